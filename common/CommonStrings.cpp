@@ -1,0 +1,33 @@
+#include "common/CommonStrings.h"
+
+const platform::StringTableEntry kCommonStrings[] = {
+    // Archive exception causes
+    {20715, "No error occured"},
+    {20716, "Unspecified error"},
+    {20717, "Archive is read only"},
+    {20718, "Premature end of file"},
+    {20719, "Archive is write only"},
+    {20720, "Invalid file format"},
+    {20721, "Wrong object type"},
+    {20722, "Wrong archive version"},
+    // File exception causes
+    {20723, "No error occured"},
+    {20724, "Unspecified error"},
+    {20725, "File not found"},
+    {20726, "Invalid path"},
+    {20727, "Too many open files"},
+    {20728, "Access denied"},
+    {20729, "Invalid file handle"},
+    {20730, "The current directory cannot be removed"},
+    {20731, "The directory is full"},
+    {20732, "Error setting file pointer"},
+    {20733, "Hardware I/O error"},
+    {20734, "Sharing violation"},
+    {20735, "Lock violation"},
+    {20736, "The disk is full"},
+    {20737, "End of file"},
+    // Socket layer
+    {20857, "Socket error %d (%s)."},
+};
+
+const std::size_t kCommonStringCount = sizeof(kCommonStrings) / sizeof(kCommonStrings[0]);

@@ -1,0 +1,20 @@
+#pragma once
+// File names built from the names users give to sessions, keyboard maps, colour schemes, macros and
+// toolbars. A character that may not stand in a file name becomes a blank, so the name keeps its
+// length and never reaches another folder ('/' is one of those characters).
+
+#include <QString>
+#include <QStringView>
+
+// CleanFileNamePart(base) + "." + CleanFileNamePart(extension).
+QString MakeFileName(const QString& base, const QString& extension);
+
+// True when every character passes IsFileNameChar; an empty text is valid.
+bool IsValidFileName(QStringView text);
+
+// True for letters and digits; false for / \ : * ? " < > | and the apostrophe; true for every other
+// character (blank, full stop, hyphen, underscore, ampersand, ...).
+bool IsFileNameChar(QChar c);
+
+// A copy of the text with every character that fails IsFileNameChar replaced by a blank.
+QString CleanFileNamePart(const QString& text);

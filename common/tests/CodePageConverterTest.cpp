@@ -1,0 +1,72 @@
+#include "common/CodePageConverter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(CodePageConverterTest, AnsiCodePageCoversAllBytes)
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = static_cast<char>(i);
+    for (const unsigned codePage : {0u, 1252u}) {
+        SCOPED_TRACE(codePage);
+        const QString text = CodePageConverter::fromBytes(all, codePage);
+        ASSERT_EQ(text.size(), 256);
+        EXPECT_EQ(text[0x80], QChar(0x20AC));
+        EXPECT_EQ(text[0x9F], QChar(0x0178));
+        // The bytes Windows-1252 leaves undefined come back as the C1 control of the same value.
+        for (const int undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            EXPECT_EQ(text[undefined], QChar(undefined));
+        EXPECT_EQ(text[0xE9], QChar(0xE9));
+        EXPECT_EQ(CodePageConverter::toBytes(text, codePage), all);
+    }
+}
+
+TEST(CodePageConverterTest, AnsiCodePageHasNoOtherC1Controls)
+{
+    EXPECT_EQ(CodePageConverter::toBytes(QString(QChar(0x80)), 1252), "?");
+}
+
+TEST(CodePageConverterTest, RoundTripsThroughOtherCodePages)
+{
+    const struct
+    {
+        unsigned codePage;
+        QString text;
+    } cases[] = {
+        {65001, u"Grüße, 漢字 😀"_s},
+        {932, u"漢字かな"_s},
+        {936, u"汉字"_s},
+        {949, u"한국어"_s},
+        {950, u"漢字"_s},
+        {1250, u"Łódź"_s},
+        {1251, u"Привет"_s},
+        {437, u"é½░"_s},
+        {28605, u"€uro"_s},
+        {1200, u"wide 😀"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const QByteArray bytes = CodePageConverter::toBytes(c.text, c.codePage);
+        EXPECT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(CodePageConverter::fromBytes(bytes, c.codePage), c.text);
+    }
+}
+
+TEST(CodePageConverterTest, InvalidBytesBecomeReplacementCharacters)
+{
+    EXPECT_EQ(CodePageConverter::fromBytes("a\xFF" "b", 65001), u"a\uFFFDb"_s);
+    // A lead byte without its trail byte at the end.
+    EXPECT_EQ(CodePageConverter::fromBytes("a\x8A", 932), u"a\uFFFD"_s);
+}
+
+TEST(CodePageConverterTest, UnknownCodePageGivesNothing)
+{
+    EXPECT_TRUE(CodePageConverter::toBytes(u"abc"_s, 4242).isEmpty());
+    EXPECT_TRUE(CodePageConverter::fromBytes("abc", 4242).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "platform/AppBase.h"
+
+#include "platform/IniFile.h"
+#include "platform/ProfileStore.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+std::atomic<AppBase*> g_instance{nullptr};
+
+// The reader of a whole INI section works in a buffer of 32767 characters: each line and its
+// terminating zero, and a final zero after the last line.
+constexpr qsizetype kSectionBufferChars = 0x7FFF;
+
+const QString kPolicySection = QStringLiteral("Configuration");
+
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// Two hexadecimal digits (either case) per byte; anything else is no value.
+std::optional<QByteArray> hexToBytes(const QString& text)
+{
+    if (text.isEmpty() || text.size() % 2 != 0)
+        return std::nullopt;
+    QByteArray bytes;
+    bytes.reserve(text.size() / 2);
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.append(static_cast<char>(high << 4 | low));
+    }
+    return bytes;
+}
+
+} // namespace
+
+AppBase::AppBase()
+{
+    g_instance.store(this);
+}
+
+AppBase::~AppBase()
+{
+    AppBase* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+AppBase* AppBase::instance()
+{
+    return g_instance.load();
+}
+
+QString AppBase::GetProfileStringEx(const QString& section, const QString& entry,
+                                    const QString& defaultText, const QString& iniFile,
+                                    int fallBack)
+{
+    if (!iniFile.isEmpty())
+        return iniReadString(iniFile, section, entry, defaultText);
+    const ProfileStore& store = ProfileStore::instance();
+    QString text = store.readString(ProfileStore::Hive::User, section, entry).value_or(defaultText);
+    if (text.isEmpty() && fallBack == 1) {
+        if (auto machine = store.readString(ProfileStore::Hive::Machine, section, entry))
+            text = *machine;
+    }
+    return text;
+}
+
+int AppBase::GetProfileIntEx(const QString& section, const QString& entry, int defaultValue,
+                             const QString& iniFile)
+{
+    if (!iniFile.isEmpty())
+        return iniReadInt(iniFile, section, entry, defaultValue);
+    const auto number = ProfileStore::instance().readNumber(ProfileStore::Hive::User, section, entry);
+    return number ? static_cast<int>(*number) : defaultValue;
+}
+
+int AppBase::WriteProfileStringEx(const QString& section, const QString& entry,
+                                  const QString& text, const QString& iniFile)
+{
+    int code = 0;
+    if (!iniFile.isEmpty()) {
+        code = iniWriteString(iniFile, section, entry, text);
+    } else {
+        ProfileStore& store = ProfileStore::instance();
+        if (entry.isNull())
+            code = store.deleteSection(section);
+        else if (text.isNull())
+            code = store.deleteValue(section, entry);
+        else
+            code = store.writeString(section, entry, text);
+    }
+    return ReportSettingsWriteError(code, iniFile);
+}
+
+int AppBase::WriteProfileIntEx(const QString& section, const QString& entry, int value,
+                               const QString& iniFile)
+{
+    const int code = iniFile.isEmpty()
+                         ? ProfileStore::instance().writeNumber(section, entry,
+                                                                static_cast<std::uint32_t>(value))
+                         : iniWriteString(iniFile, section, entry, QString::number(value));
+    return ReportSettingsWriteError(code, iniFile);
+}
+
+int AppBase::WriteProfileBinaryEx(const QString& section, const QString& entry,
+                                  const QByteArray& bytes, const QString& iniFile)
+{
+    const int code =
+        iniFile.isEmpty()
+            ? ProfileStore::instance().writeBinary(section, entry, bytes)
+            : iniWriteString(iniFile, section, entry, QString::fromLatin1(bytes.toHex().toUpper()));
+    return ReportSettingsWriteError(code, iniFile);
+}
+
+int AppBase::GetProfileBinaryEx(const QString& section, const QString& entry, QByteArray& bytes,
+                                const QString& iniFile)
+{
+    bytes.clear();
+    if (iniFile.isEmpty()) {
+        const auto stored =
+            ProfileStore::instance().readBinary(ProfileStore::Hive::User, section, entry);
+        if (!stored)
+            return 0;
+        bytes = *stored;
+        return 1;
+    }
+    // Text that is not hexadecimal digits in pairs is no value, rather than bytes of a guess.
+    const auto decoded = hexToBytes(GetProfileStringEx(section, entry, QString(), iniFile, 0));
+    if (!decoded)
+        return 0;
+    bytes = *decoded;
+    return 1;
+}
+
+int AppBase::GetProfileSection(const QString& section, const QString& iniFile, QStringList& lines)
+{
+    lines.clear();
+    if (!iniFile.isEmpty()) {
+        // Whole lines as long as they fit the reader's buffer; comment lines take room too, as
+        // the reader returns them, and are dropped afterwards.
+        qsizetype used = 1;
+        for (const QString& line : iniSectionLines(iniFile, section)) {
+            if (used + line.size() + 1 > kSectionBufferChars)
+                break;
+            used += line.size() + 1;
+            if (!line.startsWith(u';'))
+                lines.append(line);
+        }
+        return static_cast<int>(lines.size());
+    }
+    const auto values = ProfileStore::instance().values(ProfileStore::Hive::User, section);
+    for (const auto& [name, value] : values) {
+        if (value.type == ProfileStore::Type::Text)
+            lines.append(name + u'=' + value.text);
+        else if (value.type == ProfileStore::Type::Number)
+            lines.append(name + u'=' + QString::number(static_cast<int>(value.number)));
+    }
+    return static_cast<int>(lines.size());
+}
+
+std::uint32_t AppBase::GetPolicy(const QString& name, std::uint32_t defaultValue)
+{
+    const ProfileStore& store = ProfileStore::instance();
+    if (auto user = store.readNumber(ProfileStore::Hive::User, kPolicySection, name))
+        return *user;
+    if (auto machine = store.readNumber(ProfileStore::Hive::Machine, kPolicySection, name))
+        return *machine;
+    return defaultValue;
+}
+
+void AppBase::PumpMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int AppBase::ReportSettingsWriteError(int code, const QString& iniFile)
+{
+    Q_UNUSED(iniFile);
+    return code == 0 ? 1 : 0;
+}
+
+} // namespace platform

@@ -1,0 +1,327 @@
+#include "platform/IniCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+// The writes of this thread's open batches, by normalised path: the changes in order, to be made
+// to the file as it is when the batch is written (so what others wrote meanwhile stays), and the
+// document with the changes made, for this thread's reads.
+struct PendingFile
+{
+    std::shared_ptr<IniFile> view;
+    std::vector<std::function<void(IniFile&)>> changes;
+};
+
+struct ThreadBatch
+{
+    int depth = 0;
+    std::map<QString, PendingFile> pending;
+};
+
+thread_local ThreadBatch t_batch;
+
+// Profiles, key maps and schemes in use at once stay well below this.
+constexpr std::size_t kMaxCachedFiles = 64;
+
+bool statFile(const QString& path, struct stat* info)
+{
+    return ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+qint64 mtimeNs(const struct stat& info)
+{
+    return static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// A load failure other than a missing file means the file is there but unreadable: writing it
+// would throw its content away.
+bool blocksWriting(const IniFile& document)
+{
+    return document.errorCode() != 0 && document.errorCode() != ENOENT;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+}
+
+int digitValue(QChar c, int base)
+{
+    int d = -1;
+    if (c >= u'0' && c <= u'9')
+        d = c.unicode() - u'0';
+    else if (c >= u'a' && c <= u'f')
+        d = c.unicode() - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        d = c.unicode() - u'A' + 10;
+    return d < base ? d : -1;
+}
+
+// The number at the start of the text as the Windows profile reader takes it: blanks, a sign,
+// decimal digits or "0x" and hexadecimal digits; the value wraps at 32 bits.
+std::optional<int> leadingNumber(const QString& text)
+{
+    const QString s = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i + 2 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')
+        && digitValue(s[i + 2], 16) >= 0) {
+        base = 16;
+        i += 2;
+    }
+    std::uint32_t value = 0;
+    const qsizetype first = i;
+    for (int d; i < s.size() && (d = digitValue(s[i], base)) >= 0; ++i)
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    if (i == first)
+        return std::nullopt;
+    if (negative)
+        value = 0u - value;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+IniCache& IniCache::instance()
+{
+    static IniCache cache;
+    return cache;
+}
+
+QString IniCache::normalise(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+std::shared_ptr<const IniFile> IniCache::cachedDocument(const QString& key)
+{
+    struct stat before;
+    if (!statFile(key, &before)) {
+        auto missing = std::make_shared<IniFile>();
+        missing->load(key);
+        std::lock_guard lock(m_mutex);
+        m_entries.erase(key);
+        return missing;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_entries.find(key);
+        if (found != m_entries.end()) {
+            Entry& entry = found->second;
+            if (entry.device == before.st_dev && entry.inode == before.st_ino
+                && entry.size == before.st_size && entry.mtimeNs == mtimeNs(before)) {
+                entry.lastUse = ++m_useCounter;
+                return entry.document;
+            }
+            m_entries.erase(found);
+        }
+    }
+    auto document = std::make_shared<IniFile>();
+    if (!document->load(key))
+        return document;
+    // A file that changed while it was read is used once but not kept.
+    struct stat after;
+    if (!statFile(key, &after) || after.st_dev != before.st_dev || after.st_ino != before.st_ino
+        || after.st_size != before.st_size || mtimeNs(after) != mtimeNs(before))
+        return document;
+    std::lock_guard lock(m_mutex);
+    if (m_entries.size() >= kMaxCachedFiles) {
+        auto oldest = m_entries.begin();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        }
+        m_entries.erase(oldest);
+    }
+    Entry& entry = m_entries[key];
+    entry.document = document;
+    entry.device = before.st_dev;
+    entry.inode = before.st_ino;
+    entry.size = before.st_size;
+    entry.mtimeNs = mtimeNs(before);
+    entry.lastUse = ++m_useCounter;
+    return document;
+}
+
+std::shared_ptr<const IniFile> IniCache::document(const QString& path)
+{
+    const QString key = normalise(path);
+    if (t_batch.depth > 0) {
+        auto pending = t_batch.pending.find(key);
+        if (pending != t_batch.pending.end())
+            return pending->second.view;
+    }
+    return cachedDocument(key);
+}
+
+int IniCache::write(const QString& key, IniFile& document)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        document.setSecret(m_secret.contains(key));
+    }
+    const bool saved = document.save(key);
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.erase(key);
+    }
+    return saved ? 0 : document.errorCode();
+}
+
+int IniCache::modify(const QString& path, const std::function<void(IniFile&)>& change)
+{
+    const QString key = normalise(path);
+    if (t_batch.depth > 0) {
+        PendingFile& pending = t_batch.pending[key];
+        if (!pending.view) {
+            const auto base = cachedDocument(key);
+            if (blocksWriting(*base)) {
+                const int error = base->errorCode();
+                t_batch.pending.erase(key);
+                return error;
+            }
+            pending.view = std::make_shared<IniFile>(*base);
+        }
+        change(*pending.view);
+        pending.changes.push_back(change);
+        return 0;
+    }
+    std::lock_guard writeLock(m_writeMutex);
+    const auto base = cachedDocument(key);
+    if (blocksWriting(*base))
+        return base->errorCode();
+    IniFile copy(*base);
+    change(copy);
+    if (!copy.isModified())
+        return 0;
+    return write(key, copy);
+}
+
+void IniCache::markSecret(const QString& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_secret.insert(normalise(path));
+}
+
+void IniCache::beginBatch()
+{
+    ++t_batch.depth;
+}
+
+void IniCache::endBatch()
+{
+    if (t_batch.depth == 0 || --t_batch.depth > 0)
+        return;
+    const int error = flushBatch();
+    if (error != 0)
+        qWarning("settings batch: a file could not be written: %s", strerror(error));
+}
+
+int IniCache::flushBatch()
+{
+    std::map<QString, PendingFile> pending = std::move(t_batch.pending);
+    t_batch.pending.clear();
+    int firstError = 0;
+    for (auto& [key, file] : pending) {
+        if (!file.view->isModified())
+            continue;
+        std::lock_guard writeLock(m_writeMutex);
+        const auto base = cachedDocument(key);
+        int error = base->errorCode();
+        if (!blocksWriting(*base)) {
+            IniFile copy(*base);
+            for (const auto& change : file.changes)
+                change(copy);
+            error = copy.isModified() ? write(key, copy) : 0;
+        }
+        if (error != 0 && firstError == 0)
+            firstError = error;
+    }
+    return firstError;
+}
+
+int IniCache::checkLine(const QString& section, const QString& key, const QString& value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+        return EINVAL;
+    if (section.contains(u']'))
+        return EINVAL;
+    const QString trimmedKey = key.trimmed();
+    if (key.contains(u'=') || trimmedKey.startsWith(u';') || trimmedKey.startsWith(u'['))
+        return EINVAL;
+    return 0;
+}
+
+QString iniReadString(const QString& path, const QString& section, const QString& key,
+                      const QString& defaultValue)
+{
+    const auto document = IniCache::instance().document(path);
+    const std::optional<QString> value = document->value(section, key);
+    return value ? *value : defaultValue;
+}
+
+int iniReadInt(const QString& path, const QString& section, const QString& key, int defaultValue)
+{
+    const auto document = IniCache::instance().document(path);
+    const std::optional<QString> value = document->value(section, key);
+    if (!value)
+        return defaultValue;
+    return leadingNumber(*value).value_or(defaultValue);
+}
+
+int iniWriteString(const QString& path, const QString& section, const QString& key,
+                   const QString& value)
+{
+    IniCache& cache = IniCache::instance();
+    if (key.isNull())
+        return cache.modify(path, [=](IniFile& file) { file.removeSection(section); });
+    if (value.isNull())
+        return cache.modify(path, [=](IniFile& file) { file.removeKey(section, key); });
+    if (const int error = IniCache::checkLine(section, key, value))
+        return error;
+    return cache.modify(path, [=](IniFile& file) { file.setValue(section, key, value); });
+}
+
+int iniWriteSection(const QString& path, const QString& section, const QStringList& lines)
+{
+    if (const int error = IniCache::checkLine(section, QString(), QString()))
+        return error;
+    for (const QString& line : lines) {
+        if (hasLineBreak(line) || line.trimmed().startsWith(u'['))
+            return EINVAL;
+    }
+    return IniCache::instance().modify(
+        path, [=](IniFile& file) { file.setSection(section, lines); });
+}
+
+QStringList iniSectionNames(const QString& path)
+{
+    return IniCache::instance().document(path)->sectionNames();
+}
+
+QStringList iniSectionLines(const QString& path, const QString& section)
+{
+    return IniCache::instance().document(path)->sectionLines(section);
+}
+
+void iniMarkSecret(const QString& path)
+{
+    IniCache::instance().markSecret(path);
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The INI files the private-profile calls and the settings store work on: parsed documents cached
+// by path, device, inode, size and modification time, and the writes of the calling thread's open
+// IniBatch. Private to the platform layer.
+//
+// Reads share one cached document until the file changes on disk. A write outside a batch loads
+// the current document, changes a copy and writes it at once; writes are serialised, so two threads
+// writing keys of one file both land. Inside a batch the thread changes its own copy, which its
+// reads see, and keeps the changes; when the outermost batch ends or is flushed they are made again
+// to the file as it is then and the file is written once.
+
+#include "platform/IniFile.h"
+
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+class IniCache
+{
+public:
+    static IniCache& instance();
+
+    // The document of the file (empty when the file is missing or unreadable).
+    std::shared_ptr<const IniFile> document(const QString& path);
+    // Applies the change and writes the file when the change modified it. Returns 0 or errno.
+    // Inside a batch the change is kept and run again later: it must own what it captures.
+    int modify(const QString& path, const std::function<void(IniFile&)>& change);
+
+    void markSecret(const QString& path);
+
+    void beginBatch();
+    void endBatch();
+    int flushBatch();
+
+    // 0 when the names and value can be written as one INI line, else EINVAL: no line breaks
+    // anywhere, no ']' in a section name, no '=' in a key, no key beginning with ';' or '['.
+    static int checkLine(const QString& section, const QString& key, const QString& value);
+
+private:
+    struct Entry
+    {
+        std::shared_ptr<const IniFile> document;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        quint64 lastUse = 0;
+    };
+
+    static QString normalise(const QString& path);
+    std::shared_ptr<const IniFile> cachedDocument(const QString& key);
+    int write(const QString& key, IniFile& document);
+
+    std::mutex m_mutex;          // guards m_entries, m_useCounter and m_secret
+    std::mutex m_writeMutex;     // one read-change-write at a time
+    std::map<QString, Entry> m_entries;
+    quint64 m_useCounter = 0;
+    QSet<QString> m_secret;
+};
+
+} // namespace platform

@@ -1,0 +1,456 @@
+#include "platform/IniFile.h"
+
+#include "platform/IniCache.h"
+#include "platform/Windows1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Files made by Windows programs come as UTF-16 with a byte-order mark, UTF-8 (Notepad adds a
+// mark, other editors do not) or the ANSI code page; bytes that are not valid UTF-8 mean the last.
+QString decodeFileBytes(const QByteArray& bytes, bool* utf8Bom)
+{
+    *utf8Bom = false;
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        return decoder(QByteArrayView(bytes).sliced(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        return decoder(QByteArrayView(bytes).sliced(2));
+    }
+    QByteArrayView body(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *utf8Bom = true;
+        body = body.sliced(3);
+    }
+    // Stateless: a sequence cut at the end of the file (a lone 0xE9 as the last byte, say) is an
+    // error rather than something held back for more input.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(body);
+    if (!utf8.hasError())
+        return text;
+    *utf8Bom = false;
+    return decodeWindows1252(body);
+}
+
+int readWholeFile(const QString& path, QByteArray& out)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+        if (got == 0)
+            break;
+        out.append(buffer, got);
+    }
+    ::close(fd);
+    return 0;
+}
+
+int writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, p, static_cast<size_t>(left));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        p += put;
+        left -= put;
+    }
+    return 0;
+}
+
+// Writes the file through a temporary file in its folder and a rename, so a reader sees either the
+// old or the new text, never a part. An existing file keeps its mode (and, where allowed, its
+// owner); a new one gets 0666 less the umask, or 0600 when it will hold secrets. A file without
+// any write permission bit is read-only and is refused, as Windows refuses to write a file with the
+// read-only attribute. Folders are not created. Returns 0 or errno.
+int writeFileAtomically(const QString& path, const QByteArray& data, bool secret)
+{
+    QByteArray target = QFile::encodeName(path);
+    // A link stays a link: the file it points at is replaced.
+    char resolved[PATH_MAX];
+    struct stat linkInfo;
+    if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)
+        && ::realpath(target.constData(), resolved) != nullptr)
+        target = resolved;
+
+    struct stat existing;
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            return EISDIR;
+        if (!S_ISREG(existing.st_mode))
+            return EINVAL;
+        if ((existing.st_mode & 0222) == 0)
+            return EACCES;
+        if (::access(target.constData(), W_OK) != 0)
+            return errno;
+    }
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/")
+                                                                       : target.left(slash);
+    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
+
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/." + base + "."
+               + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    (exists || secret) ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    int error = writeAll(fd, data);
+    if (error == 0 && exists) {
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Only root may give a file away; anyone else keeps being its owner.
+        }
+        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+            error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        return error;
+    }
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);   // the rename itself reaches the disk; a failure here changes nothing
+        ::close(folderFd);
+    }
+    return 0;
+}
+
+// "[name]" possibly indented; the name ends at the first ']' (or the line's end).
+bool sectionHeaderName(const QString& line, QString* name)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'['))
+        return false;
+    qsizetype close = trimmed.indexOf(u']');
+    if (close < 0)
+        close = trimmed.size();
+    *name = trimmed.mid(1, close - 1).trimmed();
+    return true;
+}
+
+// "key = value": both sides trimmed. Comments (';'), headers and lines without '=' are no keys.
+bool keyLine(const QString& line, QString* key, QString* value)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'['))
+        return false;
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals < 0)
+        return false;
+    *key = trimmed.left(equals).trimmed();
+    if (value)
+        *value = trimmed.mid(equals + 1).trimmed();
+    return true;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isContentLine(const QString& line)
+{
+    const QString trimmed = line.trimmed();
+    return !trimmed.isEmpty() && !trimmed.startsWith(u';');
+}
+
+} // namespace
+
+bool IniFile::load(const QString& path)
+{
+    m_path = path;
+    m_lines.clear();
+    m_lineEnd = QStringLiteral("\r\n");
+    m_finalLineEnd = true;
+    m_utf8Bom = false;
+    m_modified = false;
+    QByteArray bytes;
+    m_error = readWholeFile(path, bytes);
+    if (m_error != 0)
+        return false;
+    bool utf8Bom = false;
+    parse(decodeFileBytes(bytes, &utf8Bom));
+    m_utf8Bom = utf8Bom;
+    return true;
+}
+
+void IniFile::parse(const QString& text)
+{
+    m_lines.clear();
+    m_modified = false;
+    m_utf8Bom = false;
+    const qsizetype firstNewline = text.indexOf(u'\n');
+    if (firstNewline >= 0)
+        m_lineEnd = (firstNewline > 0 && text[firstNewline - 1] == u'\r') ? QStringLiteral("\r\n")
+                                                                         : QStringLiteral("\n");
+    m_finalLineEnd = text.isEmpty() || text.endsWith(u'\n');
+    if (text.isEmpty())
+        return;
+    m_lines = text.split(u'\n');
+    if (m_finalLineEnd)
+        m_lines.removeLast();
+    for (QString& line : m_lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+}
+
+bool IniFile::save(const QString& path)
+{
+    const QString target = path.isEmpty() ? m_path : path;
+    QByteArray bytes;
+    if (m_utf8Bom)
+        bytes = "\xEF\xBB\xBF";
+    bytes += toText().toUtf8();
+    m_error = writeFileAtomically(target, bytes, m_secret);
+    if (m_error != 0)
+        return false;
+    m_path = target;
+    m_modified = false;
+    return true;
+}
+
+QString IniFile::toText() const
+{
+    if (m_lines.isEmpty())
+        return QString();
+    QString text = m_lines.join(m_lineEnd);
+    if (m_finalLineEnd)
+        text += m_lineEnd;
+    return text;
+}
+
+int IniFile::findSection(const QString& section) const
+{
+    QString name;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (sectionHeaderName(m_lines[i], &name) && sameName(name, section))
+            return i;
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int headerIndex) const
+{
+    QString name;
+    int i = headerIndex + 1;
+    while (i < m_lines.size() && !sectionHeaderName(m_lines[i], &name))
+        ++i;
+    return i;
+}
+
+int IniFile::findKey(int headerIndex, const QString& key) const
+{
+    const int end = sectionEnd(headerIndex);
+    QString name;
+    for (int i = headerIndex + 1; i < end; ++i) {
+        if (keyLine(m_lines[i], &name, nullptr) && sameName(name, key))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return std::nullopt;
+    const int line = findKey(header, key);
+    if (line < 0)
+        return std::nullopt;
+    QString name, text;
+    keyLine(m_lines[line], &name, &text);
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'')
+        && text.back() == text.front())
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+void IniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const int header = findSection(section);
+    if (header < 0) {
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(key + QLatin1Char('=') + value);
+        m_modified = true;
+        return;
+    }
+    const int line = findKey(header, key);
+    if (line >= 0) {
+        // The same value again leaves the line as it was written, blanks and all.
+        QString name, current;
+        keyLine(m_lines[line], &name, &current);
+        if (current != value) {
+            m_lines[line] = name + QLatin1Char('=') + value;
+            m_modified = true;
+        }
+        return;
+    }
+    // A new key goes after the section's last entry, so blank lines and the comments that
+    // introduce the next section stay where they are.
+    int insertAt = header + 1;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        if (isContentLine(m_lines[i]))
+            insertAt = i + 1;
+    }
+    m_lines.insert(insertAt, key + QLatin1Char('=') + value);
+    m_modified = true;
+}
+
+bool IniFile::removeKey(const QString& section, const QString& key)
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return false;
+    const int line = findKey(header, key);
+    if (line < 0)
+        return false;
+    m_lines.removeAt(line);
+    m_modified = true;
+    return true;
+}
+
+bool IniFile::removeSection(const QString& section)
+{
+    // Every section of the name goes, so a duplicate further down does not come to light.
+    bool removed = false;
+    for (int header = findSection(section); header >= 0; header = findSection(section)) {
+        m_lines.remove(header, sectionEnd(header) - header);
+        removed = true;
+    }
+    if (removed)
+        m_modified = true;
+    return removed;
+}
+
+void IniFile::setSection(const QString& section, const QStringList& lines)
+{
+    const int header = findSection(section);
+    if (header < 0) {
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(lines);
+        m_modified = true;
+        return;
+    }
+    // The blank lines that end the section keep it apart from the next one.
+    int end = sectionEnd(header);
+    while (end > header + 1 && m_lines[end - 1].trimmed().isEmpty())
+        --end;
+    if (m_lines.mid(header + 1, end - header - 1) == lines)
+        return;
+    m_lines.remove(header + 1, end - header - 1);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_lines.insert(header + 1 + i, lines[i]);
+    m_modified = true;
+}
+
+QStringList IniFile::sectionNames() const
+{
+    QStringList names;
+    QString name;
+    for (const QString& line : m_lines) {
+        if (sectionHeaderName(line, &name) && !names.contains(name, Qt::CaseInsensitive))
+            names.append(name);
+    }
+    return names;
+}
+
+QStringList IniFile::sectionLines(const QString& section) const
+{
+    QStringList lines;
+    const int header = findSection(section);
+    if (header < 0)
+        return lines;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const QString trimmed = m_lines[i].trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+std::vector<std::pair<QString, QString>> IniFile::entries(const QString& section) const
+{
+    std::vector<std::pair<QString, QString>> result;
+    const int header = findSection(section);
+    if (header < 0)
+        return result;
+    const int end = sectionEnd(header);
+    QString key, value;
+    for (int i = header + 1; i < end; ++i) {
+        if (keyLine(m_lines[i], &key, &value))
+            result.emplace_back(key, value);
+    }
+    return result;
+}
+
+bool IniFile::hasSection(const QString& section) const
+{
+    return findSection(section) >= 0;
+}
+
+IniBatch::IniBatch()
+{
+    IniCache::instance().beginBatch();
+}
+
+IniBatch::~IniBatch()
+{
+    IniCache::instance().endBatch();
+}
+
+int IniBatch::flush()
+{
+    return IniCache::instance().flushBatch();
+}
+
+} // namespace platform

@@ -1,0 +1,350 @@
+#include "platform/ProfileStore.h"
+
+#include "platform/IniCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+const QString kStoreFile = QStringLiteral("Orvane/Termora.ini");
+
+std::mutex g_instanceMutex;
+bool g_instanceValid = false;
+
+// $XDG_CONFIG_HOME, or ~/.config when unset or not absolute (the base-directory rules).
+QString userConfigHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// The first folder of $XDG_CONFIG_DIRS (default /etc/xdg) that holds the file; the first folder
+// when none does.
+QString machineFilePath()
+{
+    QStringList folders;
+    const QStringList configured =
+        qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
+    for (const QString& folder : configured) {
+        if (QDir::isAbsolutePath(folder))
+            folders.append(folder);
+    }
+    if (folders.isEmpty())
+        folders.append(QStringLiteral("/etc/xdg"));
+    for (const QString& folder : folders) {
+        const QString path = folder + u'/' + kStoreFile;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return folders.front() + u'/' + kStoreFile;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+}
+
+QString hexList(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        text += QString::number(static_cast<unsigned char>(bytes[i]), 16).rightJustified(2, u'0');
+    }
+    return text;
+}
+
+// "0a,1b,ff": one or two hexadecimal digits per byte; blanks around the commas are allowed.
+std::optional<QByteArray> parseHexList(const QString& text)
+{
+    QByteArray bytes;
+    if (text.trimmed().isEmpty())
+        return bytes;
+    for (const QString& part : text.split(u',')) {
+        const QString digits = part.trimmed();
+        bool ok = false;
+        const uint byte = digits.toUInt(&ok, 16);
+        if (!ok || digits.isEmpty() || digits.size() > 2 || digits.startsWith(u'+'))
+            return std::nullopt;
+        bytes.append(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
+// The whole text as a 32-bit number: decimal with an optional sign, or 0x and hexadecimal digits.
+std::optional<std::uint32_t> textAsNumber(const QString& text)
+{
+    const QString s = text.trimmed();
+    bool ok = false;
+    if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const QString digits = s.mid(2);
+        const qulonglong value = digits.toULongLong(&ok, 16);
+        if (ok && !digits.startsWith(u'+') && !digits.startsWith(u'-') && value <= 0xFFFFFFFFull)
+            return static_cast<std::uint32_t>(value);
+        return std::nullopt;
+    }
+    const qlonglong value = s.toLongLong(&ok, 10);
+    if (!ok || value < -2147483648LL || value > 0xFFFFFFFFLL)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// Creates the folder and the missing ones above it with mode 0700, as the base-directory rules
+// ask for configuration folders.
+int makeFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& part : parts) {
+        path += u'/' + part;
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat info;
+    if (::stat(QFile::encodeName(clean).constData(), &info) != 0)
+        return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+} // namespace
+
+ProfileStore& ProfileStore::instance()
+{
+    static ProfileStore store{QString(), QString()};
+    std::lock_guard lock(g_instanceMutex);
+    if (!g_instanceValid) {
+        store = ProfileStore(userConfigHome() + u'/' + kStoreFile, machineFilePath());
+        g_instanceValid = true;
+    }
+    return store;
+}
+
+void ProfileStore::reset()
+{
+    std::lock_guard lock(g_instanceMutex);
+    g_instanceValid = false;
+}
+
+ProfileStore::ProfileStore(const QString& userFile, const QString& machineFile)
+    : m_userFile(userFile), m_machineFile(machineFile)
+{
+    // The user's store is private to the user, like the registry's per-user hive.
+    if (!m_userFile.isEmpty())
+        IniCache::instance().markSecret(m_userFile);
+}
+
+QString ProfileStore::fileOf(Hive hive) const
+{
+    return hive == Hive::User ? m_userFile : m_machineFile;
+}
+
+ProfileStore::Value ProfileStore::read(Hive hive, const QString& section, const QString& name) const
+{
+    const QString file = fileOf(hive);
+    if (file.isEmpty())
+        return Value();
+    const auto document = IniCache::instance().document(file);
+    for (const auto& [key, stored] : document->entries(section)) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return decode(stored);
+    }
+    return Value();
+}
+
+std::optional<QString> ProfileStore::readString(Hive hive, const QString& section,
+                                                const QString& name) const
+{
+    const Value value = read(hive, section, name);
+    if (value.type != Type::Text)
+        return std::nullopt;
+    return value.text;
+}
+
+std::optional<std::uint32_t> ProfileStore::readNumber(Hive hive, const QString& section,
+                                                      const QString& name) const
+{
+    const Value value = read(hive, section, name);
+    if (value.type == Type::Number)
+        return value.number;
+    if (value.type == Type::Text)
+        return textAsNumber(value.text);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ProfileStore::readBinary(Hive hive, const QString& section,
+                                                   const QString& name) const
+{
+    const Value value = read(hive, section, name);
+    if (value.type != Type::Binary)
+        return std::nullopt;
+    return value.bytes;
+}
+
+std::vector<std::pair<QString, ProfileStore::Value>> ProfileStore::values(
+    Hive hive, const QString& section) const
+{
+    std::vector<std::pair<QString, Value>> result;
+    const QString file = fileOf(hive);
+    if (file.isEmpty())
+        return result;
+    const auto document = IniCache::instance().document(file);
+    QStringList seen;
+    for (const auto& [key, stored] : document->entries(section)) {
+        // A name written twice by hand: the first one counts, as for a single read.
+        if (seen.contains(key, Qt::CaseInsensitive))
+            continue;
+        seen.append(key);
+        result.emplace_back(key, decode(stored));
+    }
+    return result;
+}
+
+bool ProfileStore::hasSection(Hive hive, const QString& section) const
+{
+    const QString file = fileOf(hive);
+    return !file.isEmpty() && IniCache::instance().document(file)->hasSection(section);
+}
+
+int ProfileStore::writeValue(const QString& section, const QString& name, const Value& value)
+{
+    const QString stored = encode(value);
+    if (section.isEmpty())
+        return EINVAL;
+    if (const int error = IniCache::checkLine(section, name, stored))
+        return error;
+    if (const int error = makeFolder(QFileInfo(m_userFile).absolutePath()))
+        return error;
+    return IniCache::instance().modify(
+        m_userFile, [=](IniFile& file) { file.setValue(section, name, stored); });
+}
+
+int ProfileStore::writeString(const QString& section, const QString& name, const QString& value)
+{
+    Value stored;
+    stored.type = Type::Text;
+    stored.text = value;
+    return writeValue(section, name, stored);
+}
+
+int ProfileStore::writeNumber(const QString& section, const QString& name, std::uint32_t value)
+{
+    Value stored;
+    stored.type = Type::Number;
+    stored.number = value;
+    return writeValue(section, name, stored);
+}
+
+int ProfileStore::writeBinary(const QString& section, const QString& name, const QByteArray& value)
+{
+    Value stored;
+    stored.type = Type::Binary;
+    stored.bytes = value;
+    return writeValue(section, name, stored);
+}
+
+int ProfileStore::deleteValue(const QString& section, const QString& name)
+{
+    return IniCache::instance().modify(
+        m_userFile, [=](IniFile& file) { file.removeKey(section, name); });
+}
+
+int ProfileStore::deleteSection(const QString& section)
+{
+    // An empty name would be the program's whole key.
+    if (section.isEmpty())
+        return EINVAL;
+    const QString below = section + u'\\';
+    return IniCache::instance().modify(m_userFile, [=](IniFile& file) {
+        for (const QString& name : file.sectionNames()) {
+            if (name.compare(section, Qt::CaseInsensitive) == 0
+                || name.startsWith(below, Qt::CaseInsensitive))
+                file.removeSection(name);
+        }
+    });
+}
+
+ProfileStore::Value ProfileStore::decode(const QString& stored)
+{
+    Value value;
+    const QString s = stored.trimmed();
+    if (s.size() >= 2 && (s.front() == u'"' || s.front() == u'\'') && s.back() == s.front()) {
+        value.type = Type::Text;
+        value.text = s.mid(1, s.size() - 2);
+        return value;
+    }
+    if (s.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+        const QString digits = s.mid(6);
+        bool ok = false;
+        const uint number = digits.toUInt(&ok, 16);
+        if (ok && !digits.isEmpty() && digits.size() <= 8 && !digits.startsWith(u'+')) {
+            value.type = Type::Number;
+            value.number = number;
+            return value;
+        }
+    } else if (s.startsWith(QLatin1String("hex(1):"), Qt::CaseInsensitive)) {
+        if (const auto bytes = parseHexList(s.mid(7)); bytes && bytes->size() % 2 == 0) {
+            QString text;
+            for (qsizetype i = 0; i + 1 < bytes->size(); i += 2)
+                text += QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes->at(i))
+                                                    | static_cast<unsigned char>(bytes->at(i + 1))
+                                                          << 8));
+            while (text.endsWith(QChar(0)))
+                text.chop(1);
+            value.type = Type::Text;
+            value.text = text;
+            return value;
+        }
+    } else if (s.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
+        if (const auto bytes = parseHexList(s.mid(4))) {
+            value.type = Type::Binary;
+            value.bytes = *bytes;
+            return value;
+        }
+    }
+    // Written by hand: a text, which reads as a number when it is one.
+    value.type = Type::Text;
+    value.text = s;
+    return value;
+}
+
+QString ProfileStore::encode(const Value& value)
+{
+    switch (value.type) {
+    case Type::None:
+        return QString();
+    case Type::Text:
+        if (hasLineBreak(value.text)) {
+            // A text with line breaks cannot stand on one line: it goes as its UTF-16LE bytes,
+            // the way registry exports write such strings.
+            QByteArray bytes;
+            for (const QChar c : value.text) {
+                bytes.append(static_cast<char>(c.unicode() & 0xFF));
+                bytes.append(static_cast<char>(c.unicode() >> 8));
+            }
+            return QStringLiteral("hex(1):") + hexList(bytes);
+        }
+        return u'"' + value.text + u'"';
+    case Type::Number:
+        return QStringLiteral("dword:")
+               + QString::number(value.number, 16).rightJustified(8, u'0');
+    case Type::Binary:
+        return QStringLiteral("hex:") + hexList(value.bytes);
+    }
+    return QString();
+}
+
+} // namespace platform

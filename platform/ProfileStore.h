@@ -1,0 +1,76 @@
+#pragma once
+// The registry stand-in: the programs' settings store.
+//
+// Two hives, each an INI file with one section per registry key below Software\Orvane\Termora
+// (section names such as "Configuration" or "FTP\Folders" keep their backslashes):
+//   user     $XDG_CONFIG_HOME/Orvane/Termora.ini (default ~/.config), read and written;
+//   machine  the first of $XDG_CONFIG_DIRS (default /etc/xdg) holding Orvane/Termora.ini, read only:
+//            machine-wide fall-backs and administrator policies.
+// Values are typed like registry values. In the file a text is written in double quotes (one with
+// line breaks as its UTF-16LE bytes, hex(1):41,00,...), a 32-bit number as dword:XXXXXXXX and bytes
+// as hex:0a,1b,...; a bare value written by hand counts as text, and reads as a number when it is
+// one, so an administrator may write DisableMenuBar=1.
+// The user file is created with mode 0600 and its folder with 0700 on the first write.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class ProfileStore
+{
+public:
+    enum class Hive { User, Machine };
+    enum class Type { None, Text, Number, Binary };
+
+    struct Value
+    {
+        Type type = Type::None;
+        QString text;
+        std::uint32_t number = 0;
+        QByteArray bytes;
+    };
+
+    // The store of the running program (files from the XDG variables, read at first use).
+    static ProfileStore& instance();
+    // Forgets cached paths, so tests can point the XDG variables elsewhere.
+    static void reset();
+
+    ProfileStore(const QString& userFile, const QString& machineFile);
+
+    QString userFile() const { return m_userFile; }
+    QString machineFile() const { return m_machineFile; }
+
+    Value read(Hive hive, const QString& section, const QString& name) const;
+    std::optional<QString> readString(Hive hive, const QString& section, const QString& name) const;
+    std::optional<std::uint32_t> readNumber(Hive hive, const QString& section,
+                                            const QString& name) const;
+    std::optional<QByteArray> readBinary(Hive hive, const QString& section,
+                                         const QString& name) const;
+    // Every value of a section, in file order.
+    std::vector<std::pair<QString, Value>> values(Hive hive, const QString& section) const;
+    bool hasSection(Hive hive, const QString& section) const;
+
+    // Writes go to the user hive only. Each returns 0 or an errno.
+    int writeString(const QString& section, const QString& name, const QString& value);
+    int writeNumber(const QString& section, const QString& name, std::uint32_t value);
+    int writeBinary(const QString& section, const QString& name, const QByteArray& value);
+    int deleteValue(const QString& section, const QString& name);
+    // Deletes the section and every section below it ("FTP" takes "FTP\Folders" along).
+    int deleteSection(const QString& section);
+
+    static Value decode(const QString& stored);
+    static QString encode(const Value& value);
+
+private:
+    QString fileOf(Hive hive) const;
+    int writeValue(const QString& section, const QString& name, const Value& value);
+    QString m_userFile;
+    QString m_machineFile;
+};
+
+} // namespace platform

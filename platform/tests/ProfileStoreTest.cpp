@@ -1,0 +1,252 @@
+#include "platform/ProfileStore.h"
+
+#include "ConfigSandbox.h"
+#include "TestFiles.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace platform;
+using namespace testfiles;
+using Hive = ProfileStore::Hive;
+using Type = ProfileStore::Type;
+
+namespace {
+
+class ProfileStoreTest : public ::testing::Test
+{
+protected:
+    ConfigSandbox m_sandbox;
+};
+
+TEST_F(ProfileStoreTest, FilesComeFromTheXdgVariables)
+{
+    ProfileStore& store = ProfileStore::instance();
+    EXPECT_EQ(store.userFile(), m_sandbox.userFile());
+    // No configuration folder holds the file: the first one is named.
+    EXPECT_EQ(store.machineFile(), m_sandbox.site() + "/Orvane/Termora.ini");
+
+    // The first folder that holds it wins.
+    const QString vendorFile = m_sandbox.writeMachineFile(m_sandbox.vendor(), "[Configuration]\n");
+    EXPECT_EQ(ProfileStore::instance().machineFile(), vendorFile);
+
+    // Unset or relative variables fall back to the defaults.
+    qputenv("XDG_CONFIG_HOME", "relative/folder");
+    qunsetenv("XDG_CONFIG_DIRS");
+    ProfileStore::reset();
+    EXPECT_EQ(ProfileStore::instance().userFile(), QDir::homePath() + "/.config/Orvane/Termora.ini");
+    EXPECT_EQ(ProfileStore::instance().machineFile(), "/etc/xdg/Orvane/Termora.ini");
+}
+
+TEST_F(ProfileStoreTest, TypedValuesRoundTrip)
+{
+    ProfileStore& store = ProfileStore::instance();
+    const QString texts[] = {
+        "plain",
+        "",
+        "  blanks kept  ",
+        "say \"hi\"",
+        "'single'",
+        "dword:00000001",   // a text that looks like a number stays a text
+        "line one\r\nline two",
+        QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC"),
+    };
+    for (const QString& text : texts) {
+        ASSERT_EQ(store.writeString("Texts", "Value", text), 0) << text.toStdString();
+        const ProfileStore::Value value = store.read(Hive::User, "texts", "VALUE");
+        EXPECT_EQ(value.type, Type::Text) << text.toStdString();
+        EXPECT_EQ(value.text, text);
+    }
+    for (const std::uint32_t number : {0u, 42u, 0x80000000u, 0xFFFFFFFFu}) {
+        ASSERT_EQ(store.writeNumber("Numbers", "Value", number), 0);
+        EXPECT_EQ(store.readNumber(Hive::User, "Numbers", "Value"), number);
+        EXPECT_EQ(store.read(Hive::User, "Numbers", "Value").type, Type::Number);
+    }
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\x00\xFF\x10", 3), QByteArray(300, 'x')}) {
+        ASSERT_EQ(store.writeBinary("Bytes", "Value", bytes), 0);
+        EXPECT_EQ(store.readBinary(Hive::User, "Bytes", "Value"), bytes);
+    }
+}
+
+TEST_F(ProfileStoreTest, FileHoldsValuesInTheirWrittenForms)
+{
+    ProfileStore& store = ProfileStore::instance();
+    ASSERT_EQ(store.writeString("FTP\\Folders", "Home", "/srv"), 0);
+    ASSERT_EQ(store.writeNumber("Configuration", "Count", 42), 0);
+    ASSERT_EQ(store.writeBinary("Configuration", "Blob", QByteArray("\x00\xAB", 2)), 0);
+    ASSERT_EQ(store.writeString("Configuration", "Lines", "a\nb"), 0);
+    EXPECT_EQ(readBytes(m_sandbox.userFile()), QByteArray("[FTP\\Folders]\r\n"
+                                                          "Home=\"/srv\"\r\n"
+                                                          "[Configuration]\r\n"
+                                                          "Count=dword:0000002a\r\n"
+                                                          "Blob=hex:00,ab\r\n"
+                                                          "Lines=hex(1):61,00,0a,00,62,00\r\n"));
+}
+
+TEST_F(ProfileStoreTest, StoredTextsDecodeByTheirForm)
+{
+    struct Case
+    {
+        const char* stored;
+        Type type;
+        const char* text;
+        std::uint32_t number;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"\"quoted\"", Type::Text, "quoted", 0, {}},
+        {"'single'", Type::Text, "single", 0, {}},
+        {"bare words", Type::Text, "bare words", 0, {}},
+        {"1", Type::Text, "1", 0, {}},
+        {"", Type::Text, "", 0, {}},
+        {"DWORD:0000000A", Type::Number, "", 10, {}},
+        {"dword:ffffffff", Type::Number, "", 0xFFFFFFFF, {}},
+        {"dword:123456789", Type::Text, "dword:123456789", 0, {}},   // more than 32 bits
+        {"dword:zz", Type::Text, "dword:zz", 0, {}},
+        {"hex:", Type::Binary, "", 0, {}},
+        {"hex:0a, 1B ,c", Type::Binary, "", 0, QByteArray("\x0A\x1B\x0C")},
+        {"hex:0g", Type::Text, "hex:0g", 0, {}},
+        {"hex:100", Type::Text, "hex:100", 0, {}},
+        {"hex(1):41,00,42,00,00,00", Type::Text, "AB", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const ProfileStore::Value value = ProfileStore::decode(QString::fromLatin1(c.stored));
+        EXPECT_EQ(value.type, c.type) << c.stored;
+        EXPECT_EQ(value.text, QString::fromLatin1(c.text)) << c.stored;
+        EXPECT_EQ(value.number, c.number) << c.stored;
+        EXPECT_EQ(value.bytes, c.bytes) << c.stored;
+    }
+}
+
+TEST_F(ProfileStoreTest, ReadsGiveOnlyTheirTypeButHandWrittenNumbersCount)
+{
+    m_sandbox.writeUserFile("[Configuration]\n"
+                            "Bare=1\n"
+                            "Hex=0x10\n"
+                            "Minus=-1\n"
+                            "Quoted=\"7\"\n"
+                            "Word=abc\n"
+                            "Partly=12abc\n"
+                            "Huge=4294967296\n"
+                            "Number=dword:00000005\n"
+                            "Blob=hex:01\n");
+    ProfileStore& store = ProfileStore::instance();
+    struct Case
+    {
+        const char* name;
+        std::optional<std::uint32_t> number;
+    };
+    const Case cases[] = {
+        {"Bare", 1u},     {"Hex", 16u},           {"Minus", 0xFFFFFFFFu}, {"Quoted", 7u},
+        {"Word", {}},     {"Partly", {}},         {"Huge", {}},           {"Number", 5u},
+        {"Blob", {}},     {"Missing", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store.readNumber(Hive::User, "configuration", c.name), c.number) << c.name;
+
+    EXPECT_EQ(store.readString(Hive::User, "Configuration", "Bare"), QString("1"));
+    EXPECT_EQ(store.readString(Hive::User, "Configuration", "Number"), std::nullopt);
+    EXPECT_EQ(store.readString(Hive::User, "Configuration", "Blob"), std::nullopt);
+    EXPECT_EQ(store.readBinary(Hive::User, "Configuration", "Bare"), std::nullopt);
+    EXPECT_EQ(store.read(Hive::User, "Configuration", "Missing").type, Type::None);
+}
+
+TEST_F(ProfileStoreTest, MachineFileIsReadAndNeverWritten)
+{
+    const QByteArray machineBytes = "; installed by the administrator\n"
+                                    "[Configuration]\n"
+                                    "DisableMenuBar=1\n"
+                                    "[FTP]\n"
+                                    "Host=\"machine.example\"\n";
+    const QString machineFile = m_sandbox.writeMachineFile(m_sandbox.site(), machineBytes);
+    ProfileStore& store = ProfileStore::instance();
+    ASSERT_EQ(store.machineFile(), machineFile);
+
+    EXPECT_EQ(store.readNumber(Hive::Machine, "Configuration", "DisableMenuBar"), 1u);
+    EXPECT_EQ(store.readString(Hive::Machine, "ftp", "host"), QString("machine.example"));
+    EXPECT_EQ(store.readString(Hive::User, "FTP", "Host"), std::nullopt);
+
+    EXPECT_EQ(store.writeString("FTP", "Host", "user.example"), 0);
+    EXPECT_EQ(store.writeNumber("Configuration", "DisableMenuBar", 0), 0);
+    EXPECT_EQ(store.deleteSection("FTP"), 0);
+    EXPECT_EQ(store.deleteValue("Configuration", "DisableMenuBar"), 0);
+
+    EXPECT_EQ(readBytes(machineFile), machineBytes);
+    EXPECT_EQ(modeOf(machineFile), 0444u);
+    EXPECT_EQ(store.readString(Hive::Machine, "FTP", "Host"), QString("machine.example"));
+    EXPECT_FALSE(store.hasSection(Hive::User, "FTP"));
+    EXPECT_TRUE(store.hasSection(Hive::Machine, "FTP"));
+}
+
+TEST_F(ProfileStoreTest, FirstWriteCreatesAPrivateFolderAndFile)
+{
+    ProfileStore& store = ProfileStore::instance();
+    // Deleting from a store that does not exist yet makes nothing.
+    EXPECT_EQ(store.deleteValue("Configuration", "Anything"), 0);
+    EXPECT_EQ(store.deleteSection("Configuration"), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_sandbox.home()));
+
+    EXPECT_EQ(store.writeString("Configuration", "DataPath", "/data"), 0);
+    EXPECT_EQ(modeOf(m_sandbox.home() + "/Orvane"), 0700u);
+    EXPECT_EQ(modeOf(m_sandbox.userFile()), 0600u);
+}
+
+TEST_F(ProfileStoreTest, UnwritableStoreReportsErrno)
+{
+    // The configuration home is a file, so the folder cannot be made.
+    ASSERT_TRUE(writeBytes(m_sandbox.home(), "not a folder"));
+    EXPECT_EQ(ProfileStore::instance().writeNumber("Configuration", "X", 1), ENOTDIR);
+    // Names that cannot stand in the file are refused.
+    ConfigSandbox other;
+    EXPECT_EQ(ProfileStore::instance().writeString("A]B", "X", "1"), EINVAL);
+    EXPECT_EQ(ProfileStore::instance().writeString("A", "X=Y", "1"), EINVAL);
+    EXPECT_EQ(ProfileStore::instance().writeString("", "X", "1"), EINVAL);
+    EXPECT_FALSE(QFileInfo::exists(other.home()));
+}
+
+TEST_F(ProfileStoreTest, DeleteSectionTakesItsSubsectionsAlong)
+{
+    m_sandbox.writeUserFile("[FTP]\n"
+                            "a=\"1\"\n"
+                            "[FTP\\Folders]\n"
+                            "b=\"2\"\n"
+                            "[Other]\n"
+                            "c=\"3\"\n"
+                            "[ftp\\folders\\Deep]\n"
+                            "d=\"4\"\n"
+                            "[FTPX]\n"
+                            "e=\"5\"\n");
+    EXPECT_EQ(ProfileStore::instance().deleteSection("ftp"), 0);
+    EXPECT_EQ(readBytes(m_sandbox.userFile()), QByteArray("[Other]\nc=\"3\"\n[FTPX]\ne=\"5\"\n"));
+}
+
+TEST_F(ProfileStoreTest, SectionValuesInFileOrderFirstNameWins)
+{
+    m_sandbox.writeUserFile("[Macros]\n"
+                            "; kept by hand\n"
+                            "Zeta=\"z\"\n"
+                            "Alpha=dword:00000002\n"
+                            "Blob=hex:ff\n"
+                            "zeta=\"again\"\n");
+    const auto values = ProfileStore::instance().values(Hive::User, "MACROS");
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].first, "Zeta");
+    EXPECT_EQ(values[0].second.text, "z");
+    EXPECT_EQ(values[1].first, "Alpha");
+    EXPECT_EQ(values[1].second.number, 2u);
+    EXPECT_EQ(values[2].second.type, Type::Binary);
+    EXPECT_TRUE(ProfileStore::instance().values(Hive::User, "Absent").empty());
+
+    // Writing keeps the hand-written comment.
+    ASSERT_EQ(ProfileStore::instance().writeString("Macros", "Alpha", "a"), 0);
+    EXPECT_EQ(readBytes(m_sandbox.userFile()), QByteArray("[Macros]\n"
+                                                          "; kept by hand\n"
+                                                          "Zeta=\"z\"\n"
+                                                          "Alpha=\"a\"\n"
+                                                          "Blob=hex:ff\n"
+                                                          "zeta=\"again\"\n"));
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "termora/shell/CTermoraApp.h"
+
+#include "common/ErrorText.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "termora/shell/CreateFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// The program's version: 4.008 is 4.0.8 (minor version and release in the first three decimals);
+// the digits after them identify the build.
+constexpr double kVersion = 4.0080020241119;
+
+// Preferences bits that switch a policy on, and the one that silences failed-write reports.
+constexpr std::uint32_t kPrefSessionChangesDisabled = 0x800;
+constexpr std::uint32_t kPrefMenuBarDisabled = 0x8000;
+constexpr std::uint32_t kPrefPopupMenuDisabled = 0x10000;
+
+constexpr std::uint16_t IDS_CREATE_FOLDER_FAILED = 20358;
+constexpr std::uint16_t IDS_SAVE_SETTINGS_FAILED = 20359;
+constexpr std::uint16_t IDS_SETTINGS_IN_INSTALL_FOLDER = 20360;
+
+const QString kConfiguration = QStringLiteral("Configuration");
+
+// The SSH client's error codes and their texts, searched in order.
+struct SshErrorText
+{
+    std::uint32_t code;
+    std::uint16_t stringId;
+};
+
+constexpr SshErrorText kSshErrorTexts[] = {
+    {1, 20630},    {2, 20631},    {3, 20632},    {4, 20633},    {5, 20634},    {6, 20635},
+    {7, 20636},    {8, 20637},    {9, 20638},    {10, 20639},   {11, 20640},   {101, 20641},
+    {102, 20642},  {103, 20643},  {105, 20644},  {106, 20645},  {107, 20646},  {108, 20647},
+    {109, 20648},  {110, 20649},  {111, 20650},  {112, 20651},  {113, 20652},  {114, 20653},
+    {115, 20654},  {200, 20655},  {222, 20656},  {3329, 20657}, {3330, 20658}, {3331, 20659},
+    {3332, 20660}, {3333, 20661}, {3334, 20662}, {3335, 20663}, {3336, 20664}, {3337, 20665},
+    {3338, 20666},
+};
+
+QString withTrailingSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// $XDG_DATA_HOME, else ~/.local/share; empty when neither names an absolute folder.
+QString userDataHome()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(home))
+        return withTrailingSlash(home);
+    home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return withTrailingSlash(home) + QStringLiteral(".local/share/");
+    return QString();
+}
+
+QString makerFolder(const QString& dataHome)
+{
+    return dataHome + QStringLiteral("Orvane/");
+}
+
+QString productFolder(const QString& dataHome)
+{
+    return makerFolder(dataHome) + QStringLiteral("Termora/");
+}
+
+// '*' and '?' of a Windows file pattern; every other character stands for itself.
+QRegularExpression filePattern(const QString& wildcard)
+{
+    QString expression;
+    for (const QChar c : wildcard) {
+        if (c == QLatin1Char('*'))
+            expression += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+// The text of the string with its "%s" filled in order by the arguments ("%%" is a percent sign).
+// Only "%s" is read, so a text from a language file can never take more than it is given.
+QString formatString(std::uint16_t id, std::initializer_list<QString> arguments)
+{
+    const QString pattern = LoadResourceString(id);
+    QString text;
+    auto argument = arguments.begin();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size()) {
+            const QChar next = pattern[i + 1];
+            if (next == QLatin1Char('%')) {
+                text += next;
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('s')) {
+                if (argument != arguments.end())
+                    text += *argument++;
+                ++i;
+                continue;
+            }
+        }
+        text += pattern[i];
+    }
+    return text;
+}
+
+} // namespace
+
+CTermoraApp::CTermoraApp() = default;
+
+CTermoraApp::~CTermoraApp() = default;
+
+std::uint32_t CTermoraApp::GetPreferences()
+{
+    return GetPolicy(QStringLiteral("Preferences"), 0xFFFFFFFFu);
+}
+
+// A policy value answers both defaults alike only when it is set somewhere.
+std::optional<std::uint32_t> CTermoraApp::preferencesPolicy()
+{
+    const QString name = QStringLiteral("Preferences");
+    const std::uint32_t value = GetPolicy(name, 0);
+    if (value != GetPolicy(name, 0xFFFFFFFFu))
+        return std::nullopt;
+    return value;
+}
+
+// The settings store's word once it was handed over; before that the policy value (the store's
+// default sets none of the bits asked here).
+bool CTermoraApp::preferencesBit(std::uint32_t bit)
+{
+    const std::uint32_t word = m_preferencesWord ? *m_preferencesWord
+                                                 : preferencesPolicy().value_or(0);
+    return (word & bit) != 0;
+}
+
+bool CTermoraApp::IsInternetMenuDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableInternetMenu"), 0) != 0;
+}
+
+bool CTermoraApp::IsLanguageSelectionDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableLanguageSelection"), 0) != 0;
+}
+
+bool CTermoraApp::IsMacroRecordingDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableMacroRecording"), 0) != 0;
+}
+
+bool CTermoraApp::IsMacrosMenuDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableMacrosMenu"), 0) != 0;
+}
+
+bool CTermoraApp::IsMenuBarDisabled()
+{
+    return preferencesBit(kPrefMenuBarDisabled)
+        || GetPolicy(QStringLiteral("DisableMenuBar"), 0) != 0;
+}
+
+bool CTermoraApp::IsOnlineHelpDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableOnlineHelp"), 0) != 0;
+}
+
+bool CTermoraApp::IsPopupMenuDisabled()
+{
+    return preferencesBit(kPrefPopupMenuDisabled)
+        || GetPolicy(QStringLiteral("DisablePopupMenu"), 0) != 0;
+}
+
+bool CTermoraApp::IsScriptEnhancementsDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableScriptEnhancements"), 0) != 0;
+}
+
+bool CTermoraApp::IsSecurityChangesDisabled()
+{
+    return GetPolicy(QStringLiteral("DisableSecurityChanges"), 0) != 0;
+}
+
+bool CTermoraApp::IsSessionChangesDisabled()
+{
+    return preferencesBit(kPrefSessionChangesDisabled)
+        || GetPolicy(QStringLiteral("DisableSessionChanges"), 0) != 0;
+}
+
+int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
+{
+    if (code == 0)
+        return 1;
+    // Only a Preferences value that is really set silences the report: without one a failed write
+    // would lose the user's settings without a word.
+    const std::optional<std::uint32_t> preferences = preferencesPolicy();
+    if (preferences && (*preferences & kPrefSessionChangesDisabled) != 0)
+        return 0;
+
+    QString text = formatString(
+        IDS_SAVE_SETTINGS_FAILED,
+        {iniFile.isEmpty() ? QStringLiteral("Registry") : iniFile,
+         GetSystemErrorText(static_cast<std::uint32_t>(code))});
+    // Settings kept in the install folder usually cannot be written by the user: point to the
+    // per-user folder.
+    const QString dataHome = userDataHome();
+    if (!m_dataFolder.isEmpty() && !dataHome.isEmpty() && m_dataFolder == GetInstallPath())
+        text += formatString(IDS_SETTINGS_IN_INSTALL_FOLDER,
+                                     {m_dataFolder, productFolder(dataHome)});
+    platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return 0;
+}
+
+QString CTermoraApp::GetDataPath()
+{
+    if (m_dataFolder.isEmpty())
+        m_dataFolder = resolveDataPath();
+    return m_dataFolder;
+}
+
+QString CTermoraApp::resolveDataPath()
+{
+    // A configured folder: what follows the last '/' names a file and is dropped. A value
+    // without any folder part names no folder.
+    const QString configured = GetProfileStringEx(kConfiguration, QStringLiteral("DataPath"),
+                                                  QString(), QString(), 1);
+    const qsizetype slash = configured.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        const QString folder = configured.left(slash + 1);
+        if (CreateFolder(folder) == 0)
+            return folder;
+    }
+
+    // A current folder that already holds session profiles.
+    const QString current = GetCurrentFolder();
+    if (!current.isEmpty() && FileExists(current + QStringLiteral("*.tsp")))
+        return current;
+
+    // The per-user data folder.
+    const QString dataHome = userDataHome();
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return current;
+    const QString product = productFolder(dataHome);
+    if (QFileInfo(product).isDir())
+        return product;
+    for (const QString& folder : {makerFolder(dataHome), product}) {
+        const int error = CreateFolder(folder);
+        if (error != 0) {
+            platform::messageBox(
+                formatString(IDS_CREATE_FOLDER_FAILED,
+                                     {folder, GetSystemErrorText(static_cast<std::uint32_t>(error))}),
+                QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            return current;
+        }
+    }
+    return product;
+}
+
+QString CTermoraApp::GetInstallPath()
+{
+    QString folder = GetProfileStringEx(kConfiguration, QStringLiteral("InstallPath"));
+    if (folder.isEmpty()) {
+        if (QCoreApplication::instance())
+            folder = QCoreApplication::applicationDirPath();
+        else
+            folder = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(
+                QLatin1Char('/'), 0, -2);
+    }
+    return withTrailingSlash(folder);
+}
+
+QString CTermoraApp::GetCurrentFolder() const
+{
+    const QString folder = QDir::currentPath();
+    return folder.isEmpty() ? folder : withTrailingSlash(folder);
+}
+
+bool CTermoraApp::FileExists(const QString& name) const
+{
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const QString base = name.mid(slash + 1);
+    if (!base.contains(QLatin1Char('*')) && !base.contains(QLatin1Char('?')))
+        return !name.isEmpty() && QFileInfo::exists(name);
+
+    // Files copied from Windows keep their case: "*.tsp" also finds "LOGIN.TSP".
+    const QDir folder(slash >= 0 ? name.left(slash + 1) : QStringLiteral("."));
+    const QRegularExpression pattern = filePattern(base);
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (pattern.match(entry).hasMatch())
+            return true;
+    return false;
+}
+
+QString CTermoraApp::GetVersionText() const
+{
+    // 4.008 -> 4.0.8; 4.018 -> 4.0.18.
+    QString text = QString::asprintf("%.3f", kVersion);
+    if (text.size() > 3) {
+        if (text.at(3) == QLatin1Char('0'))
+            text[3] = QLatin1Char('.');
+        else
+            text.insert(3, QLatin1Char('.'));
+    }
+    return text;
+}
+
+int CTermoraApp::GetVersionNumber() const
+{
+    // 04.008 -> 4008.
+    QString text = QString::asprintf("%06.3f", kVersion);
+    text.remove(2, 1);
+    return text.toInt();
+}
+
+QString CTermoraApp::GetErrorText(std::uint32_t code) const
+{
+    for (const SshErrorText& row : kSshErrorTexts)
+        if (row.code == code)
+            return LoadResourceString(row.stringId);
+    return GetSystemErrorText(code);
+}
