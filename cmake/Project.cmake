@@ -1,4 +1,7 @@
 # Helpers shared by every folder of the project.
+#
+# No precompiled header: with Qt's headers the .gch grew to hundreds of megabytes and loading it
+# in every translation unit made a clean build slower than ccache and plain compiles.
 
 # Warnings are errors in our own code; Qt and the system headers come in as system includes.
 set(PROJECT_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
@@ -15,9 +18,6 @@ function(project_add_library name)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  if(NOT name STREQUAL "platform")
-    target_precompile_headers(${name} REUSE_FROM platform)
-  endif()
 endfunction()
 
 # Every *Test.cpp in the folder's tests/ becomes one test program, so CTest runs them in parallel.
@@ -39,7 +39,6 @@ function(project_add_tests)
     endif()
     target_compile_options(${test_name} PRIVATE ${PROJECT_WARNINGS})
     target_link_libraries(${test_name} PRIVATE ${ARG_LIBS} test_support)
-    target_precompile_headers(${test_name} REUSE_FROM platform)
     gtest_discover_tests(${test_name}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
