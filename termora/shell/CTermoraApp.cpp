@@ -1,6 +1,7 @@
 #include "termora/shell/CTermoraApp.h"
 
 #include "common/ErrorText.h"
+#include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "termora/shell/CreateFolder.h"
@@ -87,33 +88,6 @@ QRegularExpression filePattern(const QString& wildcard)
     }
     return QRegularExpression(QRegularExpression::anchoredPattern(expression),
                               QRegularExpression::CaseInsensitiveOption);
-}
-
-// The text of the string with its "%s" filled in order by the arguments ("%%" is a percent sign).
-// Only "%s" is read, so a text from a language file can never take more than it is given.
-QString formatString(std::uint16_t id, std::initializer_list<QString> arguments)
-{
-    const QString pattern = LoadResourceString(id);
-    QString text;
-    auto argument = arguments.begin();
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == QLatin1Char('%') && i + 1 < pattern.size()) {
-            const QChar next = pattern[i + 1];
-            if (next == QLatin1Char('%')) {
-                text += next;
-                ++i;
-                continue;
-            }
-            if (next == QLatin1Char('s')) {
-                if (argument != arguments.end())
-                    text += *argument++;
-                ++i;
-                continue;
-            }
-        }
-        text += pattern[i];
-    }
-    return text;
 }
 
 } // namespace
@@ -209,16 +183,15 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
     if (preferences && (*preferences & kPrefSessionChangesDisabled) != 0)
         return 0;
 
-    QString text = formatString(
-        IDS_SAVE_SETTINGS_FAILED,
-        {iniFile.isEmpty() ? QStringLiteral("Registry") : iniFile,
-         GetSystemErrorText(static_cast<std::uint32_t>(code))});
+    QString text = FormatString(LoadResourceString(IDS_SAVE_SETTINGS_FAILED),
+                                iniFile.isEmpty() ? QStringLiteral("Registry") : iniFile,
+                                GetSystemErrorText(static_cast<std::uint32_t>(code)));
     // Settings kept in the install folder usually cannot be written by the user: point to the
     // per-user folder.
     const QString dataHome = userDataHome();
     if (!m_dataFolder.isEmpty() && !dataHome.isEmpty() && m_dataFolder == GetInstallPath())
-        text += formatString(IDS_SETTINGS_IN_INSTALL_FOLDER,
-                                     {m_dataFolder, productFolder(dataHome)});
+        text += FormatString(LoadResourceString(IDS_SETTINGS_IN_INSTALL_FOLDER), m_dataFolder,
+                             productFolder(dataHome));
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return 0;
 }
@@ -259,8 +232,8 @@ QString CTermoraApp::resolveDataPath()
         const int error = CreateFolder(folder);
         if (error != 0) {
             platform::messageBox(
-                formatString(IDS_CREATE_FOLDER_FAILED,
-                                     {folder, GetSystemErrorText(static_cast<std::uint32_t>(error))}),
+                FormatString(LoadResourceString(IDS_CREATE_FOLDER_FAILED), folder,
+                             GetSystemErrorText(static_cast<std::uint32_t>(error))),
                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
             return current;
         }
