@@ -143,3 +143,17 @@ QString CodePageConverter::fromBytes(const QByteArray& bytes, unsigned codePage)
     return QString(reinterpret_cast<const QChar*>(output.constData()),
                    static_cast<qsizetype>(used / sizeof(char16_t)));
 }
+
+bool CodePageConverter::isLeadByte(unsigned codePage, unsigned char byte)
+{
+    switch (codePage) {
+    case 932:
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return byte >= 0x81 && byte <= 0xFE;
+    default:
+        return false;
+    }
+}

@@ -22,4 +22,9 @@ public:
     static QByteArray toBytes(const QString& text, unsigned codePage);
     // The bytes of the code page as text; empty for no bytes or an unknown code page.
     static QString fromBytes(const QByteArray& bytes, unsigned codePage);
+
+    // True when the byte opens a two-byte character of the double-byte code page, as the system's
+    // lead-byte test answers it: 932 (Shift JIS) 0x81-0x9F and 0xE0-0xFC; 936 (GBK), 949 (Unified
+    // Hangul) and 950 (Big5) 0x81-0xFE. Every other code page has no lead bytes.
+    static bool isLeadByte(unsigned codePage, unsigned char byte);
 };

@@ -1,6 +1,7 @@
 #include "common/FormatString.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -9,7 +10,15 @@ std::int64_t FormatArg::toSigned() const
     switch (m_kind) {
     case Kind::Signed: return m_signed;
     case Kind::Unsigned: return static_cast<std::int64_t>(m_unsigned);
-    case Kind::Real: return std::isfinite(m_real) ? static_cast<std::int64_t>(m_real) : 0;
+    case Kind::Real:
+        // Out-of-range doubles clamp instead of converting (which C++ leaves undefined).
+        if (!std::isfinite(m_real))
+            return 0;
+        if (m_real >= 9.2e18)
+            return INT64_MAX;
+        if (m_real <= -9.2e18)
+            return INT64_MIN;
+        return static_cast<std::int64_t>(m_real);
     case Kind::Text: break;
     }
     return 0;
@@ -118,8 +127,8 @@ QString integerField(const Directive& d, bool negative, std::uint64_t magnitude,
 
 QString realField(const Directive& d, double value, char conversion)
 {
-    char spec[32];
-    char* p = spec;
+    char pattern[32];
+    char* p = pattern;
     *p++ = '%';
     if (d.left)
         *p++ = '-';
@@ -138,11 +147,11 @@ QString realField(const Directive& d, double value, char conversion)
     *p = 0;
     const int precision = d.precision >= 0 ? d.precision : 6;
     const int width = d.width;
-    const int needed = std::snprintf(nullptr, 0, spec, width, precision, value);
+    const int needed = std::snprintf(nullptr, 0, pattern, width, precision, value);
     if (needed <= 0)
         return QString();
     std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-    std::snprintf(buffer.data(), buffer.size(), spec, width, precision, value);
+    std::snprintf(buffer.data(), buffer.size(), pattern, width, precision, value);
     return QString::fromLatin1(buffer.data(), needed);
 }
 
@@ -193,7 +202,7 @@ QString FormatStringList(QStringView format, std::initializer_list<FormatArg> ar
             const std::int64_t w = a ? a->toSigned() : 0;
             if (w < 0) {
                 d.left = true;
-                d.width = static_cast<int>(std::min<std::int64_t>(-w, kMaxField));
+                d.width = w < -kMaxField ? kMaxField : static_cast<int>(-w);
             } else {
                 d.width = static_cast<int>(std::min<std::int64_t>(w, kMaxField));
             }

@@ -69,4 +69,47 @@ TEST(CodePageConverterTest, UnknownCodePageGivesNothing)
     EXPECT_TRUE(CodePageConverter::fromBytes("abc", 4242).isEmpty());
 }
 
+TEST(CodePageConverterTest, LeadBytesOfDoubleByteCodePages)
+{
+    const struct
+    {
+        unsigned codePage;
+        unsigned char byte;
+        bool lead;
+    } cases[] = {
+        {932, 0x80, false}, {932, 0x81, true},  {932, 0x9F, true},  {932, 0xA0, false},
+        {932, 0xB1, false}, // half-width katakana stands alone
+        {932, 0xDF, false}, {932, 0xE0, true},  {932, 0xFC, true},  {932, 0xFD, false},
+        {936, 0x80, false}, {936, 0x81, true},  {936, 0xFE, true},  {936, 0xFF, false},
+        {949, 0x41, false}, {949, 0x81, true},  {949, 0xFE, true},  {949, 0xFF, false},
+        {950, 0x7F, false}, {950, 0x81, true},  {950, 0xFE, true},  {950, 0xFF, false},
+        {1252, 0x81, false}, {0, 0xE0, false}, {65001, 0xC3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " 0x" << std::hex << int(c.byte));
+        EXPECT_EQ(CodePageConverter::isLeadByte(c.codePage, c.byte), c.lead);
+    }
+}
+
+TEST(CodePageConverterTest, EveryPairStartTheConverterKnowsIsALeadByte)
+{
+    // The converter's tables know fewer double-byte rows than the system's code pages, so this only
+    // checks one way: a byte that starts a two-byte character there must count as a lead byte.
+    for (const unsigned codePage : {932u, 936u, 949u, 950u}) {
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            bool startsPair = false;
+            for (int trail = 0x40; trail <= 0xFE && !startsPair; ++trail) {
+                const char pair[] = {static_cast<char>(byte), static_cast<char>(trail)};
+                const QString text = CodePageConverter::fromBytes(QByteArray(pair, 2), codePage);
+                startsPair = text.size() == 1 && text[0] != QChar(0xFFFD);
+            }
+            if (startsPair) {
+                SCOPED_TRACE(testing::Message() << codePage << " 0x" << std::hex << byte);
+                EXPECT_TRUE(
+                    CodePageConverter::isLeadByte(codePage, static_cast<unsigned char>(byte)));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -68,3 +68,13 @@ TEST(FormatString, MismatchedOrMissingArgumentsAreHarmless)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormatString, ExtremeArgumentsAreClamped)
+{
+    EXPECT_EQ(FormatString(u"%d", 1e30), QString::number(INT64_MAX));
+    EXPECT_EQ(FormatString(u"%*d|", INT64_MIN, 1).size(), 4097);
+}
+
+} // namespace
