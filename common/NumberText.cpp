@@ -1,16 +1,12 @@
 #include "common/NumberText.h"
 
+#include "platform/HexText.h"
+
 #include <cstdint>
 
 int HexDigitValue(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
+    return platform::hexDigitValue(c);
 }
 
 namespace {
@@ -71,28 +67,10 @@ int ParseHexCount(QStringView chars)
 
 std::optional<QByteArray> HexToBytes(QStringView chars)
 {
-    if (chars.isEmpty() || chars.size() % 2 != 0)
-        return std::nullopt;
-    QByteArray bytes(chars.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int high = HexDigitValue(chars[2 * i].unicode());
-        const int low = HexDigitValue(chars[2 * i + 1].unicode());
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes[i] = static_cast<char>(high * 16 + low);
-    }
-    return bytes;
+    return platform::hexToBytes(chars);
 }
 
 QString BytesToHex(QByteArrayView bytes)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    QString hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char b : bytes) {
-        const auto byte = static_cast<unsigned char>(b);
-        hex += QLatin1Char(kDigits[byte >> 4]);
-        hex += QLatin1Char(kDigits[byte & 0x0F]);
-    }
-    return hex;
+    return platform::bytesToHex(bytes);
 }

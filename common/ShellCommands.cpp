@@ -37,6 +37,26 @@ bool isAddress(const QString& text)
     return url.isValid() && url.scheme().size() >= 2;
 }
 
+// The kinds of address ShellOpen hands to the desktop. Others may name a handler that runs
+// something (a terminal, a package installer, a script host).
+bool isOpenableScheme(const QString& scheme)
+{
+    static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                         QStringLiteral("mailto"), QStringLiteral("ftp"),
+                                         QStringLiteral("file")};
+    return kSchemes.contains(scheme, Qt::CaseInsensitive);
+}
+
+// A desktop entry starts the program it describes when it is opened.
+bool isLauncher(const QFileInfo& info)
+{
+    return info.isFile() && info.suffix().compare(u"desktop", Qt::CaseInsensitive) == 0;
+}
+
+// What may be started: anything (RunShellCommand), or documents, folders and the addresses of
+// isOpenableScheme only (ShellOpen, which opens names that come from outside).
+enum class Start { Anything, DocumentsOnly };
+
 int startProgram(const QString& program, const QStringList& parameters, const QString& folder)
 {
     QProcess process;
@@ -52,8 +72,9 @@ int openUrl(const QUrl& url)
 }
 
 int runVerb(const QString& verb, const QString& file, const QStringList& parameters,
-            const QString& folder)
+            const QString& folder, Start start)
 {
+    const bool programs = start == Start::Anything;
     if (!verb.isEmpty() && verb.compare(u"open", Qt::CaseInsensitive) != 0)
         return EOPNOTSUPP;
     if (file.isEmpty())
@@ -71,7 +92,7 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
     if (QDir::isAbsolutePath(file)) {
         localPath = file;
     } else {
-        if (!file.contains(u'/')) {
+        if (programs && !file.contains(u'/')) {
             const QFileInfo onPath(QStandardPaths::findExecutable(file));
             if (!onPath.filePath().isEmpty() && isProgram(onPath))
                 return startProgram(onPath.absoluteFilePath(), parameters, folder);
@@ -79,6 +100,8 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
         localPath = base.absoluteFilePath(file);
         if (!QFileInfo::exists(localPath) && isAddress(file)) {
             const QUrl url(file, QUrl::StrictMode);
+            if (!programs && !isOpenableScheme(url.scheme()))
+                return EACCES;
             if (!url.isLocalFile())
                 return openUrl(url);
             localPath = url.toLocalFile();
@@ -88,6 +111,8 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
     const QFileInfo info(localPath);
     if (!info.exists())
         return ENOENT;
+    if (!programs && (isProgram(info) || isLauncher(info)))
+        return EACCES;
     if (isProgram(info))
         return startProgram(info.absoluteFilePath(), parameters, folder);
     return openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
@@ -98,7 +123,7 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
 int RunShellCommand(const QString& verb, const QString& file, const QStringList& parameters,
                     int /*showCommand*/, bool errorDialog, const QString& folder)
 {
-    const int error = runVerb(verb, file, parameters, folder);
+    const int error = runVerb(verb, file, parameters, folder, Start::Anything);
     if (error != 0 && errorDialog) {
         platform::messageBox(file + QStringLiteral("\n\n") + GetSystemErrorText(error).trimmed(),
                              QString(), platform::MB_OK | platform::MB_ICONERROR);
@@ -106,10 +131,10 @@ int RunShellCommand(const QString& verb, const QString& file, const QStringList&
     return error;
 }
 
-int ShellOpen(const QString& fileOrAddress, int showCommand)
+int ShellOpen(const QString& fileOrAddress, int /*showCommand*/)
 {
-    return RunShellCommand(QStringLiteral("open"), fileOrAddress, QStringList(), showCommand, false,
-                           QString());
+    return runVerb(QStringLiteral("open"), fileOrAddress, QStringList(), QString(),
+                   Start::DocumentsOnly);
 }
 
 QString BrowseForFolder(QWidget* owner, const QString& initialFolder, const QString& title)

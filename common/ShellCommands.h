@@ -23,8 +23,11 @@ class QWidget;
 int RunShellCommand(const QString& verb, const QString& file, const QStringList& parameters,
                     int showCommand, bool errorDialog, const QString& folder);
 
-// Opens a file, folder or address: RunShellCommand("open", ...) without parameters, folder or
-// error dialog.
+// Opens a document, folder or address with the desktop's application for it, like
+// RunShellCommand("open", ...) without parameters, folder or error dialog, but never starts a
+// program: the names it opens may come from outside (a host, a news feed). An executable program
+// or a desktop entry (which starts one) gives EACCES, and so does an address whose scheme is not
+// http, https, mailto, ftp or file; a bare name is not looked up on PATH.
 int ShellOpen(const QString& fileOrAddress, int showCommand);
 
 // The folder picker, starting at the initial folder (the current folder when empty). Returns the

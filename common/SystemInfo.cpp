@@ -1,6 +1,7 @@
 #include "common/SystemInfo.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <limits.h>
@@ -56,7 +57,8 @@ QString GetLogonUserName()
 
 bool IsFontInstalled(const QString& family)
 {
-    if (family.isEmpty())
+    // The font database exists only in a program with a GUI application; elsewhere it aborts.
+    if (family.isEmpty() || !qGuiApp)
         return false;
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }

@@ -1,5 +1,7 @@
 #include "common/UserEnvironmentFile.h"
 
+#include "platform/XdgFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -116,10 +118,7 @@ bool writeLines(const QString& path, const QStringList& lines)
 
 QString UserEnvironmentFile::path()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/environment.d/orvane.conf");
+    return platform::XdgFolders::configHome() + QStringLiteral("/environment.d/orvane.conf");
 }
 
 bool UserEnvironmentFile::isValidName(const QString& name)

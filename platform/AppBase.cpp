@@ -1,6 +1,8 @@
 #include "platform/AppBase.h"
 
+#include "platform/HexText.h"
 #include "platform/IniFile.h"
+#include "platform/MessagePump.h"
 #include "platform/ProfileStore.h"
 
 #include <QCoreApplication>
@@ -18,34 +20,6 @@ std::atomic<AppBase*> g_instance{nullptr};
 constexpr qsizetype kSectionBufferChars = 0x7FFF;
 
 const QString kPolicySection = QStringLiteral("Configuration");
-
-int hexDigit(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-// Two hexadecimal digits (either case) per byte; anything else is no value.
-std::optional<QByteArray> hexToBytes(const QString& text)
-{
-    if (text.isEmpty() || text.size() % 2 != 0)
-        return std::nullopt;
-    QByteArray bytes;
-    bytes.reserve(text.size() / 2);
-    for (qsizetype i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.append(static_cast<char>(high << 4 | low));
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -123,7 +97,7 @@ int AppBase::WriteProfileBinaryEx(const QString& section, const QString& entry,
     const int code =
         iniFile.isEmpty()
             ? ProfileStore::instance().writeBinary(section, entry, bytes)
-            : iniWriteString(iniFile, section, entry, QString::fromLatin1(bytes.toHex().toUpper()));
+            : iniWriteString(iniFile, section, entry, bytesToHex(bytes));
     return ReportSettingsWriteError(code, iniFile);
 }
 
@@ -139,7 +113,8 @@ int AppBase::GetProfileBinaryEx(const QString& section, const QString& entry, QB
         bytes = *stored;
         return 1;
     }
-    // Text that is not hexadecimal digits in pairs is no value, rather than bytes of a guess.
+    // Text that is not hexadecimal digits in pairs (either case) is no value, rather than bytes
+    // of a guess.
     const auto decoded = hexToBytes(GetProfileStringEx(section, entry, QString(), iniFile, 0));
     if (!decoded)
         return 0;
@@ -186,7 +161,7 @@ std::uint32_t AppBase::GetPolicy(const QString& name, std::uint32_t defaultValue
 void AppBase::PumpMessages()
 {
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        pumpMessages();
 }
 
 int AppBase::ReportSettingsWriteError(int code, const QString& iniFile)

@@ -27,11 +27,14 @@ namespace platform {
 //  - read and close: the read notifier is level-triggered. With bytes waiting (FIONREAD) it is a
 //    read; with none, a one-byte MSG_PEEK tells an orderly close (0) from a reset (ECONNRESET)
 //    from a wake-up with nothing to report (EAGAIN). The close is thus seen only once every byte
-//    has been read. An owner whose onReceive does not read is called again, as Windows re-posts
-//    its read message.
+//    has been read.
+//  - One read or accept notification at a time, as on Windows: the read notifier is parked before
+//    onReceive or onAccept is called and stays parked until the owner calls receive() (or
+//    accept(), or select()). The socket is then looked at again, so bytes or a connection still
+//    waiting bring the next notification, and a close that came meanwhile is reported once the
+//    owner has read what was left. An owner that does not read is not called again.
 //  - A condition that is present but not selected (bytes waiting without FD_READ, the peer's
-//    close without FD_CLOSE) parks the read notifier until select() or receive() is called, so
-//    it does not spin.
+//    close without FD_CLOSE) parks the read notifier in the same way, so it does not spin.
 // Each handler brings the state up to date before it calls the owner, and touches nothing after
 // that call: the owner may close or delete the socket inside it.
 
@@ -70,8 +73,7 @@ bool failErrno(int error)
     return fail(socketErrorFromErrno(error));
 }
 
-// A host for IPv4: a dotted address (the forms inet_aton takes: "127.0.0.1", "127.1"), else a
-// name looked up for IPv4.
+// A host for IPv4: a dotted address, else a name looked up for IPv4.
 bool resolveIPv4(const QString& host, unsigned port, sockaddr_in& address)
 {
     if (port > 0xFFFF)
@@ -79,22 +81,7 @@ bool resolveIPv4(const QString& host, unsigned port, sockaddr_in& address)
     std::memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const QByteArray name = host.toUtf8();
-    if (::inet_aton(name.constData(), &address.sin_addr) != 0)
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    const int result = ::getaddrinfo(name.constData(), nullptr, &hints, &list);
-    const int savedErrno = errno;
-    if (result != 0)
-        return fail(socketErrorFromAddrInfo(result, savedErrno));
-    if (!list)
-        return fail(WSAHOST_NOT_FOUND);
-    address.sin_addr = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
-    ::freeaddrinfo(list);
-    return true;
+    return AsyncSocket::lookUpIPv4(host.toUtf8(), address.sin_addr);
 }
 
 bool describeAddress(const sockaddr_storage& storage, QString& address, unsigned& port)
@@ -257,6 +244,11 @@ bool AsyncSocket::accept(AsyncSocket& connection, sockaddr* peer, unsigned* peer
 {
     if (m_fd == kInvalidSocket)
         return fail(WSAENOTSOCK);
+    // Accepting is what a parked accept notification waits for: look at the socket again.
+    if (m_readParked) {
+        m_readParked = false;
+        updateNotifiers();
+    }
     if (connection.m_fd != kInvalidSocket || &connection == this)
         return fail(WSAEINVAL);
     sockaddr_storage address{};
@@ -466,9 +458,18 @@ void AsyncSocket::readReady()
 {
     if (m_fd == kInvalidSocket)
         return;
+    // The last notification is still unanswered: the notifier goes off until the owner reads or
+    // accepts. It is switched off only here, when it fires again, so an owner that answers inside
+    // its handler (the usual case) does not make the notifier go off and on for every call.
+    if (m_readParked) {
+        updateNotifiers();
+        return;
+    }
     if (m_listening) {
-        if (m_events & FD_ACCEPT)
+        if (m_events & FD_ACCEPT) {
+            m_readParked = true; // until accept() is called
             onAccept(0);
+        }
         return;
     }
     if (!m_connected || m_closed) {
@@ -499,6 +500,7 @@ void AsyncSocket::readReady()
             parkRead();
             return;
         }
+        m_readParked = true; // until receive() is called
         onReceive(0);
         return;
     }
@@ -541,4 +543,24 @@ void AsyncSocket::writeReady()
     onSend(0);
 }
 
+bool AsyncSocket::lookUpIPv4(const QByteArray& name, in_addr& address)
+{
+    if (::inet_aton(name.constData(), &address) != 0)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const int result = ::getaddrinfo(name.constData(), nullptr, &hints, &list);
+    const int savedErrno = errno;
+    if (result != 0)
+        return fail(socketErrorFromAddrInfo(result, savedErrno));
+    if (!list)
+        return fail(WSAHOST_NOT_FOUND);
+    address = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr;
+    ::freeaddrinfo(list);
+    return true;
+}
+
 } // namespace platform
+

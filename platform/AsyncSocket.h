@@ -8,8 +8,10 @@
 //   onSend(error)     after a successful connect or accept, and again each time the socket can take
 //                     data after a send had blocked (10035); not while the socket simply stays
 //                     writable;
-//   onReceive(error)  bytes are waiting to be read;
-//   onAccept(error)   a listening socket has a connection to accept;
+//   onReceive(error)  bytes are waiting to be read; the next onReceive comes only after the owner
+//                     has called receive(), and then only if bytes are still waiting;
+//   onAccept(error)   a listening socket has a connection to accept; the next one comes only after
+//                     the owner has called accept(), and then only if a connection is waiting;
 //   onClose(error)    the peer closed: 0 for an orderly close, 10054 for a reset, or another error.
 //                     Bytes still unread are reported by onReceive first; close comes only when
 //                     nothing is left to read.
@@ -21,6 +23,7 @@
 #include <memory>
 
 struct sockaddr;
+struct in_addr;
 
 namespace platform {
 
@@ -67,6 +70,10 @@ public:
     bool connect(const sockaddr* address, unsigned length);
     // Name-based IPv4 connect: the host as a dotted address or a name resolved for IPv4.
     bool connect(const QString& host, unsigned port);
+
+    // An IPv4 address for a host: the dotted forms inet_aton takes ("127.0.0.1", "127.1"), else
+    // the system's IPv4 lookup of the name. False with lastSocketError() set when neither works.
+    static bool lookUpIPv4(const QByteArray& name, in_addr& address);
 
     // Number of bytes that can be read without blocking.
     bool readableBytes(std::uint32_t& count);

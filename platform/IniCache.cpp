@@ -1,5 +1,8 @@
 #include "platform/IniCache.h"
 
+#include "platform/HexText.h"
+#include "platform/IniFileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +38,9 @@ constexpr std::size_t kMaxCachedFiles = 64;
 
 bool statFile(const QString& path, struct stat* info)
 {
+    // A NUL would end the name early: the file of that shorter name is not this one.
+    if (path.contains(QChar(0)))
+        return false;
     return ::stat(QFile::encodeName(path).constData(), info) == 0;
 }
 
@@ -50,20 +56,9 @@ bool blocksWriting(const IniFile& document)
     return document.errorCode() != 0 && document.errorCode() != ENOENT;
 }
 
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
-}
-
 int digitValue(QChar c, int base)
 {
-    int d = -1;
-    if (c >= u'0' && c <= u'9')
-        d = c.unicode() - u'0';
-    else if (c >= u'a' && c <= u'f')
-        d = c.unicode() - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-        d = c.unicode() - u'A' + 10;
+    const int d = hexDigitValue(c.unicode());
     return d < base ? d : -1;
 }
 
@@ -105,6 +100,8 @@ IniCache& IniCache::instance()
 
 QString IniCache::normalise(const QString& path)
 {
+    if (path.contains(QChar(0)))
+        return path; // names no file; loading and writing it fail with EINVAL
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
@@ -183,6 +180,31 @@ int IniCache::write(const QString& key, IniFile& document)
     return saved ? 0 : document.errorCode();
 }
 
+int IniCache::apply(const QString& key, const std::function<void(IniFile&)>& change)
+{
+    // Under the lock the file is read as it is now, whatever the cache holds: another program may
+    // have replaced it a moment ago. Without the lock a change that changes nothing still
+    // succeeds; any other fails with the lock's error, as its write would.
+    IniFileLock lock(key);
+    std::shared_ptr<const IniFile> base;
+    if (lock.error() == 0) {
+        auto current = std::make_shared<IniFile>();
+        current->load(key);
+        base = current;
+    } else {
+        base = cachedDocument(key);
+    }
+    if (blocksWriting(*base))
+        return base->errorCode();
+    IniFile copy(*base);
+    change(copy);
+    if (!copy.isModified())
+        return 0;
+    if (lock.error() != 0)
+        return lock.error();
+    return write(key, copy);
+}
+
 int IniCache::modify(const QString& path, const std::function<void(IniFile&)>& change)
 {
     const QString key = normalise(path);
@@ -202,14 +224,7 @@ int IniCache::modify(const QString& path, const std::function<void(IniFile&)>& c
         return 0;
     }
     std::lock_guard writeLock(m_writeMutex);
-    const auto base = cachedDocument(key);
-    if (blocksWriting(*base))
-        return base->errorCode();
-    IniFile copy(*base);
-    change(copy);
-    if (!copy.isModified())
-        return 0;
-    return write(key, copy);
+    return apply(key, change);
 }
 
 void IniCache::markSecret(const QString& path)
@@ -241,18 +256,19 @@ int IniCache::flushBatch()
         if (!file.view->isModified())
             continue;
         std::lock_guard writeLock(m_writeMutex);
-        const auto base = cachedDocument(key);
-        int error = base->errorCode();
-        if (!blocksWriting(*base)) {
-            IniFile copy(*base);
+        const int error = apply(key, [&file](IniFile& document) {
             for (const auto& change : file.changes)
-                change(copy);
-            error = copy.isModified() ? write(key, copy) : 0;
-        }
+                change(document);
+        });
         if (error != 0 && firstError == 0)
             firstError = error;
     }
     return firstError;
+}
+
+bool IniCache::hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
 }
 
 int IniCache::checkLine(const QString& section, const QString& key, const QString& value)
@@ -302,7 +318,7 @@ int iniWriteSection(const QString& path, const QString& section, const QStringLi
     if (const int error = IniCache::checkLine(section, QString(), QString()))
         return error;
     for (const QString& line : lines) {
-        if (hasLineBreak(line) || line.trimmed().startsWith(u'['))
+        if (IniCache::hasLineBreak(line) || line.trimmed().startsWith(u'['))
             return EINVAL;
     }
     return IniCache::instance().modify(

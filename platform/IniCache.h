@@ -8,6 +8,9 @@
 // writing keys of one file both land. Inside a batch the thread changes its own copy, which its
 // reads see, and keeps the changes; when the outermost batch ends or is flushed they are made again
 // to the file as it is then and the file is written once.
+//
+// Other programs write the same files: each write holds the file's IniFileLock from the moment it
+// reads the file until its new text has been renamed over it, so no program's change is lost.
 
 #include "platform/IniFile.h"
 
@@ -40,6 +43,8 @@ public:
     // 0 when the names and value can be written as one INI line, else EINVAL: no line breaks
     // anywhere, no ']' in a section name, no '=' in a key, no key beginning with ';' or '['.
     static int checkLine(const QString& section, const QString& key, const QString& value);
+    // True for a carriage return, line feed or NUL anywhere in the text.
+    static bool hasLineBreak(const QString& text);
 
 private:
     struct Entry
@@ -55,9 +60,12 @@ private:
     static QString normalise(const QString& path);
     std::shared_ptr<const IniFile> cachedDocument(const QString& key);
     int write(const QString& key, IniFile& document);
+    // Makes the change to the file as it is on disk, under the file's lock, and writes it when
+    // the change modified it. The caller holds m_writeMutex.
+    int apply(const QString& key, const std::function<void(IniFile&)>& change);
 
     std::mutex m_mutex;          // guards m_entries, m_useCounter and m_secret
-    std::mutex m_writeMutex;     // one read-change-write at a time
+    std::mutex m_writeMutex;     // one read-change-write at a time in this program
     std::map<QString, Entry> m_entries;
     quint64 m_useCounter = 0;
     QSet<QString> m_secret;

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/IniCache.h"
+#include "platform/IniFileLock.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QStringEncoder>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +47,16 @@ QString decodeFileBytes(const QByteArray& bytes, bool* utf8Bom)
     return decodeWindows1252(body);
 }
 
+// A NUL would cut the name short for the system calls, which would then work on another file.
+bool hasNul(const QString& path)
+{
+    return path.contains(QChar(0));
+}
+
 int readWholeFile(const QString& path, QByteArray& out)
 {
+    if (hasNul(path))
+        return EINVAL;
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -97,13 +104,10 @@ int writeAll(int fd, const QByteArray& data)
 // read-only attribute. Folders are not created. Returns 0 or errno.
 int writeFileAtomically(const QString& path, const QByteArray& data, bool secret)
 {
-    QByteArray target = QFile::encodeName(path);
+    if (hasNul(path))
+        return EINVAL;
     // A link stays a link: the file it points at is replaced.
-    char resolved[PATH_MAX];
-    struct stat linkInfo;
-    if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)
-        && ::realpath(target.constData(), resolved) != nullptr)
-        target = resolved;
+    const QByteArray target = IniFileLock::targetOf(path);
 
     struct stat existing;
     const bool exists = ::stat(target.constData(), &existing) == 0;
@@ -267,11 +271,14 @@ QString IniFile::toText() const
     return text;
 }
 
+// Names are compared trimmed on both sides, as the file's own names are read: " Name " finds
+// [Name], and writing it again does not add a second section.
 int IniFile::findSection(const QString& section) const
 {
+    const QString wanted = section.trimmed();
     QString name;
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (sectionHeaderName(m_lines[i], &name) && sameName(name, section))
+        if (sectionHeaderName(m_lines[i], &name) && sameName(name, wanted))
             return i;
     }
     return -1;
@@ -288,10 +295,11 @@ int IniFile::sectionEnd(int headerIndex) const
 
 int IniFile::findKey(int headerIndex, const QString& key) const
 {
+    const QString wanted = key.trimmed();
     const int end = sectionEnd(headerIndex);
     QString name;
     for (int i = headerIndex + 1; i < end; ++i) {
-        if (keyLine(m_lines[i], &name, nullptr) && sameName(name, key))
+        if (keyLine(m_lines[i], &name, nullptr) && sameName(name, wanted))
             return i;
     }
     return -1;
@@ -317,8 +325,8 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 {
     const int header = findSection(section);
     if (header < 0) {
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        m_lines.append(key + QLatin1Char('=') + value);
+        m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
+        m_lines.append(key.trimmed() + QLatin1Char('=') + value);
         m_modified = true;
         return;
     }
@@ -341,7 +349,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         if (isContentLine(m_lines[i]))
             insertAt = i + 1;
     }
-    m_lines.insert(insertAt, key + QLatin1Char('=') + value);
+    m_lines.insert(insertAt, key.trimmed() + QLatin1Char('=') + value);
     m_modified = true;
 }
 
@@ -375,7 +383,7 @@ void IniFile::setSection(const QString& section, const QStringList& lines)
 {
     const int header = findSection(section);
     if (header < 0) {
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'));
         m_lines.append(lines);
         m_modified = true;
         return;

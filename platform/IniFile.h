@@ -1,20 +1,23 @@
 #pragma once
 // INI files with the semantics Windows programs rely on.
 //
-// Section and key look-up ignores case. Reading gives the default when the key is
-// missing; one pair of enclosing quotes (double or single) around a value is removed. Writing a key
-// replaces its line in place (or appends it at the end of its section, creating the section at the
-// end of the file), keeping every other line, comment and blank line as it stood. A whole section
-// can be written, deleted, listed.
+// Section and key look-up ignores case and blanks around the names. Reading gives the default
+// when the key is missing; one pair of enclosing quotes (double or single) around a value is
+// removed. Writing a key replaces its line in place (or appends it at the end of its section,
+// creating the section at the end of the file), keeping every other line, comment and blank line
+// as it stood. A whole section can be written, deleted, listed.
 //
 // Files are read as UTF-16LE with a byte-order mark, UTF-8 (with or without mark) or, when the
 // bytes are not valid UTF-8, Windows-1252. They are written as UTF-8 with the line ends the file
 // already used (CRLF for a new file), always atomically: a temporary file in the same folder, then
-// rename. A file's mode is kept; a new file is created with mode 0600 when asked (secrets).
+// rename. A file's mode is kept; a new file is created with mode 0600 when asked (secrets). A path
+// with a NUL names no file: loading and saving it fail with EINVAL.
 //
 // The free functions below are the private-profile calls: each reads the file (cached by path,
 // size and modification time) and writes it at once, unless an IniBatch is open on the thread, in
-// which case all writes to one file become one write when the batch ends.
+// which case all writes to one file become one write when the batch ends. A write reads the file
+// again under a lock that other programs' writes take too (IniFileLock), so none loses another's
+// changes.
 
 #include <QString>
 #include <QStringList>

@@ -11,13 +11,15 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
 // What a blocked sender waits on. The message event completes it when the handler has run, or
-// with 0 when the event is destroyed undelivered (application shutting down).
+// with 0 when the event is destroyed undelivered (application shutting down) or the application
+// begins to quit first.
 struct SendReply
 {
     std::mutex mutex;
@@ -35,6 +37,12 @@ struct SendReply
             result = value;
         }
         completed.notify_all();
+    }
+
+    bool isDone()
+    {
+        std::lock_guard lock(mutex);
+        return done;
     }
 
     std::intptr_t wait()
@@ -89,6 +97,10 @@ struct Registry
     QCoreApplication* closedApplication = nullptr;
     std::unordered_map<TimerKey, int> timersByKey; // -> Qt timer id of the dispatcher
     std::unordered_map<int, TimerKey> keysByTimer;
+    // The application has begun to quit: sends from other threads get 0 at once.
+    bool quitting = false;
+    // The replies that senders on other threads are waiting for.
+    std::vector<std::shared_ptr<SendReply>> pendingSends;
 };
 
 // Never destroyed: windows of static lifetime may unregister after the end of main().
@@ -103,6 +115,34 @@ bool onGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
+}
+
+// A window lives on the GUI thread: there its handlers run, and there alone it may go away, so a
+// handler never runs on a window being destroyed. A window made or destroyed elsewhere is a fault
+// of the program, stopped here before it can corrupt memory.
+void requireGuiThread(const char* what)
+{
+    if (!onGuiThread())
+        qFatal("MessageWindow %s off the GUI thread: windows are created and destroyed on the GUI "
+               "thread only; other threads post or send to them",
+               what);
+}
+
+// Runs on the GUI thread when the application begins to quit: the event loop that would run the
+// handlers is ending, and a worker blocked in a send could keep the program from closing (the
+// GUI thread waiting for the worker, the worker for the GUI thread). Waiting senders are released
+// with 0, and later ones get 0 at once.
+void releaseSenders()
+{
+    Registry& r = registry();
+    std::vector<std::shared_ptr<SendReply>> pending;
+    {
+        std::lock_guard lock(r.mutex);
+        r.quitting = true;
+        pending.swap(r.pendingSends);
+    }
+    for (const auto& reply : pending)
+        reply->complete(0);
 }
 
 } // namespace
@@ -122,7 +162,9 @@ MessageDispatcher* MessageDispatcher::instanceLocked()
     if (dispatcher->thread() != app->thread())
         dispatcher->moveToThread(app->thread());
     r.dispatcher = dispatcher;
+    r.quitting = false;
     qAddPostRoutine(&MessageDispatcher::shutDown);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, dispatcher, &releaseSenders);
     QObject::connect(app, &QObject::destroyed, [] {
         std::lock_guard lock(registry().mutex);
         registry().closedApplication = nullptr;
@@ -139,6 +181,7 @@ void MessageDispatcher::shutDown()
         dispatcher = r.dispatcher;
         r.dispatcher = nullptr;
         r.closedApplication = QCoreApplication::instance();
+        r.quitting = false; // no dispatcher: sends get 0 anyway, and a later application starts anew
         r.timersByKey.clear();
         r.keysByTimer.clear();
     }
@@ -148,23 +191,26 @@ void MessageDispatcher::shutDown()
 
 WindowHandle MessageDispatcher::registerWindow(MessageWindow* window)
 {
+    requireGuiThread("created");
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     do
         ++r.lastHandle;
     while (r.lastHandle == 0 || r.windows.count(r.lastHandle) != 0);
     r.windows.emplace(r.lastHandle, window);
+    // The dispatcher comes with the first window, so that it hears of the application's quit
+    // even when nothing was sent before.
+    instanceLocked();
     return r.lastHandle;
 }
 
 void MessageDispatcher::unregisterWindow(WindowHandle window)
 {
+    requireGuiThread("destroyed");
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.windows.erase(window);
-    // Off the GUI thread the timers cannot be stopped here; they stop when they next fire and
-    // find no window.
-    if (!r.dispatcher || !onGuiThread())
+    if (!r.dispatcher)
         return;
     for (auto it = r.timersByKey.begin(); it != r.timersByKey.end();) {
         if (WindowHandle(it->first >> 32) == window) {
@@ -207,18 +253,22 @@ std::intptr_t MessageDispatcher::send(WindowHandle window, std::uint32_t msg,
         return target ? target->onMessage(msg, wParam, lParam) : 0;
     }
     auto reply = std::make_shared<SendReply>();
+    Registry& r = registry();
     {
-        Registry& r = registry();
         std::lock_guard lock(r.mutex);
-        if (r.windows.count(window) == 0)
+        if (r.windows.count(window) == 0 || r.quitting)
             return 0;
         MessageDispatcher* dispatcher = instanceLocked();
         if (!dispatcher)
             return 0;
+        r.pendingSends.push_back(reply);
         QCoreApplication::postEvent(dispatcher,
                                     new MessageEvent(window, msg, wParam, lParam, reply));
     }
-    return reply->wait();
+    const std::intptr_t result = reply->wait();
+    std::lock_guard lock(r.mutex);
+    std::erase(r.pendingSends, reply);
+    return result;
 }
 
 void MessageDispatcher::setTimer(WindowHandle window, std::uint32_t id, std::uint32_t milliseconds)
@@ -280,6 +330,10 @@ bool MessageDispatcher::event(QEvent* event)
     if (event->type() != MessageEvent::eventType())
         return QObject::event(event);
     auto* message = static_cast<MessageEvent*>(event);
+    // A sender released at the quit has gone on with 0: what it sent may point at memory that is
+    // gone, so the handler does not run.
+    if (message->reply && message->reply->isDone())
+        return true;
     std::intptr_t result = 0;
     if (MessageWindow* target = find(message->window))
         result = target->onMessage(message->msg, message->wParam, message->lParam);
@@ -304,7 +358,7 @@ void MessageDispatcher::timerEvent(QTimerEvent* event)
     if (MessageWindow* target = find(window))
         target->onTimer(id);
     else
-        killTimer(window, id); // the window went away off the GUI thread
+        killTimer(window, id); // no window: nothing more to fire for
 }
 
 } // namespace platform

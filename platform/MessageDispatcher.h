@@ -5,9 +5,12 @@
 // One dispatcher object lives in the GUI thread (the thread of the application object). post()
 // and send() from any thread queue a message event to it; it looks the handle up when the event
 // arrives, so a message for a window destroyed in between is dropped (and a waiting send() gets 0).
-// The table is guarded by one mutex; windows are handled (and destroyed) on the GUI thread, so a
-// window found there stays alive while its handler runs. When the application shuts down, the
-// dispatcher goes with it: queued messages are dropped and blocked senders are released with 0.
+// The table is guarded by one mutex. Windows are created and destroyed on the GUI thread only
+// (anything else is a fatal error), where their handlers run, so a window found there stays alive
+// while its handler runs. Once the application begins to quit (aboutToQuit), senders on other
+// threads that still wait are released with 0 (their messages are not handled) and new sends from
+// other threads return 0 at once. When the application shuts down, the dispatcher goes with it:
+// queued messages are dropped.
 
 #include "platform/MessageWindow.h"
 

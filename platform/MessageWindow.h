@@ -2,12 +2,18 @@
 // Numbered window messages inside one process.
 //
 // A MessageWindow is anything that receives numbered messages: frames, views, the socket windows,
-// the printer thread's job windows. Each one has a 32-bit handle; messages are addressed to the
-// handle, so a message posted to a window that has since been destroyed is simply dropped.
+// the windows that follow the printer thread's jobs. Each one has a 32-bit handle; messages are
+// addressed to the handle, so a message posted to a window that has since been destroyed is simply
+// dropped.
+//
+// Windows are created and destroyed on the GUI thread only, and their handlers run there; a
+// window made or destroyed on another thread stops the program with a fatal error. Worker threads
+// (the printer thread, say) only post or send to a window by its handle.
 //
 // post() queues the message for the GUI thread and returns at once. send() runs the handler and
 // returns its result: directly when called on the GUI thread, otherwise it blocks until the GUI
-// thread has run the handler (0 when the window is gone by then). Both are safe from any thread.
+// thread has run the handler (0 when the window is gone by then, or when the application has begun
+// to quit). Both are safe from any thread.
 //
 // Timers are per window and keyed by id, as the frames use them (101 for the one-second tick,
 // 110 upwards for scripts). Setting a timer id that runs restarts it with the new interval.

@@ -1,6 +1,7 @@
 #include "platform/ProfileStore.h"
 
 #include "platform/IniCache.h"
+#include "platform/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,39 +20,17 @@ const QString kStoreFile = QStringLiteral("Orvane/Termora.ini");
 std::mutex g_instanceMutex;
 bool g_instanceValid = false;
 
-// $XDG_CONFIG_HOME, or ~/.config when unset or not absolute (the base-directory rules).
-QString userConfigHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
 // The first folder of $XDG_CONFIG_DIRS (default /etc/xdg) that holds the file; the first folder
 // when none does.
 QString machineFilePath()
 {
-    QStringList folders;
-    const QStringList configured =
-        qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
-    for (const QString& folder : configured) {
-        if (QDir::isAbsolutePath(folder))
-            folders.append(folder);
-    }
-    if (folders.isEmpty())
-        folders.append(QStringLiteral("/etc/xdg"));
+    const QStringList folders = XdgFolders::configDirs();
     for (const QString& folder : folders) {
         const QString path = folder + u'/' + kStoreFile;
         if (QFileInfo::exists(path))
             return path;
     }
     return folders.front() + u'/' + kStoreFile;
-}
-
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
 }
 
 QString hexList(const QByteArray& bytes)
@@ -127,7 +106,7 @@ ProfileStore& ProfileStore::instance()
     static ProfileStore store{QString(), QString()};
     std::lock_guard lock(g_instanceMutex);
     if (!g_instanceValid) {
-        store = ProfileStore(userConfigHome() + u'/' + kStoreFile, machineFilePath());
+        store = ProfileStore(XdgFolders::configHome() + u'/' + kStoreFile, machineFilePath());
         g_instanceValid = true;
     }
     return store;
@@ -327,7 +306,7 @@ QString ProfileStore::encode(const Value& value)
     case Type::None:
         return QString();
     case Type::Text:
-        if (hasLineBreak(value.text)) {
+        if (IniCache::hasLineBreak(value.text)) {
             // A text with line breaks cannot stand on one line: it goes as its UTF-16LE bytes,
             // the way registry exports write such strings.
             QByteArray bytes;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -118,6 +119,44 @@ TEST_F(ShellCommandsTest, FailuresGiveTheSystemErrorCode)
     }
     EXPECT_EQ(ShellOpen(m_dir.filePath(QStringLiteral("nothing")), 1), ENOENT);
     EXPECT_FALSE(QFile::exists(outputFile()));
+}
+
+// ShellOpen opens what a host or a feed names: a program is never started, however it is named,
+// and only a few kinds of address go to the desktop. (The refusals here reach no desktop handler.)
+TEST_F(ShellCommandsTest, ShellOpenNeverStartsAProgram)
+{
+    const QString program = writeRecorder(QStringLiteral("record"));
+    const QString launcher = binFolder() + QStringLiteral("/record.desktop");
+    QFile entry(launcher);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=x\nExec=" + QFile::encodeName(program)
+                + "\n");
+    entry.close();
+    qputenv("PATH", QFile::encodeName(binFolder()) + ':' + m_savedPath);
+    struct Case
+    {
+        QString target;
+        int error;
+    };
+    const Case cases[] = {
+        {program, EACCES},
+        {QUrl::fromLocalFile(program).toString(), EACCES},
+        {QStringLiteral("record"), ENOENT},        // a bare name is not looked up on PATH
+        {launcher, EACCES},
+        {QStringLiteral("javascript:alert(1)"), EACCES},
+        {QStringLiteral("smb://host/share/record"), EACCES},
+        {QStringLiteral("x-terminal:run"), EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        EXPECT_EQ(ShellOpen(c.target, 1), c.error);
+    }
+    QThread::msleep(300); // a program started by mistake would have written by now
+    EXPECT_FALSE(QFile::exists(outputFile()));
+
+    // RunShellCommand still starts programs.
+    ASSERT_EQ(RunShellCommand(QStringLiteral("open"), program, {}, 1, false, QString()), 0);
+    EXPECT_EQ(recorded(), QFile::encodeName(QDir::currentPath()) + "\n0\n");
 }
 
 TEST_F(ShellCommandsTest, ErrorDialogOnlyWhenAsked)

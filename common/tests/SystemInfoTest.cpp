@@ -1,14 +1,25 @@
 #include "common/SystemInfo.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QProcess>
 #include <QStringList>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
+
+// Started again with SYSTEM_INFO_TEST_NO_GUI set, this program asks for a font before main(), with
+// no application object at all, and exits with 0 for "not installed", 1 for "installed".
+const bool g_withoutGui = [] {
+    if (!qEnvironmentVariableIsSet("SYSTEM_INFO_TEST_NO_GUI"))
+        return false;
+    std::_Exit(IsFontInstalled(QStringLiteral("Sans")) ? 1 : 0);
+}();
 
 class ClientNameTest : public ::testing::Test
 {
@@ -69,6 +80,20 @@ TEST(SystemInfoTest, FontFamiliesAreFoundInAnyCase)
     }
     EXPECT_FALSE(IsFontInstalled(QStringLiteral("No Such Family 4711")));
     EXPECT_FALSE(IsFontInstalled(QString()));
+}
+
+// Tools and services have no GUI application: asking them for a font answers false instead of
+// aborting the program.
+TEST(SystemInfoTest, FontQueryWithoutAGuiApplicationIsFalse)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SYSTEM_INFO_TEST_NO_GUI"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().constData();
+    EXPECT_EQ(child.exitCode(), 0);
 }
 
 } // namespace

@@ -604,6 +604,62 @@ TEST_F(AsyncSocketTest, CloseWithoutReadSelectedWaitsForTheBytesToBeRead)
     EXPECT_EQ(log.events, std::vector<std::string>{"close 0"});
 }
 
+// An owner that does not read is told once; each receive() brings the next notification while
+// bytes are left, and the close comes once they are all read.
+TEST_F(AsyncSocketTest, OwnerThatDoesNotReadIsToldOnceUntilItReads)
+{
+    connectToPeer();
+    ASSERT_TRUE(rawSend(peer.fd, "abc"));
+    ASSERT_TRUE(log.waitFor("receive 0"));
+    EXPECT_LT(wakeUpsWhileSettling(), kBusyLoop);
+    EXPECT_EQ(log.events, std::vector<std::string>{"receive 0"});
+
+    char byte = 0;
+    ASSERT_EQ(socket->receive(&byte, 1), 1);
+    ASSERT_TRUE(pumpUntil([&] { return log.count("receive 0") == 2; }, kDeadlineMs));
+    peer.reset();
+    settle();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"receive 0", "receive 0"}))
+        << "the close came before the last bytes were read";
+
+    QByteArray rest;
+    readAvailable(*socket, rest);
+    EXPECT_EQ(rest, QByteArray("bc"));
+    ASSERT_TRUE(log.waitFor("close 0"));
+    settle();
+    EXPECT_EQ(log.events, (std::vector<std::string>{"receive 0", "receive 0", "close 0"}));
+}
+
+// The same for a listening socket: one onAccept until the owner accepts, then another while a
+// connection is still waiting.
+TEST_F(AsyncSocketTest, OwnerThatDoesNotAcceptIsToldOnceUntilItAccepts)
+{
+    listener.reset();
+    ASSERT_TRUE(socket->create(0, SOCK_STREAM, FD_ACCEPT, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(socket->listen());
+    QString address;
+    unsigned port = 0;
+    ASSERT_TRUE(socket->sockName(address, port));
+
+    Fd first = rawConnect(port);
+    Fd second = rawConnect(port);
+    ASSERT_GE(first.fd, 0);
+    ASSERT_GE(second.fd, 0);
+    ASSERT_TRUE(log.waitFor("accept 0"));
+    EXPECT_LT(wakeUpsWhileSettling(), kBusyLoop);
+    EXPECT_EQ(log.count("accept 0"), 1);
+
+    EventLog connectionLog;
+    RecordingSocket connection1(connectionLog), connection2(connectionLog);
+    ASSERT_TRUE(socket->accept(connection1));
+    ASSERT_TRUE(pumpUntil([&] { return log.count("accept 0") == 2; }, kDeadlineMs))
+        << "the second waiting connection was not reported";
+    ASSERT_TRUE(socket->accept(connection2));
+    settle();
+    EXPECT_EQ(log.count("accept 0"), 2);
+    EXPECT_EQ(log.events.size(), 2u);
+}
+
 TEST_F(AsyncSocketTest, CloseInsideAHandlerEndsTheNotifications)
 {
     connectToPeer();

@@ -2,19 +2,48 @@
 
 #include "TestFiles.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 using namespace platform;
 using namespace testfiles;
 
 namespace {
+
+// The cross-process test starts this program again as a writer: with INI_TEST_WRITER set to
+// "<file>|<section>|<start file>" it waits for the start file, writes kWriterKeys keys to the
+// section and exits before any test runs (0 when every write succeeded).
+constexpr int kWriterKeys = 200;
+
+int writeKeys(const QString& file, const QString& section)
+{
+    int failures = 0;
+    for (int k = 0; k < kWriterKeys; ++k) {
+        if (iniWriteString(file, section, QStringLiteral("k%1").arg(k), QString::number(k)) != 0)
+            ++failures;
+    }
+    return failures;
+}
+
+const bool g_writerProcess = [] {
+    const QStringList job = qEnvironmentVariable("INI_TEST_WRITER").split(u'|');
+    if (job.size() != 3)
+        return false;
+    QDeadlineTimer patience(30000);
+    while (!QFile::exists(job[2]) && !patience.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::_Exit(writeKeys(job[0], job[1]) == 0 ? 0 : 1);
+}();
 
 class IniFileTest : public ::testing::Test
 {
@@ -408,6 +437,84 @@ TEST_F(IniFileTest, ConcurrentWritersLoseNoKey)
         }
     }
     EXPECT_EQ(folderEntries(), QStringList({"busy.ini"}));
+}
+
+// Blanks around a section or key name do not count, on either side: the name is found, and writing
+// it again changes the line in place instead of adding a second section or key.
+TEST_F(IniFileTest, BlanksAroundNamesAreIgnored)
+{
+    const QString file = path("blanks.ini");
+    ASSERT_TRUE(writeBytes(file, "[ Session ]\n  Host = a\n"));
+    EXPECT_EQ(iniReadString(file, " session\t", "  host "), "a");
+
+    EXPECT_EQ(iniWriteString(file, "  Session ", " Host  ", "b"), 0);
+    EXPECT_EQ(iniWriteString(file, " Session", "Port ", "23"), 0);
+    EXPECT_EQ(iniWriteString(file, " New ", " Key ", "v"), 0);
+    EXPECT_EQ(iniWriteString(file, "New", "Key", "w"), 0);
+    EXPECT_EQ(readBytes(file), QByteArray("[ Session ]\nHost=b\nPort=23\n[New]\nKey=w\n"));
+
+    EXPECT_EQ(iniWriteSection(file, " Macros ", {"m=1"}), 0);
+    EXPECT_EQ(iniWriteSection(file, "Macros ", {"m=2"}), 0);
+    EXPECT_EQ(iniSectionLines(file, " macros"), QStringList({"m=2"}));
+    EXPECT_EQ(iniWriteString(file, " session ", " port ", QString()), 0);
+    EXPECT_EQ(iniWriteString(file, "  macros", QString(), QString()), 0);
+    EXPECT_EQ(readBytes(file), QByteArray("[ Session ]\nHost=b\n[New]\nKey=w\n"));
+}
+
+// The system calls end a name at a NUL: such a path would read or replace another file.
+TEST_F(IniFileTest, PathWithANulIsRefused)
+{
+    const QString file = path("real.ini");
+    ASSERT_TRUE(writeBytes(file, "[A]\nx=1\n"));
+    const QString cut = file + QChar(0) + QStringLiteral(".other");
+
+    EXPECT_EQ(iniReadString(cut, "A", "x", "default"), "default");
+    EXPECT_EQ(iniReadInt(cut, "A", "x", 7), 7);
+    EXPECT_EQ(iniWriteString(cut, "A", "x", "2"), EINVAL);
+    EXPECT_EQ(iniWriteSection(cut, "A", {"x=3"}), EINVAL);
+    EXPECT_EQ(readBytes(file), QByteArray("[A]\nx=1\n"));
+    EXPECT_EQ(folderEntries(), QStringList({"real.ini"}));
+
+    IniFile document;
+    EXPECT_FALSE(document.load(cut));
+    EXPECT_EQ(document.errorCode(), EINVAL);
+    document.setValue("A", "x", "4");
+    EXPECT_FALSE(document.save(cut));
+    EXPECT_EQ(document.errorCode(), EINVAL);
+    EXPECT_EQ(readBytes(file), QByteArray("[A]\nx=1\n"));
+}
+
+// Two programs writing one file: each one's write is made to the file as the other left it.
+TEST_F(IniFileTest, WritersInOtherProcessesLoseNoKey)
+{
+    const QString file = path("shared.ini");
+    const QString start = path("start");
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& section : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+        auto writer = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("INI_TEST_WRITER"), file + u'|' + section + u'|' + start);
+        writer->setProcessEnvironment(environment);
+        writer->setProcessChannelMode(QProcess::ForwardedChannels);
+        writer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=-*")});
+        ASSERT_TRUE(writer->waitForStarted());
+        writers.push_back(std::move(writer));
+    }
+    ASSERT_TRUE(writeBytes(start, ""));
+    EXPECT_EQ(writeKeys(file, QStringLiteral("Parent")), 0);
+    for (const auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(120000));
+        EXPECT_EQ(writer->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer->exitCode(), 0);
+    }
+
+    int missing = 0;
+    for (const char* section : {"P1", "P2", "Parent"}) {
+        for (int k = 0; k < kWriterKeys; ++k)
+            missing += iniReadInt(file, section, QStringLiteral("k%1").arg(k), -1) != k;
+    }
+    EXPECT_EQ(missing, 0) << "of " << 3 * kWriterKeys << " keys";
+    EXPECT_EQ(folderEntries(), QStringList({"shared.ini", "start"}));
 }
 
 TEST(IniFileDocument, EntriesKeepQuotesAndSkipCommentsAndBareLines)

@@ -285,3 +285,18 @@ TEST(MessageWindowTest, TimerOfADestroyedWindowNeverFires)
     ASSERT_TRUE(platform::pumpUntil([&] { return clock.log->timerCount(1) >= 20; }, kPatience));
     EXPECT_TRUE(log->timers.empty());
 }
+
+// Windows belong to the GUI thread: one made or destroyed on another thread could go away while
+// its handler runs there. That is stopped at once, with a message that says why.
+TEST(MessageWindowDeathTest, CreatingOrDestroyingAWindowOffTheGuiThreadIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { RecordingWindow window; }).join(),
+                 "created off the GUI thread: windows are created and destroyed on the GUI thread");
+    EXPECT_DEATH(
+        {
+            auto* window = new RecordingWindow;
+            std::thread([window] { delete window; }).join();
+        },
+        "destroyed off the GUI thread");
+}

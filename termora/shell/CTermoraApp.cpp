@@ -4,6 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
+#include "platform/XdgFolders.h"
 #include "termora/shell/CreateFolder.h"
 
 #include <QCoreApplication>
@@ -52,16 +53,11 @@ QString withTrailingSlash(QString folder)
     return folder;
 }
 
-// $XDG_DATA_HOME, else ~/.local/share; empty when neither names an absolute folder.
+// $XDG_DATA_HOME, else ~/.local/share, ending in '/'; empty when that is no absolute folder.
 QString userDataHome()
 {
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (QDir::isAbsolutePath(home))
-        return withTrailingSlash(home);
-    home = qEnvironmentVariable("HOME");
-    if (QDir::isAbsolutePath(home))
-        return withTrailingSlash(home) + QStringLiteral(".local/share/");
-    return QString();
+    const QString home = platform::XdgFolders::dataHome();
+    return QDir::isAbsolutePath(home) ? withTrailingSlash(home) : QString();
 }
 
 QString makerFolder(const QString& dataHome)

@@ -1,0 +1,683 @@
+#include "common/CMSocket.h"
+
+#include "common/CodePageConverter.h"
+#include "platform/CommandTarget.h"
+#include "platform/MessagePump.h"
+#include "platform/SocketError.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+using platform::lastSocketError;
+using platform::setLastSocketError;
+
+namespace {
+
+constexpr long kReadWriteClose = platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE;
+
+// The longest one wait of the TLS handshake for the socket lasts before the time limit is looked
+// at again.
+constexpr int kHandshakeSliceMs = 100;
+
+std::uint32_t g_tlsHandshakeLimitMs = CMSocket::kDefaultTlsHandshakeLimitMs;
+
+// ---------------------------------------------------------------------------------------------
+// The TLS session reads and writes through the socket's own receive and send, not the bare
+// descriptor: a send that blocks then asks for the write notification that flushes the rest of
+// the queue, errors come back as Windows Sockets numbers in lastSocketError() (so "would block"
+// is WSAEWOULDBLOCK after a TLS read as after a plain one), and a peer that has gone cannot
+// raise SIGPIPE.
+
+bool isRetry(int error)
+{
+    return error == platform::WSAEWOULDBLOCK || error == platform::WSAEINTR;
+}
+
+platform::AsyncSocket& socketOf(BIO* bio)
+{
+    return *static_cast<platform::AsyncSocket*>(BIO_get_data(bio));
+}
+
+int socketBioWrite(BIO* bio, const char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const int count = socketOf(bio).send(data, length);
+    if (count < 0 && isRetry(lastSocketError()))
+        BIO_set_retry_write(bio);
+    return count;
+}
+
+int socketBioRead(BIO* bio, char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const int count = socketOf(bio).receive(data, length);
+    if (count == 0)
+        BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+    else if (count < 0 && isRetry(lastSocketError()))
+        BIO_set_retry_read(bio);
+    return count;
+}
+
+long socketBioControl(BIO* bio, int command, long, void*)
+{
+    switch (command) {
+    case BIO_CTRL_FLUSH:
+        return 1;
+    case BIO_CTRL_EOF:
+        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+BIO_METHOD* socketBioMethod()
+{
+    static BIO_METHOD* const method = [] {
+        int index = BIO_get_new_index();
+        if (index < 0)
+            index = 0;
+        BIO_METHOD* created = BIO_meth_new(index | BIO_TYPE_SOURCE_SINK, "CMSocket");
+        if (created) {
+            BIO_meth_set_write(created, socketBioWrite);
+            BIO_meth_set_read(created, socketBioRead);
+            BIO_meth_set_ctrl(created, socketBioControl);
+        }
+        return created;
+    }();
+    return method;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+
+// An optional sign, digits and at most one point: a number, which the resolver takes as a
+// numeric address rather than a name to look up.
+bool isPlainDecimal(const QString& text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    int digits = 0;
+    int points = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.' && ++points <= 1)
+            continue;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+} // namespace
+
+CMSocket::CMSocket(platform::CommandTarget* owner, std::uint32_t notifyId)
+    : m_owner(owner), m_notifyId(notifyId), m_alive(std::make_shared<bool>(true))
+{
+}
+
+CMSocket::~CMSocket()
+{
+    *m_alive = false;
+    if (handle() != platform::kInvalidSocket)
+        CMSocket::CloseConnection(true);
+    FreeTls();
+    if (m_addresses)
+        ::freeaddrinfo(m_addresses);
+}
+
+void CMSocket::SetOwner(platform::CommandTarget* owner, std::uint32_t notifyId)
+{
+    m_owner = owner;
+    m_notifyId = notifyId;
+}
+
+void CMSocket::SetSocksProxy(int kind, const QString& proxyHost, int proxyPort,
+                             const QString& userId)
+{
+    m_socksKind = static_cast<SocksKind>(kind);
+    if (kind == SocksNone)
+        return;
+    m_socksHost = proxyHost;
+    m_socksPort = proxyPort;
+    m_socksUserId = userId;
+}
+
+bool CMSocket::CreateSocket(bool ipv6, unsigned port, const QString& address, int socketType,
+                            long events)
+{
+    // A failed resolution must not leave an earlier target for Connect to dial.
+    if (m_addresses) {
+        ::freeaddrinfo(m_addresses);
+        m_addresses = nullptr;
+    }
+
+    addrinfo hints{};
+    hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
+    hints.ai_socktype = socketType;
+    hints.ai_protocol = IPPROTO_TCP;
+    if (address.isEmpty() || isPlainDecimal(address) || address.contains(u':'))
+        hints.ai_flags |= AI_NUMERICHOST;
+    const QByteArray node = address.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+    addrinfo* list = nullptr;
+    const int result = ::getaddrinfo(address.isEmpty() ? nullptr : node.constData(),
+                                     service.constData(), &hints, &list);
+    const int savedErrno = errno;
+    if (result != 0) {
+        setLastSocketError(platform::socketErrorFromAddrInfo(result, savedErrno));
+        return false;
+    }
+    if (!list) {
+        setLastSocketError(platform::WSAEINVAL);
+        return false;
+    }
+    m_addresses = list;
+
+    if (!createFamily(list->ai_family, list->ai_socktype, list->ai_protocol, events))
+        return false;
+    if (address.isEmpty() && !bind(list->ai_addr, list->ai_addrlen)) {
+        const int error = lastSocketError();
+        CloseConnection(false);
+        setLastSocketError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CMSocket::Connect(const QString& host, int port)
+{
+    m_host = host;
+    m_port = port;
+    if (m_addresses)
+        return ConnectHelper(m_addresses->ai_addr, m_addresses->ai_addrlen);
+
+    const bool viaProxy = m_socksKind == Socks4 || m_socksKind == Socks4a;
+    const QString& name = viaProxy ? m_socksHost : host;
+    const int namePort = viaProxy ? m_socksPort : port;
+    if (namePort < 0 || namePort > 0xFFFF) {
+        setLastSocketError(platform::WSAEINVAL);
+        return false;
+    }
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<std::uint16_t>(namePort));
+    if (!platform::AsyncSocket::lookUpIPv4(name.toUtf8(), remote.sin_addr))
+        return false;
+    return ConnectHelper(reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+}
+
+bool CMSocket::ConnectHelper(const sockaddr* address, unsigned length)
+{
+    m_state = SocketStateConnecting;
+    if (!NotifyAndCheck(SocketEventConnecting, 0, false))
+        return false;
+    select(platform::FD_CONNECT);
+    if (connect(address, length)) {
+        onConnect(0);
+        return true;
+    }
+    return lastSocketError() == platform::WSAEWOULDBLOCK;
+}
+
+bool CMSocket::StartListening(int backlog)
+{
+    select(platform::FD_ACCEPT);
+    if (!listen(backlog))
+        return false;
+    m_state = SocketStateListening;
+    return true;
+}
+
+void CMSocket::onConnect(int error)
+{
+    if (error != 0) {
+        m_state = SocketStateIdle;
+        Notify(SocketEventConnected, error, false);
+        return;
+    }
+    select(kReadWriteClose);
+    if (m_socksKind == Socks4 || m_socksKind == Socks4a) {
+        m_state = SocketStateSocksWait;
+        if (!NotifyAndCheck(SocketEventSocksConnected, 0, true))
+            return;
+        SendSocksRequest();
+        return;
+    }
+    m_state = SocketStateConnected;
+    Notify(SocketEventConnected, 0, true);
+}
+
+// SOCKS4: VN 4, CD 1 (CONNECT), DSTPORT and DSTIP in network order, USERID, NUL. SOCKS4a puts
+// 0.0.0.1 in DSTIP and the host name, NUL after the user id, so that the proxy resolves the name.
+void CMSocket::SendSocksRequest()
+{
+    QByteArray request;
+    request.append(char(4));
+    request.append(char(1));
+    request.append(char((m_port >> 8) & 0xFF));
+    request.append(char(m_port & 0xFF));
+
+    const QByteArray host = CodePageConverter::toBytes(m_host, 0);
+    in_addr address{};
+    const bool resolved = platform::AsyncSocket::lookUpIPv4(host, address);
+    if (!resolved) {
+        if (m_socksKind != Socks4a) {
+            // Nothing to ask the proxy for: the owner's own connect time-out ends the wait.
+            setLastSocketError(platform::WSAEINVAL);
+            return;
+        }
+        address.s_addr = htonl(1);
+    }
+    request.append(reinterpret_cast<const char*>(&address.s_addr), 4);
+    request.append(CodePageConverter::toBytes(m_socksUserId, 0));
+    request.append('\0');
+    if (!resolved) {
+        request.append(host);
+        request.append('\0');
+    }
+    SendData(request.constData(), static_cast<int>(request.size()));
+}
+
+void CMSocket::SendData(const char* bytes, int count)
+{
+    if (bytes && count > 0)
+        m_sendQueue.append(bytes, count);
+    FlushSendQueue();
+}
+
+void CMSocket::SendString(const QByteArray& text)
+{
+    SendData(text.constData(), static_cast<int>(text.size()));
+}
+
+void CMSocket::FlushSendQueue()
+{
+    if (m_state == SocketStateIdle || m_sendQueue.isEmpty())
+        return;
+    int sent = 0;
+    int error = 0;
+    if (m_tls) {
+        ERR_clear_error();
+        setLastSocketError(0);
+        const int result =
+            SSL_write(m_tls, m_sendQueue.constData(), static_cast<int>(m_sendQueue.size()));
+        const int errorClass = SSL_get_error(m_tls, result);
+        if (errorClass == SSL_ERROR_NONE)
+            sent = result;
+        else if ((errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE)
+                 && lastSocketError() == platform::WSAEWOULDBLOCK)
+            error = platform::WSAEWOULDBLOCK;
+        else
+            error = errorClass;
+    } else {
+        const int result = send(m_sendQueue.constData(), static_cast<int>(m_sendQueue.size()));
+        if (result < 0)
+            error = lastSocketError();
+        else
+            sent = result;
+    }
+    if (error != 0) {
+        // The queue stays: the next write notification tries again.
+        if (error != platform::WSAEWOULDBLOCK && error != platform::WSAEINPROGRESS)
+            Notify(SocketEventError, error, false);
+        return;
+    }
+    m_sendQueue.remove(0, sent);
+    if (m_sendQueue.isEmpty())
+        m_sendQueue = QByteArray();
+}
+
+void CMSocket::onSend(int error)
+{
+    if (!m_sendQueue.isEmpty())
+        FlushSendQueue();
+    else
+        Notify(SocketEventReadyToSend, error, false);
+}
+
+int CMSocket::TakeReceiveBuffer(QByteArray& bytes)
+{
+    bytes = std::move(m_received);
+    m_received = QByteArray();
+    return static_cast<int>(bytes.size());
+}
+
+int CMSocket::ReadReceived(char* destination, int count)
+{
+    if (!destination || count <= 0 || m_received.isEmpty())
+        return 0;
+    const int moved = std::min(count, static_cast<int>(m_received.size()));
+    std::memcpy(destination, m_received.constData(), static_cast<std::size_t>(moved));
+    m_received.remove(0, moved);
+    if (m_received.isEmpty())
+        m_received = QByteArray();
+    return moved;
+}
+
+int CMSocket::ReadAllAsString(QByteArray& text)
+{
+    return TakeReceiveBuffer(text);
+}
+
+int CMSocket::ReadPlain(QByteArray& block, std::uint32_t readable)
+{
+    block.resize(static_cast<qsizetype>(readable));
+    const int count = receive(block.data(), static_cast<int>(readable));
+    if (count >= 0)
+        block.truncate(count);
+    return count;
+}
+
+// Reads what the socket reported, decrypted. The raw bytes may hold only part of a record, so
+// the size of a read that the TLS layer could not complete is carried over into the next one;
+// a record with more plaintext than one read takes is drained by further passes.
+int CMSocket::ReadTls(QByteArray& block, std::uint32_t readable)
+{
+    const int size = static_cast<int>(readable) + m_tlsReadCarry;
+    m_tlsReadCarry = 0;
+    block.resize(size);
+    int got = 0;
+    int error = 0;
+    bool failed = false;
+    for (;;) {
+        ERR_clear_error();
+        setLastSocketError(0);
+        const int result = SSL_read(m_tls, block.data() + got, size);
+        const int errorClass = SSL_get_error(m_tls, result);
+        error = lastSocketError();
+        if (errorClass == SSL_ERROR_NONE) {
+            got += result;
+            if (SSL_pending(m_tls) == 0)
+                break;
+            block.resize(got + size);
+            continue;
+        }
+        if (errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE) {
+            m_tlsReadCarry = std::max(0, size - got);
+            break;
+        }
+        if (errorClass != SSL_ERROR_ZERO_RETURN && got == 0) {
+            failed = true;
+            error = errorClass;
+        }
+        break;
+    }
+    if (handle() != platform::kInvalidSocket)
+        select(kReadWriteClose);
+    setLastSocketError(error);
+    if (failed)
+        return -1;
+    block.truncate(got);
+    return got;
+}
+
+void CMSocket::onReceive(int error)
+{
+    std::uint32_t readable = 0;
+    if (!readableBytes(readable) || readable == 0)
+        return;
+    QByteArray block;
+    const int count = m_tls ? ReadTls(block, readable) : ReadPlain(block, readable);
+    if (count < 0) {
+        Notify(SocketEventError, lastSocketError(), false);
+        return;
+    }
+    if (count == 0) {
+        if (m_tls) {
+            // Only a record's fragment or a handshake message came: the TLS layer waits for more.
+            if (lastSocketError() == platform::WSAEWOULDBLOCK)
+                return;
+            ERR_clear_error();
+            SSL_shutdown(m_tls);
+        }
+        onClose(0);
+        return;
+    }
+
+    m_received.append(block);
+    if (m_state != SocketStateSocksWait) {
+        Notify(SocketEventData, error, true);
+        return;
+    }
+    // The proxy's reply: VN 0, CD (90 granted, 91-93 refused), DSTPORT, DSTIP.
+    if (m_received.size() < 8)
+        return;
+    const int status = static_cast<unsigned char>(m_received[1]);
+    if (status != 90) {
+        Notify(SocketEventSocksRefused, status, false);
+        return;
+    }
+    m_received.remove(0, 8);
+    m_state = SocketStateConnected;
+    if (!NotifyAndCheck(SocketEventConnected, error, true))
+        return;
+    if (!m_received.isEmpty())
+        Notify(SocketEventData, error, true);
+}
+
+void CMSocket::onClose(int error)
+{
+    if (m_state == SocketStateIdle)
+        return;
+    // The owner takes the rest before it hears of the close.
+    if (error == 0 && !m_received.isEmpty()
+        && !NotifyAndCheck(SocketEventData, 0, true))
+        return;
+    if (handle() != platform::kInvalidSocket)
+        select(0);
+    m_state = SocketStateIdle;
+    Notify(SocketEventClosed, error, false);
+}
+
+void CMSocket::onAccept(int error)
+{
+    if (error != 0) {
+        Notify(SocketEventAccepted, error, false);
+        return;
+    }
+    PurgeAcceptedSockets();
+    auto connection = std::make_unique<CMSocket>(nullptr, 0);
+    if (!accept(*connection)) {
+        const int acceptError = lastSocketError();
+        connection.reset();
+        Notify(SocketEventError, acceptError, false);
+        return;
+    }
+    connection->select(kReadWriteClose);
+    connection->m_state = SocketStateConnected;
+    const int connectionHandle = connection->handle();
+    m_accepted.push_back(std::move(connection));
+    Notify(SocketEventAccepted, connectionHandle, false);
+}
+
+std::unique_ptr<CMSocket> CMSocket::TakeAcceptedSocket(int handle)
+{
+    const auto found = std::find_if(m_accepted.begin(), m_accepted.end(),
+                                    [handle](const auto& socket) {
+                                        return socket->handle() == handle;
+                                    });
+    if (found == m_accepted.end())
+        return nullptr;
+    std::unique_ptr<CMSocket> socket = std::move(*found);
+    m_accepted.erase(found);
+    return socket;
+}
+
+// Connections that nobody took and whose peer has gone are of no use to anyone.
+void CMSocket::PurgeAcceptedSockets()
+{
+    std::erase_if(m_accepted,
+                  [](const auto& socket) { return socket->State() == SocketStateIdle; });
+}
+
+int CMSocket::TlsConnect(SSL_CTX* context)
+{
+    return TlsHandshake(context, true);
+}
+
+int CMSocket::TlsAccept(SSL_CTX* context)
+{
+    return TlsHandshake(context, false);
+}
+
+int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
+{
+    FreeTls();
+    m_tlsContext = context;
+    m_tls = context ? SSL_new(context) : nullptr;
+    if (!m_tls)
+        return SSL_ERROR_SSL;
+    const std::uint32_t start = platform::tickCount();
+    BIO_METHOD* method = socketBioMethod();
+    BIO* bio = method ? BIO_new(method) : nullptr;
+    if (!bio)
+        return SSL_ERROR_SSL;
+    BIO_set_data(bio, static_cast<platform::AsyncSocket*>(this));
+    BIO_set_init(bio, 1);
+    SSL_set_bio(m_tls, bio, bio);
+    // The send queue may grow and move between a write that blocked and its retry.
+    SSL_set_mode(m_tls, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (client)
+        SSL_set_connect_state(m_tls);
+    else
+        SSL_set_accept_state(m_tls);
+
+    const std::uint32_t limit = g_tlsHandshakeLimitMs;
+    for (;;) {
+        ERR_clear_error();
+        setLastSocketError(0);
+        const int result = client ? SSL_connect(m_tls) : SSL_accept(m_tls);
+        const int errorClass = SSL_get_error(m_tls, result);
+        if (errorClass == SSL_ERROR_NONE)
+            break;
+        if (errorClass != SSL_ERROR_WANT_READ && errorClass != SSL_ERROR_WANT_WRITE)
+            return errorClass;
+        const std::uint32_t elapsed = platform::tickCount() - start;
+        if (elapsed >= limit)
+            return errorClass;
+        // Waits for the socket only: no message is pumped while the handshake runs.
+        pollfd wanted{};
+        wanted.fd = handle();
+        wanted.events = errorClass == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+        ::poll(&wanted, 1, static_cast<int>(std::min<std::uint32_t>(limit - elapsed,
+                                                                      kHandshakeSliceMs)));
+    }
+
+    if (!client)
+        return OnTlsAccepted(m_tls);
+    select(0);
+    auto alive = m_alive;
+    const int result = VerifyPeerCertificate(m_tls);
+    if (*alive && handle() != platform::kInvalidSocket)
+        select(kReadWriteClose);
+    return result;
+}
+
+void CMSocket::SetTlsHandshakeLimit(std::uint32_t milliseconds)
+{
+    g_tlsHandshakeLimitMs = milliseconds;
+}
+
+std::uint32_t CMSocket::TlsHandshakeLimit()
+{
+    return g_tlsHandshakeLimitMs;
+}
+
+int CMSocket::OnTlsAccepted(SSL*)
+{
+    return 0;
+}
+
+int CMSocket::VerifyPeerCertificate(SSL*)
+{
+    return 0;
+}
+
+void CMSocket::CloseConnection(bool immediate)
+{
+    if (!immediate) {
+        // Pump so that other connections go on; while our close-notify is out and the peer's
+        // has not come, pump again. A peer that never answers is not waited for beyond the
+        // limit.
+        auto alive = m_alive;
+        const std::uint32_t start = platform::tickCount();
+        for (;;) {
+            PumpMessages();
+            if (!*alive)
+                return;
+            if (!m_tls || m_state != SocketStateConnected)
+                break;
+            ERR_clear_error();
+            if (SSL_shutdown(m_tls) != 0)
+                break;
+            if (platform::tickCount() - start >= kCloseNotifyLimitMs)
+                break;
+        }
+    }
+    m_received = QByteArray();
+    m_sendQueue = QByteArray();
+    m_state = SocketStateIdle;
+    if (m_tls) {
+        ERR_clear_error();
+        if (SSL_is_init_finished(m_tls) && handle() != platform::kInvalidSocket)
+            SSL_shutdown(m_tls);
+        FreeTls();
+        ERR_clear_error();
+    }
+    if (handle() != platform::kInvalidSocket) {
+        select(0);
+        close();
+    }
+}
+
+void CMSocket::FreeTls()
+{
+    if (m_tls)
+        SSL_free(m_tls);
+    m_tls = nullptr;
+    m_tlsContext = nullptr;
+    m_tlsReadCarry = 0;
+}
+
+void CMSocket::PumpMessages()
+{
+    platform::pumpMessages();
+}
+
+void CMSocket::Notify(int code, int value, bool suspend)
+{
+    if (!m_owner)
+        return;
+    SocketNotification notification{this, code, value};
+    const bool suspended = suspend && handle() != platform::kInvalidSocket;
+    if (suspended)
+        select(0);
+    auto alive = m_alive;
+    m_owner->onCommand(m_notifyId, platform::kCommandNotify, &notification);
+    if (!*alive)
+        return;
+    // Back on, unless the owner closed the socket or chose other events (a new connect, a TLS
+    // handshake) meanwhile.
+    if (suspended && handle() != platform::kInvalidSocket && selectedEvents() == 0)
+        select(kReadWriteClose);
+}
+
+bool CMSocket::NotifyAndCheck(int code, int value, bool suspend)
+{
+    auto alive = m_alive;
+    Notify(code, value, suspend);
+    return *alive;
+}

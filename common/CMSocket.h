@@ -1,0 +1,187 @@
+#pragma once
+// CMSocket: the asynchronous TCP socket of every program of the suite.
+//
+// Built on platform::AsyncSocket (notifications on the GUI thread), it adds one owner that it
+// tells about everything through the owner's command routing (SocketNotification, codes in
+// SocketEvent), a SOCKS4 or SOCKS4a proxy step, a TLS client or server handshake over OpenSSL,
+// IPv4 or IPv6 name resolution, a receive buffer that collects everything readable and a send
+// queue that is written as far as the socket takes it.
+//
+// Flow of a client connection: CreateSocket (resolves the address to dial: the proxy's when a
+// proxy is used) -> Connect -> event 0 -> [SOCKS: event 1, request, reply] -> event 2 -> events 4
+// (data: TakeReceiveBuffer / ReadReceived), 5 (ready to send), 8 (errors) -> event 7 (closed).
+// A program that needs no TLS simply never calls TlsConnect or TlsAccept; once a TLS session
+// exists every read and write goes through it.
+//
+// Re-entrancy: owners show message boxes and pump messages while they handle a notification, so
+// data and successful connect notifications (codes 1, 2 with 0, 4) are given with the socket's
+// event selection switched off; the TLS handshake and VerifyPeerCertificate also run with no
+// notification of this socket dispatched (the handshake waits for the socket with poll() and never
+// pumps messages). CloseConnection(false) pumps messages while a TLS shutdown is pending.
+//
+// Deleting the socket: the owner may delete the socket inside its handling of event 7 (the last
+// thing the socket does for that close). For any other event it should post itself a message
+// and close and delete the socket from there. The socket guards against an early delete anyway:
+// after each owner call it checks that it still exists before it touches any of its members.
+//
+// GUI thread only.
+
+#include "common/SocketNotification.h"
+#include "platform/AsyncSocket.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <openssl/types.h>
+
+struct addrinfo;
+
+namespace platform {
+class CommandTarget;
+}
+
+class CMSocket : public platform::AsyncSocket
+{
+public:
+    // How long a TLS handshake keeps trying by default (milliseconds).
+    static constexpr std::uint32_t kDefaultTlsHandshakeLimitMs = 30000;
+
+    CMSocket(platform::CommandTarget* owner, std::uint32_t notifyId);
+    ~CMSocket() override;
+
+    void SetOwner(platform::CommandTarget* owner, std::uint32_t notifyId);
+    platform::CommandTarget* Owner() const { return m_owner; }
+    std::uint32_t NotifyId() const { return m_notifyId; }
+
+    // Kind 0 switches the proxy off and changes nothing else; 1 SOCKS4, 2 SOCKS4a also store the
+    // proxy's host, port and the user id sent in the request.
+    void SetSocksProxy(int kind, const QString& proxyHost, int proxyPort, const QString& userId);
+
+    // Resolves the address (IPv6 or IPv4 as asked) and makes a socket of the first result's
+    // family with the given type and event selection. Without an address the socket is bound to
+    // the loopback address and the port (a listening socket); with one, the result is kept for
+    // Connect, which dials it (so a proxied connection passes the proxy's address and port here).
+    // False on failure, with platform::lastSocketError() set.
+    bool CreateSocket(bool ipv6, unsigned port, const QString& address, int socketType,
+                      long events);
+
+    // Stores host and port as the target (the host named in the SOCKS request) and starts the
+    // connect: to the address CreateSocket resolved when there is one, else by name over IPv4 to
+    // the SOCKS proxy (when one is set) or to the host. True when connected or under way.
+    bool Connect(const QString& host, int port);
+
+    // Selects the accept event and listens; state listening on success.
+    bool StartListening(int backlog);
+
+    // Appends to the send queue and sends what the socket takes now; the rest goes on the next
+    // write notification. While the state is idle the bytes only wait in the queue.
+    void SendData(const char* bytes, int count);
+    // The bytes of the text, without a terminator, through SendData.
+    void SendString(const QByteArray& text);
+    void FlushSendQueue();
+
+    // Hands the whole receive buffer to the caller and empties it; returns the count.
+    int TakeReceiveBuffer(QByteArray& bytes);
+    // Moves up to count bytes from the front of the receive buffer; returns the number moved.
+    int ReadReceived(char* destination, int count);
+    // Moves the whole receive buffer into the text; returns its length (0 and an empty text when
+    // nothing is buffered).
+    int ReadAllAsString(QByteArray& text);
+
+    int ReceivedCount() const { return static_cast<int>(m_received.size()); }
+    int QueuedCount() const { return static_cast<int>(m_sendQueue.size()); }
+
+    SocketState State() const { return m_state; }
+    // For code that accepts connections into its own CMSocket objects: an accepted socket is
+    // connected.
+    void SetState(SocketState state) { m_state = state; }
+
+    QString Host() const { return m_host; }
+    int Port() const { return m_port; }
+    SSL* TlsSession() const { return m_tls; }
+    SSL_CTX* TlsContext() const { return m_tlsContext; }
+
+    // TLS handshake on the connected socket as client or server with the given context, which
+    // stays the caller's. Returns 0, an OpenSSL error class (1-7; 2 or 3 when the time limit
+    // passed while the TLS layer still waited for the peer) or, for a client, the non-zero result
+    // of VerifyPeerCertificate. A failed handshake leaves the TLS session attached: the caller
+    // closes. A server runs TlsAccept while it handles event 3 (or at least before messages are
+    // pumped again): the client speaks first, and a read notification in between would take its
+    // first bytes as plain data.
+    virtual int TlsConnect(SSL_CTX* context);
+    virtual int TlsAccept(SSL_CTX* context);
+
+    // The time limit of the handshakes of all sockets (tests shorten it).
+    static void SetTlsHandshakeLimit(std::uint32_t milliseconds);
+    static std::uint32_t TlsHandshakeLimit();
+
+    // Not immediate: pumps messages and, while a TLS session of a connected socket has sent its
+    // close-notify and not yet seen the peer's, pumps again (for at most kCloseNotifyLimitMs).
+    // Then frees the buffers, shuts the TLS session down and frees it, and closes the handle.
+    // State idle afterwards.
+    virtual void CloseConnection(bool immediate);
+    static constexpr std::uint32_t kCloseNotifyLimitMs = 5000;
+
+    // The connection that the default onAccept made for the handle of an event 3; the caller owns
+    // it (and gives it an owner with SetOwner). Null when this socket holds none for the handle.
+    // Connections nobody takes are deleted with the listening socket.
+    std::unique_ptr<CMSocket> TakeAcceptedSocket(int handle);
+
+    // Dispatches the thread's waiting messages, then returns.
+    static void PumpMessages();
+
+protected:
+    void onReceive(int error) override;
+    void onSend(int error) override;
+    void onConnect(int error) override;
+    void onAccept(int error) override;
+    void onClose(int error) override;
+
+    // State connecting, event 0, only the connect event selected, connect. True when connected
+    // at once (onConnect has run) or when the connect is under way.
+    virtual bool ConnectHelper(const sockaddr* address, unsigned length);
+
+    // Hook after a server handshake; the result is TlsAccept's. The base returns 0.
+    virtual int OnTlsAccepted(SSL* session);
+    // Hook after a client handshake, with the socket's notifications off; non-zero rejects the
+    // peer and becomes TlsConnect's result. The base accepts (0).
+    virtual int VerifyPeerCertificate(SSL* session);
+
+    // Tells the owner (if any). With suspend, the socket's notifications are off during the call
+    // and read, write and close are selected again afterwards, unless the owner closed the
+    // socket meanwhile.
+    virtual void Notify(int code, int value, bool suspend);
+
+private:
+    // Notify, then whether this socket still exists.
+    bool NotifyAndCheck(int code, int value, bool suspend);
+    void SendSocksRequest();
+    int TlsHandshake(SSL_CTX* context, bool client);
+    // One OnReceive read: the count read, 0 for nothing, -1 for an error (lastSocketError).
+    int ReadPlain(QByteArray& block, std::uint32_t readable);
+    int ReadTls(QByteArray& block, std::uint32_t readable);
+    void FreeTls();
+    void PurgeAcceptedSockets();
+
+    SSL* m_tls = nullptr;
+    SSL_CTX* m_tlsContext = nullptr; // borrowed
+    int m_tlsReadCarry = 0;
+    platform::CommandTarget* m_owner = nullptr;
+    std::uint32_t m_notifyId = 0;
+    SocketState m_state = SocketStateIdle;
+    QByteArray m_sendQueue;
+    QByteArray m_received;
+    QString m_host;
+    int m_port = 0;
+    QString m_socksHost;
+    QString m_socksUserId;
+    int m_socksPort = 0;
+    SocksKind m_socksKind = SocksNone;
+    addrinfo* m_addresses = nullptr;
+    std::vector<std::unique_ptr<CMSocket>> m_accepted;
+    // False once the destructor has run; each owner call keeps a copy to find out.
+    std::shared_ptr<bool> m_alive;
+};
