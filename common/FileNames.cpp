@@ -34,3 +34,10 @@ QString CleanFileNamePart(const QString& text)
     }
     return cleaned;
 }
+
+QString PathInFolder(const QString& folder, const QString& fileName)
+{
+    if (folder.isEmpty() || folder.endsWith(u'/'))
+        return folder + fileName;
+    return folder + u'/' + fileName;
+}

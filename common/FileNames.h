@@ -18,3 +18,7 @@ bool IsFileNameChar(QChar c);
 
 // A copy of the text with every character that fails IsFileNameChar replaced by a blank.
 QString CleanFileNamePart(const QString& text);
+
+// A file name in a folder: the folder (with or without its trailing '/') and the name joined by
+// one '/'; an empty folder gives the name alone.
+QString PathInFolder(const QString& folder, const QString& fileName);

@@ -48,3 +48,16 @@ QString LookupKeyValue(QStringList& list, const QString& key, const QString& def
     }
     return defaultText;
 }
+
+QString OneLine(const QString& text)
+{
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028
+            || u == 0x2029)
+            c = u' ';
+    }
+    return result;
+}

@@ -22,3 +22,7 @@ QString SplitAtAnyOf(QString& source, QStringView separators);
 // The default when no entry matches.
 QString LookupKeyValue(QStringList& list, const QString& key, const QString& defaultText,
                        bool remove);
+
+// The text on one line, for a settings file: each line break (CR LF, or one of CR, LF, VT, FF, NEL
+// and the Unicode line and paragraph separators) becomes one blank.
+QString OneLine(const QString& text);

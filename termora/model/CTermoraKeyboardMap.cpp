@@ -66,13 +66,6 @@ bool dataMatches(const KEYMAPENTRY& entry, const std::optional<QString>& data)
     return !data || entry.data.isNull() || entry.data == *data;
 }
 
-QString folderPath(const QString& dataFolder, const QString& fileName)
-{
-    if (dataFolder.isEmpty() || dataFolder.endsWith(u'/'))
-        return dataFolder + fileName;
-    return dataFolder + u'/' + fileName;
-}
-
 } // namespace
 
 CTermoraKeyboardMap::CTermoraKeyboardMap(const QString& name, std::uint32_t type)
@@ -465,7 +458,7 @@ bool CTermoraKeyboardMap::ReadFile(const QString& dataFolder, const QString& fil
     m_fileName = fileName;
     if (app == nullptr)
         return false;
-    const QString path = folderPath(dataFolder, fileName);
+    const QString path = PathInFolder(dataFolder, fileName);
     QStringList lines;
     app->GetProfileSection(kMapSection, path, lines);
 
@@ -538,14 +531,20 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
     platform::AppBase* app = platform::AppBase::instance();
     if (app == nullptr)
         return false;
-    const QString path = folderPath(dataFolder, fileName);
-    if (app->WriteProfileStringEx(kMapSection, QString(), QString(), path) == 0) {
-        m_modified = false;
+    const QString path = PathInFolder(dataFolder, fileName);
+    // The first failure stops the writing (one report to the user) and keeps the map changed, so
+    // the next save tries again.
+    bool written = true;
+    const auto write = [&](const QString& section, const QString& key, const QString& value) {
+        if (written && app->WriteProfileStringEx(section, key, value, path) == 0)
+            written = false;
+    };
+    write(kMapSection, QString(), QString());
+    if (!written)
         return false;
-    }
-    app->WriteProfileStringEx(kSequenceSection, QString(), QString(), path);
-    app->WriteProfileStringEx(kMapSection, QStringLiteral("Name"), m_name, path);
-    app->WriteProfileStringEx(kMapSection, QStringLiteral("Type"), GetGroupName(m_type), path);
+    write(kSequenceSection, QString(), QString());
+    write(kMapSection, QStringLiteral("Name"), m_name);
+    write(kMapSection, QStringLiteral("Type"), GetGroupName(m_type));
 
     const auto writeFunctions = [&](std::uint32_t family, std::uint8_t group) {
         for (const KEYFUNCTION& function : CTermoraStatic::GetKeyFunctionTable(family)) {
@@ -556,8 +555,7 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
                         CTermoraStatic::FormatKeySpec(entry.virtualKey, entry.modifiers, true));
             }
             if (!specs.isEmpty())
-                app->WriteProfileStringEx(kMapSection, QString::fromLatin1(function.name),
-                                          specs.join(u':'), path);
+                write(kMapSection, QString::fromLatin1(function.name), specs.join(u':'));
         }
     };
     writeFunctions(0, KeyGroupGeneral);
@@ -595,7 +593,7 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
         }
     }
     for (qsizetype i = 0; i < keys.size(); ++i)
-        app->WriteProfileStringEx(kMapSection, keys[i], values[i], path);
+        write(kMapSection, keys[i], values[i]);
 
     for (std::size_t i = 0; i < m_sequences.size(); ++i) {
         if (!m_sequences[i])
@@ -603,10 +601,9 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
         const QString name = CTermoraStatic::GetFunctionName(
             m_type, static_cast<std::uint32_t>(kFirstControlSequenceId + i));
         if (!name.isEmpty())
-            app->WriteProfileStringEx(kSequenceSection, name,
-                                      CTermoraStatic::FormatControlSequence(*m_sequences[i]),
-                                      path);
+            write(kSequenceSection, name,
+                  CTermoraStatic::FormatControlSequence(*m_sequences[i]));
     }
-    m_modified = false;
-    return true;
+    m_modified = !written;
+    return written;
 }

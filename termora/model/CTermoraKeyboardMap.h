@@ -134,8 +134,9 @@ public:
     // Reads the file in the folder. False when the file has no name or no known type (the map is
     // then of no use). A file without assignments gives the defaults. Clears the changed flag.
     bool ReadFile(const QString& dataFolder, const QString& fileName);
-    // Writes the file in the folder when the map is changed, then clears the changed flag. False
-    // when the file could not be cleared (nothing written; the profile function told the user).
+    // Writes the file in the folder when the map is changed and clears the changed flag when every
+    // write succeeded. False at the first failed write (the profile function told the user); the
+    // map then stays changed, so the next save tries again.
     bool WriteFile(const QString& dataFolder, const QString& fileName);
 
 private:

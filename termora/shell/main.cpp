@@ -2,6 +2,7 @@
 // around it.
 #include "common/CommonStrings.h"
 #include "platform/StringTable.h"
+#include "termora/model/ColorStrings.h"
 #include "termora/model/KeyStrings.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/TermoraStrings.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Termora"));
     platform::StringTable::install(kCommonStrings, kCommonStringCount);
     platform::StringTable::install(kKeyStrings, kKeyStringCount);
+    platform::StringTable::install(kColorStrings, kColorStringCount);
     platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
     CTermoraApp termora;
     QMainWindow frame;

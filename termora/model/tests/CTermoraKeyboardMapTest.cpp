@@ -915,7 +915,7 @@ TEST_F(CTermoraKeyboardMapTest, RenameMakesANewFileName)
     EXPECT_EQ(CTermoraKeyboardMap(u"a/b:c"_qs, kType3270).GetFileName().contains(u'/'), false);
 }
 
-TEST_F(CTermoraKeyboardMapTest, WriteFileWritesOnlyChangedMapsAndStopsWhenTheFileCannotBeCleared)
+TEST_F(CTermoraKeyboardMapTest, WriteFileWritesOnlyChangedMapsAndKeepsThemChangedWhenTheWriteFails)
 {
     CTermoraKeyboardMap map = defaults(u"3270 Default"_qs, kType3270);
     map.SetModified(false);
@@ -926,7 +926,7 @@ TEST_F(CTermoraKeyboardMapTest, WriteFileWritesOnlyChangedMapsAndStopsWhenTheFil
     writeBytes(u"NotAFolder"_qs, "x");
     map.SetModified(true);
     EXPECT_FALSE(map.WriteFile(path(u"NotAFolder"_qs), map.GetFileName()));
-    EXPECT_FALSE(map.IsModified());
+    EXPECT_TRUE(map.IsModified()); // the changes are kept for the next save
 }
 
 } // namespace

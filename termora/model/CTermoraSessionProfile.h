@@ -1,0 +1,225 @@
+#pragma once
+// Every setting of one session: where to connect, the terminal model, fonts, colours, keyboard
+// map, printing, file transfer, proxy, TLS and SSH, socket options and the option words the session
+// engine tests.
+//
+// A profile lives in its own file "<name>.tsp" in the data folder, one section "Session Profile",
+// read and written only through the application's profile functions with the file's full path.
+// The file is outside input: a size, count or code out of its range reads as the default, and
+// what makes the profile unusable (no name, no host list, an unknown terminal model) fails the
+// read. Texts are written without line breaks.
+//
+// Secrets: the proxy password, the client certificate's password and the SSH key's pass phrase are
+// stored scrambled (ScrambleStoredString). The pass phrase is written as kScrambledPrefix followed
+// by the scrambled text; a value without that prefix is a pass phrase stored as typed by an older
+// file and is taken as it stands. A file that holds a secret is made with mode 0600.
+//
+// Profiles are plain values: the settings store holds them by shared pointer, sessions keep their
+// own reference, dialogs edit copies. For the GUI thread only.
+
+#include "termora/model/ProfileFont.h"
+
+#include <QChar>
+#include <QString>
+#include <cstdint>
+
+class SessionProfileEnvironment;
+
+class CTermoraSessionProfile
+{
+public:
+    static constexpr const char* kSection = "Session Profile";
+    static constexpr const char* kExtension = "tsp";
+    // Marks a scrambled SSH pass phrase in the file.
+    static constexpr const char* kScrambledPrefix = "{S}";
+
+    // Every text empty, then SetDefaults.
+    explicit CTermoraSessionProfile(SessionProfileEnvironment& environment);
+    // A copy whose OpenSessionCount is 0.
+    CTermoraSessionProfile(const CTermoraSessionProfile& other);
+    // The same as CopyFrom (every member is a value).
+    CTermoraSessionProfile& operator=(const CTermoraSessionProfile& other) = default;
+    ~CTermoraSessionProfile();
+
+    // Copies every persistent field, FileName, Modified and OpenSessionCount.
+    void CopyFrom(const CTermoraSessionProfile& other);
+    void SetDefaults(SessionProfileEnvironment& environment);
+
+    // Reads the file (name without folder) from the data folder. False when the profile is
+    // unusable: no name, no host list or a host without a port, an unknown terminal model or
+    // size, no Telnet terminal type. Clears Modified unless a stored font was not installed or
+    // the TLS settings were moved out of HostOptions.
+    bool ReadFile(SessionProfileEnvironment& environment, const QString& fileName);
+    // Writes the file when Modified is set. True when nothing had to be written or every write
+    // succeeded; Modified is cleared only then. Failed writes were reported by the profile
+    // functions.
+    bool WriteFile(SessionProfileEnvironment& environment, const QString& fileName);
+    // FileName; when empty it is first made from Name and the extension "tsp".
+    QString GetFileName();
+
+    void SetName(SessionProfileEnvironment& environment, const QString& name);
+    // The family and size must name a model of the list. A change of terminal group applies the
+    // group's default keyboard map, colour scheme and toolbars.
+    void SetTerminalType(SessionProfileEnvironment& environment, std::uint32_t family,
+                         std::uint16_t rows, std::uint16_t columns);
+    // Takes the model named ModelName (else "VT100"); ModelName keeps its text.
+    void SetTerminalTypeByName(SessionProfileEnvironment& environment);
+
+    void SetKeyboardMapName(const QString& name) { KeyboardMapName = name; }
+    void SetColorSchemeName(const QString& name) { ColorSchemeName = name; }
+    void SetKeypadToolbarName(const QString& name) { KeypadToolbarName = name; }
+    void SetCustomToolbarName(const QString& name) { CustomToolbarName = name; }
+    // The default of the family's group; a family outside the three groups changes nothing.
+    void SetDefaultKeyboardMap();
+    void SetDefaultColorScheme();
+    void SetDefaultKeypadToolbar();
+    void SetDefaultCustomToolbar();
+
+    // LanguageFile (FileTransferCodePage), or the default code page when it is empty.
+    QString GetHostCodePage(const SessionProfileEnvironment& environment) const;
+    QString GetFileTransferCodePage(const SessionProfileEnvironment& environment) const;
+    // Store the text, or an empty text when it equals the default code page (case counts).
+    void SetHostCodePage(const SessionProfileEnvironment& environment, const QString& codePage);
+    void SetFileTransferCodePage(const SessionProfileEnvironment& environment,
+                                 const QString& codePage);
+
+    // 2 "ANSI", 3 "UTF-8", 4 "UNICODE", anything else empty; and back (exact, else 0).
+    static QString GetFileFormatName(int code);
+    static int ParseFileFormat(const QString& text);
+
+    // Bookkeeping (not in the file).
+    QString FileName;
+    bool Modified = false;
+    // Open sessions using this profile; a copy starts at 0.
+    std::int16_t OpenSessionCount = 0;
+
+    // Connection.
+    QString Name;
+    // Entries "host:port" separated by ','; an IPv6 address in brackets.
+    QString Host;
+    std::int32_t ConnectTimeout = 0;
+
+    // Terminal model.
+    std::uint32_t Family = 0;
+    std::uint16_t Rows = 0;
+    std::uint16_t Columns = 0;
+    QString TelnetTerminalType;
+    std::uint16_t AlternateRows = 24;
+    std::uint16_t AlternateColumns = 80;
+    QString ModelName;
+
+    QString LUname;
+    QString LanguageFile;
+    QString ScriptFile;
+    QString LogFile;
+    QString ClipboardFile;
+    QString KeyboardMapName;
+    QString ColorSchemeName;
+    QString KeypadToolbarName;
+    QString CustomToolbarName;
+
+    // Fonts.
+    std::int16_t ScreenFontHeight = 0;
+    std::int16_t ScreenFontWidth = 0;
+    ProfileFont ScreenFont;
+    std::int16_t PrinterFontPoints = 0;
+    std::int16_t PrinterFontWidth = 0;
+    std::uint32_t PrinterFontColor = 0;
+    ProfileFont PrinterFont;
+
+    // Printing. The header and footer are the printer's init and term strings for printer
+    // families.
+    QString PrintScreenHeader;
+    QString PrintScreenFooter;
+    std::int32_t PrinterReceiveTimeout = 0;
+    QString PrinterFile;
+    QString PrinterName;
+    std::int32_t PrintScreensToSpool = 0;
+    std::int16_t PaperTray = 0;
+    std::int32_t PageMargins[4] = {0, 0, 0, 0};
+    std::int32_t PageLines = 66;
+    std::int32_t PageColumns = 80;
+    QString HexPassThroughStart;
+    QString HexPassThroughEnd;
+
+    // Option words.
+    std::uint32_t SessionOptions = 0;
+    std::uint32_t HostOptions = 0;
+    std::uint32_t TerminalOptions = 0;
+    std::uint32_t FontOptions = 0;
+    std::uint32_t PrintOptions = 0;
+    std::uint32_t DisplayOptions = 0xA30;
+    std::uint32_t KeyboardOptions = 0x2;
+    std::uint32_t EditOptions = 0x1;
+
+    std::int32_t KeepAliveInterval = 0; // milliseconds, 0 = off
+    std::int16_t SessionNumber = -1;
+    std::int16_t ScrollBackLines = 48;
+    std::int16_t TypeAheadBufferSize = 512;
+    std::int16_t ReconnectDelay = 0;
+
+    // File transfer.
+    std::uint8_t FileTransferFlags = 0x60;
+    std::int32_t FileTransferHostSystem = 0;
+    std::int32_t FileTransferPcFileOption = 0;
+    std::int32_t FileTransferRecordFormat = 0;
+    std::int32_t FileTransferLrecl = 0;
+    std::int32_t FileTransferBlksize = 0;
+    std::int32_t FileTransferBufferSize = 8192;
+    std::int32_t FileTransferSet = 1;
+    QString FileTransferPCFile;
+    QString FileTransferHostFile;
+    QString FileTransferOptions;
+    QString FileTransferCodePage;
+    QString FileTransferProgram;
+
+    // Proxy.
+    QString ProxyHostName;
+    std::int32_t ProxyPort = 23;
+    QString ProxyCommand;
+    std::int32_t ProxyType = 0; // 0 none, 1 SOCKS 4, 2 SOCKS 4A, 3 SOCKS 5, 4 command, 5 HTTP
+    QString ProxyUserName;
+    QString ProxyPassword;
+
+    QString DDETopic;
+    QString MsgqName;
+    QString MsgqLib;
+    QChar ShortName = u' ';
+    QString LongName;
+
+    // TLS.
+    std::uint32_t SSLOptions = 0;
+    QString ClientCertificateFile;
+    QString ClientCertificatePassword;
+    QString ServerCertificateFile;
+    QString CipherList;
+
+    // SSH.
+    std::uint32_t SSHOptions = 0;
+    QString SSHUserName;
+    std::int32_t SSHRekeyMinutes = 0;
+    QString SSHHostKey;
+    QString SSHPrivateKeyFile;
+    QString SSHPassphrase;
+
+    QString AttnKeyString;
+    QString SysreqKeyString;
+    QString KeepAliveString;
+
+    // Socket options.
+    std::int32_t TcpNoDelay = 0;
+    std::int32_t SoKeepAlive = 0;
+    std::int32_t SoRcvBuf = 8192;
+    std::int32_t SoSndBuf = 8192;
+
+    std::int32_t ANSICodePage = -1;
+    std::int32_t LogFileFormat = 0;
+    std::int32_t PrinterFileFormat = 0;
+    std::int32_t ClipboardFileFormat = 0;
+
+private:
+    // Only for the copy constructor: members at their initialisers.
+    CTermoraSessionProfile() = default;
+
+    bool HasSecret() const;
+};
