@@ -1,0 +1,538 @@
+#include "termora/model/CTermoraPersistentData.h"
+
+#include "common/ErrorText.h"
+#include "common/FileErrorCause.h"
+#include "common/FileNames.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/SystemInfo.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint16_t IDS_SAVE_SETTINGS_FAILED = 20359;
+constexpr std::uint16_t IDS_ARCHIVE_LOAD_ERROR = 20404;
+constexpr std::uint16_t IDS_ARCHIVE_OPEN_ERROR = 20405;
+constexpr std::uint16_t IDS_CONFIRM_DELETE = 20461;
+
+// Shown once per run until the next successful write of the archive.
+bool g_saveFailureShown = false;
+
+// The bare names of the data folder's files with that extension, of any case.
+QStringList ListFiles(const QString& folder, const char* extension)
+{
+    QDir dir(folder);
+    dir.setNameFilters({QStringLiteral("*.") + QString::fromLatin1(extension)});
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Unsorted);
+    return dir.entryList();
+}
+
+template <typename T> void WriteModified(const SettingsNameTable<T>& table, const QString& folder)
+{
+    for (const auto& entry : table) {
+        T& object = *entry.second;
+        if (!object.IsModified())
+            continue;
+        if constexpr (std::is_same_v<T, CTermoraToolbar>)
+            object.WriteFile(folder, object.GetFilePath());
+        else if constexpr (std::is_same_v<T, CTermoraMacro>)
+            object.Save(folder, object.GetFilePath());
+        else
+            object.WriteFile(folder, object.GetFileName());
+    }
+}
+
+} // namespace
+
+CTermoraPersistentData::CTermoraPersistentData(const QString& dataFolder)
+    : m_dataFolder(dataFolder)
+{
+    if (!m_dataFolder.isEmpty() && !m_dataFolder.endsWith(u'/'))
+        m_dataFolder += u'/';
+    m_archivePath = m_dataFolder + QString::fromLatin1(kArchiveName);
+    configuration.scriptExtension.clear();
+    configuration.logExtension.clear();
+}
+
+CTermoraPersistentData::~CTermoraPersistentData() = default;
+
+// ---- Loading and saving ----
+
+CTermoraPersistentData::ArchiveRead CTermoraPersistentData::ReadArchive()
+{
+    for (;;) {
+        const QByteArray nativePath = QFile::encodeName(m_archivePath);
+        const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int cause = FileErrorCauseFromErrno(errno, m_archivePath);
+            if (cause == FILE_ERROR_FILE_NOT_FOUND)
+                return ArchiveRead::Missing;
+            const QString text = FormatString(LoadResourceString(IDS_ARCHIVE_OPEN_ERROR),
+                                              m_archivePath, FileExceptionText(cause));
+            const int answer = platform::messageBox(
+                text, QString(), platform::MB_ICONERROR | platform::MB_ABORTRETRYIGNORE);
+            if (answer == platform::IDABORT)
+                return ArchiveRead::Abort;
+            if (answer == platform::IDRETRY)
+                continue;
+            return ArchiveRead::Missing;
+        }
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return ArchiveRead::Missing;
+        }
+        const int cause = archive.read(file);
+        file.close();
+        if (cause == SettingsArchiveRecord::kEndOfFile) {
+            m_archiveChanged = true;
+        } else if (cause != SettingsArchiveRecord::kNoError) {
+            const QString text = FormatString(LoadResourceString(IDS_ARCHIVE_LOAD_ERROR),
+                                              m_archivePath, ArchiveExceptionText(cause));
+            const int answer = platform::messageBox(
+                text, QString(), platform::MB_ICONERROR | platform::MB_OKCANCEL);
+            if (answer == platform::IDCANCEL)
+                return ArchiveRead::Abort;
+            archive.version = -1.0;
+        }
+        return ArchiveRead::Done;
+    }
+}
+
+int CTermoraPersistentData::Load()
+{
+    archive.version = -1.0;
+    if (ReadArchive() == ArchiveRead::Abort)
+        return 0;
+
+    printer = configuration.ReadConfiguration();
+    ScanMacros();
+    ScanKeyboardMaps();
+    ScanColorSchemes();
+    ScanToolbars();
+    ScanSessionProfiles();
+
+    if (m_archiveChanged)
+        Save();
+    return 1;
+}
+
+bool CTermoraPersistentData::WriteArchive(QString& reason)
+{
+    const QFileInfo info(m_archivePath);
+    // The read-only attribute: no write permission for the owner (whoever runs the program).
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) {
+        reason = FileExceptionText(FILE_ERROR_ACCESS_DENIED);
+        return false;
+    }
+    QFile file(m_archivePath);
+    // An existing archive is overwritten from its start, never truncated.
+    if (!file.open(QIODevice::ReadWrite)) {
+        reason = file.errorString();
+        return false;
+    }
+    if (!archive.write(file)) {
+        reason = file.errorString();
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+int CTermoraPersistentData::Save()
+{
+    int result = 1;
+    if (m_archiveChanged) {
+        QString reason;
+        if (WriteArchive(reason)) {
+            g_saveFailureShown = false;
+        } else {
+            result = 0;
+            const QString text = FormatString(LoadResourceString(IDS_SAVE_SETTINGS_FAILED),
+                                              m_archivePath, reason);
+            if (!g_saveFailureShown)
+                platform::messageBox(text, QString(), platform::MB_ICONERROR);
+            g_saveFailureShown = true;
+        }
+    }
+    configuration.WriteConfiguration(printer);
+    SaveMacros();
+    m_recentMacros.WriteRecentMacros();
+    SaveKeyboardMaps();
+    SaveColorSchemes();
+    SaveToolbars();
+    SaveSessionProfiles();
+    m_archiveChanged = false;
+    return result;
+}
+
+// ---- Adding and finding ----
+
+void CTermoraPersistentData::AddSessionProfile(std::shared_ptr<CTermoraSessionProfile> profile,
+                                               bool saveNow)
+{
+    const QString name = profile->Name;
+    m_profiles.Add(name, std::move(profile));
+    if (saveNow)
+        SaveSessionProfiles();
+}
+
+void CTermoraPersistentData::AddKeyboardMap(std::shared_ptr<CTermoraKeyboardMap> map, bool saveNow)
+{
+    const QString name = map->GetName();
+    m_keyboardMaps.Add(name, std::move(map));
+    if (saveNow)
+        SaveKeyboardMaps();
+}
+
+void CTermoraPersistentData::AddColorScheme(std::shared_ptr<CTermoraColorScheme> scheme,
+                                            bool saveNow)
+{
+    const QString name = scheme->GetName();
+    m_colorSchemes.Add(name, std::move(scheme));
+    if (saveNow)
+        SaveColorSchemes();
+}
+
+void CTermoraPersistentData::AddToolbar(std::shared_ptr<CTermoraToolbar> toolbar, bool saveNow)
+{
+    CTermoraToolbar* added = toolbar.get();
+    m_toolbars.Add(added->GetName(), std::move(toolbar));
+    for (const auto& entry : m_toolbars) {
+        if (entry.second.get() != added && entry.second->GetId() == added->GetId()) {
+            added->SetId(GetNextToolbarId());
+            added->SetModified(true);
+        }
+    }
+    if (saveNow)
+        SaveToolbars();
+}
+
+void CTermoraPersistentData::AddMacro(std::shared_ptr<CTermoraMacro> macro, bool saveNow)
+{
+    const QString name = macro->GetName();
+    m_macros.Add(name, std::move(macro));
+    if (saveNow) {
+        AddRecentMacro(name);
+        SaveMacros();
+        m_recentMacros.WriteRecentMacros();
+    }
+}
+
+std::shared_ptr<CTermoraSessionProfile>
+CTermoraPersistentData::FindSessionProfile(const QString& name) const
+{
+    return m_profiles.Find(name);
+}
+
+std::shared_ptr<CTermoraKeyboardMap> CTermoraPersistentData::FindKeyboardMap(const QString& name) const
+{
+    return m_keyboardMaps.Find(name);
+}
+
+std::shared_ptr<CTermoraColorScheme> CTermoraPersistentData::FindColorScheme(const QString& name) const
+{
+    return m_colorSchemes.Find(name);
+}
+
+std::shared_ptr<CTermoraToolbar> CTermoraPersistentData::FindToolbar(const QString& name) const
+{
+    return m_toolbars.Find(name);
+}
+
+std::shared_ptr<CTermoraMacro> CTermoraPersistentData::FindMacro(const QString& name) const
+{
+    return m_macros.Find(name);
+}
+
+std::uint16_t CTermoraPersistentData::GetNextToolbarId() const
+{
+    std::uint16_t highest = 0;
+    for (const auto& entry : m_toolbars)
+        highest = std::max(highest, entry.second->GetId());
+    return static_cast<std::uint16_t>(highest + 1);
+}
+
+// ---- Deleting ----
+
+bool CTermoraPersistentData::ConfirmDelete(const char* kindWord, const QString& name) const
+{
+    const QString text = FormatString(LoadResourceString(IDS_CONFIRM_DELETE),
+                                      QString::fromLatin1(kindWord), name);
+    return platform::messageBox(text, QString(), platform::MB_ICONQUESTION | platform::MB_YESNO) ==
+           platform::IDYES;
+}
+
+bool CTermoraPersistentData::RemoveObjectFile(const QString& fileName) const
+{
+    const QString path = PathInFolder(m_dataFolder, fileName);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;   // never written: nothing to remove
+    return QFile::remove(path);
+}
+
+bool CTermoraPersistentData::DeleteSessionProfile(const QString& name, bool confirm)
+{
+    const auto profile = m_profiles.Find(name);
+    if (!profile || (confirm && !ConfirmDelete("session profile", name)))
+        return false;
+    if (!RemoveObjectFile(profile->GetFileName()))
+        return false;
+    m_profiles.Remove(name);
+    SaveSessionProfiles();
+    return true;
+}
+
+bool CTermoraPersistentData::DeleteKeyboardMap(const QString& name, bool confirm)
+{
+    const auto map = m_keyboardMaps.Find(name);
+    if (!map || (confirm && !ConfirmDelete("keyboard map", name)))
+        return false;
+    if (!RemoveObjectFile(map->GetFileName()))
+        return false;
+    m_keyboardMaps.Remove(name);
+    SaveKeyboardMaps();
+    return true;
+}
+
+bool CTermoraPersistentData::DeleteColorScheme(const QString& name, bool confirm)
+{
+    const auto scheme = m_colorSchemes.Find(name);
+    if (!scheme || (confirm && !ConfirmDelete("color scheme", name)))
+        return false;
+    if (!RemoveObjectFile(scheme->GetFileName()))
+        return false;
+    m_colorSchemes.Remove(name);
+    SaveColorSchemes();
+    return true;
+}
+
+bool CTermoraPersistentData::DeleteToolbar(const QString& name, bool confirm)
+{
+    const auto toolbar = m_toolbars.Find(name);
+    if (!toolbar || (confirm && !ConfirmDelete("toolbar", name)))
+        return false;
+    if (!RemoveObjectFile(toolbar->GetFilePath()))
+        return false;
+    m_toolbars.Remove(name);
+    SaveToolbars();
+    return true;
+}
+
+bool CTermoraPersistentData::DeleteMacro(const QString& name, bool confirm)
+{
+    const auto macro = m_macros.Find(name);
+    if (!macro || (confirm && !ConfirmDelete("macro", name)))
+        return false;
+    if (!RemoveObjectFile(macro->GetFilePath()))
+        return false;
+    m_recentMacros.RemoveMacro(name);
+    m_macros.Remove(name);
+    SaveMacros();
+    m_recentMacros.WriteRecentMacros();
+    return true;
+}
+
+// ---- Scanning the data folder ----
+
+void CTermoraPersistentData::ScanSessionProfiles()
+{
+    for (const QString& file : ListFiles(m_dataFolder, CTermoraSessionProfile::kExtension)) {
+        auto profile = std::make_shared<CTermoraSessionProfile>(*this);
+        if (profile->ReadFile(*this, file))
+            AddSessionProfile(std::move(profile), false);
+    }
+}
+
+void CTermoraPersistentData::ScanKeyboardMaps()
+{
+    for (const QString& file : ListFiles(m_dataFolder, "tkm")) {
+        auto map = std::make_shared<CTermoraKeyboardMap>();
+        if (map->ReadFile(m_dataFolder, file))
+            AddKeyboardMap(std::move(map), false);
+    }
+    CreateDefaultKeyboardMaps();
+}
+
+void CTermoraPersistentData::ScanColorSchemes()
+{
+    for (const QString& file : ListFiles(m_dataFolder, "tcs")) {
+        auto scheme = std::make_shared<CTermoraColorScheme>();
+        if (scheme->ReadFile(m_dataFolder, file))
+            AddColorScheme(std::move(scheme), false);
+    }
+    CreateDefaultColorSchemes();
+}
+
+void CTermoraPersistentData::ScanToolbars()
+{
+    for (const QString& file : ListFiles(m_dataFolder, CTermoraToolbar::kExtension)) {
+        auto toolbar = std::make_shared<CTermoraToolbar>();
+        if (toolbar->ReadFile(m_dataFolder, file))
+            AddToolbar(std::move(toolbar), false);
+    }
+    CreateDefaultToolbars();
+}
+
+void CTermoraPersistentData::ScanMacros()
+{
+    for (const QString& file : ListFiles(m_dataFolder, CTermoraMacro::kExtension)) {
+        auto macro = std::make_shared<CTermoraMacro>();
+        if (macro->Load(m_dataFolder, file))
+            AddMacro(std::move(macro), false);
+    }
+    QStringList names;
+    for (const auto& entry : m_macros)
+        names.push_back(entry.second->GetName());
+    m_recentMacros.ReadRecentMacros(names);
+}
+
+// ---- Built-in objects ----
+
+namespace {
+
+struct BuiltIn
+{
+    const char* name;
+    std::uint32_t type;
+};
+
+constexpr BuiltIn kBuiltInSchemesAndMaps[] = {
+    {"3270 Default", 16},
+    {"5250 Default", 32},
+    {"VT100 Default", 259},
+};
+
+struct BuiltInToolbar
+{
+    const char* name;
+    std::uint32_t type;
+    std::uint16_t id;
+    int dockable;
+};
+
+constexpr BuiltInToolbar kBuiltInToolbars[] = {
+    {"Standard", 0, 201, 1},      {"3270 Default", 16, 205, 0}, {"5250 Default", 32, 206, 0},
+    {"VT100 Default", 259, 207, 0}, {"3270 Custom", 2, 209, 1},  {"5250 Custom", 3, 209, 1},
+    {"VT100 Custom", 4, 209, 1},
+};
+
+} // namespace
+
+void CTermoraPersistentData::CreateDefaultColorSchemes()
+{
+    for (const BuiltIn& builtIn : kBuiltInSchemesAndMaps) {
+        const QString name = QString::fromLatin1(builtIn.name);
+        if (m_colorSchemes.Find(name))
+            continue;
+        auto scheme = std::make_shared<CTermoraColorScheme>(name, builtIn.type);
+        scheme->SetModified(true);
+        AddColorScheme(std::move(scheme), false);
+    }
+}
+
+void CTermoraPersistentData::CreateDefaultKeyboardMaps()
+{
+    for (const BuiltIn& builtIn : kBuiltInSchemesAndMaps) {
+        const QString name = QString::fromLatin1(builtIn.name);
+        if (m_keyboardMaps.Find(name))
+            continue;
+        auto map = std::make_shared<CTermoraKeyboardMap>(name, builtIn.type);
+        map->LoadDefaults();
+        map->SetModified(true);
+        AddKeyboardMap(std::move(map), false);
+    }
+}
+
+void CTermoraPersistentData::CreateDefaultToolbars()
+{
+    for (const BuiltInToolbar& builtIn : kBuiltInToolbars) {
+        const QString name = QString::fromLatin1(builtIn.name);
+        if (m_toolbars.Find(name))
+            continue;
+        auto toolbar = std::make_shared<CTermoraToolbar>(name, builtIn.type, builtIn.id,
+                                                         builtIn.dockable, 0, 0);
+        toolbar->SetModified(true);
+        AddToolbar(std::move(toolbar), false);
+    }
+}
+
+// ---- Writing the modified objects ----
+
+void CTermoraPersistentData::SaveSessionProfiles()
+{
+    for (const auto& entry : m_profiles) {
+        CTermoraSessionProfile& profile = *entry.second;
+        if (profile.Modified)
+            profile.WriteFile(*this, profile.GetFileName());
+    }
+}
+
+void CTermoraPersistentData::SaveKeyboardMaps() { WriteModified(m_keyboardMaps, m_dataFolder); }
+void CTermoraPersistentData::SaveColorSchemes() { WriteModified(m_colorSchemes, m_dataFolder); }
+void CTermoraPersistentData::SaveToolbars() { WriteModified(m_toolbars, m_dataFolder); }
+void CTermoraPersistentData::SaveMacros() { WriteModified(m_macros, m_dataFolder); }
+
+bool CTermoraPersistentData::AddRecentMacro(const QString& name)
+{
+    return m_recentMacros.AddRecentMacro(name);
+}
+
+// ---- What session profiles ask of the store ----
+
+bool CTermoraPersistentData::HasKeyboardMap(const QString& name) const
+{
+    return m_keyboardMaps.Find(name) != nullptr;
+}
+
+bool CTermoraPersistentData::HasColorScheme(const QString& name) const
+{
+    return m_colorSchemes.Find(name) != nullptr;
+}
+
+bool CTermoraPersistentData::HasToolbar(const QString& name) const
+{
+    return m_toolbars.Find(name) != nullptr;
+}
+
+ProfileFont CTermoraPersistentData::DefaultScreenFont(int& points) const
+{
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontInfo info(font);
+    points = info.pointSize() > 0 ? info.pointSize() : 10;
+    ProfileFont result;
+    result.height = -(points * 96 + 36) / 72;
+    result.weight = 400;
+    result.pitchAndFamily = 49;   // fixed pitch, modern family
+    result.faceName = info.family().left(ProfileFont::kMaxFaceLength);
+    return result;
+}
+
+bool CTermoraPersistentData::IsFontInstalled(const QString& face) const
+{
+    return QFontDatabase::families().contains(face, Qt::CaseInsensitive);
+}
+
+bool CTermoraPersistentData::IsPrinterInstalled(const QString& printerName) const
+{
+    return printerInstalled && printerInstalled(printerName);
+}
+
+QString CTermoraPersistentData::ClientComputerName() const
+{
+    return GetClientComputerName(true);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The one settings store of the emulator: every session profile, keyboard map, colour scheme,
+// toolbar and macro of the data folder by name, the [Configuration] values, the recent-macros list
+// and the legacy settings archive "Termora.dat".
+//
+// Each object lives in its own file in the data folder ("tsp", "tkm", "tcs", "ttb", "mac"); Save
+// writes the files of the objects marked modified, and an object stays modified when its write
+// failed. Objects are held by shared pointer: adding an object under a name already held replaces
+// the held one, and whoever still holds the old one keeps a valid object. A delete removes the file
+// first; when that fails the object stays in the store. For the GUI thread only.
+
+#include "termora/model/CTermoraColorScheme.h"
+#include "termora/model/CTermoraKeyboardMap.h"
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CTermoraTerminalTypes.h"
+#include "termora/model/CTermoraToolbar.h"
+#include "termora/model/ProgramConfiguration.h"
+#include "termora/model/RecentMacroList.h"
+#include "termora/model/SessionProfileEnvironment.h"
+#include "termora/model/SettingsArchiveRecord.h"
+#include "termora/model/SettingsNameTable.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CTermoraPersistentData : public SessionProfileEnvironment
+{
+public:
+    static constexpr const char* kArchiveName = "Termora.dat";
+
+    // dataFolder: the application's data folder (a trailing separator is added when missing).
+    explicit CTermoraPersistentData(const QString& dataFolder);
+    ~CTermoraPersistentData() override;
+    CTermoraPersistentData(const CTermoraPersistentData&) = delete;
+    CTermoraPersistentData& operator=(const CTermoraPersistentData&) = delete;
+
+    // Reads the archive, the configuration and the data folder. 0 when the user chose to end
+    // start-up (Cancel on 20404, Abort on 20405), else 1.
+    int Load();
+    // Writes the archive when it is marked changed, then the configuration, the recent-macros list
+    // and every modified object. 0 when the archive had to be written and could not be.
+    int Save();
+
+    void AddSessionProfile(std::shared_ptr<CTermoraSessionProfile> profile, bool saveNow);
+    void AddKeyboardMap(std::shared_ptr<CTermoraKeyboardMap> map, bool saveNow);
+    void AddColorScheme(std::shared_ptr<CTermoraColorScheme> scheme, bool saveNow);
+    void AddToolbar(std::shared_ptr<CTermoraToolbar> toolbar, bool saveNow);
+    void AddMacro(std::shared_ptr<CTermoraMacro> macro, bool saveNow);
+
+    std::shared_ptr<CTermoraSessionProfile> FindSessionProfile(const QString& name) const;
+    std::shared_ptr<CTermoraKeyboardMap> FindKeyboardMap(const QString& name) const;
+    std::shared_ptr<CTermoraColorScheme> FindColorScheme(const QString& name) const;
+    std::shared_ptr<CTermoraToolbar> FindToolbar(const QString& name) const;
+    std::shared_ptr<CTermoraMacro> FindMacro(const QString& name) const;
+
+    // True when deleted; false when not held, not confirmed (message 20461, Yes/No) or the file
+    // could not be removed (the object then stays held).
+    bool DeleteSessionProfile(const QString& name, bool confirm);
+    bool DeleteKeyboardMap(const QString& name, bool confirm);
+    bool DeleteColorScheme(const QString& name, bool confirm);
+    bool DeleteToolbar(const QString& name, bool confirm);
+    bool DeleteMacro(const QString& name, bool confirm);
+
+    const SettingsNameTable<CTermoraSessionProfile>& SessionProfiles() const { return m_profiles; }
+    const SettingsNameTable<CTermoraKeyboardMap>& KeyboardMaps() const { return m_keyboardMaps; }
+    const SettingsNameTable<CTermoraColorScheme>& ColorSchemes() const { return m_colorSchemes; }
+    const SettingsNameTable<CTermoraToolbar>& Toolbars() const { return m_toolbars; }
+    const SettingsNameTable<CTermoraMacro>& Macros() const { return m_macros; }
+
+    // The highest toolbar id held plus one; 1 when no toolbar is held.
+    std::uint16_t GetNextToolbarId() const;
+
+    void ScanSessionProfiles();
+    void ScanKeyboardMaps();
+    void ScanColorSchemes();
+    void ScanToolbars();
+    void ScanMacros();
+
+    void CreateDefaultColorSchemes();
+    void CreateDefaultKeyboardMaps();
+    void CreateDefaultToolbars();
+
+    void SaveSessionProfiles();
+    void SaveKeyboardMaps();
+    void SaveColorSchemes();
+    void SaveToolbars();
+    void SaveMacros();
+
+    // True when the list changed (the caller rebuilds the macro menus).
+    bool AddRecentMacro(const QString& name);
+    const RecentMacroList& RecentMacros() const { return m_recentMacros; }
+
+    // SessionProfileEnvironment.
+    QString DataFolder() const override { return m_dataFolder; }
+    QString DefaultCodePage() const override { return configuration.defaultCodePage; }
+    QString LogExtension() const override { return configuration.logExtension; }
+    CTermoraTerminalTypes& TerminalTypes() override { return m_terminalTypes; }
+    bool HasKeyboardMap(const QString& name) const override;
+    bool HasColorScheme(const QString& name) const override;
+    bool HasToolbar(const QString& name) const override;
+    ProfileFont DefaultScreenFont(int& points) const override;
+    bool IsFontInstalled(const QString& face) const override;
+    bool IsPrinterInstalled(const QString& printer) const override;
+    QString ClientComputerName() const override;
+
+    QString ArchivePath() const { return m_archivePath; }
+    bool IsArchiveChanged() const { return m_archiveChanged; }
+
+    // The [Configuration] values, read and written by Load and Save.
+    ProgramConfiguration configuration;
+    // The printer [Configuration] named at the last Load; the application keeps it current and
+    // Save writes it.
+    std::optional<PrinterChoice> printer;
+    // Answers whether a printer of that name is installed; none installed while unset.
+    std::function<bool(const QString&)> printerInstalled;
+    // The archive's record: version, time stamp and the values kept only for the archive.
+    SettingsArchiveRecord archive;
+
+private:
+    enum class ArchiveRead { Done, Missing, Abort };
+    ArchiveRead ReadArchive();
+    bool WriteArchive(QString& reason);
+    bool ConfirmDelete(const char* kindWord, const QString& name) const;
+    bool RemoveObjectFile(const QString& fileName) const;
+
+    QString m_dataFolder;
+    QString m_archivePath;
+    bool m_archiveChanged = false;
+    SettingsNameTable<CTermoraSessionProfile> m_profiles;
+    SettingsNameTable<CTermoraKeyboardMap> m_keyboardMaps;
+    SettingsNameTable<CTermoraColorScheme> m_colorSchemes;
+    SettingsNameTable<CTermoraToolbar> m_toolbars;
+    SettingsNameTable<CTermoraMacro> m_macros;
+    CTermoraTerminalTypes m_terminalTypes;
+    RecentMacroList m_recentMacros;
+};

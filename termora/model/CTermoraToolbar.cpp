@@ -1,0 +1,62 @@
+#include "termora/model/CTermoraToolbar.h"
+
+#include "common/FileNames.h"
+#include "platform/AppBase.h"
+
+CTermoraToolbar::CTermoraToolbar(const QString& name, std::uint32_t type, std::uint16_t id,
+                                 int dockable, int columns, int labels)
+    : m_name(name), m_type(type), m_id(id), m_dockable(dockable), m_columns(columns),
+      m_labels(labels)
+{
+}
+
+QString CTermoraToolbar::GetFilePath()
+{
+    if (m_fileName.isEmpty())
+        m_fileName = MakeFileName(m_name, QString::fromLatin1(kExtension));
+    return m_fileName;
+}
+
+bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileName)
+{
+    platform::AppBase* app = platform::AppBase::instance();
+    if (app == nullptr)
+        return false;
+    const QString path = PathInFolder(dataFolder, fileName);
+    const QString section = QString::fromLatin1(kSection);
+    const QString name = app->GetProfileStringEx(section, QStringLiteral("Name"), QString(), path);
+    if (name.isEmpty())
+        return false;
+    m_name = name;
+    m_fileName = fileName;
+    m_type = static_cast<std::uint32_t>(app->GetProfileIntEx(section, QStringLiteral("Type"), 0, path));
+    m_id = static_cast<std::uint16_t>(app->GetProfileIntEx(section, QStringLiteral("Id"), 0, path));
+    m_dockable = app->GetProfileIntEx(section, QStringLiteral("Dockable"), 0, path);
+    m_columns = app->GetProfileIntEx(section, QStringLiteral("Columns"), 0, path);
+    m_labels = app->GetProfileIntEx(section, QStringLiteral("Labels"), 0, path);
+    m_modified = false;
+    return true;
+}
+
+bool CTermoraToolbar::WriteFile(const QString& dataFolder, const QString& fileName)
+{
+    if (!m_modified)
+        return true;
+    platform::AppBase* app = platform::AppBase::instance();
+    if (app == nullptr)
+        return false;
+    m_fileName = fileName;
+    const QString path = PathInFolder(dataFolder, fileName);
+    const QString section = QString::fromLatin1(kSection);
+    bool written = app->WriteProfileStringEx(section, QString(), QString(), path) != 0 &&
+                   app->WriteProfileStringEx(section, QStringLiteral("Name"), m_name, path) != 0 &&
+                   app->WriteProfileIntEx(section, QStringLiteral("Type"),
+                                          static_cast<int>(m_type), path) != 0 &&
+                   app->WriteProfileIntEx(section, QStringLiteral("Id"), m_id, path) != 0 &&
+                   app->WriteProfileIntEx(section, QStringLiteral("Dockable"), m_dockable, path) != 0 &&
+                   app->WriteProfileIntEx(section, QStringLiteral("Columns"), m_columns, path) != 0 &&
+                   app->WriteProfileIntEx(section, QStringLiteral("Labels"), m_labels, path) != 0;
+    if (written)
+        m_modified = false;
+    return written;
+}

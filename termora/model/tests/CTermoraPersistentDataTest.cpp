@@ -1,0 +1,279 @@
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/StoreStrings.h"
+
+#include "platform/AppBase.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "platform/tests/ConfigSandbox.h"
+#include "platform/tests/TestFiles.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const char* const kProfileBody =
+    "Host=h,23\nTerminalType=3279,24,80,IBM-3278-2-E,24,80\n";
+
+class PersistentDataTest : public ::testing::Test
+{
+protected:
+    PersistentDataTest() : folder(sandbox.root() + QStringLiteral("/data/"))
+    {
+        platform::StringTable::install(kStoreStrings, kStoreStringCount);
+        QDir().mkpath(folder);
+    }
+
+    QString path(const QString& file) const { return folder + file; }
+
+    void write(const QString& file, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(testfiles::writeBytes(path(file), bytes));
+    }
+
+    void writeProfile(const QString& file, const QString& name)
+    {
+        write(file, ("[Session Profile]\nName=" + name + "\n" + kProfileBody).toUtf8());
+    }
+
+    // A loaded store on the data folder; no message box expected.
+    std::unique_ptr<CTermoraPersistentData> load()
+    {
+        testsupport::ScriptedMessageBoxes boxes;
+        auto store = std::make_unique<CTermoraPersistentData>(folder);
+        EXPECT_EQ(store->Load(), 1);
+        EXPECT_TRUE(boxes.requests().empty());
+        return store;
+    }
+
+    ConfigSandbox sandbox;
+    platform::AppBase app;
+    QString folder;
+};
+
+TEST_F(PersistentDataTest, FirstStartHoldsAndWritesTheBuiltInObjects)
+{
+    auto store = load();
+    EXPECT_FALSE(QFile::exists(store->ArchivePath()));
+    ASSERT_EQ(store->ColorSchemes().Size(), 3u);
+    ASSERT_EQ(store->KeyboardMaps().Size(), 3u);
+    ASSERT_EQ(store->Toolbars().Size(), 7u);
+    for (const auto& entry : store->Toolbars())
+        EXPECT_TRUE(entry.second->IsModified()) << entry.first.toStdString();
+    EXPECT_EQ(store->FindToolbar(QStringLiteral("3270 Custom"))->GetId(), 209);
+    EXPECT_EQ(store->FindToolbar(QStringLiteral("5250 Custom"))->GetId(), 210);
+    EXPECT_EQ(store->FindToolbar(QStringLiteral("VT100 Custom"))->GetId(), 211);
+    EXPECT_EQ(store->FindToolbar(QStringLiteral("Standard"))->GetId(), 201);
+
+    EXPECT_EQ(store->Save(), 1);
+    for (const char* file : {"3270 Default.tcs", "5250 Default.tkm", "VT100 Default.tkm",
+                             "Standard.ttb", "VT100 Custom.ttb"})
+        EXPECT_TRUE(QFile::exists(path(QString::fromLatin1(file)))) << file;
+    EXPECT_FALSE(store->FindKeyboardMap(QStringLiteral("3270 Default"))->IsModified());
+    EXPECT_FALSE(QFile::exists(store->ArchivePath()));
+
+    // The next start reads them back, ids included, with nothing left to write.
+    auto again = load();
+    EXPECT_EQ(again->Toolbars().Size(), 7u);
+    EXPECT_EQ(again->FindToolbar(QStringLiteral("5250 Custom"))->GetId(), 210);
+    EXPECT_FALSE(again->FindColorScheme(QStringLiteral("VT100 Default"))->IsModified());
+    EXPECT_EQ(again->FindKeyboardMap(QStringLiteral("3270 Default"))->GetEntries().size(),
+              store->FindKeyboardMap(QStringLiteral("3270 Default"))->GetEntries().size());
+}
+
+TEST_F(PersistentDataTest, ScanReadsEveryKindAndSkipsUnreadableFiles)
+{
+    writeProfile(QStringLiteral("lower.tsp"), QStringLiteral("Lower"));
+    writeProfile(QStringLiteral("UPPER.TSP"), QStringLiteral("Upper"));
+    write(QStringLiteral("broken.tsp"), "[Session Profile]\nName=Broken\n");   // no host
+    write(QStringLiteral("empty.tsp"), "");
+    write(QStringLiteral("mine.tkm"), "[Keyboard Map]\nName=Mine\nType=VT100\n");
+    write(QStringLiteral("bad.tkm"), "[Keyboard Map]\nType=VT100\n");
+    write(QStringLiteral("night.Tcs"), "[Color Scheme]\nName=Night\nType=5250\n");
+    write(QStringLiteral("other.txt"), "[Session Profile]\nName=Other\n");
+
+    auto store = load();
+    EXPECT_EQ(store->SessionProfiles().Size(), 2u);
+    EXPECT_TRUE(store->FindSessionProfile(QStringLiteral("lower")));
+    EXPECT_TRUE(store->FindSessionProfile(QStringLiteral("upper")));
+    EXPECT_FALSE(store->FindSessionProfile(QStringLiteral("Broken")));
+    EXPECT_EQ(store->KeyboardMaps().Size(), 4u);
+    ASSERT_TRUE(store->FindKeyboardMap(QStringLiteral("MINE")));
+    EXPECT_EQ(store->FindKeyboardMap(QStringLiteral("MINE"))->GetType(), 259u);
+    EXPECT_EQ(store->ColorSchemes().Size(), 4u);
+    EXPECT_TRUE(store->FindColorScheme(QStringLiteral("night")));
+}
+
+TEST_F(PersistentDataTest, NamesDifferingOnlyInCaseLeaveOneObject)
+{
+    writeProfile(QStringLiteral("a.tsp"), QStringLiteral("Host One"));
+    writeProfile(QStringLiteral("b.tsp"), QStringLiteral("HOST one"));
+    auto store = load();
+    EXPECT_EQ(store->SessionProfiles().Size(), 1u);
+    ASSERT_TRUE(store->FindSessionProfile(QStringLiteral("host ONE")));
+
+    // Only "a"-"z" fold: a non-ASCII letter keeps its case.
+    store->AddColorScheme(std::make_shared<CTermoraColorScheme>(QStringLiteral("\u00e9t\u00e9"), 16),
+                          false);
+    store->AddColorScheme(std::make_shared<CTermoraColorScheme>(QStringLiteral("\u00c9T\u00c9"), 16),
+                          false);
+    EXPECT_EQ(store->ColorSchemes().Size(), 5u);
+    EXPECT_FALSE(store->FindColorScheme(QStringLiteral("\u00e9T\u00c9")));
+}
+
+TEST_F(PersistentDataTest, ReplacingKeepsAHeldObjectValid)
+{
+    auto store = load();
+    const auto held = store->FindColorScheme(QStringLiteral("3270 Default"));
+    ASSERT_TRUE(held);
+    auto replacement = std::make_shared<CTermoraColorScheme>(QStringLiteral("3270 DEFAULT"), 16);
+    replacement->SetModified(true);
+    store->AddColorScheme(replacement, true);
+
+    EXPECT_EQ(store->FindColorScheme(QStringLiteral("3270 default")), replacement);
+    EXPECT_EQ(held->GetName(), u"3270 Default");   // still alive and intact
+    EXPECT_FALSE(replacement->IsModified());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("3270 DEFAULT.tcs"))));
+}
+
+TEST_F(PersistentDataTest, AddedToolbarWithAClashingIdIsRenumbered)
+{
+    auto store = load();
+    auto toolbar = std::make_shared<CTermoraToolbar>(QStringLiteral("Mine"), 2, 201, 1, 0, 0);
+    store->AddToolbar(toolbar, false);
+    EXPECT_EQ(toolbar->GetId(), 212);
+    EXPECT_TRUE(toolbar->IsModified());
+}
+
+TEST_F(PersistentDataTest, DeleteRemovesTheFileFirst)
+{
+    writeProfile(QStringLiteral("gone.tsp"), QStringLiteral("Gone"));
+    auto store = load();
+    const auto held = store->FindSessionProfile(QStringLiteral("Gone"));
+    ASSERT_TRUE(held);
+
+    {   // No: nothing changes.
+        testsupport::ScriptedMessageBoxes boxes{platform::IDNO};
+        EXPECT_FALSE(store->DeleteSessionProfile(QStringLiteral("gone"), true));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text,
+                  u"Are you sure you want to delete the session profile 'gone'?");
+        EXPECT_TRUE(store->FindSessionProfile(QStringLiteral("Gone")));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("gone.tsp"))));
+    }
+
+    // A file that cannot be removed (here a folder in its place) keeps the object in the store.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.tsp"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("gone.tsp/inside"))));
+    EXPECT_FALSE(store->DeleteSessionProfile(QStringLiteral("Gone"), false));
+    EXPECT_EQ(store->FindSessionProfile(QStringLiteral("Gone")), held);
+    ASSERT_TRUE(QDir(path(QStringLiteral("gone.tsp"))).removeRecursively());
+    writeProfile(QStringLiteral("gone.tsp"), QStringLiteral("Gone"));
+
+    EXPECT_TRUE(store->DeleteSessionProfile(QStringLiteral("GONE"), false));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone.tsp"))));
+    EXPECT_FALSE(store->FindSessionProfile(QStringLiteral("Gone")));
+    EXPECT_EQ(held->Name, u"Gone");
+    EXPECT_FALSE(store->DeleteSessionProfile(QStringLiteral("Gone"), false));
+}
+
+TEST_F(PersistentDataTest, TruncatedArchiveIsRewrittenSilently)
+{
+    SettingsArchiveRecord record;
+    record.wordA = 7;
+    const QByteArray bytes = record.toBytes();
+    write(QString::fromLatin1(CTermoraPersistentData::kArchiveName), bytes.left(20));
+
+    auto store = load();
+    EXPECT_FALSE(store->IsArchiveChanged());
+    SettingsArchiveRecord reread;
+    EXPECT_EQ(reread.read(testfiles::readBytes(store->ArchivePath())),
+              SettingsArchiveRecord::kNoError);
+    EXPECT_EQ(reread.version, SettingsArchiveRecord::kCurrentVersion);
+}
+
+TEST_F(PersistentDataTest, DamagedArchiveAsksAndCancelEndsStartUp)
+{
+    // A text length that no text may have: any cause but the end of the data.
+    QByteArray bytes = SettingsArchiveRecord().toBytes().left(12);
+    bytes += QByteArray::fromHex("fffeffffffffffffffffffffffffffffffff7f");
+    write(QString::fromLatin1(CTermoraPersistentData::kArchiveName), bytes);
+    SettingsArchiveRecord probe;
+    const int cause = probe.read(bytes);
+    ASSERT_NE(cause, SettingsArchiveRecord::kNoError);
+    ASSERT_NE(cause, SettingsArchiveRecord::kEndOfFile);
+
+    for (const int answer : {platform::IDCANCEL, platform::IDOK}) {
+        testsupport::ScriptedMessageBoxes boxes{answer};
+        CTermoraPersistentData store(folder);
+        EXPECT_EQ(store.Load(), answer == platform::IDOK ? 1 : 0);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("CArchiveException thrown loading '") +
+                                                        store.ArchivePath() + QStringLiteral("', cause: ")));
+        EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, platform::MB_OKCANCEL);
+        EXPECT_EQ(store.KeyboardMaps().Size(), answer == platform::IDOK ? 3u : 0u);
+    }
+}
+
+TEST_F(PersistentDataTest, UnopenableArchiveAsksAbortRetryIgnore)
+{
+    // A link to itself cannot be opened, for any user, and is not a missing file.
+    const QString archive = path(QString::fromLatin1(CTermoraPersistentData::kArchiveName));
+    ASSERT_TRUE(QFile::link(archive, archive));
+
+    testsupport::ScriptedMessageBoxes boxes{platform::IDRETRY, platform::IDABORT,
+                                            platform::IDIGNORE};
+    CTermoraPersistentData aborted(folder);
+    EXPECT_EQ(aborted.Load(), 0);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(archive + QStringLiteral(" file open failure: ")));
+    EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, platform::MB_ABORTRETRYIGNORE);
+    EXPECT_EQ(aborted.KeyboardMaps().Size(), 0u);
+
+    CTermoraPersistentData ignored(folder);
+    EXPECT_EQ(ignored.Load(), 1);
+    EXPECT_EQ(boxes.requests().size(), 3u);
+    EXPECT_EQ(ignored.KeyboardMaps().Size(), 3u);
+}
+
+TEST_F(PersistentDataTest, ReadOnlyArchiveFailsSaveWithOneMessageButWritesObjects)
+{
+    const QString archive = path(QString::fromLatin1(CTermoraPersistentData::kArchiveName));
+    write(QString::fromLatin1(CTermoraPersistentData::kArchiveName), SettingsArchiveRecord().toBytes().left(10));
+    QFile::setPermissions(archive, QFile::ReadOwner);
+
+    testsupport::ScriptedMessageBoxes boxes;
+    CTermoraPersistentData store(folder);
+    EXPECT_EQ(store.Load(), 1);   // its Save failed and showed the message
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("Unable to save settings to '") + archive));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Standard.ttb"))));
+    QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(PersistentDataTest, MacrosAndTheRecentList)
+{
+    auto store = load();
+    auto macro = std::make_shared<CTermoraMacro>(QStringLiteral("Logon"));
+    macro->SetModified(true);
+    store->AddMacro(macro, true);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Logon.mac"))));
+    ASSERT_EQ(store->RecentMacros().names(), QStringList{QStringLiteral("Logon")});
+
+    EXPECT_TRUE(store->DeleteMacro(QStringLiteral("logon"), false));
+    EXPECT_TRUE(store->RecentMacros().names().isEmpty());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Logon.mac"))));
+}
+
+} // namespace
