@@ -119,6 +119,7 @@ int CTermoraPersistentData::Load()
         return 0;
 
     printer = configuration.ReadConfiguration();
+    m_recentScripts.ReadList();
     ScanMacros();
     ScanKeyboardMaps();
     ScanColorSchemes();
@@ -169,6 +170,7 @@ int CTermoraPersistentData::Save()
         }
     }
     configuration.WriteConfiguration(printer);
+    m_recentScripts.WriteList();
     SaveMacros();
     m_recentMacros.WriteRecentMacros();
     SaveKeyboardMaps();
@@ -490,6 +492,11 @@ void CTermoraPersistentData::SaveMacros() { WriteModified(m_macros, m_dataFolder
 bool CTermoraPersistentData::AddRecentMacro(const QString& name)
 {
     return m_recentMacros.AddRecentMacro(name);
+}
+
+bool CTermoraPersistentData::AddRecentScript(const QString& path)
+{
+    return m_recentScripts.Add(path);
 }
 
 // ---- What session profiles ask of the store ----

@@ -16,6 +16,7 @@
 #include "termora/model/CTermoraTerminalTypes.h"
 #include "termora/model/CTermoraToolbar.h"
 #include "termora/model/ProgramConfiguration.h"
+#include "termora/model/CMRUList.h"
 #include "termora/model/RecentMacroList.h"
 #include "termora/model/SessionProfileEnvironment.h"
 #include "termora/model/SettingsArchiveRecord.h"
@@ -92,6 +93,10 @@ public:
     // True when the list changed (the caller rebuilds the macro menus).
     bool AddRecentMacro(const QString& name);
     const RecentMacroList& RecentMacros() const { return m_recentMacros; }
+    // Puts a started script first in the recent scripts; true when the list changed (the caller
+    // rebuilds the script menus).
+    bool AddRecentScript(const QString& path);
+    const CMRUList& RecentScripts() const { return m_recentScripts; }
 
     // SessionProfileEnvironment.
     QString DataFolder() const override { return m_dataFolder; }
@@ -136,4 +141,5 @@ private:
     SettingsNameTable<CTermoraMacro> m_macros;
     CTermoraTerminalTypes m_terminalTypes;
     RecentMacroList m_recentMacros;
+    CMRUList m_recentScripts{QStringLiteral("RecentScriptsList"), QStringLiteral("Script"), 9};
 };
