@@ -5,6 +5,8 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/XdgFolders.h"
+#include "termora/model/ProgramConfiguration.h"
+#include "termora/model/SettingsArchiveRecord.h"
 #include "termora/shell/CreateFolder.h"
 
 #include <QCoreApplication>
@@ -14,14 +16,15 @@
 
 namespace {
 
-// The program's version: 4.008 is 4.0.8 (minor version and release in the first three decimals);
-// the digits after them identify the build.
-constexpr double kVersion = 4.0080020241119;
+// The program's version, as the settings archive records it: 4.008 is 4.0.8 (minor version and
+// release in the first three decimals); the digits after them identify the build.
+const double kVersion = SettingsArchiveRecord::kCurrentVersion;
 
-// Preferences bits that switch a policy on, and the one that silences failed-write reports.
-constexpr std::uint32_t kPrefSessionChangesDisabled = 0x800;
-constexpr std::uint32_t kPrefMenuBarDisabled = 0x8000;
-constexpr std::uint32_t kPrefPopupMenuDisabled = 0x10000;
+// Preferences bits that switch a policy on; the session-changes bit also silences failed-write
+// reports.
+constexpr std::uint32_t kPrefSessionChangesDisabled = ProgramConfiguration::kDisableSessionChanges;
+constexpr std::uint32_t kPrefMenuBarDisabled = ProgramConfiguration::kDisableMenuBar;
+constexpr std::uint32_t kPrefPopupMenuDisabled = ProgramConfiguration::kDisablePopupMenu;
 
 constexpr std::uint16_t IDS_CREATE_FOLDER_FAILED = 20358;
 constexpr std::uint16_t IDS_SAVE_SETTINGS_FAILED = 20359;

@@ -3,7 +3,6 @@
 const platform::StringTableEntry kTermoraStrings[] = {
     // Settings access
     {20358, "Unable to create folder '%s': %s"},
-    {20359, "Unable to save settings to '%s': %s"},
     {20360, "\nWARNING! Windows may not allow you to save changes to your session settings in the "
             "existing location ('%s'). You should move all your configuration files to the "
             "preferred location: '%s'"},

@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "platform/ProfileStore.h"
 #include "platform/StringTable.h"
+#include "termora/model/StoreStrings.h"
 #include "termora/shell/TermoraStrings.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
@@ -88,6 +89,7 @@ protected:
     static void SetUpTestSuite()
     {
         platform::StringTable::install(kCommonStrings, kCommonStringCount);
+        platform::StringTable::install(kStoreStrings, kStoreStringCount);
         platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
     }
 
