@@ -5,6 +5,8 @@
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 
+#include <QUrl>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -145,7 +147,7 @@ void CMSocket::SetOwner(platform::CommandTarget* owner, std::uint32_t notifyId)
 }
 
 void CMSocket::SetSocksProxy(int kind, const QString& proxyHost, int proxyPort,
-                             const QString& userId)
+                             const QString& userId, const QString& password)
 {
     m_socksKind = static_cast<SocksKind>(kind);
     if (kind == SocksNone)
@@ -153,6 +155,7 @@ void CMSocket::SetSocksProxy(int kind, const QString& proxyHost, int proxyPort,
     m_socksHost = proxyHost;
     m_socksPort = proxyPort;
     m_socksUserId = userId;
+    m_socksPassword = password;
 }
 
 bool CMSocket::CreateSocket(bool ipv6, unsigned port, const QString& address, int socketType,
@@ -204,7 +207,7 @@ bool CMSocket::Connect(const QString& host, int port)
     if (m_addresses)
         return ConnectHelper(m_addresses->ai_addr, m_addresses->ai_addrlen);
 
-    const bool viaProxy = m_socksKind == Socks4 || m_socksKind == Socks4a;
+    const bool viaProxy = m_socksKind == Socks4 || m_socksKind == Socks4a || m_socksKind == Socks5;
     const QString& name = viaProxy ? m_socksHost : host;
     const int namePort = viaProxy ? m_socksPort : port;
     if (namePort < 0 || namePort > 0xFFFF) {
@@ -249,11 +252,15 @@ void CMSocket::onConnect(int error)
         return;
     }
     select(kReadWriteClose);
-    if (m_socksKind == Socks4 || m_socksKind == Socks4a) {
+    if (m_socksKind == Socks4 || m_socksKind == Socks4a || m_socksKind == Socks5) {
         m_state = SocketStateSocksWait;
+        m_socks5Stage = Socks5Stage::Method;
         if (!NotifyAndCheck(SocketEventSocksConnected, 0, true))
             return;
-        SendSocksRequest();
+        if (m_socksKind == Socks5)
+            SendSocks5Greeting();
+        else
+            SendSocksRequest();
         return;
     }
     m_state = SocketStateConnected;
@@ -289,6 +296,189 @@ void CMSocket::SendSocksRequest()
         request.append('\0');
     }
     SendData(request.constData(), static_cast<int>(request.size()));
+}
+
+// SOCKS5 (RFC 1928): the greeting offers "no authentication" and, with credentials, "user name
+// and password" (RFC 1929). What cannot be put into the requests is found out before anything is
+// sent.
+bool CMSocket::SendSocks5Greeting()
+{
+    const bool credentials = !m_socksUserId.isEmpty() || !m_socksPassword.isEmpty();
+    const bool fits = !Socks5Address().isEmpty() && m_port >= 0 && m_port <= 0xFFFF
+        && (!credentials
+            || (m_socksUserId.toUtf8().size() <= 255 && m_socksPassword.toUtf8().size() <= 255));
+    if (!fits) {
+        m_socks5Stage = Socks5Stage::Finished;
+        setLastSocketError(platform::WSAEINVAL);
+        Notify(SocketEventError, platform::WSAEINVAL, false);
+        return false;
+    }
+    static const char withCredentials[] = {5, 2, 0, 2};
+    static const char without[] = {5, 1, 0};
+    if (credentials)
+        SendData(withCredentials, sizeof withCredentials);
+    else
+        SendData(without, sizeof without);
+    return true;
+}
+
+// VER 1, ULEN, UNAME, PLEN, PASSWD.
+void CMSocket::SendSocks5Authentication()
+{
+    const QByteArray user = m_socksUserId.toUtf8();
+    const QByteArray password = m_socksPassword.toUtf8();
+    QByteArray request;
+    request.append(char(1));
+    request.append(char(user.size()));
+    request.append(user);
+    request.append(char(password.size()));
+    request.append(password);
+    SendData(request.constData(), static_cast<int>(request.size()));
+}
+
+// VER 5, CMD 1 (CONNECT), RSV 0, the address, the port in network order.
+void CMSocket::SendSocks5Connect()
+{
+    QByteArray request;
+    request.append(char(5));
+    request.append(char(1));
+    request.append(char(0));
+    request.append(Socks5Address());
+    request.append(char((m_port >> 8) & 0xFF));
+    request.append(char(m_port & 0xFF));
+    SendData(request.constData(), static_cast<int>(request.size()));
+}
+
+// ATYP 1 and four bytes for an IPv4 address, ATYP 4 and sixteen bytes for an IPv6 address (with
+// or without brackets), else ATYP 3, the length and the name in its ASCII form.
+QByteArray CMSocket::Socks5Address() const
+{
+    QString host = m_host;
+    if (host.size() > 2 && host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    const QByteArray text = host.toUtf8();
+    QByteArray address;
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1) {
+        address.append(char(1));
+        address.append(reinterpret_cast<const char*>(&v4), 4);
+        return address;
+    }
+    if (::inet_pton(AF_INET6, text.constData(), &v6) == 1) {
+        address.append(char(4));
+        address.append(reinterpret_cast<const char*>(&v6), 16);
+        return address;
+    }
+    QByteArray name = QUrl::toAce(host);
+    if (name.isEmpty())
+        name = text;
+    if (name.isEmpty() || name.size() > 255)
+        return {};
+    address.append(char(3));
+    address.append(char(name.size()));
+    address.append(name);
+    return address;
+}
+
+bool CMSocket::ReadSocks5Reply(int error)
+{
+    auto refuse = [this](int value) {
+        m_socks5Stage = Socks5Stage::Finished;
+        return NotifyAndCheck(SocketEventSocksRefused, value, false);
+    };
+    for (;;) {
+        const auto* reply = reinterpret_cast<const unsigned char*>(m_received.constData());
+        const qsizetype size = m_received.size();
+        switch (m_socks5Stage) {
+        case Socks5Stage::Method: {
+            if (size < 2)
+                return true;
+            if (reply[0] != 5)
+                return refuse(Socks5BadReply);
+            const bool credentials = !m_socksUserId.isEmpty() || !m_socksPassword.isEmpty();
+            const int method = reply[1];
+            if (method != 0 && !(method == 2 && credentials))
+                return refuse(Socks5NoAcceptableMethod);
+            m_received.remove(0, 2);
+            if (method == 2) {
+                m_socks5Stage = Socks5Stage::Authentication;
+                SendSocks5Authentication();
+            } else {
+                m_socks5Stage = Socks5Stage::Reply;
+                SendSocks5Connect();
+            }
+            continue;
+        }
+        case Socks5Stage::Authentication: {
+            if (size < 2)
+                return true;
+            const int status = reply[1];
+            if (status != 0)
+                return refuse(Socks5AuthenticationFailed + status);
+            m_received.remove(0, 2);
+            m_socks5Stage = Socks5Stage::Reply;
+            SendSocks5Connect();
+            continue;
+        }
+        case Socks5Stage::Reply: {
+            // VER, REP, RSV, ATYP, the bound address, the bound port.
+            if (size < 2)
+                return true;
+            if (reply[0] != 5)
+                return refuse(Socks5BadReply);
+            if (reply[1] != 0)
+                return refuse(reply[1]);
+            if (size < 5)
+                return true;
+            qsizetype length = 0;
+            switch (reply[3]) {
+            case 1:
+                length = 4 + 4 + 2;
+                break;
+            case 4:
+                length = 4 + 16 + 2;
+                break;
+            case 3:
+                length = 4 + 1 + reply[4] + 2;
+                break;
+            default:
+                return refuse(Socks5BadReply);
+            }
+            if (size < length)
+                return true;
+            m_received.remove(0, length);
+            m_socks5Stage = Socks5Stage::Finished;
+            m_state = SocketStateConnected;
+            if (!NotifyAndCheck(SocketEventConnected, error, true))
+                return false;
+            if (!m_received.isEmpty())
+                return NotifyAndCheck(SocketEventData, error, true);
+            return true;
+        }
+        case Socks5Stage::Finished:
+            // Refused or failed: whatever else comes waits in the buffer.
+            return true;
+        }
+        return true;
+    }
+}
+
+// The proxy's reply: VN 0, CD (90 granted, 91-93 refused), DSTPORT, DSTIP.
+bool CMSocket::ReadSocks4Reply(int error)
+{
+    if (m_received.size() < 8)
+        return true;
+    const int status = static_cast<unsigned char>(m_received[1]);
+    if (status != 90)
+        return NotifyAndCheck(SocketEventSocksRefused, status, false);
+    m_received.remove(0, 8);
+    m_state = SocketStateConnected;
+    if (!NotifyAndCheck(SocketEventConnected, error, true))
+        return false;
+    if (!m_received.isEmpty())
+        return NotifyAndCheck(SocketEventData, error, true);
+    return true;
 }
 
 void CMSocket::SendData(const char* bytes, int count)
@@ -452,20 +642,10 @@ void CMSocket::onReceive(int error)
         Notify(SocketEventData, error, true);
         return;
     }
-    // The proxy's reply: VN 0, CD (90 granted, 91-93 refused), DSTPORT, DSTIP.
-    if (m_received.size() < 8)
-        return;
-    const int status = static_cast<unsigned char>(m_received[1]);
-    if (status != 90) {
-        Notify(SocketEventSocksRefused, status, false);
-        return;
-    }
-    m_received.remove(0, 8);
-    m_state = SocketStateConnected;
-    if (!NotifyAndCheck(SocketEventConnected, error, true))
-        return;
-    if (!m_received.isEmpty())
-        Notify(SocketEventData, error, true);
+    if (m_socksKind == Socks5)
+        ReadSocks5Reply(error);
+    else
+        ReadSocks4Reply(error);
 }
 
 void CMSocket::onClose(int error)

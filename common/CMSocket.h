@@ -3,9 +3,9 @@
 //
 // Built on platform::AsyncSocket (notifications on the GUI thread), it adds one owner that it
 // tells about everything through the owner's command routing (SocketNotification, codes in
-// SocketEvent), a SOCKS4 or SOCKS4a proxy step, a TLS client or server handshake over OpenSSL,
-// IPv4 or IPv6 name resolution, a receive buffer that collects everything readable and a send
-// queue that is written as far as the socket takes it.
+// SocketEvent), a SOCKS4, SOCKS4a or SOCKS5 proxy step, a TLS client or server handshake over
+// OpenSSL, IPv4 or IPv6 name resolution, a receive buffer that collects everything readable and
+// a send queue that is written as far as the socket takes it.
 //
 // Flow of a client connection: CreateSocket (resolves the address to dial: the proxy's when a
 // proxy is used) -> Connect -> event 0 -> [SOCKS: event 1, request, reply] -> event 2 -> events 4
@@ -30,6 +30,7 @@
 #include "platform/AsyncSocket.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -56,9 +57,20 @@ public:
     platform::CommandTarget* Owner() const { return m_owner; }
     std::uint32_t NotifyId() const { return m_notifyId; }
 
-    // Kind 0 switches the proxy off and changes nothing else; 1 SOCKS4, 2 SOCKS4a also store the
-    // proxy's host, port and the user id sent in the request.
-    void SetSocksProxy(int kind, const QString& proxyHost, int proxyPort, const QString& userId);
+    // Kind 0 switches the proxy off and changes nothing else; 1 SOCKS4, 2 SOCKS4a, 3 SOCKS5 also
+    // store the proxy's host, port and the user id sent in the request (SOCKS4) or the user name
+    // and password (SOCKS5: with either of them set, user name and password authentication is
+    // offered beside no authentication).
+    //
+    // SOCKS5: after event 1 the greeting goes out; the chosen method, the authentication answer
+    // and the CONNECT reply are read as they come, in pieces if need be; event 2 follows the
+    // grant, and bytes behind the reply stay in the receive buffer for the owner. The target goes
+    // in the request as an IPv4 address, an IPv6 address, or else as a name that the proxy
+    // resolves (at most 255 bytes; a longer one, or credentials longer than 255 bytes, end the
+    // step with event 8 and WSAEINVAL before anything is sent). A refusal is event 9 with the
+    // reply code or a Socks5Failure value; the state stays SOCKS wait.
+    void SetSocksProxy(int kind, const QString& proxyHost, int proxyPort, const QString& userId,
+                       const QString& password = QString());
 
     // Resolves the address (IPv6 or IPv4 as asked) and makes a socket of the first result's
     // family with the given type and event selection. Without an address the socket is bound to
@@ -92,6 +104,8 @@ public:
     int ReadAllAsString(QByteArray& text);
 
     int ReceivedCount() const { return static_cast<int>(m_received.size()); }
+    // The receive buffer as it stands, left in place.
+    QByteArrayView ReceivedBytes() const { return m_received; }
     int QueuedCount() const { return static_cast<int>(m_sendQueue.size()); }
 
     SocketState State() const { return m_state; }
@@ -159,6 +173,17 @@ private:
     // Notify, then whether this socket still exists.
     bool NotifyAndCheck(int code, int value, bool suspend);
     void SendSocksRequest();
+    // SOCKS5: the greeting, the authentication request and the CONNECT request; false (with
+    // event 8 notified) when the target or the credentials do not fit the protocol.
+    bool SendSocks5Greeting();
+    void SendSocks5Authentication();
+    void SendSocks5Connect();
+    // Reads the proxy's answers in the receive buffer; false when the socket no longer exists.
+    bool ReadSocks5Reply(int error);
+    bool ReadSocks4Reply(int error);
+    // The CONNECT request's address part (type and address), empty when the host cannot be
+    // named in SOCKS5.
+    QByteArray Socks5Address() const;
     int TlsHandshake(SSL_CTX* context, bool client);
     // One OnReceive read: the count read, 0 for nothing, -1 for an error (lastSocketError).
     int ReadPlain(QByteArray& block, std::uint32_t readable);
@@ -178,8 +203,12 @@ private:
     int m_port = 0;
     QString m_socksHost;
     QString m_socksUserId;
+    QString m_socksPassword;
     int m_socksPort = 0;
     SocksKind m_socksKind = SocksNone;
+    // Where a SOCKS5 step stands: which answer of the proxy is awaited.
+    enum class Socks5Stage { Method, Authentication, Reply, Finished };
+    Socks5Stage m_socks5Stage = Socks5Stage::Method;
     addrinfo* m_addresses = nullptr;
     std::vector<std::unique_ptr<CMSocket>> m_accepted;
     // False once the destructor has run; each owner call keeps a copy to find out.

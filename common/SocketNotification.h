@@ -25,6 +25,18 @@ enum SocketEvent : std::int32_t {
     SocketEventClosed = 7,          // connection closed; value 0 (orderly) or the close error
     SocketEventError = 8,           // a Windows Sockets error, or an OpenSSL error class 1-7
     SocketEventSocksRefused = 9,    // the SOCKS proxy refused; value the reply's status byte
+                                    // (SOCKS4 91-93, SOCKS5 1-255) or a Socks5Failure
+};
+
+// The values of a SocketEventSocksRefused that are no reply code of a SOCKS5 CONNECT.
+enum Socks5Failure : std::int32_t {
+    // The user name and password were rejected: 0x100 + the status byte of the proxy's answer.
+    Socks5AuthenticationFailed = 0x100,
+    // The proxy accepted none of the methods offered (its answer 0xFF), or chose one that was not
+    // offered.
+    Socks5NoAcceptableMethod = 0x200,
+    // The proxy's answer is no SOCKS5 answer (wrong version, unknown address type).
+    Socks5BadReply = 0x300,
 };
 
 enum SocketState : std::int32_t {
@@ -39,6 +51,7 @@ enum SocksKind : std::int32_t {
     SocksNone = 0,
     Socks4 = 1,
     Socks4a = 2,
+    Socks5 = 3,
 };
 
 struct SocketNotification {

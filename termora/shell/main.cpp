@@ -4,6 +4,7 @@
 #include "platform/StringTable.h"
 #include "termora/model/ColorStrings.h"
 #include "termora/model/KeyStrings.h"
+#include "termora/engine/SessionStrings.h"
 #include "termora/model/StoreStrings.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/TermoraStrings.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     platform::StringTable::install(kKeyStrings, kKeyStringCount);
     platform::StringTable::install(kColorStrings, kColorStringCount);
     platform::StringTable::install(kStoreStrings, kStoreStringCount);
+    platform::StringTable::install(kSessionStrings, kSessionStringCount);
     platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
     CTermoraApp termora;
     QMainWindow frame;

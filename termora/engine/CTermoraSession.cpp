@@ -1,0 +1,357 @@
+#include "termora/engine/CTermoraSession.h"
+
+#include "common/CTermoraCodePage.h"
+#include "common/CodePageConverter.h"
+#include "common/EnvironmentReferences.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/TextFiles.h"
+#include "platform/MessagePump.h"
+#include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionView.h"
+#include "termora/model/CTermoraColorScheme.h"
+#include "termora/model/CTermoraKeyboardMap.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/ProgramConfiguration.h"
+
+#include <QFileInfo>
+
+#include <openssl/ssl.h>
+
+#include <ctime>
+
+namespace {
+
+// The fall-back terminal types of a family whose profile list ran out after its first name.
+QString FallbackTerminalTypes(TerminalFamily family, const QString& first)
+{
+    if (family == kFamily3278 || family == kFamily3279) {
+        if (!first.startsWith(QLatin1String("IBM-327")) || !first.endsWith(QLatin1String("-E")))
+            return {};
+        QString list;
+        if (first.size() > 7 && first.at(7) == u'8') {
+            QString colour = first;
+            colour[7] = u'9';
+            list = colour + u';';
+        }
+        return list + first.left(first.size() - 2);
+    }
+    if (family == kFamilyNvt || family == kFamilyAnsi)
+        return QStringLiteral("xterm");
+    if (family == kFamilyVt100 || family == kFamilyVt220) {
+        if (first.startsWith(QLatin1String("DEC-")))
+            return first.mid(4);
+        return {};
+    }
+    return {};
+}
+
+// A code page whose characters can take two bytes.
+bool IsDoubleByteCodePage(int codePage)
+{
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+} // namespace
+
+CTermoraSession::CTermoraSession(std::uint16_t number,
+                                 std::shared_ptr<CTermoraSessionProfile> profile,
+                                 CTermoraPersistentData& store, SessionFrame* frame)
+    : CMSocket(nullptr, ID_SOCKET_EVENT), m_store(store), m_frame(frame),
+      m_profile(std::move(profile))
+{
+    CTermoraSessionProfile& p = *m_profile;
+    ++p.OpenSessionCount;
+    m_sessionNumber = number;
+    m_name = p.Name;
+    m_hostList = p.Host;
+    SelectNextHost();
+    m_printerReceiveTimeout = p.PrinterReceiveTimeout;
+    m_hostCodePageFile = p.GetHostCodePage(m_store);
+    m_logFile = p.LogFile;
+    m_printerFile = p.PrinterFile;
+    m_clipboardFile = p.ClipboardFile;
+    m_logAppend = (p.HostOptions & 0x80) != 0;
+    m_logFormat = p.LogFileFormat;
+    m_printerFileFormat = p.PrinterFileFormat;
+    m_clipboardFileFormat = p.ClipboardFileFormat;
+    m_sendUnit = p.SoSndBuf;
+
+    m_requestedFamily = p.Family;
+    m_currentFamily = IsCharacterFamily(m_requestedFamily) ? m_requestedFamily : kFamilyNvt;
+
+    // Before any family is installed the session answers with the character-family routines
+    // and its own cursor placement.
+    m_personality.HostData = &CTermoraSession::HostDataCharacter;
+    m_personality.Character = &CTermoraSession::CharacterCharacter;
+    m_personality.SetCursor = &CTermoraSession::SetCursorGeneric;
+
+    InitScreenSize();
+    ResetNegotiation();
+    m_state3270E = State3270EOff;
+    m_functions3270E = 0;
+
+    m_creationTick = platform::tickCount();
+    m_title = FormatString(u"%d: %s", int(m_sessionNumber), m_name);
+    if (p.ShortName != u' ' && p.ShortName.isLetter())
+        m_title = FormatString(u"%d[%c]: %s", int(m_sessionNumber), p.ShortName.toUpper(), m_name);
+    m_defaultStatus = LoadResourceString(20500);
+    m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
+    m_reconnectDelay = p.ReconnectDelay;
+}
+
+CTermoraSession::~CTermoraSession()
+{
+    StopLogging();
+    RemovePersonality();
+    --m_profile->OpenSessionCount;
+    if (m_sessionTlsContext)
+        SSL_CTX_free(m_sessionTlsContext);
+    m_sessionTlsContext = nullptr;
+}
+
+void CTermoraSession::InitScreenSize()
+{
+    const CTermoraSessionProfile& p = *m_profile;
+    m_alternateRows = p.Rows;
+    m_alternateColumns = p.Columns;
+    m_defaultRows = p.AlternateRows;
+    m_defaultColumns = p.AlternateColumns;
+    if (int(p.Rows) * int(p.Columns) < int(p.AlternateRows) * int(p.AlternateColumns)) {
+        m_defaultRows = p.Rows;
+        m_defaultColumns = p.Columns;
+    }
+    m_rows = m_defaultRows;
+    m_columns = m_defaultColumns;
+    m_cellCount = m_rows * m_columns;
+}
+
+void CTermoraSession::ResetNegotiation()
+{
+    m_hostWillBinary = m_sessionWillBinary = false;
+    m_hostWillEor = m_sessionWillEor = false;
+    m_hostWillEcho = m_sessionWillEcho = false;
+    m_hostWillSga = m_sessionWillSga = false;
+    m_nawsAgreed = m_timingMarkAgreed = false;
+    m_terminalTypeSent = false;
+    m_flowControl = 0;
+    m_state3270E = State3270EOff;
+    m_collectingIac = false;
+    m_iacLength = 0;
+
+    m_terminalTypeList = m_profile->TelnetTerminalType;
+    const qsizetype separator = m_terminalTypeList.indexOf(u';');
+    m_terminalType = separator < 0 ? m_terminalTypeList : m_terminalTypeList.left(separator);
+    m_terminalTypeList = separator < 0 ? QString() : m_terminalTypeList.mid(separator + 1);
+    if (m_terminalTypeList.isEmpty())
+        m_terminalTypeList = FallbackTerminalTypes(m_requestedFamily, m_terminalType);
+
+    m_luList = m_profile->LUname;
+    ExpandEnvironmentReferences(m_luList);
+}
+
+void CTermoraSession::InstallPersonality(TerminalFamily family)
+{
+    switch (family) {
+    case kFamily3278:
+    case kFamily3279:
+    case kFamily3287:
+        InstallRecordFamily3270();
+        break;
+    case kFamily5250:
+    case kFamily5250Printer:
+        InstallRecordFamily5250();
+        break;
+    case kFamilyNvt:
+    case kFamilyAnsi:
+    case kFamilyVt100:
+    case kFamilyVt220:
+        InstallCharacterFamily();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTermoraSession::RemovePersonality()
+{
+    if (m_personality.Remove)
+        (this->*m_personality.Remove)();
+}
+
+void CTermoraSession::ApplySettings()
+{
+    CTermoraSessionProfile& p = *m_profile;
+
+    m_hostCodePageFile = p.GetHostCodePage(m_store);
+    m_hostCodePage = std::make_unique<CTermoraCodePage>(true);
+    if (!m_hostCodePageFile.isEmpty()) {
+        const QString path = m_hostCodePageFile.contains(u'/')
+            ? m_hostCodePageFile
+            : m_store.DataFolder() + m_hostCodePageFile;
+        m_hostCodePage->LoadFile(path);
+    }
+    m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
+
+    if (p.LogFile != m_logFile) {
+        m_logFile = p.LogFile;
+        m_logAppend = (p.HostOptions & 0x80) != 0;
+        m_logFormat = p.LogFileFormat;
+    }
+    m_loggingEnabled = (p.HostOptions & 0x40) != 0;
+    if (m_logFormat == 0) {
+        if (m_hostCodePage->IsDoubleByte())
+            m_logFormat = 4;
+        else if (m_ansiCodePage == 65001)
+            m_logFormat = 3;
+        else if (IsDoubleByteCodePage(m_ansiCodePage))
+            m_logFormat = 4;
+        else
+            m_logFormat = 2;
+    }
+    // Appending in another encoding than the file already has would mix two encodings in one
+    // file: such a log starts afresh.
+    if (m_loggingEnabled && m_logAppend && !m_logFile.isEmpty() && QFileInfo::exists(m_logFile)) {
+        const int found = DetectTextFileEncoding(m_logFile);
+        if ((found == TEXT_FILE_NO_BOM || found == TEXT_FILE_UTF8 || found == TEXT_FILE_UTF16LE)
+            && found != m_logFormat)
+            m_logAppend = false;
+    }
+
+    if (p.PrintOptions & 0x08) {
+        if (p.PrinterFile != m_printerFile) {
+            m_printerFile = p.PrinterFile;
+            m_printerFileFormat = p.PrinterFileFormat;
+        }
+    } else {
+        m_printerFile.clear();
+    }
+    if (m_printerFileFormat == 0)
+        m_printerFileFormat = m_logFormat;
+    if (m_printerFileFormat == 3)
+        m_printerFileFormat = 4;
+
+    if (p.ClipboardFile != m_clipboardFile) {
+        m_clipboardFile = p.ClipboardFile;
+        m_clipboardFileFormat = p.ClipboardFileFormat;
+    }
+    if (m_clipboardFileFormat == 0)
+        m_clipboardFileFormat = 2;
+
+    if (auto scheme = m_store.FindColorScheme(p.ColorSchemeName))
+        m_colorScheme = std::make_unique<CTermoraColorScheme>(*scheme);
+    m_keyboardMap = m_store.FindKeyboardMap(p.KeyboardMapName);
+
+    const std::size_t typeAheadSize = p.TypeAheadBufferSize > 0 ? p.TypeAheadBufferSize : 0;
+    if (typeAheadSize != m_typeAhead.size())
+        m_typeAhead.assign(typeAheadSize, 0);
+    if (p.KeyboardOptions & 0x01)
+        std::fill(m_typeAhead.begin(), m_typeAhead.end(), 0);
+
+    const bool framesShowStatus = m_frame && m_frame->ShowsStatusLines()
+        && !(m_store.configuration.preferences & ProgramConfiguration::kFullScreenKeepsSessionBars);
+    m_statusLineShown = framesShowStatus || (p.DisplayOptions & 0x100) != 0;
+
+    if (p.KeepAliveInterval != m_keepAliveInterval) {
+        m_keepAliveInterval = p.KeepAliveInterval;
+        m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
+    }
+
+    if (p.TerminalOptions & 0x1000)
+        m_cursorBlink = true;
+
+    if (p.HostOptions & 0x10) {
+        m_proxyHost = p.ProxyHostName;
+        m_proxyCommand = p.ProxyCommand;
+        m_proxyUser = p.ProxyUserName;
+        m_proxyPassword = p.ProxyPassword;
+        m_proxyPort = p.ProxyPort;
+        m_proxyType = p.ProxyType;
+    } else {
+        m_proxyHost.clear();
+    }
+
+    if (p.SSHRekeyMinutes != m_rekeyMinutes) {
+        m_rekeyMinutes = p.SSHRekeyMinutes;
+        m_nextRekey = CurrentTime() + std::int64_t(m_rekeyMinutes) * 60;
+    }
+}
+
+void CTermoraSession::OnSettingsChanged()
+{
+    ApplySettings();
+    if (m_shown) {
+        if (m_frame)
+            m_frame->ApplySessionBars(*m_profile);
+        if (m_view)
+            m_view->UpdateLayout();
+    }
+}
+
+void CTermoraSession::PutChar(int position, unsigned character)
+{
+    if (position < 0 || position >= m_cellCount || position >= int(m_cells.size()))
+        return;
+    if (character > 255) {
+        if (position + 1 >= m_cellCount || position + 1 >= int(m_cells.size()))
+            return;
+        m_cells[position].character = std::uint8_t(character >> 8);
+        m_cells[position + 1].character = std::uint8_t(character & 0xFF);
+    } else {
+        m_cells[position].character = std::uint8_t(character);
+    }
+    m_screenChanged = true;
+}
+
+void CTermoraSession::ShowStatusMessage(const QString& text)
+{
+    m_statusText = text.isEmpty() ? m_defaultStatus : text;
+    if (m_shown && m_frame)
+        m_frame->SetMessageText(m_statusText);
+    if (IsTracing())
+        TraceText(';', "%s", m_statusText.toUtf8().constData());
+}
+
+void CTermoraSession::TypeCharacter(char16_t character)
+{
+    if (m_reconnectCountdown != 0) {
+        Reconnect();
+        return;
+    }
+    if (m_personality.Character)
+        (this->*m_personality.Character)(character);
+}
+
+void CTermoraSession::ExecuteKeyFunction(int functionId)
+{
+    if (m_reconnectCountdown != 0) {
+        Reconnect();
+        return;
+    }
+    if (m_personality.KeyFunction)
+        (this->*m_personality.KeyFunction)(functionId);
+}
+
+int CTermoraSession::SetCursorGeneric(int address, int)
+{
+    if (m_cellCount <= 0)
+        return 0;
+    address %= m_cellCount;
+    if (address < 0)
+        address += m_cellCount;
+    m_cursorAddress = address;
+    if (m_shown && m_view)
+        m_view->PlaceCursor(address);
+    return 1;
+}
+
+std::int64_t CTermoraSession::CurrentTime() const
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void CTermoraSession::TransmitBytes(const char* bytes, int count)
+{
+    SendData(bytes, count);
+}

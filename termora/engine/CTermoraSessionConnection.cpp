@@ -1,0 +1,747 @@
+// The session's connection: the host list and its alternates, the socket, the proxies (SOCKS4,
+// SOCKS4a and SOCKS5 in the socket, the command proxy and HTTP CONNECT here), socket events,
+// automatic reconnection, the deferred call, the one-second duties and local commands.
+#include "termora/engine/CTermoraSession.h"
+
+#include "common/CSocketTrace.h"
+#include "common/FormatString.h"
+#include "common/NumberText.h"
+#include "common/ResourceText.h"
+#include "common/SocketErrorText.h"
+#include "common/TextEncoding.h"
+#include "platform/CommandTarget.h"
+#include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
+#include "platform/SocketError.h"
+#include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionView.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/ProgramConfiguration.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr std::uint32_t kAutoReconnect = 0x02;
+constexpr std::uint32_t kUseProxy = 0x10;
+constexpr std::uint32_t kUseIPv6 = 0x20000;
+constexpr std::uint32_t kTlsProtocolMask = 0xF;
+constexpr std::uint32_t kStartTls = 0x10;
+constexpr std::uint32_t kSshMask = 0xF0;
+constexpr std::uint32_t kSshVersion1 = 0x10;
+constexpr std::uint32_t kBlinkAsReverse = 0x80;
+
+constexpr std::uint16_t kErrorOnSession = 20476;
+constexpr std::uint16_t kDisconnectedByHost = 20482;
+constexpr std::uint16_t kReconnectQuestion = 20483;
+constexpr std::uint16_t kCannotCreateSocket = 20491;
+constexpr std::uint16_t kHostUnreachable = 20492;
+constexpr std::uint16_t kTryingToConnect = 20496;
+constexpr std::uint16_t kConnectedTo = 20497;
+constexpr std::uint16_t kConnectedFrom = 20498;
+constexpr std::uint16_t kSecondsUntilReconnect = 20499;
+constexpr std::uint16_t kProtocolNotSupported = 20647;
+
+const char16_t kSocksError[] = u"Error connecting to SOCKS host: %d";
+const char16_t kProxyRefused[] = u"Proxy refused the connection: %s";
+const char16_t kProxyReplyTooLong[] =
+    u"Proxy refused the connection: its reply header is longer than %d bytes";
+
+const QByteArray kIacNop("\xFF\xF1", 2);
+
+// One lock for the socket creation of all sessions.
+std::mutex& SocketCreationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void SetIntegerOption(int handle, int level, int option, int value)
+{
+    ::setsockopt(handle, level, option, &value, sizeof value);
+}
+
+bool IsProxyType(int type)
+{
+    return type >= 1 && type <= 5;
+}
+
+// An IPv6 literal goes in brackets in "host:port".
+QString HostAndPort(const QString& host, int port)
+{
+    const QString name = host.contains(u':') ? u'[' + host + u']' : host;
+    return name + u':' + QString::number(port);
+}
+
+// The error of a program that could not be started, as errno gives it.
+int StartFailure(const QString& program)
+{
+    QString path = program;
+    if (!program.contains(u'/')) {
+        path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            return ENOENT;
+    }
+    const QFileInfo file(path);
+    if (!file.exists())
+        return ENOENT;
+    if (file.isDir() || !file.isExecutable())
+        return EACCES;
+    return ENOEXEC;
+}
+
+// Runs the program with its arguments, no shell, no terminal: standard input, output and error
+// are the null device. Without the wait flag it runs on by itself; with it, messages are pumped
+// until it ends. 0, or the errno-style cause when it cannot be started.
+int RunHiddenProcess(const QString& program, const QStringList& arguments, bool wait)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!wait)
+        return process.startDetached() ? 0 : StartFailure(program);
+
+    bool failedToStart = false;
+    QObject::connect(&process, &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failedToStart = true;
+    });
+    process.start();
+    platform::pumpUntil([&] { return process.state() == QProcess::NotRunning; },
+                        std::numeric_limits<std::uint32_t>::max());
+    return failedToStart ? StartFailure(program) : 0;
+}
+
+} // namespace
+
+bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, SessionView* view)
+{
+    m_document = document;
+    m_view = view;
+    SetOwner(document, ID_SOCKET_EVENT);
+    ApplySettings();
+    InstallPersonality(m_currentFamily);
+    if (m_view)
+        m_view->UpdateLayout();
+    return Connect();
+}
+
+bool CTermoraSession::UsesProxy() const
+{
+    return !m_proxyHost.isEmpty() && IsProxyType(m_proxyType);
+}
+
+bool CTermoraSession::SelectNextHost()
+{
+    QString entry;
+    // Empty entries ("a,,b") are passed over.
+    while (entry.isEmpty()) {
+        if (m_hostList.isEmpty())
+            return false;
+        const qsizetype comma = m_hostList.indexOf(u',');
+        entry = (comma < 0 ? m_hostList : m_hostList.left(comma)).trimmed();
+        m_hostList = comma < 0 ? QString() : m_hostList.mid(comma + 1);
+    }
+    m_currentEntry = entry;
+
+    QString host = entry;
+    QString port;
+    if (entry.startsWith(u'[') && entry.contains(u']')) {
+        // "[address]" or "[address]:port"
+        const qsizetype close = entry.indexOf(u']');
+        host = entry.mid(1, close - 1);
+        const QString rest = entry.mid(close + 1);
+        if (rest.startsWith(u':'))
+            port = rest.mid(1);
+    } else if (entry.count(u':') == 1) {
+        const qsizetype colon = entry.lastIndexOf(u':');
+        host = entry.left(colon);
+        port = entry.mid(colon + 1);
+    }
+    // More than one ':' without brackets is an IPv6 address alone: its last group is no port.
+    m_currentHost = host;
+    m_currentPort = 23;
+    if (!port.isNull()) {
+        bool ok = false;
+        const int number = port.trimmed().toInt(&ok, 10);
+        // A port that is no number is dialled as 0, which fails with the host named.
+        m_currentPort = ok ? number : 0;
+    }
+    return true;
+}
+
+void CTermoraSession::ConnectNextHost()
+{
+    if (!SelectNextHost())
+        return;
+    m_connectCountdown = 0;
+    CloseConnection(true);
+    Connect();
+}
+
+bool CTermoraSession::Connect()
+{
+    const CTermoraSessionProfile& p = *m_profile;
+    if ((p.SSLOptions & kTlsProtocolMask) != 0 && !PrepareTls())
+        return false;
+    if ((p.SSHOptions & kSshMask) == kSshVersion1) {
+        const QString text = LoadResourceString(kProtocolNotSupported);
+        ShowStatusMessage(text);
+        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    // Any other SSH choice connects as usual: the host's banner starts SSH (OnConnected).
+
+    m_proxyStepDone = false;
+    m_proxyReply.clear();
+    const bool proxy = UsesProxy();
+    const bool ipv6 = (p.HostOptions & kUseIPv6) != 0;
+    for (;;) {
+        if (handle() != platform::kInvalidSocket)
+            CloseConnection(true);
+        const QString& address = proxy ? m_proxyHost : m_currentHost;
+        const int addressPort = proxy ? m_proxyPort : m_currentPort;
+        const bool portValid = addressPort >= 0 && addressPort <= 0xFFFF;
+        bool created = false;
+        int error = 0;
+        {
+            std::lock_guard<std::mutex> lock(SocketCreationLock());
+            created = portValid
+                && CreateSocket(ipv6, unsigned(addressPort), address, SOCK_STREAM,
+                                platform::FD_ALL_EVENTS);
+            error = portValid ? platform::lastSocketError() : int(platform::WSAEINVAL);
+        }
+        if (!created) {
+            const QString text =
+                FormatString(LoadResourceString(kCannotCreateSocket), SocketErrorText(error));
+            ShowStatusMessage(text);
+            platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+            return false;
+        }
+        m_ipVersion = ipv6 ? 6 : 4;
+
+        SetIntegerOption(handle(), IPPROTO_TCP, TCP_NODELAY, p.TcpNoDelay);
+        SetIntegerOption(handle(), SOL_SOCKET, SO_KEEPALIVE, p.SoKeepAlive);
+        // A size of 0 would shrink the buffers to the system's smallest.
+        if (p.SoRcvBuf > 0)
+            SetIntegerOption(handle(), SOL_SOCKET, SO_RCVBUF, p.SoRcvBuf);
+        if (p.SoSndBuf > 0)
+            SetIntegerOption(handle(), SOL_SOCKET, SO_SNDBUF, p.SoSndBuf);
+
+        QString dialHost = m_currentHost;
+        int dialPort = m_currentPort;
+        if (proxy && (m_proxyType == Socks4 || m_proxyType == Socks4a)) {
+            SetSocksProxy(m_proxyType, m_proxyHost, m_proxyPort, m_proxyCommand);
+        } else if (proxy && m_proxyType == Socks5) {
+            SetSocksProxy(Socks5, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
+        } else {
+            SetSocksProxy(SocksNone, QString(), 0, QString());
+            if (proxy) {
+                dialHost = m_proxyHost;
+                dialPort = m_proxyPort;
+            }
+        }
+
+        ShowStatusMessage(
+            FormatString(LoadResourceString(kTryingToConnect), dialHost, dialPort));
+        // Set first: a connect that completes at once clears it again.
+        m_connectCountdown = p.ConnectTimeout;
+        if (CMSocket::Connect(dialHost, dialPort))
+            return true;
+        error = platform::lastSocketError();
+        m_connectCountdown = 0;
+        // The alternates are for a first connection only.
+        if (!proxy && !m_hasConnected && SelectNextHost())
+            continue;
+
+        QString text = FormatString(LoadResourceString(kHostUnreachable), dialHost, dialPort);
+        if (error > 0)
+            text += QStringLiteral(": ") + SocketErrorText(error);
+        ShowStatusMessage(text);
+        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+        return false;
+    }
+}
+
+void CTermoraSession::HandleSocketEvent(int code, int value)
+{
+    switch (code) {
+    case SocketEventSocksConnected:
+        m_proxyStepDone = true;
+        ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_proxyHost, m_proxyPort));
+        break;
+    case SocketEventConnected:
+        if (value == 0)
+            OnConnected();
+        else
+            OnConnectionError(value);
+        break;
+    case SocketEventData:
+        ReadSocketData();
+        break;
+    case SocketEventClosed:
+        OnHostClosed();
+        break;
+    case SocketEventError:
+        OnConnectionError(value);
+        break;
+    case SocketEventSocksRefused: {
+        const QString text = FormatString(kSocksError, value);
+        ShowStatusMessage(text);
+        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CTermoraSession::OnConnected()
+{
+    const CTermoraSessionProfile& p = *m_profile;
+    const bool proxy = UsesProxy();
+    const bool tunnel = proxy && (m_proxyType == 4 || m_proxyType == 5);
+
+    QString address;
+    unsigned port = 0;
+    if (peerName(address, port)) {
+        if (address.startsWith(u'[') && address.endsWith(u']'))
+            address = address.mid(1, address.size() - 2);
+        m_peerAddress = address;
+    }
+    QString shownHost = m_currentHost;
+    int shownPort = m_currentPort;
+    if (tunnel) {
+        // Connected to the proxy; the peer is the target behind it.
+        shownHost = m_proxyHost;
+        shownPort = m_proxyPort;
+        in_addr target{};
+        if (platform::AsyncSocket::lookUpIPv4(m_currentHost.toUtf8(), target)) {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &target, text, sizeof text);
+            m_peerAddress = QString::fromLatin1(text);
+        } else {
+            m_peerAddress = m_currentHost;
+        }
+    }
+    ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), shownHost, shownPort));
+    QString local;
+    unsigned localPort = 0;
+    if (IsTracing() && sockName(local, localPort))
+        TraceText(';', "%s",
+                  FormatString(LoadResourceString(kConnectedFrom), local, localPort)
+                      .toUtf8()
+                      .constData());
+
+    m_hasConnected = true;
+    m_connectCountdown = 0;
+
+    const bool proxyPending = proxy && !m_proxyStepDone;
+    if (m_sessionTlsContext && !(p.SSLOptions & kStartTls) && !proxyPending) {
+        StartTls();
+        if (State() == SocketStateIdle)
+            m_markedForClosing = true;
+        return;
+    }
+    if ((p.SSHOptions & kSshMask) != 0 && !proxyPending) {
+        m_sshMode = true;
+        m_waitingForSshBanner = true;
+        return;
+    }
+    if (proxy && m_proxyType == 5 && !m_proxyStepDone)
+        SendHttpProxyRequest();
+}
+
+void CTermoraSession::SendHttpProxyRequest()
+{
+    if (!m_proxyCommand.isEmpty()) {
+        SendText(ExpandProxyText(m_proxyCommand));
+        return;
+    }
+    const QString target = HostAndPort(m_currentHost, m_currentPort);
+    const QString head = QStringLiteral("CONNECT ") + target + QStringLiteral(" HTTP/1.1\r\nHost: ")
+        + target + QStringLiteral("\r\n");
+    if (m_proxyUser.isEmpty() && m_proxyPassword.isEmpty()) {
+        SendText(head + QStringLiteral("\r\n"));
+        return;
+    }
+    // The trace shows the request line and the host; the credentials go in a hidden record.
+    const unsigned codePage = unsigned(m_ansiCodePage);
+    const QByteArray visible = WideToMultiByte(head, codePage);
+    const QByteArray secret = WideToMultiByte(
+        QStringLiteral("Proxy-Authorization: Basic ")
+            + Base64EncodeString(m_proxyUser + u':' + m_proxyPassword, false)
+            + QStringLiteral("\r\n\r\n"),
+        codePage);
+    if (State() != SocketStateConnected)
+        return;
+    if (IsTracing()) {
+        TraceData(reinterpret_cast<const std::uint8_t*>(visible.constData()), int(visible.size()),
+                  '>');
+        m_frame->Trace()->WriteHidden(CSocketTrace::Kind::Sent,
+                                      handle() < 0 ? 0 : handle());
+    }
+    const QByteArray request = visible + secret;
+    m_bytesSent += std::uint64_t(request.size());
+    TransmitBytes(request.constData(), int(request.size()));
+}
+
+void CTermoraSession::ReadHttpProxyReply()
+{
+    QByteArray bytes;
+    TakeReceiveBuffer(bytes);
+    m_proxyReply += bytes;
+
+    // The header ends with an empty line (CR LF CR LF, or bare LFs).
+    const qsizetype crlf = m_proxyReply.indexOf("\r\n\r\n");
+    const qsizetype lf = m_proxyReply.indexOf("\n\n");
+    qsizetype headerEnd = -1;
+    if (crlf >= 0 && (lf < 0 || crlf + 2 <= lf))
+        headerEnd = crlf + 4;
+    else if (lf >= 0)
+        headerEnd = lf + 2;
+    if (headerEnd < 0 ? m_proxyReply.size() > kMaxProxyReply : headerEnd > kMaxProxyReply) {
+        RefuseProxyConnection(FormatString(kProxyReplyTooLong, kMaxProxyReply));
+        return;
+    }
+    if (headerEnd < 0)
+        return;
+
+    QByteArray statusLine = m_proxyReply.left(m_proxyReply.indexOf('\n'));
+    if (statusLine.endsWith('\r'))
+        statusLine.chop(1);
+    const QByteArray rest = m_proxyReply.mid(headerEnd);
+    m_proxyReply.clear();
+
+    static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
+    const QString line = QString::fromLatin1(statusLine).left(256);
+    const QRegularExpressionMatch match = status.match(line);
+    const int code = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (code < 200 || code > 299) {
+        RefuseProxyConnection(FormatString(kProxyRefused, line));
+        return;
+    }
+
+    m_proxyStepDone = true;
+    ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_currentHost, m_currentPort));
+    if (!rest.isEmpty())
+        ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(rest.constData()),
+                            int(rest.size()));
+    if (m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls)
+        && State() == SocketStateConnected) {
+        StartTls();
+        if (State() == SocketStateIdle)
+            m_markedForClosing = true;
+    }
+}
+
+void CTermoraSession::RefuseProxyConnection(const QString& text)
+{
+    ShowStatusMessage(text);
+    CloseConnection(true);
+    m_proxyStepDone = false;
+    m_proxyReply.clear();
+    platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+    if (m_profile->HostOptions & kAutoReconnect) {
+        m_reconnectDelay = m_profile->ReconnectDelay;
+        StartReconnect();
+    } else {
+        m_markedForClosing = true;
+    }
+}
+
+void CTermoraSession::OnHostClosed()
+{
+    if (handle() != platform::kInvalidSocket)
+        CloseConnection(true);
+    const QString& host = UsesProxy() && !m_proxyStepDone ? m_proxyHost : m_currentHost;
+    m_proxyStepDone = false;
+    m_proxyReply.clear();
+    ShowStatusMessage(
+        FormatString(LoadResourceString(kDisconnectedByHost), int(m_sessionNumber), host));
+
+    if (m_profile->HostOptions & kAutoReconnect) {
+        m_reconnectDelay = m_profile->ReconnectDelay;
+        StartReconnect();
+        return;
+    }
+    if (m_store.configuration.preferences & ProgramConfiguration::kWarnWhenHostCloses) {
+        const int answer = platform::messageBox(
+            m_statusText + LoadResourceString(kReconnectQuestion), QString(),
+            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
+        if (answer == platform::IDYES) {
+            // At once, whatever delay the profile sets for automatic reconnection.
+            m_reconnectDelay = 0;
+            StartReconnect();
+            return;
+        }
+    }
+    m_markedForClosing = true;
+}
+
+void CTermoraSession::OnConnectionError(int error)
+{
+    ShowStatusMessage(FormatString(LoadResourceString(kErrorOnSession), int(m_sessionNumber),
+                                   m_currentEntry, SocketErrorText(error)));
+    CloseConnection(false);
+    if (!m_hasConnected && SelectNextHost()) {
+        m_connectCountdown = 0;
+        CloseConnection(true);
+        Connect();
+        return;
+    }
+    if (m_profile->HostOptions & kAutoReconnect) {
+        m_reconnectDelay = m_profile->ReconnectDelay;
+        StartReconnect();
+        return;
+    }
+    platform::messageBox(m_statusText, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+    m_markedForClosing = true;
+}
+
+void CTermoraSession::ReadSocketData()
+{
+    if (m_keepAliveInterval > 0)
+        m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
+
+    if (m_waitingForSshBanner) {
+        static const QByteArray banner("SSH-");
+        const QByteArrayView buffered = ReceivedBytes();
+        const QByteArrayView head = buffered.first(std::min<qsizetype>(buffered.size(), 4));
+        const bool bannerSoFar = head.compare(banner.left(head.size()), Qt::CaseInsensitive) == 0;
+        if (bannerSoFar && buffered.size() > 4) {
+            // The SSH layer takes the bytes from the socket's buffer.
+            m_waitingForSshBanner = false;
+            m_sshSwitchPosted = true;
+            if (m_frame)
+                m_frame->PostSwitchToSsh(this);
+            return;
+        }
+        if (bannerSoFar)
+            return; // the beginning of a banner: wait for the rest
+        m_waitingForSshBanner = false;
+    } else if (m_sshSwitchPosted) {
+        return;
+    }
+
+    // What a SOCKS proxy sends with or after a refusal is no data of the host.
+    if (State() == SocketStateSocksWait)
+        return;
+    if (UsesProxy() && m_proxyType == 5 && !m_proxyStepDone) {
+        ReadHttpProxyReply();
+        return;
+    }
+    QByteArray bytes;
+    if (TakeReceiveBuffer(bytes) > 0)
+        ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            int(bytes.size()));
+}
+
+QString CTermoraSession::ExpandProxyText(const QString& text) const
+{
+    QString result;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QStringView rest = QStringView(text).mid(i);
+        if (rest.startsWith(u"$HOST")) {
+            result += m_currentHost;
+            i += 5;
+        } else if (rest.startsWith(u"$PORT")) {
+            result += QString::number(m_currentPort);
+            i += 5;
+        } else if (rest.startsWith(u"<CR>")) {
+            result += u'\r';
+            i += 4;
+        } else if (rest.startsWith(u"<LF>")) {
+            result += u'\n';
+            i += 4;
+        } else {
+            result += text.at(i);
+            ++i;
+        }
+    }
+    return result;
+}
+
+void CTermoraSession::RunProxyLogin()
+{
+    if (!UsesProxy()) {
+        m_proxyStepDone = true;
+        return;
+    }
+    if (m_proxyType != 4)
+        return;
+    if (!m_proxyCommand.isEmpty()) {
+        const QString text = ExpandProxyText(m_proxyCommand);
+        for (const QChar character : text)
+            TypeCharacter(character.unicode());
+    }
+    m_proxyStepDone = true;
+    ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_currentHost, m_currentPort));
+    if (m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls))
+        ScheduleCall(5, &CTermoraSession::StartTlsAfterProxy);
+}
+
+void CTermoraSession::StartReconnect()
+{
+    m_reconnectCountdown = m_reconnectDelay > 0 ? std::uint16_t(m_reconnectDelay) : 0;
+    if (m_frame)
+        m_frame->PlayAlert(platform::MB_ICONEXCLAMATION);
+    if (m_reconnectCountdown != 0) {
+        ShowStatusMessage(m_statusText
+                          + FormatString(LoadResourceString(kSecondsUntilReconnect),
+                                         int(m_reconnectCountdown)));
+        if (ScheduleCall(1, &CTermoraSession::ReconnectCountdown))
+            return;
+    }
+    m_reconnectCountdown = 1;
+    Reconnect();
+}
+
+void CTermoraSession::ReconnectCountdown()
+{
+    // A key may have started the reconnect meanwhile.
+    if (m_reconnectCountdown == 0)
+        return;
+    --m_reconnectCountdown;
+    if (m_reconnectCountdown >= 1) {
+        QString text = m_statusText;
+        qsizetype digits = text.size();
+        while (digits > 0 && text.at(digits - 1).isDigit())
+            --digits;
+        text.truncate(digits);
+        ShowStatusMessage(text + QString::number(m_reconnectCountdown));
+        if (ScheduleCall(1, &CTermoraSession::ReconnectCountdown))
+            return;
+    }
+    m_reconnectCountdown = 1;
+    Reconnect();
+}
+
+void CTermoraSession::Reconnect()
+{
+    if (m_reconnectCountdown != 0) {
+        // A countdown still pending is over.
+        if (m_deferredCall == &CTermoraSession::ReconnectCountdown)
+            m_deferredCall = nullptr;
+        ShowStatusMessage(
+            FormatString(LoadResourceString(kTryingToConnect), m_currentHost, m_currentPort));
+        RevertToNvt();
+        ResetNegotiation();
+        WriteHostText(m_statusText + QStringLiteral("\r\n"));
+        m_reconnectCountdown = 0;
+        if (ScheduleCall(1, &CTermoraSession::Reconnect))
+            return;
+    }
+    m_sshMode = false;
+    m_waitingForSshBanner = false;
+    m_sshSwitchPosted = false;
+    Connect();
+}
+
+void CTermoraSession::WriteHostText(const QString& text)
+{
+    const QByteArray bytes = WideToMultiByte(text, unsigned(m_ansiCodePage));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    int offset = 0;
+    while (offset < bytes.size() && m_personality.HostData) {
+        const int taken =
+            (this->*m_personality.HostData)(int(bytes.size()) - offset, data + offset);
+        if (taken <= 0)
+            break;
+        offset += taken;
+    }
+}
+
+bool CTermoraSession::ScheduleCall(std::uint32_t seconds, SessionRoutine routine)
+{
+    if (m_deferredCall || !routine)
+        return false;
+    m_deferredCall = routine;
+    m_deferredSeconds = seconds > 0 ? seconds : 1;
+    return true;
+}
+
+void CTermoraSession::OnTimerTick(unsigned timerId)
+{
+    if (timerId != kTickTimerId || !m_personalityInstalled)
+        return;
+    OnTimerTickDuties();
+}
+
+void CTermoraSession::OnTimerTickDuties()
+{
+    if (m_deferredCall && m_deferredSeconds != 0 && --m_deferredSeconds == 0) {
+        const SessionRoutine routine = m_deferredCall;
+        m_deferredCall = nullptr;
+        (this->*routine)();
+    }
+
+    const std::int64_t now = CurrentTime();
+    if (m_keepAliveInterval > 0 && now >= m_nextKeepAlive) {
+        // Only a connection is kept alive; a key function would also end a reconnect countdown.
+        if (State() == SocketStateConnected) {
+            const QString& keepAlive = m_profile->KeepAliveString;
+            const int functionId = keepAlive.isEmpty()
+                ? -1
+                : CTermoraStatic::GetFunctionIdByName(m_currentFamily, keepAlive);
+            if (functionId >= 0) {
+                ExecuteKeyFunction(functionId);
+            } else {
+                const std::optional<QByteArray> bytes = HexToBytes(keepAlive);
+                const QByteArray& send = bytes ? *bytes : kIacNop;
+                SendRaw(reinterpret_cast<const std::uint8_t*>(send.constData()),
+                        int(send.size()));
+            }
+        }
+        m_nextKeepAlive = now + m_keepAliveInterval / 1000;
+    }
+
+    if (m_rekeyMinutes > 0 && now >= m_nextRekey)
+        m_nextRekey = now + std::int64_t(m_rekeyMinutes) * 60;
+
+    if ((m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
+        && m_printerCountdown > 0 && --m_printerCountdown == 0) {
+    }
+
+    if (m_connectCountdown > 0 && !m_hasConnected && --m_connectCountdown == 0) {
+        CloseConnection(true);
+        HandleSocketEvent(SocketEventError, platform::WSAEHOSTUNREACH);
+    }
+
+    if (m_shown && m_blinkingContent && !(m_profile->DisplayOptions & kBlinkAsReverse) && m_view
+        && !m_view->HasPendingUpdate() && !(m_frame && m_frame->IsMinimized())) {
+        m_blinkPhase = !m_blinkPhase;
+        m_blinkRepaintPending = true;
+        m_view->DestroyCursor();
+        m_view->InvalidateAll();
+        return;
+    }
+}
+
+int CTermoraSession::RunLocalCommand(const QString& commandLine, bool wait)
+{
+    QStringList arguments = QProcess::splitCommand(commandLine);
+    if (arguments.isEmpty())
+        return EINVAL;
+    const QString program = arguments.takeFirst();
+    return RunHiddenProcess(program, arguments, wait);
+}

@@ -1,0 +1,137 @@
+// The session's TLS: its client context, built once from the profile, and the handshake on the
+// connected socket.
+#include "termora/engine/CTermoraSession.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/SocketErrorText.h"
+#include "platform/MessageBox.h"
+#include "termora/model/CTermoraSessionProfile.h"
+
+#include <QHostAddress>
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+namespace {
+
+// The lowest protocol version and the protocol's name for a protocol choice (SSLOptions bits
+// 0-3); 0 for the choices that are not supported.
+struct TlsChoice
+{
+    int minimumVersion;
+    const char* name;
+};
+
+TlsChoice ChoiceOf(std::uint32_t choice)
+{
+    switch (choice) {
+    case 3:
+        return {TLS1_VERSION, "TLSv1"};
+    case 4:
+        return {TLS1_1_VERSION, "TLSv1.1"};
+    case 5:
+        return {TLS1_2_VERSION, "TLSv1.2"};
+    case 6:
+        return {TLS1_3_VERSION, "TLSv1.3"};
+    default:
+        return {0, nullptr};
+    }
+}
+
+// The reason text of the last error OpenSSL queued; empty when none is queued.
+QString QueuedTlsErrorText()
+{
+    const unsigned long error = ERR_peek_last_error();
+    if (error == 0)
+        return QString();
+    const char* reason = ERR_reason_error_string(error);
+    return reason ? QString::fromUtf8(reason) : QString::number(ERR_GET_REASON(error));
+}
+
+} // namespace
+
+bool CTermoraSession::PrepareTls()
+{
+    if (m_sessionTlsContext)
+        return true;
+    const std::uint32_t choice = m_profile->SSLOptions & 0xF;
+    if (choice == 0)
+        return true; // a plain connection: no context
+    const TlsChoice protocol = ChoiceOf(choice);
+
+    QString reason;
+    if (!protocol.name) {
+        reason = LoadResourceString(20647);
+    } else {
+        ERR_clear_error();
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        // The peer's certificate is checked against the system's trusted certificates.
+        if (context && SSL_CTX_set_min_proto_version(context, protocol.minimumVersion) == 1
+            && SSL_CTX_set_default_verify_paths(context) == 1) {
+            SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+            m_sessionTlsContext = context;
+            m_tlsProtocol = QString::fromLatin1(protocol.name);
+            return true;
+        }
+        reason = QueuedTlsErrorText();
+        SSL_CTX_free(context);
+    }
+
+    const QString message = FormatString(LoadResourceString(20477), reason);
+    ShowStatusMessage(message);
+    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+}
+
+void CTermoraSession::StartTls()
+{
+    if (!m_sessionTlsContext || State() != SocketStateConnected)
+        return;
+    ShowStatusMessage(QString::fromUtf8(OpenSSL_version(OPENSSL_VERSION)));
+    ShowStatusMessage(FormatString(LoadResourceString(20480), m_tlsProtocol));
+
+    // The certificate must name the host the session connects to.
+    X509_VERIFY_PARAM* parameters = SSL_CTX_get0_param(m_sessionTlsContext);
+    const QByteArray host = m_currentHost.toUtf8();
+    if (!QHostAddress(m_currentHost).isNull()) {
+        X509_VERIFY_PARAM_set1_host(parameters, nullptr, 0);
+        X509_VERIFY_PARAM_set1_ip_asc(parameters, host.constData());
+    } else {
+        X509_VERIFY_PARAM_set1_ip(parameters, nullptr, 0);
+        X509_VERIFY_PARAM_set1_host(parameters, host.constData(), std::size_t(host.size()));
+    }
+
+    ERR_clear_error();
+    const int result = TlsConnect(m_sessionTlsContext);
+    if (result == 0) {
+        SSL* tls = TlsSession();
+        const QString complete = FormatString(LoadResourceString(20481), m_tlsProtocol,
+                                              QString::fromUtf8(SSL_get_version(tls)),
+                                              QString::fromUtf8(SSL_get_cipher_name(tls)));
+        TraceText(';', "%s", complete.toUtf8().constData());
+        ShowStatusMessage(FormatString(LoadResourceString(20497), m_currentHost, m_currentPort));
+        return;
+    }
+    if (result > 7) {
+        // The certificate was rejected after the handshake; the user has been asked already.
+        CloseConnection(true);
+        return;
+    }
+
+    QString reason;
+    const unsigned long error = ERR_peek_last_error();
+    if (error != 0 && ERR_GET_REASON(error) == SSL_R_CERTIFICATE_VERIFY_FAILED && TlsSession())
+        reason = QString::fromUtf8(
+            X509_verify_cert_error_string(SSL_get_verify_result(TlsSession())));
+    else
+        reason = QueuedTlsErrorText();
+    if (reason.isEmpty())
+        reason = SocketErrorText(result);
+    const QString message = FormatString(LoadResourceString(20479), m_tlsProtocol, reason);
+    ShowStatusMessage(message);
+    CloseConnection(true);
+    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+}

@@ -1,0 +1,1012 @@
+// A session's connection: the host list and its alternates, connecting over real loopback
+// sockets, the connect time-out, reconnection, keep-alive, the deferred call, the blink tick, the
+// command and HTTP proxies, the SSH banner wait and local commands.
+#include "termora/engine/tests/SessionTestSupport.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/SocketErrorText.h"
+#include "common/tests/LoopbackFarEnd.h"
+#include "platform/MessagePump.h"
+#include "platform/SocketError.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/ProgramConfiguration.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sessiontest::SessionBed;
+using sessiontest::TestSession;
+using testsupport::ScriptedMessageBoxes;
+
+constexpr std::uint32_t kDeadlineMs = 10000;
+
+template <typename... Args> QString Text(std::uint16_t id, const Args&... args)
+{
+    return FormatString(LoadResourceString(id), args...);
+}
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+// Long enough for a notification that should not come to show up if it were going to.
+void settle()
+{
+    platform::pumpUntil([] { return false; }, 100);
+}
+
+// A session whose routines, deferred call and tick the tests reach.
+class ConnSession : public TestSession
+{
+public:
+    using TestSession::TestSession;
+
+    static constexpr int kMaxReply = CTermoraSession::kMaxProxyReply;
+
+    using CharacterRoutine = int (CTermoraSession::*)(char16_t);
+    using KeyRoutine = void (CTermoraSession::*)(int);
+    using HostDataRoutine = int (CTermoraSession::*)(int, const std::uint8_t*);
+
+    // What AttachAndConnect does before it connects.
+    void Prepare(SessionBed& bed)
+    {
+        m_document = &bed.document;
+        m_view = &bed.view;
+        SetOwner(&bed.document, ID_SOCKET_EVENT);
+        ApplySettings();
+        InstallPersonality(m_currentFamily);
+    }
+
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            OnTimerTick(kTickTimerId);
+    }
+
+    void CaptureTyping()
+    {
+        m_personality.Character = static_cast<CharacterRoutine>(&ConnSession::Typed);
+    }
+    void CaptureKeys() { m_personality.KeyFunction = static_cast<KeyRoutine>(&ConnSession::Key); }
+    void CaptureHostData()
+    {
+        m_personality.HostData = static_cast<HostDataRoutine>(&ConnSession::HostData);
+    }
+    bool Schedule(std::uint32_t seconds)
+    {
+        return ScheduleCall(seconds, static_cast<SessionRoutine>(&ConnSession::Count));
+    }
+
+    void SetBlinkingContent(bool blinking) { m_blinkingContent = blinking; }
+    // As after an earlier connection of the session.
+    void MarkConnected() { m_hasConnected = true; }
+    bool BlinkPhase() const { return m_blinkPhase; }
+    bool ProxyStepDone() const { return m_proxyStepDone; }
+    bool SshMode() const { return m_sshMode; }
+    bool WaitingForSshBanner() const { return m_waitingForSshBanner; }
+
+    // The characters of a screen row, trailing blanks and NULs cut.
+    QString Row(int row) const
+    {
+        QString text;
+        for (int column = 0; column < Columns(); ++column) {
+            const int index = row * Columns() + column;
+            if (index >= int(Cells().size()))
+                break;
+            const char character = char(Cells()[std::size_t(index)].character);
+            text += QChar::fromLatin1(character == 0 ? ' ' : character);
+        }
+        while (text.endsWith(u' '))
+            text.chop(1);
+        return text;
+    }
+
+    QString typed;
+    std::vector<int> keys;
+    QByteArray hostData;
+    int calls = 0;
+
+private:
+    int Typed(char16_t character)
+    {
+        typed += QChar(character);
+        return 1;
+    }
+    void Key(int functionId) { keys.push_back(functionId); }
+    int HostData(int length, const std::uint8_t* bytes)
+    {
+        hostData.append(reinterpret_cast<const char*>(bytes), length);
+        return length;
+    }
+    void Count() { ++calls; }
+};
+
+class SessionConnectionTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<ConnSession> Make() { return bed.MakeSession<ConnSession>(); }
+
+    // A session that connects for real (its sends go to the socket).
+    std::unique_ptr<ConnSession> Attach()
+    {
+        auto session = Make();
+        session->capture = false;
+        session->SetShown(true);
+        EXPECT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+        return session;
+    }
+
+    QString LastMessage() const
+    {
+        return bed.frame.messages.isEmpty() ? QString() : bed.frame.messages.last();
+    }
+
+    static QString Entry(unsigned port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
+
+    SessionBed bed;
+};
+
+// --- The host list ---------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, HostListIsConsumedEntryByEntry)
+{
+    struct Host {
+        QString host;
+        int port;
+    };
+    struct Case {
+        QString list;
+        std::vector<Host> hosts;
+    };
+    const Case cases[] = {
+        {"a", {{"a", 23}}},
+        {"a:23", {{"a", 23}}},
+        {"b:2323", {{"b", 2323}}},
+        {"[::1]:992", {{"::1", 992}}},
+        {"[::1]", {{"::1", 23}}},
+        // An IPv6 address without brackets is a host alone: its last group is no port.
+        {"fe80::1:2323", {{"fe80::1:2323", 23}}},
+        {"a,b:2323,[::1]:992", {{"a", 23}, {"b", 2323}, {"::1", 992}}},
+        {" a , b:2323 ", {{"a", 23}, {"b", 2323}}},
+        {"a,,b", {{"a", 23}, {"b", 23}}},
+        {"h:port", {{"h", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.list));
+        bed.profile->Host = c.list;
+        auto session = Make(); // the session takes the first entry
+        for (std::size_t i = 0; i < c.hosts.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (i > 0) {
+                ASSERT_TRUE(session->SelectNextHost());
+            }
+            EXPECT_EQ(S(session->CurrentHost()), S(c.hosts[i].host));
+            EXPECT_EQ(session->CurrentPort(), c.hosts[i].port);
+        }
+        EXPECT_FALSE(session->SelectNextHost()) << "the list is used up";
+        EXPECT_TRUE(session->RemainingHosts().isEmpty());
+        EXPECT_EQ(S(session->CurrentHost()), S(c.hosts.back().host)) << "the last entry stays";
+    }
+}
+
+TEST_F(SessionConnectionTest, EntryAndRemainingListFollowTheSelection)
+{
+    bed.profile->Host = "a,b:2323,[::1]:992";
+    auto session = Make();
+    EXPECT_EQ(S(session->CurrentEntry()), "a");
+    EXPECT_EQ(S(session->RemainingHosts()), "b:2323,[::1]:992");
+    ASSERT_TRUE(session->SelectNextHost());
+    EXPECT_EQ(S(session->CurrentEntry()), "b:2323");
+    EXPECT_EQ(S(session->RemainingHosts()), "[::1]:992");
+    ASSERT_TRUE(session->SelectNextHost());
+    EXPECT_EQ(S(session->CurrentEntry()), "[::1]:992");
+}
+
+// --- Connecting -------------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, AttachConnectsAndReportsThePeer)
+{
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    auto session = Attach();
+    EXPECT_EQ(bed.document.events.front(), SocketEventConnecting);
+    EXPECT_GE(bed.view.layouts, 1);
+    EXPECT_TRUE(session->IsPersonalityInstalled());
+    EXPECT_TRUE(bed.frame.messages.contains(Text(20496, "127.0.0.1", int(host.port()))));
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    EXPECT_EQ(S(LastMessage()), S(Text(20497, "127.0.0.1", int(host.port()))));
+    EXPECT_EQ(S(session->PeerAddress()), "127.0.0.1");
+    EXPECT_EQ(session->IpVersion(), 4);
+    EXPECT_EQ(session->ConnectCountdown(), 0);
+
+    // Host bytes reach the session's parser.
+    session->CaptureHostData();
+    ASSERT_TRUE(host.write("login: "));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->hostData == "login: "; }, kDeadlineMs));
+}
+
+TEST_F(SessionConnectionTest, BracketedIPv6EntryConnectsOverIPv6)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHostIPv6, 0));
+    bed.profile->Host = QStringLiteral("[::1]:%1").arg(server.serverPort());
+    bed.profile->HostOptions |= 0x20000;
+    auto session = Attach();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    EXPECT_EQ(session->IpVersion(), 6);
+    EXPECT_EQ(S(session->PeerAddress()), "::1");
+    EXPECT_EQ(S(session->CurrentHost()), "::1");
+}
+
+TEST_F(SessionConnectionTest, AnAddressThatCannotBeUsedFailsAtTheSocket)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    bed.profile->Host = "[::zz]:23";
+    bed.profile->HostOptions |= 0x20000;
+    auto session = Make();
+    EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
+    const QString expected = Text(20491, SocketErrorText(platform::WSAHOST_NOT_FOUND));
+    EXPECT_EQ(S(session->StatusMessage()), S(expected));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
+}
+
+TEST_F(SessionConnectionTest, SshVersionOneIsRefusedBeforeAnySocket)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    bed.profile->SSHOptions = 0x10;
+    auto session = Make();
+    EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
+    EXPECT_EQ(S(session->StatusMessage()), S(LoadResourceString(20647)));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(session->handle(), platform::kInvalidSocket);
+    EXPECT_TRUE(bed.document.events.empty());
+}
+
+// A first connection tries the alternates; later ones (reconnects) stay with the current host.
+TEST_F(SessionConnectionTest, AlternatesAreTriedOnlyBeforeTheFirstConnection)
+{
+    auto first = std::make_unique<LoopbackFarEnd>();
+    const int firstPort = int(first->port());
+    LoopbackFarEnd second;
+    const unsigned closed = LoopbackFarEnd::closedPort();
+    bed.profile->Host =
+        Entry(closed) + u',' + Entry(first->port()) + u',' + Entry(second.port());
+    bed.profile->HostOptions |= 0x02; // automatic reconnect
+    bed.profile->ReconnectDelay = 0;
+    auto session = Attach();
+
+    // The closed port fails before the session ever connected: the next entry is dialled.
+    ASSERT_TRUE(first->accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    EXPECT_EQ(session->CurrentPort(), int(first->port()));
+    EXPECT_EQ(S(session->RemainingHosts()), S(Entry(second.port())));
+
+    // The host goes away: the reconnect dials the current host, not the first entry.
+    first->close();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->State() == SocketStateIdle; },
+                                    kDeadlineMs));
+    ASSERT_FALSE(bed.frame.alerts.empty());
+    EXPECT_EQ(bed.frame.alerts.back(), unsigned(platform::MB_ICONEXCLAMATION));
+    session->Tick();
+    ASSERT_TRUE(first->accept()) << "reconnected to the current host";
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->State() == SocketStateConnected; },
+                                    kDeadlineMs));
+
+    // Now the current host is gone for good: no alternate is tried.
+    bed.profile->HostOptions &= ~0x02u;
+    bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
+    ScriptedMessageBoxes boxes{platform::IDYES, platform::IDOK};
+    first.reset();
+    ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs));
+    session->Tick(); // the second pass of the reconnect connects
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 2; }, kDeadlineMs));
+    settle();
+    EXPECT_FALSE(second.connected());
+    EXPECT_EQ(S(session->RemainingHosts()), S(Entry(second.port())));
+    EXPECT_EQ(session->CurrentPort(), firstPort);
+    EXPECT_EQ(boxes.unscriptedCount(), 0u);
+}
+
+// The broadcast address cannot be dialled: the connect fails at once, inside Connect.
+TEST_F(SessionConnectionTest, ConnectThatFailsAtOnceTriesTheAlternatesOfAFirstConnection)
+{
+    for (const bool connectedBefore : {false, true}) {
+        SCOPED_TRACE(connectedBefore ? "connected before" : "first connection");
+        ScriptedMessageBoxes boxes{platform::IDOK};
+        LoopbackFarEnd alternate;
+        bed.profile->Host = QStringLiteral("255.255.255.255:23,") + Entry(alternate.port());
+        auto session = Make();
+        if (connectedBefore)
+            session->MarkConnected();
+        const bool started = session->AttachAndConnect(&bed.document, &bed.view);
+        if (!connectedBefore) {
+            EXPECT_TRUE(started);
+            EXPECT_TRUE(alternate.accept());
+            EXPECT_TRUE(boxes.requests().empty());
+            continue;
+        }
+        platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs);
+        settle();
+        EXPECT_FALSE(alternate.connected());
+        EXPECT_EQ(S(session->RemainingHosts()), S(Entry(alternate.port())));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        if (!started) {
+            EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+                Text(20492, "255.255.255.255", 23) + QStringLiteral(": ")));
+        }
+    }
+}
+
+TEST_F(SessionConnectionTest, ConnectTimeOutReportsHostUnreachable)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    bed.profile->ConnectTimeout = 10;
+    auto session = Make();
+    session->SetShown(true);
+    // No message is pumped: the connect stays unanswered for the session.
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+    ASSERT_EQ(session->State(), SocketStateConnecting);
+    EXPECT_EQ(session->ConnectCountdown(), 10);
+
+    session->Tick(9);
+    EXPECT_EQ(session->State(), SocketStateConnecting);
+    EXPECT_EQ(session->ConnectCountdown(), 1);
+    EXPECT_TRUE(boxes.requests().empty());
+
+    session->Tick();
+    const QString expected = Text(20476, 1, Entry(host.port()),
+                                  SocketErrorText(platform::WSAEHOSTUNREACH));
+    EXPECT_EQ(S(session->StatusMessage()), S(expected));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
+    EXPECT_TRUE(session->IsMarkedForClosing());
+    EXPECT_EQ(session->State(), SocketStateIdle);
+    EXPECT_FALSE(session->HasConnected());
+}
+
+TEST_F(SessionConnectionTest, ConnectTimeOutDoesNotCountOnceConnected)
+{
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    bed.profile->ConnectTimeout = 2;
+    auto session = Attach();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    session->Tick(5);
+    EXPECT_EQ(session->State(), SocketStateConnected);
+    EXPECT_FALSE(session->IsMarkedForClosing());
+}
+
+// --- Reconnection ------------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, AutomaticReconnectCountsDownWritesTheTextAndConnects)
+{
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    bed.profile->HostOptions |= 0x02;
+    bed.profile->ReconnectDelay = 3;
+    auto session = Attach();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+
+    host.close();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->ReconnectCount() == 3; }, kDeadlineMs));
+    const QString closed = Text(20482, 1, "127.0.0.1");
+    EXPECT_EQ(S(LastMessage()), S(closed + Text(20499, 3)));
+    session->Tick();
+    EXPECT_EQ(S(LastMessage()), S(closed + Text(20499, 2)));
+    session->Tick();
+    EXPECT_EQ(S(LastMessage()), S(closed + Text(20499, 1)));
+    EXPECT_EQ(session->State(), SocketStateIdle);
+
+    session->Tick();
+    const QString trying = Text(20496, "127.0.0.1", int(host.port()));
+    EXPECT_EQ(S(LastMessage()), S(trying));
+    EXPECT_EQ(S(session->Row(0)), S(trying)) << "the text is written onto the screen";
+    EXPECT_EQ(session->ReconnectCount(), 0);
+    EXPECT_EQ(session->State(), SocketStateIdle) << "the connect waits one more second";
+    EXPECT_FALSE(host.connected());
+
+    session->Tick();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->State() == SocketStateConnected; },
+                                    kDeadlineMs));
+}
+
+TEST_F(SessionConnectionTest, AKeyDuringTheCountdownReconnectsAtOnce)
+{
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    bed.profile->HostOptions |= 0x02;
+    bed.profile->ReconnectDelay = 30;
+    auto session = Attach();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    host.close();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->ReconnectCount() == 30; }, kDeadlineMs));
+
+    session->TypeCharacter(u'x');
+    EXPECT_EQ(session->ReconnectCount(), 0);
+    EXPECT_EQ(session->State(), SocketStateIdle) << "the connect follows one second later";
+    session->Tick();
+    ASSERT_TRUE(host.accept());
+    // The countdown that was running is over: later ticks start nothing more.
+    session->Tick(3);
+    EXPECT_EQ(session->ReconnectCount(), 0);
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->State() == SocketStateConnected; },
+                                    kDeadlineMs));
+}
+
+TEST_F(SessionConnectionTest, HostCloseAsksWhetherToReconnectWhenThePreferenceIsSet)
+{
+    bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
+    for (const int answer : {platform::IDYES, platform::IDNO}) {
+        SCOPED_TRACE(answer == platform::IDYES ? "Yes" : "No");
+        bed.document.closeRequested = false;
+        LoopbackFarEnd host;
+        bed.profile->Host = Entry(host.port());
+        bed.profile->ReconnectDelay = 5;
+        auto session = Attach();
+        ASSERT_TRUE(host.accept());
+        ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+
+        ScriptedMessageBoxes boxes{answer};
+        host.close();
+        ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs));
+        const auto box = boxes.requests()[0];
+        EXPECT_EQ(S(box.text), S(Text(20482, 1, "127.0.0.1") + LoadResourceString(20483)));
+        EXPECT_EQ(box.style & platform::MB_TYPEMASK, unsigned(platform::MB_YESNO));
+        EXPECT_EQ(box.style & platform::MB_DEFMASK, unsigned(platform::MB_DEFBUTTON2));
+        if (answer == platform::IDYES) {
+            EXPECT_FALSE(session->IsMarkedForClosing());
+            EXPECT_EQ(S(LastMessage()), S(Text(20496, "127.0.0.1", int(host.port()))))
+                << "no countdown: the reconnect starts at once";
+            EXPECT_EQ(bed.profile->ReconnectDelay, 5) << "the profile keeps its delay";
+            session->Tick();
+            EXPECT_TRUE(host.accept());
+        } else {
+            EXPECT_TRUE(session->IsMarkedForClosing());
+            EXPECT_TRUE(bed.document.closeRequested);
+        }
+    }
+}
+
+TEST_F(SessionConnectionTest, HostCloseWithoutReconnectOrQuestionClosesTheSession)
+{
+    bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    auto session = Attach();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    host.close();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->IsMarkedForClosing(); }, kDeadlineMs));
+    EXPECT_EQ(S(session->StatusMessage()), S(Text(20482, 1, "127.0.0.1")));
+    EXPECT_TRUE(bed.document.closeRequested);
+}
+
+// --- Socket events -----------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, SocksRefusalOnlyInforms)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    auto session = Make();
+    session->SetShown(true);
+    session->HandleSocketEvent(SocketEventSocksRefused, 91);
+    EXPECT_EQ(S(LastMessage()), "Error connecting to SOCKS host: 91");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(S(boxes.requests()[0].text), "Error connecting to SOCKS host: 91");
+    EXPECT_FALSE(session->IsMarkedForClosing());
+}
+
+TEST_F(SessionConnectionTest, SocksConnectedEventEndsTheProxyStep)
+{
+    bed.profile->HostOptions |= 0x10;
+    bed.profile->ProxyHostName = "proxy.test";
+    bed.profile->ProxyPort = 1080;
+    bed.profile->ProxyType = 1;
+    auto session = Make();
+    session->Prepare(bed);
+    session->SetShown(true);
+    session->HandleSocketEvent(SocketEventSocksConnected, 0);
+    EXPECT_TRUE(session->ProxyStepDone());
+    EXPECT_EQ(S(LastMessage()), S(Text(20497, "proxy.test", 1080)));
+}
+
+// --- The deferred call and the tick ------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, DeferredCallRunsOnceAfterItsSecondsAndRefusesASecondOne)
+{
+    auto session = Make();
+    session->Prepare(bed);
+    EXPECT_TRUE(session->Schedule(3));
+    EXPECT_FALSE(session->Schedule(1)) << "refused while one is pending";
+    session->Tick(2);
+    EXPECT_EQ(session->calls, 0);
+    session->Tick();
+    EXPECT_EQ(session->calls, 1);
+    session->Tick(5);
+    EXPECT_EQ(session->calls, 1) << "once";
+
+    EXPECT_TRUE(session->Schedule(1)) << "free again after it ran";
+    session->OnTimerTick(CTermoraSession::kTickTimerId + 1);
+    EXPECT_EQ(session->calls, 1) << "another timer does nothing";
+    session->Tick();
+    EXPECT_EQ(session->calls, 2) << "a count of 1 runs at the next tick";
+}
+
+TEST_F(SessionConnectionTest, KeepAliveGoesOutAfterTheIntervalWithoutReceivedData)
+{
+    bed.profile->KeepAliveInterval = 300000; // 5 minutes
+    bed.profile->KeepAliveString = "FFF1";
+    auto session = Make();
+    const std::int64_t start = session->now;
+    session->Prepare(bed);
+    session->PretendConnected();
+
+    session->now = start + 299;
+    session->Tick();
+    EXPECT_TRUE(session->TakeSent().isEmpty());
+    session->now = start + 300;
+    session->Tick();
+    EXPECT_EQ(session->TakeSent(), QByteArray("\xFF\xF1", 2));
+
+    // A received chunk at +500 pushes the next one to +800.
+    session->now = start + 500;
+    session->HandleSocketEvent(SocketEventData, 0);
+    session->now = start + 600;
+    session->Tick();
+    EXPECT_TRUE(session->TakeSent().isEmpty());
+    session->now = start + 800;
+    session->Tick();
+    EXPECT_EQ(session->TakeSent(), QByteArray("\xFF\xF1", 2));
+}
+
+TEST_F(SessionConnectionTest, KeepAliveStringIsAKeyFunctionHexBytesOrElseNop)
+{
+    struct Case {
+        QString keepAlive;
+        QByteArray sent;
+        bool keyFunction;
+    };
+    const Case cases[] = {
+        {"0D0A", "\r\n", false},
+        {"fff1", QByteArray("\xFF\xF1", 2), false},
+        {"XYZ", QByteArray("\xFF\xF1", 2), false},
+        {"F", QByteArray("\xFF\xF1", 2), false},
+        {"", QByteArray("\xFF\xF1", 2), false},
+        {"Enter", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.keepAlive));
+        bed.profile->KeepAliveInterval = 1000;
+        bed.profile->KeepAliveString = c.keepAlive;
+        auto session = Make();
+        session->Prepare(bed);
+        session->CaptureKeys();
+        session->PretendConnected();
+        session->now += 1;
+        session->Tick();
+        EXPECT_EQ(session->TakeSent(), c.sent);
+        if (c.keyFunction) {
+            const int id = CTermoraStatic::GetFunctionIdByName(kFamilyVt220, c.keepAlive);
+            ASSERT_GE(id, 0);
+            EXPECT_EQ(session->keys, std::vector<int>{id});
+        } else {
+            EXPECT_TRUE(session->keys.empty());
+        }
+    }
+}
+
+TEST_F(SessionConnectionTest, KeepAliveWaitsWhileThereIsNoConnection)
+{
+    bed.profile->KeepAliveInterval = 1000;
+    auto session = Make();
+    session->Prepare(bed);
+    session->CaptureKeys();
+    bed.profile->KeepAliveString = "Enter";
+    session->now += 5;
+    session->Tick();
+    EXPECT_TRUE(session->keys.empty());
+}
+
+TEST_F(SessionConnectionTest, BlinkTogglesOnlyWhenShownBlinkingAndFree)
+{
+    struct Case {
+        const char* what;
+        bool shown;
+        bool blinking;
+        bool reverseVideo;
+        bool pendingUpdate;
+        bool minimized;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"shown with blinking content", true, true, false, false, false, true},
+        {"not shown", false, true, false, false, false, false},
+        {"nothing blinks", true, false, false, false, false, false},
+        {"blink shown as reverse video", true, true, true, false, false, false},
+        {"an update is pending", true, true, false, true, false, false},
+        {"frame minimised", true, true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bed.profile->DisplayOptions = c.reverseVideo ? 0x80 : 0;
+        bed.view.pendingUpdate = c.pendingUpdate;
+        bed.view.caret = true;
+        bed.frame.minimized = c.minimized;
+        auto session = Make();
+        session->Prepare(bed);
+        session->SetShown(c.shown);
+        session->SetBlinkingContent(c.blinking);
+        const bool before = session->BlinkPhase();
+        session->Tick();
+        EXPECT_EQ(session->BlinkPhase() != before, c.toggles);
+        if (c.toggles) {
+            EXPECT_TRUE(bed.view.pendingUpdate);
+            EXPECT_FALSE(bed.view.caret);
+        }
+    }
+    bed.frame.minimized = false;
+}
+
+TEST_F(SessionConnectionTest, TickDoesNothingWithoutAPersonality)
+{
+    auto session = Make(); // never attached: no family installed
+    ASSERT_FALSE(session->IsPersonalityInstalled());
+    EXPECT_TRUE(session->Schedule(1));
+    session->Tick();
+    EXPECT_EQ(session->calls, 0);
+}
+
+// --- The command proxy -------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, CommandProxyTextIsExpandedAndTyped)
+{
+    struct Case {
+        QString command;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"$HOST:$PORT<CR><LF>", "h:23\r\n"},
+        {"telnet $HOST $PORT<CR>", "telnet h 23\r"},
+        {"$HOSTNAME<cr>", "hNAME<cr>"},
+        {"<<CR>$$PORT", "<\r$23"},
+        {"$HOS", "$HOS"},
+        {"<C", "<C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.command));
+        bed.profile->Host = "h";
+        bed.profile->HostOptions |= 0x10;
+        bed.profile->ProxyHostName = "jump.test";
+        bed.profile->ProxyType = 4;
+        bed.profile->ProxyCommand = c.command;
+        auto session = Make();
+        session->Prepare(bed);
+        session->SetShown(true);
+        session->CaptureTyping();
+        session->PretendConnected();
+        session->RunProxyLogin();
+        EXPECT_EQ(S(session->typed), S(c.typed));
+        EXPECT_TRUE(session->TakeSent().isEmpty()) << "typed, not sent raw";
+        EXPECT_TRUE(session->ProxyStepDone());
+        EXPECT_EQ(S(LastMessage()), S(Text(20497, "h", 23)));
+    }
+}
+
+TEST_F(SessionConnectionTest, CommandProxyLoginRunsWhenTheProxyFirstSendsData)
+{
+    bed.profile->Host = "h";
+    bed.profile->HostOptions |= 0x10;
+    bed.profile->ProxyHostName = "jump.test";
+    bed.profile->ProxyType = 4;
+    bed.profile->ProxyCommand = "$HOST<CR>";
+    auto session = Make();
+    session->Prepare(bed);
+    session->CaptureTyping();
+    session->PretendConnected();
+    session->Receive("jump> ");
+    EXPECT_EQ(S(session->typed), "h\r");
+    session->Receive("more");
+    EXPECT_EQ(S(session->typed), "h\r") << "once";
+}
+
+TEST_F(SessionConnectionTest, ProxyLoginWithoutAProxyTypesNothing)
+{
+    bed.profile->ProxyType = 4;
+    bed.profile->ProxyCommand = "secret<CR>";
+    auto session = Make(); // HostOptions 0x10 clear: no proxy in use
+    session->Prepare(bed);
+    session->CaptureTyping();
+    session->PretendConnected();
+    session->RunProxyLogin();
+    EXPECT_TRUE(session->typed.isEmpty());
+}
+
+// --- HTTP CONNECT ------------------------------------------------------------------------------
+
+class HttpProxyTest : public SessionConnectionTest
+{
+protected:
+    void UseHttpProxy(const QString& host, unsigned proxyPort)
+    {
+        bed.profile->Host = host;
+        bed.profile->HostOptions |= 0x10;
+        bed.profile->ProxyHostName = "127.0.0.1";
+        bed.profile->ProxyPort = int(proxyPort);
+        bed.profile->ProxyType = 5;
+    }
+
+    // A session connected to the fake proxy, its request read.
+    std::unique_ptr<ConnSession> ConnectToProxy(LoopbackFarEnd& proxy)
+    {
+        UseHttpProxy("localhost:2323", proxy.port());
+        auto session = Attach();
+        EXPECT_TRUE(proxy.accept());
+        EXPECT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] { return proxy.readAvailable().endsWith("\r\n\r\n"); }, kDeadlineMs));
+        session->CaptureHostData();
+        return session;
+    }
+};
+
+TEST_F(HttpProxyTest, RequestNamesTheTargetAndAddsCredentialsWhenSet)
+{
+    struct Case {
+        const char* what;
+        QString host;
+        QString user;
+        QString password;
+        QString command;
+        QByteArray request;
+    };
+    const Case cases[] = {
+        {"no credentials", "localhost:2323", {}, {}, {},
+         "CONNECT localhost:2323 HTTP/1.1\r\nHost: localhost:2323\r\n\r\n"},
+        {"user and password", "localhost:2323", "u", "p", {},
+         "CONNECT localhost:2323 HTTP/1.1\r\nHost: localhost:2323\r\n"
+         "Proxy-Authorization: Basic dTpw\r\n\r\n"},
+        {"password only", "localhost", {}, "pw", {},
+         "CONNECT localhost:23 HTTP/1.1\r\nHost: localhost:23\r\n"
+         "Proxy-Authorization: Basic OnB3\r\n\r\n"},
+        {"IPv6 target", "[::1]:23", {}, {}, {},
+         "CONNECT [::1]:23 HTTP/1.1\r\nHost: [::1]:23\r\n\r\n"},
+        {"own request text", "localhost:992", "u", "p",
+         "CONNECT $HOST:$PORT HTTP/1.0<CR><LF><CR><LF>",
+         "CONNECT localhost:992 HTTP/1.0\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseHttpProxy(c.host, 8080);
+        bed.profile->ProxyUserName = c.user;
+        bed.profile->ProxyPassword = c.password;
+        bed.profile->ProxyCommand = c.command;
+        auto session = Make();
+        session->Prepare(bed);
+        session->PretendConnected();
+        session->OnConnected();
+        EXPECT_EQ(session->TakeSent(), c.request);
+        EXPECT_FALSE(session->ProxyStepDone()) << "done only when the reply has come";
+        EXPECT_EQ(S(session->StatusMessage()), S(Text(20497, "127.0.0.1", 8080)));
+    }
+}
+
+TEST_F(HttpProxyTest, CredentialsNeverReachTheTrace)
+{
+    QTemporaryDir folder;
+    const QString traceFile = folder.filePath("trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, "test", false, false), 0);
+    UseHttpProxy("localhost:2323", 8080);
+    bed.profile->ProxyUserName = "proxyuser";
+    bed.profile->ProxyPassword = "VerySecretWord";
+    auto session = Make();
+    session->Prepare(bed);
+    session->PretendConnected();
+    session->OnConnected();
+    const QByteArray authorization =
+        QByteArray("proxyuser:VerySecretWord").toBase64();
+    EXPECT_TRUE(session->TakeSent().contains("Proxy-Authorization: Basic " + authorization));
+    bed.frame.trace.Stop();
+    QFile file(traceFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    EXPECT_TRUE(trace.contains("CONNECT")) << "the request itself is traced";
+    EXPECT_TRUE(trace.contains("[hidden] bytes sent")) << trace.toStdString();
+    for (const QByteArray& secret : {authorization, authorization.left(12), authorization.mid(12),
+                                     authorization.toHex(), authorization.left(8).toHex(' ')}) {
+        EXPECT_FALSE(trace.toUpper().contains(secret.toUpper())) << secret.toStdString();
+    }
+}
+
+TEST_F(HttpProxyTest, SuccessInPiecesEndsTheStepAndPassesTheRestToTheParser)
+{
+    LoopbackFarEnd proxy;
+    auto session = ConnectToProxy(proxy);
+    const QByteArray pieces[] = {"HTTP/1.0 200 Conn", "ection established\r\nVia: x\r",
+                                 "\n\r"};
+    for (const QByteArray& piece : pieces) {
+        ASSERT_TRUE(proxy.write(piece));
+        settle();
+        EXPECT_FALSE(session->ProxyStepDone());
+        EXPECT_TRUE(session->hostData.isEmpty());
+    }
+    ASSERT_TRUE(proxy.write("\nlogin: "));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->ProxyStepDone(); }, kDeadlineMs));
+    EXPECT_EQ(session->hostData, "login: ") << "the bytes after the header are host data";
+    EXPECT_EQ(S(LastMessage()), S(Text(20497, "localhost", 2323)));
+    EXPECT_FALSE(session->IsMarkedForClosing());
+
+    ASSERT_TRUE(proxy.write("more"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->hostData == "login: more"; },
+                                    kDeadlineMs));
+}
+
+TEST_F(HttpProxyTest, ReplyWithBareLineFeedsIsAccepted)
+{
+    LoopbackFarEnd proxy;
+    auto session = ConnectToProxy(proxy);
+    ASSERT_TRUE(proxy.write("HTTP/1.1 204 OK\n\n"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->ProxyStepDone(); }, kDeadlineMs));
+}
+
+TEST_F(HttpProxyTest, AnyOtherReplyClosesWithTheStatusLine)
+{
+    struct Case {
+        QByteArray reply;
+        QString status;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n",
+         "Proxy refused the connection: HTTP/1.1 407 Proxy Authentication Required"},
+        {"HTTP/1.1 403 Access violation\r\n\r\n",
+         "Proxy refused the connection: HTTP/1.1 403 Access violation"},
+        {"HTTP/1.0 2000 Nonsense\r\n\r\n", "Proxy refused the connection: HTTP/1.0 2000 Nonsense"},
+        {"SSH-2.0-OpenSSH\r\n\r\n", "Proxy refused the connection: SSH-2.0-OpenSSH"},
+        {QByteArray(ConnSession::kMaxReply + 1, 'x'),
+         "Proxy refused the connection: its reply header is longer than 16384 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.status));
+        bed.document.closeRequested = false;
+        ScriptedMessageBoxes boxes{platform::IDOK};
+        LoopbackFarEnd proxy;
+        auto session = ConnectToProxy(proxy);
+        ASSERT_TRUE(proxy.write(c.reply));
+        ASSERT_TRUE(platform::pumpUntil([&] { return session->IsMarkedForClosing(); },
+                                        kDeadlineMs));
+        EXPECT_EQ(S(session->StatusMessage()), S(c.status));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(S(boxes.requests()[0].text), S(c.status));
+        EXPECT_FALSE(session->ProxyStepDone());
+        EXPECT_EQ(session->State(), SocketStateIdle);
+        EXPECT_TRUE(session->hostData.isEmpty());
+        EXPECT_TRUE(proxy.waitForPeerClose());
+        EXPECT_TRUE(bed.document.closeRequested);
+    }
+}
+
+TEST_F(HttpProxyTest, RefusalWithAutomaticReconnectReconnects)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    bed.profile->HostOptions |= 0x02;
+    bed.profile->ReconnectDelay = 4;
+    LoopbackFarEnd proxy;
+    auto session = ConnectToProxy(proxy);
+    ASSERT_TRUE(proxy.write("HTTP/1.1 502 Bad Gateway\r\n\r\n"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->ReconnectCount() == 4; }, kDeadlineMs));
+    EXPECT_FALSE(session->IsMarkedForClosing());
+    EXPECT_EQ(boxes.requests().size(), 1u);
+}
+
+// --- SSH banner --------------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
+{
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> pieces;
+        bool ssh;
+    };
+    const Case cases[] = {
+        {"whole banner", {"SSH-2.0-OpenSSH_9.2\r\n"}, true},
+        {"banner in pieces", {"SS", "h-2.0-x\r\n"}, true},
+        {"a Telnet host", {"login: "}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bed.frame.switchToSsh.clear();
+        LoopbackFarEnd host;
+        bed.profile->Host = Entry(host.port());
+        bed.profile->SSHOptions = 0x20;
+        auto session = Attach();
+        ASSERT_TRUE(host.accept());
+        ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+        EXPECT_TRUE(session->SshMode());
+        EXPECT_TRUE(session->WaitingForSshBanner());
+        session->CaptureHostData();
+        QByteArray all;
+        for (const QByteArray& piece : c.pieces) {
+            ASSERT_TRUE(host.write(piece));
+            all += piece;
+            settle();
+        }
+        if (c.ssh) {
+            ASSERT_EQ(bed.frame.switchToSsh.size(), 1u);
+            EXPECT_EQ(bed.frame.switchToSsh[0], session.get());
+            EXPECT_EQ(session->ReceivedBytes().toByteArray(), all) << "the SSH layer reads them";
+            EXPECT_TRUE(session->hostData.isEmpty());
+            ASSERT_TRUE(host.write("more"));
+            settle();
+            EXPECT_EQ(session->ReceivedBytes().toByteArray(), all + "more")
+                << "nothing is taken meanwhile";
+        } else {
+            EXPECT_TRUE(bed.frame.switchToSsh.empty());
+            EXPECT_EQ(session->hostData, all);
+            EXPECT_FALSE(session->WaitingForSshBanner());
+        }
+    }
+}
+
+// --- Local commands ----------------------------------------------------------------------------
+
+TEST_F(SessionConnectionTest, LocalCommandRunsWithoutAShell)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto session = Make();
+    const QString a = folder.filePath("a");
+    const QString b = folder.filePath("b");
+    EXPECT_EQ(session->RunLocalCommand(QStringLiteral("touch \"%1;touch\" %2").arg(a, b), false),
+              0);
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFile::exists(b); }, kDeadlineMs));
+    EXPECT_TRUE(QFile::exists(a + ";touch")) << "';' is part of an argument, no command separator";
+    EXPECT_FALSE(QFile::exists(a));
+}
+
+TEST_F(SessionConnectionTest, LocalCommandWithTheWaitFlagKeepsMessagesFlowing)
+{
+    QTemporaryDir folder;
+    auto session = Make();
+    bool timerFired = false;
+    QTimer::singleShot(50, [&] { timerFired = true; });
+    const QString done = folder.filePath("done");
+    EXPECT_EQ(session->RunLocalCommand(
+                  QStringLiteral("sh -c \"sleep 0.4; touch $0\" %1").arg(done), true),
+              0);
+    EXPECT_TRUE(QFile::exists(done)) << "returns after the program ended";
+    EXPECT_TRUE(timerFired) << "messages were pumped while waiting";
+}
+
+TEST_F(SessionConnectionTest, LocalCommandThatCannotStartGivesItsCause)
+{
+    QTemporaryDir folder;
+    auto session = Make();
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait);
+        EXPECT_EQ(session->RunLocalCommand("no-such-program-here --x", wait), ENOENT);
+        EXPECT_EQ(session->RunLocalCommand(folder.filePath("missing"), wait), ENOENT);
+        EXPECT_EQ(session->RunLocalCommand(folder.path(), wait), EACCES);
+        EXPECT_EQ(session->RunLocalCommand("   ", wait), EINVAL);
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#pragma once
+// Test doubles for sessions: a frame, a view and a document that record what the session asks of
+// them, a session whose sends and clock the test controls, and a bed that makes a settings store
+// and a profile in temporary folders.
+
+#include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionStrings.h"
+#include "termora/engine/SessionView.h"
+
+#include "common/CSocketTrace.h"
+#include "common/CommonStrings.h"
+#include "common/SocketNotification.h"
+#include "platform/AppBase.h"
+#include "platform/CommandTarget.h"
+#include "platform/StringTable.h"
+#include "platform/tests/ConfigSandbox.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/StoreStrings.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace sessiontest {
+
+class FakeSessionFrame : public SessionFrame
+{
+public:
+    void SetMessageText(const QString& text) override { messages.append(text); }
+    CSocketTrace* Trace() override { return &trace; }
+    void PostSwitchToSsh(CTermoraSession* session) override { switchToSsh.push_back(session); }
+    void PostCloseSession(CTermoraSession* session) override { closeSession.push_back(session); }
+    void PostCommand(std::uint32_t id, std::intptr_t parameter) override
+    {
+        commands.emplace_back(id, parameter);
+    }
+    void PlayAlert(unsigned kind) override { alerts.push_back(kind); }
+    bool ShowsStatusLines() const override { return showsStatusLines; }
+    bool IsMinimized() const override { return minimized; }
+    void ApplySessionBars(const CTermoraSessionProfile&) override { ++sessionBarsApplied; }
+
+    QStringList messages;
+    CSocketTrace trace;
+    std::vector<CTermoraSession*> switchToSsh;
+    std::vector<CTermoraSession*> closeSession;
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> commands;
+    std::vector<unsigned> alerts;
+    bool showsStatusLines = true;
+    bool minimized = false;
+    int sessionBarsApplied = 0;
+};
+
+class FakeSessionView : public SessionView
+{
+public:
+    void UpdateLayout() override { ++layouts; }
+    void UpdateScrollBar() override { ++scrollBarUpdates; }
+    bool DestroyCursor() override
+    {
+        const bool had = caret;
+        caret = false;
+        return had;
+    }
+    void PlaceCursor(int address) override
+    {
+        caret = true;
+        caretAddress = address;
+    }
+    bool HasPendingUpdate() const override { return pendingUpdate; }
+    void InvalidateRect(const QRect&) override { pendingUpdate = true; }
+    void InvalidateAll() override { pendingUpdate = true; }
+    void UpdateNow() override { pendingUpdate = false; }
+
+    int layouts = 0;
+    int scrollBarUpdates = 0;
+    bool caret = false;
+    int caretAddress = -1;
+    bool pendingUpdate = false;
+};
+
+// The document's part in socket events: hands each notification to the session and, when the
+// session is then marked for closing, asks the frame to close it (as the shell's document does).
+class FakeDocument : public platform::CommandTarget
+{
+public:
+    bool onCommand(std::uint32_t id, int code, void* extra) override
+    {
+        if (id != ID_SOCKET_EVENT || code != platform::kCommandNotify || !extra)
+            return false;
+        auto* notification = static_cast<SocketNotification*>(extra);
+        auto* session = static_cast<CTermoraSession*>(notification->socket);
+        events.push_back(notification->code);
+        session->HandleSocketEvent(notification->code, notification->value);
+        if (session->IsMarkedForClosing())
+            closeRequested = true;
+        return true;
+    }
+
+    std::vector<int> events;
+    bool closeRequested = false;
+};
+
+// A session whose sends are captured (while `capture` is set) and whose clock the test sets.
+class TestSession : public CTermoraSession
+{
+public:
+    using CTermoraSession::CTermoraSession;
+
+    // Lets SendRaw send without a connection (the bytes land in `sent`).
+    void PretendConnected() { SetState(SocketStateConnected); }
+    QByteArray TakeSent() { return std::exchange(sent, QByteArray()); }
+
+    // Feeds host bytes as one received chunk.
+    void Receive(const QByteArray& bytes)
+    {
+        ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            static_cast<int>(bytes.size()));
+    }
+
+    std::int64_t now = 1'700'000'000;
+    bool capture = true;
+    QByteArray sent;
+
+protected:
+    std::int64_t CurrentTime() const override { return now; }
+    void TransmitBytes(const char* bytes, int count) override
+    {
+        if (capture)
+            sent.append(bytes, count);
+        else
+            CTermoraSession::TransmitBytes(bytes, count);
+    }
+};
+
+// Temporary settings (store and data folder), a loaded store, a profile, a frame, a view and a
+// document. Tests change the profile before they make the session.
+class SessionBed
+{
+public:
+    SessionBed() : folder(sandbox.root() + QStringLiteral("/data/"))
+    {
+        platform::StringTable::install(kCommonStrings, kCommonStringCount);
+        platform::StringTable::install(kStoreStrings, kStoreStringCount);
+        platform::StringTable::install(kSessionStrings, kSessionStringCount);
+        QDir().mkpath(folder);
+        store = std::make_unique<CTermoraPersistentData>(folder);
+        store->Load();
+        profile = std::make_shared<CTermoraSessionProfile>(*store);
+        profile->SetName(*store, QStringLiteral("Test Host"));
+        profile->Host = QStringLiteral("127.0.0.1:23");
+        SetFamily(kFamilyVt220, 24, 80);
+    }
+
+    // Family and size of a terminal model of the list, with the group's Telnet terminal type.
+    void SetFamily(TerminalFamily family, std::uint16_t rows, std::uint16_t columns)
+    {
+        profile->SetTerminalType(*store, family, rows, columns);
+    }
+
+    template <typename Session = TestSession>
+    std::unique_ptr<Session> MakeSession(std::uint16_t number = 1)
+    {
+        return std::make_unique<Session>(number, profile, *store, &frame);
+    }
+
+    ConfigSandbox sandbox;
+    platform::AppBase app;
+    QString folder;
+    std::unique_ptr<CTermoraPersistentData> store;
+    std::shared_ptr<CTermoraSessionProfile> profile;
+    FakeSessionFrame frame;
+    FakeSessionView view;
+    FakeDocument document;
+};
+
+} // namespace sessiontest

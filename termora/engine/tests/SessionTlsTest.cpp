@@ -1,0 +1,105 @@
+// The session's TLS context as the profile's protocol choice asks for it.
+#include "termora/engine/tests/SessionTestSupport.h"
+
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+using namespace sessiontest;
+
+namespace {
+
+// The program's own table holds this text; the engine's tests do not link the program.
+const platform::StringTableEntry kTlsStrings[] = {
+    {20647, "protocol version not supported"},
+};
+
+class ContextSession : public TestSession
+{
+public:
+    using TestSession::TestSession;
+
+    SSL_CTX* Context() const { return m_sessionTlsContext; }
+    const QString& Protocol() const { return m_tlsProtocol; }
+};
+
+class SessionTls : public ::testing::Test
+{
+protected:
+    SessionTls() { platform::StringTable::install(kTlsStrings); }
+
+    std::unique_ptr<ContextSession> MakeSession(std::uint32_t choice)
+    {
+        bed.profile->SSLOptions = choice;
+        return bed.MakeSession<ContextSession>();
+    }
+
+    SessionBed bed;
+};
+
+TEST_F(SessionTls, ChoiceZeroMakesNoContext)
+{
+    auto session = MakeSession(0);
+    EXPECT_TRUE(session->PrepareTls());
+    EXPECT_EQ(session->Context(), nullptr);
+    EXPECT_TRUE(session->Protocol().isEmpty());
+}
+
+TEST_F(SessionTls, ASupportedChoiceMakesAVerifyingContextOnce)
+{
+    struct
+    {
+        std::uint32_t options;
+        int minimum;
+        const char* name;
+    } cases[] = {
+        {3, TLS1_VERSION, "TLSv1"},
+        {4, TLS1_1_VERSION, "TLSv1.1"},
+        {0x10 | 5, TLS1_2_VERSION, "TLSv1.2"}, // STARTTLS does not change the context
+        {6, TLS1_3_VERSION, "TLSv1.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = MakeSession(c.options);
+        ASSERT_TRUE(session->PrepareTls());
+        SSL_CTX* context = session->Context();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(SSL_CTX_get_min_proto_version(context), c.minimum);
+        EXPECT_EQ(SSL_CTX_get_verify_mode(context) & SSL_VERIFY_PEER, SSL_VERIFY_PEER);
+        EXPECT_EQ(session->Protocol(), QLatin1String(c.name));
+        EXPECT_TRUE(session->PrepareTls());
+        EXPECT_EQ(session->Context(), context);
+    }
+}
+
+TEST_F(SessionTls, AnUnsupportedChoiceFailsWithAMessage)
+{
+    for (std::uint32_t choice : {1u, 2u, 7u, 15u}) {
+        SCOPED_TRACE(choice);
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        auto session = MakeSession(choice);
+        session->SetShown(true);
+        EXPECT_FALSE(session->PrepareTls());
+        EXPECT_EQ(session->Context(), nullptr);
+        const QString message =
+            QStringLiteral("SSL/TLS initialization failed: protocol version not supported.");
+        EXPECT_EQ(session->StatusMessage(), message);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text, message);
+        EXPECT_FALSE(bed.frame.messages.isEmpty());
+        EXPECT_EQ(bed.frame.messages.last(), message);
+    }
+}
+
+TEST_F(SessionTls, StartTlsWithoutAConnectionDoesNothing)
+{
+    auto session = MakeSession(5);
+    ASSERT_TRUE(session->PrepareTls());
+    session->StartTls();
+    EXPECT_EQ(session->TlsSession(), nullptr);
+    EXPECT_EQ(session->State(), SocketStateIdle);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// Sessions against a real TN3270 host: the 3270 console of the Hercules emulator on 127.0.0.1,
+// with a fixed logo screen. A 3278 session negotiates into record mode and receives the logo as
+// its first record; a VT session is put in line mode on the console's 3215 device.
+#include "termora/engine/tests/SessionTestSupport.h"
+
+#include "platform/MessagePump.h"
+#include "tests/peers/PeerFolder.h"
+#include "tests/peers/PeerNetwork.h"
+#include "tests/peers/PeerProcess.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace sessiontest;
+
+namespace {
+
+constexpr std::uint32_t kWaitMs = 15000;
+
+// A session that keeps the records its 3270 family receives.
+class RecordSession : public TestSession
+{
+public:
+    using TestSession::TestSession;
+
+    void InstallPersonality(TerminalFamily family) override
+    {
+        TestSession::InstallPersonality(family);
+        if (IsRecordFamily(family))
+            m_personality.HostData =
+                static_cast<int (CTermoraSession::*)(int, const std::uint8_t*)>(
+                    &RecordSession::KeepRecord);
+    }
+
+    bool BinaryBothWays() const { return m_hostWillBinary && m_sessionWillBinary; }
+    bool EorBothWays() const { return m_hostWillEor && m_sessionWillEor; }
+
+    std::vector<QByteArray> records;
+
+private:
+    int KeepRecord(int length, const std::uint8_t* bytes)
+    {
+        records.emplace_back(reinterpret_cast<const char*>(bytes), length);
+        return 1;
+    }
+};
+
+class Tn3270PeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString hercules = PeerProcess::find(QStringLiteral("hercules"));
+        if (hercules.isEmpty())
+            GTEST_SKIP() << "hercules (package hercules) is not installed";
+        const QString env = PeerProcess::find(QStringLiteral("env"));
+        ASSERT_FALSE(env.isEmpty());
+        ASSERT_TRUE(folder.isValid());
+
+        // Devices: two 3270 displays and a 3215 console for line-mode clients. The logo gives a
+        // fixed first screen. No HTTP server (it could not be bound to the loopback address).
+        port = peers::freePort();
+        ASSERT_TRUE(folder.write(QStringLiteral("hercules.cnf"),
+                                 QStringLiteral("ARCHMODE  ESA/390\n"
+                                                "MAINSIZE  16\n"
+                                                "CNSLPORT  127.0.0.1:%1\n"
+                                                "0010      3270\n"
+                                                "0011      3270\n"
+                                                "0020      3215\n")
+                                     .arg(port)
+                                     .toLatin1()));
+        ASSERT_TRUE(folder.write(QStringLiteral("logo.txt"),
+                                 "@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"));
+        // Run in the folder (Hercules reads ./hercules.rc when there is one); -d: no commands
+        // from standard input.
+        const QString directory =
+            QFileInfo(folder.path(QStringLiteral("hercules.cnf"))).absolutePath();
+        ASSERT_TRUE(peer.start(env, {QStringLiteral("-C"), directory, hercules,
+                                     QStringLiteral("-d"), QStringLiteral("-f"),
+                                     QStringLiteral("hercules.cnf"), QStringLiteral("-b"),
+                                     QStringLiteral("logo.txt")}))
+            << peer.describe().toStdString();
+        ASSERT_TRUE(peers::waitListening(port)) << peer.describe().toStdString();
+        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+
+    std::string Described(const CTermoraSession& session) const
+    {
+        QStringList rows;
+        for (int row = 0; row < session.Rows(); ++row)
+            rows.append(session.ScreenRowText(row));
+        return ("status: " + session.StatusMessage() + "\nscreen:\n" + rows.join(u'\n')
+                + "\npeer: " + peer.describe())
+            .toStdString();
+    }
+
+    mutable PeerProcess peer;
+    PeerFolder folder;
+    unsigned port = 0;
+    SessionBed bed;
+};
+
+TEST_F(Tn3270PeerTest, A3278SessionReachesRecordModeAndGetsTheLogo)
+{
+    bed.SetFamily(kFamily3278, 24, 80);
+    bed.profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
+    auto session = bed.MakeSession<RecordSession>();
+    session->capture = false;
+
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << Described(*session);
+    ASSERT_TRUE(platform::pumpUntil([&] { return !session->records.empty(); }, kWaitMs))
+        << Described(*session);
+
+    EXPECT_EQ(session->CurrentFamily(), kFamily3278);
+    EXPECT_TRUE(session->BinaryBothWays());
+    EXPECT_TRUE(session->EorBothWays());
+    EXPECT_EQ(session->Get3270EState(), State3270EOff);
+    EXPECT_EQ(session->TerminalType(), QStringLiteral("IBM-3278-2-E"));
+
+    // Erase/Write, WCC 42, SBA row 1 column 1, start field, then the logo text in EBCDIC
+    // (code page 037).
+    const QByteArray& record = session->records.front();
+    EXPECT_TRUE(record.startsWith(QByteArray::fromHex("f5421140401d60")))
+        << record.toHex().toStdString();
+    const QByteArray logo = QByteArray::fromHex("e3c5e2e340f3f2f7f040d7c5c5d9"); // TEST 3270 PEER
+    EXPECT_TRUE(record.contains(logo)) << record.toHex().toStdString();
+}
+
+TEST_F(Tn3270PeerTest, AVtSessionGetsLineMode)
+{
+    auto session = bed.MakeSession();
+    session->capture = false;
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << Described(*session);
+    auto connected = [&] {
+        for (int row = 0; row < session->Rows(); ++row)
+            if (session->ScreenRowText(row).contains(QStringLiteral("Connected to device")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(platform::pumpUntil(connected, kWaitMs)) << Described(*session);
+    EXPECT_EQ(session->CurrentFamily(), kFamilyVt220);
+}
+
+} // namespace
