@@ -385,8 +385,12 @@ bool CMSocket::ReadSocks5Reply(int error)
 {
     auto refuse = [this](int value) {
         m_socks5Stage = Socks5Stage::Finished;
+        m_received = QByteArray();
         return NotifyAndCheck(SocketEventSocksRefused, value, false);
     };
+    // A request that cannot be sent is notified as an error, and the owner may delete the socket
+    // there.
+    const auto alive = m_alive;
     for (;;) {
         const auto* reply = reinterpret_cast<const unsigned char*>(m_received.constData());
         const qsizetype size = m_received.size();
@@ -408,6 +412,8 @@ bool CMSocket::ReadSocks5Reply(int error)
                 m_socks5Stage = Socks5Stage::Reply;
                 SendSocks5Connect();
             }
+            if (!*alive)
+                return false;
             continue;
         }
         case Socks5Stage::Authentication: {
@@ -419,6 +425,8 @@ bool CMSocket::ReadSocks5Reply(int error)
             m_received.remove(0, 2);
             m_socks5Stage = Socks5Stage::Reply;
             SendSocks5Connect();
+            if (!*alive)
+                return false;
             continue;
         }
         case Socks5Stage::Reply: {
@@ -457,7 +465,8 @@ bool CMSocket::ReadSocks5Reply(int error)
             return true;
         }
         case Socks5Stage::Finished:
-            // Refused or failed: whatever else comes waits in the buffer.
+            // Refused or failed: what else comes is of no use to anyone, and is not kept.
+            m_received = QByteArray();
             return true;
         }
         return true;

@@ -185,6 +185,52 @@ TEST_F(CMSocketSocks5Test, RefusalReportsTheReplyCodeAndStaysWaiting)
     }
 }
 
+// A refused step has no use for what the proxy sends: none of it piles up in the socket.
+TEST_F(CMSocketSocks5Test, WhatARefusingProxySendsIsNotKept)
+{
+    LoopbackFarEnd proxy;
+    auto socket = connectThroughProxy(proxy, "127.0.0.1", 23);
+    expectSent(proxy, kNoAuthGreeting);
+    ASSERT_TRUE(proxy.write(bytes({5, 0})));
+    expectSent(proxy, kConnectLoopback23);
+    ASSERT_TRUE(proxy.write(bytes({5, 2, 0, 1, 0, 0, 0, 0, 0, 0})));
+    ASSERT_TRUE(log.waitFor(SocketEventSocksRefused));
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(proxy.write(QByteArray(65536, 'x')));
+    settle();
+    EXPECT_EQ(socket->ReceivedCount(), 0);
+    EXPECT_EQ(log.count(SocketEventSocksRefused), 1);
+    EXPECT_EQ(socket->State(), SocketStateSocksWait);
+}
+
+// A request that cannot be sent is an error notification inside the step; the owner may delete
+// the socket there, and the socket then touches nothing of itself.
+TEST_F(CMSocketSocks5Test, OwnerMayDeleteTheSocketWhenARequestCannotBeSent)
+{
+    for (const bool credentials : {false, true}) {
+        SCOPED_TRACE(credentials ? "authentication request" : "CONNECT request");
+        log.events.clear();
+        LoopbackFarEnd proxy;
+        std::unique_ptr<CMSocket> socket =
+            credentials ? connectThroughProxy(proxy, "127.0.0.1", 23, "alice", "s3cret")
+                        : connectThroughProxy(proxy, "127.0.0.1", 23);
+        expectSent(proxy, credentials ? kCredentialsGreeting : kNoAuthGreeting);
+        log.action = [&](const SocketNotification& notification) {
+            if (notification.code == SocketEventError)
+                socket.reset();
+        };
+        // The next send fails; the proxy's answers after it are already there for the loop.
+        ASSERT_EQ(::shutdown(socket->handle(), SHUT_WR), 0);
+        ASSERT_TRUE(proxy.write(credentials ? bytes({5, 2, 1, 0}) + kGrantIPv4
+                                            : bytes({5, 0}) + kGrantIPv4));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !socket; }, 10000));
+        settle();
+        EXPECT_EQ(log.trace(SocketEventReadyToSend), "0 1 8")
+            << "nothing is notified by a deleted socket";
+        log.action = nullptr;
+    }
+}
+
 TEST_F(CMSocketSocks5Test, NoAcceptableMethodIsARefusal)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "termora/engine/CTermoraSession.h"
 
+#include "common/CSocketTrace.h"
 #include "common/CTermoraCodePage.h"
 #include "common/CodePageConverter.h"
 #include "common/EnvironmentReferences.h"
@@ -103,6 +104,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
 
 CTermoraSession::~CTermoraSession()
 {
+    ForgetTraceCharacterTable();
     StopLogging();
     RemovePersonality();
     --m_profile->OpenSessionCount;
@@ -185,6 +187,7 @@ void CTermoraSession::ApplySettings()
     CTermoraSessionProfile& p = *m_profile;
 
     m_hostCodePageFile = p.GetHostCodePage(m_store);
+    ForgetTraceCharacterTable();
     m_hostCodePage = std::make_unique<CTermoraCodePage>(true);
     if (!m_hostCodePageFile.isEmpty()) {
         const QString path = m_hostCodePageFile.contains(u'/')
@@ -344,6 +347,15 @@ int CTermoraSession::SetCursorGeneric(int address, int)
     if (m_shown && m_view)
         m_view->PlaceCursor(address);
     return 1;
+}
+
+void CTermoraSession::ForgetTraceCharacterTable()
+{
+    // The frame's trace may still show data through this session's host code page.
+    CSocketTrace* trace = m_frame ? m_frame->Trace() : nullptr;
+    if (trace && m_hostCodePage
+        && trace->characterTable == m_hostCodePage->GetHostToTextTable().data())
+        trace->characterTable = nullptr;
 }
 
 std::int64_t CTermoraSession::CurrentTime() const

@@ -262,6 +262,9 @@ protected:
     // Where SendRaw hands bytes on a plain or TLS connection (SendData); tests capture here.
     virtual void TransmitBytes(const char* bytes, int count);
 
+    // Clears the frame trace's character table when it is this session's host code page table.
+    void ForgetTraceCharacterTable();
+
     // ---- Telnet internals ----
     int HandleTelnetCommand();
     int Handle3270ESubnegotiation();
@@ -280,7 +283,11 @@ protected:
 
     // ---- Connection internals ----
     void OnTimerTickDuties();
-    void StartTlsAfterProxy() { StartTls(); }
+    // The TLS start that a proxy login schedules; a failed handshake marks the session for closing.
+    void StartTlsAfterProxy();
+    // After a Connect that failed (and told the user why): the automatic reconnect when the
+    // profile asks for it and it can be scheduled, else the session is marked for closing.
+    void AfterFailedConnect();
     // A proxy host is set and its type is one of 1-5.
     bool UsesProxy() const;
     // HTTP CONNECT: sends the request (the proxy command text, expanded, when there is one);

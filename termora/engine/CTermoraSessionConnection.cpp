@@ -194,7 +194,8 @@ void CTermoraSession::ConnectNextHost()
         return;
     m_connectCountdown = 0;
     CloseConnection(true);
-    Connect();
+    if (!Connect())
+        AfterFailedConnect();
 }
 
 bool CTermoraSession::Connect()
@@ -306,7 +307,14 @@ void CTermoraSession::HandleSocketEvent(int code, int value)
     case SocketEventSocksRefused: {
         const QString text = FormatString(kSocksError, value);
         ShowStatusMessage(text);
+        // The proxy closes right after its refusal: that close is handled once the box has been
+        // answered, not inside it. (A connect time-out may have closed the socket meanwhile, or
+        // started the next connection, which keeps its own events.)
+        if (handle() != platform::kInvalidSocket)
+            select(0);
         platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+        if (handle() != platform::kInvalidSocket && selectedEvents() == 0)
+            select(platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE);
         break;
     }
     default:
@@ -430,6 +438,7 @@ void CTermoraSession::ReadHttpProxyReply()
         statusLine.chop(1);
     const QByteArray rest = m_proxyReply.mid(headerEnd);
     m_proxyReply.clear();
+    const bool tlsFollows = m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls);
 
     static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
     const QString line = QString::fromLatin1(statusLine).left(256);
@@ -442,11 +451,12 @@ void CTermoraSession::ReadHttpProxyReply()
 
     m_proxyStepDone = true;
     ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_currentHost, m_currentPort));
-    if (!rest.isEmpty())
+    // A TLS host says nothing before the handshake: bytes behind the header are none of its, and
+    // nothing may be shown or answered in the clear on a connection that is to be secured.
+    if (!rest.isEmpty() && !tlsFollows)
         ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(rest.constData()),
                             int(rest.size()));
-    if (m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls)
-        && State() == SocketStateConnected) {
+    if (tlsFollows && State() == SocketStateConnected) {
         StartTls();
         if (State() == SocketStateIdle)
             m_markedForClosing = true;
@@ -501,11 +511,16 @@ void CTermoraSession::OnConnectionError(int error)
 {
     ShowStatusMessage(FormatString(LoadResourceString(kErrorOnSession), int(m_sessionNumber),
                                    m_currentEntry, SocketErrorText(error)));
+    // The socket tells nothing more while it closes: a close of the host already on its way would
+    // otherwise be handled in the middle of this error (and the session be gone after it).
+    if (handle() != platform::kInvalidSocket)
+        select(0);
     CloseConnection(false);
     if (!m_hasConnected && SelectNextHost()) {
         m_connectCountdown = 0;
         CloseConnection(true);
-        Connect();
+        if (!Connect())
+            AfterFailedConnect();
         return;
     }
     if (m_profile->HostOptions & kAutoReconnect) {
@@ -600,8 +615,32 @@ void CTermoraSession::RunProxyLogin()
         ScheduleCall(5, &CTermoraSession::StartTlsAfterProxy);
 }
 
+void CTermoraSession::StartTlsAfterProxy()
+{
+    // Nothing when the connection it was meant for is gone.
+    if (State() != SocketStateConnected)
+        return;
+    StartTls();
+    if (State() == SocketStateIdle)
+        m_markedForClosing = true;
+}
+
+void CTermoraSession::AfterFailedConnect()
+{
+    // With a deferred call pending the reconnect could not wait: it would fail again at once.
+    if ((m_profile->HostOptions & kAutoReconnect) && !m_deferredCall) {
+        m_reconnectDelay = m_profile->ReconnectDelay;
+        StartReconnect();
+        return;
+    }
+    m_markedForClosing = true;
+}
+
 void CTermoraSession::StartReconnect()
 {
+    // A TLS start still waiting belonged to the connection that is gone.
+    if (m_deferredCall == &CTermoraSession::StartTlsAfterProxy)
+        m_deferredCall = nullptr;
     m_reconnectCountdown = m_reconnectDelay > 0 ? std::uint16_t(m_reconnectDelay) : 0;
     if (m_frame)
         m_frame->PlayAlert(platform::MB_ICONEXCLAMATION);
@@ -654,12 +693,15 @@ void CTermoraSession::Reconnect()
     m_sshMode = false;
     m_waitingForSshBanner = false;
     m_sshSwitchPosted = false;
-    Connect();
+    if (!Connect())
+        AfterFailedConnect();
 }
 
 void CTermoraSession::WriteHostText(const QString& text)
 {
-    const QByteArray bytes = WideToMultiByte(text, unsigned(m_ansiCodePage));
+    // The character families take FF FF as one data byte (a lone FF starts a Telnet command).
+    QByteArray bytes = WideToMultiByte(text, unsigned(m_ansiCodePage));
+    bytes.replace(QByteArray(1, '\xFF'), QByteArray(2, '\xFF'));
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     int offset = 0;
     while (offset < bytes.size() && m_personality.HostData) {

@@ -146,8 +146,11 @@ void CTermoraSession::ProcessReceivedData(const std::uint8_t* bytes, int count)
         TraceData(bytes, count, '<');
 
     bool heldData = false;
+    // A session the user closes while the chunk is parsed (a rejected terminal type) reads no
+    // further: the rest of the chunk belongs to a connection that is gone.
+    const bool closingBefore = m_markedForClosing;
     int index = 0;
-    while (index < count) {
+    while (index < count && (closingBefore || !m_markedForClosing)) {
         m_bytesLeftInChunk = count - index;
         const std::uint8_t byte = bytes[index];
         if (m_collectingIac) {
@@ -578,6 +581,9 @@ void CTermoraSession::HandleSubnegotiation()
             // What is still waiting goes out in the clear before the handshake.
             FlushOutput();
             StartTls();
+            // A failed handshake has closed the connection: nothing more can come of it.
+            if (State() == SocketStateIdle)
+                m_markedForClosing = true;
         } else {
             const std::uint8_t refusal[3] = {IAC, DONT, OptStartTls};
             AppendOutput(refusal, 3);

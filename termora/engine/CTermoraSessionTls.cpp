@@ -6,6 +6,7 @@
 #include "common/ResourceText.h"
 #include "common/SocketErrorText.h"
 #include "platform/MessageBox.h"
+#include "platform/SocketError.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <QHostAddress>
@@ -106,6 +107,8 @@ void CTermoraSession::StartTls()
 
     ERR_clear_error();
     const int result = TlsConnect(m_sessionTlsContext);
+    // The socket's own error, when it has one ("would block" is only the handshake waiting).
+    const int socketError = platform::lastSocketError();
     if (result == 0) {
         SSL* tls = TlsSession();
         const QString complete = FormatString(LoadResourceString(20481), m_tlsProtocol,
@@ -130,6 +133,8 @@ void CTermoraSession::StartTls()
         reason = QueuedTlsErrorText();
     if (reason.isEmpty())
         reason = SocketErrorText(result);
+    if (socketError != 0 && socketError != platform::WSAEWOULDBLOCK)
+        reason += QStringLiteral("\r\n") + SocketErrorText(socketError);
     const QString message = FormatString(LoadResourceString(20479), m_tlsProtocol, reason);
     ShowStatusMessage(message);
     CloseConnection(true);

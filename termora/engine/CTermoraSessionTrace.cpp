@@ -16,19 +16,25 @@
 
 namespace {
 
-// Room for 511 characters and the terminator.
-constexpr int kTraceTextSize = 512;
+// A text record holds at most 511 characters.
+constexpr int kTraceTextLimit = 511;
 
 // The function id from which key functions carry a screen position (CursorTo).
 constexpr int kCursorToFunction = 50000;
 
 QString FormatTraceText(const char* format, va_list arguments)
 {
-    char buffer[kTraceTextSize];
+    // The text is UTF-8: room for the limit's characters at four bytes each, and the cut is made
+    // between characters, never inside one.
+    char buffer[kTraceTextLimit * 4 + 1];
     const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     if (length < 0)
         return QString();
-    return QString::fromUtf8(buffer, std::min(length, kTraceTextSize - 1));
+    QString text = QString::fromUtf8(buffer, std::min<int>(length, int(sizeof buffer) - 1));
+    if (text.size() > kTraceTextLimit)
+        text.truncate(text.at(kTraceTextLimit - 1).isHighSurrogate() ? kTraceTextLimit - 1
+                                                                     : kTraceTextLimit);
+    return text;
 }
 
 // The socket handle that records carry; 0 while the session has no socket.

@@ -22,9 +22,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +50,44 @@ std::string S(const QString& text) { return text.toStdString(); }
 void settle()
 {
     platform::pumpUntil([] { return false; }, 100);
+}
+
+// Boxes that keep the program running while they are shown, as a modal box does: each pumps
+// messages for a while, runs `whileShown`, and gives the style's default answer.
+class ModalBoxes
+{
+public:
+    explicit ModalBoxes(std::function<void()> whileShown = {})
+        : m_whileShown(std::move(whileShown))
+    {
+        m_previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+            texts.append(r.text);
+            platform::pumpUntil([] { return false; }, 300);
+            if (m_whileShown)
+                m_whileShown();
+            return platform::defaultAnswer(r.style);
+        });
+    }
+    ~ModalBoxes() { platform::setMessageBoxHandler(m_previous); }
+    ModalBoxes(const ModalBoxes&) = delete;
+    ModalBoxes& operator=(const ModalBoxes&) = delete;
+
+    QStringList texts;
+
+private:
+    std::function<void()> m_whileShown;
+    platform::MessageBoxHandler m_previous;
+};
+
+// A shorter TLS handshake limit for as long as it lives.
+struct ShortTlsHandshakes {
+    ShortTlsHandshakes() { CMSocket::SetTlsHandshakeLimit(300); }
+    ~ShortTlsHandshakes() { CMSocket::SetTlsHandshakeLimit(CMSocket::kDefaultTlsHandshakeLimitMs); }
+};
+
+bool Contains(const std::vector<int>& events, int code)
+{
+    return std::find(events.begin(), events.end(), code) != events.end();
 }
 
 // A session whose routines, deferred call and tick the tests reach.
@@ -94,6 +136,7 @@ public:
     // As after an earlier connection of the session.
     void MarkConnected() { m_hasConnected = true; }
     bool BlinkPhase() const { return m_blinkPhase; }
+    void WriteOnScreen(const QString& text) { WriteHostText(text); }
     bool ProxyStepDone() const { return m_proxyStepDone; }
     bool SshMode() const { return m_sshMode; }
     bool WaitingForSshBanner() const { return m_waitingForSshBanner; }
@@ -200,6 +243,14 @@ TEST_F(SessionConnectionTest, HostListIsConsumedEntryByEntry)
         EXPECT_TRUE(session->RemainingHosts().isEmpty());
         EXPECT_EQ(S(session->CurrentHost()), S(c.hosts.back().host)) << "the last entry stays";
     }
+}
+
+TEST_F(SessionConnectionTest, TextOnTheScreenKeepsEveryByteOfTheCodePage)
+{
+    auto session = bed.MakeSession<ConnSession>();
+    session->Prepare(bed);
+    session->WriteOnScreen(QStringLiteral("a\u00FFb\u00FF"));
+    EXPECT_EQ(session->ScreenRowText(0).left(4), QStringLiteral("a\u00FFb\u00FF"));
 }
 
 TEST_F(SessionConnectionTest, EntryAndRemainingListFollowTheSelection)
@@ -502,6 +553,76 @@ TEST_F(SessionConnectionTest, HostCloseWithoutReconnectOrQuestionClosesTheSessio
     EXPECT_TRUE(bed.document.closeRequested);
 }
 
+// A socket error while the host's close is already on its way (a send that failed on a connection
+// the host has just ended): the error is handled once, and the close is no second event in the
+// middle of that handling.
+TEST_F(SessionConnectionTest, ErrorWhileTheHostsCloseWaitsIsHandledOnce)
+{
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    bed.profile->HostOptions |= 0x02;
+    bed.profile->ReconnectDelay = 3;
+    auto session = Attach();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    settle();
+    bed.frame.alerts.clear();
+    bed.document.events.clear();
+
+    host.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // no message is pumped
+    session->HandleSocketEvent(SocketEventError, platform::WSAECONNRESET);
+    EXPECT_FALSE(Contains(bed.document.events, SocketEventClosed));
+    EXPECT_EQ(bed.frame.alerts.size(), 1u) << "one reconnect";
+    EXPECT_EQ(session->ReconnectCount(), 3) << "the countdown runs";
+    EXPECT_EQ(S(session->StatusMessage()),
+              S(Text(20476, 1, Entry(host.port()), SocketErrorText(platform::WSAECONNRESET))
+                + Text(20499, 3)));
+    settle();
+    EXPECT_FALSE(Contains(bed.document.events, SocketEventClosed)) << "the socket is closed";
+}
+
+// A connect that fails at once, when the alternates run out or in a reconnect, leaves the session
+// reconnecting (automatic reconnect) or marked for closing, never idle and forgotten.
+TEST_F(SessionConnectionTest, ConnectThatFailsAtOnceLaterEndsInReconnectOrClosing)
+{
+    bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
+    for (const bool reconnect : {false, true}) {
+        for (const bool automatic : {false, true}) {
+            SCOPED_TRACE(std::string(reconnect ? "reconnect" : "alternates")
+                         + (automatic ? ", automatic reconnect" : ""));
+            ScriptedMessageBoxes boxes{platform::IDOK};
+            bed.profile->HostOptions =
+                automatic ? (bed.profile->HostOptions | 0x02) : (bed.profile->HostOptions & ~0x02u);
+            bed.profile->ReconnectDelay = 2;
+            std::unique_ptr<ConnSession> session;
+            if (reconnect) {
+                bed.profile->Host = QStringLiteral("255.255.255.255:23");
+                session = Make();
+                session->Prepare(bed);
+                session->MarkConnected();
+                session->StartReconnect();
+                session->Tick(3); // 2, 1, the screen text, then the connect
+            } else {
+                bed.profile->Host =
+                    Entry(LoopbackFarEnd::closedPort()) + QStringLiteral(",255.255.255.255:23");
+                session = Make();
+                session->SetShown(true);
+                ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+                platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs);
+            }
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.requests()[0].text.startsWith(Text(20492, "255.255.255.255", 23)));
+            if (automatic) {
+                EXPECT_EQ(session->ReconnectCount(), 2);
+                EXPECT_FALSE(session->IsMarkedForClosing());
+            } else {
+                EXPECT_TRUE(session->IsMarkedForClosing());
+            }
+        }
+    }
+}
+
 // --- Socket events -----------------------------------------------------------------------------
 
 TEST_F(SessionConnectionTest, SocksRefusalOnlyInforms)
@@ -528,6 +649,35 @@ TEST_F(SessionConnectionTest, SocksConnectedEventEndsTheProxyStep)
     session->HandleSocketEvent(SocketEventSocksConnected, 0);
     EXPECT_TRUE(session->ProxyStepDone());
     EXPECT_EQ(S(LastMessage()), S(Text(20497, "proxy.test", 1080)));
+}
+
+// RFC 1928: the proxy closes the connection right after its refusal. The close is handled once
+// the refusal's box has been answered, not inside it.
+TEST_F(SessionConnectionTest, SocksRefusalBoxIsAnsweredBeforeTheProxysCloseIsHandled)
+{
+    bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
+    LoopbackFarEnd proxy;
+    bed.profile->Host = "127.0.0.1:23";
+    bed.profile->HostOptions |= 0x10;
+    bed.profile->ProxyHostName = "127.0.0.1";
+    bed.profile->ProxyPort = int(proxy.port());
+    bed.profile->ProxyType = 3;
+    bool closedDuringBox = false;
+    ModalBoxes boxes([&] { closedDuringBox = Contains(bed.document.events, SocketEventClosed); });
+    auto session = Attach();
+    ASSERT_TRUE(proxy.accept());
+    ASSERT_EQ(proxy.read(3), QByteArray("\x05\x01\x00", 3));
+    proxy.clearReceived();
+    ASSERT_TRUE(proxy.write(QByteArray("\x05\x00", 2)));
+    ASSERT_EQ(proxy.read(10).size(), 10);
+    ASSERT_TRUE(proxy.write(QByteArray("\x05\x05\x00\x01\0\0\0\0\0\0", 10)));
+    proxy.close();
+
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->IsMarkedForClosing(); }, kDeadlineMs));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(S(boxes.texts[0]), "Error connecting to SOCKS host: 5");
+    EXPECT_FALSE(closedDuringBox);
+    EXPECT_EQ(S(session->StatusMessage()), S(Text(20482, 1, "127.0.0.1")));
 }
 
 // --- The deferred call and the tick ------------------------------------------------------------
@@ -676,6 +826,48 @@ TEST_F(SessionConnectionTest, TickDoesNothingWithoutAPersonality)
     EXPECT_EQ(session->calls, 0);
 }
 
+// A host that resets the connection during the TLS handshake: the failure names the socket's own
+// error after the TLS reason.
+TEST_F(SessionConnectionTest, TlsHandshakeFailureNamesTheSocketsOwnError)
+{
+    ShortTlsHandshakes shortHandshakes;
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    // The handshake runs on this thread without pumping: the host is a thread of its own.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = LoopbackFarEnd::loopback(0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // Neither wait of the host outlasts a failing test.
+    const timeval limit{10, 0};
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::thread host([listener, limit] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char hello[4096];
+        ::recv(connection, hello, sizeof hello, 0); // the client's hello
+        linger option{1, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+        ::close(connection);
+    });
+    bed.profile->Host = Entry(ntohs(address.sin_port));
+    bed.profile->SSLOptions = 5;
+    auto session = Attach();
+    const bool ended = platform::pumpUntil([&] { return session->IsMarkedForClosing(); },
+                                           kDeadlineMs);
+    host.join();
+    ::close(listener);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    const QString text = boxes.requests()[0].text;
+    EXPECT_TRUE(text.startsWith("TLSv1.2 handshake failure: ")) << S(text);
+    EXPECT_TRUE(text.contains("\r\n" + SocketErrorText(platform::WSAECONNRESET))) << S(text);
+    EXPECT_EQ(S(session->StatusMessage()), S(text));
+}
+
 // --- The command proxy -------------------------------------------------------------------------
 
 TEST_F(SessionConnectionTest, CommandProxyTextIsExpandedAndTyped)
@@ -739,6 +931,58 @@ TEST_F(SessionConnectionTest, ProxyLoginWithoutAProxyTypesNothing)
     session->PretendConnected();
     session->RunProxyLogin();
     EXPECT_TRUE(session->typed.isEmpty());
+}
+
+// TLS after a command proxy's login: a handshake that fails ends the session as one right after
+// connecting does.
+TEST_F(SessionConnectionTest, FailedTlsAfterTheCommandProxyMarksTheSessionForClosing)
+{
+    ShortTlsHandshakes shortHandshakes;
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    LoopbackFarEnd jump;
+    bed.profile->Host = "h";
+    bed.profile->HostOptions |= 0x10;
+    bed.profile->ProxyHostName = "127.0.0.1";
+    bed.profile->ProxyPort = int(jump.port());
+    bed.profile->ProxyType = 4;
+    bed.profile->ProxyCommand = "$HOST<CR>";
+    bed.profile->SSLOptions = 5;
+    auto session = Attach();
+    ASSERT_TRUE(jump.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
+    ASSERT_TRUE(jump.write("jump> "));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->ProxyStepDone(); }, kDeadlineMs));
+    session->Tick(4);
+    EXPECT_TRUE(boxes.requests().empty()) << "TLS starts 5 seconds after the login";
+    session->Tick(); // the jump host never answers the handshake
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith("TLSv1.2 handshake failure: "));
+    EXPECT_EQ(session->State(), SocketStateIdle);
+    EXPECT_TRUE(session->IsMarkedForClosing());
+}
+
+// A connection lost while TLS waits to start after the proxy login: the reconnect counts down as
+// usual; the handshake belonged to the lost connection.
+TEST_F(SessionConnectionTest, TlsPendingAfterAProxyLoginDoesNotOutliveItsConnection)
+{
+    bed.profile->Host = "h";
+    bed.profile->HostOptions |= 0x10 | 0x02;
+    bed.profile->ProxyHostName = "jump.test";
+    bed.profile->ProxyType = 4;
+    bed.profile->ProxyCommand = "x";
+    bed.profile->SSLOptions = 5;
+    bed.profile->ReconnectDelay = 3;
+    auto session = Make();
+    session->Prepare(bed);
+    session->SetShown(true);
+    session->CaptureTyping();
+    ASSERT_TRUE(session->PrepareTls());
+    session->PretendConnected();
+    session->RunProxyLogin();
+    ASSERT_TRUE(session->ProxyStepDone());
+    session->OnHostClosed();
+    EXPECT_EQ(session->ReconnectCount(), 3);
+    EXPECT_EQ(S(LastMessage()), S(Text(20482, 1, "h") + Text(20499, 3)));
 }
 
 // --- HTTP CONNECT ------------------------------------------------------------------------------
@@ -915,6 +1159,27 @@ TEST_F(HttpProxyTest, RefusalWithAutomaticReconnectReconnects)
     ASSERT_TRUE(platform::pumpUntil([&] { return session->ReconnectCount() == 4; }, kDeadlineMs));
     EXPECT_FALSE(session->IsMarkedForClosing());
     EXPECT_EQ(boxes.requests().size(), 1u);
+}
+
+// With TLS to follow, what the proxy sends behind its header cannot come from the TLS host: it is
+// neither shown nor answered (in the clear) as Telnet.
+TEST_F(HttpProxyTest, BytesBehindTheHeaderAreNoHostDataWhenTlsFollows)
+{
+    ShortTlsHandshakes shortHandshakes;
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    bed.profile->SSLOptions = 5;
+    LoopbackFarEnd proxy;
+    auto session = ConnectToProxy(proxy);
+    proxy.clearReceived();
+    // IAC DO TERMINAL-TYPE and a text.
+    ASSERT_TRUE(proxy.write(QByteArray("HTTP/1.1 200 OK\r\n\r\n\xFF\xFD\x18login: ")));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs));
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith("TLSv1.2 handshake failure: "));
+    EXPECT_TRUE(session->hostData.isEmpty());
+    const QByteArray sent = proxy.readAvailable();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.at(0), '\x16') << "the first byte after the header is the TLS handshake's";
+    EXPECT_FALSE(sent.contains(QByteArray("\xFF\xFB\x18"))) << "no Telnet answer in the clear";
 }
 
 // --- SSH banner --------------------------------------------------------------------------------

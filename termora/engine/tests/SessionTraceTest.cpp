@@ -36,6 +36,7 @@ public:
     {
         m_personality.FlushLog = static_cast<int (CTermoraSession::*)()>(&TraceSession::CountFlush);
     }
+    void ClearFlushLog() { m_personality.FlushLog = nullptr; }
     std::uint32_t Total() const { return m_responseTotal; }
     std::uint32_t Maximum() const { return m_responseMaximum; }
 
@@ -135,6 +136,22 @@ TEST_F(SessionTrace, DataOfAnEbcdicStreamIsShownThroughTheHostCodePage)
     EXPECT_TRUE(records[3].endsWith(QStringLiteral("ABC 1"))) << records[3].toStdString();
 }
 
+TEST_F(SessionTrace, AGoneCodePageIsNoLongerTheTracesCharacterTable)
+{
+    session->ApplySettings();
+    session->MakeEbcdic();
+    const std::uint8_t data[] = {0xC1};
+    session->TraceData(data, 1, '<');
+    ASSERT_NE(bed.frame.trace.characterTable, nullptr);
+    session->ApplySettings(); // a new code page object
+    EXPECT_EQ(bed.frame.trace.characterTable, nullptr);
+
+    session->TraceData(data, 1, '<');
+    ASSERT_NE(bed.frame.trace.characterTable, nullptr);
+    session.reset();
+    EXPECT_EQ(bed.frame.trace.characterTable, nullptr);
+}
+
 TEST_F(SessionTrace, TextAndTelnetLines)
 {
     session->TraceText(';', "Connected to %s port %d", "example", 23);
@@ -142,14 +159,20 @@ TEST_F(SessionTrace, TextAndTelnetLines)
     session->TraceText(';', "%s", std::string(600, 'x').c_str());
     session->TraceTelnet('<', "DO %s", "TERMINAL-TYPE");
     session->TraceTelnet('>', "SB %s %d %d IAC SE", "NAWS", 80, 24);
+    // The cut counts characters, not the bytes of their UTF-8 form.
+    QByteArray accents;
+    for (int i = 0; i < 600; ++i)
+        accents += "\xC3\xA9";
+    session->TraceText(';', "%s", accents.constData());
 
     const QStringList records = Records();
-    ASSERT_EQ(records.size(), 5) << records.join(u'\n').toStdString();
+    ASSERT_EQ(records.size(), 6) << records.join(u'\n').toStdString();
     EXPECT_EQ(records[0], QStringLiteral("Connected to example port 23"));
     EXPECT_EQ(records[1], QString::fromUtf8("Grüße 100%"));
     EXPECT_EQ(records[2], QString(511, u'x'));
     EXPECT_EQ(records[3], QStringLiteral("RCVD: IAC DO TERMINAL-TYPE"));
     EXPECT_EQ(records[4], QStringLiteral("SENT: IAC SB NAWS 80 24 IAC SE"));
+    EXPECT_EQ(records[5], QString(511, QChar(0xE9)));
 }
 
 TEST_F(SessionTrace, KeystrokesAndKeyFunctions)
@@ -193,6 +216,8 @@ TEST_F(SessionTrace, StopLoggingFlushesThroughThePersonalityThenEndsTheLog)
     session->StopLogging();
     EXPECT_EQ(session->flushes, 1);
     EXPECT_FALSE(session->LoggingEnabled());
+    // The routine is the test session's own, which is gone when the base destructor stops the log.
+    session->ClearFlushLog();
 }
 
 TEST_F(SessionTrace, ResponseTimesFallIntoBucketsAndAreReset)

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <initializer_list>
 #include <openssl/ssl.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,19 @@ TEST_F(Telnet, StartTlsIsOfferedWithAContextWhenChosen)
     }
 }
 
+TEST_F(Telnet, AFailedStartTlsHandshakeEndsTheSession)
+{
+    bed.profile->SSLOptions = 0x10 | 5;
+    auto session = Make(kFamilyVt220);
+    session->SetTlsContext(SSL_CTX_new(TLS_client_method()));
+    // No real socket behind the session: the handshake fails at once.
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    Exchange(*session, Sb(46, B({1})));
+    EXPECT_EQ(session->State(), SocketStateIdle);
+    EXPECT_TRUE(session->IsMarkedForClosing());
+    EXPECT_EQ(boxes.requests().size(), 1u);
+}
+
 // ---- TERMINAL-TYPE ----
 
 TEST_F(Telnet, TerminalTypeAnswer)
@@ -364,6 +378,21 @@ TEST_F(Telnet, AllTypesRejectedAsksWhetherToGoOnInNvt)
             EXPECT_NE(session->State(), SocketStateConnected);
         }
     }
+}
+
+TEST_F(Telnet, ClosingAfterARejectedTypeReadsNoMoreOfTheChunk)
+{
+    auto session = Make(kFamilyVt220, 24, 80, QStringLiteral("VT220"));
+    session->CaptureStream();
+    EXPECT_EQ(Hex(Exchange(*session, kTypeSend)), Hex(TypeIs("VT220")));
+
+    // The host asks again and again in one chunk; the user closes at the first question.
+    testsupport::ScriptedMessageBoxes boxes{platform::IDNO};
+    EXPECT_TRUE(Exchange(*session, kTypeSend + kTypeSend + "text" + Cmd(DO, 99)).isEmpty());
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.unscriptedCount(), 0u);
+    EXPECT_TRUE(session->IsMarkedForClosing());
+    EXPECT_TRUE(session->calls.isEmpty());
 }
 
 // ---- Record mode ----
@@ -944,6 +973,67 @@ TEST_F(Telnet, NegotiationIsTraced)
     // Answers follow the commands they answer.
     EXPECT_LT(lines.indexOf(expected[0]), lines.indexOf(expected[1]));
     EXPECT_LT(lines.indexOf(expected[4]), lines.indexOf(expected[5]));
+}
+
+// ---- Hostile input ----
+
+// Random chunks, rich in Telnet bytes, for a session of every family: nothing crashes or hangs,
+// every chunk leaves nothing behind in the output buffer, the cursor stays on the screen, and the
+// session still answers a plain negotiation afterwards.
+TEST_F(Telnet, RandomHostBytesNeitherCrashNorHang)
+{
+    const TerminalFamily families[] = {kFamilyNvt,  kFamilyAnsi, kFamilyVt100,
+                                       kFamilyVt220, kFamily3278, kFamily3279,
+                                       kFamily3287, kFamily5250, kFamily5250Printer};
+    const std::uint8_t telnetBytes[] = {IAC, IAC, IAC, SB, SE, WILL, WONT, DO, DONT, EOR, NOP};
+    const std::uint8_t options[] = {0, 1, 3, 6, 24, 25, 31, 33, 39, 40, 46, 99};
+    const QByteArray pieces[] = {kTypeSend, kSendDeviceType, kDeviceTypeReject,
+                                 DeviceTypeIs("IBM-3278-2-E", "LU1"), T3(B({3, 7, 0, 2, 7})),
+                                 T3(B({3, 4, 0})), EnvironSend({}),
+                                 EnvironSend(B({3}) + "DEVNAME" + B({0, 2})),
+                                 Cmd(WILL, 0) + Cmd(WILL, 25), Cmd(WONT, 25),
+                                 QByteArray("\x1b[1;2H\r\n\x1b]0;t\x07\x1bP", 17)};
+    const QString traceFile = bed.sandbox.root() + QStringLiteral("/fuzz-trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
+    // Rejected terminal types: go on in NVT (the default answer), so the session stays open.
+    testsupport::ScriptedMessageBoxes boxes;
+
+    std::mt19937 random(20240611u);
+    for (const TerminalFamily family : families) {
+        SCOPED_TRACE(family);
+        bed.profile->LUname = QStringLiteral("LU1;LU2,LU3");
+        bed.profile->MsgqName = QStringLiteral("Q");
+        auto session = Make(family);
+        session->Show(&bed.view, true);
+        session->InstallPersonality(session->CurrentFamily());
+        for (int chunk = 0; chunk < 3000; ++chunk) {
+            QByteArray bytes;
+            const int length = 1 + int(random() % 48);
+            while (bytes.size() < length) {
+                const unsigned kind = random() % 16;
+                if (kind < 4)
+                    bytes.append(char(telnetBytes[random() % std::size(telnetBytes)]));
+                else if (kind < 6)
+                    bytes.append(char(options[random() % std::size(options)]));
+                else if (kind < 8)
+                    bytes.append(char(random() % 9));
+                else if (kind == 8)
+                    bytes.append(pieces[random() % std::size(pieces)]);
+                else
+                    bytes.append(char(random() % 256));
+            }
+            session->Receive(bytes);
+            ASSERT_EQ(session->OutputLength(), 0) << chunk;
+            ASSERT_EQ(session->BytesLeftInChunk(), 0) << chunk;
+            ASSERT_LT(session->CursorAddress(), std::max(1, session->CellCount())) << chunk;
+            ASSERT_GE(session->CursorAddress(), 0) << chunk;
+        }
+        // Whatever sequence was left open ends within 64 bytes; then the session answers again.
+        session->Receive(QByteArray(64, 'x'));
+        session->TakeSent();
+        EXPECT_EQ(Hex(Exchange(*session, Cmd(DO, 99))), Hex(Cmd(WONT, 99)));
+    }
+    bed.frame.trace.Stop();
 }
 
 } // namespace
