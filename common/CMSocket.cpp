@@ -1,6 +1,7 @@
 #include "common/CMSocket.h"
 
 #include "common/CodePageConverter.h"
+#include "common/NumberText.h"
 #include "platform/CommandTarget.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
@@ -106,21 +107,8 @@ BIO_METHOD* socketBioMethod()
 // numeric address rather than a name to look up.
 bool isPlainDecimal(const QString& text)
 {
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    int digits = 0;
-    int points = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9')
-            ++digits;
-        else if (c == u'.' && ++points <= 1)
-            continue;
-        else
-            return false;
-    }
-    return digits > 0;
+    return IsDecimalNumber(text, true)
+        && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 } // namespace
@@ -207,7 +195,7 @@ bool CMSocket::Connect(const QString& host, int port)
     if (m_addresses)
         return ConnectHelper(m_addresses->ai_addr, m_addresses->ai_addrlen);
 
-    const bool viaProxy = m_socksKind == Socks4 || m_socksKind == Socks4a || m_socksKind == Socks5;
+    const bool viaProxy = UsesSocksProxy();
     const QString& name = viaProxy ? m_socksHost : host;
     const int namePort = viaProxy ? m_socksPort : port;
     if (namePort < 0 || namePort > 0xFFFF) {
@@ -252,7 +240,7 @@ void CMSocket::onConnect(int error)
         return;
     }
     select(kReadWriteClose);
-    if (m_socksKind == Socks4 || m_socksKind == Socks4a || m_socksKind == Socks5) {
+    if (UsesSocksProxy()) {
         m_state = SocketStateSocksWait;
         m_socks5Stage = Socks5Stage::Method;
         if (!NotifyAndCheck(SocketEventSocksConnected, 0, true))
@@ -303,7 +291,7 @@ void CMSocket::SendSocksRequest()
 // sent.
 bool CMSocket::SendSocks5Greeting()
 {
-    const bool credentials = !m_socksUserId.isEmpty() || !m_socksPassword.isEmpty();
+    const bool credentials = HasSocks5Credentials();
     const bool fits = !Socks5Address().isEmpty() && m_port >= 0 && m_port <= 0xFFFF
         && (!credentials
             || (m_socksUserId.toUtf8().size() <= 255 && m_socksPassword.toUtf8().size() <= 255));
@@ -388,8 +376,6 @@ bool CMSocket::ReadSocks5Reply(int error)
         m_received = QByteArray();
         return NotifyAndCheck(SocketEventSocksRefused, value, false);
     };
-    // A request that cannot be sent is notified as an error, and the owner may delete the socket
-    // there.
     const auto alive = m_alive;
     for (;;) {
         const auto* reply = reinterpret_cast<const unsigned char*>(m_received.constData());
@@ -400,21 +386,11 @@ bool CMSocket::ReadSocks5Reply(int error)
                 return true;
             if (reply[0] != 5)
                 return refuse(Socks5BadReply);
-            const bool credentials = !m_socksUserId.isEmpty() || !m_socksPassword.isEmpty();
             const int method = reply[1];
-            if (method != 0 && !(method == 2 && credentials))
+            if (method != 0 && !(method == 2 && HasSocks5Credentials()))
                 return refuse(Socks5NoAcceptableMethod);
-            m_received.remove(0, 2);
-            if (method == 2) {
-                m_socks5Stage = Socks5Stage::Authentication;
-                SendSocks5Authentication();
-            } else {
-                m_socks5Stage = Socks5Stage::Reply;
-                SendSocks5Connect();
-            }
-            if (!*alive)
-                return false;
-            continue;
+            m_socks5Stage = method == 2 ? Socks5Stage::Authentication : Socks5Stage::Reply;
+            break;
         }
         case Socks5Stage::Authentication: {
             if (size < 2)
@@ -422,12 +398,8 @@ bool CMSocket::ReadSocks5Reply(int error)
             const int status = reply[1];
             if (status != 0)
                 return refuse(Socks5AuthenticationFailed + status);
-            m_received.remove(0, 2);
             m_socks5Stage = Socks5Stage::Reply;
-            SendSocks5Connect();
-            if (!*alive)
-                return false;
-            continue;
+            break;
         }
         case Socks5Stage::Reply: {
             // VER, REP, RSV, ATYP, the bound address, the bound port.
@@ -455,21 +427,23 @@ bool CMSocket::ReadSocks5Reply(int error)
             }
             if (size < length)
                 return true;
-            m_received.remove(0, length);
             m_socks5Stage = Socks5Stage::Finished;
-            m_state = SocketStateConnected;
-            if (!NotifyAndCheck(SocketEventConnected, error, true))
-                return false;
-            if (!m_received.isEmpty())
-                return NotifyAndCheck(SocketEventData, error, true);
-            return true;
+            return GrantSocksConnection(length, error);
         }
         case Socks5Stage::Finished:
             // Refused or failed: what else comes is of no use to anyone, and is not kept.
             m_received = QByteArray();
             return true;
         }
-        return true;
+        // The two-byte answer is taken, and the request of the stage now entered goes out. One
+        // that cannot be sent is notified as an error, and the owner may delete the socket there.
+        m_received.remove(0, 2);
+        if (m_socks5Stage == Socks5Stage::Authentication)
+            SendSocks5Authentication();
+        else
+            SendSocks5Connect();
+        if (!*alive)
+            return false;
     }
 }
 
@@ -481,7 +455,12 @@ bool CMSocket::ReadSocks4Reply(int error)
     const int status = static_cast<unsigned char>(m_received[1]);
     if (status != 90)
         return NotifyAndCheck(SocketEventSocksRefused, status, false);
-    m_received.remove(0, 8);
+    return GrantSocksConnection(8, error);
+}
+
+bool CMSocket::GrantSocksConnection(qsizetype replyLength, int error)
+{
+    m_received.remove(0, replyLength);
     m_state = SocketStateConnected;
     if (!NotifyAndCheck(SocketEventConnected, error, true))
         return false;

@@ -181,6 +181,19 @@ private:
     // Reads the proxy's answers in the receive buffer; false when the socket no longer exists.
     bool ReadSocks5Reply(int error);
     bool ReadSocks4Reply(int error);
+    // The proxy granted the connection: its reply leaves the receive buffer, state connected,
+    // event 2, then event 4 when bytes follow the reply. False when the socket no longer exists.
+    bool GrantSocksConnection(qsizetype replyLength, int error);
+    bool UsesSocksProxy() const
+    {
+        return m_socksKind == Socks4 || m_socksKind == Socks4a || m_socksKind == Socks5;
+    }
+    // SOCKS5: a user name or a password is set, so user name and password authentication is
+    // offered.
+    bool HasSocks5Credentials() const
+    {
+        return !m_socksUserId.isEmpty() || !m_socksPassword.isEmpty();
+    }
     // The CONNECT request's address part (type and address), empty when the host cannot be
     // named in SOCKS5.
     QByteArray Socks5Address() const;

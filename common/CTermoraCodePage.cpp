@@ -545,13 +545,21 @@ void CTermoraCodePage::CopyFrom(const CTermoraCodePage& other)
         return;
     const auto copyTable = [](const auto& source, auto& target) {
         using Entry = std::remove_reference_t<decltype(source[0])>;
-        if (!source) {
-            target.reset();
-            return;
-        }
         if (!target)
             target = std::make_unique<std::remove_const_t<Entry>[]>(kDoubleByteCodes);
         std::copy_n(source.get(), kDoubleByteCodes, target.get());
+    };
+    // A pair is copied only whole; a pair the source lacks must not survive here, or the
+    // conversions would go on using the tables of the code page loaded before.
+    const auto copyPair = [&copyTable](const auto& source1, const auto& source2, auto& target1,
+                                       auto& target2) {
+        if (source1 && source2) {
+            copyTable(source1, target1);
+            copyTable(source2, target2);
+        } else {
+            target1.reset();
+            target2.reset();
+        }
     };
 
     m_textToHost = other.m_textToHost;
@@ -565,22 +573,8 @@ void CTermoraCodePage::CopyFrom(const CTermoraCodePage& other)
     m_hostCodePage = other.m_hostCodePage;
     m_dbcsGcsgid = other.m_dbcsGcsgid;
     m_dbcsCpgid = other.m_dbcsCpgid;
-    // A pair is copied only whole; a pair the source lacks must not survive here, or the
-    // conversions would go on using the tables of the code page loaded before.
-    if (other.m_windowsToHost && other.m_hostToWindows) {
-        copyTable(other.m_windowsToHost, m_windowsToHost);
-        copyTable(other.m_hostToWindows, m_hostToWindows);
-    } else {
-        m_windowsToHost.reset();
-        m_hostToWindows.reset();
-    }
-    if (other.m_unicodeToHost && other.m_hostToUnicode) {
-        copyTable(other.m_unicodeToHost, m_unicodeToHost);
-        copyTable(other.m_hostToUnicode, m_hostToUnicode);
-    } else {
-        m_unicodeToHost.reset();
-        m_hostToUnicode.reset();
-    }
+    copyPair(other.m_windowsToHost, other.m_hostToWindows, m_windowsToHost, m_hostToWindows);
+    copyPair(other.m_unicodeToHost, other.m_hostToUnicode, m_unicodeToHost, m_hostToUnicode);
     m_dbcsCapable = other.m_dbcsCapable;
     m_doubleByte = other.m_doubleByte && (m_hostToWindows || m_hostToUnicode);
 }

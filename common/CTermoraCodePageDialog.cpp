@@ -1,5 +1,6 @@
 #include "common/CTermoraCodePageDialog.h"
 
+#include "common/FileNames.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
@@ -152,8 +153,6 @@ QString CTermoraCodePageDialog::CodePageFolder() const
     QString folder = m_defaultFolder;
     if (platform::AppBase* app = platform::AppBase::instance())
         folder = app->GetProfileStringEx(kConfigurationSection, kCodePageFolderEntry, folder);
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
     return folder;
 }
 
@@ -169,7 +168,7 @@ void CTermoraCodePageDialog::FillCodePageList()
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.") + kExtension},
                                                      QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) {
-        const QString path = folder + name;
+        const QString path = PathInFolder(folder, name);
         CTermoraCodePage candidate(m_dbcsCapable);
         if (candidate.LoadFile(path))
             m_codePageList->addItem(candidate.GetDescription(), path);

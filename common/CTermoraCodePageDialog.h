@@ -67,7 +67,7 @@ private:
     void StoreControls();
     // The index of the first combo item whose text begins with the description, or -1.
     int FindDescription(const QString& description) const;
-    // The folder of the code page files, ending in '/'; empty when none is known.
+    // The folder of the code page files; empty when none is known.
     QString CodePageFolder() const;
 
     bool m_dbcsCapable;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 std::int64_t FormatArg::toSigned() const
@@ -157,6 +158,9 @@ QString realField(const Directive& d, double value, char conversion)
 
 constexpr int kMaxField = 4096; // widths and precisions beyond this are clamped
 
+// The conversions that take an argument; any other directive is copied as it stands.
+constexpr char kConversions[] = "diuoxXcCsSfFeEgG";
+
 } // namespace
 
 QString FormatStringList(QStringView format, std::initializer_list<FormatArg> args)
@@ -248,13 +252,17 @@ QString FormatStringList(QStringView format, std::initializer_list<FormatArg> ar
         }
         const char conversion = static_cast<char>(format[i].unicode() < 0x80 ? format[i].unicode() : 0);
         ++i;
+        if (conversion == 0 || std::strchr(kConversions, conversion) == nullptr) {
+            out += format.mid(start, i - start); // unknown directive: copied as it stands
+            continue;
+        }
+        const FormatArg* a = take();
+        if (!a)
+            continue; // no argument: the directive expands to nothing
         switch (conversion) {
         case 'd':
         case 'i': {
-            const FormatArg* a = take();
-            const std::int64_t v = a ? a->toSigned() : 0;
-            if (!a)
-                break;
+            const std::int64_t v = a->toSigned();
             const bool negative = v < 0;
             const std::uint64_t magnitude =
                 negative ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v)
@@ -266,9 +274,6 @@ QString FormatStringList(QStringView format, std::initializer_list<FormatArg> ar
         case 'o':
         case 'x':
         case 'X': {
-            const FormatArg* a = take();
-            if (!a)
-                break;
             std::uint64_t v = a->toUnsigned();
             // A negative number given to an unsigned directive shows as C shows an int.
             if (a->kind() == FormatArg::Kind::Signed && a->toSigned() < 0
@@ -280,9 +285,6 @@ QString FormatStringList(QStringView format, std::initializer_list<FormatArg> ar
         }
         case 'c':
         case 'C': {
-            const FormatArg* a = take();
-            if (!a)
-                break;
             QString body;
             if (a->kind() == FormatArg::Kind::Text)
                 body = a->toText().left(1);
@@ -293,9 +295,6 @@ QString FormatStringList(QStringView format, std::initializer_list<FormatArg> ar
         }
         case 's':
         case 'S': {
-            const FormatArg* a = take();
-            if (!a)
-                break;
             QString body = a->toText();
             if (d.precision >= 0 && body.size() > d.precision)
                 body.truncate(d.precision);
@@ -307,15 +306,8 @@ QString FormatStringList(QStringView format, std::initializer_list<FormatArg> ar
         case 'e':
         case 'E':
         case 'g':
-        case 'G': {
-            const FormatArg* a = take();
-            if (!a)
-                break;
+        case 'G':
             out += realField(d, a->toReal(), conversion);
-            break;
-        }
-        default:
-            out += format.mid(start, i - start); // unknown directive: copied as it stands
             break;
         }
     }

@@ -245,10 +245,7 @@ bool AsyncSocket::accept(AsyncSocket& connection, sockaddr* peer, unsigned* peer
     if (m_fd == kInvalidSocket)
         return fail(WSAENOTSOCK);
     // Accepting is what a parked accept notification waits for: look at the socket again.
-    if (m_readParked) {
-        m_readParked = false;
-        updateNotifiers();
-    }
+    unparkRead();
     if (connection.m_fd != kInvalidSocket || &connection == this)
         return fail(WSAEINVAL);
     sockaddr_storage address{};
@@ -324,10 +321,7 @@ int AsyncSocket::receive(void* buffer, int length, int flags)
     if (length < 0)
         return failCount(WSAEINVAL);
     // Reading is what a parked read notifier waits for: look at the socket again afterwards.
-    if (m_readParked) {
-        m_readParked = false;
-        updateNotifiers();
-    }
+    unparkRead();
     const ssize_t count = ::recv(m_fd, buffer, static_cast<std::size_t>(length), flags);
     if (count < 0)
         return failCount(socketErrorFromErrno(errno));
@@ -430,6 +424,14 @@ void AsyncSocket::armWrite()
 void AsyncSocket::parkRead()
 {
     m_readParked = true;
+    updateNotifiers();
+}
+
+void AsyncSocket::unparkRead()
+{
+    if (!m_readParked)
+        return;
+    m_readParked = false;
     updateNotifiers();
 }
 
@@ -563,4 +565,3 @@ bool AsyncSocket::lookUpIPv4(const QByteArray& name, in_addr& address)
 }
 
 } // namespace platform
-

@@ -111,6 +111,8 @@ private:
     void writeReady();
     void armWrite();
     void parkRead();
+    // Turns a parked read notifier back on: the owner reads or accepts.
+    void unparkRead();
 
     int m_fd = kInvalidSocket;
     long m_events = 0;
@@ -119,7 +121,8 @@ private:
     bool m_listening = false;
     bool m_writePending = false; // onSend owed: after connect/accept, or a send that blocked
     bool m_closed = false;       // close (or a failed connect) already reported
-    bool m_readParked = false;   // read notifier off: what is waiting is not selected
+    bool m_readParked = false;   // read notifier off: a notification is unanswered, or what
+                                 // is waiting is not selected
     int m_peerError = 0;         // error read from the socket, kept for the close notification
     std::unique_ptr<Watcher> m_watcher;
 };

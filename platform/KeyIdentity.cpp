@@ -221,24 +221,8 @@ bool isKeypadDigitKey(int key)
     return isDigitKey(key) || key == Qt::Key_Period || key == Qt::Key_Comma;
 }
 
-bool isKeypadNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Clear: return true;
-    default: return false;
-    }
-}
-
+// The virtual key of a Qt navigation key (the keypad's with Num Lock off, or
+// the grey keys); 0 for any other key.
 quint16 navigationVirtualKey(int key)
 {
     switch (key) {
@@ -335,6 +319,19 @@ KeyChoice mainKeyChoice(int key, Qt::KeyboardModifiers modifiers)
     return {};
 }
 
+// The Alt, Ctrl and Shift bits of Qt modifiers.
+quint8 modifierBits(Qt::KeyboardModifiers qtModifiers)
+{
+    quint8 modifiers = 0;
+    if (qtModifiers & Qt::AltModifier)
+        modifiers |= KeyModAlt;
+    if (qtModifiers & Qt::ControlModifier)
+        modifiers |= KeyModCtrl;
+    if (qtModifiers & Qt::ShiftModifier)
+        modifiers |= KeyModShift;
+    return modifiers;
+}
+
 bool applHeld = false;
 bool numLock = false;
 
@@ -380,13 +377,7 @@ KeyStroke KeyIdentity::fromKeyEvent(const QKeyEvent& event)
             stroke.extended = *choice.extended;
     }
 
-    quint8 modifiers = 0;
-    if (qtModifiers & Qt::AltModifier)
-        modifiers |= KeyModAlt;
-    if (qtModifiers & Qt::ControlModifier)
-        modifiers |= KeyModCtrl;
-    if (qtModifiers & Qt::ShiftModifier)
-        modifiers |= KeyModShift;
+    quint8 modifiers = modifierBits(qtModifiers);
     // A modifier key is down during its own press and up during its release,
     // whatever the platform reports as the state before or after the event.
     quint8 own = 0;
@@ -449,14 +440,7 @@ quint16 KeyIdentity::scanCodeToVirtualKey(quint16 scanCode, bool extended)
 
 quint8 KeyIdentity::currentModifiers()
 {
-    const Qt::KeyboardModifiers qtModifiers = QGuiApplication::queryKeyboardModifiers();
-    quint8 modifiers = 0;
-    if (qtModifiers & Qt::AltModifier)
-        modifiers |= KeyModAlt;
-    if (qtModifiers & Qt::ControlModifier)
-        modifiers |= KeyModCtrl;
-    if (qtModifiers & Qt::ShiftModifier)
-        modifiers |= KeyModShift;
+    quint8 modifiers = modifierBits(QGuiApplication::queryKeyboardModifiers());
     if (applHeld)
         modifiers |= KeyModAppl;
     return modifiers;
@@ -495,7 +479,7 @@ void KeyIdentity::noteKeyPress(const QKeyEvent& event)
     if ((event.modifiers() & Qt::KeypadModifier) && !(event.modifiers() & Qt::ShiftModifier)) {
         if (isKeypadDigitKey(key))
             numLock = true;
-        else if (isKeypadNavigationKey(key))
+        else if (navigationVirtualKey(key) != 0)
             numLock = false;
     }
 }

@@ -67,10 +67,6 @@ TEST(FormatString, MismatchedOrMissingArgumentsAreHarmless)
     EXPECT_EQ(FormatString(u"%99999999d|", 1).size(), 4097); // width clamped
 }
 
-} // namespace
-
-namespace {
-
 TEST(FormatString, ExtremeArgumentsAreClamped)
 {
     EXPECT_EQ(FormatString(u"%d", 1e30), QString::number(INT64_MAX));

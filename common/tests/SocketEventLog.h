@@ -46,14 +46,6 @@ public:
         return true;
     }
 
-    std::vector<int> codes() const
-    {
-        std::vector<int> result;
-        for (const auto& event : events)
-            result.push_back(event.code);
-        return result;
-    }
-
     // "0 2 5 4 7": the codes in order, leaving out the code `omit` (ready to send comes whenever
     // the socket takes data, so where it falls is often beside the point).
     std::string trace(int omit = -1) const

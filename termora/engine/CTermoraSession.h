@@ -152,7 +152,8 @@ public:
     bool Connect();
     // Takes the next entry of the host list as current entry, host and port; false when empty.
     bool SelectNextHost();
-    void ConnectNextHost();
+    // Connects to the next entry of the host list; false (nothing done) when none is left.
+    bool ConnectNextHost();
     void HandleSocketEvent(int code, int value);
     void OnConnected();
     void OnHostClosed();
@@ -239,7 +240,8 @@ public:
 
     // Builds the TLS context the profile asks for; false (with a message) when it cannot.
     bool PrepareTls();
-    // The TLS handshake on the connected socket; on failure the connection is closed.
+    // The TLS handshake on the connected socket; on failure the connection is closed and the
+    // session marked for closing.
     void StartTls();
 
     // ---- Public state the families and the shell read ----
@@ -283,11 +285,12 @@ protected:
 
     // ---- Connection internals ----
     void OnTimerTickDuties();
-    // The TLS start that a proxy login schedules; a failed handshake marks the session for closing.
-    void StartTlsAfterProxy();
     // After a Connect that failed (and told the user why): the automatic reconnect when the
     // profile asks for it and it can be scheduled, else the session is marked for closing.
     void AfterFailedConnect();
+    // The reconnect after the profile's delay when the profile asks for automatic reconnection;
+    // false (nothing done) when it does not.
+    bool StartAutomaticReconnect();
     // A proxy host is set and its type is one of 1-5.
     bool UsesProxy() const;
     // HTTP CONNECT: sends the request (the proxy command text, expanded, when there is one);

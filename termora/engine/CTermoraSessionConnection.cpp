@@ -188,14 +188,15 @@ bool CTermoraSession::SelectNextHost()
     return true;
 }
 
-void CTermoraSession::ConnectNextHost()
+bool CTermoraSession::ConnectNextHost()
 {
     if (!SelectNextHost())
-        return;
+        return false;
     m_connectCountdown = 0;
     CloseConnection(true);
     if (!Connect())
         AfterFailedConnect();
+    return true;
 }
 
 bool CTermoraSession::Connect()
@@ -365,8 +366,6 @@ void CTermoraSession::OnConnected()
     const bool proxyPending = proxy && !m_proxyStepDone;
     if (m_sessionTlsContext && !(p.SSLOptions & kStartTls) && !proxyPending) {
         StartTls();
-        if (State() == SocketStateIdle)
-            m_markedForClosing = true;
         return;
     }
     if ((p.SSHOptions & kSshMask) != 0 && !proxyPending) {
@@ -456,11 +455,8 @@ void CTermoraSession::ReadHttpProxyReply()
     if (!rest.isEmpty() && !tlsFollows)
         ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(rest.constData()),
                             int(rest.size()));
-    if (tlsFollows && State() == SocketStateConnected) {
+    if (tlsFollows)
         StartTls();
-        if (State() == SocketStateIdle)
-            m_markedForClosing = true;
-    }
 }
 
 void CTermoraSession::RefuseProxyConnection(const QString& text)
@@ -470,12 +466,8 @@ void CTermoraSession::RefuseProxyConnection(const QString& text)
     m_proxyStepDone = false;
     m_proxyReply.clear();
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
-    if (m_profile->HostOptions & kAutoReconnect) {
-        m_reconnectDelay = m_profile->ReconnectDelay;
-        StartReconnect();
-    } else {
+    if (!StartAutomaticReconnect())
         m_markedForClosing = true;
-    }
 }
 
 void CTermoraSession::OnHostClosed()
@@ -488,11 +480,8 @@ void CTermoraSession::OnHostClosed()
     ShowStatusMessage(
         FormatString(LoadResourceString(kDisconnectedByHost), int(m_sessionNumber), host));
 
-    if (m_profile->HostOptions & kAutoReconnect) {
-        m_reconnectDelay = m_profile->ReconnectDelay;
-        StartReconnect();
+    if (StartAutomaticReconnect())
         return;
-    }
     if (m_store.configuration.preferences & ProgramConfiguration::kWarnWhenHostCloses) {
         const int answer = platform::messageBox(
             m_statusText + LoadResourceString(kReconnectQuestion), QString(),
@@ -516,18 +505,10 @@ void CTermoraSession::OnConnectionError(int error)
     if (handle() != platform::kInvalidSocket)
         select(0);
     CloseConnection(false);
-    if (!m_hasConnected && SelectNextHost()) {
-        m_connectCountdown = 0;
-        CloseConnection(true);
-        if (!Connect())
-            AfterFailedConnect();
+    if (!m_hasConnected && ConnectNextHost())
         return;
-    }
-    if (m_profile->HostOptions & kAutoReconnect) {
-        m_reconnectDelay = m_profile->ReconnectDelay;
-        StartReconnect();
+    if (StartAutomaticReconnect())
         return;
-    }
     platform::messageBox(m_statusText, QString(), platform::MB_OK | platform::MB_ICONSTOP);
     m_markedForClosing = true;
 }
@@ -611,35 +592,32 @@ void CTermoraSession::RunProxyLogin()
     }
     m_proxyStepDone = true;
     ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_currentHost, m_currentPort));
+    // Nothing happens when the connection it was meant for is gone by then.
     if (m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls))
-        ScheduleCall(5, &CTermoraSession::StartTlsAfterProxy);
-}
-
-void CTermoraSession::StartTlsAfterProxy()
-{
-    // Nothing when the connection it was meant for is gone.
-    if (State() != SocketStateConnected)
-        return;
-    StartTls();
-    if (State() == SocketStateIdle)
-        m_markedForClosing = true;
+        ScheduleCall(5, &CTermoraSession::StartTls);
 }
 
 void CTermoraSession::AfterFailedConnect()
 {
     // With a deferred call pending the reconnect could not wait: it would fail again at once.
-    if ((m_profile->HostOptions & kAutoReconnect) && !m_deferredCall) {
-        m_reconnectDelay = m_profile->ReconnectDelay;
-        StartReconnect();
+    if (!m_deferredCall && StartAutomaticReconnect())
         return;
-    }
     m_markedForClosing = true;
+}
+
+bool CTermoraSession::StartAutomaticReconnect()
+{
+    if (!(m_profile->HostOptions & kAutoReconnect))
+        return false;
+    m_reconnectDelay = m_profile->ReconnectDelay;
+    StartReconnect();
+    return true;
 }
 
 void CTermoraSession::StartReconnect()
 {
     // A TLS start still waiting belonged to the connection that is gone.
-    if (m_deferredCall == &CTermoraSession::StartTlsAfterProxy)
+    if (m_deferredCall == &CTermoraSession::StartTls)
         m_deferredCall = nullptr;
     m_reconnectCountdown = m_reconnectDelay > 0 ? std::uint16_t(m_reconnectDelay) : 0;
     if (m_frame)

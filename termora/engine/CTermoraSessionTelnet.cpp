@@ -106,6 +106,27 @@ const char* CommandFormat(std::uint8_t command, bool byName)
     }
 }
 
+// The answer that agrees to a command (DO to WILL, DON'T to WON'T, WILL to DO, WON'T to DON'T)
+// and the one that refuses it (DON'T to the host's WILL or WON'T, WON'T to its DO or DON'T).
+std::uint8_t AgreeingReply(std::uint8_t command)
+{
+    switch (command) {
+    case WILL:
+        return DO;
+    case WONT:
+        return DONT;
+    case DO:
+        return WILL;
+    default:
+        return WONT;
+    }
+}
+
+std::uint8_t RefusingReply(std::uint8_t command)
+{
+    return command == WILL || command == WONT ? DONT : WONT;
+}
+
 // Takes the first entry of a list out at any of the separators.
 QString TakeFirstEntry(QString& list, QStringView separators)
 {
@@ -288,42 +309,30 @@ void CTermoraSession::HandleOption(std::uint8_t command, std::uint8_t option)
     else
         TraceTelnet('<', CommandFormat(command, false), int(option));
 
-    const bool characterFamily = IsCharacterFamily(m_requestedFamily);
+    // BINARY and END-OF-RECORD, each way on its own: agreed once, withdrawn once. Record mode
+    // follows each agreement and ends with each withdrawal; a declined offer is only answered.
+    auto recordOption = [&](bool& hostWill, bool& sessionWill, bool decline) {
+        const bool hostSide = command == WILL || command == WONT;
+        const bool enable = command == WILL || command == DO;
+        bool& agreed = hostSide ? hostWill : sessionWill;
+        if (agreed == enable)
+            return;
+        if (enable && decline) {
+            SendOptionReply(RefusingReply(command), option);
+            return;
+        }
+        agreed = enable;
+        SendOptionReply(AgreeingReply(command), option);
+        if (enable)
+            CheckRecordMode();
+        else
+            RevertToNvt();
+    };
+
     switch (option) {
     case OptBinary:
-        if (command == WILL) {
-            if (m_hostWillBinary)
-                break;
-            if (characterFamily) {
-                SendOptionReply(DONT, option);
-                break;
-            }
-            m_hostWillBinary = true;
-            SendOptionReply(DO, option);
-            CheckRecordMode();
-        } else if (command == WONT) {
-            if (!m_hostWillBinary)
-                break;
-            m_hostWillBinary = false;
-            SendOptionReply(DONT, option);
-            RevertToNvt();
-        } else if (command == DO) {
-            if (m_sessionWillBinary)
-                break;
-            if (characterFamily) {
-                SendOptionReply(WONT, option);
-                break;
-            }
-            m_sessionWillBinary = true;
-            SendOptionReply(WILL, option);
-            CheckRecordMode();
-        } else {
-            if (!m_sessionWillBinary)
-                break;
-            m_sessionWillBinary = false;
-            SendOptionReply(WONT, option);
-            RevertToNvt();
-        }
+        // The character families take no binary transmission.
+        recordOption(m_hostWillBinary, m_sessionWillBinary, IsCharacterFamily(m_requestedFamily));
         break;
 
     case OptEcho:
@@ -396,42 +405,11 @@ void CTermoraSession::HandleOption(std::uint8_t command, std::uint8_t option)
         break;
 
     case OptTerminalType:
-        if (command == WILL)
-            SendOptionReply(DO, option);
-        else if (command == WONT)
-            SendOptionReply(DONT, option);
-        else if (command == DO)
-            SendOptionReply(WILL, option);
-        else
-            SendOptionReply(WONT, option);
+        SendOptionReply(AgreeingReply(command), option);
         break;
 
     case OptEndOfRecord:
-        if (command == WILL) {
-            if (m_hostWillEor)
-                break;
-            m_hostWillEor = true;
-            SendOptionReply(DO, option);
-            CheckRecordMode();
-        } else if (command == WONT) {
-            if (!m_hostWillEor)
-                break;
-            m_hostWillEor = false;
-            SendOptionReply(DONT, option);
-            RevertToNvt();
-        } else if (command == DO) {
-            if (m_sessionWillEor)
-                break;
-            m_sessionWillEor = true;
-            SendOptionReply(WILL, option);
-            CheckRecordMode();
-        } else {
-            if (!m_sessionWillEor)
-                break;
-            m_sessionWillEor = false;
-            SendOptionReply(WONT, option);
-            RevertToNvt();
-        }
+        recordOption(m_hostWillEor, m_sessionWillEor, false);
         break;
 
     case OptNaws:
@@ -473,7 +451,7 @@ void CTermoraSession::HandleOption(std::uint8_t command, std::uint8_t option)
                 SendOptionReply(WILL, option);
             }
         } else {
-            SendOptionReply(command == WONT ? DONT : WONT, option);
+            SendOptionReply(RefusingReply(command), option);
             if (m_state3270E != State3270EOff) {
                 m_state3270E = State3270EOff;
                 m_terminalTypeSent = false;
@@ -495,7 +473,7 @@ void CTermoraSession::HandleOption(std::uint8_t command, std::uint8_t option)
         break;
 
     default:
-        SendOptionReply(command == WILL || command == WONT ? DONT : WONT, option);
+        SendOptionReply(RefusingReply(command), option);
         break;
     }
 }
@@ -581,9 +559,6 @@ void CTermoraSession::HandleSubnegotiation()
             // What is still waiting goes out in the clear before the handshake.
             FlushOutput();
             StartTls();
-            // A failed handshake has closed the connection: nothing more can come of it.
-            if (State() == SocketStateIdle)
-                m_markedForClosing = true;
         } else {
             const std::uint8_t refusal[3] = {IAC, DONT, OptStartTls};
             AppendOutput(refusal, 3);

@@ -52,6 +52,23 @@ QString QueuedTlsErrorText()
     return reason ? QString::fromUtf8(reason) : QString::number(ERR_GET_REASON(error));
 }
 
+// Why a handshake failed: the certificate check's verdict, else OpenSSL's reason, else the
+// error class; the socket's own error, when it has one, on a line of its own.
+QString HandshakeFailureReason(SSL* tls, int errorClass, int socketError)
+{
+    QString reason;
+    const unsigned long error = ERR_peek_last_error();
+    if (error != 0 && ERR_GET_REASON(error) == SSL_R_CERTIFICATE_VERIFY_FAILED && tls)
+        reason = QString::fromUtf8(X509_verify_cert_error_string(SSL_get_verify_result(tls)));
+    else
+        reason = QueuedTlsErrorText();
+    if (reason.isEmpty())
+        reason = SocketErrorText(errorClass);
+    if (socketError != 0 && socketError != platform::WSAEWOULDBLOCK)
+        reason += QStringLiteral("\r\n") + SocketErrorText(socketError);
+    return reason;
+}
+
 } // namespace
 
 bool CTermoraSession::PrepareTls()
@@ -116,27 +133,18 @@ void CTermoraSession::StartTls()
                                               QString::fromUtf8(SSL_get_cipher_name(tls)));
         TraceText(';', "%s", complete.toUtf8().constData());
         ShowStatusMessage(FormatString(LoadResourceString(20497), m_currentHost, m_currentPort));
-        return;
-    }
-    if (result > 7) {
+    } else if (result > 7) {
         // The certificate was rejected after the handshake; the user has been asked already.
         CloseConnection(true);
-        return;
+    } else {
+        const QString message = FormatString(LoadResourceString(20479), m_tlsProtocol,
+                                             HandshakeFailureReason(TlsSession(), result,
+                                                                    socketError));
+        ShowStatusMessage(message);
+        CloseConnection(true);
+        platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
     }
-
-    QString reason;
-    const unsigned long error = ERR_peek_last_error();
-    if (error != 0 && ERR_GET_REASON(error) == SSL_R_CERTIFICATE_VERIFY_FAILED && TlsSession())
-        reason = QString::fromUtf8(
-            X509_verify_cert_error_string(SSL_get_verify_result(TlsSession())));
-    else
-        reason = QueuedTlsErrorText();
-    if (reason.isEmpty())
-        reason = SocketErrorText(result);
-    if (socketError != 0 && socketError != platform::WSAEWOULDBLOCK)
-        reason += QStringLiteral("\r\n") + SocketErrorText(socketError);
-    const QString message = FormatString(LoadResourceString(20479), m_tlsProtocol, reason);
-    ShowStatusMessage(message);
-    CloseConnection(true);
-    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+    // A failed handshake has closed the connection: nothing more can come of it.
+    if (State() == SocketStateIdle)
+        m_markedForClosing = true;
 }

@@ -1,5 +1,6 @@
 #include "termora/model/CTermoraColorScheme.h"
 
+#include "termora/model/ProfileFileWriter.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include "common/FileNames.h"
@@ -138,27 +139,9 @@ CTermoraColorScheme::CTermoraColorScheme(const QString& name, std::uint32_t type
     m_modified = false;
 }
 
-CTermoraColorScheme::CTermoraColorScheme(const CTermoraColorScheme& other)
-{
-    CopyFrom(other);
-}
-
-CTermoraColorScheme& CTermoraColorScheme::operator=(const CTermoraColorScheme& other)
-{
-    if (this != &other)
-        CopyFrom(other);
-    return *this;
-}
-
 void CTermoraColorScheme::CopyFrom(const CTermoraColorScheme& other)
 {
-    m_name = other.m_name;
-    m_type = other.m_type;
-    m_colors = other.m_colors;
-    m_defaults = other.m_defaults;
-    m_modified = other.m_modified;
-    m_fileName = other.m_fileName;
-    m_defaultName = other.m_defaultName;
+    *this = other;
 }
 
 void CTermoraColorScheme::SetDefaults()
@@ -301,17 +284,11 @@ bool CTermoraColorScheme::WriteFile(const QString& dataFolder, const QString& fi
     if (!m_modified)
         return true;
     m_fileName = fileName;
-    platform::AppBase* app = platform::AppBase::instance();
-    if (app == nullptr)
-        return false;
-    const QString path = PathInFolder(dataFolder, fileName);
-    if (app->WriteProfileStringEx(kSection, QString(), QString(), path) == 0)
-        return false;
-
-    bool written = app->WriteProfileStringEx(kSection, QStringLiteral("Name"), m_name, path) != 0 &&
-                   app->WriteProfileStringEx(kSection, QStringLiteral("Type"), GetGroupName(m_type),
-                                             path) != 0;
-    for (int attribute = 0; written && attribute < GetColorCount() / 2; ++attribute) {
+    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    file.clearSection(kSection);
+    file.write(kSection, QStringLiteral("Name"), m_name);
+    file.write(kSection, QStringLiteral("Type"), GetGroupName(m_type));
+    for (int attribute = 0; file.ok() && attribute < GetColorCount() / 2; ++attribute) {
         const auto word = static_cast<std::size_t>(2 * attribute);
         const std::uint32_t fore = m_colors[word];
         const std::uint32_t back = m_colors[word + 1];
@@ -322,11 +299,11 @@ bool CTermoraColorScheme::WriteFile(const QString& dataFolder, const QString& fi
                                   .arg(component(back, 0))
                                   .arg(component(back, 1))
                                   .arg(component(back, 2));
-        written = app->WriteProfileStringEx(kSection, colorKey(attribute), value, path) != 0;
+        file.write(kSection, colorKey(attribute), value);
     }
-    if (written)
+    if (file.ok())
         m_modified = false;
-    return written;
+    return file.ok();
 }
 
 std::span<const std::uint16_t> CTermoraColorScheme::GetAttributeTextIds(std::uint32_t type)

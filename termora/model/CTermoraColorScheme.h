@@ -39,11 +39,9 @@ public:
     // the built-in colours of its group; not changed. Any other type gets no
     // colours.
     CTermoraColorScheme(const QString& name, std::uint32_t type);
-    // An empty scheme, then CopyFrom.
-    CTermoraColorScheme(const CTermoraColorScheme& other);
-    CTermoraColorScheme& operator=(const CTermoraColorScheme& other);
-
-    // Takes name, type, file name, changed flag and every colour.
+    // Copies and CopyFrom take name, type, file name, changed flag and every colour.
+    CTermoraColorScheme(const CTermoraColorScheme& other) = default;
+    CTermoraColorScheme& operator=(const CTermoraColorScheme& other) = default;
     void CopyFrom(const CTermoraColorScheme& other);
 
     const QString& GetName() const { return m_name; }

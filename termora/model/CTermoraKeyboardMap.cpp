@@ -1,6 +1,7 @@
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/ProfileFileWriter.h"
 #include "termora/model/DefaultKeyboardTables.h"
 #include "termora/model/KeyTables.h"
 #include "termora/model/TerminalFamilies.h"
@@ -124,16 +125,10 @@ bool CTermoraKeyboardMap::AssignKey(KEYMAPENTRY entry, const KeyCapture& capture
     if (confirm && !ConfirmReplace(entry))
         return false;
 
-    const std::int16_t first = m_firstIndex[entry.virtualKey];
-    if (first >= 0) {
-        for (std::size_t i = static_cast<std::size_t>(first);
-             i < m_entries.size() && m_entries[i].virtualKey == entry.virtualKey; ++i) {
-            if (m_entries[i].modifiers == entry.modifiers) {
-                m_entries[i] = std::move(entry);
-                m_modified = true;
-                return true;
-            }
-        }
+    if (const KEYMAPENTRY* existing = FindEntry(entry.virtualKey, entry.modifiers)) {
+        m_entries[static_cast<std::size_t>(existing - m_entries.data())] = std::move(entry);
+        m_modified = true;
+        return true;
     }
     if (m_entries.size() >= kMaxEntries)
         return false;
@@ -372,21 +367,14 @@ void CTermoraKeyboardMap::ListByPcKey(QStringList& lines) const
 std::optional<QByteArray> CTermoraKeyboardMap::GetControlSequence(std::uint32_t functionId,
                                                                   bool vt52) const
 {
-    if (!isVtType(m_type) || functionId < kFirstControlSequenceId ||
-        functionId > kLastControlSequenceId)
+    if (!isVtType(m_type))
         return std::nullopt;
-    if (vt52) {
-        const CONTROLSEQUENCE* row = CTermoraStatic::GetControlSequence(functionId, true);
-        if (row == nullptr || row->length == 0)
-            return std::nullopt;
-        return row->view().toByteArray();
-    }
+    const CONTROLSEQUENCE* row = CTermoraStatic::GetControlSequence(functionId, vt52);
+    if (row == nullptr || (vt52 && row->length == 0))
+        return std::nullopt;
     const std::size_t index = functionId - kFirstControlSequenceId;
-    if (!m_sequences.empty() && m_sequences[index])
+    if (!vt52 && !m_sequences.empty() && m_sequences[index])
         return *m_sequences[index];
-    const CONTROLSEQUENCE* row = CTermoraStatic::GetControlSequence(functionId, false);
-    if (row == nullptr)
-        return std::nullopt;
     return row->view().toByteArray();
 }
 
@@ -528,23 +516,11 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
     if (!m_modified)
         return true;
     m_fileName = fileName;
-    platform::AppBase* app = platform::AppBase::instance();
-    if (app == nullptr)
-        return false;
-    const QString path = PathInFolder(dataFolder, fileName);
-    // The first failure stops the writing (one report to the user) and keeps the map changed, so
-    // the next save tries again.
-    bool written = true;
-    const auto write = [&](const QString& section, const QString& key, const QString& value) {
-        if (written && app->WriteProfileStringEx(section, key, value, path) == 0)
-            written = false;
-    };
-    write(kMapSection, QString(), QString());
-    if (!written)
-        return false;
-    write(kSequenceSection, QString(), QString());
-    write(kMapSection, QStringLiteral("Name"), m_name);
-    write(kMapSection, QStringLiteral("Type"), GetGroupName(m_type));
+    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    file.clearSection(kMapSection);
+    file.clearSection(kSequenceSection);
+    file.write(kMapSection, QStringLiteral("Name"), m_name);
+    file.write(kMapSection, QStringLiteral("Type"), GetGroupName(m_type));
 
     const auto writeFunctions = [&](std::uint32_t family, std::uint8_t group) {
         for (const KEYFUNCTION& function : CTermoraStatic::GetKeyFunctionTable(family)) {
@@ -555,7 +531,7 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
                         CTermoraStatic::FormatKeySpec(entry.virtualKey, entry.modifiers, true));
             }
             if (!specs.isEmpty())
-                write(kMapSection, QString::fromLatin1(function.name), specs.join(u':'));
+                file.write(kMapSection, QString::fromLatin1(function.name), specs.join(u':'));
         }
     };
     writeFunctions(0, KeyGroupGeneral);
@@ -593,7 +569,7 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
         }
     }
     for (qsizetype i = 0; i < keys.size(); ++i)
-        write(kMapSection, keys[i], values[i]);
+        file.write(kMapSection, keys[i], values[i]);
 
     for (std::size_t i = 0; i < m_sequences.size(); ++i) {
         if (!m_sequences[i])
@@ -601,9 +577,9 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
         const QString name = CTermoraStatic::GetFunctionName(
             m_type, static_cast<std::uint32_t>(kFirstControlSequenceId + i));
         if (!name.isEmpty())
-            write(kSequenceSection, name,
+            file.write(kSequenceSection, name,
                   CTermoraStatic::FormatControlSequence(*m_sequences[i]));
     }
-    m_modified = !written;
-    return written;
+    m_modified = !file.ok();
+    return file.ok();
 }

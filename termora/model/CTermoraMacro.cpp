@@ -1,5 +1,7 @@
 #include "termora/model/CTermoraMacro.h"
 
+#include "termora/model/ProfileFileWriter.h"
+
 #include "common/FileNames.h"
 #include "platform/AppBase.h"
 
@@ -30,16 +32,14 @@ bool CTermoraMacro::Save(const QString& dataFolder, const QString& fileName)
 {
     if (!m_modified)
         return true;
-    platform::AppBase* app = platform::AppBase::instance();
-    if (app == nullptr)
+    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    if (!file.ok())
         return false;
     m_fileName = fileName;
-    const QString path = PathInFolder(dataFolder, fileName);
     const QString section = QString::fromLatin1(kSection);
-    const bool written =
-        app->WriteProfileStringEx(section, QString(), QString(), path) != 0 &&
-        app->WriteProfileStringEx(section, QStringLiteral("Name"), m_name, path) != 0;
-    if (written)
+    file.clearSection(section);
+    file.write(section, QStringLiteral("Name"), m_name);
+    if (file.ok())
         m_modified = false;
-    return written;
+    return file.ok();
 }

@@ -40,19 +40,58 @@ QStringList ListFiles(const QString& folder, const char* extension)
     return dir.entryList();
 }
 
+// The object's file name in the data folder.
+template <typename T> QString ObjectFileName(T& object)
+{
+    if constexpr (std::is_same_v<T, CTermoraToolbar> || std::is_same_v<T, CTermoraMacro>)
+        return object.GetFilePath();
+    else
+        return object.GetFileName();
+}
+
 template <typename T> void WriteModified(const SettingsNameTable<T>& table, const QString& folder)
 {
     for (const auto& entry : table) {
         T& object = *entry.second;
         if (!object.IsModified())
             continue;
-        if constexpr (std::is_same_v<T, CTermoraToolbar>)
-            object.WriteFile(folder, object.GetFilePath());
-        else if constexpr (std::is_same_v<T, CTermoraMacro>)
-            object.Save(folder, object.GetFilePath());
+        if constexpr (std::is_same_v<T, CTermoraMacro>)
+            object.Save(folder, ObjectFileName(object));
         else
-            object.WriteFile(folder, object.GetFileName());
+            object.WriteFile(folder, ObjectFileName(object));
     }
+}
+
+bool ConfirmDelete(const char* kindWord, const QString& name)
+{
+    const QString text = FormatString(LoadResourceString(IDS_CONFIRM_DELETE),
+                                      QString::fromLatin1(kindWord), name);
+    return platform::messageBox(text, QString(), platform::MB_ICONQUESTION | platform::MB_YESNO) ==
+           platform::IDYES;
+}
+
+bool RemoveObjectFile(const QString& folder, const QString& fileName)
+{
+    const QString path = PathInFolder(folder, fileName);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;   // never written: nothing to remove
+    return QFile::remove(path);
+}
+
+// Removes the named object's file (after the user's yes when asked to confirm), then the object.
+// False when the table holds no such object, the user said no or the file stayed.
+template <typename T>
+bool DeleteObject(SettingsNameTable<T>& table, const QString& name, bool confirm,
+                  const char* kindWord, const QString& folder)
+{
+    const auto object = table.Find(name);
+    if (!object || (confirm && !ConfirmDelete(kindWord, name)))
+        return false;
+    if (!RemoveObjectFile(folder, ObjectFileName(*object)))
+        return false;
+    table.Remove(name);
+    return true;
 }
 
 } // namespace
@@ -270,80 +309,43 @@ std::uint16_t CTermoraPersistentData::GetNextToolbarId() const
 
 // ---- Deleting ----
 
-bool CTermoraPersistentData::ConfirmDelete(const char* kindWord, const QString& name) const
-{
-    const QString text = FormatString(LoadResourceString(IDS_CONFIRM_DELETE),
-                                      QString::fromLatin1(kindWord), name);
-    return platform::messageBox(text, QString(), platform::MB_ICONQUESTION | platform::MB_YESNO) ==
-           platform::IDYES;
-}
-
-bool CTermoraPersistentData::RemoveObjectFile(const QString& fileName) const
-{
-    const QString path = PathInFolder(m_dataFolder, fileName);
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return true;   // never written: nothing to remove
-    return QFile::remove(path);
-}
-
 bool CTermoraPersistentData::DeleteSessionProfile(const QString& name, bool confirm)
 {
-    const auto profile = m_profiles.Find(name);
-    if (!profile || (confirm && !ConfirmDelete("session profile", name)))
+    if (!DeleteObject(m_profiles, name, confirm, "session profile", m_dataFolder))
         return false;
-    if (!RemoveObjectFile(profile->GetFileName()))
-        return false;
-    m_profiles.Remove(name);
     SaveSessionProfiles();
     return true;
 }
 
 bool CTermoraPersistentData::DeleteKeyboardMap(const QString& name, bool confirm)
 {
-    const auto map = m_keyboardMaps.Find(name);
-    if (!map || (confirm && !ConfirmDelete("keyboard map", name)))
+    if (!DeleteObject(m_keyboardMaps, name, confirm, "keyboard map", m_dataFolder))
         return false;
-    if (!RemoveObjectFile(map->GetFileName()))
-        return false;
-    m_keyboardMaps.Remove(name);
     SaveKeyboardMaps();
     return true;
 }
 
 bool CTermoraPersistentData::DeleteColorScheme(const QString& name, bool confirm)
 {
-    const auto scheme = m_colorSchemes.Find(name);
-    if (!scheme || (confirm && !ConfirmDelete("color scheme", name)))
+    if (!DeleteObject(m_colorSchemes, name, confirm, "color scheme", m_dataFolder))
         return false;
-    if (!RemoveObjectFile(scheme->GetFileName()))
-        return false;
-    m_colorSchemes.Remove(name);
     SaveColorSchemes();
     return true;
 }
 
 bool CTermoraPersistentData::DeleteToolbar(const QString& name, bool confirm)
 {
-    const auto toolbar = m_toolbars.Find(name);
-    if (!toolbar || (confirm && !ConfirmDelete("toolbar", name)))
+    if (!DeleteObject(m_toolbars, name, confirm, "toolbar", m_dataFolder))
         return false;
-    if (!RemoveObjectFile(toolbar->GetFilePath()))
-        return false;
-    m_toolbars.Remove(name);
     SaveToolbars();
     return true;
 }
 
 bool CTermoraPersistentData::DeleteMacro(const QString& name, bool confirm)
 {
-    const auto macro = m_macros.Find(name);
-    if (!macro || (confirm && !ConfirmDelete("macro", name)))
-        return false;
-    if (!RemoveObjectFile(macro->GetFilePath()))
+    if (!DeleteObject(m_macros, name, confirm, "macro", m_dataFolder))
         return false;
     m_recentMacros.RemoveMacro(name);
-    m_macros.Remove(name);
     SaveMacros();
     m_recentMacros.WriteRecentMacros();
     return true;

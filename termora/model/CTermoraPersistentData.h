@@ -128,8 +128,6 @@ private:
     enum class ArchiveRead { Done, Missing, Abort };
     ArchiveRead ReadArchive();
     bool WriteArchive(QString& reason);
-    bool ConfirmDelete(const char* kindWord, const QString& name) const;
-    bool RemoveObjectFile(const QString& fileName) const;
 
     QString m_dataFolder;
     QString m_archivePath;

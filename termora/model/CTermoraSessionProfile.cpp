@@ -1,6 +1,7 @@
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include "termora/model/CTermoraTerminalTypes.h"
+#include "termora/model/ProfileFileWriter.h"
 #include "termora/model/SessionProfileEnvironment.h"
 #include "termora/model/TerminalFamilies.h"
 
@@ -112,15 +113,7 @@ QString protectQuotes(const QString& text)
 // Comma-separated fields.
 QString fields(std::initializer_list<QString> values)
 {
-    QString result;
-    bool first = true;
-    for (const QString& value : values) {
-        if (!first)
-            result += u',';
-        result += value;
-        first = false;
-    }
-    return result;
+    return QStringList(values).join(u',');
 }
 
 QString num(Number value)
@@ -257,23 +250,16 @@ private:
 class Writer
 {
 public:
-    Writer(platform::AppBase* app, QString path) : m_app(app), m_path(std::move(path)) {}
+    explicit Writer(QString path) : m_file(std::move(path)) {}
 
-    bool ok() const { return m_ok; }
+    bool ok() const { return m_file.ok(); }
 
-    bool clearSection()
-    {
-        m_ok = m_app->WriteProfileStringEx(section(), QString(), QString(), m_path) != 0;
-        return m_ok;
-    }
+    bool clearSection() { return m_file.clearSection(section()); }
 
     // Written as it stands (but on one line), empty values too.
     void value(const char* key, const QString& text)
     {
-        if (!m_ok)
-            return;
-        m_ok = m_app->WriteProfileStringEx(section(), QString::fromLatin1(key),
-                                           protectQuotes(OneLine(text)), m_path) != 0;
+        m_file.write(section(), QString::fromLatin1(key), protectQuotes(OneLine(text)));
     }
 
     // Written only when not empty.
@@ -286,10 +272,17 @@ public:
     void number(const char* key, Number number) { value(key, QString::number(number)); }
 
 private:
-    platform::AppBase* m_app;
-    QString m_path;
-    bool m_ok = true;
+    ProfileFileWriter m_file;
 };
+
+// The keyboard map, colour scheme and toolbars of the profile's terminal group.
+void applyGroupDefaults(CTermoraSessionProfile& profile)
+{
+    profile.SetDefaultKeyboardMap();
+    profile.SetDefaultColorScheme();
+    profile.SetDefaultKeypadToolbar();
+    profile.SetDefaultCustomToolbar();
+}
 
 // A file name that stays in the data folder.
 bool isPlainFileName(const QString& fileName)
@@ -369,10 +362,7 @@ void CTermoraSessionProfile::SetDefaults(SessionProfileEnvironment& environment)
     ReconnectDelay = 0;
     ScrollBackLines = static_cast<std::int16_t>(2 * Rows);
 
-    SetDefaultKeyboardMap();
-    SetDefaultColorScheme();
-    SetDefaultKeypadToolbar();
-    SetDefaultCustomToolbar();
+    applyGroupDefaults(*this);
 
     FileTransferPCFile.clear();
     FileTransferHostFile.clear();
@@ -461,12 +451,8 @@ void CTermoraSessionProfile::SetTerminalType(SessionProfileEnvironment& environm
     }
     ModelName = type != nullptr ? type->name : QString();
     TelnetTerminalType = type != nullptr ? type->telnetTypes : QString();
-    if (GetFamilyGroup(family) != oldGroup) {
-        SetDefaultKeyboardMap();
-        SetDefaultColorScheme();
-        SetDefaultKeypadToolbar();
-        SetDefaultCustomToolbar();
-    }
+    if (GetFamilyGroup(family) != oldGroup)
+        applyGroupDefaults(*this);
 }
 
 void CTermoraSessionProfile::SetTerminalTypeByName(SessionProfileEnvironment& environment)
@@ -481,10 +467,7 @@ void CTermoraSessionProfile::SetTerminalTypeByName(SessionProfileEnvironment& en
         Rows = type->rows;
         Columns = type->columns;
     }
-    SetDefaultKeyboardMap();
-    SetDefaultColorScheme();
-    SetDefaultKeypadToolbar();
-    SetDefaultCustomToolbar();
+    applyGroupDefaults(*this);
 }
 
 void CTermoraSessionProfile::SetDefaultKeyboardMap()
@@ -842,7 +825,7 @@ bool CTermoraSessionProfile::WriteFile(SessionProfileEnvironment& environment,
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    Writer write(app, path);
+    Writer write(path);
     if (!write.clearSection())
         return false;
 

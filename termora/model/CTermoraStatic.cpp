@@ -38,26 +38,7 @@ QString rowName(const PCKEYNAME& row, bool tableNames)
 {
     if (tableNames)
         return QString::fromLatin1(row.name);
-    return KeyIdentity::keyNameText(row.scanCode, row.extended != 0).left(kMaxKeyNameText);
-}
-
-std::optional<PcKey> findLayoutKey(QAnyStringView name, bool tableNames)
-{
-    if (name.isEmpty())
-        return std::nullopt;
-    for (const PCKEYNAME& row : kPcKeyNames) {
-        if (row.virtualKey != 0)
-            continue;
-        if (!sameText(name, rowName(row, tableNames), Qt::CaseSensitive))
-            continue;
-        PcKey key;
-        key.scanCode = row.scanCode;
-        key.extended = row.extended;
-        key.virtualKey = KeyIdentity::scanCodeToVirtualKey(row.scanCode, row.extended != 0);
-        key.name = name.toString().left(kMaxLayoutKeyName);
-        return key;
-    }
-    return std::nullopt;
+    return CTermoraStatic::GetKeyNameText(row.scanCode, row.extended != 0);
 }
 
 int hexDigit(char c)
@@ -299,12 +280,26 @@ std::optional<PcKey> CTermoraStatic::FindPcKeyByName(QAnyStringView name, bool t
             return key;
         }
     }
-    return findLayoutKey(name, tableNames);
+    return FindLayoutKeyByName(name, tableNames);
 }
 
 std::optional<PcKey> CTermoraStatic::FindLayoutKeyByName(QAnyStringView name, bool tableNames)
 {
-    return findLayoutKey(name, tableNames);
+    if (name.isEmpty())
+        return std::nullopt;
+    for (const PCKEYNAME& row : kPcKeyNames) {
+        if (row.virtualKey != 0)
+            continue;
+        if (!sameText(name, rowName(row, tableNames), Qt::CaseSensitive))
+            continue;
+        PcKey key;
+        key.scanCode = row.scanCode;
+        key.extended = row.extended;
+        key.virtualKey = KeyIdentity::scanCodeToVirtualKey(row.scanCode, row.extended != 0);
+        key.name = name.toString().left(kMaxLayoutKeyName);
+        return key;
+    }
+    return std::nullopt;
 }
 
 std::uint16_t CTermoraStatic::GetVirtualKeyFromScanCode(std::uint16_t scanCode)

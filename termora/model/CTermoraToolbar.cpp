@@ -1,5 +1,7 @@
 #include "termora/model/CTermoraToolbar.h"
 
+#include "termora/model/ProfileFileWriter.h"
+
 #include "common/FileNames.h"
 #include "platform/AppBase.h"
 
@@ -42,21 +44,19 @@ bool CTermoraToolbar::WriteFile(const QString& dataFolder, const QString& fileNa
 {
     if (!m_modified)
         return true;
-    platform::AppBase* app = platform::AppBase::instance();
-    if (app == nullptr)
+    ProfileFileWriter file(PathInFolder(dataFolder, fileName));
+    if (!file.ok())
         return false;
     m_fileName = fileName;
-    const QString path = PathInFolder(dataFolder, fileName);
     const QString section = QString::fromLatin1(kSection);
-    bool written = app->WriteProfileStringEx(section, QString(), QString(), path) != 0 &&
-                   app->WriteProfileStringEx(section, QStringLiteral("Name"), m_name, path) != 0 &&
-                   app->WriteProfileIntEx(section, QStringLiteral("Type"),
-                                          static_cast<int>(m_type), path) != 0 &&
-                   app->WriteProfileIntEx(section, QStringLiteral("Id"), m_id, path) != 0 &&
-                   app->WriteProfileIntEx(section, QStringLiteral("Dockable"), m_dockable, path) != 0 &&
-                   app->WriteProfileIntEx(section, QStringLiteral("Columns"), m_columns, path) != 0 &&
-                   app->WriteProfileIntEx(section, QStringLiteral("Labels"), m_labels, path) != 0;
-    if (written)
+    file.clearSection(section);
+    file.write(section, QStringLiteral("Name"), m_name);
+    file.writeInt(section, QStringLiteral("Type"), static_cast<int>(m_type));
+    file.writeInt(section, QStringLiteral("Id"), m_id);
+    file.writeInt(section, QStringLiteral("Dockable"), m_dockable);
+    file.writeInt(section, QStringLiteral("Columns"), m_columns);
+    file.writeInt(section, QStringLiteral("Labels"), m_labels);
+    if (file.ok())
         m_modified = false;
-    return written;
+    return file.ok();
 }

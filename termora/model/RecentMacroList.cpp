@@ -1,5 +1,8 @@
 #include "termora/model/RecentMacroList.h"
 
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/SettingsNameTable.h"
+
 #include "platform/AppBase.h"
 
 #include <QHash>
@@ -20,15 +23,10 @@ QString EntryName(int number)
     return QStringLiteral("Macro%1").arg(number);
 }
 
-// The store's table key: "a"-"z" upper-cased, every other character kept.
+// The store's table key.
 QString MacroKey(const QString& name)
 {
-    QString key = name;
-    for (QChar& c : key) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return key;
+    return SettingsNameTable<CTermoraMacro>::Key(name);
 }
 
 qsizetype IndexOfKey(const QStringList& names, const QString& key)

@@ -141,17 +141,10 @@ public:
     bool SshMode() const { return m_sshMode; }
     bool WaitingForSshBanner() const { return m_waitingForSshBanner; }
 
-    // The characters of a screen row, trailing blanks and NULs cut.
+    // The text of a screen row, trailing blanks cut.
     QString Row(int row) const
     {
-        QString text;
-        for (int column = 0; column < Columns(); ++column) {
-            const int index = row * Columns() + column;
-            if (index >= int(Cells().size()))
-                break;
-            const char character = char(Cells()[std::size_t(index)].character);
-            text += QChar::fromLatin1(character == 0 ? ' ' : character);
-        }
+        QString text = ScreenRowText(row);
         while (text.endsWith(u' '))
             text.chop(1);
         return text;
@@ -198,6 +191,16 @@ protected:
     }
 
     static QString Entry(unsigned port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
+
+    // The profile's host entry reached through a proxy of the type (1-5).
+    void UseProxy(const QString& host, int type, const QString& proxyHost, int proxyPort = 23)
+    {
+        bed.profile->Host = host;
+        bed.profile->HostOptions |= 0x10;
+        bed.profile->ProxyHostName = proxyHost;
+        bed.profile->ProxyPort = proxyPort;
+        bed.profile->ProxyType = type;
+    }
 
     SessionBed bed;
 };
@@ -639,10 +642,7 @@ TEST_F(SessionConnectionTest, SocksRefusalOnlyInforms)
 
 TEST_F(SessionConnectionTest, SocksConnectedEventEndsTheProxyStep)
 {
-    bed.profile->HostOptions |= 0x10;
-    bed.profile->ProxyHostName = "proxy.test";
-    bed.profile->ProxyPort = 1080;
-    bed.profile->ProxyType = 1;
+    UseProxy("127.0.0.1:23", 1, "proxy.test", 1080);
     auto session = Make();
     session->Prepare(bed);
     session->SetShown(true);
@@ -657,11 +657,7 @@ TEST_F(SessionConnectionTest, SocksRefusalBoxIsAnsweredBeforeTheProxysCloseIsHan
 {
     bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
     LoopbackFarEnd proxy;
-    bed.profile->Host = "127.0.0.1:23";
-    bed.profile->HostOptions |= 0x10;
-    bed.profile->ProxyHostName = "127.0.0.1";
-    bed.profile->ProxyPort = int(proxy.port());
-    bed.profile->ProxyType = 3;
+    UseProxy("127.0.0.1:23", 3, "127.0.0.1", int(proxy.port()));
     bool closedDuringBox = false;
     ModalBoxes boxes([&] { closedDuringBox = Contains(bed.document.events, SocketEventClosed); });
     auto session = Attach();
@@ -886,10 +882,7 @@ TEST_F(SessionConnectionTest, CommandProxyTextIsExpandedAndTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.command));
-        bed.profile->Host = "h";
-        bed.profile->HostOptions |= 0x10;
-        bed.profile->ProxyHostName = "jump.test";
-        bed.profile->ProxyType = 4;
+        UseProxy("h", 4, "jump.test");
         bed.profile->ProxyCommand = c.command;
         auto session = Make();
         session->Prepare(bed);
@@ -906,10 +899,7 @@ TEST_F(SessionConnectionTest, CommandProxyTextIsExpandedAndTyped)
 
 TEST_F(SessionConnectionTest, CommandProxyLoginRunsWhenTheProxyFirstSendsData)
 {
-    bed.profile->Host = "h";
-    bed.profile->HostOptions |= 0x10;
-    bed.profile->ProxyHostName = "jump.test";
-    bed.profile->ProxyType = 4;
+    UseProxy("h", 4, "jump.test");
     bed.profile->ProxyCommand = "$HOST<CR>";
     auto session = Make();
     session->Prepare(bed);
@@ -940,11 +930,7 @@ TEST_F(SessionConnectionTest, FailedTlsAfterTheCommandProxyMarksTheSessionForClo
     ShortTlsHandshakes shortHandshakes;
     ScriptedMessageBoxes boxes{platform::IDOK};
     LoopbackFarEnd jump;
-    bed.profile->Host = "h";
-    bed.profile->HostOptions |= 0x10;
-    bed.profile->ProxyHostName = "127.0.0.1";
-    bed.profile->ProxyPort = int(jump.port());
-    bed.profile->ProxyType = 4;
+    UseProxy("h", 4, "127.0.0.1", int(jump.port()));
     bed.profile->ProxyCommand = "$HOST<CR>";
     bed.profile->SSLOptions = 5;
     auto session = Attach();
@@ -965,10 +951,8 @@ TEST_F(SessionConnectionTest, FailedTlsAfterTheCommandProxyMarksTheSessionForClo
 // usual; the handshake belonged to the lost connection.
 TEST_F(SessionConnectionTest, TlsPendingAfterAProxyLoginDoesNotOutliveItsConnection)
 {
-    bed.profile->Host = "h";
-    bed.profile->HostOptions |= 0x10 | 0x02;
-    bed.profile->ProxyHostName = "jump.test";
-    bed.profile->ProxyType = 4;
+    UseProxy("h", 4, "jump.test");
+    bed.profile->HostOptions |= 0x02;
     bed.profile->ProxyCommand = "x";
     bed.profile->SSLOptions = 5;
     bed.profile->ReconnectDelay = 3;
@@ -992,11 +976,7 @@ class HttpProxyTest : public SessionConnectionTest
 protected:
     void UseHttpProxy(const QString& host, unsigned proxyPort)
     {
-        bed.profile->Host = host;
-        bed.profile->HostOptions |= 0x10;
-        bed.profile->ProxyHostName = "127.0.0.1";
-        bed.profile->ProxyPort = int(proxyPort);
-        bed.profile->ProxyType = 5;
+        UseProxy(host, 5, "127.0.0.1", int(proxyPort));
     }
 
     // A session connected to the fake proxy, its request read.

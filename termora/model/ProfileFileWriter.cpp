@@ -1,0 +1,26 @@
+#include "termora/model/ProfileFileWriter.h"
+
+#include "platform/AppBase.h"
+
+ProfileFileWriter::ProfileFileWriter(QString path)
+    : m_app(platform::AppBase::instance()), m_path(std::move(path)), m_ok(m_app != nullptr)
+{
+}
+
+bool ProfileFileWriter::clearSection(const QString& section)
+{
+    write(section, QString(), QString());
+    return m_ok;
+}
+
+void ProfileFileWriter::write(const QString& section, const QString& key, const QString& value)
+{
+    if (m_ok)
+        m_ok = m_app->WriteProfileStringEx(section, key, value, m_path) != 0;
+}
+
+void ProfileFileWriter::writeInt(const QString& section, const QString& key, int value)
+{
+    if (m_ok)
+        m_ok = m_app->WriteProfileIntEx(section, key, value, m_path) != 0;
+}
