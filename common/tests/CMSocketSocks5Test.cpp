@@ -1,8 +1,8 @@
 // CMSocket's SOCKS5 step against a fake proxy on loopback: a plain socket driven by the test that
 // checks every byte the socket sends and answers in whole or in pieces.
 #include "common/CMSocket.h"
-#include "common/tests/LoopbackFarEnd.h"
-#include "common/tests/SocketEventLog.h"
+#include "testsupport/LoopbackFarEnd.h"
+#include "testsupport/SocketEventLog.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 

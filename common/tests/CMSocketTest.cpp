@@ -2,8 +2,8 @@
 // socket driven by the test, and a recording owner logs every notification with the socket's
 // state and event selection at that moment.
 #include "common/CMSocket.h"
-#include "common/tests/LoopbackFarEnd.h"
-#include "common/tests/SocketEventLog.h"
+#include "testsupport/LoopbackFarEnd.h"
+#include "testsupport/SocketEventLog.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 

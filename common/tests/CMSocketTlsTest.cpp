@@ -2,7 +2,7 @@
 // blocking OpenSSL on a loopback socket, with a certificate made in memory, so the far end can
 // hold back its reads (to make the socket's writes block) and tell exactly what it saw.
 #include "common/CMSocket.h"
-#include "common/tests/SocketEventLog.h"
+#include "testsupport/SocketEventLog.h"
 #include "platform/MessagePump.h"
 
 #include <gtest/gtest.h>

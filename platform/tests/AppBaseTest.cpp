@@ -2,8 +2,8 @@
 
 #include "platform/ProfileStore.h"
 
-#include "ConfigSandbox.h"
-#include "TestFiles.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QTimer>

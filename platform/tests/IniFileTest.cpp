@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include "TestFiles.h"
+#include "testsupport/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "platform/ProfileStore.h"
 
-#include "ConfigSandbox.h"
-#include "TestFiles.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/TestFiles.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "platform/XdgFolders.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,31 +11,6 @@ using platform::XdgFolders;
 
 namespace {
 
-// Sets (or, with no value, unsets) HOME and the XDG variables for one case and puts them back.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::optional<QByteArray>& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(XdgFoldersTest, AbsoluteVariablesCountElseTheDefaultsBelowHome)
 {
@@ -51,11 +27,11 @@ TEST(XdgFoldersTest, AbsoluteVariablesCountElseTheDefaultsBelowHome)
         {"empty", QByteArray(""), "/home/someone/.config", "/home/someone/.local/share"},
         {"relative", QByteArray("x/y"), "/home/someone/.config", "/home/someone/.local/share"},
     };
-    ScopedVariable home("HOME", QByteArray("/home/someone"));
+    EnvironmentGuard home("HOME", QByteArray("/home/someone"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedVariable config("XDG_CONFIG_HOME", c.value);
-        ScopedVariable data("XDG_DATA_HOME", c.value);
+        EnvironmentGuard config("XDG_CONFIG_HOME", c.value);
+        EnvironmentGuard data("XDG_DATA_HOME", c.value);
         EXPECT_EQ(XdgFolders::configHome(), c.configHome);
         EXPECT_EQ(XdgFolders::dataHome(), c.dataHome);
     }
@@ -77,7 +53,7 @@ TEST(XdgFoldersTest, ConfigDirsKeepTheAbsoluteEntriesInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.value_or("<unset>").constData());
-        ScopedVariable dirs("XDG_CONFIG_DIRS", c.value);
+        EnvironmentGuard dirs("XDG_CONFIG_DIRS", c.value);
         EXPECT_EQ(XdgFolders::configDirs(), c.folders);
     }
 }

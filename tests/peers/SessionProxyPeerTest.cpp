@@ -2,7 +2,7 @@
 // comes back through the proxy into its parser. SOCKS4, SOCKS5 and SOCKS5 with user name and
 // password through dante; SOCKS4a through OpenSSH's dynamic forwarding; HTTP CONNECT through
 // tinyproxy, with and without Basic authentication, and its refusals.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"

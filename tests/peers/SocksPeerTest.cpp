@@ -2,7 +2,7 @@
 // also refuses by its rules), SOCKS4 and SOCKS4a through OpenSSH's dynamic forwarding (dante does
 // not speak SOCKS4a).
 #include "common/CMSocket.h"
-#include "common/tests/SocketEventLog.h"
+#include "testsupport/SocketEventLog.h"
 #include "platform/SocketError.h"
 #include "tests/peers/DanteProxy.h"
 #include "tests/peers/EchoServer.h"

@@ -1,7 +1,7 @@
 // A VT220 session against a real Telnet daemon: inetutils telnetd running a shell, started per
 // connection by socat on 127.0.0.1. The session negotiates, shows the shell's prompt, and a typed
 // command line runs and shows its output.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerNetwork.h"

@@ -2,7 +2,7 @@
 // `openssl s_server`, the server handshake against `openssl s_client`, each with a self-signed
 // certificate for 127.0.0.1 made for the test.
 #include "common/CMSocket.h"
-#include "common/tests/SocketEventLog.h"
+#include "testsupport/SocketEventLog.h"
 #include "platform/SocketError.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"

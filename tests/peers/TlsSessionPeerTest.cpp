@@ -2,7 +2,7 @@
 // text on the screen, and the refusals of a certificate that is not trusted or names another
 // host. The test's certificate is made trusted through SSL_CERT_FILE, which OpenSSL's default
 // verify paths read.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"

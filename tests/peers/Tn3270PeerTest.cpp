@@ -1,7 +1,7 @@
 // Sessions against a real TN3270 host: the 3270 console of the Hercules emulator on 127.0.0.1,
 // with a fixed logo screen. A 3278 session negotiates into record mode and receives the logo as
 // its first record; a VT session is put in line mode on the console's 3215 device.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"

@@ -1,4 +1,4 @@
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "termora/model/ProgramConfiguration.h"
 

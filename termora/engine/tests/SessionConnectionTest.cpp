@@ -1,12 +1,12 @@
 // A session's connection: the host list and its alternates, connecting over real loopback
 // sockets, the connect time-out, reconnection, keep-alive, the deferred call, the blink tick, the
 // command and HTTP proxies, the SSH banner wait and local commands.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/SocketErrorText.h"
-#include "common/tests/LoopbackFarEnd.h"
+#include "testsupport/LoopbackFarEnd.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 #include "termora/model/CTermoraStatic.h"

@@ -1,5 +1,5 @@
 // The session's TLS context as the profile's protocol choice asks for it.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "testsupport/ScriptedMessageBoxes.h"
 

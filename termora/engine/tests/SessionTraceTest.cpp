@@ -1,6 +1,6 @@
 // Trace records of a session, read back from the text trace file, and the response-time
 // statistics.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
 #include "termora/model/CTermoraStatic.h"

@@ -1,7 +1,7 @@
 // The character families' first form: installer, host data up to the next IAC, the byte machine
 // (printable characters, CR, LF, BS, BEL, escape and control sequences passed over), wrap and
 // scroll, and typed characters.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
 

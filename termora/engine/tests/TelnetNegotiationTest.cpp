@@ -1,5 +1,5 @@
 // The Telnet layer of a session: host bytes in, exact bytes out.
-#include "termora/engine/tests/SessionTestSupport.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include "testsupport/ScriptedMessageBoxes.h"
 

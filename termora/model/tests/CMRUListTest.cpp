@@ -1,7 +1,7 @@
 #include "termora/model/CMRUList.h"
 
 #include "platform/AppBase.h"
-#include "platform/tests/ConfigSandbox.h"
+#include "testsupport/ConfigSandbox.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/StringTable.h"
-#include "platform/tests/ConfigSandbox.h"
+#include "testsupport/ConfigSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/KeyIdentity.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
-#include "platform/tests/ConfigSandbox.h"
+#include "testsupport/ConfigSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
-#include "platform/tests/ConfigSandbox.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/TestFiles.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>

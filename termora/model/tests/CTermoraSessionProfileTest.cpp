@@ -5,8 +5,8 @@
 
 #include "common/StoredStringScrambler.h"
 #include "platform/AppBase.h"
-#include "platform/tests/ConfigSandbox.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "termora/model/ProfileFileWriter.h"
 
 #include "platform/AppBase.h"
-#include "platform/tests/ConfigSandbox.h"
-#include "platform/tests/TestFiles.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/AppBase.h"
 #include "platform/ProfileStore.h"
-#include "platform/tests/ConfigSandbox.h"
+#include "testsupport/ConfigSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "platform/StringTable.h"
 #include "termora/model/StoreStrings.h"
 #include "termora/shell/TermoraStrings.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QCoreApplication>
@@ -44,28 +45,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value.toLocal8Bit());
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Makes a folder the process's current folder for the life of the object.
 class ScopedCurrentFolder
@@ -141,9 +120,9 @@ protected:
     }
 
     QTemporaryDir m_root;
-    ScopedEnv m_configEnv{"XDG_CONFIG_HOME", m_root.path() + QStringLiteral("/config")};
-    ScopedEnv m_dirsEnv{"XDG_CONFIG_DIRS", m_root.path() + QStringLiteral("/xdg")};
-    ScopedEnv m_dataEnv{"XDG_DATA_HOME", m_root.path() + QStringLiteral("/data")};
+    EnvironmentGuard m_configEnv{"XDG_CONFIG_HOME", m_root.path() + QStringLiteral("/config")};
+    EnvironmentGuard m_dirsEnv{"XDG_CONFIG_DIRS", m_root.path() + QStringLiteral("/xdg")};
+    EnvironmentGuard m_dataEnv{"XDG_DATA_HOME", m_root.path() + QStringLiteral("/data")};
     ScopedCurrentFolder m_current{m_root.path()};
     std::unique_ptr<CTermoraApp> m_app;
     int m_machineWrites = 0;
@@ -386,7 +365,7 @@ TEST_F(CTermoraAppTest, FailedStoreWriteNamesTheRegistry)
 {
     // A user hive below a plain file cannot be written.
     writeFile(root() + QStringLiteral("plain"), "x");
-    ScopedEnv config("XDG_CONFIG_HOME", root() + QStringLiteral("plain/config"));
+    EnvironmentGuard config("XDG_CONFIG_HOME", root() + QStringLiteral("plain/config"));
     ProfileStore::reset();
     testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
     EXPECT_EQ(m_app->WriteProfileStringEx(QStringLiteral("Configuration"),

@@ -3,6 +3,7 @@
 // XDG_CONFIG_DIRS at <tmp>/site:<tmp>/vendor, restoring the variables afterwards.
 
 #include "platform/ProfileStore.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,28 +13,8 @@
 class ConfigSandbox
 {
 public:
-    ConfigSandbox()
-        : m_oldHome(qgetenv("XDG_CONFIG_HOME")), m_oldDirs(qgetenv("XDG_CONFIG_DIRS")),
-          m_hadHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
-          m_hadDirs(qEnvironmentVariableIsSet("XDG_CONFIG_DIRS"))
-    {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home()));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(site() + u':' + vendor()));
-        platform::ProfileStore::reset();
-    }
-
-    ~ConfigSandbox()
-    {
-        if (m_hadHome)
-            qputenv("XDG_CONFIG_HOME", m_oldHome);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-        if (m_hadDirs)
-            qputenv("XDG_CONFIG_DIRS", m_oldDirs);
-        else
-            qunsetenv("XDG_CONFIG_DIRS");
-        platform::ProfileStore::reset();
-    }
+    ConfigSandbox() { platform::ProfileStore::reset(); }
+    ~ConfigSandbox() { platform::ProfileStore::reset(); }
 
     QString root() const { return m_dir.path(); }
     QString home() const { return m_dir.path() + QStringLiteral("/home"); }
@@ -66,8 +47,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    QByteArray m_oldDirs;
-    bool m_hadHome;
-    bool m_hadDirs;
+    EnvironmentGuard m_homeVariable {"XDG_CONFIG_HOME", QFile::encodeName(home())};
+    EnvironmentGuard m_dirsVariable {"XDG_CONFIG_DIRS", QFile::encodeName(site() + u':' + vendor())};
 };

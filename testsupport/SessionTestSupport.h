@@ -14,7 +14,7 @@
 #include "platform/AppBase.h"
 #include "platform/CommandTarget.h"
 #include "platform/StringTable.h"
-#include "platform/tests/ConfigSandbox.h"
+#include "testsupport/ConfigSandbox.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/StoreStrings.h"
