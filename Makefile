@@ -1,5 +1,9 @@
 # make run   installs what is missing, builds and starts Termora
 # make test  the same set-up, then every test through CTest
+# make fuzz  builds the fuzz targets with clang, libFuzzer and the sanitizers, then runs each one
+#            for FUZZ_SECONDS (FUZZ_TARGETS="fuzz_telnet ..." for some only; see fuzz/run-fuzzers)
+# make sanitize  builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
+#            SANITIZE_BUILD, then every test through CTest
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -8,7 +12,21 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all deps configure build run test clean
+# The fuzz build: its own folder, clang, everything instrumented for libFuzzer and the sanitizers.
+FUZZ_BUILD ?= build-fuzz-clang
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_CXX ?= clang++
+FUZZ_CXXFLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+                 -fno-omit-frame-pointer
+
+# The sanitizer build: a fault (memory error, leak, undefined behaviour) ends the test with a report.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize
 
 all: build
 
@@ -28,6 +46,20 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+fuzz-deps:
+	./tools/install-deps --fuzz
+
+fuzz: fuzz-deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTERMORA_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_CXXFLAGS)"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERMORA_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

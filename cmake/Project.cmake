@@ -6,9 +6,37 @@
 # Warnings are errors in our own code; Qt and the system headers come in as system includes.
 set(PROJECT_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
-# One library per folder: every .cpp of the folder (tests excluded) goes into it.
+# Unity builds: a target's .cpp files are compiled a few at a time as one translation unit, so
+# the Qt and GoogleTest headers are parsed once per batch instead of once per file (it cut the
+# compile work of a clean build by about 40%). Names at file scope (anonymous namespaces
+# included) must therefore be unique within the target. Off (-DTERMORA_UNITY_BUILD=OFF) to find
+# a clash file by file.
+option(TERMORA_UNITY_BUILD "Compile the tests and the UNITY libraries in batches of files" ON)
+
+# Address and undefined-behaviour sanitizers over everything built (make sanitize): a fault
+# stops the program with a report instead of passing unnoticed.
+option(TERMORA_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TERMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(project_use_unity_build target)
+  if(TERMORA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a type from an anonymous namespace used in a file that is not the main file as a
+    # header's fault; in a batch no file but the batch itself is the main file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
+# One library per folder: every .cpp of the folder (tests excluded) goes into it. UNITY compiles
+# it in batches (see TERMORA_UNITY_BUILD).
 function(project_add_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -18,29 +46,50 @@ function(project_add_library name)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_UNITY)
+    project_use_unity_build(${name})
+  endif()
 endfunction()
 
-# Every *Test.cpp in the folder's tests/ becomes one test program, so CTest runs them in parallel.
-# Each test program links the folder's library, the given extra libraries and the shared test main.
+# The folder's tests/*Test.cpp all go into one test program (one link step per folder, not per
+# file), named after the folder ("common/tests" gives common_tests) unless NAME is given. CTest
+# still runs every test case on its own, in parallel: gtest_discover_tests lists them. So the files
+# share one program, compiled in batches (see TERMORA_UNITY_BUILD): TEST names and the names of
+# each file's helpers must differ between them.
+# The program links the given libraries (the folder's own among them) and the shared test main.
 function(project_add_tests)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;NAME" "LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
-  file(GLOB tests CONFIGURE_DEPENDS ${ARG_DIR}/*Test.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
-  foreach(test_source IN LISTS tests)
-    get_filename_component(test_name ${test_source} NAME_WE)
-    add_executable(${test_name} ${test_source} ${helpers})
-    # Moc only where a test declares its own QObject classes.
-    file(STRINGS ${test_source} declares_qobject REGEX "Q_OBJECT")
-    if(NOT declares_qobject)
-      set_target_properties(${test_name} PROPERTIES AUTOMOC OFF)
+  if(NOT ARG_NAME)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${ARG_DIR})
+    string(REPLACE "/" "_" ARG_NAME "${relative}")
+    if(NOT ARG_NAME MATCHES "tests$")
+      string(APPEND ARG_NAME "_tests")
     endif()
-    target_compile_options(${test_name} PRIVATE ${PROJECT_WARNINGS})
-    target_link_libraries(${test_name} PRIVATE ${ARG_LIBS} test_support)
-    gtest_discover_tests(${test_name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${ARG_DIR}/*Test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  file(GLOB helpers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
+  add_executable(${ARG_NAME} ${tests} ${helpers})
+  # Moc only where a test declares its own QObject classes.
+  set(declares_qobject FALSE)
+  foreach(test_source IN LISTS tests)
+    file(STRINGS ${test_source} found REGEX "Q_OBJECT")
+    if(found)
+      set(declares_qobject TRUE)
+    endif()
   endforeach()
+  if(NOT declares_qobject)
+    set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC OFF)
+  endif()
+  target_compile_options(${ARG_NAME} PRIVATE ${PROJECT_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} test_support)
+  project_use_unity_build(${ARG_NAME})
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

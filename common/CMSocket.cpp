@@ -242,7 +242,7 @@ void CMSocket::onConnect(int error)
     select(kReadWriteClose);
     if (UsesSocksProxy()) {
         m_state = SocketStateSocksWait;
-        m_socks5Stage = Socks5Stage::Method;
+        m_socksStage = m_socksKind == Socks5 ? SocksStage::Method : SocksStage::Reply;
         if (!NotifyAndCheck(SocketEventSocksConnected, 0, true))
             return;
         if (m_socksKind == Socks5)
@@ -296,7 +296,7 @@ bool CMSocket::SendSocks5Greeting()
         && (!credentials
             || (m_socksUserId.toUtf8().size() <= 255 && m_socksPassword.toUtf8().size() <= 255));
     if (!fits) {
-        m_socks5Stage = Socks5Stage::Finished;
+        m_socksStage = SocksStage::Finished;
         setLastSocketError(platform::WSAEINVAL);
         Notify(SocketEventError, platform::WSAEINVAL, false);
         return false;
@@ -372,7 +372,7 @@ QByteArray CMSocket::Socks5Address() const
 bool CMSocket::ReadSocks5Reply(int error)
 {
     auto refuse = [this](int value) {
-        m_socks5Stage = Socks5Stage::Finished;
+        m_socksStage = SocksStage::Finished;
         m_received = QByteArray();
         return NotifyAndCheck(SocketEventSocksRefused, value, false);
     };
@@ -380,8 +380,8 @@ bool CMSocket::ReadSocks5Reply(int error)
     for (;;) {
         const auto* reply = reinterpret_cast<const unsigned char*>(m_received.constData());
         const qsizetype size = m_received.size();
-        switch (m_socks5Stage) {
-        case Socks5Stage::Method: {
+        switch (m_socksStage) {
+        case SocksStage::Method: {
             if (size < 2)
                 return true;
             if (reply[0] != 5)
@@ -389,19 +389,19 @@ bool CMSocket::ReadSocks5Reply(int error)
             const int method = reply[1];
             if (method != 0 && !(method == 2 && HasSocks5Credentials()))
                 return refuse(Socks5NoAcceptableMethod);
-            m_socks5Stage = method == 2 ? Socks5Stage::Authentication : Socks5Stage::Reply;
+            m_socksStage = method == 2 ? SocksStage::Authentication : SocksStage::Reply;
             break;
         }
-        case Socks5Stage::Authentication: {
+        case SocksStage::Authentication: {
             if (size < 2)
                 return true;
             const int status = reply[1];
             if (status != 0)
                 return refuse(Socks5AuthenticationFailed + status);
-            m_socks5Stage = Socks5Stage::Reply;
+            m_socksStage = SocksStage::Reply;
             break;
         }
-        case Socks5Stage::Reply: {
+        case SocksStage::Reply: {
             // VER, REP, RSV, ATYP, the bound address, the bound port.
             if (size < 2)
                 return true;
@@ -427,10 +427,10 @@ bool CMSocket::ReadSocks5Reply(int error)
             }
             if (size < length)
                 return true;
-            m_socks5Stage = Socks5Stage::Finished;
+            m_socksStage = SocksStage::Finished;
             return GrantSocksConnection(length, error);
         }
-        case Socks5Stage::Finished:
+        case SocksStage::Finished:
             // Refused or failed: what else comes is of no use to anyone, and is not kept.
             m_received = QByteArray();
             return true;
@@ -438,7 +438,7 @@ bool CMSocket::ReadSocks5Reply(int error)
         // The two-byte answer is taken, and the request of the stage now entered goes out. One
         // that cannot be sent is notified as an error, and the owner may delete the socket there.
         m_received.remove(0, 2);
-        if (m_socks5Stage == Socks5Stage::Authentication)
+        if (m_socksStage == SocksStage::Authentication)
             SendSocks5Authentication();
         else
             SendSocks5Connect();
@@ -450,11 +450,20 @@ bool CMSocket::ReadSocks5Reply(int error)
 // The proxy's reply: VN 0, CD (90 granted, 91-93 refused), DSTPORT, DSTIP.
 bool CMSocket::ReadSocks4Reply(int error)
 {
+    if (m_socksStage == SocksStage::Finished) {
+        // Refused: what else comes is of no use to anyone, and is not kept.
+        m_received = QByteArray();
+        return true;
+    }
     if (m_received.size() < 8)
         return true;
     const int status = static_cast<unsigned char>(m_received[1]);
-    if (status != 90)
+    m_socksStage = SocksStage::Finished;
+    if (status != 90) {
+        // Dropped now, or the close that follows would hand the reply to the owner as data.
+        m_received = QByteArray();
         return NotifyAndCheck(SocketEventSocksRefused, status, false);
+    }
     return GrantSocksConnection(8, error);
 }
 

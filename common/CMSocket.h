@@ -69,6 +69,9 @@ public:
     // resolves (at most 255 bytes; a longer one, or credentials longer than 255 bytes, end the
     // step with event 8 and WSAEINVAL before anything is sent). A refusal is event 9 with the
     // reply code or a Socks5Failure value; the state stays SOCKS wait.
+    //
+    // SOCKS4 and SOCKS4a: a refusal is event 9 with the reply's status byte, once; the reply and
+    // whatever the proxy sends after it are dropped, and the state stays SOCKS wait.
     void SetSocksProxy(int kind, const QString& proxyHost, int proxyPort, const QString& userId,
                        const QString& password = QString());
 
@@ -219,9 +222,10 @@ private:
     QString m_socksPassword;
     int m_socksPort = 0;
     SocksKind m_socksKind = SocksNone;
-    // Where a SOCKS5 step stands: which answer of the proxy is awaited.
-    enum class Socks5Stage { Method, Authentication, Reply, Finished };
-    Socks5Stage m_socks5Stage = Socks5Stage::Method;
+    // Where a SOCKS step stands: which answer of the proxy is awaited (SOCKS4 awaits only the
+    // reply). Finished after a grant or a refusal: what the proxy sends after a refusal is dropped.
+    enum class SocksStage { Method, Authentication, Reply, Finished };
+    SocksStage m_socksStage = SocksStage::Method;
     addrinfo* m_addresses = nullptr;
     std::vector<std::unique_ptr<CMSocket>> m_accepted;
     // False once the destructor has run; each owner call keeps a copy to find out.

@@ -18,7 +18,6 @@ namespace {
 
 constexpr unsigned char kRecordMark = 0xFF;
 constexpr std::uint16_t kHeaderRest = 58; // header bytes after the length field at offset 2
-constexpr qsizetype kHeaderSize = 60;
 constexpr qsizetype kMaxPayload = 0xFFFF;
 constexpr int kDumpBytesPerLine = 32;
 constexpr char kHiddenMask[] = "[hidden]";

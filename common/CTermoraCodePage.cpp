@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::uint16_t kCantOpenText = 20694;      // "Can't open Code Page file %s, error = %u\n"
 constexpr std::uint16_t kLoadErrorText = 20695;     // "Error loading Code Page file %s.\n..."
-constexpr std::uint16_t kDefaultDescription = 20696; // "Default Code Page"
 
 constexpr std::size_t kDoubleByteCodes = 0x10000;
 constexpr std::uint8_t kHostSubstitute = 0x3F;   // SUB, the host code of unmappable characters
@@ -424,7 +423,7 @@ void CTermoraCodePage::SetDefault()
     FreeOptionalTables();
     SetSingleByteTable(kDefaultHostToText);
     m_filePath.clear();
-    m_description = LoadResourceString(kDefaultDescription);
+    m_description = LoadResourceString(CTermoraCodePage::kDefaultDescriptionText);
     m_gcsgid = kDefaultGcsgid;
     m_cpgid = kDefaultCpgid;
     SetWindowsCodePage(0);

@@ -55,6 +55,8 @@ public:
         DuplicateAsciiValue = 20701,
         InvalidUnicodeValue = 20786,
     };
+    // The built-in table's description (string id), also the dialog's entry for it.
+    static constexpr std::uint16_t kDefaultDescriptionText = 20696;    // "Default Code Page"
 
     // Holds the built-in default. Only a DBCS-capable object loads DBCS and UNICODE blocks.
     explicit CTermoraCodePage(bool dbcsCapable = false);

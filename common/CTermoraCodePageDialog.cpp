@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::uint16_t kCaptionText = 20376;       // "Code Page Setup - %s"
-constexpr std::uint16_t kDefaultDescription = 20696; // "Default Code Page"
 constexpr std::uint16_t kFilterText = 20702;        // "Code Page Files (*.%s)|*.%s|All Files ..."
 constexpr std::uint16_t kBrowseTitleText = 20703;   // "Select Code Page File - %s"
 
@@ -159,7 +158,7 @@ QString CTermoraCodePageDialog::CodePageFolder() const
 void CTermoraCodePageDialog::FillCodePageList()
 {
     m_codePageList->clear();
-    m_codePageList->addItem(LoadResourceString(kDefaultDescription));
+    m_codePageList->addItem(LoadResourceString(CTermoraCodePage::kDefaultDescriptionText));
 
     const QString folder = CodePageFolder();
     if (folder.isEmpty())

@@ -90,8 +90,6 @@ bool RegWriteOrDeleteValue(RegistryRoot root, const QString& subkey, const QStri
 {
     if (root != RegistryRoot::CurrentUser)
         return false;    // the machine hive is read only
-    if (name.isEmpty() && !text.isNull())
-        return false;    // no default values in the store
     if (isUserEnvironment(root, subkey))
         return !name.isEmpty() && UserEnvironmentFile::write(name, text);
 
@@ -99,7 +97,8 @@ bool RegWriteOrDeleteValue(RegistryRoot root, const QString& subkey, const QStri
     if (!section)
         return false;
     ProfileStore& store = ProfileStore::instance();
-    if (name.isEmpty())
+    // A text without a name is the key's default value, stored under the empty name.
+    if (name.isEmpty() && text.isNull())
         return store.deleteSection(*section) == 0;
     if (text.isNull())
         return store.deleteValue(*section, name) == 0;

@@ -24,10 +24,11 @@ bool RegReadDword(RegistryRoot root, const QString& subkey, const QString& name,
 // alone otherwise.
 bool RegReadString(RegistryRoot root, const QString& subkey, const QString& name, QString& text);
 
-// With a name and a text (not null): writes the text. With a name and a null text: deletes the
-// value. With neither: deletes the key with every key below it. A text without a name (the key's
-// default value) has no place in the store and fails. The store writes at once, so the flush flag
-// asks for nothing more. True on success.
+// With a text (not null): writes the text; without a name it is the key's default value, stored
+// under the empty name (and read back with an empty name). With a name and a null text: deletes
+// the value. With neither: deletes the key with every key below it. The user environment has no
+// default value. The store writes at once, so the flush flag asks for nothing more. True on
+// success.
 bool RegWriteOrDeleteValue(RegistryRoot root, const QString& subkey, const QString& name,
                            const QString& text, bool flush);
 

@@ -37,7 +37,9 @@ QString GetClientComputerName(bool preferClient)
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0)
         return QString();
-    return QString::fromLocal8Bit(host).left(kComputerNameLength);
+    // The name goes to hosts as a device name, which they match exactly against names in the
+    // Windows computer-name form.
+    return QString::fromLocal8Bit(host).toUpper().left(kComputerNameLength);
 }
 
 QString GetLogonUserName()

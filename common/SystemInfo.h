@@ -10,7 +10,8 @@ int GetWindowsVersionCode();
 bool IsWindowsNT();
 
 // With preferClient, the remote-desktop client's name from CLIENTNAME when it is set and is not
-// "Console" (any case); otherwise the host name, at most 15 characters.
+// "Console" (any case); otherwise the host name as a NetBIOS computer name: in upper case, at most
+// 15 characters.
 QString GetClientComputerName(bool preferClient);
 
 // The login name of the user running the program, at most 256 characters.

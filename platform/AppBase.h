@@ -56,6 +56,13 @@ public:
     // Dispatches every pending event of the GUI thread, then returns.
     virtual void PumpMessages();
 
+    // Reports the errno of a write that the profile functions queued in an IniBatch and the
+    // caller wrote at its end, as they report their own failures; the same result.
+    int ReportBatchWriteResult(int code, const QString& iniFile)
+    {
+        return ReportSettingsWriteError(code, iniFile);
+    }
+
 protected:
     // Called by each write with the errno of the write (0 on success); the result is the write's
     // result. The base returns code == 0; programs report failures to the user.

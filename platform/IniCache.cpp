@@ -247,23 +247,45 @@ void IniCache::endBatch()
         qWarning("settings batch: a file could not be written: %s", strerror(error));
 }
 
+int IniCache::writePending(const QString& key, const std::shared_ptr<IniFile>& view,
+                           const std::vector<std::function<void(IniFile&)>>& changes)
+{
+    if (!view->isModified())
+        return 0;
+    std::lock_guard writeLock(m_writeMutex);
+    return apply(key, [&changes](IniFile& document) {
+        for (const auto& change : changes)
+            change(document);
+    });
+}
+
 int IniCache::flushBatch()
 {
     std::map<QString, PendingFile> pending = std::move(t_batch.pending);
     t_batch.pending.clear();
     int firstError = 0;
     for (auto& [key, file] : pending) {
-        if (!file.view->isModified())
-            continue;
-        std::lock_guard writeLock(m_writeMutex);
-        const int error = apply(key, [&file](IniFile& document) {
-            for (const auto& change : file.changes)
-                change(document);
-        });
+        const int error = writePending(key, file.view, file.changes);
         if (error != 0 && firstError == 0)
             firstError = error;
     }
     return firstError;
+}
+
+int IniCache::flushBatchFile(const QString& path)
+{
+    const auto found = t_batch.pending.find(normalise(path));
+    if (found == t_batch.pending.end())
+        return 0;
+    const QString key = found->first;
+    const PendingFile file = std::move(found->second);
+    t_batch.pending.erase(found);
+    return writePending(key, file.view, file.changes);
+}
+
+void IniCache::discardBatchFile(const QString& path)
+{
+    t_batch.pending.erase(normalise(path));
 }
 
 bool IniCache::hasLineBreak(const QString& text)

@@ -39,6 +39,9 @@ public:
     void beginBatch();
     void endBatch();
     int flushBatch();
+    // The same for one file of the batch only.
+    int flushBatchFile(const QString& path);
+    void discardBatchFile(const QString& path);
 
     // 0 when the names and value can be written as one INI line, else EINVAL: no line breaks
     // anywhere, no ']' in a section name, no '=' in a key, no key beginning with ';' or '['.
@@ -63,6 +66,9 @@ private:
     // Makes the change to the file as it is on disk, under the file's lock, and writes it when
     // the change modified it. The caller holds m_writeMutex.
     int apply(const QString& key, const std::function<void(IniFile&)>& change);
+    // Writes the changes a batch holds for the file, once. The caller holds no lock.
+    int writePending(const QString& key, const std::shared_ptr<IniFile>& view,
+                     const std::vector<std::function<void(IniFile&)>>& changes);
 
     std::mutex m_mutex;          // guards m_entries, m_useCounter and m_secret
     std::mutex m_writeMutex;     // one read-change-write at a time in this program

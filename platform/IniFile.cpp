@@ -461,4 +461,14 @@ int IniBatch::flush()
     return IniCache::instance().flushBatch();
 }
 
+int IniBatch::flush(const QString& path)
+{
+    return IniCache::instance().flushBatchFile(path);
+}
+
+void IniBatch::discard(const QString& path)
+{
+    IniCache::instance().discardBatchFile(path);
+}
+
 } // namespace platform

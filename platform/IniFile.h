@@ -94,6 +94,11 @@ public:
     IniBatch& operator=(const IniBatch&) = delete;
     // Writes now (the batch stays open); returns 0 or the first errno.
     int flush();
+    // Writes now what the thread's batches hold for that one file, as one write; 0 or the errno.
+    // The changes are gone from the batch either way.
+    int flush(const QString& path);
+    // Drops what the thread's batches hold for that one file: it stays as it is on disk.
+    void discard(const QString& path);
 };
 
 // The private-profile calls. Reads return the default for a missing file, section or key.

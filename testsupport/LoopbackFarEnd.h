@@ -11,7 +11,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,10 +67,11 @@ public:
     unsigned port() const { return m_port; }
     bool connected() const { return m_connection >= 0; }
 
-    // Waits for the connection of the socket under test.
+    // Waits for the connection of the socket under test. What is written leaves at once (no
+    // Nagle delay).
     bool accept()
     {
-        return platform::pumpUntil(
+        const bool accepted = platform::pumpUntil(
             [this] {
                 if (m_connection < 0)
                     m_connection = ::accept4(m_listener, nullptr, nullptr,
@@ -75,6 +79,11 @@ public:
                 return m_connection >= 0;
             },
             kDeadlineMs);
+        if (accepted) {
+            const int on = 1;
+            ::setsockopt(m_connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        }
+        return accepted;
     }
 
     bool write(const QByteArray& bytes)
@@ -90,6 +99,27 @@ public:
             },
             kDeadlineMs);
         return done == bytes.size();
+    }
+
+    // Writes the bytes and returns only when the kernel has handed every one of them on, so that
+    // once the socket under test has nothing left to read, it has read them all; what it sends
+    // meanwhile is taken in. False once the other side is gone.
+    bool writeHandedOn(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        bool failed = false;
+        platform::pumpUntil(
+            [&] {
+                readAvailable();
+                const ssize_t sent = ::send(m_connection, bytes.constData() + done,
+                                            std::size_t(bytes.size() - done), MSG_NOSIGNAL);
+                if (sent > 0)
+                    done += sent;
+                failed = sent < 0 && errno != EAGAIN;
+                return failed || (done == bytes.size() && unsent() == 0);
+            },
+            kDeadlineMs);
+        return !failed && done == bytes.size() && unsent() == 0;
     }
 
     // Everything that has arrived so far, taken out of the socket.
@@ -128,10 +158,14 @@ public:
 
     void clearReceived() { m_received.clear(); }
 
+    // An orderly close: what the socket under test sent is taken in first (unread bytes would
+    // turn the close into a reset).
     void close()
     {
-        if (m_connection >= 0)
+        if (m_connection >= 0) {
+            readAvailable();
             ::close(m_connection);
+        }
         m_connection = -1;
     }
 
@@ -140,10 +174,19 @@ public:
     {
         linger option{1, 0};
         ::setsockopt(m_connection, SOL_SOCKET, SO_LINGER, &option, sizeof option);
-        close();
+        if (m_connection >= 0)
+            ::close(m_connection);
+        m_connection = -1;
     }
 
 private:
+    // Bytes still waiting in the send queue (not yet handed on).
+    int unsent() const
+    {
+        int count = 0;
+        return ::ioctl(m_connection, SIOCOUTQNSD, &count) == 0 ? count : 0;
+    }
+
     int m_listener = -1;
     int m_connection = -1;
     unsigned m_port = 0;

@@ -1,6 +1,7 @@
 // CMSocket's SOCKS5 step against a fake proxy on loopback: a plain socket driven by the test that
 // checks every byte the socket sends and answers in whole or in pieces.
 #include "common/CMSocket.h"
+#include "testsupport/ByteList.h"
 #include "testsupport/LoopbackFarEnd.h"
 #include "testsupport/SocketEventLog.h"
 #include "platform/MessagePump.h"
@@ -15,20 +16,12 @@ using namespace platform;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int value : values)
-        result.append(char(value));
-    return result;
-}
-
-const QByteArray kNoAuthGreeting = bytes({5, 1, 0});
-const QByteArray kCredentialsGreeting = bytes({5, 2, 0, 2});
+const QByteArray kNoAuthGreeting = byteList({5, 1, 0});
+const QByteArray kCredentialsGreeting = byteList({5, 2, 0, 2});
 // CONNECT 127.0.0.1:23
-const QByteArray kConnectLoopback23 = bytes({5, 1, 0, 1, 127, 0, 0, 1, 0, 23});
+const QByteArray kConnectLoopback23 = byteList({5, 1, 0, 1, 127, 0, 0, 1, 0, 23});
 // Granted, bound to 10.0.0.1:4660.
-const QByteArray kGrantIPv4 = bytes({5, 0, 0, 1, 10, 0, 0, 1, 0x12, 0x34});
+const QByteArray kGrantIPv4 = byteList({5, 0, 0, 1, 10, 0, 0, 1, 0x12, 0x34});
 
 class CMSocketSocks5Test : public ::testing::Test
 {
@@ -66,7 +59,7 @@ TEST_F(CMSocketSocks5Test, GrantWithoutAuthenticationConnectsAndKeepsDataBehindT
     EXPECT_EQ(log.last(SocketEventSocksConnected).state, SocketStateSocksWait);
     expectSent(proxy, kNoAuthGreeting);
 
-    ASSERT_TRUE(proxy.write(bytes({5, 0})));
+    ASSERT_TRUE(proxy.write(byteList({5, 0})));
     expectSent(proxy, kConnectLoopback23);
     EXPECT_EQ(socket->State(), SocketStateSocksWait);
     EXPECT_EQ(log.count(SocketEventConnected), 0);
@@ -95,11 +88,11 @@ TEST_F(CMSocketSocks5Test, ConnectRequestNamesTheTargetByItsKind)
         QByteArray address;
     };
     const Case cases[] = {
-        {"192.168.1.20", bytes({1, 192, 168, 1, 20})},
-        {"::1", bytes({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})},
-        {"[fe80::2]", bytes({4, 0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2})},
-        {"localhost", bytes({3, 9}) + "localhost"},
-        {"host.example", bytes({3, 12}) + "host.example"},
+        {"192.168.1.20", byteList({1, 192, 168, 1, 20})},
+        {"::1", byteList({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})},
+        {"[fe80::2]", byteList({4, 0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2})},
+        {"localhost", byteList({3, 9}) + "localhost"},
+        {"host.example", byteList({3, 12}) + "host.example"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString());
@@ -107,22 +100,22 @@ TEST_F(CMSocketSocks5Test, ConnectRequestNamesTheTargetByItsKind)
         LoopbackFarEnd proxy;
         auto socket = connectThroughProxy(proxy, c.host, 0x1F90);
         expectSent(proxy, kNoAuthGreeting);
-        ASSERT_TRUE(proxy.write(bytes({5, 0})));
-        expectSent(proxy, bytes({5, 1, 0}) + c.address + bytes({0x1F, 0x90}));
+        ASSERT_TRUE(proxy.write(byteList({5, 0})));
+        expectSent(proxy, byteList({5, 1, 0}) + c.address + byteList({0x1F, 0x90}));
     }
 }
 
 TEST_F(CMSocketSocks5Test, ReplyInPiecesIsReadToTheEndOfTheBoundAddress)
 {
     // A name as bound address: the length byte decides where the reply ends.
-    const QByteArray reply = bytes({5, 0, 0, 3, 5}) + "proxy" + bytes({0, 80});
+    const QByteArray reply = byteList({5, 0, 0, 3, 5}) + "proxy" + byteList({0, 80});
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, "127.0.0.1", 23);
     expectSent(proxy, kNoAuthGreeting);
-    ASSERT_TRUE(proxy.write(bytes({5})));
+    ASSERT_TRUE(proxy.write(byteList({5})));
     settle();
     EXPECT_TRUE(proxy.readAvailable().isEmpty()) << "no request before the method is known";
-    ASSERT_TRUE(proxy.write(bytes({0})));
+    ASSERT_TRUE(proxy.write(byteList({0})));
     expectSent(proxy, kConnectLoopback23);
 
     for (qsizetype i = 0; i < reply.size(); ++i) {
@@ -148,12 +141,12 @@ TEST_F(CMSocketSocks5Test, ReplyInPiecesIsReadToTheEndOfTheBoundAddress)
 
 TEST_F(CMSocketSocks5Test, IPv6BoundAddressIsSkippedWhole)
 {
-    QByteArray reply = bytes({5, 0, 0, 4});
-    reply += QByteArray(16, '\x01') + bytes({0, 1});
+    QByteArray reply = byteList({5, 0, 0, 4});
+    reply += QByteArray(16, '\x01') + byteList({0, 1});
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, "127.0.0.1", 23);
     expectSent(proxy, kNoAuthGreeting);
-    ASSERT_TRUE(proxy.write(bytes({5, 0})));
+    ASSERT_TRUE(proxy.write(byteList({5, 0})));
     expectSent(proxy, kConnectLoopback23);
     ASSERT_TRUE(proxy.write(reply.left(21)));
     settle();
@@ -173,9 +166,9 @@ TEST_F(CMSocketSocks5Test, RefusalReportsTheReplyCodeAndStaysWaiting)
         LoopbackFarEnd proxy;
         auto socket = connectThroughProxy(proxy, "127.0.0.1", 23);
         expectSent(proxy, kNoAuthGreeting);
-        ASSERT_TRUE(proxy.write(bytes({5, 0})));
+        ASSERT_TRUE(proxy.write(byteList({5, 0})));
         expectSent(proxy, kConnectLoopback23);
-        ASSERT_TRUE(proxy.write(bytes({5, code, 0, 1, 0, 0, 0, 0, 0, 0})));
+        ASSERT_TRUE(proxy.write(byteList({5, code, 0, 1, 0, 0, 0, 0, 0, 0})));
         ASSERT_TRUE(log.waitFor(SocketEventSocksRefused));
         ASSERT_TRUE(proxy.write("more"));
         settle();
@@ -191,9 +184,9 @@ TEST_F(CMSocketSocks5Test, WhatARefusingProxySendsIsNotKept)
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, "127.0.0.1", 23);
     expectSent(proxy, kNoAuthGreeting);
-    ASSERT_TRUE(proxy.write(bytes({5, 0})));
+    ASSERT_TRUE(proxy.write(byteList({5, 0})));
     expectSent(proxy, kConnectLoopback23);
-    ASSERT_TRUE(proxy.write(bytes({5, 2, 0, 1, 0, 0, 0, 0, 0, 0})));
+    ASSERT_TRUE(proxy.write(byteList({5, 2, 0, 1, 0, 0, 0, 0, 0, 0})));
     ASSERT_TRUE(log.waitFor(SocketEventSocksRefused));
     for (int i = 0; i < 16; ++i)
         ASSERT_TRUE(proxy.write(QByteArray(65536, 'x')));
@@ -221,8 +214,8 @@ TEST_F(CMSocketSocks5Test, OwnerMayDeleteTheSocketWhenARequestCannotBeSent)
         };
         // The next send fails; the proxy's answers after it are already there for the loop.
         ASSERT_EQ(::shutdown(socket->handle(), SHUT_WR), 0);
-        ASSERT_TRUE(proxy.write(credentials ? bytes({5, 2, 1, 0}) + kGrantIPv4
-                                            : bytes({5, 0}) + kGrantIPv4));
+        ASSERT_TRUE(proxy.write(credentials ? byteList({5, 2, 1, 0}) + kGrantIPv4
+                                            : byteList({5, 0}) + kGrantIPv4));
         ASSERT_TRUE(platform::pumpUntil([&] { return !socket; }, 10000));
         settle();
         EXPECT_EQ(log.trace(SocketEventReadyToSend), "0 1 8")
@@ -251,7 +244,7 @@ TEST_F(CMSocketSocks5Test, NoAcceptableMethodIsARefusal)
         auto socket = c.credentials ? connectThroughProxy(proxy, "127.0.0.1", 23, "u", "p")
                                     : connectThroughProxy(proxy, "127.0.0.1", 23);
         expectSent(proxy, c.credentials ? kCredentialsGreeting : kNoAuthGreeting);
-        ASSERT_TRUE(proxy.write(bytes({5, c.method})));
+        ASSERT_TRUE(proxy.write(byteList({5, c.method})));
         ASSERT_TRUE(log.waitFor(SocketEventSocksRefused));
         EXPECT_EQ(log.last(SocketEventSocksRefused).value, Socks5NoAcceptableMethod);
         settle();
@@ -265,12 +258,12 @@ TEST_F(CMSocketSocks5Test, UserAndPasswordAreSentWhenTheProxyAsksForThem)
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, "127.0.0.1", 23, "alice", "s3cret");
     expectSent(proxy, kCredentialsGreeting);
-    ASSERT_TRUE(proxy.write(bytes({5, 2})));
-    expectSent(proxy, bytes({1, 5}) + "alice" + bytes({6}) + "s3cret");
-    ASSERT_TRUE(proxy.write(bytes({1})));
+    ASSERT_TRUE(proxy.write(byteList({5, 2})));
+    expectSent(proxy, byteList({1, 5}) + "alice" + byteList({6}) + "s3cret");
+    ASSERT_TRUE(proxy.write(byteList({1})));
     settle();
     EXPECT_TRUE(proxy.readAvailable().isEmpty()) << "the status is read whole first";
-    ASSERT_TRUE(proxy.write(bytes({0})));
+    ASSERT_TRUE(proxy.write(byteList({0})));
     expectSent(proxy, kConnectLoopback23);
     ASSERT_TRUE(proxy.write(kGrantIPv4));
     ASSERT_TRUE(log.waitFor(SocketEventConnected));
@@ -283,7 +276,7 @@ TEST_F(CMSocketSocks5Test, CredentialsAreOfferedButNotForcedOnAProxyThatNeedsNon
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, "127.0.0.1", 23, "", "only-a-password");
     expectSent(proxy, kCredentialsGreeting);
-    ASSERT_TRUE(proxy.write(bytes({5, 0})));
+    ASSERT_TRUE(proxy.write(byteList({5, 0})));
     expectSent(proxy, kConnectLoopback23);
 }
 
@@ -295,9 +288,9 @@ TEST_F(CMSocketSocks5Test, RejectedCredentialsReportTheStatusAboveTheReplyCodes)
         LoopbackFarEnd proxy;
         auto socket = connectThroughProxy(proxy, "127.0.0.1", 23, "alice", "wrong");
         expectSent(proxy, kCredentialsGreeting);
-        ASSERT_TRUE(proxy.write(bytes({5, 2})));
-        expectSent(proxy, bytes({1, 5}) + "alice" + bytes({5}) + "wrong");
-        ASSERT_TRUE(proxy.write(bytes({1, status})));
+        ASSERT_TRUE(proxy.write(byteList({5, 2})));
+        expectSent(proxy, byteList({1, 5}) + "alice" + byteList({5}) + "wrong");
+        ASSERT_TRUE(proxy.write(byteList({1, status})));
         ASSERT_TRUE(log.waitFor(SocketEventSocksRefused));
         settle();
         EXPECT_EQ(log.last(SocketEventSocksRefused).value, Socks5AuthenticationFailed + status);
@@ -314,9 +307,9 @@ TEST_F(CMSocketSocks5Test, AnswerThatIsNoSocks5IsABadReply)
         bool methodStage;
     };
     const Case cases[] = {
-        {"SOCKS4 answer to the greeting", bytes({0, 90}), true},
-        {"wrong version in the reply", bytes({4, 0, 0, 1, 0, 0, 0, 0, 0, 0}), false},
-        {"unknown address type", bytes({5, 0, 0, 9, 0, 0, 0, 0, 0, 0}), false},
+        {"SOCKS4 answer to the greeting", byteList({0, 90}), true},
+        {"wrong version in the reply", byteList({4, 0, 0, 1, 0, 0, 0, 0, 0, 0}), false},
+        {"unknown address type", byteList({5, 0, 0, 9, 0, 0, 0, 0, 0, 0}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,7 +318,7 @@ TEST_F(CMSocketSocks5Test, AnswerThatIsNoSocks5IsABadReply)
         auto socket = connectThroughProxy(proxy, "127.0.0.1", 23);
         expectSent(proxy, kNoAuthGreeting);
         if (!c.methodStage) {
-            ASSERT_TRUE(proxy.write(bytes({5, 0})));
+            ASSERT_TRUE(proxy.write(byteList({5, 0})));
             expectSent(proxy, kConnectLoopback23);
         }
         ASSERT_TRUE(proxy.write(c.reply));
@@ -364,8 +357,8 @@ TEST_F(CMSocketSocks5Test, WhatCannotBeSentEndsTheStepWithAnErrorBeforeTheGreeti
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, QString(255, u'a'), 23);
     expectSent(proxy, kNoAuthGreeting);
-    ASSERT_TRUE(proxy.write(bytes({5, 0})));
-    EXPECT_EQ(proxy.read(5 + 255 + 2).mid(3, 2), bytes({3, 255}));
+    ASSERT_TRUE(proxy.write(byteList({5, 0})));
+    EXPECT_EQ(proxy.read(5 + 255 + 2).mid(3, 2), byteList({3, 255}));
 }
 
 TEST_F(CMSocketSocks5Test, WithoutAResolvedAddressTheProxyIsDialledByName)

@@ -2,6 +2,7 @@
 // socket driven by the test, and a recording owner logs every notification with the socket's
 // state and event selection at that moment.
 #include "common/CMSocket.h"
+#include "testsupport/ByteList.h"
 #include "testsupport/LoopbackFarEnd.h"
 #include "testsupport/SocketEventLog.h"
 #include "platform/MessagePump.h"
@@ -24,14 +25,6 @@ constexpr long kReadWriteClose = FD_READ | FD_WRITE | FD_CLOSE;
 // the 63 characters a DNS label may have.
 const QString kUnresolvableName =
     QStringLiteral("no-such-host-with-a-label-far-longer-than-sixty-three-characters-x.invalid");
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int value : values)
-        result.append(char(value));
-    return result;
-}
 
 class CMSocketTest : public ::testing::Test
 {
@@ -378,7 +371,8 @@ TEST_F(CMSocketTest, SocksRequestIsSentAfterTheProxyConnectIsNotified)
     const SocketEventRecord& event = log.last(SocketEventSocksConnected);
     EXPECT_EQ(event.state, SocketStateSocksWait);
     EXPECT_EQ(event.selected, 0) << "suspended";
-    EXPECT_EQ(proxy.read(14), bytes({4, 1, 0x12, 0x34, 127, 0, 0, 1, 'a', 'l', 'i', 'c', 'e', 0}));
+    EXPECT_EQ(proxy.read(14),
+              byteList({4, 1, 0x12, 0x34, 127, 0, 0, 1, 'a', 'l', 'i', 'c', 'e', 0}));
     EXPECT_EQ(socket->State(), SocketStateSocksWait);
     EXPECT_EQ(log.count(SocketEventConnected), 0);
 }
@@ -388,7 +382,7 @@ TEST_F(CMSocketTest, SocksReplyIsJudgedOnlyAtEightBytesAndDataBehindItFollows)
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, Socks4, "127.0.0.1", 23, "");
     ASSERT_EQ(proxy.read(9).size(), 9);
-    const QByteArray reply = bytes({0, 90, 0, 23, 127, 0, 0, 1});
+    const QByteArray reply = byteList({0, 90, 0, 23, 127, 0, 0, 1});
     for (int i = 0; i < 7; ++i) {
         ASSERT_TRUE(proxy.write(reply.mid(i, 1)));
         settle();
@@ -415,7 +409,7 @@ TEST_F(CMSocketTest, SocksGrantAloneGivesConnectedOnly)
     LoopbackFarEnd proxy;
     auto socket = connectThroughProxy(proxy, Socks4, "127.0.0.1", 23, "");
     ASSERT_EQ(proxy.read(9).size(), 9);
-    ASSERT_TRUE(proxy.write(bytes({0, 90, 0, 0, 0, 0, 0, 0})));
+    ASSERT_TRUE(proxy.write(byteList({0, 90, 0, 0, 0, 0, 0, 0})));
     ASSERT_TRUE(log.waitFor(SocketEventConnected));
     settle();
     EXPECT_EQ(log.count(SocketEventData), 0) << log.trace();
@@ -423,7 +417,9 @@ TEST_F(CMSocketTest, SocksGrantAloneGivesConnectedOnly)
     EXPECT_EQ(socket->State(), SocketStateConnected);
 }
 
-TEST_F(CMSocketTest, SocksRefusalReportsTheStatusByteAndChangesNothing)
+// A refusal is reported once: neither the reply nor what the proxy sends after it piles up in
+// the socket, raises the refusal again, or reaches the owner as data at the close.
+TEST_F(CMSocketTest, SocksRefusalIsReportedOnceAndWhatFollowsIsDropped)
 {
     for (const int status : {91, 92, 93}) {
         SCOPED_TRACE(status);
@@ -431,7 +427,7 @@ TEST_F(CMSocketTest, SocksRefusalReportsTheStatusByteAndChangesNothing)
         LoopbackFarEnd proxy;
         auto socket = connectThroughProxy(proxy, Socks4, "127.0.0.1", 23, "");
         ASSERT_EQ(proxy.read(9).size(), 9);
-        ASSERT_TRUE(proxy.write(bytes({0, status, 0, 0, 0, 0, 0, 0})));
+        ASSERT_TRUE(proxy.write(byteList({0, status, 0, 0, 0, 0, 0, 0})));
         ASSERT_TRUE(log.waitFor(SocketEventSocksRefused));
         settle();
         EXPECT_EQ(log.trace(SocketEventReadyToSend), "0 1 9");
@@ -440,7 +436,16 @@ TEST_F(CMSocketTest, SocksRefusalReportsTheStatusByteAndChangesNothing)
         EXPECT_EQ(refused.state, SocketStateSocksWait);
         EXPECT_EQ(refused.selected, kReadWriteClose) << "not suspended";
         EXPECT_EQ(socket->State(), SocketStateSocksWait);
-        EXPECT_EQ(socket->ReceivedCount(), 8) << "the reply stays buffered";
+        EXPECT_EQ(socket->ReceivedCount(), 0);
+
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(proxy.write(QByteArray(65536, char(status))));
+        settle();
+        EXPECT_EQ(socket->ReceivedCount(), 0);
+        EXPECT_EQ(socket->State(), SocketStateSocksWait);
+        proxy.close();
+        ASSERT_TRUE(log.waitFor(SocketEventClosed));
+        EXPECT_EQ(log.trace(SocketEventReadyToSend), "0 1 9 7");
     }
 }
 
@@ -453,10 +458,10 @@ TEST_F(CMSocketTest, Socks4aSendsTheNameOnlyWhenTheLocalLookupFails)
     };
     const QByteArray name = kUnresolvableName.toLatin1();
     const Case cases[] = {
-        {Socks4a, "localhost", bytes({4, 1, 0, 80, 127, 0, 0, 1, 'u', 0})},
-        {Socks4a, "127.0.0.1", bytes({4, 1, 0, 80, 127, 0, 0, 1, 'u', 0})},
-        {Socks4a, kUnresolvableName, bytes({4, 1, 0, 80, 0, 0, 0, 1, 'u', 0}) + name + '\0'},
-        {Socks4, "localhost", bytes({4, 1, 0, 80, 127, 0, 0, 1, 'u', 0})},
+        {Socks4a, "localhost", byteList({4, 1, 0, 80, 127, 0, 0, 1, 'u', 0})},
+        {Socks4a, "127.0.0.1", byteList({4, 1, 0, 80, 127, 0, 0, 1, 'u', 0})},
+        {Socks4a, kUnresolvableName, byteList({4, 1, 0, 80, 0, 0, 0, 1, 'u', 0}) + name + '\0'},
+        {Socks4, "localhost", byteList({4, 1, 0, 80, 127, 0, 0, 1, 'u', 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.toStdString() + (c.kind == Socks4a ? " SOCKS4a" : " SOCKS4"));
@@ -490,7 +495,7 @@ TEST_F(CMSocketTest, SocksWithoutAResolvedAddressDialsTheProxyByName)
     ASSERT_TRUE(socket.create());
     ASSERT_TRUE(socket.Connect("127.0.0.2", 2323));
     ASSERT_TRUE(proxy.accept());
-    EXPECT_EQ(proxy.read(9), bytes({4, 1, 0x09, 0x13, 127, 0, 0, 2, 0}));
+    EXPECT_EQ(proxy.read(9), byteList({4, 1, 0x09, 0x13, 127, 0, 0, 2, 0}));
 }
 
 TEST_F(CMSocketTest, ProxyKindZeroKeepsTheStoredProxyButConnectsDirectly)
@@ -534,7 +539,7 @@ TEST_F(CMSocketTlsLimitTest, HandshakeWithASilentPeerGivesUpWithWantRead)
     EXPECT_EQ(log.events.size(), before) << "the handshake notifies nothing";
     EXPECT_TRUE(socket->TlsSession()) << "a failed handshake stays attached until the close";
     EXPECT_EQ(socket->TlsContext(), context.get());
-    EXPECT_EQ(silent.read(1).left(1), bytes({0x16})) << "a TLS handshake record went out";
+    EXPECT_EQ(silent.read(1).left(1), byteList({0x16})) << "a TLS handshake record went out";
     socket->CloseConnection(true);
     EXPECT_FALSE(socket->TlsSession());
     EXPECT_FALSE(socket->TlsContext());

@@ -5,6 +5,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/StringTable.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -154,8 +155,7 @@ TEST_F(CTermoraCodePageDialogTest, EmptyFolderOffersTheDefaultOnly)
 
 TEST_F(CTermoraCodePageDialogTest, TheFolderSettingWinsOverTheDefaultFolder)
 {
-    const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(u"config"_s)));
+    EnvironmentGuard home("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(u"config"_s)));
     platform::ProfileStore::reset();
     {
         platform::AppBase app;
@@ -170,7 +170,6 @@ TEST_F(CTermoraCodePageDialogTest, TheFolderSettingWinsOverTheDefaultFolder)
         dialog.show();
         EXPECT_EQ(comboTexts(dialog), (QStringList{u"Default Code Page"_s, u"One"_s}));
     }
-    qputenv("XDG_CONFIG_HOME", oldHome);
     platform::ProfileStore::reset();
 }
 

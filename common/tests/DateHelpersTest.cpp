@@ -1,10 +1,12 @@
 #include "common/DateHelpers.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <ctime>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -88,19 +90,14 @@ protected:
     void SetUp() override
     {
         // A zone far from UTC, so that local time and UTC cannot be mistaken for each other.
-        savedZone = qgetenv("TZ");
-        hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "XYZ-5:30");
+        m_zone.emplace("TZ", QByteArray("XYZ-5:30"));
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override
     {
         QLocale::setDefault(QLocale::system());
-        if (hadZone)
-            qputenv("TZ", savedZone);
-        else
-            qunsetenv("TZ");
+        m_zone.reset();
         tzset();
     }
 
@@ -113,8 +110,8 @@ protected:
         return text;
     }
 
-    QByteArray savedZone;
-    bool hadZone = false;
+    // Set for the test; put back before the zone is read again.
+    std::optional<EnvironmentGuard> m_zone;
 };
 
 TEST_F(ClockTest, TimestampWithDate)

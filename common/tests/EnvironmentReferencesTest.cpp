@@ -1,4 +1,5 @@
 #include "common/EnvironmentReferences.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,11 @@ namespace {
 class EnvironmentReferencesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("H1_TEMP", "/tmp/user 1");
-        qputenv("H1_SHORT", "s");
-        qputenv("H1_SELF", "%H1_SELF%");
-        qputenv("H1_EMPTY", "");
-        qunsetenv("H1_UNDEFINED");
-    }
-    void TearDown() override
-    {
-        for (const char* name : {"H1_TEMP", "H1_SHORT", "H1_SELF", "H1_EMPTY"})
-            qunsetenv(name);
-    }
+    EnvironmentGuard m_temp{"H1_TEMP", QByteArray("/tmp/user 1")};
+    EnvironmentGuard m_short{"H1_SHORT", QByteArray("s")};
+    EnvironmentGuard m_self{"H1_SELF", QByteArray("%H1_SELF%")};
+    EnvironmentGuard m_empty{"H1_EMPTY", QByteArray("")};
+    EnvironmentGuard m_undefined{"H1_UNDEFINED", std::nullopt};
 
     static QString expanded(QString text)
     {
@@ -69,9 +62,8 @@ TEST_F(EnvironmentReferencesTest, Expansions)
 
 TEST_F(EnvironmentReferencesTest, ValueEndingInPercentDoesNotOpenAReference)
 {
-    qputenv("H1_PERCENT", "x%");
+    EnvironmentGuard percent("H1_PERCENT", QByteArray("x%"));
     EXPECT_EQ(expanded(u"%H1_PERCENT%H1_SHORT%"_s), u"x%H1_SHORT%"_s);
-    qunsetenv("H1_PERCENT");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/RegistryAccess.h"
 #include "common/UserEnvironmentFile.h"
 #include "platform/ProfileStore.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,27 +21,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-        m_savedConfigDirs = qgetenv("XDG_CONFIG_DIRS");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userFolder()));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(machineFolder()));
         ProfileStore::reset();
     }
 
-    void TearDown() override
-    {
-        restore("XDG_CONFIG_HOME", m_savedConfigHome);
-        restore("XDG_CONFIG_DIRS", m_savedConfigDirs);
-        ProfileStore::reset();
-    }
-
-    static void restore(const char* name, const QByteArray& value)
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
+    void TearDown() override { ProfileStore::reset(); }
 
     QString userFolder() const { return m_dir.filePath(QStringLiteral("user")); }
     QString machineFolder() const { return m_dir.filePath(QStringLiteral("machine")); }
@@ -61,8 +45,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QByteArray m_savedConfigHome;
-    QByteArray m_savedConfigDirs;
+    EnvironmentGuard m_configHome{"XDG_CONFIG_HOME", QFile::encodeName(userFolder())};
+    EnvironmentGuard m_configDirs{"XDG_CONFIG_DIRS", QFile::encodeName(machineFolder())};
 };
 
 TEST_F(RegistryAccessTest, KeyPathsBelowTheProgramKeyAreStoreSections)
@@ -177,15 +161,41 @@ TEST_F(RegistryAccessTest, DeletesValuesAndWholeKeys)
     EXPECT_EQ(store.readString(ProfileStore::Hive::User, QStringLiteral("FTP"), QStringLiteral("B")),
               QString());
 
-    // A text without a name would be the key's default value, which the store does not have.
-    EXPECT_FALSE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, kProgramKey + QStringLiteral("\\FTP"),
-                                       QString(), QStringLiteral("x"), true));
-
     EXPECT_TRUE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, kProgramKey + QStringLiteral("\\ftp"),
                                       QString(), QString(), true));
     EXPECT_FALSE(store.hasSection(ProfileStore::Hive::User, QStringLiteral("FTP")));
     EXPECT_FALSE(store.hasSection(ProfileStore::Hive::User, QStringLiteral("FTP\\Folders")));
     EXPECT_TRUE(store.hasSection(ProfileStore::Hive::User, QStringLiteral("FTPX")));
+}
+
+// A text without a name is the key's default value: written beside the named values, read back
+// with an empty name, replaced by the next write, and gone with the key.
+TEST_F(RegistryAccessTest, DefaultValueOfAKeyIsWrittenAndReadBack)
+{
+    const QString key = kProgramKey + QStringLiteral("\\FTP");
+    ASSERT_TRUE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, key, QStringLiteral("Named"),
+                                      QStringLiteral("kept"), true));
+    ASSERT_TRUE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, key, QString(),
+                                      QStringLiteral("first"), true));
+    ASSERT_TRUE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, key, QStringLiteral(""),
+                                      QStringLiteral("second"), true));
+
+    QString text;
+    ASSERT_TRUE(RegReadString(RegistryRoot::CurrentUser, key, QString(), text));
+    EXPECT_EQ(text, QStringLiteral("second"));
+    ASSERT_TRUE(RegReadString(RegistryRoot::CurrentUser, key, QStringLiteral("Named"), text));
+    EXPECT_EQ(text, QStringLiteral("kept"));
+    const ProfileStore& store = ProfileStore::instance();
+    EXPECT_EQ(store.values(ProfileStore::Hive::User, QStringLiteral("FTP")).size(), 2u);
+
+    // The user environment has no default value.
+    EXPECT_FALSE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, QStringLiteral("Environment"),
+                                       QString(), QStringLiteral("x"), true));
+    EXPECT_FALSE(QFile::exists(environmentFile()));
+
+    EXPECT_TRUE(RegWriteOrDeleteValue(RegistryRoot::CurrentUser, key, QString(), QString(), true));
+    EXPECT_FALSE(RegReadString(RegistryRoot::CurrentUser, key, QString(), text));
+    EXPECT_FALSE(store.hasSection(ProfileStore::Hive::User, QStringLiteral("FTP")));
 }
 
 TEST_F(RegistryAccessTest, ProgramKeyItselfIsRefused)

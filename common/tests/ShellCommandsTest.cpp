@@ -1,6 +1,7 @@
 #include "common/ShellCommands.h"
 
 #include "platform/MessageBox.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,9 +25,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(binFolder()));
         ASSERT_TRUE(QDir().mkpath(workFolder()));
-        m_savedPath = qgetenv("PATH");
     }
-    void TearDown() override { qputenv("PATH", m_savedPath); }
 
     QString binFolder() const { return m_dir.filePath(QStringLiteral("bin")); }
     QString workFolder() const { return m_dir.filePath(QStringLiteral("work folder")); }
@@ -57,8 +56,13 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The test's bin folder in front of the search path.
+    QByteArray pathWithBinFolder() const
+    {
+        return QFile::encodeName(binFolder()) + ':' + qgetenv("PATH");
+    }
+
     QTemporaryDir m_dir;
-    QByteArray m_savedPath;
 };
 
 TEST_F(ShellCommandsTest, ParametersArriveAsSeparateUninterpretedArguments)
@@ -86,7 +90,7 @@ TEST_F(ShellCommandsTest, ParametersArriveAsSeparateUninterpretedArguments)
 TEST_F(ShellCommandsTest, BareProgramNameIsLookedUpOnPath)
 {
     writeRecorder(QStringLiteral("orvane-recorder"));
-    qputenv("PATH", QFile::encodeName(binFolder()) + ':' + m_savedPath);
+    EnvironmentGuard path("PATH", pathWithBinFolder());
     ASSERT_EQ(RunShellCommand(QString(), QStringLiteral("orvane-recorder"), {QStringLiteral("x")}, 1,
                               false, QString()),
               0);
@@ -132,7 +136,7 @@ TEST_F(ShellCommandsTest, ShellOpenNeverStartsAProgram)
     entry.write("[Desktop Entry]\nType=Application\nName=x\nExec=" + QFile::encodeName(program)
                 + "\n");
     entry.close();
-    qputenv("PATH", QFile::encodeName(binFolder()) + ':' + m_savedPath);
+    EnvironmentGuard path("PATH", pathWithBinFolder());
     struct Case
     {
         QString target;

@@ -1,4 +1,5 @@
 #include "common/SystemInfo.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -7,6 +8,7 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -21,23 +23,20 @@ const bool g_withoutGui = [] {
     std::_Exit(IsFontInstalled(QStringLiteral("Sans")) ? 1 : 0);
 }();
 
-class ClientNameTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { m_saved = qgetenv("CLIENTNAME"); }
-    void TearDown() override
-    {
-        if (m_saved.isNull())
-            qunsetenv("CLIENTNAME");
-        else
-            qputenv("CLIENTNAME", m_saved);
-    }
-    QByteArray m_saved;
-};
+// Started again with SYSTEM_INFO_TEST_PRINT_NAME set (under a host name of the test's choice),
+// this program prints the computer name before main() and exits.
+const bool g_printName = [] {
+    if (!qEnvironmentVariableIsSet("SYSTEM_INFO_TEST_PRINT_NAME"))
+        return false;
+    std::fputs(GetClientComputerName(false).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
 
-TEST_F(ClientNameTest, ClientNameOnlyOutsideTheConsole)
+TEST(ClientNameTest, ClientNameOnlyOutsideTheConsole)
 {
-    const QString computer = QSysInfo::machineHostName().left(15);
+    EnvironmentGuard clientName("CLIENTNAME", std::nullopt);
+    const QString computer = QSysInfo::machineHostName().toUpper().left(15);
     ASSERT_FALSE(computer.isEmpty());
     struct Case
     {
@@ -61,6 +60,46 @@ TEST_F(ClientNameTest, ClientNameOnlyOutsideTheConsole)
         else
             qunsetenv("CLIENTNAME");
         EXPECT_EQ(GetClientComputerName(c.preferClient), c.expected);
+    }
+}
+
+// The computer name is the host name in the Windows form hosts match against: upper case, at
+// most 15 characters. Run in a private UTS namespace so the host name is the test's own.
+TEST(ClientNameTest, ComputerNameIsUpperCaseAndAtMostFifteenCharacters)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("true")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        GTEST_SKIP() << "no private UTS namespace here (unshare -r -u)";
+
+    struct Case
+    {
+        QString hostName;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ws-0042.example.org"), QStringLiteral("WS-0042.EXAMPLE")},
+        {QStringLiteral("Mixed-Case-Box"), QStringLiteral("MIXED-CASE-BOX")},
+        {QStringLiteral("exactly15chars1"), QStringLiteral("EXACTLY15CHARS1")},
+        {QStringLiteral("a"), QStringLiteral("A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostName.toStdString());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SYSTEM_INFO_TEST_PRINT_NAME"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        // The names go as arguments, never into the shell text.
+        const QString script = QStringLiteral("hostname \"$1\" && exec \"$0\" --gtest_filter=-*");
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-r"), QStringLiteral("-u"), QStringLiteral("sh"),
+                     QStringLiteral("-c"), script, QCoreApplication::applicationFilePath(),
+                     c.hostName});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()), c.expected);
     }
 }
 

@@ -394,6 +394,43 @@ TEST_F(IniFileTest, BatchFlushReportsTheFirstFailureAndStaysOpen)
     EXPECT_EQ(readBytes(good), QByteArray("[A]\r\nx=2\r\n"));
 }
 
+TEST_F(IniFileTest, BatchWritesOrDropsOneFileOnItsOwn)
+{
+    const QString kept = path("kept.ini");
+    const QString dropped = path("dropped.ini");
+    const QString later = path("later.ini");
+    ASSERT_TRUE(writeBytes(dropped, "[A]\nold=1\n"));
+    {
+        IniBatch batch;
+        EXPECT_EQ(iniWriteString(kept, "A", "x", "1"), 0);
+        EXPECT_EQ(iniWriteString(dropped, "A", QString(), QString()), 0);
+        EXPECT_EQ(iniWriteString(dropped, "A", "new", "2"), 0);
+        EXPECT_EQ(iniWriteString(later, "A", "y", "3"), 0);
+
+        EXPECT_EQ(batch.flush(kept), 0);
+        EXPECT_EQ(readBytes(kept), QByteArray("[A]\r\nx=1\r\n"));
+        EXPECT_FALSE(QFile::exists(later));
+
+        batch.discard(dropped);
+        EXPECT_EQ(iniReadString(dropped, "A", "old"), "1");
+        EXPECT_EQ(iniReadString(dropped, "A", "new", "absent"), "absent");
+    }
+    EXPECT_EQ(readBytes(dropped), QByteArray("[A]\nold=1\n"));
+    EXPECT_EQ(readBytes(later), QByteArray("[A]\r\ny=3\r\n"));
+    EXPECT_EQ(readBytes(kept), QByteArray("[A]\r\nx=1\r\n"));
+}
+
+TEST_F(IniFileTest, FailedFileFlushLeavesNothingPending)
+{
+    const QString bad = path("absent/bad.ini");
+    IniBatch batch;
+    EXPECT_EQ(iniWriteString(bad, "A", "x", "1"), 0);
+    EXPECT_EQ(batch.flush(bad), ENOENT);
+    ASSERT_TRUE(QDir().mkpath(path("absent")));
+    EXPECT_EQ(batch.flush(), 0);
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
 TEST_F(IniFileTest, BatchBelongsToItsThread)
 {
     const QString file = path("shared.ini");

@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/Patience.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,8 +18,6 @@ using namespace platform;
 using testsupport::ScriptedMessageBoxes;
 
 namespace {
-
-constexpr std::uint32_t kPatience = 10000; // ms; only reached when something is broken
 
 // What the Qt box looked like when it was answered.
 struct Shown

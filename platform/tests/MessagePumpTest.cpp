@@ -1,5 +1,6 @@
 #include "platform/MessagePump.h"
 #include "platform/MessageWindow.h"
+#include "testsupport/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@ protected:
         return 0;
     }
 };
-
-constexpr std::uint32_t kPatience = 10000; // ms; only reached when something is broken
 
 } // namespace
 

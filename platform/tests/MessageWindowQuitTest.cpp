@@ -1,5 +1,6 @@
-// What happens to sends from other threads once the application begins to quit. A program of its
-// own: after the quit no send from a worker reaches a window any more.
+// What happens to sends from other threads once the application begins to quit. Each case needs
+// a process of its own (CTest runs every case alone): after the quit no send from a worker reaches
+// a window any more.
 #include "platform/MessagePump.h"
 #include "platform/MessageWindow.h"
 
@@ -18,7 +19,7 @@ using platform::WindowHandle;
 
 namespace {
 
-class CountingWindow : public MessageWindow
+class HandlingCountWindow : public MessageWindow
 {
 public:
     std::atomic<int> handled{0};
@@ -66,7 +67,7 @@ void beginToQuit()
 
 TEST(MessageWindowQuitTest, SendsFromWorkersGetZeroOnceTheApplicationQuits)
 {
-    CountingWindow window;
+    HandlingCountWindow window;
     const WindowHandle handle = window.handle();
 
     // Before the quit a send is answered by the handler.

@@ -1,5 +1,6 @@
 #include "platform/MessagePump.h"
 #include "platform/MessageWindow.h"
+#include "testsupport/Patience.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -88,8 +89,6 @@ QThread* guiThread()
 {
     return QCoreApplication::instance()->thread();
 }
-
-constexpr std::uint32_t kPatience = 10000; // ms; only reached when something is broken
 
 } // namespace
 

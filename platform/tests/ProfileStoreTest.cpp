@@ -2,6 +2,7 @@
 
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/TestFiles.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ TEST_F(ProfileStoreTest, FilesComeFromTheXdgVariables)
     EXPECT_EQ(ProfileStore::instance().machineFile(), vendorFile);
 
     // Unset or relative variables fall back to the defaults.
-    qputenv("XDG_CONFIG_HOME", "relative/folder");
-    qunsetenv("XDG_CONFIG_DIRS");
+    EnvironmentGuard home("XDG_CONFIG_HOME", QByteArray("relative/folder"));
+    EnvironmentGuard dirs("XDG_CONFIG_DIRS", std::nullopt);
     ProfileStore::reset();
     EXPECT_EQ(ProfileStore::instance().userFile(), QDir::homePath() + "/.config/Orvane/Termora.ini");
     EXPECT_EQ(ProfileStore::instance().machineFile(), "/etc/xdg/Orvane/Termora.ini");

@@ -14,39 +14,17 @@
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "termora/model/ProgramConfiguration.h"
 
 #include <QFileInfo>
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
-
-// The fall-back terminal types of a family whose profile list ran out after its first name.
-QString FallbackTerminalTypes(TerminalFamily family, const QString& first)
-{
-    if (family == kFamily3278 || family == kFamily3279) {
-        if (!first.startsWith(QLatin1String("IBM-327")) || !first.endsWith(QLatin1String("-E")))
-            return {};
-        QString list;
-        if (first.size() > 7 && first.at(7) == u'8') {
-            QString colour = first;
-            colour[7] = u'9';
-            list = colour + u';';
-        }
-        return list + first.left(first.size() - 2);
-    }
-    if (family == kFamilyNvt || family == kFamilyAnsi)
-        return QStringLiteral("xterm");
-    if (family == kFamilyVt100 || family == kFamilyVt220) {
-        if (first.startsWith(QLatin1String("DEC-")))
-            return first.mid(4);
-        return {};
-    }
-    return {};
-}
 
 // A code page whose characters can take two bytes.
 bool IsDoubleByteCodePage(int codePage)
@@ -73,7 +51,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_logFile = p.LogFile;
     m_printerFile = p.PrinterFile;
     m_clipboardFile = p.ClipboardFile;
-    m_logAppend = (p.HostOptions & 0x80) != 0;
+    m_logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
     m_logFormat = p.LogFileFormat;
     m_printerFileFormat = p.PrinterFileFormat;
     m_clipboardFileFormat = p.ClipboardFileFormat;
@@ -84,14 +62,14 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
 
     // Before any family is installed the session answers with the character-family routines
     // and its own cursor placement.
-    m_personality.HostData = &CTermoraSession::HostDataCharacter;
-    m_personality.Character = &CTermoraSession::CharacterCharacter;
-    m_personality.SetCursor = &CTermoraSession::SetCursorGeneric;
+    m_personality = {
+        .HostData = &CTermoraSession::HostDataCharacter,
+        .Character = &CTermoraSession::CharacterCharacter,
+        .SetCursor = &CTermoraSession::SetCursorGeneric,
+    };
 
     InitScreenSize();
     ResetNegotiation();
-    m_state3270E = State3270EOff;
-    m_functions3270E = 0;
 
     m_creationTick = platform::tickCount();
     m_title = FormatString(u"%d: %s", int(m_sessionNumber), m_name);
@@ -131,26 +109,8 @@ void CTermoraSession::InitScreenSize()
 
 void CTermoraSession::ResetNegotiation()
 {
-    m_hostWillBinary = m_sessionWillBinary = false;
-    m_hostWillEor = m_sessionWillEor = false;
-    m_hostWillEcho = m_sessionWillEcho = false;
-    m_hostWillSga = m_sessionWillSga = false;
-    m_nawsAgreed = m_timingMarkAgreed = false;
-    m_terminalTypeSent = false;
-    m_flowControl = 0;
-    m_state3270E = State3270EOff;
-    m_collectingIac = false;
-    m_iacLength = 0;
-
-    m_terminalTypeList = m_profile->TelnetTerminalType;
-    const qsizetype separator = m_terminalTypeList.indexOf(u';');
-    m_terminalType = separator < 0 ? m_terminalTypeList : m_terminalTypeList.left(separator);
-    m_terminalTypeList = separator < 0 ? QString() : m_terminalTypeList.mid(separator + 1);
-    if (m_terminalTypeList.isEmpty())
-        m_terminalTypeList = FallbackTerminalTypes(m_requestedFamily, m_terminalType);
-
-    m_luList = m_profile->LUname;
-    ExpandEnvironmentReferences(m_luList);
+    // The Telnet layer clears its state and loads the type and LU lists from the profile.
+    m_telnet.Reset();
 }
 
 void CTermoraSession::InstallPersonality(TerminalFamily family)
@@ -199,10 +159,10 @@ void CTermoraSession::ApplySettings()
 
     if (p.LogFile != m_logFile) {
         m_logFile = p.LogFile;
-        m_logAppend = (p.HostOptions & 0x80) != 0;
+        m_logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
         m_logFormat = p.LogFileFormat;
     }
-    m_loggingEnabled = (p.HostOptions & 0x40) != 0;
+    m_loggingEnabled = (p.HostOptions & hostopt::LoggingEnabled) != 0;
     if (m_logFormat == 0) {
         if (m_hostCodePage->IsDoubleByte())
             m_logFormat = 4;
@@ -222,7 +182,7 @@ void CTermoraSession::ApplySettings()
             m_logAppend = false;
     }
 
-    if (p.PrintOptions & 0x08) {
+    if (p.PrintOptions & printopt::ToDiskFile) {
         if (p.PrinterFile != m_printerFile) {
             m_printerFile = p.PrinterFile;
             m_printerFileFormat = p.PrinterFileFormat;
@@ -249,28 +209,28 @@ void CTermoraSession::ApplySettings()
     const std::size_t typeAheadSize = p.TypeAheadBufferSize > 0 ? p.TypeAheadBufferSize : 0;
     if (typeAheadSize != m_typeAhead.size())
         m_typeAhead.assign(typeAheadSize, 0);
-    if (p.KeyboardOptions & 0x01)
+    if (p.KeyboardOptions & kbdopt::TypeAheadDisabled)
         std::fill(m_typeAhead.begin(), m_typeAhead.end(), 0);
 
     const bool framesShowStatus = m_frame && m_frame->ShowsStatusLines()
         && !(m_store.configuration.preferences & ProgramConfiguration::kFullScreenKeepsSessionBars);
-    m_statusLineShown = framesShowStatus || (p.DisplayOptions & 0x100) != 0;
+    m_statusLineShown = framesShowStatus || (p.DisplayOptions & dispopt::StatusLineInWindow) != 0;
 
     if (p.KeepAliveInterval != m_keepAliveInterval) {
         m_keepAliveInterval = p.KeepAliveInterval;
         m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
     }
 
-    if (p.TerminalOptions & 0x1000)
+    if (p.TerminalOptions & termopt::NonBlinkCursorDisabled)
         m_cursorBlink = true;
 
-    if (p.HostOptions & 0x10) {
+    if (p.HostOptions & hostopt::UseProxy) {
         m_proxyHost = p.ProxyHostName;
         m_proxyCommand = p.ProxyCommand;
         m_proxyUser = p.ProxyUserName;
         m_proxyPassword = p.ProxyPassword;
         m_proxyPort = p.ProxyPort;
-        m_proxyType = p.ProxyType;
+        m_proxyType = ProxyTypeFromCode(p.ProxyType);
     } else {
         m_proxyHost.clear();
     }
@@ -318,7 +278,7 @@ void CTermoraSession::ShowStatusMessage(const QString& text)
 
 void CTermoraSession::TypeCharacter(char16_t character)
 {
-    if (m_reconnectCountdown != 0) {
+    if (IsReconnectCountingDown()) {
         Reconnect();
         return;
     }
@@ -328,7 +288,7 @@ void CTermoraSession::TypeCharacter(char16_t character)
 
 void CTermoraSession::ExecuteKeyFunction(int functionId)
 {
-    if (m_reconnectCountdown != 0) {
+    if (IsReconnectCountingDown()) {
         Reconnect();
         return;
     }
@@ -347,6 +307,69 @@ int CTermoraSession::SetCursorGeneric(int address, int)
     if (m_shown && m_view)
         m_view->PlaceCursor(address);
     return 1;
+}
+
+// ---- What the families ask of the session ----
+
+int CTermoraSession::SendToHost(const std::uint8_t* bytes, int count)
+{
+    return SendRaw(bytes, count);
+}
+
+std::span<ScreenCell> CTermoraSession::ScreenCells()
+{
+    return m_cells;
+}
+
+void CTermoraSession::ClearScreen(const ScreenCell& blank)
+{
+    m_cells.assign(std::size_t(std::max(m_cellCount, 0)), blank);
+    m_cursorAddress = 0;
+    m_screenChanged = true;
+}
+
+void CTermoraSession::MarkScreenChanged()
+{
+    m_screenChanged = true;
+}
+
+void CTermoraSession::MoveCursor(int address)
+{
+    SetCursorGeneric(address, 0);
+}
+
+void CTermoraSession::HideCaret()
+{
+    if (m_shown && m_view)
+        m_view->DestroyCursor();
+}
+
+void CTermoraSession::InvalidateView()
+{
+    if (m_shown && m_view && m_screenChanged)
+        m_view->InvalidateAll();
+}
+
+void CTermoraSession::Bell()
+{
+    if (m_frame)
+        m_frame->PlayAlert(0);
+}
+
+void CTermoraSession::TraceLine(char kind, const QString& text)
+{
+    if (IsTracing())
+        TraceText(kind, "%s", text.toUtf8().constData());
+}
+
+std::uint32_t CTermoraSession::TerminalOptions() const
+{
+    return m_profile->TerminalOptions;
+}
+
+int CTermoraSession::AnsiCodePage() const
+{
+    return m_ansiCodePage;
 }
 
 void CTermoraSession::ForgetTraceCharacterTable()

@@ -1,4 +1,7 @@
 #pragma once
+#ifdef TERMORA_ENGINE_FAMILY
+#error "a terminal family reaches the session only through SessionServices"
+#endif
 // CTermoraSession: one open host session of the emulator, one per session tab.
 //
 // The session is its own socket (CMSocket). It connects to the host of its profile, directly or
@@ -8,23 +11,31 @@
 // starts as NVT and switches to record mode once the host agrees BINARY and END-OF-RECORD.
 //
 // The installed family fills the session's TerminalPersonality, a table of routines of the session
-// that callers test before calling. The family-specific state and routines live in their own
-// source files:
+// that callers test before calling, from the family's one constant table. Each family is a class in
+// its own folder (vt/ for the character families) that owns its state and reaches the session only
+// through SessionServices, which the session implements; the table's routines forward to it. The
+// session's own code lives in these source files:
 //   CTermoraSession.cpp            construction, sizes, personalities, settings, status, keys
 //   CTermoraSessionConnection.cpp  host list, connect, proxies, socket events, reconnect, the tick
-//   CTermoraSessionTelnet.cpp      the Telnet byte parser, options, TN3270E, output buffer
+//   CTermoraSessionTelnet.cpp      the session's side of the Telnet layer (telnet/), output buffer
 //   CTermoraSessionTrace.cpp       trace records and response-time statistics
 //   CTermoraSessionTls.cpp         TLS context and STARTTLS hand-over
-//   CTermoraSessionVt.cpp          the character families
+//   CTermoraSessionVt.cpp          the character families' table and forwarders to vt/VtFamily
+//   CTermoraSessionRecord.cpp      the 3270 and 5250 families' tables, as far as record mode needs
 //
 // The session reaches the main frame and the view only through SessionFrame and SessionView, and
 // its document through the socket owner (a platform::CommandTarget that gets ID_SOCKET_EVENT and
 // calls HandleSocketEvent). GUI thread only.
 
 #include "common/CMSocket.h"
+#include "termora/engine/ConnectionState.h"
 #include "termora/engine/ScreenCell.h"
+#include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
-#include "termora/engine/VtState.h"
+#include "termora/engine/telnet/TelnetCodes.h"
+#include "termora/engine/telnet/TelnetProtocol.h"
+#include "termora/engine/vt/VtFamily.h"
+#include "termora/model/ProxyType.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <QByteArray>
@@ -48,52 +59,7 @@ namespace platform {
 class CommandTarget;
 }
 
-// Telnet bytes.
-namespace telnet {
-constexpr std::uint8_t IAC = 255;
-constexpr std::uint8_t DONT = 254;
-constexpr std::uint8_t DO = 253;
-constexpr std::uint8_t WONT = 252;
-constexpr std::uint8_t WILL = 251;
-constexpr std::uint8_t SB = 250;
-constexpr std::uint8_t GA = 249;
-constexpr std::uint8_t NOP = 241;
-constexpr std::uint8_t SE = 240;
-constexpr std::uint8_t EOR = 239;
-
-constexpr std::uint8_t OptBinary = 0;
-constexpr std::uint8_t OptEcho = 1;
-constexpr std::uint8_t OptSuppressGoAhead = 3;
-constexpr std::uint8_t OptTimingMark = 6;
-constexpr std::uint8_t OptTerminalType = 24;
-constexpr std::uint8_t OptEndOfRecord = 25;
-constexpr std::uint8_t OptNaws = 31;
-constexpr std::uint8_t OptFlowControl = 33;
-constexpr std::uint8_t OptNewEnviron = 39;
-constexpr std::uint8_t OptTn3270E = 40;
-constexpr std::uint8_t OptStartTls = 46;
-} // namespace telnet
-
-// The TN3270E state of a session.
-enum State3270E : std::int32_t {
-    State3270EOff = 0,       // plain 3270 over Telnet
-    State3270EBound = 1,     // 3270-DATA exchanged
-    State3270EAgreed = 2,    // TN3270E accepted, device type being negotiated
-    State3270ERequested = 3, // functions requested
-    State3270ENvt = 4,       // the host sends NVT-DATA in line mode
-    State3270ESscpLu = 5,    // no LU-LU session: SSCP-LU-DATA in line mode
-};
-
-// The agreed TN3270E functions.
-enum Functions3270E : std::uint32_t {
-    Function3270EBindImage = 0x01,
-    Function3270EDataStreamCtl = 0x02,
-    Function3270EResponses = 0x04,
-    Function3270EScsCtlCodes = 0x08,
-    Function3270ESysReq = 0x10,
-};
-
-class CTermoraSession : public CMSocket
+class CTermoraSession : public CMSocket, public SessionServices, private TelnetEvents
 {
 public:
     // The session's routines as the deferred call holds them.
@@ -131,7 +97,7 @@ public:
 
     // The status text (or, for an empty one, the session's default message) goes to the frame's
     // message line while the session is shown, and always to the trace as a ';' record.
-    void ShowStatusMessage(const QString& text);
+    void ShowStatusMessage(const QString& text) override;
     const QString& StatusMessage() const { return m_statusText; }
 
     // A typed character and a key function, as the keyboard delivers them after the key map
@@ -170,19 +136,49 @@ public:
     static constexpr unsigned kTickTimerId = 101;
 
     // Runs a command line the host asks for, without a shell and without blocking the GUI
-    // thread (unless the wait flag is set); 0 or a system error code.
+    // thread (unless the wait flag is set); 0 or a system error code. With the wait flag messages
+    // are pumped until the program ends, and the session may be deleted meanwhile: a caller takes
+    // LifeToken() before and touches the session afterwards only while the token has not expired.
+    // The routine itself reads nothing of the session after the wait.
     int RunLocalCommand(const QString& commandLine, bool wait);
+    // Expires when the session is deleted.
+    std::weak_ptr<const void> LifeToken() const { return m_life; }
 
-    bool IsMarkedForClosing() const { return m_markedForClosing; }
+    ConnectionState GetConnectionState() const { return m_connectionState; }
+    bool IsMarkedForClosing() const { return m_connectionState == ConnectionState::Closing; }
+    // Set by the first connection of the session and never cleared.
     bool HasConnected() const { return m_hasConnected; }
+    // A proxy is in use and has made the connection to the host.
+    bool ProxyStepDone() const;
+    // Connected for SSH: the server's version line is awaited or the SSH layer takes over.
+    bool SshMode() const;
+    bool WaitingForSshBanner() const
+    {
+        return m_connectionState == ConnectionState::SshBannerWait;
+    }
+    // A reconnect counts down; a key pressed now reconnects at once.
+    bool IsReconnectCountingDown() const
+    {
+        return m_connectionState == ConnectionState::ReconnectCountdown;
+    }
     const QString& CurrentEntry() const { return m_currentEntry; }
     const QString& CurrentHost() const { return m_currentHost; }
     int CurrentPort() const { return m_currentPort; }
     const QString& RemainingHosts() const { return m_hostList; }
     int IpVersion() const { return m_ipVersion; }
     const QString& PeerAddress() const { return m_peerAddress; }
-    std::uint16_t ReconnectCount() const { return m_reconnectCountdown; }
+    // The seconds left while a reconnect counts down, else 0.
+    std::uint16_t ReconnectCount() const
+    {
+        return IsReconnectCountingDown() ? m_reconnectSeconds : 0;
+    }
     std::int32_t ConnectCountdown() const { return m_connectCountdown; }
+    // How long the session waits for an SSH server's version line (lines may come before it)
+    // before it takes the host for a Telnet host.
+    static constexpr std::int64_t kSshBannerWaitSeconds = 30;
+    // The most the server may send before its version line; more, and the wait ends as at the
+    // time-out.
+    static constexpr qsizetype kMaxSshPreamble = 65536;
 
     // ---- Telnet (CTermoraSessionTelnet.cpp) ----
 
@@ -198,21 +194,24 @@ public:
     void PutOutputByte(std::uint8_t byte);
     void ReserveOutput(int count);
     void FlushOutput();
-    void GrowRecordBuffer(int count);
+    void GrowRecordBuffer(int count) { m_telnet.GrowRecordBuffer(count); }
 
+    // Record mode starts once the host sends BINARY and END-OF-RECORD; it ends with NVT.
     void CheckRecordMode();
     void RevertToNvt();
 
     TerminalFamily RequestedFamily() const { return m_requestedFamily; }
     TerminalFamily CurrentFamily() const { return m_currentFamily; }
-    State3270E Get3270EState() const { return m_state3270E; }
-    std::uint32_t Functions3270E() const { return m_functions3270E; }
-    const QString& DeviceName() const { return m_deviceName; }
-    const QString& TerminalType() const { return m_terminalType; }
-    const QString& RemainingTerminalTypes() const { return m_terminalTypeList; }
-    const QString& RemainingLuNames() const { return m_luList; }
+    // The Telnet layer: option states, TN3270E, the type and LU lists, the record buffer.
+    const TelnetProtocol& Telnet() const { return m_telnet; }
+    State3270E Get3270EState() const { return m_telnet.Get3270EState(); }
+    std::uint32_t Functions3270E() const { return m_telnet.Functions3270E(); }
+    const QString& DeviceName() const { return m_telnet.DeviceName(); }
+    const QString& TerminalType() const { return m_telnet.TerminalType(); }
+    const QString& RemainingTerminalTypes() const { return m_telnet.RemainingTerminalTypes(); }
+    const QString& RemainingLuNames() const { return m_telnet.RemainingLuNames(); }
     // The bytes still unparsed in the chunk being parsed (the families read it).
-    int BytesLeftInChunk() const { return m_bytesLeftInChunk; }
+    int BytesLeftInChunk() const { return m_telnet.BytesLeftInChunk(); }
     int OutputLength() const { return static_cast<int>(m_output.size()); }
     std::uint64_t BytesSent() const { return m_bytesSent; }
     std::uint64_t BytesReceived() const { return m_bytesReceived; }
@@ -220,6 +219,8 @@ public:
     // ---- Trace and response time (CTermoraSessionTrace.cpp) ----
 
     void TraceData(const std::uint8_t* bytes, int count, char kind);
+    // A record of the kind that says data went by without showing it ("[hidden]"): for secrets.
+    void TraceHidden(char kind);
     // Formats (at most 511 characters) and writes a record of the kind.
     void TraceText(char kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // "RCVD: IAC ..." (direction '<') or "SENT: IAC ..." as a ';' record.
@@ -246,44 +247,64 @@ public:
 
     // ---- Public state the families and the shell read ----
 
-    int Columns() const { return m_columns; }
-    int Rows() const { return m_rows; }
+    int Columns() const override { return m_columns; }
+    int Rows() const override { return m_rows; }
     int CellCount() const { return m_cellCount; }
     int DefaultRows() const { return m_defaultRows; }
     int DefaultColumns() const { return m_defaultColumns; }
     int AlternateRows() const { return m_alternateRows; }
     int AlternateColumns() const { return m_alternateColumns; }
-    int CursorAddress() const { return m_cursorAddress; }
+    int CursorAddress() const override { return m_cursorAddress; }
     const std::vector<ScreenCell>& Cells() const { return m_cells; }
     bool IsPersonalityInstalled() const { return m_personalityInstalled; }
     const TerminalPersonality& Personality() const { return m_personality; }
 
 protected:
     // Seconds since 1970 (keep-alive and re-key times); tests replace the clock.
-    virtual std::int64_t CurrentTime() const;
+    std::int64_t CurrentTime() const override;
     // Where SendRaw hands bytes on a plain or TLS connection (SendData); tests capture here.
     virtual void TransmitBytes(const char* bytes, int count);
 
     // Clears the frame trace's character table when it is this session's host code page table.
     void ForgetTraceCharacterTable();
 
-    // ---- Telnet internals ----
-    int HandleTelnetCommand();
-    int Handle3270ESubnegotiation();
-    void HandleOption(std::uint8_t command, std::uint8_t option);
-    void HandleSubnegotiation();
-    void SendTerminalType();
-    void SendDeviceTypeRequest();
-    void SendWindowSize();
-    void AnswerNewEnviron(const std::uint8_t* list, int length);
-    QString AppendEnvironVariable(std::uint8_t type, const std::uint8_t* name, int nameLength,
-                                  const QString* value);
-    int ScanEnvironName(const std::uint8_t*& cursor, const std::uint8_t* end);
-    void Refuse3270E();
-    void Complete3270E();
-    void SendOptionReply(std::uint8_t command, std::uint8_t option);
+    // ---- Telnet internals: what the Telnet layer asks of the session (TelnetEvents) ----
+    TelnetSettings CurrentTelnetSettings() const override;
+    void QueueTelnetOutput(const std::uint8_t* bytes, int count) override;
+    void FlushTelnetOutput() override;
+    bool InRecordMode() const override;
+    int DeliverStream(const std::uint8_t* bytes, int count) override;
+    void DeliverRecord(const std::uint8_t* bytes, int count) override;
+    void TraceTelnetLine(char kind, const QString& text) override;
+    void TerminalTypeAsked() override;
+    void RecordModeAgreed() override;
+    void RecordModeWithdrawn() override;
+    bool ContinueInNvt() override;
+    bool StartTlsHandshake() override;
+    void TlsNotOffered() override;
+    bool TelnetReadingStopped() const override;
 
     // ---- Connection internals ----
+    // The one way to change the connection state; every change goes to the trace as
+    // "[OLD] -> [NEW]". Closing is final: no change leaves it.
+    void SetConnectionState(ConnectionState state);
+    void MarkForClosing() { SetConnectionState(ConnectionState::Closing); }
+    // The command proxy's login waits for the proxy's first data.
+    bool CommandProxyLoginPending() const
+    {
+        return m_connectionState == ConnectionState::CommandProxyLogin;
+    }
+    // The deferred call after the command proxy's login: TLS on the connection the login was for.
+    void StartTlsAfterProxyLogin();
+    // Drops the deferred call when it is the routine given.
+    void CancelDeferredCall(SessionRoutine routine);
+    // Looks for the SSH server's version line in the received bytes, which stay buffered: posts
+    // the switch to SSH when it has come, or ends the wait when too much came without it.
+    void ReadSshBanner();
+    // No version line came: the host is a Telnet host after all, and what it sent is Telnet data.
+    void EndSshBannerWait();
+    // Takes the socket's received bytes and parses them.
+    void ParseReceivedBytes();
     void OnTimerTickDuties();
     // After a Connect that failed (and told the user why): the automatic reconnect when the
     // profile asks for it and it can be scheduled, else the session is marked for closing.
@@ -291,7 +312,7 @@ protected:
     // The reconnect after the profile's delay when the profile asks for automatic reconnection;
     // false (nothing done) when it does not.
     bool StartAutomaticReconnect();
-    // A proxy host is set and its type is one of 1-5.
+    // A proxy host is set and its type names a proxy.
     bool UsesProxy() const;
     // HTTP CONNECT: sends the request (the proxy command text, expanded, when there is one);
     // collects the proxy's reply header from the received bytes and judges it.
@@ -307,6 +328,11 @@ protected:
     static constexpr int kMaxProxyReply = 16384;
 
     // ---- Personality installers (one source file per family) ----
+    // Each family's table: copied into m_personality when the family is installed.
+    static const TerminalPersonality kCharacterPersonality;
+    static const TerminalPersonality kRecordPersonality3270;
+    static const TerminalPersonality kRecordPersonality5250;
+    // The character families' routines forward to m_vt (vt/VtFamily).
     void InstallCharacterFamily();
     int RemoveCharacterFamily();
     int HostDataCharacter(int length, const std::uint8_t* bytes);
@@ -316,13 +342,19 @@ protected:
     int RemoveRecordFamily();
     // The session's own SetCursor: wraps the address into the screen, stores it, moves the caret.
     int SetCursorGeneric(int address, int flag);
-    // The character families' byte machine (first form: printable characters, CR, LF, BS).
-    void ParseVtBytes(const std::uint8_t* bytes, int count);
-    void WriteVtCharacter(unsigned character);
-    void ScrollVtUp();
-    // A line feed's move: at the bottom margin the scroll region scrolls up, elsewhere the cursor
-    // goes down a row (never past the last row).
-    void AdvanceVtLine();
+
+    // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
+    int SendToHost(const std::uint8_t* bytes, int count) override;
+    std::span<ScreenCell> ScreenCells() override;
+    void ClearScreen(const ScreenCell& blank) override;
+    void MarkScreenChanged() override;
+    void MoveCursor(int address) override;
+    void HideCaret() override;
+    void InvalidateView() override;
+    void Bell() override;
+    void TraceLine(char kind, const QString& text) override;
+    std::uint32_t TerminalOptions() const override;
+    int AnsiCodePage() const override;
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'
@@ -354,9 +386,9 @@ protected:
     QString m_currentEntry;
     QString m_currentHost;
     int m_currentPort = 23;
+    ConnectionState m_connectionState = ConnectionState::Idle;
     bool m_hasConnected = false;
     std::int32_t m_connectCountdown = 0;
-    bool m_markedForClosing = false;
     int m_ipVersion = 4;
     QString m_peerAddress;
     QString m_proxyHost;
@@ -364,36 +396,24 @@ protected:
     QString m_proxyUser;
     QString m_proxyPassword;
     int m_proxyPort = 0;
-    int m_proxyType = 0;
-    bool m_proxyStepDone = false;
-    // Bytes of the HTTP CONNECT reply read so far, while the proxy step is not done.
+    ProxyType m_proxyType = ProxyType::None;
+    // Bytes of the HTTP CONNECT reply read so far, while the proxy's reply is awaited.
     QByteArray m_proxyReply;
-    std::uint16_t m_reconnectCountdown = 0;
+    // While the command proxy's login is typed, what is sent goes to the trace as hidden (the
+    // text can hold a password); whether anything was sent meanwhile.
+    bool m_hideSentData = false;
+    bool m_hiddenDataSent = false;
+    // The seconds left while a reconnect counts down.
+    std::uint16_t m_reconnectSeconds = 0;
     std::int16_t m_reconnectDelay = 0;
+    // Shared with the tokens of LifeToken(): they expire with the session.
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 
     // Telnet.
-    bool m_collectingIac = false;
-    std::uint16_t m_iacLength = 0;
-    std::array<std::uint8_t, 64> m_iacBuffer {};
-    int m_bytesLeftInChunk = 0;
-    bool m_hostWillBinary = false;
-    bool m_sessionWillBinary = false;
-    bool m_hostWillEor = false;
-    bool m_sessionWillEor = false;
-    bool m_hostWillEcho = false;
-    bool m_sessionWillEcho = false;
-    bool m_hostWillSga = false;
-    bool m_sessionWillSga = false;
-    bool m_nawsAgreed = false;
-    bool m_timingMarkAgreed = false;
-    bool m_terminalTypeSent = false;
-    std::uint16_t m_flowControl = 0;
-    State3270E m_state3270E = State3270EOff;
-    std::uint32_t m_functions3270E = 0;
-    QString m_deviceName;
-    QString m_terminalType;
-    QString m_terminalTypeList;
-    QString m_luList;
+    TelnetProtocol m_telnet {*this};
+    // The session was marked for closing before the chunk being parsed came: it reads the chunk
+    // whole (a close during the chunk stops the parse).
+    bool m_closingBeforeChunk = false;
 
     // Families.
     TerminalFamily m_requestedFamily = kFamilyNvt;
@@ -425,7 +445,6 @@ protected:
     QString m_clockText;
 
     // Buffers and counters.
-    QByteArray m_record;
     QByteArray m_output;
     int m_sendUnit = 8192;
     std::uint64_t m_bytesSent = 0;
@@ -447,6 +466,8 @@ protected:
     std::int64_t m_nextRekey = 0;
     std::int32_t m_printerReceiveTimeout = 0;
     std::int32_t m_printerCountdown = 0;
+    // When the SSH banner wait ends without a version line (seconds since 1970).
+    std::int64_t m_sshBannerDeadline = 0;
 
     // Files.
     QString m_logFile;
@@ -461,9 +482,8 @@ protected:
     // TLS and SSH.
     SSL_CTX* m_sessionTlsContext = nullptr;
     QString m_tlsProtocol;
-    bool m_sshMode = false;
-    bool m_waitingForSshBanner = false;
-    bool m_sshSwitchPosted = false;
+    // Where the line being read starts in the socket's buffer while the SSH banner is awaited.
+    qsizetype m_sshBannerLineStart = 0;
 
     // Statistics.
     std::uint32_t m_creationTick = 0;
@@ -474,5 +494,5 @@ protected:
     std::uint32_t m_responseMaximum = 0;
 
     // The character families.
-    VtState m_vt;
+    VtFamily m_vt {*this};
 };

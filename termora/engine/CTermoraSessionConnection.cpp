@@ -3,7 +3,6 @@
 // automatic reconnection, the deferred call, the one-second duties and local commands.
 #include "termora/engine/CTermoraSession.h"
 
-#include "common/CSocketTrace.h"
 #include "common/FormatString.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
@@ -14,11 +13,13 @@
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 #include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/ProgramConfiguration.h"
+#include "termora/model/SessionProfileOptions.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -31,36 +32,21 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace {
 
-constexpr std::uint32_t kAutoReconnect = 0x02;
-constexpr std::uint32_t kUseProxy = 0x10;
-constexpr std::uint32_t kUseIPv6 = 0x20000;
-constexpr std::uint32_t kTlsProtocolMask = 0xF;
-constexpr std::uint32_t kStartTls = 0x10;
-constexpr std::uint32_t kSshMask = 0xF0;
-constexpr std::uint32_t kSshVersion1 = 0x10;
-constexpr std::uint32_t kBlinkAsReverse = 0x80;
-
-constexpr std::uint16_t kErrorOnSession = 20476;
-constexpr std::uint16_t kDisconnectedByHost = 20482;
-constexpr std::uint16_t kReconnectQuestion = 20483;
-constexpr std::uint16_t kCannotCreateSocket = 20491;
-constexpr std::uint16_t kHostUnreachable = 20492;
-constexpr std::uint16_t kTryingToConnect = 20496;
-constexpr std::uint16_t kConnectedTo = 20497;
-constexpr std::uint16_t kConnectedFrom = 20498;
-constexpr std::uint16_t kSecondsUntilReconnect = 20499;
-constexpr std::uint16_t kProtocolNotSupported = 20647;
-
 const char16_t kSocksError[] = u"Error connecting to SOCKS host: %d";
 const char16_t kProxyRefused[] = u"Proxy refused the connection: %s";
 const char16_t kProxyReplyTooLong[] =
     u"Proxy refused the connection: its reply header is longer than %d bytes";
+const char16_t kTlsNotScheduled[] = u"it could not be started after the proxy login";
+
+// The seconds between the command proxy's login and the TLS handshake with the host behind it.
+constexpr std::uint32_t kTlsAfterProxyLoginSeconds = 5;
 
 const QByteArray kIacNop("\xFF\xF1", 2);
 
@@ -74,11 +60,6 @@ std::mutex& SocketCreationLock()
 void SetIntegerOption(int handle, int level, int option, int value)
 {
     ::setsockopt(handle, level, option, &value, sizeof value);
-}
-
-bool IsProxyType(int type)
-{
-    return type >= 1 && type <= 5;
 }
 
 // An IPv6 literal goes in brackets in "host:port".
@@ -146,7 +127,37 @@ bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, Sessio
 
 bool CTermoraSession::UsesProxy() const
 {
-    return !m_proxyHost.isEmpty() && IsProxyType(m_proxyType);
+    return !m_proxyHost.isEmpty() && m_proxyType != ProxyType::None;
+}
+
+bool CTermoraSession::ProxyStepDone() const
+{
+    if (!UsesProxy())
+        return false;
+    switch (m_connectionState) {
+    case ConnectionState::ProxyConnected:
+    case ConnectionState::TlsStartPending:
+    case ConnectionState::SshBannerWait:
+    case ConnectionState::SshSwitchPosted:
+    case ConnectionState::Connected:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTermoraSession::SshMode() const
+{
+    return m_connectionState == ConnectionState::SshBannerWait
+        || m_connectionState == ConnectionState::SshSwitchPosted;
+}
+
+void CTermoraSession::SetConnectionState(ConnectionState state)
+{
+    if (state == m_connectionState || m_connectionState == ConnectionState::Closing)
+        return;
+    const ConnectionState old = std::exchange(m_connectionState, state);
+    TraceText(';', "[%s] -> [%s]", ConnectionStateName(old), ConnectionStateName(state));
 }
 
 bool CTermoraSession::SelectNextHost()
@@ -202,20 +213,19 @@ bool CTermoraSession::ConnectNextHost()
 bool CTermoraSession::Connect()
 {
     const CTermoraSessionProfile& p = *m_profile;
-    if ((p.SSLOptions & kTlsProtocolMask) != 0 && !PrepareTls())
+    if ((p.SSLOptions & sslopt::ProtocolMask) != 0 && !PrepareTls())
         return false;
-    if ((p.SSHOptions & kSshMask) == kSshVersion1) {
-        const QString text = LoadResourceString(kProtocolNotSupported);
+    if ((p.SSHOptions & sshopt::MethodMask) == sshopt::MethodV1) {
+        const QString text = LoadResourceString(sessiontext::ProtocolNotSupported);
         ShowStatusMessage(text);
         platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
     // Any other SSH choice connects as usual: the host's banner starts SSH (OnConnected).
 
-    m_proxyStepDone = false;
     m_proxyReply.clear();
     const bool proxy = UsesProxy();
-    const bool ipv6 = (p.HostOptions & kUseIPv6) != 0;
+    const bool ipv6 = (p.HostOptions & hostopt::UseIPv6) != 0;
     for (;;) {
         if (handle() != platform::kInvalidSocket)
             CloseConnection(true);
@@ -232,8 +242,9 @@ bool CTermoraSession::Connect()
             error = portValid ? platform::lastSocketError() : int(platform::WSAEINVAL);
         }
         if (!created) {
-            const QString text =
-                FormatString(LoadResourceString(kCannotCreateSocket), SocketErrorText(error));
+            const QString text = FormatString(LoadResourceString(sessiontext::CannotCreateSocket),
+                                              SocketErrorText(error));
+            SetConnectionState(ConnectionState::Idle);
             ShowStatusMessage(text);
             platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
             return false;
@@ -250,9 +261,10 @@ bool CTermoraSession::Connect()
 
         QString dialHost = m_currentHost;
         int dialPort = m_currentPort;
-        if (proxy && (m_proxyType == Socks4 || m_proxyType == Socks4a)) {
-            SetSocksProxy(m_proxyType, m_proxyHost, m_proxyPort, m_proxyCommand);
-        } else if (proxy && m_proxyType == Socks5) {
+        if (proxy && (m_proxyType == ProxyType::Socks4 || m_proxyType == ProxyType::Socks4a)) {
+            SetSocksProxy(m_proxyType == ProxyType::Socks4 ? Socks4 : Socks4a, m_proxyHost,
+                          m_proxyPort, m_proxyCommand);
+        } else if (proxy && m_proxyType == ProxyType::Socks5) {
             SetSocksProxy(Socks5, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
         } else {
             SetSocksProxy(SocksNone, QString(), 0, QString());
@@ -263,18 +275,21 @@ bool CTermoraSession::Connect()
         }
 
         ShowStatusMessage(
-            FormatString(LoadResourceString(kTryingToConnect), dialHost, dialPort));
-        // Set first: a connect that completes at once clears it again.
+            FormatString(LoadResourceString(sessiontext::TryingToConnect), dialHost, dialPort));
+        // Set first: a connect that completes at once clears it again and moves the state on.
         m_connectCountdown = p.ConnectTimeout;
+        SetConnectionState(ConnectionState::Connecting);
         if (CMSocket::Connect(dialHost, dialPort))
             return true;
+        SetConnectionState(ConnectionState::Idle);
         error = platform::lastSocketError();
         m_connectCountdown = 0;
         // The alternates are for a first connection only.
         if (!proxy && !m_hasConnected && SelectNextHost())
             continue;
 
-        QString text = FormatString(LoadResourceString(kHostUnreachable), dialHost, dialPort);
+        QString text =
+            FormatString(LoadResourceString(sessiontext::HostUnreachable), dialHost, dialPort);
         if (error > 0)
             text += QStringLiteral(": ") + SocketErrorText(error);
         ShowStatusMessage(text);
@@ -287,8 +302,9 @@ void CTermoraSession::HandleSocketEvent(int code, int value)
 {
     switch (code) {
     case SocketEventSocksConnected:
-        m_proxyStepDone = true;
-        ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_proxyHost, m_proxyPort));
+        SetConnectionState(ConnectionState::ProxyConnected);
+        ShowStatusMessage(
+            FormatString(LoadResourceString(sessiontext::ConnectedTo), m_proxyHost, m_proxyPort));
         break;
     case SocketEventConnected:
         if (value == 0)
@@ -327,7 +343,8 @@ void CTermoraSession::OnConnected()
 {
     const CTermoraSessionProfile& p = *m_profile;
     const bool proxy = UsesProxy();
-    const bool tunnel = proxy && (m_proxyType == 4 || m_proxyType == 5);
+    const bool tunnel =
+        proxy && (m_proxyType == ProxyType::Command || m_proxyType == ProxyType::Http);
 
     QString address;
     unsigned port = 0;
@@ -351,30 +368,39 @@ void CTermoraSession::OnConnected()
             m_peerAddress = m_currentHost;
         }
     }
-    ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), shownHost, shownPort));
+    ShowStatusMessage(
+        FormatString(LoadResourceString(sessiontext::ConnectedTo), shownHost, shownPort));
     QString local;
     unsigned localPort = 0;
     if (IsTracing() && sockName(local, localPort))
         TraceText(';', "%s",
-                  FormatString(LoadResourceString(kConnectedFrom), local, localPort)
+                  FormatString(LoadResourceString(sessiontext::ConnectedFrom), local, localPort)
                       .toUtf8()
                       .constData());
 
     m_hasConnected = true;
     m_connectCountdown = 0;
 
-    const bool proxyPending = proxy && !m_proxyStepDone;
-    if (m_sessionTlsContext && !(p.SSLOptions & kStartTls) && !proxyPending) {
+    const bool proxyPending = proxy && !ProxyStepDone();
+    if (m_sessionTlsContext && !(p.SSLOptions & sslopt::StartTls) && !proxyPending) {
+        SetConnectionState(ConnectionState::Connected);
         StartTls();
         return;
     }
-    if ((p.SSHOptions & kSshMask) != 0 && !proxyPending) {
-        m_sshMode = true;
-        m_waitingForSshBanner = true;
+    if ((p.SSHOptions & sshopt::MethodMask) != 0 && !proxyPending) {
+        m_sshBannerLineStart = 0;
+        m_sshBannerDeadline = CurrentTime() + kSshBannerWaitSeconds;
+        SetConnectionState(ConnectionState::SshBannerWait);
         return;
     }
-    if (proxy && m_proxyType == 5 && !m_proxyStepDone)
+    if (proxyPending && m_proxyType == ProxyType::Http) {
+        SetConnectionState(ConnectionState::HttpProxyReply);
         SendHttpProxyRequest();
+        return;
+    }
+    SetConnectionState(proxyPending && m_proxyType == ProxyType::Command
+                           ? ConnectionState::CommandProxyLogin
+                           : ConnectionState::Connected);
 }
 
 void CTermoraSession::SendHttpProxyRequest()
@@ -400,12 +426,9 @@ void CTermoraSession::SendHttpProxyRequest()
         codePage);
     if (State() != SocketStateConnected)
         return;
-    if (IsTracing()) {
-        TraceData(reinterpret_cast<const std::uint8_t*>(visible.constData()), int(visible.size()),
-                  '>');
-        m_frame->Trace()->WriteHidden(CSocketTrace::Kind::Sent,
-                                      handle() < 0 ? 0 : handle());
-    }
+    TraceData(reinterpret_cast<const std::uint8_t*>(visible.constData()), int(visible.size()),
+              '>');
+    TraceHidden('>');
     const QByteArray request = visible + secret;
     m_bytesSent += std::uint64_t(request.size());
     TransmitBytes(request.constData(), int(request.size()));
@@ -437,7 +460,7 @@ void CTermoraSession::ReadHttpProxyReply()
         statusLine.chop(1);
     const QByteArray rest = m_proxyReply.mid(headerEnd);
     m_proxyReply.clear();
-    const bool tlsFollows = m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls);
+    const bool tlsFollows = m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
 
     static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
     const QString line = QString::fromLatin1(statusLine).left(256);
@@ -448,8 +471,9 @@ void CTermoraSession::ReadHttpProxyReply()
         return;
     }
 
-    m_proxyStepDone = true;
-    ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_currentHost, m_currentPort));
+    SetConnectionState(ConnectionState::Connected);
+    ShowStatusMessage(
+        FormatString(LoadResourceString(sessiontext::ConnectedTo), m_currentHost, m_currentPort));
     // A TLS host says nothing before the handshake: bytes behind the header are none of its, and
     // nothing may be shown or answered in the clear on a connection that is to be secured.
     if (!rest.isEmpty() && !tlsFollows)
@@ -463,28 +487,28 @@ void CTermoraSession::RefuseProxyConnection(const QString& text)
 {
     ShowStatusMessage(text);
     CloseConnection(true);
-    m_proxyStepDone = false;
+    SetConnectionState(ConnectionState::Idle);
     m_proxyReply.clear();
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
     if (!StartAutomaticReconnect())
-        m_markedForClosing = true;
+        MarkForClosing();
 }
 
 void CTermoraSession::OnHostClosed()
 {
     if (handle() != platform::kInvalidSocket)
         CloseConnection(true);
-    const QString& host = UsesProxy() && !m_proxyStepDone ? m_proxyHost : m_currentHost;
-    m_proxyStepDone = false;
+    const QString host = UsesProxy() && !ProxyStepDone() ? m_proxyHost : m_currentHost;
+    SetConnectionState(ConnectionState::Idle);
     m_proxyReply.clear();
-    ShowStatusMessage(
-        FormatString(LoadResourceString(kDisconnectedByHost), int(m_sessionNumber), host));
+    ShowStatusMessage(FormatString(LoadResourceString(sessiontext::DisconnectedByHost),
+                                   int(m_sessionNumber), host));
 
     if (StartAutomaticReconnect())
         return;
     if (m_store.configuration.preferences & ProgramConfiguration::kWarnWhenHostCloses) {
         const int answer = platform::messageBox(
-            m_statusText + LoadResourceString(kReconnectQuestion), QString(),
+            m_statusText + LoadResourceString(sessiontext::ReconnectQuestion), QString(),
             platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
         if (answer == platform::IDYES) {
             // At once, whatever delay the profile sets for automatic reconnection.
@@ -493,24 +517,25 @@ void CTermoraSession::OnHostClosed()
             return;
         }
     }
-    m_markedForClosing = true;
+    MarkForClosing();
 }
 
 void CTermoraSession::OnConnectionError(int error)
 {
-    ShowStatusMessage(FormatString(LoadResourceString(kErrorOnSession), int(m_sessionNumber),
-                                   m_currentEntry, SocketErrorText(error)));
+    ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ErrorOnSession),
+                                   int(m_sessionNumber), m_currentEntry, SocketErrorText(error)));
     // The socket tells nothing more while it closes: a close of the host already on its way would
     // otherwise be handled in the middle of this error (and the session be gone after it).
     if (handle() != platform::kInvalidSocket)
         select(0);
     CloseConnection(false);
+    SetConnectionState(ConnectionState::Idle);
     if (!m_hasConnected && ConnectNextHost())
         return;
     if (StartAutomaticReconnect())
         return;
     platform::messageBox(m_statusText, QString(), platform::MB_OK | platform::MB_ICONSTOP);
-    m_markedForClosing = true;
+    MarkForClosing();
 }
 
 void CTermoraSession::ReadSocketData()
@@ -518,37 +543,78 @@ void CTermoraSession::ReadSocketData()
     if (m_keepAliveInterval > 0)
         m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
 
-    if (m_waitingForSshBanner) {
-        static const QByteArray banner("SSH-");
-        const QByteArrayView buffered = ReceivedBytes();
-        const QByteArrayView head = buffered.first(std::min<qsizetype>(buffered.size(), 4));
-        const bool bannerSoFar = head.compare(banner.left(head.size()), Qt::CaseInsensitive) == 0;
-        if (bannerSoFar && buffered.size() > 4) {
-            // The SSH layer takes the bytes from the socket's buffer.
-            m_waitingForSshBanner = false;
-            m_sshSwitchPosted = true;
-            if (m_frame)
-                m_frame->PostSwitchToSsh(this);
-            return;
-        }
-        if (bannerSoFar)
-            return; // the beginning of a banner: wait for the rest
-        m_waitingForSshBanner = false;
-    } else if (m_sshSwitchPosted) {
+    switch (m_connectionState) {
+    case ConnectionState::SshBannerWait:
+        ReadSshBanner();
         return;
+    case ConnectionState::SshSwitchPosted:
+        return; // the bytes wait for the SSH layer
+    default:
+        break;
     }
 
     // What a SOCKS proxy sends with or after a refusal is no data of the host.
     if (State() == SocketStateSocksWait)
         return;
-    if (UsesProxy() && m_proxyType == 5 && !m_proxyStepDone) {
+    if (m_connectionState == ConnectionState::HttpProxyReply) {
         ReadHttpProxyReply();
         return;
     }
+    ParseReceivedBytes();
+}
+
+void CTermoraSession::ParseReceivedBytes()
+{
     QByteArray bytes;
     if (TakeReceiveBuffer(bytes) > 0)
         ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             int(bytes.size()));
+}
+
+// RFC 4253 section 4.2: the server may send other lines (ended by CR LF) before its version
+// line, which starts with "SSH-"; no other line starts so. Lines can be split across chunks: the
+// scan goes on where it stopped, at the start of the line not yet complete. A host that is not an
+// SSH server ends the wait at its first Telnet command, or else at the time-out.
+void CTermoraSession::ReadSshBanner()
+{
+    static const QByteArray versionStart("SSH-");
+    const QByteArrayView buffered = ReceivedBytes();
+    qsizetype line = std::min(m_sshBannerLineStart, buffered.size());
+    while (line < buffered.size()) {
+        const QByteArrayView rest = buffered.sliced(line);
+        const QByteArrayView head = rest.first(std::min<qsizetype>(rest.size(), 4));
+        if (head.compare(versionStart.left(head.size()), Qt::CaseInsensitive) == 0) {
+            if (rest.size() <= 4)
+                break; // the beginning of a version line: wait for the rest
+            // The SSH layer takes the bytes (the lines before the version too) from the socket's
+            // buffer.
+            SetConnectionState(ConnectionState::SshSwitchPosted);
+            if (m_frame)
+                m_frame->PostSwitchToSsh(this);
+            return;
+        }
+        const qsizetype lineEnd = rest.indexOf('\n');
+        // Those lines are UTF-8 text, in which 0xFF never stands; a Telnet host opens with IAC
+        // (0xFF) negotiation, so it is not kept waiting for the time-out.
+        if (rest.first(lineEnd < 0 ? rest.size() : lineEnd).contains(char(telnet::IAC))) {
+            EndSshBannerWait();
+            return;
+        }
+        if (lineEnd < 0)
+            break; // the line goes on in a later chunk
+        line += lineEnd + 1;
+    }
+    m_sshBannerLineStart = line;
+    if (buffered.size() > kMaxSshPreamble)
+        EndSshBannerWait();
+}
+
+void CTermoraSession::EndSshBannerWait()
+{
+    if (m_connectionState != ConnectionState::SshBannerWait)
+        return;
+    SetConnectionState(ConnectionState::Connected);
+    ParseReceivedBytes();
 }
 
 QString CTermoraSession::ExpandProxyText(const QString& text) const
@@ -579,22 +645,50 @@ QString CTermoraSession::ExpandProxyText(const QString& text) const
 
 void CTermoraSession::RunProxyLogin()
 {
-    if (!UsesProxy()) {
-        m_proxyStepDone = true;
+    if (!UsesProxy() || m_proxyType != ProxyType::Command) {
+        // The proxy settings changed under a login that waited: there is no login to type.
+        if (CommandProxyLoginPending())
+            SetConnectionState(ConnectionState::Connected);
         return;
     }
-    if (m_proxyType != 4)
-        return;
     if (!m_proxyCommand.isEmpty()) {
         const QString text = ExpandProxyText(m_proxyCommand);
+        // The text can hold the jump host's password: the trace shows that something was sent,
+        // not what.
+        m_hideSentData = true;
+        m_hiddenDataSent = false;
         for (const QChar character : text)
             TypeCharacter(character.unicode());
+        m_hideSentData = false;
+        if (m_hiddenDataSent)
+            TraceHidden('>');
     }
-    m_proxyStepDone = true;
-    ShowStatusMessage(FormatString(LoadResourceString(kConnectedTo), m_currentHost, m_currentPort));
+    const bool tlsFollows =
+        m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
+    SetConnectionState(tlsFollows ? ConnectionState::TlsStartPending
+                                  : ConnectionState::Connected);
+    ShowStatusMessage(
+        FormatString(LoadResourceString(sessiontext::ConnectedTo), m_currentHost, m_currentPort));
+    if (!tlsFollows
+        || ScheduleCall(kTlsAfterProxyLoginSeconds, &CTermoraSession::StartTlsAfterProxyLogin))
+        return;
+    // The host behind the proxy expects TLS: the session does not go on in the clear.
+    const QString message =
+        FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tlsProtocol,
+                     QStringView(kTlsNotScheduled));
+    ShowStatusMessage(message);
+    CloseConnection(true);
+    MarkForClosing();
+    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void CTermoraSession::StartTlsAfterProxyLogin()
+{
     // Nothing happens when the connection it was meant for is gone by then.
-    if (m_sessionTlsContext && !(m_profile->SSLOptions & kStartTls))
-        ScheduleCall(5, &CTermoraSession::StartTls);
+    if (m_connectionState != ConnectionState::TlsStartPending)
+        return;
+    SetConnectionState(ConnectionState::Connected);
+    StartTls();
 }
 
 void CTermoraSession::AfterFailedConnect()
@@ -602,12 +696,12 @@ void CTermoraSession::AfterFailedConnect()
     // With a deferred call pending the reconnect could not wait: it would fail again at once.
     if (!m_deferredCall && StartAutomaticReconnect())
         return;
-    m_markedForClosing = true;
+    MarkForClosing();
 }
 
 bool CTermoraSession::StartAutomaticReconnect()
 {
-    if (!(m_profile->HostOptions & kAutoReconnect))
+    if (!(m_profile->HostOptions & hostopt::AutoReconnect))
         return false;
     m_reconnectDelay = m_profile->ReconnectDelay;
     StartReconnect();
@@ -617,60 +711,56 @@ bool CTermoraSession::StartAutomaticReconnect()
 void CTermoraSession::StartReconnect()
 {
     // A TLS start still waiting belonged to the connection that is gone.
-    if (m_deferredCall == &CTermoraSession::StartTls)
-        m_deferredCall = nullptr;
-    m_reconnectCountdown = m_reconnectDelay > 0 ? std::uint16_t(m_reconnectDelay) : 0;
+    CancelDeferredCall(&CTermoraSession::StartTlsAfterProxyLogin);
+    m_reconnectSeconds = m_reconnectDelay > 0 ? std::uint16_t(m_reconnectDelay) : 0;
+    SetConnectionState(ConnectionState::ReconnectCountdown);
     if (m_frame)
         m_frame->PlayAlert(platform::MB_ICONEXCLAMATION);
-    if (m_reconnectCountdown != 0) {
+    if (m_reconnectSeconds != 0) {
         ShowStatusMessage(m_statusText
-                          + FormatString(LoadResourceString(kSecondsUntilReconnect),
-                                         int(m_reconnectCountdown)));
+                          + FormatString(LoadResourceString(sessiontext::SecondsUntilReconnect),
+                                         int(m_reconnectSeconds)));
         if (ScheduleCall(1, &CTermoraSession::ReconnectCountdown))
             return;
     }
-    m_reconnectCountdown = 1;
     Reconnect();
 }
 
 void CTermoraSession::ReconnectCountdown()
 {
     // A key may have started the reconnect meanwhile.
-    if (m_reconnectCountdown == 0)
+    if (!IsReconnectCountingDown())
         return;
-    --m_reconnectCountdown;
-    if (m_reconnectCountdown >= 1) {
+    if (m_reconnectSeconds > 0)
+        --m_reconnectSeconds;
+    if (m_reconnectSeconds >= 1) {
         QString text = m_statusText;
         qsizetype digits = text.size();
         while (digits > 0 && text.at(digits - 1).isDigit())
             --digits;
         text.truncate(digits);
-        ShowStatusMessage(text + QString::number(m_reconnectCountdown));
+        ShowStatusMessage(text + QString::number(m_reconnectSeconds));
         if (ScheduleCall(1, &CTermoraSession::ReconnectCountdown))
             return;
     }
-    m_reconnectCountdown = 1;
     Reconnect();
 }
 
 void CTermoraSession::Reconnect()
 {
-    if (m_reconnectCountdown != 0) {
-        // A countdown still pending is over.
-        if (m_deferredCall == &CTermoraSession::ReconnectCountdown)
-            m_deferredCall = nullptr;
-        ShowStatusMessage(
-            FormatString(LoadResourceString(kTryingToConnect), m_currentHost, m_currentPort));
+    // Two passes: from the countdown (or a key during it) the text goes onto the screen and the
+    // connect follows a second later; from there (or when that cannot wait) it connects.
+    if (IsReconnectCountingDown()) {
+        CancelDeferredCall(&CTermoraSession::ReconnectCountdown);
+        ShowStatusMessage(FormatString(LoadResourceString(sessiontext::TryingToConnect),
+                                       m_currentHost, m_currentPort));
         RevertToNvt();
         ResetNegotiation();
         WriteHostText(m_statusText + QStringLiteral("\r\n"));
-        m_reconnectCountdown = 0;
+        SetConnectionState(ConnectionState::ReconnectDue);
         if (ScheduleCall(1, &CTermoraSession::Reconnect))
             return;
     }
-    m_sshMode = false;
-    m_waitingForSshBanner = false;
-    m_sshSwitchPosted = false;
     if (!Connect())
         AfterFailedConnect();
 }
@@ -698,6 +788,12 @@ bool CTermoraSession::ScheduleCall(std::uint32_t seconds, SessionRoutine routine
     m_deferredCall = routine;
     m_deferredSeconds = seconds > 0 ? seconds : 1;
     return true;
+}
+
+void CTermoraSession::CancelDeferredCall(SessionRoutine routine)
+{
+    if (m_deferredCall == routine)
+        m_deferredCall = nullptr;
 }
 
 void CTermoraSession::OnTimerTick(unsigned timerId)
@@ -747,7 +843,11 @@ void CTermoraSession::OnTimerTickDuties()
         HandleSocketEvent(SocketEventError, platform::WSAEHOSTUNREACH);
     }
 
-    if (m_shown && m_blinkingContent && !(m_profile->DisplayOptions & kBlinkAsReverse) && m_view
+    if (m_connectionState == ConnectionState::SshBannerWait && now >= m_sshBannerDeadline)
+        EndSshBannerWait();
+
+    if (m_shown && m_blinkingContent && !(m_profile->DisplayOptions & dispopt::BlinkAsReverse)
+        && m_view
         && !m_view->HasPendingUpdate() && !(m_frame && m_frame->IsMinimized())) {
         m_blinkPhase = !m_blinkPhase;
         m_blinkRepaintPending = true;

@@ -3,12 +3,21 @@
 // streams fill the other entries.
 #include "termora/engine/CTermoraSession.h"
 
+constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
+    .Install = &CTermoraSession::InstallRecordFamily3270,
+    .Remove = &CTermoraSession::RemoveRecordFamily,
+    .SetCursor = &CTermoraSession::SetCursorGeneric,
+};
+
+constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
+    .Install = &CTermoraSession::InstallRecordFamily5250,
+    .Remove = &CTermoraSession::RemoveRecordFamily,
+    .SetCursor = &CTermoraSession::SetCursorGeneric,
+};
+
 void CTermoraSession::InstallRecordFamily3270()
 {
-    m_personality = TerminalPersonality();
-    m_personality.Install = &CTermoraSession::InstallRecordFamily3270;
-    m_personality.Remove = &CTermoraSession::RemoveRecordFamily;
-    m_personality.SetCursor = &CTermoraSession::SetCursorGeneric;
+    m_personality = kRecordPersonality3270;
     m_cells.assign(std::size_t(m_cellCount), ScreenCell());
     m_cursorAddress = 0;
     m_personalityInstalled = true;
@@ -16,10 +25,7 @@ void CTermoraSession::InstallRecordFamily3270()
 
 void CTermoraSession::InstallRecordFamily5250()
 {
-    m_personality = TerminalPersonality();
-    m_personality.Install = &CTermoraSession::InstallRecordFamily5250;
-    m_personality.Remove = &CTermoraSession::RemoveRecordFamily;
-    m_personality.SetCursor = &CTermoraSession::SetCursorGeneric;
+    m_personality = kRecordPersonality5250;
     m_cells.assign(std::size_t(m_cellCount), ScreenCell());
     m_cursorAddress = 0;
     m_personalityInstalled = true;
@@ -29,6 +35,6 @@ int CTermoraSession::RemoveRecordFamily()
 {
     m_personality = TerminalPersonality();
     m_personalityInstalled = false;
-    m_record.clear();
+    m_telnet.ClearRecord();
     return 1;
 }

@@ -7,7 +7,9 @@
 #include "common/SocketErrorText.h"
 #include "platform/MessageBox.h"
 #include "platform/SocketError.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
 
 #include <QHostAddress>
 
@@ -29,13 +31,13 @@ struct TlsChoice
 TlsChoice ChoiceOf(std::uint32_t choice)
 {
     switch (choice) {
-    case 3:
+    case sslopt::TlsV1:
         return {TLS1_VERSION, "TLSv1"};
-    case 4:
+    case sslopt::TlsV1_1:
         return {TLS1_1_VERSION, "TLSv1.1"};
-    case 5:
+    case sslopt::TlsV1_2:
         return {TLS1_2_VERSION, "TLSv1.2"};
-    case 6:
+    case sslopt::TlsV1_3:
         return {TLS1_3_VERSION, "TLSv1.3"};
     default:
         return {0, nullptr};
@@ -75,14 +77,14 @@ bool CTermoraSession::PrepareTls()
 {
     if (m_sessionTlsContext)
         return true;
-    const std::uint32_t choice = m_profile->SSLOptions & 0xF;
-    if (choice == 0)
+    const std::uint32_t choice = m_profile->SSLOptions & sslopt::ProtocolMask;
+    if (choice == sslopt::TlsNone)
         return true; // a plain connection: no context
     const TlsChoice protocol = ChoiceOf(choice);
 
     QString reason;
     if (!protocol.name) {
-        reason = LoadResourceString(20647);
+        reason = LoadResourceString(sessiontext::ProtocolNotSupported);
     } else {
         ERR_clear_error();
         SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -98,7 +100,7 @@ bool CTermoraSession::PrepareTls()
         SSL_CTX_free(context);
     }
 
-    const QString message = FormatString(LoadResourceString(20477), reason);
+    const QString message = FormatString(LoadResourceString(sessiontext::TlsInitFailed), reason);
     ShowStatusMessage(message);
     platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
     return false;
@@ -109,7 +111,8 @@ void CTermoraSession::StartTls()
     if (!m_sessionTlsContext || State() != SocketStateConnected)
         return;
     ShowStatusMessage(QString::fromUtf8(OpenSSL_version(OPENSSL_VERSION)));
-    ShowStatusMessage(FormatString(LoadResourceString(20480), m_tlsProtocol));
+    ShowStatusMessage(
+        FormatString(LoadResourceString(sessiontext::HandshakeStarted), m_tlsProtocol));
 
     // The certificate must name the host the session connects to.
     X509_VERIFY_PARAM* parameters = SSL_CTX_get0_param(m_sessionTlsContext);
@@ -128,23 +131,25 @@ void CTermoraSession::StartTls()
     const int socketError = platform::lastSocketError();
     if (result == 0) {
         SSL* tls = TlsSession();
-        const QString complete = FormatString(LoadResourceString(20481), m_tlsProtocol,
-                                              QString::fromUtf8(SSL_get_version(tls)),
-                                              QString::fromUtf8(SSL_get_cipher_name(tls)));
+        const QString complete =
+            FormatString(LoadResourceString(sessiontext::HandshakeComplete), m_tlsProtocol,
+                         QString::fromUtf8(SSL_get_version(tls)),
+                         QString::fromUtf8(SSL_get_cipher_name(tls)));
         TraceText(';', "%s", complete.toUtf8().constData());
-        ShowStatusMessage(FormatString(LoadResourceString(20497), m_currentHost, m_currentPort));
+        ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo), m_currentHost,
+                                       m_currentPort));
     } else if (result > 7) {
         // The certificate was rejected after the handshake; the user has been asked already.
         CloseConnection(true);
     } else {
-        const QString message = FormatString(LoadResourceString(20479), m_tlsProtocol,
-                                             HandshakeFailureReason(TlsSession(), result,
-                                                                    socketError));
+        const QString message =
+            FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tlsProtocol,
+                         HandshakeFailureReason(TlsSession(), result, socketError));
         ShowStatusMessage(message);
         CloseConnection(true);
         platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
     }
     // A failed handshake has closed the connection: nothing more can come of it.
     if (State() == SocketStateIdle)
-        m_markedForClosing = true;
+        MarkForClosing();
 }

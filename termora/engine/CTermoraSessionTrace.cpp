@@ -57,13 +57,24 @@ void CTermoraSession::TraceData(const std::uint8_t* bytes, int count, char kind)
 {
     if (!IsTracing())
         return;
+    if (kind == '>' && m_hideSentData) {
+        // The bytes are a secret: the caller writes one hidden record for all of them.
+        m_hiddenDataSent = true;
+        return;
+    }
     CSocketTrace* trace = m_frame->Trace();
-    // While the host sends EBCDIC, the text column of the dump shows it through the host code
-    // page.
-    const bool ebcdic = m_hostWillBinary && IsRecordFamily(m_currentFamily) && m_hostCodePage;
+    // While the host sends EBCDIC (record mode, which runs only while the host sends BINARY), the
+    // text column of the dump shows it through the host code page.
+    const bool ebcdic = IsRecordFamily(m_currentFamily) && m_hostCodePage;
     trace->characterTable = ebcdic ? m_hostCodePage->GetHostToTextTable().data() : nullptr;
     trace->Write(static_cast<CSocketTrace::Kind>(kind), TraceHandle(*this), bytes,
                  count > 0 ? count : 0);
+}
+
+void CTermoraSession::TraceHidden(char kind)
+{
+    if (IsTracing())
+        m_frame->Trace()->WriteHidden(static_cast<CSocketTrace::Kind>(kind), TraceHandle(*this));
 }
 
 void CTermoraSession::TraceText(char kind, const char* format, ...)

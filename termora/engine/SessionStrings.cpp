@@ -8,6 +8,7 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20481, "%s handshake complete: version = %s cipher = %s."},
     {20482, "Session %d disconnected by host %s. "},
     {20483, "Reconnect?"},
+    {20485, "Host %s port %d did not offer TLS (STARTTLS). The connection is closed."},
     {20491, "Failed to create new socket: %s"},
     {20492, "Host %s port %d is unreachable"},
     {20493, "The host rejected terminal type %s. Continue in NVT mode?"},

@@ -1,5 +1,6 @@
 #include "termora/model/CTermoraColorScheme.h"
 
+#include "termora/model/OneSettingsLine.h"
 #include "termora/model/ProfileFileWriter.h"
 #include "termora/model/TerminalFamilies.h"
 
@@ -133,7 +134,7 @@ QString colorKey(int attribute)
 } // namespace
 
 CTermoraColorScheme::CTermoraColorScheme(const QString& name, std::uint32_t type)
-    : m_name(OneLine(name)), m_type(type)
+    : m_name(OneSettingsLine(name)), m_type(type)
 {
     SetDefaults();
     m_modified = false;
@@ -213,7 +214,7 @@ void CTermoraColorScheme::ResetColor(int attribute)
 
 void CTermoraColorScheme::Rename(const QString& name)
 {
-    m_name = OneLine(name);
+    m_name = OneSettingsLine(name);
     m_fileName.clear();
     m_modified = true;
 }
@@ -237,7 +238,7 @@ bool CTermoraColorScheme::ReadFile(const QString& dataFolder, const QString& fil
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
 
-    const QString name = OneLine(
+    const QString name = OneSettingsLine(
         app->GetProfileStringEx(kSection, QStringLiteral("Name"), QString(), path));
     if (name.isEmpty())
         return false;
@@ -301,9 +302,10 @@ bool CTermoraColorScheme::WriteFile(const QString& dataFolder, const QString& fi
                                   .arg(component(back, 2));
         file.write(kSection, colorKey(attribute), value);
     }
-    if (file.ok())
-        m_modified = false;
-    return file.ok();
+    if (!file.commit())
+        return false;
+    m_modified = false;
+    return true;
 }
 
 std::span<const std::uint16_t> CTermoraColorScheme::GetAttributeTextIds(std::uint32_t type)

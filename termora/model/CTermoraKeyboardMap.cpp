@@ -1,6 +1,7 @@
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/OneSettingsLine.h"
 #include "termora/model/ProfileFileWriter.h"
 #include "termora/model/DefaultKeyboardTables.h"
 #include "termora/model/KeyTables.h"
@@ -70,7 +71,7 @@ bool dataMatches(const KEYMAPENTRY& entry, const std::optional<QString>& data)
 } // namespace
 
 CTermoraKeyboardMap::CTermoraKeyboardMap(const QString& name, std::uint32_t type)
-    : m_name(name), m_type(type)
+    : m_name(OneSettingsLine(name)), m_type(type)
 {
 }
 
@@ -114,12 +115,11 @@ void CTermoraKeyboardMap::CopyFrom(const CTermoraKeyboardMap& other)
 
 bool CTermoraKeyboardMap::AssignKey(KEYMAPENTRY entry, const KeyCapture& capture, bool confirm)
 {
-    if (capture) {
-        if (!capture(entry.virtualKey, entry.modifiers))
-            return false;
-        if (entry.virtualKey < kFirstIndexSize && !CheckKeyRules(entry))
-            return false;
-    }
+    if (capture && !capture(entry.virtualKey, entry.modifiers))
+        return false;
+    entry.modifiers = CTermoraStatic::KeyModifiers(entry.virtualKey, entry.modifiers);
+    if (capture && entry.virtualKey < kFirstIndexSize && !CheckKeyRules(entry))
+        return false;
     if (entry.virtualKey >= kFirstIndexSize)
         return false;
     if (confirm && !ConfirmReplace(entry))
@@ -410,7 +410,7 @@ QString CTermoraKeyboardMap::GetFileName()
 
 void CTermoraKeyboardMap::Rename(const QString& name)
 {
-    m_name = name;
+    m_name = OneSettingsLine(name);
     m_fileName.clear();
     m_modified = true;
 }
@@ -450,7 +450,9 @@ bool CTermoraKeyboardMap::ReadFile(const QString& dataFolder, const QString& fil
     QStringList lines;
     app->GetProfileSection(kMapSection, path, lines);
 
-    const QString name = LookupKeyValue(lines, QStringLiteral("Name"), QString(), true);
+    // A line break inside a value (a bare CR, which does not end the line when reading) becomes a
+    // blank, as everywhere in the settings files, so that the map can be written again.
+    const QString name = OneSettingsLine(LookupKeyValue(lines, QStringLiteral("Name"), QString(), true));
     if (name.isEmpty())
         return false;
     const std::uint32_t type =
@@ -463,7 +465,7 @@ bool CTermoraKeyboardMap::ReadFile(const QString& dataFolder, const QString& fil
     RemoveAll();
 
     for (const QString& line : std::as_const(lines)) {
-        QString value = line;
+        QString value = OneSettingsLine(line);
         const QString key = SplitAtChar(value, u'=');
         if (key.startsWith(QStringLiteral("Script"), Qt::CaseInsensitive)) {
             const QString keySpec = SplitAtChar(value, u':');
@@ -580,6 +582,7 @@ bool CTermoraKeyboardMap::WriteFile(const QString& dataFolder, const QString& fi
             file.write(kSequenceSection, name,
                   CTermoraStatic::FormatControlSequence(*m_sequences[i]));
     }
-    m_modified = !file.ok();
-    return file.ok();
+    const bool written = file.commit();
+    m_modified = !written;
+    return written;
 }

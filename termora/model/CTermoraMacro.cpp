@@ -39,7 +39,8 @@ bool CTermoraMacro::Save(const QString& dataFolder, const QString& fileName)
     const QString section = QString::fromLatin1(kSection);
     file.clearSection(section);
     file.write(section, QStringLiteral("Name"), m_name);
-    if (file.ok())
-        m_modified = false;
-    return file.ok();
+    if (!file.commit())
+        return false;
+    m_modified = false;
+    return true;
 }

@@ -70,17 +70,26 @@ bool ConfirmDelete(const char* kindWord, const QString& name)
            platform::IDYES;
 }
 
+// Removes the file; a file that cannot be removed is reported to the user with the reason, as a
+// settings change that could not be saved.
 bool RemoveObjectFile(const QString& folder, const QString& fileName)
 {
     const QString path = PathInFolder(folder, fileName);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;   // never written: nothing to remove
-    return QFile::remove(path);
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return true;
+    const int error = errno;
+    const QString text = FormatString(LoadResourceString(IDS_SAVE_SETTINGS_FAILED), path,
+                                      FileExceptionText(FileErrorCauseFromErrno(error, path)));
+    platform::messageBox(text, QString(), platform::MB_ICONERROR);
+    return false;
 }
 
 // Removes the named object's file (after the user's yes when asked to confirm), then the object.
-// False when the table holds no such object, the user said no or the file stayed.
+// False when the table holds no such object, the user said no or the file stayed (which the user
+// was told).
 template <typename T>
 bool DeleteObject(SettingsNameTable<T>& table, const QString& name, bool confirm,
                   const char* kindWord, const QString& folder)

@@ -58,7 +58,8 @@ public:
     std::shared_ptr<CTermoraMacro> FindMacro(const QString& name) const;
 
     // True when deleted; false when not held, not confirmed (message 20461, Yes/No) or the file
-    // could not be removed (the object then stays held).
+    // could not be removed (the object then stays held and the user is shown 20359 with the
+    // file's error).
     bool DeleteSessionProfile(const QString& name, bool confirm);
     bool DeleteKeyboardMap(const QString& name, bool confirm);
     bool DeleteColorScheme(const QString& name, bool confirm);

@@ -1,8 +1,10 @@
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include "termora/model/CTermoraTerminalTypes.h"
+#include "termora/model/OneSettingsLine.h"
 #include "termora/model/ProfileFileWriter.h"
 #include "termora/model/SessionProfileEnvironment.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include "common/FileNames.h"
@@ -14,9 +16,12 @@
 #include <QFile>
 #include <QStringList>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
+using Profile = CTermoraSessionProfile;
 using Number = std::int64_t;
 
 constexpr Number kInt16Max = std::numeric_limits<std::int16_t>::max();
@@ -31,6 +36,7 @@ constexpr Number kMinAlternateRows = 24;
 constexpr Number kMinAlternateColumns = 80;
 constexpr Number kMaxKeepAliveMinutes = 999; // smaller values are minutes
 constexpr Number kMaxKeepAliveMs = 32767000; // 32767 seconds, the Host page's limit
+constexpr Number kMsPerMinute = 60000;
 constexpr Number kMaxReconnectDelay = 99;
 constexpr Number kMaxFontSize = 999; // points, or device units when negative
 constexpr Number kMaxFontWeight = 1000;
@@ -38,21 +44,23 @@ constexpr Number kMaxSocketBuffer = 16 * 1024 * 1024;
 constexpr Number kMinFileTransferBuffer = 1024;
 constexpr Number kMaxFileTransferField = 65535;
 constexpr Number kMaxPort = 65535;
-constexpr Number kMaxProxyType = 5;
 constexpr Number kMaxCodePage = 65535;
+constexpr Number kMaxByte = 255;
 
-constexpr std::int32_t kDefaultProxyPort = 23;
+// Defaults.
+constexpr std::uint16_t kDefaultRows = 24;
+constexpr std::uint16_t kDefaultColumns = 80;
 constexpr std::int32_t kDefaultHostPort = 23;
+constexpr std::int32_t kDefaultProxyPort = 23;
+constexpr std::uint8_t kDefaultFileTransferFlags = ftflag::Ascii | ftflag::Crlf;
 constexpr std::int32_t kDefaultFileTransferBuffer = 8192;
 constexpr std::int32_t kDefaultRekeyMinutes = 60;
 constexpr std::int32_t kDefaultSocketBuffer = 8192;
-constexpr std::uint32_t kHostOptionsProxy = 0x10;
-constexpr std::uint32_t kHostOptionsOldTls = 0x3F00;
-constexpr std::uint32_t kTerminalOptionsComputerName = 0x100;
-constexpr std::uint32_t kPrintOptionsHexPassThrough = 0x10000;
-
-const QString kProgramDefault = QStringLiteral("IND$FILE");
-const QString kKeepAliveDefault = QStringLiteral("FFF1");
+constexpr std::int32_t kDefaultPageLines = 66;
+constexpr std::int32_t kDefaultPageColumns = 80;
+constexpr std::int32_t kDefaultTypeAhead = 512;
+constexpr std::int32_t kPrinterFontWeight = 400;
+constexpr char16_t kNoShortName = u' ';
 
 QString section()
 {
@@ -139,7 +147,7 @@ ProfileFont parseFont(QString text)
             fieldNumber(SplitAtChar(text, u','), kInt32Min, kInt32Max, 0));
     };
     auto nextByte = [&text] {
-        return static_cast<std::uint8_t>(fieldNumber(SplitAtChar(text, u','), 0, 255, 0));
+        return static_cast<std::uint8_t>(fieldNumber(SplitAtChar(text, u','), 0, kMaxByte, 0));
     };
     font.height = next32();
     font.width = next32();
@@ -165,22 +173,20 @@ bool validFontSize(Number value)
     return value != 0 && value >= -kMaxFontSize && value <= kMaxFontSize;
 }
 
-// "a.example:23,[fe80::1]:992" as "a.example,23,[fe80::1],992": in each entry the ':' before the
-// port becomes ','. In a bracketed address that is the ':' after the ']'.
+// "a.example:23,[fe80::1]:992" as "a.example,23,[fe80::1],992": in each entry the last ':'
+// becomes ','. A ':' inside the brackets of an address without a port stays, so "[fe80::1]" is
+// written unchanged. Every entry the reader makes ends in ':' and a port, so what was read
+// writes back to the same list.
 QString hostListToFile(const QString& hosts)
 {
     QStringList entries = hosts.split(u',');
     for (QString& entry : entries) {
-        qsizetype colon = -1;
-        if (entry.startsWith(u'[')) {
-            const qsizetype close = entry.indexOf(u']');
-            if (close >= 0 && close + 1 < entry.size() && entry[close + 1] == u':')
-                colon = close + 1;
-        } else {
-            colon = entry.lastIndexOf(u':');
-        }
-        if (colon >= 0)
-            entry[colon] = u',';
+        const qsizetype colon = entry.lastIndexOf(u':');
+        if (colon < 0)
+            continue;
+        if (entry.startsWith(u'[') && entry.indexOf(u']') > colon)
+            continue;
+        entry[colon] = u',';
     }
     return entries.join(u',');
 }
@@ -224,6 +230,23 @@ const GroupDefaults* groupDefaults(std::uint32_t family)
     return nullptr;
 }
 
+// The keyboard map, colour scheme and toolbars of the profile's terminal group.
+void applyGroupDefaults(CTermoraSessionProfile& profile)
+{
+    profile.SetDefaultKeyboardMap();
+    profile.SetDefaultColorScheme();
+    profile.SetDefaultKeypadToolbar();
+    profile.SetDefaultCustomToolbar();
+}
+
+// A file name that stays in the data folder.
+bool isPlainFileName(const QString& fileName)
+{
+    return !fileName.isEmpty() && fileName != QStringLiteral(".") &&
+           fileName != QStringLiteral("..") && !fileName.contains(u'/') &&
+           !fileName.contains(QChar(0));
+}
+
 // The reads of one profile file.
 class Reader
 {
@@ -246,50 +269,899 @@ private:
     QString m_path;
 };
 
-// The writes of one profile file; stops at the first failure.
+// The writes of one profile file, made in one write by commit().
 class Writer
 {
 public:
     explicit Writer(QString path) : m_file(std::move(path)) {}
 
-    bool ok() const { return m_file.ok(); }
-
     bool clearSection() { return m_file.clearSection(section()); }
 
-    // Written as it stands (but on one line), empty values too.
+    // On one line, quotes protected.
     void value(const char* key, const QString& text)
     {
-        m_file.write(section(), QString::fromLatin1(key), protectQuotes(OneLine(text)));
+        m_file.write(section(), QString::fromLatin1(key), protectQuotes(OneSettingsLine(text)));
     }
 
-    // Written only when not empty.
-    void text(const char* key, const QString& text)
-    {
-        if (!text.isEmpty())
-            value(key, text);
-    }
-
-    void number(const char* key, Number number) { value(key, QString::number(number)); }
+    bool commit() { return m_file.commit(); }
 
 private:
     ProfileFileWriter m_file;
 };
 
-// The keyboard map, colour scheme and toolbars of the profile's terminal group.
-void applyGroupDefaults(CTermoraSessionProfile& profile)
+// ---- The key table ----
+//
+// One row per key of the file, in the order the file is written. Reading, writing and
+// SetDefaults walk the rows in that order, so a later row may depend on what an earlier one set
+// (the family, HostOptions, PrintOptions).
+
+struct ReadState
 {
-    profile.SetDefaultKeyboardMap();
-    profile.SetDefaultColorScheme();
-    profile.SetDefaultKeypadToolbar();
-    profile.SetDefaultCustomToolbar();
+    const Reader& file;
+    SessionProfileEnvironment& environment;
+    bool fileTransferRead = false; // FileTransfer was there: empty fields come from their keys
+    bool sslRead = false;          // SSLOptions was there
+};
+
+enum class Type {
+    Text,       // a text member
+    Number,     // a number member, checked against the range
+    FileFormat, // a file format code, written as its name
+    Fields,     // a value of its own form, read and written by the row's functions
+};
+
+// Whether the row is read (or written) at all.
+enum class Condition {
+    Always,
+    PrinterFamily,
+    OtherFamily,
+    Group3270,
+    ProxyHostSet,
+    SslOn,
+    SshOn,
+    HexPassThroughOn,
+    SslKeyRead,            // reading: SSLOptions was in the file
+    FileTransferFieldEmpty // reading: FileTransfer was in the file and left this text empty
+};
+
+// When a value is written.
+enum class When {
+    Always,
+    NotEmpty,
+    Positive,
+    NotDefault, // differs from the default (and is not empty)
+};
+
+// What a missing key, or a value out of range, reads as.
+enum class Missing { Default, Current };
+
+// What SetDefaults does with the member.
+enum class Init {
+    Default,      // the row's default
+    Keep,         // nothing: a new profile has it empty
+    HostCodePage, // the store's default code page
+    GroupDefault, // the default object of the family's group
+};
+
+// A named object the value refers to: one that does not exist is replaced when reading.
+enum class Link { None, KeyboardMap, ColorScheme, KeypadToolbar, CustomToolbar, Printer };
+
+struct NumberField
+{
+    Number (*get)(const Profile&);
+    void (*set)(Profile&, Number);
+};
+
+// The number member as the file holds it: option words (unsigned 32-bit) as signed values, as
+// the Windows program writes them.
+template <auto Member> constexpr NumberField numberField()
+{
+    using T = std::remove_cvref_t<decltype(std::declval<Profile&>().*Member)>;
+    return {
+        [](const Profile& profile) -> Number {
+            if constexpr (std::is_same_v<T, std::uint32_t>)
+                return static_cast<std::int32_t>(profile.*Member);
+            else
+                return profile.*Member;
+        },
+        [](Profile& profile, Number value) { profile.*Member = static_cast<T>(value); },
+    };
 }
 
-// A file name that stays in the data folder.
-bool isPlainFileName(const QString& fileName)
+struct Row;
+using ReadFields = bool (*)(Profile&, ReadState&, const Row&); // false: the profile is unusable
+using WriteFields = QString (*)(const Profile&, const Row&);  // a null text: not written
+using DefaultFields = void (*)(Profile&, SessionProfileEnvironment&);
+
+struct Row
 {
-    return !fileName.isEmpty() && fileName != QStringLiteral(".") &&
-           fileName != QStringLiteral("..") && !fileName.contains(u'/') &&
-           !fileName.contains(QChar(0));
+    const char* key = nullptr;
+    Type type = Type::Text;
+    QString Profile::*text = nullptr;
+    NumberField number = {};
+    Number low = 0;
+    Number high = 0;
+    Number fallBack = 0;
+    const char16_t* fallBackText = u"";
+    Missing missing = Missing::Default;
+    When when = When::Always;
+    Condition readIf = Condition::Always;
+    Condition writeIf = Condition::Always;
+    Init init = Init::Default;
+    Link link = Link::None;
+    // Reading, writing and defaults of their own, in place of those of the type.
+    ReadFields read = nullptr;
+    WriteFields write = nullptr;
+    DefaultFields setDefault = nullptr;
+
+    constexpr Row only(Condition condition) const
+    {
+        Row row = *this;
+        row.readIf = row.writeIf = condition;
+        return row;
+    }
+    constexpr Row readFor(Condition condition) const
+    {
+        Row row = *this;
+        row.readIf = condition;
+        return row;
+    }
+    constexpr Row writtenFor(Condition condition) const
+    {
+        Row row = *this;
+        row.writeIf = condition;
+        return row;
+    }
+    constexpr Row written(When when) const
+    {
+        Row row = *this;
+        row.when = when;
+        return row;
+    }
+    constexpr Row current() const
+    {
+        Row row = *this;
+        row.missing = Missing::Current;
+        return row;
+    }
+    constexpr Row initially(Init how) const
+    {
+        Row row = *this;
+        row.init = how;
+        return row;
+    }
+    constexpr Row linked(Link to) const
+    {
+        Row row = *this;
+        row.link = to;
+        return row;
+    }
+    constexpr Row readBy(ReadFields reader) const
+    {
+        Row row = *this;
+        row.read = reader;
+        return row;
+    }
+};
+
+constexpr Row textRow(const char* key, QString Profile::*member, const char16_t* fallBack = u"")
+{
+    Row row;
+    row.key = key;
+    row.type = Type::Text;
+    row.text = member;
+    row.fallBackText = fallBack;
+    row.when = When::NotEmpty;
+    return row;
+}
+
+template <auto Member>
+constexpr Row numberRow(const char* key, Number low, Number high, Number fallBack)
+{
+    Row row;
+    row.key = key;
+    row.type = Type::Number;
+    row.number = numberField<Member>();
+    row.low = low;
+    row.high = high;
+    row.fallBack = fallBack;
+    return row;
+}
+
+// An option word: any 32-bit value; a missing key keeps the current word.
+template <auto Member> constexpr Row optionRow(const char* key, std::uint32_t fallBack)
+{
+    return numberRow<Member>(key, kInt32Min, kUInt32Max, static_cast<std::int32_t>(fallBack))
+        .current();
+}
+
+template <auto Member> constexpr Row fileFormatRow(const char* key)
+{
+    Row row;
+    row.key = key;
+    row.type = Type::FileFormat;
+    row.number = numberField<Member>();
+    row.when = When::NotEmpty;
+    return row;
+}
+
+constexpr Row fieldsRow(const char* key, ReadFields read, WriteFields write,
+                        DefaultFields setDefault)
+{
+    Row row;
+    row.key = key;
+    row.type = Type::Fields;
+    row.read = read;
+    row.write = write;
+    row.setDefault = setDefault;
+    return row;
+}
+
+// -- Reading and writing of their own --
+
+// A profile without a name is unusable.
+bool readName(Profile& p, ReadState& state, const Row& row)
+{
+    p.Name = state.file.text(row.key);
+    return !p.Name.isEmpty();
+}
+
+bool readHost(Profile& p, ReadState& state, const Row& row)
+{
+    p.Host = hostListFromFile(state.file.text(row.key));
+    return !p.Host.isEmpty();
+}
+
+QString writeHost(const Profile& p, const Row&)
+{
+    return hostListToFile(p.Host);
+}
+
+void defaultHost(Profile& p, SessionProfileEnvironment&)
+{
+    p.Host.clear();
+}
+
+bool readTerminalType(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    const std::uint32_t family = GetFamilyFromName(SplitAtChar(value, u','));
+    const Number rows = fieldNumber(SplitAtChar(value, u','), 1, kMaxScreenSize, 0);
+    const Number columns = fieldNumber(SplitAtChar(value, u','), 1, kMaxScreenSize, 0);
+    if (family == 0 || rows == 0 || columns == 0)
+        return false;
+    if (GetFamilyGroup(family) == kGroup3270 && rows * columns > kMax3270Cells)
+        return false;
+    p.Family = family;
+    p.Rows = static_cast<std::uint16_t>(rows);
+    p.Columns = static_cast<std::uint16_t>(columns);
+    p.ModelName = state.environment.TerminalTypes().GetTypeName(family, p.Rows, p.Columns);
+    if (p.ModelName.isEmpty())
+        return false;
+    p.TelnetTerminalType = SplitAtChar(value, u',');
+    if (p.TelnetTerminalType.isEmpty())
+        return false;
+    const Number alternateRows =
+        fieldNumber(SplitAtChar(value, u','), kMinAlternateRows, kMaxScreenSize, 0);
+    const Number alternateColumns =
+        fieldNumber(SplitAtChar(value, u','), kMinAlternateColumns, kMaxScreenSize, 0);
+    if (alternateRows != 0 && alternateColumns != 0) {
+        p.AlternateRows = static_cast<std::uint16_t>(alternateRows);
+        p.AlternateColumns = static_cast<std::uint16_t>(alternateColumns);
+    }
+    return true;
+}
+
+QString writeTerminalType(const Profile& p, const Row&)
+{
+    return fields({GetFamilyName(p.Family), num(p.Rows), num(p.Columns), p.TelnetTerminalType,
+                   num(p.AlternateRows), num(p.AlternateColumns)});
+}
+
+void defaultTerminalType(Profile& p, SessionProfileEnvironment& environment)
+{
+    p.AlternateRows = kDefaultRows;
+    p.AlternateColumns = kDefaultColumns;
+    p.SetTerminalType(environment, kFamily3279, kDefaultRows, kDefaultColumns);
+}
+
+// A font that is not installed here, or whose size makes no sense, leaves the default font; the
+// next save writes the file anew.
+bool readScreenFont(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    if (value.isEmpty())
+        return true;
+    const Number height = fieldNumber(SplitAtChar(value, u','), kInt32Min, kInt32Max, 0);
+    const Number width = fieldNumber(SplitAtChar(value, u','), 0, kMaxFontSize, 0);
+    const ProfileFont font = parseFont(value);
+    if (validFontSize(height) && width >= 0 && (height < 0 || width == 0) &&
+        state.environment.IsFontInstalled(font.faceName)) {
+        p.ScreenFontHeight = static_cast<std::int16_t>(height);
+        p.ScreenFontWidth = static_cast<std::int16_t>(width);
+        p.ScreenFont = font;
+    } else {
+        p.Modified = true;
+    }
+    return true;
+}
+
+QString writeScreenFont(const Profile& p, const Row&)
+{
+    return fields({num(p.ScreenFontHeight), num(p.ScreenFontWidth), fontText(p.ScreenFont)});
+}
+
+void defaultScreenFont(Profile& p, SessionProfileEnvironment& environment)
+{
+    int points = 0;
+    p.ScreenFont = environment.DefaultScreenFont(points);
+    p.ScreenFontHeight = static_cast<std::int16_t>(points);
+    p.ScreenFontWidth = 0;
+}
+
+bool readPrinterFont(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    if (value.isEmpty())
+        return true;
+    const Number points = fieldNumber(SplitAtChar(value, u','), 1, kMaxFontSize, 0);
+    const Number width = fieldNumber(SplitAtChar(value, u','), -kInt16Max, kInt16Max, 0);
+    const Number color = fieldNumber(SplitAtChar(value, u','), kInt32Min, kUInt32Max, 0);
+    const ProfileFont font = parseFont(value);
+    if (points != 0 && state.environment.IsFontInstalled(font.faceName)) {
+        p.PrinterFontPoints = static_cast<std::int16_t>(points);
+        p.PrinterFontWidth = static_cast<std::int16_t>(width);
+        p.PrinterFontColor = static_cast<std::uint32_t>(color);
+        p.PrinterFont = font;
+    } else {
+        p.Modified = true;
+    }
+    return true;
+}
+
+QString writePrinterFont(const Profile& p, const Row&)
+{
+    return fields({num(p.PrinterFontPoints), num(p.PrinterFontWidth),
+                   num(static_cast<std::int32_t>(p.PrinterFontColor)), fontText(p.PrinterFont)});
+}
+
+// The screen font's row comes first: the printer font starts as its copy.
+void defaultPrinterFont(Profile& p, SessionProfileEnvironment&)
+{
+    p.PrinterFont = p.ScreenFont;
+    p.PrinterFont.weight = kPrinterFontWeight;
+    p.PrinterFontPoints = p.ScreenFontHeight;
+    p.PrinterFontWidth = 0;
+    p.PrinterFontColor = 0;
+}
+
+Number fallBackOf(const Profile& p, const Row& row)
+{
+    return row.missing == Missing::Current ? row.number.get(p) : row.fallBack;
+}
+
+// Older files give the interval in minutes.
+bool readKeepAliveInterval(Profile& p, ReadState& state, const Row& row)
+{
+    Number interval = state.file.number(row.key, row.low, row.high, fallBackOf(p, row));
+    if (interval >= 1 && interval <= kMaxKeepAliveMinutes)
+        interval *= kMsPerMinute;
+    row.number.set(p, interval);
+    return true;
+}
+
+// The texts once stood in the first five fields; newer files keep them in keys of their own,
+// which the rows after this one read where a field is empty.
+bool readFileTransfer(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    if (value.isEmpty())
+        return true;
+    state.fileTransferRead = true;
+    p.FileTransferPCFile = SplitAtChar(value, u',');
+    p.FileTransferHostFile = SplitAtChar(value, u',');
+    p.FileTransferOptions = SplitAtChar(value, u',');
+    p.FileTransferCodePage = SplitAtChar(value, u',');
+    p.FileTransferProgram = SplitAtChar(value, u',');
+    auto next = [&value](Number low, Number high, Number fallBack) {
+        return static_cast<std::int32_t>(
+            fieldNumber(SplitAtChar(value, u','), low, high, fallBack));
+    };
+    p.FileTransferFlags = static_cast<std::uint8_t>(next(0, kMaxByte, kDefaultFileTransferFlags));
+    p.FileTransferHostSystem = next(0, 2, 0);
+    p.FileTransferPcFileOption = next(0, 2, 0);
+    p.FileTransferRecordFormat = next(0, 3, 0);
+    p.FileTransferLrecl = next(0, kMaxFileTransferField, 0);
+    p.FileTransferBlksize = next(0, kMaxFileTransferField, 0);
+    p.FileTransferBufferSize =
+        next(kMinFileTransferBuffer, kMaxFileTransferField, kDefaultFileTransferBuffer);
+    return true;
+}
+
+QString writeFileTransfer(const Profile& p, const Row&)
+{
+    return fields({QString(), QString(), QString(), QString(), QString(), num(p.FileTransferFlags),
+                   num(p.FileTransferHostSystem), num(p.FileTransferPcFileOption),
+                   num(p.FileTransferRecordFormat), num(p.FileTransferLrecl),
+                   num(p.FileTransferBlksize), num(p.FileTransferBufferSize)});
+}
+
+void defaultFileTransfer(Profile& p, SessionProfileEnvironment&)
+{
+    p.FileTransferFlags = kDefaultFileTransferFlags;
+    p.FileTransferHostSystem = 0;
+    p.FileTransferPcFileOption = 0;
+    p.FileTransferRecordFormat = 0;
+    p.FileTransferLrecl = 0;
+    p.FileTransferBlksize = 0;
+    p.FileTransferBufferSize = kDefaultFileTransferBuffer;
+    p.FileTransferSet = 1;
+}
+
+bool readProxyHost(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    p.ProxyHostName = SplitAtChar(value, u',');
+    p.ProxyPort = static_cast<std::int32_t>(
+        fieldNumber(SplitAtChar(value, u','), 1, kMaxPort, kDefaultProxyPort));
+    return true;
+}
+
+QString writeProxyHost(const Profile& p, const Row&)
+{
+    return p.ProxyHostName + u',' + num(p.ProxyPort);
+}
+
+void defaultProxyHost(Profile& p, SessionProfileEnvironment&)
+{
+    p.ProxyHostName.clear();
+    p.ProxyPort = kDefaultProxyPort;
+}
+
+// Older files: ProxySocks with the proxy bit of HostOptions, 0 meaning the command proxy.
+bool readProxyType(Profile& p, ReadState& state, const Row& row)
+{
+    constexpr Number kNone = -1;
+    Number type = state.file.number(row.key, row.low, row.high, kNone);
+    if (type == kNone) {
+        type = proxytype::None;
+        if (p.HostOptions & hostopt::UseProxy) {
+            const Number socks = state.file.number("ProxySocks", kNone, row.high, kNone);
+            type = socks == kNone ? proxytype::None : socks == 0 ? proxytype::Command : socks;
+        }
+    }
+    row.number.set(p, type);
+    return true;
+}
+
+bool readProxyUser(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    p.ProxyUserName = SplitAtChar(value, u',');
+    p.ProxyPassword = UnscrambleStoredString(value);
+    return true;
+}
+
+QString writeProxyUser(const Profile& p, const Row&)
+{
+    if (p.ProxyUserName.isEmpty() && p.ProxyPassword.isEmpty())
+        return QString();
+    return p.ProxyUserName + u',' + ScrambleStoredString(p.ProxyPassword);
+}
+
+void defaultProxyUser(Profile& p, SessionProfileEnvironment&)
+{
+    p.ProxyUserName.clear();
+    p.ProxyPassword.clear();
+}
+
+bool readPageLayout(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    if (value.isEmpty())
+        return true;
+    for (std::int32_t& margin : p.PageMargins)
+        margin = static_cast<std::int32_t>(fieldNumber(SplitAtChar(value, u','), 0, kInt32Max, 0));
+    p.PageLines = static_cast<std::int32_t>(
+        fieldNumber(SplitAtChar(value, u','), 1, kInt16Max, p.PageLines));
+    p.PageColumns = static_cast<std::int32_t>(
+        fieldNumber(SplitAtChar(value, u','), 1, kInt16Max, p.PageColumns));
+    return true;
+}
+
+QString writePageLayout(const Profile& p, const Row&)
+{
+    return fields({num(p.PageMargins[0]), num(p.PageMargins[1]), num(p.PageMargins[2]),
+                   num(p.PageMargins[3]), num(p.PageLines), num(p.PageColumns)});
+}
+
+void defaultPageLayout(Profile& p, SessionProfileEnvironment&)
+{
+    for (std::int32_t& margin : p.PageMargins)
+        margin = 0;
+    p.PageLines = kDefaultPageLines;
+    p.PageColumns = kDefaultPageColumns;
+}
+
+bool readPanelbridgeId(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    const QString letter = SplitAtChar(value, u',').toUpper();
+    p.LongName = value;
+    p.ShortName = letter.size() == 1 && letter[0] >= u'A' && letter[0] <= u'Z'
+                      ? letter[0]
+                      : QChar(kNoShortName);
+    return true;
+}
+
+QString writePanelbridgeId(const Profile& p, const Row&)
+{
+    if (p.ShortName == kNoShortName)
+        return QString();
+    return QString(p.ShortName) + u',' + p.LongName;
+}
+
+void defaultPanelbridgeId(Profile& p, SessionProfileEnvironment&)
+{
+    p.ShortName = kNoShortName;
+    p.LongName.clear();
+}
+
+// Without the key, older files kept the TLS settings in HostOptions; they move here, and the
+// next save writes them where they belong.
+bool readSslOptions(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    if (!value.isEmpty()) {
+        state.sslRead = true;
+        p.SSLOptions = static_cast<std::uint32_t>(
+            fieldNumber(SplitAtChar(value, u','), kInt32Min, kUInt32Max, 0));
+        p.ClientCertificateFile = SplitAtChar(value, u',');
+        p.ClientCertificatePassword = UnscrambleStoredString(SplitAtChar(value, u','));
+        p.ServerCertificateFile = SplitAtChar(value, u',');
+    } else if (p.HostOptions & hostopt::LegacyTlsMask) {
+        p.SSLOptions = (p.HostOptions & hostopt::LegacyTlsMask) >> hostopt::LegacyTlsShift;
+        p.Modified = true;
+    }
+    return true;
+}
+
+QString writeSslOptions(const Profile& p, const Row&)
+{
+    return fields({num(static_cast<std::int32_t>(p.SSLOptions)), p.ClientCertificateFile,
+                   ScrambleStoredString(p.ClientCertificatePassword), p.ServerCertificateFile});
+}
+
+void defaultSslOptions(Profile& p, SessionProfileEnvironment&)
+{
+    p.SSLOptions = 0;
+    p.ClientCertificateFile.clear();
+    p.ClientCertificatePassword.clear();
+    p.ServerCertificateFile.clear();
+}
+
+bool readSshOptions(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    if (value.isEmpty())
+        return true;
+    p.SSHOptions = static_cast<std::uint32_t>(
+        fieldNumber(SplitAtChar(value, u','), kInt32Min, kUInt32Max, 0));
+    p.SSHUserName = SplitAtChar(value, u',');
+    p.SSHRekeyMinutes = static_cast<std::int32_t>(
+        fieldNumber(SplitAtChar(value, u','), 0, kInt32Max, kDefaultRekeyMinutes));
+    p.SSHHostKey = SplitAtChar(value, u',');
+    p.SSHPrivateKeyFile = SplitAtChar(value, u',');
+    // The rest: a pass phrase stored as typed may hold commas.
+    const QString prefix = QString::fromLatin1(Profile::kScrambledPrefix);
+    p.SSHPassphrase =
+        value.startsWith(prefix) ? UnscrambleStoredString(value.mid(prefix.size())) : value;
+    return true;
+}
+
+QString writeSshOptions(const Profile& p, const Row&)
+{
+    const QString prefix = QString::fromLatin1(Profile::kScrambledPrefix);
+    const QString passphrase =
+        p.SSHPassphrase.isEmpty() ? QString() : prefix + ScrambleStoredString(p.SSHPassphrase);
+    return fields({num(static_cast<std::int32_t>(p.SSHOptions)), p.SSHUserName,
+                   num(p.SSHRekeyMinutes), p.SSHHostKey, p.SSHPrivateKeyFile, passphrase});
+}
+
+void defaultSshOptions(Profile& p, SessionProfileEnvironment&)
+{
+    p.SSHOptions = 0;
+    p.SSHUserName.clear();
+    p.SSHRekeyMinutes = 0;
+    p.SSHHostKey.clear();
+    p.SSHPrivateKeyFile.clear();
+    p.SSHPassphrase.clear();
+}
+
+bool readHexPassThrough(Profile& p, ReadState& state, const Row& row)
+{
+    QString value = state.file.text(row.key);
+    p.HexPassThroughStart = SplitAtChar(value, u',');
+    p.HexPassThroughEnd = SplitAtChar(value, u',');
+    return true;
+}
+
+QString writeHexPassThrough(const Profile& p, const Row&)
+{
+    return p.HexPassThroughStart + u',' + p.HexPassThroughEnd;
+}
+
+const Row kRows[] = {
+    textRow("Name", &Profile::Name).readBy(readName),
+    numberRow<&Profile::ConnectTimeout>("ConnectTimeout", 0, kInt32Max, 0)
+        .written(When::Positive),
+    fieldsRow("Host", readHost, writeHost, defaultHost).written(When::NotEmpty),
+    fieldsRow("TerminalType", readTerminalType, writeTerminalType, defaultTerminalType),
+    textRow("LUname", &Profile::LUname),
+    textRow("LanguageFile", &Profile::LanguageFile).initially(Init::HostCodePage),
+    textRow("ScriptFile", &Profile::ScriptFile),
+    textRow("LogFile", &Profile::LogFile),
+    textRow("ClipboardFile", &Profile::ClipboardFile),
+    textRow("KeyboardMapName", &Profile::KeyboardMapName)
+        .initially(Init::GroupDefault)
+        .linked(Link::KeyboardMap),
+    textRow("ColorSchemeName", &Profile::ColorSchemeName)
+        .initially(Init::GroupDefault)
+        .linked(Link::ColorScheme),
+    textRow("KeypadToolbarName", &Profile::KeypadToolbarName)
+        .initially(Init::GroupDefault)
+        .linked(Link::KeypadToolbar),
+    textRow("CustomToolbarName", &Profile::CustomToolbarName)
+        .initially(Init::GroupDefault)
+        .linked(Link::CustomToolbar),
+    fieldsRow("ScreenFont", readScreenFont, writeScreenFont, defaultScreenFont),
+    fieldsRow("PrinterFont", readPrinterFont, writePrinterFont, defaultPrinterFont),
+    // The header and footer members are the printer's init and term strings for printer
+    // families.
+    textRow("PrinterInitString", &Profile::PrintScreenHeader).only(Condition::PrinterFamily),
+    textRow("PrinterTermString", &Profile::PrintScreenFooter).only(Condition::PrinterFamily),
+    numberRow<&Profile::PrinterReceiveTimeout>("PrinterReceiveTimeout", 0, kInt32Max, 0)
+        .only(Condition::PrinterFamily)
+        .written(When::Positive),
+    textRow("PrintScreenHeader", &Profile::PrintScreenHeader).only(Condition::OtherFamily),
+    textRow("PrintScreenFooter", &Profile::PrintScreenFooter).only(Condition::OtherFamily),
+    textRow("PrinterFile", &Profile::PrinterFile),
+    numberRow<&Profile::PrintScreensToSpool>("PrintScreensToSpool", 0, kInt16Max, 0),
+    optionRow<&Profile::SessionOptions>("SessionOptions", 0),
+    optionRow<&Profile::HostOptions>("HostOptions", 0),
+    optionRow<&Profile::TerminalOptions>("TerminalOptions", 0),
+    optionRow<&Profile::FontOptions>("FontOptions", 0),
+    optionRow<&Profile::PrintOptions>("PrintOptions", 0),
+    optionRow<&Profile::DisplayOptions>("DisplayOptions", dispopt::Default),
+    optionRow<&Profile::KeyboardOptions>("KeyboardOptions", kbdopt::DestructiveBackspace),
+    optionRow<&Profile::EditOptions>("EditOptions", editopt::PasteBlock),
+    numberRow<&Profile::KeepAliveInterval>("KeepAliveInterval", 0, kMaxKeepAliveMs, 0)
+        .current()
+        .readBy(readKeepAliveInterval),
+    numberRow<&Profile::SessionNumber>("SessionNumber", -1, kInt16Max, -1).current(),
+    numberRow<&Profile::TypeAheadBufferSize>("TypeAheadBufferSize", 0, kInt16Max,
+                                             kDefaultTypeAhead)
+        .current(),
+    numberRow<&Profile::ScrollBackLines>("ScrollBackLines", 0, kInt16Max, 2 * kDefaultRows)
+        .current(),
+    numberRow<&Profile::ReconnectDelay>("ReconnectDelay", 0, kMaxReconnectDelay, 0).current(),
+    numberRow<&Profile::PaperTray>("PaperTray", 0, kInt16Max, 0)
+        .current()
+        .written(When::Positive),
+    fieldsRow("FileTransfer", readFileTransfer, writeFileTransfer, defaultFileTransfer)
+        .writtenFor(Condition::Group3270),
+    textRow("FileTransferPCFile", &Profile::FileTransferPCFile)
+        .readFor(Condition::FileTransferFieldEmpty)
+        .writtenFor(Condition::Group3270),
+    textRow("FileTransferHostFile", &Profile::FileTransferHostFile)
+        .readFor(Condition::FileTransferFieldEmpty)
+        .writtenFor(Condition::Group3270),
+    textRow("FileTransferOptions", &Profile::FileTransferOptions)
+        .readFor(Condition::FileTransferFieldEmpty)
+        .writtenFor(Condition::Group3270),
+    textRow("FileTransferCodePage", &Profile::FileTransferCodePage)
+        .readFor(Condition::FileTransferFieldEmpty)
+        .writtenFor(Condition::Group3270),
+    textRow("FileTransferProgram", &Profile::FileTransferProgram, u"IND$FILE")
+        .readFor(Condition::FileTransferFieldEmpty)
+        .writtenFor(Condition::Group3270)
+        .written(When::NotDefault),
+    fieldsRow("ProxyHost", readProxyHost, writeProxyHost, defaultProxyHost)
+        .writtenFor(Condition::ProxyHostSet),
+    textRow("ProxyCommand", &Profile::ProxyCommand).writtenFor(Condition::ProxyHostSet),
+    numberRow<&Profile::ProxyType>("ProxyType", proxytype::None, proxytype::Http, proxytype::None)
+        .writtenFor(Condition::ProxyHostSet)
+        .readBy(readProxyType),
+    fieldsRow("ProxyUser", readProxyUser, writeProxyUser, defaultProxyUser)
+        .writtenFor(Condition::ProxyHostSet),
+    textRow("DDETopic", &Profile::DDETopic),
+    textRow("PrinterName", &Profile::PrinterName).initially(Init::Keep).linked(Link::Printer),
+    fieldsRow("PageLayout", readPageLayout, writePageLayout, defaultPageLayout),
+    textRow("MsgqName", &Profile::MsgqName),
+    textRow("MsgqLib", &Profile::MsgqLib),
+    fieldsRow("PanelbridgeId", readPanelbridgeId, writePanelbridgeId, defaultPanelbridgeId),
+    fieldsRow("SSLOptions", readSslOptions, writeSslOptions, defaultSslOptions)
+        .writtenFor(Condition::SslOn),
+    textRow("CipherList", &Profile::CipherList)
+        .readFor(Condition::SslKeyRead)
+        .writtenFor(Condition::SslOn),
+    fieldsRow("SSHOptions", readSshOptions, writeSshOptions, defaultSshOptions)
+        .writtenFor(Condition::SshOn),
+    textRow("AttnKeyString", &Profile::AttnKeyString).initially(Init::Keep),
+    textRow("SysreqKeyString", &Profile::SysreqKeyString).initially(Init::Keep),
+    textRow("KeepAliveString", &Profile::KeepAliveString, u"FFF1").initially(Init::Keep),
+    numberRow<&Profile::TcpNoDelay>("TCP_NODELAY", 0, 1, 0),
+    numberRow<&Profile::SoKeepAlive>("SO_KEEPALIVE", 0, 1, 0),
+    numberRow<&Profile::SoRcvBuf>("SO_RCVBUF", 1, kMaxSocketBuffer, kDefaultSocketBuffer),
+    numberRow<&Profile::SoSndBuf>("SO_SNDBUF", 1, kMaxSocketBuffer, kDefaultSocketBuffer),
+    fieldsRow("HexPassThrough", readHexPassThrough, writeHexPassThrough, nullptr)
+        .only(Condition::HexPassThroughOn)
+        .initially(Init::Keep),
+    numberRow<&Profile::ANSICodePage>("ANSICodePage", -1, kMaxCodePage, -1)
+        .written(When::NotDefault),
+    fileFormatRow<&Profile::LogFileFormat>("LogFileFormat"),
+    fileFormatRow<&Profile::PrinterFileFormat>("PrinterFileFormat"),
+    fileFormatRow<&Profile::ClipboardFileFormat>("ClipboardFileFormat"),
+};
+
+bool holds(Condition condition, const Profile& p, const ReadState* state, const Row& row)
+{
+    switch (condition) {
+    case Condition::Always:
+        return true;
+    case Condition::PrinterFamily:
+        return isPrinterFamily(p.Family);
+    case Condition::OtherFamily:
+        return !isPrinterFamily(p.Family);
+    case Condition::Group3270:
+        return GetFamilyGroup(p.Family) == kGroup3270;
+    case Condition::ProxyHostSet:
+        return !p.ProxyHostName.isEmpty();
+    case Condition::SslOn:
+        return p.SSLOptions != 0;
+    case Condition::SshOn:
+        return p.SSHOptions != 0;
+    case Condition::HexPassThroughOn:
+        return (p.PrintOptions & printopt::HexPassThrough) != 0;
+    case Condition::SslKeyRead:
+        return state != nullptr && state->sslRead;
+    case Condition::FileTransferFieldEmpty:
+        return state != nullptr && state->fileTransferRead && (p.*row.text).isEmpty();
+    }
+    return false;
+}
+
+void applyGroupDefault(Profile& p, Link link)
+{
+    switch (link) {
+    case Link::KeyboardMap:
+        p.SetDefaultKeyboardMap();
+        break;
+    case Link::ColorScheme:
+        p.SetDefaultColorScheme();
+        break;
+    case Link::KeypadToolbar:
+        p.SetDefaultKeypadToolbar();
+        break;
+    case Link::CustomToolbar:
+        p.SetDefaultCustomToolbar();
+        break;
+    case Link::None:
+    case Link::Printer:
+        break;
+    }
+}
+
+// A name read that the store or the machine does not know.
+void checkLink(Profile& p, const SessionProfileEnvironment& environment, const Row& row)
+{
+    const QString& name = p.*row.text;
+    switch (row.link) {
+    case Link::None:
+        return;
+    case Link::KeyboardMap:
+        if (!environment.HasKeyboardMap(name))
+            applyGroupDefault(p, row.link);
+        return;
+    case Link::ColorScheme:
+        if (!environment.HasColorScheme(name))
+            applyGroupDefault(p, row.link);
+        return;
+    case Link::KeypadToolbar:
+    case Link::CustomToolbar:
+        if (!environment.HasToolbar(name))
+            applyGroupDefault(p, row.link);
+        return;
+    case Link::Printer:
+        if (!name.isEmpty() && !environment.IsPrinterInstalled(name))
+            p.PrinterName.clear();
+        return;
+    }
+}
+
+QString textOf(const char16_t* text)
+{
+    return *text ? QString::fromUtf16(text) : QString();
+}
+
+bool readRow(Profile& p, ReadState& state, const Row& row)
+{
+    if (!holds(row.readIf, p, &state, row))
+        return true;
+    if (row.read)
+        return row.read(p, state, row);
+    switch (row.type) {
+    case Type::Text:
+        p.*row.text = state.file.text(row.key, textOf(row.fallBackText));
+        checkLink(p, state.environment, row);
+        return true;
+    case Type::Number:
+        row.number.set(p, state.file.number(row.key, row.low, row.high, fallBackOf(p, row)));
+        return true;
+    case Type::FileFormat:
+        row.number.set(p, Profile::ParseFileFormat(state.file.text(row.key)));
+        return true;
+    case Type::Fields:
+        break;
+    }
+    return true;
+}
+
+void writeRow(const Profile& p, Writer& out, const Row& row)
+{
+    if (!holds(row.writeIf, p, nullptr, row))
+        return;
+    if (row.type == Type::Number && !row.write) {
+        const Number value = row.number.get(p);
+        if ((row.when == When::Positive && value <= 0) ||
+            (row.when == When::NotDefault && value == row.fallBack))
+            return;
+        out.value(row.key, num(value));
+        return;
+    }
+    QString value;
+    if (row.write)
+        value = row.write(p, row);
+    else if (row.type == Type::Text)
+        value = p.*row.text;
+    else if (row.type == Type::FileFormat)
+        value = Profile::GetFileFormatName(static_cast<int>(row.number.get(p)));
+    const bool written = row.when == When::Always     ? !value.isNull()
+                         : row.when == When::NotEmpty ? !value.isEmpty()
+                         : !value.isEmpty() && value != textOf(row.fallBackText);
+    if (written)
+        out.value(row.key, value);
+}
+
+void defaultRow(Profile& p, SessionProfileEnvironment& environment, const Row& row)
+{
+    switch (row.init) {
+    case Init::Keep:
+        return;
+    case Init::HostCodePage:
+        p.*row.text = environment.DefaultCodePage();
+        return;
+    case Init::GroupDefault:
+        applyGroupDefault(p, row.link);
+        return;
+    case Init::Default:
+        break;
+    }
+    if (row.setDefault) {
+        row.setDefault(p, environment);
+        return;
+    }
+    switch (row.type) {
+    case Type::Text:
+        p.*row.text = textOf(row.fallBackText);
+        break;
+    case Type::Number:
+    case Type::FileFormat:
+        row.number.set(p, row.fallBack);
+        break;
+    case Type::Fields:
+        break;
+    }
 }
 
 } // namespace
@@ -317,104 +1189,9 @@ void CTermoraSessionProfile::SetDefaults(SessionProfileEnvironment& environment)
 {
     OpenSessionCount = 0;
     Modified = false;
-
-    Name.clear();
-    Host.clear();
     FileName.clear();
-    ScriptFile.clear();
-    LogFile.clear();
-    ClipboardFile.clear();
-    PrinterFile.clear();
-    LUname.clear();
-    PrintScreenHeader.clear();
-    PrintScreenFooter.clear();
-    LanguageFile = environment.DefaultCodePage();
-
-    ConnectTimeout = 0;
-    SessionNumber = -1;
-    PrinterReceiveTimeout = 0;
-    AlternateRows = 24;
-    AlternateColumns = 80;
-
-    SetTerminalType(environment, kFamily3279, 24, 80);
-
-    int points = 0;
-    ScreenFont = environment.DefaultScreenFont(points);
-    ScreenFontHeight = static_cast<std::int16_t>(points);
-    ScreenFontWidth = 0;
-    PrinterFont = ScreenFont;
-    PrinterFont.weight = 400;
-    PrinterFontPoints = ScreenFontHeight;
-    PrinterFontWidth = 0;
-    PrinterFontColor = 0;
-
-    PrintScreensToSpool = 0;
-    SessionOptions = 0;
-    HostOptions = 0;
-    TerminalOptions = 0;
-    FontOptions = 0;
-    PrintOptions = 0;
-    PaperTray = 0;
-    DisplayOptions = 0xA30;
-    KeyboardOptions = 0x2;
-    EditOptions = 0x1;
-    TypeAheadBufferSize = 512;
-    ReconnectDelay = 0;
-    ScrollBackLines = static_cast<std::int16_t>(2 * Rows);
-
-    applyGroupDefaults(*this);
-
-    FileTransferPCFile.clear();
-    FileTransferHostFile.clear();
-    FileTransferOptions.clear();
-    FileTransferCodePage.clear();
-    FileTransferProgram = kProgramDefault;
-    FileTransferFlags = 0x60;
-    FileTransferHostSystem = 0;
-    FileTransferPcFileOption = 0;
-    FileTransferRecordFormat = 0;
-    FileTransferLrecl = 0;
-    FileTransferBlksize = 0;
-    FileTransferSet = 1;
-    FileTransferBufferSize = kDefaultFileTransferBuffer;
-
-    ProxyHostName.clear();
-    ProxyCommand.clear();
-    ProxyUserName.clear();
-    ProxyPassword.clear();
-    ProxyPort = kDefaultProxyPort;
-    ProxyType = 0;
-    DDETopic.clear();
-    MsgqName.clear();
-    MsgqLib.clear();
-    for (std::int32_t& margin : PageMargins)
-        margin = 0;
-    PageLines = 66;
-    PageColumns = 80;
-
-    KeepAliveInterval = 0;
-    TcpNoDelay = 0;
-    SoKeepAlive = 0;
-    SoRcvBuf = kDefaultSocketBuffer;
-    SoSndBuf = kDefaultSocketBuffer;
-
-    ShortName = u' ';
-    LongName.clear();
-    SSLOptions = 0;
-    ClientCertificateFile.clear();
-    ClientCertificatePassword.clear();
-    ServerCertificateFile.clear();
-    CipherList.clear();
-    SSHOptions = 0;
-    SSHUserName.clear();
-    SSHHostKey.clear();
-    SSHPrivateKeyFile.clear();
-    SSHPassphrase.clear();
-    SSHRekeyMinutes = 0;
-    ANSICodePage = -1;
-    LogFileFormat = 0;
-    PrinterFileFormat = 0;
-    ClipboardFileFormat = 0;
+    for (const Row& row : kRows)
+        defaultRow(*this, environment, row);
 }
 
 QString CTermoraSessionProfile::GetFileName()
@@ -556,256 +1333,14 @@ bool CTermoraSessionProfile::ReadFile(SessionProfileEnvironment& environment,
     if (app == nullptr || !isPlainFileName(fileName))
         return false;
     Modified = false;
-    const Reader read(app, environment.DataFolder() + fileName);
-
-    Name = read.text("Name");
-    if (Name.isEmpty())
-        return false;
-    Host = hostListFromFile(read.text("Host"));
-    if (Host.isEmpty())
-        return false;
-    ConnectTimeout = static_cast<std::int32_t>(read.number("ConnectTimeout", 0, kInt32Max, 0));
-
-    {
-        QString value = read.text("TerminalType");
-        const std::uint32_t family = GetFamilyFromName(SplitAtChar(value, u','));
-        const Number rows = fieldNumber(SplitAtChar(value, u','), 1, kMaxScreenSize, 0);
-        const Number columns = fieldNumber(SplitAtChar(value, u','), 1, kMaxScreenSize, 0);
-        if (family == 0 || rows == 0 || columns == 0)
+    const Reader file(app, environment.DataFolder() + fileName);
+    ReadState state{file, environment};
+    for (const Row& row : kRows) {
+        if (!readRow(*this, state, row))
             return false;
-        if (GetFamilyGroup(family) == kGroup3270 && rows * columns > kMax3270Cells)
-            return false;
-        Family = family;
-        Rows = static_cast<std::uint16_t>(rows);
-        Columns = static_cast<std::uint16_t>(columns);
-        ModelName = environment.TerminalTypes().GetTypeName(family, Rows, Columns);
-        if (ModelName.isEmpty())
-            return false;
-        TelnetTerminalType = SplitAtChar(value, u',');
-        if (TelnetTerminalType.isEmpty())
-            return false;
-        const Number alternateRows =
-            fieldNumber(SplitAtChar(value, u','), kMinAlternateRows, kMaxScreenSize, 0);
-        const Number alternateColumns =
-            fieldNumber(SplitAtChar(value, u','), kMinAlternateColumns, kMaxScreenSize, 0);
-        if (alternateRows != 0 && alternateColumns != 0) {
-            AlternateRows = static_cast<std::uint16_t>(alternateRows);
-            AlternateColumns = static_cast<std::uint16_t>(alternateColumns);
-        }
     }
-
-    LUname = read.text("LUname");
-    LanguageFile = read.text("LanguageFile");
-    ScriptFile = read.text("ScriptFile");
-    LogFile = read.text("LogFile");
-    ClipboardFile = read.text("ClipboardFile");
-
-    SetKeyboardMapName(read.text("KeyboardMapName"));
-    if (!environment.HasKeyboardMap(KeyboardMapName))
-        SetDefaultKeyboardMap();
-    SetColorSchemeName(read.text("ColorSchemeName"));
-    if (!environment.HasColorScheme(ColorSchemeName))
-        SetDefaultColorScheme();
-    SetKeypadToolbarName(read.text("KeypadToolbarName"));
-    if (!environment.HasToolbar(KeypadToolbarName))
-        SetDefaultKeypadToolbar();
-    SetCustomToolbarName(read.text("CustomToolbarName"));
-    if (!environment.HasToolbar(CustomToolbarName))
-        SetDefaultCustomToolbar();
-
-    // A font that is not installed here, or whose size makes no sense, leaves the default font;
-    // the next save writes the file anew.
-    if (QString value = read.text("ScreenFont"); !value.isEmpty()) {
-        const Number height = fieldNumber(SplitAtChar(value, u','), kInt32Min, kInt32Max, 0);
-        const Number width = fieldNumber(SplitAtChar(value, u','), 0, kMaxFontSize, 0);
-        const ProfileFont font = parseFont(value);
-        if (validFontSize(height) && width >= 0 && (height < 0 || width == 0) &&
-            environment.IsFontInstalled(font.faceName)) {
-            ScreenFontHeight = static_cast<std::int16_t>(height);
-            ScreenFontWidth = static_cast<std::int16_t>(width);
-            ScreenFont = font;
-        } else {
-            Modified = true;
-        }
-    }
-    if (QString value = read.text("PrinterFont"); !value.isEmpty()) {
-        const Number points = fieldNumber(SplitAtChar(value, u','), 1, kMaxFontSize, 0);
-        const Number width = fieldNumber(SplitAtChar(value, u','), -kInt16Max, kInt16Max, 0);
-        const Number color = fieldNumber(SplitAtChar(value, u','), kInt32Min, kUInt32Max, 0);
-        const ProfileFont font = parseFont(value);
-        if (points != 0 && environment.IsFontInstalled(font.faceName)) {
-            PrinterFontPoints = static_cast<std::int16_t>(points);
-            PrinterFontWidth = static_cast<std::int16_t>(width);
-            PrinterFontColor = static_cast<std::uint32_t>(color);
-            PrinterFont = font;
-        } else {
-            Modified = true;
-        }
-    }
-
-    if (isPrinterFamily(Family)) {
-        PrintScreenHeader = read.text("PrinterInitString");
-        PrintScreenFooter = read.text("PrinterTermString");
-        PrinterReceiveTimeout =
-            static_cast<std::int32_t>(read.number("PrinterReceiveTimeout", 0, kInt32Max, 0));
-    } else {
-        PrintScreenHeader = read.text("PrintScreenHeader");
-        PrintScreenFooter = read.text("PrintScreenFooter");
-    }
-
-    PrinterFile = read.text("PrinterFile");
-    PrintScreensToSpool =
-        static_cast<std::int32_t>(read.number("PrintScreensToSpool", 0, kInt16Max, 0));
-    // Option words are bit sets; the Windows program writes them signed.
-    auto optionWord = [&read](const char* key, std::uint32_t current) {
-        return static_cast<std::uint32_t>(read.number(key, kInt32Min, kUInt32Max, current));
-    };
-    SessionOptions = optionWord("SessionOptions", SessionOptions);
-    HostOptions = optionWord("HostOptions", HostOptions);
-    TerminalOptions = optionWord("TerminalOptions", TerminalOptions);
-    FontOptions = optionWord("FontOptions", FontOptions);
-    PrintOptions = optionWord("PrintOptions", PrintOptions);
-    DisplayOptions = optionWord("DisplayOptions", DisplayOptions);
-    KeyboardOptions = optionWord("KeyboardOptions", KeyboardOptions);
-    EditOptions = optionWord("EditOptions", EditOptions);
-
-    // Older files give the interval in minutes.
-    {
-        Number interval = read.number("KeepAliveInterval", 0, kMaxKeepAliveMs, KeepAliveInterval);
-        if (interval >= 1 && interval <= kMaxKeepAliveMinutes)
-            interval *= 60000;
-        KeepAliveInterval = static_cast<std::int32_t>(interval);
-    }
-
-    SessionNumber =
-        static_cast<std::int16_t>(read.number("SessionNumber", -1, kInt16Max, SessionNumber));
-    ScrollBackLines =
-        static_cast<std::int16_t>(read.number("ScrollBackLines", 0, kInt16Max, ScrollBackLines));
-    TypeAheadBufferSize = static_cast<std::int16_t>(
-        read.number("TypeAheadBufferSize", 0, kInt16Max, TypeAheadBufferSize));
-    ReconnectDelay = static_cast<std::int16_t>(
-        read.number("ReconnectDelay", 0, kMaxReconnectDelay, ReconnectDelay));
-    PaperTray = static_cast<std::int16_t>(read.number("PaperTray", 0, kInt16Max, PaperTray));
-
-    // The texts once stood in the first five fields; newer files keep them in keys of their own.
-    if (QString value = read.text("FileTransfer"); !value.isEmpty()) {
-        auto textField = [&value, &read](const char* key, const QString& fallBack = QString()) {
-            const QString field = SplitAtChar(value, u',');
-            return field.isEmpty() ? read.text(key, fallBack) : field;
-        };
-        auto numberField = [&value](Number low, Number high, Number fallBack) {
-            return static_cast<std::int32_t>(
-                fieldNumber(SplitAtChar(value, u','), low, high, fallBack));
-        };
-        FileTransferPCFile = textField("FileTransferPCFile");
-        FileTransferHostFile = textField("FileTransferHostFile");
-        FileTransferOptions = textField("FileTransferOptions");
-        FileTransferCodePage = textField("FileTransferCodePage");
-        FileTransferProgram = textField("FileTransferProgram", kProgramDefault);
-        FileTransferFlags = static_cast<std::uint8_t>(numberField(0, 255, 0x60));
-        FileTransferHostSystem = numberField(0, 2, 0);
-        FileTransferPcFileOption = numberField(0, 2, 0);
-        FileTransferRecordFormat = numberField(0, 3, 0);
-        FileTransferLrecl = numberField(0, kMaxFileTransferField, 0);
-        FileTransferBlksize = numberField(0, kMaxFileTransferField, 0);
-        FileTransferBufferSize =
-            numberField(kMinFileTransferBuffer, kMaxFileTransferField, kDefaultFileTransferBuffer);
-    }
-
-    {
-        QString value = read.text("ProxyHost");
-        ProxyHostName = SplitAtChar(value, u',');
-        ProxyPort = static_cast<std::int32_t>(
-            fieldNumber(SplitAtChar(value, u','), 1, kMaxPort, kDefaultProxyPort));
-        ProxyCommand = read.text("ProxyCommand");
-        Number type = read.number("ProxyType", 0, kMaxProxyType, -1);
-        if (type == -1) {
-            // Older files: ProxySocks with the proxy bit of HostOptions, 0 meaning the command
-            // proxy.
-            type = 0;
-            if (HostOptions & kHostOptionsProxy) {
-                const Number socks = read.number("ProxySocks", -1, kMaxProxyType, -1);
-                type = socks == -1 ? 0 : socks == 0 ? 4 : socks;
-            }
-        }
-        ProxyType = static_cast<std::int32_t>(type);
-        QString user = read.text("ProxyUser");
-        ProxyUserName = SplitAtChar(user, u',');
-        ProxyPassword = UnscrambleStoredString(user);
-    }
-
-    DDETopic = read.text("DDETopic");
-    PrinterName = read.text("PrinterName");
-    if (QString value = read.text("PageLayout"); !value.isEmpty()) {
-        for (std::int32_t& margin : PageMargins)
-            margin =
-                static_cast<std::int32_t>(fieldNumber(SplitAtChar(value, u','), 0, kInt32Max, 0));
-        PageLines = static_cast<std::int32_t>(
-            fieldNumber(SplitAtChar(value, u','), 1, kInt16Max, PageLines));
-        PageColumns = static_cast<std::int32_t>(
-            fieldNumber(SplitAtChar(value, u','), 1, kInt16Max, PageColumns));
-    }
-    if (!PrinterName.isEmpty() && !environment.IsPrinterInstalled(PrinterName))
-        PrinterName.clear();
-
-    MsgqName = read.text("MsgqName");
-    MsgqLib = read.text("MsgqLib");
-    {
-        QString value = read.text("PanelbridgeId");
-        const QString letter = SplitAtChar(value, u',').toUpper();
-        LongName = value;
-        ShortName =
-            letter.size() == 1 && letter[0] >= u'A' && letter[0] <= u'Z' ? letter[0] : QChar(u' ');
-    }
-
-    if (QString value = read.text("SSLOptions"); !value.isEmpty()) {
-        SSLOptions = static_cast<std::uint32_t>(
-            fieldNumber(SplitAtChar(value, u','), kInt32Min, kUInt32Max, 0));
-        ClientCertificateFile = SplitAtChar(value, u',');
-        ClientCertificatePassword = UnscrambleStoredString(SplitAtChar(value, u','));
-        ServerCertificateFile = SplitAtChar(value, u',');
-        CipherList = read.text("CipherList");
-    } else if (HostOptions & kHostOptionsOldTls) {
-        SSLOptions = (HostOptions >> 8) & 0x3F;
-        Modified = true;
-    }
-
-    if (QString value = read.text("SSHOptions"); !value.isEmpty()) {
-        SSHOptions = static_cast<std::uint32_t>(
-            fieldNumber(SplitAtChar(value, u','), kInt32Min, kUInt32Max, 0));
-        SSHUserName = SplitAtChar(value, u',');
-        SSHRekeyMinutes = static_cast<std::int32_t>(
-            fieldNumber(SplitAtChar(value, u','), 0, kInt32Max, kDefaultRekeyMinutes));
-        SSHHostKey = SplitAtChar(value, u',');
-        SSHPrivateKeyFile = SplitAtChar(value, u',');
-        // The rest: a pass phrase stored as typed may hold commas.
-        const QString prefix = QString::fromLatin1(kScrambledPrefix);
-        SSHPassphrase =
-            value.startsWith(prefix) ? UnscrambleStoredString(value.mid(prefix.size())) : value;
-    }
-
-    AttnKeyString = read.text("AttnKeyString");
-    SysreqKeyString = read.text("SysreqKeyString");
-    KeepAliveString = read.text("KeepAliveString", kKeepAliveDefault);
-    TcpNoDelay = static_cast<std::int32_t>(read.number("TCP_NODELAY", 0, 1, 0));
-    SoKeepAlive = static_cast<std::int32_t>(read.number("SO_KEEPALIVE", 0, 1, 0));
-    SoRcvBuf = static_cast<std::int32_t>(
-        read.number("SO_RCVBUF", 1, kMaxSocketBuffer, kDefaultSocketBuffer));
-    SoSndBuf = static_cast<std::int32_t>(
-        read.number("SO_SNDBUF", 1, kMaxSocketBuffer, kDefaultSocketBuffer));
-
-    if (PrintOptions & kPrintOptionsHexPassThrough) {
-        QString value = read.text("HexPassThrough");
-        HexPassThroughStart = SplitAtChar(value, u',');
-        HexPassThroughEnd = SplitAtChar(value, u',');
-    }
-    if (TerminalOptions & kTerminalOptionsComputerName)
+    if (TerminalOptions & termopt::ComputerNameAsLu)
         LUname = environment.ClientComputerName();
-
-    ANSICodePage = static_cast<std::int32_t>(read.number("ANSICodePage", -1, kMaxCodePage, -1));
-    LogFileFormat = ParseFileFormat(read.text("LogFileFormat"));
-    PrinterFileFormat = ParseFileFormat(read.text("PrinterFileFormat"));
-    ClipboardFileFormat = ParseFileFormat(read.text("ClipboardFileFormat"));
     return true;
 }
 
@@ -828,117 +1363,9 @@ bool CTermoraSessionProfile::WriteFile(SessionProfileEnvironment& environment,
     Writer write(path);
     if (!write.clearSection())
         return false;
-
-    write.text("Name", Name);
-    if (ConnectTimeout > 0)
-        write.number("ConnectTimeout", ConnectTimeout);
-    write.text("Host", hostListToFile(Host));
-    write.value("TerminalType",
-                fields({GetFamilyName(Family), num(Rows), num(Columns), TelnetTerminalType,
-                        num(AlternateRows), num(AlternateColumns)}));
-    write.text("LUname", LUname);
-    write.text("LanguageFile", LanguageFile);
-    write.text("ScriptFile", ScriptFile);
-    write.text("LogFile", LogFile);
-    write.text("ClipboardFile", ClipboardFile);
-    write.text("KeyboardMapName", KeyboardMapName);
-    write.text("ColorSchemeName", ColorSchemeName);
-    write.text("KeypadToolbarName", KeypadToolbarName);
-    write.text("CustomToolbarName", CustomToolbarName);
-    write.value("ScreenFont",
-                fields({num(ScreenFontHeight), num(ScreenFontWidth), fontText(ScreenFont)}));
-    write.value("PrinterFont",
-                fields({num(PrinterFontPoints), num(PrinterFontWidth),
-                        num(static_cast<std::int32_t>(PrinterFontColor)), fontText(PrinterFont)}));
-    if (isPrinterFamily(Family)) {
-        write.text("PrinterInitString", PrintScreenHeader);
-        write.text("PrinterTermString", PrintScreenFooter);
-        if (PrinterReceiveTimeout > 0)
-            write.number("PrinterReceiveTimeout", PrinterReceiveTimeout);
-    } else {
-        write.text("PrintScreenHeader", PrintScreenHeader);
-        write.text("PrintScreenFooter", PrintScreenFooter);
-    }
-    write.text("PrinterFile", PrinterFile);
-    write.number("PrintScreensToSpool", PrintScreensToSpool);
-    write.number("SessionOptions", static_cast<std::int32_t>(SessionOptions));
-    write.number("HostOptions", static_cast<std::int32_t>(HostOptions));
-    write.number("TerminalOptions", static_cast<std::int32_t>(TerminalOptions));
-    write.number("FontOptions", static_cast<std::int32_t>(FontOptions));
-    write.number("PrintOptions", static_cast<std::int32_t>(PrintOptions));
-    write.number("DisplayOptions", static_cast<std::int32_t>(DisplayOptions));
-    write.number("KeyboardOptions", static_cast<std::int32_t>(KeyboardOptions));
-    write.number("EditOptions", static_cast<std::int32_t>(EditOptions));
-    write.number("KeepAliveInterval", KeepAliveInterval);
-    write.number("SessionNumber", SessionNumber);
-    write.number("TypeAheadBufferSize", TypeAheadBufferSize);
-    write.number("ScrollBackLines", ScrollBackLines);
-    write.number("ReconnectDelay", ReconnectDelay);
-    if (PaperTray > 0)
-        write.number("PaperTray", PaperTray);
-
-    if (GetFamilyGroup(Family) == kGroup3270) {
-        write.value(
-            "FileTransfer",
-            fields({QString(), QString(), QString(), QString(), QString(), num(FileTransferFlags),
-                    num(FileTransferHostSystem), num(FileTransferPcFileOption),
-                    num(FileTransferRecordFormat), num(FileTransferLrecl), num(FileTransferBlksize),
-                    num(FileTransferBufferSize)}));
-        write.text("FileTransferPCFile", FileTransferPCFile);
-        write.text("FileTransferHostFile", FileTransferHostFile);
-        write.text("FileTransferOptions", FileTransferOptions);
-        write.text("FileTransferCodePage", FileTransferCodePage);
-        if (FileTransferProgram != kProgramDefault)
-            write.text("FileTransferProgram", FileTransferProgram);
-    }
-
-    if (!ProxyHostName.isEmpty()) {
-        write.value("ProxyHost", ProxyHostName + u',' + QString::number(ProxyPort));
-        write.text("ProxyCommand", ProxyCommand);
-        write.number("ProxyType", ProxyType);
-        if (!ProxyUserName.isEmpty() || !ProxyPassword.isEmpty())
-            write.value("ProxyUser", ProxyUserName + u',' + ScrambleStoredString(ProxyPassword));
-    }
-    write.text("DDETopic", DDETopic);
-    write.text("PrinterName", PrinterName);
-    write.value("PageLayout", fields({num(PageMargins[0]), num(PageMargins[1]), num(PageMargins[2]),
-                                      num(PageMargins[3]), num(PageLines), num(PageColumns)}));
-    write.text("MsgqName", MsgqName);
-    write.text("MsgqLib", MsgqLib);
-    if (ShortName != u' ')
-        write.value("PanelbridgeId", QString(ShortName) + u',' + LongName);
-    if (SSLOptions != 0) {
-        write.value(
-            "SSLOptions",
-            fields({num(static_cast<std::int32_t>(SSLOptions)), ClientCertificateFile,
-                    ScrambleStoredString(ClientCertificatePassword), ServerCertificateFile}));
-        write.text("CipherList", CipherList);
-    }
-    if (SSHOptions != 0) {
-        const QString passphrase =
-            SSHPassphrase.isEmpty()
-                ? QString()
-                : QString::fromLatin1(kScrambledPrefix) + ScrambleStoredString(SSHPassphrase);
-        write.value("SSHOptions",
-                    fields({num(static_cast<std::int32_t>(SSHOptions)), SSHUserName,
-                            num(SSHRekeyMinutes), SSHHostKey, SSHPrivateKeyFile, passphrase}));
-    }
-    write.text("AttnKeyString", AttnKeyString);
-    write.text("SysreqKeyString", SysreqKeyString);
-    write.text("KeepAliveString", KeepAliveString);
-    write.number("TCP_NODELAY", TcpNoDelay);
-    write.number("SO_KEEPALIVE", SoKeepAlive);
-    write.number("SO_RCVBUF", SoRcvBuf);
-    write.number("SO_SNDBUF", SoSndBuf);
-    if (PrintOptions & kPrintOptionsHexPassThrough)
-        write.value("HexPassThrough", HexPassThroughStart + u',' + HexPassThroughEnd);
-    if (ANSICodePage != -1)
-        write.number("ANSICodePage", ANSICodePage);
-    write.text("LogFileFormat", GetFileFormatName(LogFileFormat));
-    write.text("PrinterFileFormat", GetFileFormatName(PrinterFileFormat));
-    write.text("ClipboardFileFormat", GetFileFormatName(ClipboardFileFormat));
-
-    if (!write.ok())
+    for (const Row& row : kRows)
+        writeRow(*this, write, row);
+    if (!write.commit())
         return false;
     Modified = false;
     return true;

@@ -50,9 +50,9 @@ public:
     // size, no Telnet terminal type. Clears Modified unless a stored font was not installed or
     // the TLS settings were moved out of HostOptions.
     bool ReadFile(SessionProfileEnvironment& environment, const QString& fileName);
-    // Writes the file when Modified is set. True when nothing had to be written or every write
-    // succeeded; Modified is cleared only then. Failed writes were reported by the profile
-    // functions.
+    // Writes the file when Modified is set, in one atomic write: a failure leaves the file as it
+    // was. True when nothing had to be written or the write succeeded; Modified is cleared only
+    // then. A failed write was reported by the profile functions.
     bool WriteFile(SessionProfileEnvironment& environment, const QString& fileName);
     // FileName; when empty it is first made from Name and the extension "tsp".
     QString GetFileName();
@@ -87,25 +87,31 @@ public:
     static QString GetFileFormatName(int code);
     static int ParseFileFormat(const QString& text);
 
+    // Every member, bookkeeping included.
+    bool operator==(const CTermoraSessionProfile& other) const = default;
+
     // Bookkeeping (not in the file).
     QString FileName;
     bool Modified = false;
     // Open sessions using this profile; a copy starts at 0.
     std::int16_t OpenSessionCount = 0;
 
+    // The persistent fields. Their defaults, ranges and keys are in one table of the
+    // implementation, which SetDefaults, ReadFile and WriteFile all walk.
+
     // Connection.
     QString Name;
     // Entries "host:port" separated by ','; an IPv6 address in brackets.
     QString Host;
-    std::int32_t ConnectTimeout = 0;
+    std::int32_t ConnectTimeout{};
 
     // Terminal model.
-    std::uint32_t Family = 0;
-    std::uint16_t Rows = 0;
-    std::uint16_t Columns = 0;
+    std::uint32_t Family{};
+    std::uint16_t Rows{};
+    std::uint16_t Columns{};
     QString TelnetTerminalType;
-    std::uint16_t AlternateRows = 24;
-    std::uint16_t AlternateColumns = 80;
+    std::uint16_t AlternateRows{};
+    std::uint16_t AlternateColumns{};
     QString ModelName;
 
     QString LUname;
@@ -119,54 +125,54 @@ public:
     QString CustomToolbarName;
 
     // Fonts.
-    std::int16_t ScreenFontHeight = 0;
-    std::int16_t ScreenFontWidth = 0;
+    std::int16_t ScreenFontHeight{};
+    std::int16_t ScreenFontWidth{};
     ProfileFont ScreenFont;
-    std::int16_t PrinterFontPoints = 0;
-    std::int16_t PrinterFontWidth = 0;
-    std::uint32_t PrinterFontColor = 0;
+    std::int16_t PrinterFontPoints{};
+    std::int16_t PrinterFontWidth{};
+    std::uint32_t PrinterFontColor{};
     ProfileFont PrinterFont;
 
     // Printing. The header and footer are the printer's init and term strings for printer
     // families.
     QString PrintScreenHeader;
     QString PrintScreenFooter;
-    std::int32_t PrinterReceiveTimeout = 0;
+    std::int32_t PrinterReceiveTimeout{};
     QString PrinterFile;
     QString PrinterName;
-    std::int32_t PrintScreensToSpool = 0;
-    std::int16_t PaperTray = 0;
-    std::int32_t PageMargins[4] = {0, 0, 0, 0};
-    std::int32_t PageLines = 66;
-    std::int32_t PageColumns = 80;
+    std::int32_t PrintScreensToSpool{};
+    std::int16_t PaperTray{};
+    std::int32_t PageMargins[4]{};
+    std::int32_t PageLines{};
+    std::int32_t PageColumns{};
     QString HexPassThroughStart;
     QString HexPassThroughEnd;
 
-    // Option words.
-    std::uint32_t SessionOptions = 0;
-    std::uint32_t HostOptions = 0;
-    std::uint32_t TerminalOptions = 0;
-    std::uint32_t FontOptions = 0;
-    std::uint32_t PrintOptions = 0;
-    std::uint32_t DisplayOptions = 0xA30;
-    std::uint32_t KeyboardOptions = 0x2;
-    std::uint32_t EditOptions = 0x1;
+    // Option words; their bits are named in SessionProfileOptions.h.
+    std::uint32_t SessionOptions{};
+    std::uint32_t HostOptions{};
+    std::uint32_t TerminalOptions{};
+    std::uint32_t FontOptions{};
+    std::uint32_t PrintOptions{};
+    std::uint32_t DisplayOptions{};
+    std::uint32_t KeyboardOptions{};
+    std::uint32_t EditOptions{};
 
-    std::int32_t KeepAliveInterval = 0; // milliseconds, 0 = off
-    std::int16_t SessionNumber = -1;
-    std::int16_t ScrollBackLines = 48;
-    std::int16_t TypeAheadBufferSize = 512;
-    std::int16_t ReconnectDelay = 0;
+    std::int32_t KeepAliveInterval{}; // milliseconds, 0 = off
+    std::int16_t SessionNumber{};
+    std::int16_t ScrollBackLines{};
+    std::int16_t TypeAheadBufferSize{};
+    std::int16_t ReconnectDelay{};
 
     // File transfer.
-    std::uint8_t FileTransferFlags = 0x60;
-    std::int32_t FileTransferHostSystem = 0;
-    std::int32_t FileTransferPcFileOption = 0;
-    std::int32_t FileTransferRecordFormat = 0;
-    std::int32_t FileTransferLrecl = 0;
-    std::int32_t FileTransferBlksize = 0;
-    std::int32_t FileTransferBufferSize = 8192;
-    std::int32_t FileTransferSet = 1;
+    std::uint8_t FileTransferFlags{};
+    std::int32_t FileTransferHostSystem{};
+    std::int32_t FileTransferPcFileOption{};
+    std::int32_t FileTransferRecordFormat{};
+    std::int32_t FileTransferLrecl{};
+    std::int32_t FileTransferBlksize{};
+    std::int32_t FileTransferBufferSize{};
+    std::int32_t FileTransferSet{};
     QString FileTransferPCFile;
     QString FileTransferHostFile;
     QString FileTransferOptions;
@@ -175,29 +181,29 @@ public:
 
     // Proxy.
     QString ProxyHostName;
-    std::int32_t ProxyPort = 23;
+    std::int32_t ProxyPort{};
     QString ProxyCommand;
-    std::int32_t ProxyType = 0; // 0 none, 1 SOCKS 4, 2 SOCKS 4A, 3 SOCKS 5, 4 command, 5 HTTP
+    std::int32_t ProxyType{}; // a proxytype code
     QString ProxyUserName;
     QString ProxyPassword;
 
     QString DDETopic;
     QString MsgqName;
     QString MsgqLib;
-    QChar ShortName = u' ';
+    QChar ShortName{};
     QString LongName;
 
     // TLS.
-    std::uint32_t SSLOptions = 0;
+    std::uint32_t SSLOptions{};
     QString ClientCertificateFile;
     QString ClientCertificatePassword;
     QString ServerCertificateFile;
     QString CipherList;
 
     // SSH.
-    std::uint32_t SSHOptions = 0;
+    std::uint32_t SSHOptions{};
     QString SSHUserName;
-    std::int32_t SSHRekeyMinutes = 0;
+    std::int32_t SSHRekeyMinutes{};
     QString SSHHostKey;
     QString SSHPrivateKeyFile;
     QString SSHPassphrase;
@@ -207,18 +213,18 @@ public:
     QString KeepAliveString;
 
     // Socket options.
-    std::int32_t TcpNoDelay = 0;
-    std::int32_t SoKeepAlive = 0;
-    std::int32_t SoRcvBuf = 8192;
-    std::int32_t SoSndBuf = 8192;
+    std::int32_t TcpNoDelay{};
+    std::int32_t SoKeepAlive{};
+    std::int32_t SoRcvBuf{};
+    std::int32_t SoSndBuf{};
 
-    std::int32_t ANSICodePage = -1;
-    std::int32_t LogFileFormat = 0;
-    std::int32_t PrinterFileFormat = 0;
-    std::int32_t ClipboardFileFormat = 0;
+    std::int32_t ANSICodePage{};
+    std::int32_t LogFileFormat{};
+    std::int32_t PrinterFileFormat{};
+    std::int32_t ClipboardFileFormat{};
 
 private:
-    // Only for the copy constructor: members at their initialisers.
+    // Only for the copy constructor, which assigns every member at once.
     CTermoraSessionProfile() = default;
 
     bool HasSecret() const;

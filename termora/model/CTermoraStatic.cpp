@@ -315,6 +315,22 @@ std::uint16_t CTermoraStatic::GetVirtualKeyFromScanCode(std::uint16_t scanCode)
 
 // --- Key specs -------------------------------------------------------------------------------
 
+std::uint8_t CTermoraStatic::KeyModifiers(std::uint16_t virtualKey, std::uint8_t modifiers)
+{
+    switch (virtualKey) {
+    case platform::VK_SHIFT:
+        return modifiers | KeyModShift;
+    case platform::VK_CONTROL:
+        return modifiers | KeyModCtrl;
+    case platform::VK_MENU:
+        return modifiers | KeyModAlt;
+    case platform::VK_APPS:
+        return modifiers & static_cast<std::uint8_t>(~KeyModAppl);
+    default:
+        return modifiers;
+    }
+}
+
 QString CTermoraStatic::FormatKeySpec(std::uint16_t virtualKey, std::uint8_t modifiers,
                                       bool tableNames)
 {
@@ -338,12 +354,15 @@ bool CTermoraStatic::ParseKeySpec(const QString& text, std::uint16_t& virtualKey
     const QString applWord = LoadResourceString(kApplModifierWordText);
     QString rest = text;
     while (!rest.isEmpty()) {
+        // A word with no "+" after it is the key name: "Shift" alone is the Shift key, which is
+        // how FormatKeySpec writes it.
+        const bool followed = rest.contains(u'+');
         const QString piece = SplitAtChar(rest, u'+');
-        if (piece == u"Ctrl") {
+        if (followed && piece == u"Ctrl") {
             modifiers |= KeyModCtrl;
-        } else if (piece == u"Alt") {
+        } else if (followed && piece == u"Alt") {
             modifiers |= KeyModAlt;
-        } else if (piece == u"Shift") {
+        } else if (followed && piece == u"Shift") {
             modifiers |= KeyModShift;
         } else if (piece == applWord && !rest.isEmpty()) {
             modifiers |= KeyModAppl;
@@ -355,6 +374,8 @@ bool CTermoraStatic::ParseKeySpec(const QString& text, std::uint16_t& virtualKey
             virtualKey = key->virtualKey;
             if (key->extended)
                 modifiers |= KeyModExtended;
+            if (virtualKey == platform::VK_SHIFT)
+                modifiers |= KeyModShift;
             if (virtualKey == platform::VK_CONTROL)
                 modifiers |= KeyModCtrl;
             if (virtualKey == platform::VK_MENU)

@@ -112,12 +112,18 @@ public:
     // (bit 8): 0 on a layout-decided row, 255 when no row matches.
     static std::uint16_t GetVirtualKeyFromScanCode(std::uint16_t scanCode);
 
+    // The modifier bits as the keyboard gives them with that key (GetModifierState): the Shift,
+    // Ctrl and Alt keys with their own bit, the Appl key without the Appl bit. A key spec cannot
+    // tell these apart, so maps hold keys in this form.
+    static std::uint8_t KeyModifiers(std::uint16_t virtualKey, std::uint8_t modifiers);
     // The key spec of a key with its modifier bits.
     static QString FormatKeySpec(std::uint16_t virtualKey, std::uint8_t modifiers,
                                  bool tableNames);
     // Reads a key spec (with table names): the modifier words are compared with case, the key name
-    // without (for a layout-decided key, with case); words after the key name are ignored. True
-    // when a key with a virtual key was found; the outputs are set in any case.
+    // without (for a layout-decided key, with case); words after the key name are ignored. A
+    // modifier word is one only with a "+" after it, so the last word names the key even when it
+    // is "Shift". The Shift, Ctrl and Alt keys carry their own modifier bit. True when a key with
+    // a virtual key was found; the outputs are set in any case.
     static bool ParseKeySpec(const QString& text, std::uint16_t& virtualKey,
                              std::uint8_t& modifiers);
 

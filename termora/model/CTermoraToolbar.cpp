@@ -56,7 +56,8 @@ bool CTermoraToolbar::WriteFile(const QString& dataFolder, const QString& fileNa
     file.writeInt(section, QStringLiteral("Dockable"), m_dockable);
     file.writeInt(section, QStringLiteral("Columns"), m_columns);
     file.writeInt(section, QStringLiteral("Labels"), m_labels);
-    if (file.ok())
-        m_modified = false;
-    return file.ok();
+    if (!file.commit())
+        return false;
+    m_modified = false;
+    return true;
 }

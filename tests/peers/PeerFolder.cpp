@@ -1,4 +1,5 @@
 #include "tests/peers/PeerFolder.h"
+#include "tests/peers/PeerProcess.h"
 
 #include <QFile>
 
@@ -14,4 +15,15 @@ bool PeerFolder::write(const QString& name, const QByteArray& contents, int mode
         return false;
     file.close();
     return ::chmod(QFile::encodeName(path(name)).constData(), mode_t(mode)) == 0;
+}
+
+bool PeerFolder::makeCertificate(const QString& openssl, const QString& subject,
+                                 const QString& altNames, QByteArray* errors) const
+{
+    return PeerProcess::run(openssl,
+                            {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", path("key.pem"),
+                             "-out", path("cert.pem"), "-days", "2", "-subj", subject, "-addext",
+                             "subjectAltName=" + altNames},
+                            errors);
 }

@@ -51,7 +51,6 @@ public:
     {
         m_personality.HostData = static_cast<HostDataRoutine>(&PeerSession::HostData);
     }
-    bool ProxyStepDone() const { return m_proxyStepDone; }
 
     QByteArray hostData;
 

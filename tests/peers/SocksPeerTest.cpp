@@ -103,8 +103,8 @@ TEST_F(DantePeerTest, RefusalByTheProxysRulesIsReported)
     EXPECT_EQ(log.last(SocketEventSocksRefused).state, SocketStateSocksWait);
     // dante hangs up after its refusal.
     ASSERT_TRUE(log.waitFor(SocketEventClosed));
-    EXPECT_EQ(log.trace(SocketEventReadyToSend), "0 1 9 4 7")
-        << "the refusal stays buffered and is offered once more before the close";
+    EXPECT_EQ(log.trace(SocketEventReadyToSend), "0 1 9 7")
+        << "the refusal is reported once, and its reply never reaches the owner as data";
     EXPECT_EQ(socket->State(), SocketStateIdle);
 }
 

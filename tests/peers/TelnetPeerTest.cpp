@@ -6,6 +6,7 @@
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/PeerPatience.h"
 
 #include <QFile>
 
@@ -14,8 +15,6 @@
 using namespace sessiontest;
 
 namespace {
-
-constexpr std::uint32_t kWaitMs = 15000;
 
 class TelnetPeerTest : public ::testing::Test
 {

@@ -49,13 +49,8 @@ protected:
             GTEST_SKIP() << "openssl (package openssl) is not installed";
         ASSERT_TRUE(folder.isValid());
         QByteArray errors;
-        ASSERT_TRUE(PeerProcess::run(
-            openssl,
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-             "-nodes", "-keyout", folder.path("key.pem"), "-out", folder.path("cert.pem"),
-             "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-             "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-            &errors))
+        ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost",
+                                           &errors))
             << errors.toStdString();
     }
 

@@ -9,6 +9,7 @@
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "tests/peers/PeerPatience.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ using namespace sessiontest;
 
 namespace {
 
-constexpr std::uint32_t kWaitMs = 15000;
 constexpr std::uint32_t kTls12 = 5; // SSLOptions protocol choice
 
 class TlsSessionPeerTest : public ::testing::Test
@@ -37,12 +37,7 @@ protected:
     void MakeCertificate(const QString& names, bool trusted)
     {
         QByteArray errors;
-        ASSERT_TRUE(PeerProcess::run(
-            openssl,
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", folder.path("key.pem"), "-out", folder.path("cert.pem"), "-days", "2",
-             "-subj", "/CN=termora test", "-addext", "subjectAltName=" + names},
-            &errors))
+        ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=termora test", names, &errors))
             << errors.toStdString();
         if (trusted)
             qputenv("SSL_CERT_FILE", folder.path("cert.pem").toLocal8Bit());

@@ -7,6 +7,7 @@
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/PeerPatience.h"
 
 #include <QFileInfo>
 
@@ -17,8 +18,6 @@
 using namespace sessiontest;
 
 namespace {
-
-constexpr std::uint32_t kWaitMs = 15000;
 
 // A session that keeps the records its 3270 family receives.
 class RecordSession : public TestSession
@@ -35,8 +34,11 @@ public:
                     &RecordSession::KeepRecord);
     }
 
-    bool BinaryBothWays() const { return m_hostWillBinary && m_sessionWillBinary; }
-    bool EorBothWays() const { return m_hostWillEor && m_sessionWillEor; }
+    bool BinaryBothWays() const
+    {
+        return Telnet().HostWillBinary() && Telnet().SessionWillBinary();
+    }
+    bool EorBothWays() const { return Telnet().HostWillEor() && Telnet().SessionWillEor(); }
 
     std::vector<QByteArray> records;
 

@@ -1,6 +1,7 @@
 #include "testsupport/SessionTestSupport.h"
 
 #include "termora/model/ProgramConfiguration.h"
+#include "termora/model/SessionProfileOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ public:
     int PrinterFileFormat() const { return m_printerFileFormat; }
     int ClipboardFileFormat() const { return m_clipboardFileFormat; }
     const QString& ProxyHost() const { return m_proxyHost; }
-    int ProxyType() const { return m_proxyType; }
+    int ProxyType() const { return int(m_proxyType); }
     std::int64_t NextKeepAlive() const { return m_nextKeepAlive; }
     std::int32_t KeepAliveInterval() const { return m_keepAliveInterval; }
     std::size_t TypeAheadSize() const { return m_typeAhead.size(); }
@@ -206,7 +207,7 @@ TEST(SessionSettings, LogFormatFollowsTheCodePages)
         bed.profile->LogFile = QStringLiteral("session.log");
         bed.profile->LogFileFormat = c.logFormat;
         bed.profile->ANSICodePage = c.ansiCodePage;
-        bed.profile->HostOptions |= 0x40;
+        bed.profile->HostOptions |= hostopt::LoggingEnabled;
         auto session = bed.MakeSession<InspectedSession>();
         session->ApplySettings();
         SCOPED_TRACE(testing::Message() << c.logFormat << " " << c.ansiCodePage);
@@ -237,7 +238,7 @@ TEST(SessionSettings, AppendingToALogOfAnotherEncodingStartsAfresh)
         file.close();
         bed.profile->LogFile = log;
         bed.profile->LogFileFormat = c.format;
-        bed.profile->HostOptions |= 0x40 | 0x80;
+        bed.profile->HostOptions |= hostopt::LoggingEnabled | hostopt::LogAppend;
         auto session = bed.MakeSession<InspectedSession>();
         session->ApplySettings();
         SCOPED_TRACE(c.format);
@@ -248,7 +249,7 @@ TEST(SessionSettings, AppendingToALogOfAnotherEncodingStartsAfresh)
 TEST(SessionSettings, PrinterAndClipboardFormats)
 {
     SessionBed bed;
-    bed.profile->PrintOptions |= 0x08;
+    bed.profile->PrintOptions |= printopt::ToDiskFile;
     bed.profile->PrinterFile = QStringLiteral("print.txt");
     bed.profile->PrinterFileFormat = 3;
     bed.profile->ClipboardFile = QStringLiteral("clip.txt");
@@ -268,12 +269,12 @@ TEST(SessionSettings, ProxyIsCopiedOnlyWhenEnabled)
     session->ApplySettings();
     EXPECT_TRUE(session->ProxyHost().isEmpty());
 
-    bed.profile->HostOptions |= 0x10;
+    bed.profile->HostOptions |= hostopt::UseProxy;
     session->ApplySettings();
     EXPECT_EQ(session->ProxyHost(), QStringLiteral("proxy.example"));
     EXPECT_EQ(session->ProxyType(), 5);
 
-    bed.profile->HostOptions &= ~0x10u;
+    bed.profile->HostOptions &= ~hostopt::UseProxy;
     session->ApplySettings();
     EXPECT_TRUE(session->ProxyHost().isEmpty());
 }
@@ -312,7 +313,7 @@ TEST(SessionSettings, StatusLineShownByFrameOrProfile)
         {true, 0, 0, true},
         {true, ProgramConfiguration::kFullScreenKeepsSessionBars, 0, false},
         {false, 0, 0, false},
-        {false, 0, 0x100, true},
+        {false, 0, dispopt::StatusLineInWindow, true},
     };
     for (const Case& c : cases) {
         SessionBed bed;

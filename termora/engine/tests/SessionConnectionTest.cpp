@@ -9,8 +9,10 @@
 #include "testsupport/LoopbackFarEnd.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/ProgramConfiguration.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -137,9 +139,8 @@ public:
     void MarkConnected() { m_hasConnected = true; }
     bool BlinkPhase() const { return m_blinkPhase; }
     void WriteOnScreen(const QString& text) { WriteHostText(text); }
-    bool ProxyStepDone() const { return m_proxyStepDone; }
-    bool SshMode() const { return m_sshMode; }
-    bool WaitingForSshBanner() const { return m_waitingForSshBanner; }
+    // Where OnConnected leaves a session connected to a command proxy.
+    void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }
 
     // The text of a screen row, trailing blanks cut.
     QString Row(int row) const
@@ -193,13 +194,14 @@ protected:
     static QString Entry(unsigned port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
 
     // The profile's host entry reached through a proxy of the type (1-5).
-    void UseProxy(const QString& host, int type, const QString& proxyHost, int proxyPort = 23)
+    void UseProxy(const QString& host, ProxyType type, const QString& proxyHost,
+                  int proxyPort = 23)
     {
         bed.profile->Host = host;
-        bed.profile->HostOptions |= 0x10;
+        bed.profile->HostOptions |= hostopt::UseProxy;
         bed.profile->ProxyHostName = proxyHost;
         bed.profile->ProxyPort = proxyPort;
-        bed.profile->ProxyType = type;
+        bed.profile->ProxyType = static_cast<std::int32_t>(type);
     }
 
     SessionBed bed;
@@ -279,10 +281,11 @@ TEST_F(SessionConnectionTest, AttachConnectsAndReportsThePeer)
     EXPECT_EQ(bed.document.events.front(), SocketEventConnecting);
     EXPECT_GE(bed.view.layouts, 1);
     EXPECT_TRUE(session->IsPersonalityInstalled());
-    EXPECT_TRUE(bed.frame.messages.contains(Text(20496, "127.0.0.1", int(host.port()))));
+    EXPECT_TRUE(bed.frame.messages.contains(
+        Text(sessiontext::TryingToConnect, "127.0.0.1", int(host.port()))));
     ASSERT_TRUE(host.accept());
     ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
-    EXPECT_EQ(S(LastMessage()), S(Text(20497, "127.0.0.1", int(host.port()))));
+    EXPECT_EQ(S(LastMessage()), S(Text(sessiontext::ConnectedTo, "127.0.0.1", int(host.port()))));
     EXPECT_EQ(S(session->PeerAddress()), "127.0.0.1");
     EXPECT_EQ(session->IpVersion(), 4);
     EXPECT_EQ(session->ConnectCountdown(), 0);
@@ -298,7 +301,7 @@ TEST_F(SessionConnectionTest, BracketedIPv6EntryConnectsOverIPv6)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHostIPv6, 0));
     bed.profile->Host = QStringLiteral("[::1]:%1").arg(server.serverPort());
-    bed.profile->HostOptions |= 0x20000;
+    bed.profile->HostOptions |= hostopt::UseIPv6;
     auto session = Attach();
     ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
     EXPECT_EQ(session->IpVersion(), 6);
@@ -310,10 +313,11 @@ TEST_F(SessionConnectionTest, AnAddressThatCannotBeUsedFailsAtTheSocket)
 {
     ScriptedMessageBoxes boxes{platform::IDOK};
     bed.profile->Host = "[::zz]:23";
-    bed.profile->HostOptions |= 0x20000;
+    bed.profile->HostOptions |= hostopt::UseIPv6;
     auto session = Make();
     EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
-    const QString expected = Text(20491, SocketErrorText(platform::WSAHOST_NOT_FOUND));
+    const QString expected =
+        Text(sessiontext::CannotCreateSocket, SocketErrorText(platform::WSAHOST_NOT_FOUND));
     EXPECT_EQ(S(session->StatusMessage()), S(expected));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
@@ -322,10 +326,11 @@ TEST_F(SessionConnectionTest, AnAddressThatCannotBeUsedFailsAtTheSocket)
 TEST_F(SessionConnectionTest, SshVersionOneIsRefusedBeforeAnySocket)
 {
     ScriptedMessageBoxes boxes{platform::IDOK};
-    bed.profile->SSHOptions = 0x10;
+    bed.profile->SSHOptions = sshopt::MethodV1;
     auto session = Make();
     EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
-    EXPECT_EQ(S(session->StatusMessage()), S(LoadResourceString(20647)));
+    EXPECT_EQ(S(session->StatusMessage()),
+              S(LoadResourceString(sessiontext::ProtocolNotSupported)));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(session->handle(), platform::kInvalidSocket);
     EXPECT_TRUE(bed.document.events.empty());
@@ -340,7 +345,7 @@ TEST_F(SessionConnectionTest, AlternatesAreTriedOnlyBeforeTheFirstConnection)
     const unsigned closed = LoopbackFarEnd::closedPort();
     bed.profile->Host =
         Entry(closed) + u',' + Entry(first->port()) + u',' + Entry(second.port());
-    bed.profile->HostOptions |= 0x02; // automatic reconnect
+    bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ReconnectDelay = 0;
     auto session = Attach();
 
@@ -362,7 +367,7 @@ TEST_F(SessionConnectionTest, AlternatesAreTriedOnlyBeforeTheFirstConnection)
                                     kDeadlineMs));
 
     // Now the current host is gone for good: no alternate is tried.
-    bed.profile->HostOptions &= ~0x02u;
+    bed.profile->HostOptions &= ~hostopt::AutoReconnect;
     bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
     ScriptedMessageBoxes boxes{platform::IDYES, platform::IDOK};
     first.reset();
@@ -401,7 +406,7 @@ TEST_F(SessionConnectionTest, ConnectThatFailsAtOnceTriesTheAlternatesOfAFirstCo
         ASSERT_EQ(boxes.requests().size(), 1u);
         if (!started) {
             EXPECT_TRUE(boxes.requests()[0].text.startsWith(
-                Text(20492, "255.255.255.255", 23) + QStringLiteral(": ")));
+                Text(sessiontext::HostUnreachable, "255.255.255.255", 23) + QStringLiteral(": ")));
         }
     }
 }
@@ -425,7 +430,7 @@ TEST_F(SessionConnectionTest, ConnectTimeOutReportsHostUnreachable)
     EXPECT_TRUE(boxes.requests().empty());
 
     session->Tick();
-    const QString expected = Text(20476, 1, Entry(host.port()),
+    const QString expected = Text(sessiontext::ErrorOnSession, 1, Entry(host.port()),
                                   SocketErrorText(platform::WSAEHOSTUNREACH));
     EXPECT_EQ(S(session->StatusMessage()), S(expected));
     ASSERT_EQ(boxes.requests().size(), 1u);
@@ -454,7 +459,7 @@ TEST_F(SessionConnectionTest, AutomaticReconnectCountsDownWritesTheTextAndConnec
 {
     LoopbackFarEnd host;
     bed.profile->Host = Entry(host.port());
-    bed.profile->HostOptions |= 0x02;
+    bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ReconnectDelay = 3;
     auto session = Attach();
     ASSERT_TRUE(host.accept());
@@ -462,16 +467,16 @@ TEST_F(SessionConnectionTest, AutomaticReconnectCountsDownWritesTheTextAndConnec
 
     host.close();
     ASSERT_TRUE(platform::pumpUntil([&] { return session->ReconnectCount() == 3; }, kDeadlineMs));
-    const QString closed = Text(20482, 1, "127.0.0.1");
-    EXPECT_EQ(S(LastMessage()), S(closed + Text(20499, 3)));
+    const QString closed = Text(sessiontext::DisconnectedByHost, 1, "127.0.0.1");
+    EXPECT_EQ(S(LastMessage()), S(closed + Text(sessiontext::SecondsUntilReconnect, 3)));
     session->Tick();
-    EXPECT_EQ(S(LastMessage()), S(closed + Text(20499, 2)));
+    EXPECT_EQ(S(LastMessage()), S(closed + Text(sessiontext::SecondsUntilReconnect, 2)));
     session->Tick();
-    EXPECT_EQ(S(LastMessage()), S(closed + Text(20499, 1)));
+    EXPECT_EQ(S(LastMessage()), S(closed + Text(sessiontext::SecondsUntilReconnect, 1)));
     EXPECT_EQ(session->State(), SocketStateIdle);
 
     session->Tick();
-    const QString trying = Text(20496, "127.0.0.1", int(host.port()));
+    const QString trying = Text(sessiontext::TryingToConnect, "127.0.0.1", int(host.port()));
     EXPECT_EQ(S(LastMessage()), S(trying));
     EXPECT_EQ(S(session->Row(0)), S(trying)) << "the text is written onto the screen";
     EXPECT_EQ(session->ReconnectCount(), 0);
@@ -488,7 +493,7 @@ TEST_F(SessionConnectionTest, AKeyDuringTheCountdownReconnectsAtOnce)
 {
     LoopbackFarEnd host;
     bed.profile->Host = Entry(host.port());
-    bed.profile->HostOptions |= 0x02;
+    bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ReconnectDelay = 30;
     auto session = Attach();
     ASSERT_TRUE(host.accept());
@@ -525,12 +530,14 @@ TEST_F(SessionConnectionTest, HostCloseAsksWhetherToReconnectWhenThePreferenceIs
         host.close();
         ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs));
         const auto box = boxes.requests()[0];
-        EXPECT_EQ(S(box.text), S(Text(20482, 1, "127.0.0.1") + LoadResourceString(20483)));
+        EXPECT_EQ(S(box.text), S(Text(sessiontext::DisconnectedByHost, 1, "127.0.0.1")
+                                 + LoadResourceString(sessiontext::ReconnectQuestion)));
         EXPECT_EQ(box.style & platform::MB_TYPEMASK, unsigned(platform::MB_YESNO));
         EXPECT_EQ(box.style & platform::MB_DEFMASK, unsigned(platform::MB_DEFBUTTON2));
         if (answer == platform::IDYES) {
             EXPECT_FALSE(session->IsMarkedForClosing());
-            EXPECT_EQ(S(LastMessage()), S(Text(20496, "127.0.0.1", int(host.port()))))
+            EXPECT_EQ(S(LastMessage()),
+                      S(Text(sessiontext::TryingToConnect, "127.0.0.1", int(host.port()))))
                 << "no countdown: the reconnect starts at once";
             EXPECT_EQ(bed.profile->ReconnectDelay, 5) << "the profile keeps its delay";
             session->Tick();
@@ -552,7 +559,8 @@ TEST_F(SessionConnectionTest, HostCloseWithoutReconnectOrQuestionClosesTheSessio
     ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
     host.close();
     ASSERT_TRUE(platform::pumpUntil([&] { return session->IsMarkedForClosing(); }, kDeadlineMs));
-    EXPECT_EQ(S(session->StatusMessage()), S(Text(20482, 1, "127.0.0.1")));
+    EXPECT_EQ(S(session->StatusMessage()),
+              S(Text(sessiontext::DisconnectedByHost, 1, "127.0.0.1")));
     EXPECT_TRUE(bed.document.closeRequested);
 }
 
@@ -563,7 +571,7 @@ TEST_F(SessionConnectionTest, ErrorWhileTheHostsCloseWaitsIsHandledOnce)
 {
     LoopbackFarEnd host;
     bed.profile->Host = Entry(host.port());
-    bed.profile->HostOptions |= 0x02;
+    bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ReconnectDelay = 3;
     auto session = Attach();
     ASSERT_TRUE(host.accept());
@@ -579,8 +587,9 @@ TEST_F(SessionConnectionTest, ErrorWhileTheHostsCloseWaitsIsHandledOnce)
     EXPECT_EQ(bed.frame.alerts.size(), 1u) << "one reconnect";
     EXPECT_EQ(session->ReconnectCount(), 3) << "the countdown runs";
     EXPECT_EQ(S(session->StatusMessage()),
-              S(Text(20476, 1, Entry(host.port()), SocketErrorText(platform::WSAECONNRESET))
-                + Text(20499, 3)));
+              S(Text(sessiontext::ErrorOnSession, 1, Entry(host.port()),
+                     SocketErrorText(platform::WSAECONNRESET))
+                + Text(sessiontext::SecondsUntilReconnect, 3)));
     settle();
     EXPECT_FALSE(Contains(bed.document.events, SocketEventClosed)) << "the socket is closed";
 }
@@ -596,7 +605,8 @@ TEST_F(SessionConnectionTest, ConnectThatFailsAtOnceLaterEndsInReconnectOrClosin
                          + (automatic ? ", automatic reconnect" : ""));
             ScriptedMessageBoxes boxes{platform::IDOK};
             bed.profile->HostOptions =
-                automatic ? (bed.profile->HostOptions | 0x02) : (bed.profile->HostOptions & ~0x02u);
+                automatic ? (bed.profile->HostOptions | hostopt::AutoReconnect)
+                          : (bed.profile->HostOptions & ~hostopt::AutoReconnect);
             bed.profile->ReconnectDelay = 2;
             std::unique_ptr<ConnSession> session;
             if (reconnect) {
@@ -615,7 +625,8 @@ TEST_F(SessionConnectionTest, ConnectThatFailsAtOnceLaterEndsInReconnectOrClosin
                 platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs);
             }
             ASSERT_EQ(boxes.requests().size(), 1u);
-            EXPECT_TRUE(boxes.requests()[0].text.startsWith(Text(20492, "255.255.255.255", 23)));
+            EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+                Text(sessiontext::HostUnreachable, "255.255.255.255", 23)));
             if (automatic) {
                 EXPECT_EQ(session->ReconnectCount(), 2);
                 EXPECT_FALSE(session->IsMarkedForClosing());
@@ -642,13 +653,13 @@ TEST_F(SessionConnectionTest, SocksRefusalOnlyInforms)
 
 TEST_F(SessionConnectionTest, SocksConnectedEventEndsTheProxyStep)
 {
-    UseProxy("127.0.0.1:23", 1, "proxy.test", 1080);
+    UseProxy("127.0.0.1:23", ProxyType::Socks4, "proxy.test", 1080);
     auto session = Make();
     session->Prepare(bed);
     session->SetShown(true);
     session->HandleSocketEvent(SocketEventSocksConnected, 0);
     EXPECT_TRUE(session->ProxyStepDone());
-    EXPECT_EQ(S(LastMessage()), S(Text(20497, "proxy.test", 1080)));
+    EXPECT_EQ(S(LastMessage()), S(Text(sessiontext::ConnectedTo, "proxy.test", 1080)));
 }
 
 // RFC 1928: the proxy closes the connection right after its refusal. The close is handled once
@@ -657,7 +668,7 @@ TEST_F(SessionConnectionTest, SocksRefusalBoxIsAnsweredBeforeTheProxysCloseIsHan
 {
     bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
     LoopbackFarEnd proxy;
-    UseProxy("127.0.0.1:23", 3, "127.0.0.1", int(proxy.port()));
+    UseProxy("127.0.0.1:23", ProxyType::Socks5, "127.0.0.1", int(proxy.port()));
     bool closedDuringBox = false;
     ModalBoxes boxes([&] { closedDuringBox = Contains(bed.document.events, SocketEventClosed); });
     auto session = Attach();
@@ -673,7 +684,8 @@ TEST_F(SessionConnectionTest, SocksRefusalBoxIsAnsweredBeforeTheProxysCloseIsHan
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(S(boxes.texts[0]), "Error connecting to SOCKS host: 5");
     EXPECT_FALSE(closedDuringBox);
-    EXPECT_EQ(S(session->StatusMessage()), S(Text(20482, 1, "127.0.0.1")));
+    EXPECT_EQ(S(session->StatusMessage()),
+              S(Text(sessiontext::DisconnectedByHost, 1, "127.0.0.1")));
 }
 
 // --- The deferred call and the tick ------------------------------------------------------------
@@ -794,7 +806,7 @@ TEST_F(SessionConnectionTest, BlinkTogglesOnlyWhenShownBlinkingAndFree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        bed.profile->DisplayOptions = c.reverseVideo ? 0x80 : 0;
+        bed.profile->DisplayOptions = c.reverseVideo ? dispopt::BlinkAsReverse : 0;
         bed.view.pendingUpdate = c.pendingUpdate;
         bed.view.caret = true;
         bed.frame.minimized = c.minimized;
@@ -850,7 +862,7 @@ TEST_F(SessionConnectionTest, TlsHandshakeFailureNamesTheSocketsOwnError)
         ::close(connection);
     });
     bed.profile->Host = Entry(ntohs(address.sin_port));
-    bed.profile->SSLOptions = 5;
+    bed.profile->SSLOptions = sslopt::TlsV1_2;
     auto session = Attach();
     const bool ended = platform::pumpUntil([&] { return session->IsMarkedForClosing(); },
                                            kDeadlineMs);
@@ -882,7 +894,7 @@ TEST_F(SessionConnectionTest, CommandProxyTextIsExpandedAndTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.command));
-        UseProxy("h", 4, "jump.test");
+        UseProxy("h", ProxyType::Command, "jump.test");
         bed.profile->ProxyCommand = c.command;
         auto session = Make();
         session->Prepare(bed);
@@ -893,18 +905,19 @@ TEST_F(SessionConnectionTest, CommandProxyTextIsExpandedAndTyped)
         EXPECT_EQ(S(session->typed), S(c.typed));
         EXPECT_TRUE(session->TakeSent().isEmpty()) << "typed, not sent raw";
         EXPECT_TRUE(session->ProxyStepDone());
-        EXPECT_EQ(S(LastMessage()), S(Text(20497, "h", 23)));
+        EXPECT_EQ(S(LastMessage()), S(Text(sessiontext::ConnectedTo, "h", 23)));
     }
 }
 
 TEST_F(SessionConnectionTest, CommandProxyLoginRunsWhenTheProxyFirstSendsData)
 {
-    UseProxy("h", 4, "jump.test");
+    UseProxy("h", ProxyType::Command, "jump.test");
     bed.profile->ProxyCommand = "$HOST<CR>";
     auto session = Make();
     session->Prepare(bed);
     session->CaptureTyping();
     session->PretendConnected();
+    session->AwaitProxyLogin();
     session->Receive("jump> ");
     EXPECT_EQ(S(session->typed), "h\r");
     session->Receive("more");
@@ -913,14 +926,110 @@ TEST_F(SessionConnectionTest, CommandProxyLoginRunsWhenTheProxyFirstSendsData)
 
 TEST_F(SessionConnectionTest, ProxyLoginWithoutAProxyTypesNothing)
 {
-    bed.profile->ProxyType = 4;
+    bed.profile->ProxyType = proxytype::Command;
     bed.profile->ProxyCommand = "secret<CR>";
-    auto session = Make(); // HostOptions 0x10 clear: no proxy in use
+    auto session = Make(); // HostOptions without UseProxy: no proxy in use
     session->Prepare(bed);
     session->CaptureTyping();
     session->PretendConnected();
     session->RunProxyLogin();
     EXPECT_TRUE(session->typed.isEmpty());
+}
+
+// The login text can hold the jump host's password: the trace says that something was sent, and
+// neither the text nor its bytes.
+TEST_F(SessionConnectionTest, CommandProxyLoginIsHiddenInTheTrace)
+{
+    const QString traceFile = bed.sandbox.root() + QStringLiteral("/login-trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
+    UseProxy("h", ProxyType::Command, "jump.test");
+    bed.profile->ProxyCommand = "admin<CR>Zq9Wx<CR>";
+    auto session = Make();
+    session->Prepare(bed);
+    session->PretendConnected();
+    session->AwaitProxyLogin();
+    session->Receive("password: ");
+    EXPECT_EQ(session->TakeSent(), "admin\rZq9Wx\r");
+    const QByteArray typed = "login typed";
+    session->SendRaw(reinterpret_cast<const std::uint8_t*>(typed.constData()), int(typed.size()));
+    bed.frame.trace.Stop();
+
+    QFile file(traceFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    EXPECT_EQ(trace.count("[hidden] bytes sent"), 1) << trace.toStdString();
+    EXPECT_EQ(trace.count(" bytes sent"), 2) << "the hidden record and the later send";
+    EXPECT_TRUE(trace.contains("login typed")) << "later sends are traced as usual";
+    EXPECT_FALSE(trace.contains("Zq9Wx"));
+}
+
+// The host behind the command proxy expects TLS: when its start cannot be scheduled the session
+// ends with an error instead of going on in the clear.
+TEST_F(SessionConnectionTest, TlsThatCannotBeScheduledAfterTheCommandProxyEndsTheSession)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    UseProxy("h", ProxyType::Command, "jump.test");
+    bed.profile->ProxyCommand = "x";
+    bed.profile->SSLOptions = sslopt::TlsV1_2;
+    auto session = Make();
+    session->Prepare(bed);
+    session->SetShown(true);
+    session->CaptureTyping();
+    ASSERT_TRUE(session->PrepareTls());
+    session->PretendConnected();
+    session->AwaitProxyLogin();
+    ASSERT_TRUE(session->Schedule(3)) << "another deferred call holds the only slot";
+    session->RunProxyLogin();
+
+    const QString expected = QStringLiteral(
+        "TLSv1.2 handshake failure: it could not be started after the proxy login.");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
+    EXPECT_EQ(S(session->StatusMessage()), S(expected));
+    EXPECT_TRUE(session->IsMarkedForClosing());
+    EXPECT_EQ(session->State(), SocketStateIdle);
+}
+
+// Every change of the connection state is traced; a session marked for closing stays so.
+TEST_F(SessionConnectionTest, ConnectionStateChangesAreTraced)
+{
+    const QString traceFile = bed.sandbox.root() + QStringLiteral("/state-trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
+    bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
+    LoopbackFarEnd proxy;
+    UseProxy("localhost:2323", ProxyType::Http, "127.0.0.1", int(proxy.port()));
+    auto session = Attach();
+    ASSERT_TRUE(proxy.accept());
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return session->GetConnectionState() == ConnectionState::HttpProxyReply; },
+        kDeadlineMs));
+    ASSERT_TRUE(proxy.write("HTTP/1.1 200 OK\r\n\r\n"));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return session->GetConnectionState() == ConnectionState::Connected; },
+        kDeadlineMs));
+    proxy.close();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->IsMarkedForClosing(); }, kDeadlineMs));
+    session->OnHostClosed();
+    session->HandleSocketEvent(SocketEventSocksConnected, 0);
+    EXPECT_TRUE(session->IsMarkedForClosing());
+    bed.frame.trace.Stop();
+
+    QFile file(traceFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList changes;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(": [");
+        if (at >= 0 && line.contains("] -> ["))
+            changes.append(QString::fromLatin1(line.mid(at + 2).trimmed()));
+    }
+    const QStringList expected = {
+        QStringLiteral("[Idle] -> [Connecting]"),
+        QStringLiteral("[Connecting] -> [HttpProxyReply]"),
+        QStringLiteral("[HttpProxyReply] -> [Connected]"),
+        QStringLiteral("[Connected] -> [Idle]"),
+        QStringLiteral("[Idle] -> [Closing]"),
+    };
+    EXPECT_EQ(changes, expected) << S(changes.join(u'\n'));
 }
 
 // TLS after a command proxy's login: a handshake that fails ends the session as one right after
@@ -930,9 +1039,9 @@ TEST_F(SessionConnectionTest, FailedTlsAfterTheCommandProxyMarksTheSessionForClo
     ShortTlsHandshakes shortHandshakes;
     ScriptedMessageBoxes boxes{platform::IDOK};
     LoopbackFarEnd jump;
-    UseProxy("h", 4, "127.0.0.1", int(jump.port()));
+    UseProxy("h", ProxyType::Command, "127.0.0.1", int(jump.port()));
     bed.profile->ProxyCommand = "$HOST<CR>";
-    bed.profile->SSLOptions = 5;
+    bed.profile->SSLOptions = sslopt::TlsV1_2;
     auto session = Attach();
     ASSERT_TRUE(jump.accept());
     ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
@@ -951,10 +1060,10 @@ TEST_F(SessionConnectionTest, FailedTlsAfterTheCommandProxyMarksTheSessionForClo
 // usual; the handshake belonged to the lost connection.
 TEST_F(SessionConnectionTest, TlsPendingAfterAProxyLoginDoesNotOutliveItsConnection)
 {
-    UseProxy("h", 4, "jump.test");
-    bed.profile->HostOptions |= 0x02;
+    UseProxy("h", ProxyType::Command, "jump.test");
+    bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ProxyCommand = "x";
-    bed.profile->SSLOptions = 5;
+    bed.profile->SSLOptions = sslopt::TlsV1_2;
     bed.profile->ReconnectDelay = 3;
     auto session = Make();
     session->Prepare(bed);
@@ -966,7 +1075,8 @@ TEST_F(SessionConnectionTest, TlsPendingAfterAProxyLoginDoesNotOutliveItsConnect
     ASSERT_TRUE(session->ProxyStepDone());
     session->OnHostClosed();
     EXPECT_EQ(session->ReconnectCount(), 3);
-    EXPECT_EQ(S(LastMessage()), S(Text(20482, 1, "h") + Text(20499, 3)));
+    EXPECT_EQ(S(LastMessage()), S(Text(sessiontext::DisconnectedByHost, 1, "h")
+                                  + Text(sessiontext::SecondsUntilReconnect, 3)));
 }
 
 // --- HTTP CONNECT ------------------------------------------------------------------------------
@@ -976,7 +1086,7 @@ class HttpProxyTest : public SessionConnectionTest
 protected:
     void UseHttpProxy(const QString& host, unsigned proxyPort)
     {
-        UseProxy(host, 5, "127.0.0.1", int(proxyPort));
+        UseProxy(host, ProxyType::Http, "127.0.0.1", int(proxyPort));
     }
 
     // A session connected to the fake proxy, its request read.
@@ -1030,7 +1140,8 @@ TEST_F(HttpProxyTest, RequestNamesTheTargetAndAddsCredentialsWhenSet)
         session->OnConnected();
         EXPECT_EQ(session->TakeSent(), c.request);
         EXPECT_FALSE(session->ProxyStepDone()) << "done only when the reply has come";
-        EXPECT_EQ(S(session->StatusMessage()), S(Text(20497, "127.0.0.1", 8080)));
+        EXPECT_EQ(S(session->StatusMessage()),
+                  S(Text(sessiontext::ConnectedTo, "127.0.0.1", 8080)));
     }
 }
 
@@ -1076,7 +1187,7 @@ TEST_F(HttpProxyTest, SuccessInPiecesEndsTheStepAndPassesTheRestToTheParser)
     ASSERT_TRUE(proxy.write("\nlogin: "));
     ASSERT_TRUE(platform::pumpUntil([&] { return session->ProxyStepDone(); }, kDeadlineMs));
     EXPECT_EQ(session->hostData, "login: ") << "the bytes after the header are host data";
-    EXPECT_EQ(S(LastMessage()), S(Text(20497, "localhost", 2323)));
+    EXPECT_EQ(S(LastMessage()), S(Text(sessiontext::ConnectedTo, "localhost", 2323)));
     EXPECT_FALSE(session->IsMarkedForClosing());
 
     ASSERT_TRUE(proxy.write("more"));
@@ -1131,7 +1242,7 @@ TEST_F(HttpProxyTest, AnyOtherReplyClosesWithTheStatusLine)
 TEST_F(HttpProxyTest, RefusalWithAutomaticReconnectReconnects)
 {
     ScriptedMessageBoxes boxes{platform::IDOK};
-    bed.profile->HostOptions |= 0x02;
+    bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ReconnectDelay = 4;
     LoopbackFarEnd proxy;
     auto session = ConnectToProxy(proxy);
@@ -1147,7 +1258,7 @@ TEST_F(HttpProxyTest, BytesBehindTheHeaderAreNoHostDataWhenTlsFollows)
 {
     ShortTlsHandshakes shortHandshakes;
     ScriptedMessageBoxes boxes{platform::IDOK};
-    bed.profile->SSLOptions = 5;
+    bed.profile->SSLOptions = sslopt::TlsV1_2;
     LoopbackFarEnd proxy;
     auto session = ConnectToProxy(proxy);
     proxy.clearReceived();
@@ -1164,24 +1275,40 @@ TEST_F(HttpProxyTest, BytesBehindTheHeaderAreNoHostDataWhenTlsFollows)
 
 // --- SSH banner --------------------------------------------------------------------------------
 
+// RFC 4253 section 4.2: the server may send lines before its version line, which starts with
+// "SSH-"; lines may be split across chunks. Without a version line the host is a Telnet host: its
+// bytes are Telnet data once the wait has timed out, or at once when more came than any preamble.
 TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
 {
+    enum Outcome { Ssh, TelnetAfterTimeOut, TelnetAtOnce };
     struct Case {
         const char* what;
         std::vector<QByteArray> pieces;
-        bool ssh;
+        Outcome outcome;
+        // The host data the test's family gets when not all of it is (a leading Telnet command
+        // is the parser's; the test's family takes the rest of a chunk whole).
+        const char* shown = nullptr;
     };
+    const QByteArray preamble = QByteArray("too long\r\n").repeated(
+        int(CTermoraSession::kMaxSshPreamble / 10 + 1));
     const Case cases[] = {
-        {"whole banner", {"SSH-2.0-OpenSSH_9.2\r\n"}, true},
-        {"banner in pieces", {"SS", "h-2.0-x\r\n"}, true},
-        {"a Telnet host", {"login: "}, false},
+        {"whole banner", {"SSH-2.0-OpenSSH_9.2\r\n"}, Ssh},
+        {"banner in pieces", {"SS", "h-2.0-x\r\n"}, Ssh},
+        {"lines before the version line",
+         {"Welcome to the host\r\n", "Authorised use only\r\nSSH-2.0-x\r\n"}, Ssh},
+        {"lines split across chunks", {"Hello wor", "ld\r", "\nSS", "H-2.0-x\r\n"}, Ssh},
+        {"a Telnet host", {"login: "}, TelnetAfterTimeOut},
+        {"\"SSH-\" inside a line", {"x SSH-2.0-x\r\n"}, TelnetAfterTimeOut},
+        {"lines without end", {preamble}, TelnetAtOnce},
+        {"a Telnet host that negotiates", {"\xFF\xFD\x18login: "}, TelnetAtOnce, "login: "},
+        {"negotiation after a text line", {"Welcome\r\n", "\xFF\xFB\x01"}, TelnetAtOnce},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bed.frame.switchToSsh.clear();
         LoopbackFarEnd host;
         bed.profile->Host = Entry(host.port());
-        bed.profile->SSHOptions = 0x20;
+        bed.profile->SSHOptions = sshopt::MethodV2;
         auto session = Attach();
         ASSERT_TRUE(host.accept());
         ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
@@ -1194,7 +1321,14 @@ TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
             all += piece;
             settle();
         }
-        if (c.ssh) {
+        if (c.shown)
+            all = c.shown;
+        if (c.outcome == TelnetAtOnce) {
+            platform::pumpUntil([&] { return session->hostData == all; }, kDeadlineMs);
+            ASSERT_EQ(session->hostData, all) << "the wait ends at once";
+        }
+        switch (c.outcome) {
+        case Ssh:
             ASSERT_EQ(bed.frame.switchToSsh.size(), 1u);
             EXPECT_EQ(bed.frame.switchToSsh[0], session.get());
             EXPECT_EQ(session->ReceivedBytes().toByteArray(), all) << "the SSH layer reads them";
@@ -1203,10 +1337,28 @@ TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
             settle();
             EXPECT_EQ(session->ReceivedBytes().toByteArray(), all + "more")
                 << "nothing is taken meanwhile";
-        } else {
+            break;
+        case TelnetAfterTimeOut:
+            EXPECT_TRUE(session->hostData.isEmpty()) << "a version line may still come";
+            session->now += CTermoraSession::kSshBannerWaitSeconds - 1;
+            session->Tick();
+            EXPECT_TRUE(session->WaitingForSshBanner());
+            session->now += 1;
+            session->Tick();
             EXPECT_TRUE(bed.frame.switchToSsh.empty());
             EXPECT_EQ(session->hostData, all);
             EXPECT_FALSE(session->WaitingForSshBanner());
+            break;
+        case TelnetAtOnce:
+            EXPECT_TRUE(bed.frame.switchToSsh.empty());
+            EXPECT_FALSE(session->WaitingForSshBanner());
+            break;
+        }
+        if (c.outcome != Ssh) {
+            ASSERT_TRUE(host.write("more"));
+            ASSERT_TRUE(platform::pumpUntil([&] { return session->hostData == all + "more"; },
+                                            kDeadlineMs))
+                << "later bytes are Telnet data";
         }
     }
 }
@@ -1239,6 +1391,20 @@ TEST_F(SessionConnectionTest, LocalCommandWithTheWaitFlagKeepsMessagesFlowing)
               0);
     EXPECT_TRUE(QFile::exists(done)) << "returns after the program ended";
     EXPECT_TRUE(timerFired) << "messages were pumped while waiting";
+}
+
+// The wait pumps messages: the session can be deleted meanwhile. The call returns without
+// touching it, and the caller's token tells that it is gone.
+TEST_F(SessionConnectionTest, SessionDeletedWhileALocalCommandWaitsIsSeenByTheCaller)
+{
+    auto session = Make();
+    ConnSession* caller = session.get();
+    const std::weak_ptr<const void> alive = caller->LifeToken();
+    ASSERT_FALSE(alive.expired());
+    QTimer::singleShot(50, [&] { session.reset(); });
+    EXPECT_EQ(caller->RunLocalCommand(QStringLiteral("sleep 0.4"), true), 0);
+    EXPECT_FALSE(session);
+    EXPECT_TRUE(alive.expired());
 }
 
 TEST_F(SessionConnectionTest, LocalCommandThatCannotStartGivesItsCause)

@@ -1,6 +1,8 @@
 // The session's TLS context as the profile's protocol choice asks for it.
 #include "testsupport/SessionTestSupport.h"
 
+#include "termora/engine/SessionStringIds.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ namespace {
 
 // The program's own table holds this text; the engine's tests do not link the program.
 const platform::StringTableEntry kTlsStrings[] = {
-    {20647, "protocol version not supported"},
+    {sessiontext::ProtocolNotSupported, "protocol version not supported"},
 };
 
 class ContextSession : public TestSession
@@ -41,7 +43,7 @@ protected:
 
 TEST_F(SessionTls, ChoiceZeroMakesNoContext)
 {
-    auto session = MakeSession(0);
+    auto session = MakeSession(sslopt::TlsNone);
     EXPECT_TRUE(session->PrepareTls());
     EXPECT_EQ(session->Context(), nullptr);
     EXPECT_TRUE(session->Protocol().isEmpty());
@@ -55,10 +57,11 @@ TEST_F(SessionTls, ASupportedChoiceMakesAVerifyingContextOnce)
         int minimum;
         const char* name;
     } cases[] = {
-        {3, TLS1_VERSION, "TLSv1"},
-        {4, TLS1_1_VERSION, "TLSv1.1"},
-        {0x10 | 5, TLS1_2_VERSION, "TLSv1.2"}, // STARTTLS does not change the context
-        {6, TLS1_3_VERSION, "TLSv1.3"},
+        {sslopt::TlsV1, TLS1_VERSION, "TLSv1"},
+        {sslopt::TlsV1_1, TLS1_1_VERSION, "TLSv1.1"},
+        // STARTTLS does not change the context.
+        {sslopt::StartTls | sslopt::TlsV1_2, TLS1_2_VERSION, "TLSv1.2"},
+        {sslopt::TlsV1_3, TLS1_3_VERSION, "TLSv1.3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +98,7 @@ TEST_F(SessionTls, AnUnsupportedChoiceFailsWithAMessage)
 
 TEST_F(SessionTls, StartTlsWithoutAConnectionDoesNothing)
 {
-    auto session = MakeSession(5);
+    auto session = MakeSession(sslopt::TlsV1_2);
     ASSERT_TRUE(session->PrepareTls());
     session->StartTls();
     EXPECT_EQ(session->TlsSession(), nullptr);

@@ -18,12 +18,8 @@ class TraceSession : public TestSession
 public:
     using TestSession::TestSession;
 
-    // The host agreed BINARY and the session is in a record family: an EBCDIC data stream.
-    void MakeEbcdic()
-    {
-        m_hostWillBinary = true;
-        m_currentFamily = kFamily3278;
-    }
+    // The session is in a record family (the host agreed BINARY): an EBCDIC data stream.
+    void MakeEbcdic() { m_currentFamily = kFamily3278; }
     // A response that took the milliseconds, as if the AID went out that long ago.
     void RespondAfter(std::uint32_t milliseconds)
     {

@@ -1,6 +1,7 @@
 // The Telnet layer of a session: host bytes in, exact bytes out.
 #include "testsupport/SessionTestSupport.h"
 
+#include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,25 @@ QByteArray EnvironSend(const QByteArray& list) { return Sb(OptNewEnviron, B({1})
 
 std::string Hex(const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); }
 
+// The texts of a trace file's stamped records (time stamp and handle taken off), and its raw
+// lines.
+QStringList TraceRecords(const QString& path, QStringList* rawLines = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList records;
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"));
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (rawLines)
+            rawLines->append(text);
+        if (stamp.match(text).hasMatch())
+            records.append(text.mid(text.indexOf(QStringLiteral(": ")) + 2));
+    }
+    return records;
+}
+
 // A session whose host data, sends and inner state the tests reach.
 class Capture : public TestSession
 {
@@ -115,6 +135,8 @@ public:
     // The session frees the context.
     void SetTlsContext(SSL_CTX* context) { m_sessionTlsContext = context; }
     void SetKeepAliveInterval(int milliseconds) { m_keepAliveInterval = milliseconds; }
+    // Connected to a command proxy whose login dialogue has not started.
+    void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }
     std::int64_t NextKeepAlive() const { return m_nextKeepAlive; }
 
     QList<QByteArray> records;
@@ -217,7 +239,8 @@ TEST_F(Telnet, OptionAnswers)
         {"TN3270E for 5250", kFamily5250, 0, "", Cmd(DO, 40), Cmd(WONT, 40)},
         {"TN3270E for 3279", kFamily3279, 0, "", Cmd(DO, 40), Cmd(WILL, 40)},
         {"TN3270E offered by the host", kFamily3279, 0, "", Cmd(WILL, 40), Cmd(DO, 40)},
-        {"TN3270E disabled", kFamily3279, 0x200, "", Cmd(DO, 40), Cmd(WONT, 40)},
+        {"TN3270E disabled", kFamily3279, termopt::TermoraEDisabled, "", Cmd(DO, 40),
+         Cmd(WONT, 40)},
         {"STARTTLS not chosen", kFamilyVt220, 0, "", Cmd(DO, 46) + Cmd(WILL, 46),
          Cmd(WONT, 46) + Cmd(DONT, 46)},
         {"SB STARTTLS not chosen", kFamilyVt220, 0, "", Sb(46, B({1})), Cmd(DONT, 46)},
@@ -258,9 +281,9 @@ TEST_F(Telnet, StartTlsIsOfferedWithAContextWhenChosen)
         QByteArray out;
     };
     const Case cases[] = {
-        {0x10, true, Cmd(WILL, 46) + Sb(46, B({1}))},
-        {0x00, true, Cmd(WONT, 46)},
-        {0x10, false, Cmd(WONT, 46)},
+        {sslopt::StartTls, true, Cmd(WILL, 46) + Sb(46, B({1}))},
+        {0, true, Cmd(WONT, 46)},
+        {sslopt::StartTls, false, Cmd(WONT, 46)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sslOptions << " " << c.context);
@@ -275,13 +298,77 @@ TEST_F(Telnet, StartTlsIsOfferedWithAContextWhenChosen)
 
 TEST_F(Telnet, AFailedStartTlsHandshakeEndsTheSession)
 {
-    bed.profile->SSLOptions = 0x10 | 5;
+    bed.profile->SSLOptions = sslopt::StartTls | sslopt::TlsV1_2;
     auto session = Make(kFamilyVt220);
     session->SetTlsContext(SSL_CTX_new(TLS_client_method()));
     // No real socket behind the session: the handshake fails at once.
     testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
     Exchange(*session, Sb(46, B({1})));
     EXPECT_EQ(session->State(), SocketStateIdle);
+    EXPECT_TRUE(session->IsMarkedForClosing());
+    EXPECT_EQ(boxes.requests().size(), 1u);
+}
+
+TEST_F(Telnet, StartTlsChosenButNotOfferedEndsTheSession)
+{
+    struct Case {
+        const char* name;
+        TerminalFamily family;
+        QByteArray in;
+        bool ended;
+    };
+    const QByteArray data = QByteArray("login: ") + Cmd(DO, 99);
+    const Case cases[] = {
+        {"data in the clear", kFamilyVt220, data, true},
+        {"a doubled 0xFF is data", kFamilyVt220, B({IAC, IAC}), true},
+        {"negotiation before data", kFamilyVt220, Cmd(DO, 24) + data, true},
+        {"record mode ends the negotiation", kFamily3279,
+         Cmd(WILL, 0) + Cmd(WILL, 25) + Cmd(DO, 99), true},
+        {"the host refuses STARTTLS", kFamilyVt220, Cmd(DO, 46) + Cmd(DONT, 46) + data, true},
+        {"negotiation alone goes on", kFamilyVt220, Cmd(DO, 24) + kTypeSend + Cmd(DO, 46), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.profile->SSLOptions = sslopt::StartTls | sslopt::TlsV1_2;
+        auto session = Make(c.family, 24, 80, QStringLiteral("VT220"));
+        session->SetTlsContext(SSL_CTX_new(TLS_client_method()));
+        session->CaptureStream();
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        const QByteArray out = Exchange(*session, c.in);
+        EXPECT_TRUE(session->calls.isEmpty());
+        EXPECT_EQ(session->IsMarkedForClosing(), c.ended);
+        if (!c.ended) {
+            EXPECT_EQ(Hex(out), Hex(Cmd(WILL, 24) + TypeIs("VT220") + Cmd(WILL, 46)
+                                    + Sb(46, B({1}))));
+            EXPECT_TRUE(boxes.requests().empty());
+            continue;
+        }
+        // Nothing is answered on a connection that is to be secured and is not.
+        EXPECT_TRUE(out.isEmpty()) << Hex(out);
+        EXPECT_NE(session->State(), SocketStateConnected);
+        EXPECT_EQ(session->CurrentFamily(), c.family == kFamily3279 ? kFamilyNvt : c.family);
+        const QString message = QStringLiteral(
+            "Host 127.0.0.1 port 23 did not offer TLS (STARTTLS). The connection is closed.");
+        EXPECT_EQ(session->StatusMessage(), message);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text, message);
+    }
+}
+
+TEST_F(Telnet, StartTlsWaitsForTheCommandProxyLogin)
+{
+    bed.profile->SSLOptions = sslopt::StartTls | sslopt::TlsV1_2;
+    auto session = Make(kFamilyVt220);
+    session->SetTlsContext(SSL_CTX_new(TLS_client_method()));
+    session->CaptureStream();
+    session->AwaitProxyLogin();
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    // The jump host's prompt is in the clear by nature.
+    session->Receive("jump$ ");
+    EXPECT_FALSE(session->IsMarkedForClosing());
+    EXPECT_EQ(session->calls.join(), QByteArray("jump$ "));
+    // Then the host's turn: without STARTTLS its data ends the session.
+    session->Receive("login: ");
     EXPECT_TRUE(session->IsMarkedForClosing());
     EXPECT_EQ(boxes.requests().size(), 1u);
 }
@@ -515,6 +602,67 @@ TEST_F(Telnet, LargeRecordGrowsTheRecordBuffer)
     EXPECT_EQ(session->records[0], data);
 }
 
+TEST_F(Telnet, TheRecordBufferGrowsGeometrically)
+{
+    auto session = Make(kFamily5250);
+    Exchange(*session, Cmd(WILL, 0) + Cmd(WILL, 25));
+    session->CaptureRecords();
+    // Half a megabyte in small chunks: each growth copies the record, so they must be few.
+    const QByteArray chunk(100, 'r');
+    int growths = 0;
+    int capacity = session->Telnet().RecordCapacity();
+    for (int i = 0; i < 5000; ++i) {
+        session->Receive(chunk);
+        if (session->Telnet().RecordCapacity() != capacity) {
+            capacity = session->Telnet().RecordCapacity();
+            ++growths;
+        }
+    }
+    EXPECT_EQ(session->Telnet().RecordLength(), 500000);
+    EXPECT_LE(growths, 20);
+    EXPECT_LE(capacity, 2 * 500000);
+}
+
+TEST_F(Telnet, ARecordOverTheLimitIsDroppedAndTraced)
+{
+    const QString traceFile = bed.sandbox.root() + QStringLiteral("/record-trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
+    constexpr int limit = TelnetProtocol::kRecordLimit;
+    ASSERT_EQ(limit, 1 << 20);
+    auto session = Make(kFamily3278);
+    Exchange(*session, Cmd(WILL, 0) + Cmd(WILL, 25));
+    session->CaptureRecords();
+    // Trace only what the record limit writes, not the megabytes of data.
+    bed.frame.trace.Pause();
+
+    const QByteArray block(64 * 1024, 'a');
+    // Exactly at the limit: taken.
+    for (int sent = 0; sent < limit; sent += int(block.size()))
+        session->Receive(block);
+    session->Receive(B({IAC, EOR}));
+    ASSERT_EQ(session->records.size(), 1);
+    EXPECT_EQ(session->records[0].size(), limit);
+    session->records.clear();
+
+    // One byte over (a doubled 0xFF counts once): dropped up to its IAC EOR, the next record
+    // arrives as sent.
+    for (int sent = 0; sent < limit; sent += int(block.size()))
+        session->Receive(block);
+    bed.frame.trace.Resume();
+    session->Receive(B({IAC, IAC}));
+    bed.frame.trace.Pause();
+    for (int i = 0; i < 4; ++i)
+        session->Receive(block);
+    EXPECT_LT(session->Telnet().RecordCapacity(), limit);
+    session->Receive(B({IAC, EOR, 0x07, IAC, EOR}));
+    bed.frame.trace.Stop();
+    ASSERT_EQ(session->records.size(), 1);
+    EXPECT_EQ(Hex(session->records[0]), Hex(B({0x07})));
+    const QStringList records = TraceRecords(traceFile);
+    EXPECT_TRUE(records.contains(QStringLiteral("Record over 1048576 bytes dropped.")))
+        << records.join(u'\n').toStdString();
+}
+
 TEST_F(Telnet, CharacterFamiliesGetTheStreamBetweenCommands)
 {
     auto session = Make(kFamilyVt220);
@@ -567,27 +715,55 @@ TEST_F(Telnet, SequencesSplitAcrossChunksGiveTheSameAnswers)
 TEST_F(Telnet, SubnegotiationLengthLimit)
 {
     struct Case {
-        int filler;     // bytes between SEND and IAC SE
-        bool answered;  // the sequence stayed within 63 bytes
+        const char* name;
+        QByteArray body;  // after IAC SB TERMINAL-TYPE, up to the closing IAC SE
+        bool answered;    // the TERMINAL-TYPE SEND is answered (it stayed within 63 bytes)
     };
-    // IAC SB option SEND + filler + IAC SE is 6 + filler bytes.
-    const Case cases[] = {{0, true}, {57, true}, {58, false}, {70, false}};
+    // IAC SB option + body + IAC SE is 5 + body bytes.
+    const Case cases[] = {
+        {"no parameters: nothing to answer", QByteArray(), false},
+        {"short", B({1}), true},
+        {"63 bytes", B({1}) + QByteArray(57, 'x'), true},
+        {"64 bytes, ended at the limit", B({1}) + QByteArray(58, 'x'), false},
+        {"its IAC SE split by the limit", B({1}) + QByteArray(59, 'x'), false},
+        {"far over the limit", B({1}) + QByteArray(70, 'x'), false},
+        {"a doubled 0xFF at the limit", B({1}) + QByteArray(58, 'x') + B({IAC, IAC}) + "z",
+         false},
+        {"IAC IAC SE past the limit is not the end",
+         B({1}) + QByteArray(70, 'x') + B({IAC, IAC, SE}) + "tail", false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.filler);
-        auto session = Make(kFamilyVt220, 24, 80, QStringLiteral("VT220"));
-        session->CaptureStream();
-        const QByteArray sequence = Sb(24, B({1}) + QByteArray(c.filler, 'x'));
-        const QByteArray out = Exchange(*session, sequence + Cmd(DO, 99));
-        if (c.answered) {
-            EXPECT_EQ(Hex(out), Hex(TypeIs("VT220") + Cmd(WONT, 99)));
-            EXPECT_TRUE(session->calls.isEmpty());
-        } else {
-            // Dropped at the 64th byte; what follows is data, and parsing goes on.
-            EXPECT_EQ(Hex(out), Hex(Cmd(WONT, 99)));
-            const int dataBytes = std::max(0, c.filler + 6 - 2 - 64);
-            EXPECT_EQ(session->calls.join(), QByteArray(dataBytes, 'x'));
+        SCOPED_TRACE(c.name);
+        const QByteArray in = Sb(24, c.body) + Cmd(DO, 99) + "data";
+        const QByteArray out =
+            c.answered ? TypeIs("VT220") + Cmd(WONT, 99) : Cmd(WONT, 99);
+        // Whole, and split at every byte: the skipping goes on across chunks.
+        for (qsizetype split = 0; split < in.size(); ++split) {
+            SCOPED_TRACE(split);
+            auto session = Make(kFamilyVt220, 24, 80, QStringLiteral("VT220"));
+            session->CaptureStream();
+            session->Receive(in.left(split));
+            session->Receive(in.mid(split));
+            EXPECT_EQ(Hex(session->TakeSent()), Hex(out));
+            // Nothing of an over-long sequence is taken for data.
+            EXPECT_EQ(session->calls.join(), QByteArray("data"));
         }
     }
+}
+
+TEST_F(Telnet, OverLongSubnegotiationStaysOutOfTheRecordAndIsTraced)
+{
+    const QString traceFile = bed.sandbox.root() + QStringLiteral("/long-trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
+    auto session = Make(kFamily3278);
+    Exchange(*session, Cmd(WILL, 0) + Cmd(WILL, 25));
+    session->CaptureRecords();
+    session->Receive(B({0x01, 0x02}) + Sb(99, QByteArray(80, 'x')) + B({0x03, IAC, EOR}));
+    bed.frame.trace.Stop();
+    ASSERT_EQ(session->records.size(), 1);
+    EXPECT_EQ(Hex(session->records[0]), Hex(B({0x01, 0x02, 0x03})));
+    EXPECT_TRUE(TraceRecords(traceFile).contains(
+        QStringLiteral("Telnet command sequence over 63 bytes dropped (option 99).")));
 }
 
 TEST_F(Telnet, DoubledFFBeforeSeDoesNotEndTheSubnegotiation)
@@ -638,6 +814,24 @@ TEST_F(Tn3270E, NegotiationToBoundWithBindImage)
     EXPECT_EQ(session->CurrentFamily(), kFamily3279);
 }
 
+TEST_F(Tn3270E, AResetStartsFromTheProfileNotTheLastConnection)
+{
+    auto session = Negotiated(QStringLiteral("LU1;LU2"));
+    Exchange(*session, T3(B({3, 4, 0, 2, 4, 1, 3})));
+    ASSERT_EQ(session->DeviceName(), QStringLiteral("LUA"));
+    ASSERT_EQ(session->Functions3270E(), 0x1Fu);
+    ASSERT_TRUE(session->Telnet().HostWillBinary());
+
+    session->RevertToNvt();
+    session->ResetNegotiation();
+    EXPECT_TRUE(session->DeviceName().isEmpty());
+    EXPECT_EQ(session->Functions3270E(), 0u);
+    EXPECT_EQ(session->Get3270EState(), State3270EOff);
+    EXPECT_FALSE(session->Telnet().HostWillBinary());
+    EXPECT_EQ(session->RemainingLuNames(), QStringLiteral("LU1;LU2"));
+    EXPECT_EQ(session->TerminalType(), QStringLiteral("IBM-3278-2-E"));
+}
+
 TEST_F(Tn3270E, DeviceTypeRequestNamesTheLu)
 {
     struct Case {
@@ -654,7 +848,8 @@ TEST_F(Tn3270E, DeviceTypeRequestNamesTheLu)
          DeviceTypeRequest("IBM-3278-2-E", 1, "LU1")},
         {kFamily3279, QStringLiteral("IBM-DYNAMIC"), QString(), 0,
          DeviceTypeRequest("IBM-DYNAMIC")},
-        {kFamily3287, QStringLiteral("IBM-3287-1"), QStringLiteral("DISPLU"), 0x800,
+        {kFamily3287, QStringLiteral("IBM-3287-1"), QStringLiteral("DISPLU"),
+         termopt::TermoraEAssociate,
          DeviceTypeRequest("IBM-3287-1", 0, "DISPLU")},
     };
     for (const Case& c : cases) {
@@ -799,7 +994,7 @@ TEST_F(Telnet, NewEnvironForThe5250PrinterAnswersEverything)
 TEST_F(Telnet, NewEnvironPrinterLeavesOutAnEmptyMessageQueue)
 {
     bed.profile->LUname = QStringLiteral("PRT01");
-    bed.profile->TerminalOptions = 0x4000;
+    bed.profile->TerminalOptions = termopt::HostPrintTransform;
     auto session = Make(kFamily5250Printer);
     EXPECT_EQ(Hex(Exchange(*session, EnvironSend({}))),
               Hex(EnvironIs(UserVar("DEVNAME", "PRT01") + UserVar("IBMFONT", "011")
@@ -949,15 +1144,7 @@ TEST_F(Telnet, NegotiationIsTraced)
     session->Receive(Cmd(DO, 24) + kTypeSend + Cmd(DO, 99) + B({IAC, 0x41}));
     bed.frame.trace.Stop();
 
-    QFile file(traceFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QStringList lines;
-    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"));
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QString text = QString::fromLatin1(line).trimmed();
-        if (stamp.match(text).hasMatch())
-            lines.append(text.mid(text.indexOf(QStringLiteral(": ")) + 2));
-    }
+    const QStringList lines = TraceRecords(traceFile);
     const QStringList expected = {
         QStringLiteral("RCVD: IAC DO TERMINAL-TYPE"),
         QStringLiteral("SENT: IAC WILL TERMINAL-TYPE"),
@@ -973,6 +1160,39 @@ TEST_F(Telnet, NegotiationIsTraced)
     // Answers follow the commands they answer.
     EXPECT_LT(lines.indexOf(expected[0]), lines.indexOf(expected[1]));
     EXPECT_LT(lines.indexOf(expected[4]), lines.indexOf(expected[5]));
+}
+
+TEST_F(Telnet, HostTextsCannotForgeTraceLines)
+{
+    const QString traceFile = bed.sandbox.root() + QStringLiteral("/forged-trace.txt");
+    ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
+    const QByteArray forged = "\r\n12:34:56.789 FORGED\\x41";
+    bed.profile->LUname = QStringLiteral("LUA");
+    auto tn3270 = Make(kFamily3279, 24, 80, QStringLiteral("IBM-3278-2-E"));
+    tn3270->Receive(Cmd(DO, 40) + kSendDeviceType + DeviceTypeIs("T" + forged, "LU" + forged));
+    // The name itself is kept as the host gave it.
+    EXPECT_EQ(tn3270->DeviceName(), QString::fromLatin1("LU" + forged));
+    auto tn5250 = Make(kFamily5250);
+    tn5250->Receive(EnvironSend(B({3}) + "N" + forged + B({0}) + "V" + forged));
+    bed.frame.trace.Stop();
+
+    QStringList rawLines;
+    const QStringList records = TraceRecords(traceFile, &rawLines);
+    // No line of the file starts with the host's time stamp.
+    for (const QString& line : rawLines)
+        EXPECT_FALSE(line.startsWith(QLatin1String("12:34:56.789"))) << line.toStdString();
+    const QString escaped = QStringLiteral("\\x0D\\x0A12:34:56.789 FORGED\\\\x41");
+    const QStringList expected = {
+        QStringLiteral("RCVD: IAC SB TN3270E DEVICE-TYPE IS T%1 CONNECT LU%1 IAC SE").arg(escaped),
+        QStringLiteral("RCVD: IAC SB NEW-ENVIRON SEND USERVAR \"N%1\" VAR \"V%1\"  IAC SE")
+            .arg(escaped),
+        QStringLiteral("SENT: IAC SB NEW-ENVIRON IS USERVAR \"N%1\" VALUE \"\" VAR \"V%1\" "
+                       "VALUE \"\"  IAC SE")
+            .arg(escaped),
+    };
+    for (const QString& line : expected)
+        EXPECT_TRUE(records.contains(line)) << line.toStdString() << "\nin:\n"
+                                            << records.join(u'\n').toStdString();
 }
 
 // ---- Hostile input ----
@@ -1028,8 +1248,9 @@ TEST_F(Telnet, RandomHostBytesNeitherCrashNorHang)
             ASSERT_LT(session->CursorAddress(), std::max(1, session->CellCount())) << chunk;
             ASSERT_GE(session->CursorAddress(), 0) << chunk;
         }
-        // Whatever sequence was left open ends within 64 bytes; then the session answers again.
-        session->Receive(QByteArray(64, 'x'));
+        // Whatever sequence was left open ends within 64 bytes, or at the IAC SE that ends an
+        // over-long one; then the session answers again.
+        session->Receive(QByteArray(64, 'x') + B({IAC, SE}));
         session->TakeSent();
         EXPECT_EQ(Hex(Exchange(*session, Cmd(DO, 99))), Hex(Cmd(WONT, 99)));
     }

@@ -1,4 +1,5 @@
 #include "termora/model/CTermoraColorScheme.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "termora/model/ColorStrings.h"
 
 #include "common/ResourceText.h"
@@ -15,12 +16,6 @@
 #include <ostream>
 #include <vector>
 
-// Readable failure output.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using namespace platform;
@@ -34,7 +29,7 @@ constexpr std::uint32_t kBlack = 0;
 constexpr std::uint32_t kGreen = rgb(0, 255, 0);
 
 // The file the built-in 5250 scheme writes, line ends aside.
-const char* const k5250Golden = R"([Color Scheme]
+const char* const k5250SchemeGolden = R"([Color Scheme]
 Name=5250 Default
 Type=5250
 Color_0=0,255,0,0,0,0
@@ -294,6 +289,20 @@ TEST_F(CTermoraColorSchemeTest, NamesFileNamesAndCopies)
     EXPECT_FALSE(CTermoraColorScheme(clean).IsModified());
 }
 
+// A NUL inside the name reads (it does not end the line) but is refused in a value written.
+TEST_F(CTermoraColorSchemeTest, NulInTheNameBecomesABlank)
+{
+    writeBytes(u"Nul.tcs"_qs, QByteArray("[Color Scheme]\nName=A\0B\nType=VT100\n", 35));
+    CTermoraColorScheme scheme;
+    ASSERT_TRUE(scheme.ReadFile(folder(), u"Nul.tcs"_qs));
+    EXPECT_EQ(scheme.GetName(), u"A B"_qs);
+    scheme.SetModified(true);
+    ASSERT_TRUE(scheme.WriteFile(folder(), u"Nul.tcs"_qs));
+    CTermoraColorScheme back;
+    ASSERT_TRUE(back.ReadFile(folder(), u"Nul.tcs"_qs));
+    EXPECT_EQ(back.GetName(), u"A B"_qs);
+}
+
 TEST_F(CTermoraColorSchemeTest, ColourValuesReadFromTheFile)
 {
     struct Case
@@ -396,7 +405,7 @@ TEST_F(CTermoraColorSchemeTest, BuiltInSchemeWritesItsFileAndReadsItBack)
     ASSERT_TRUE(scheme.WriteFile(folder(), scheme.GetFileName()));
     EXPECT_FALSE(scheme.IsModified());
     EXPECT_EQ(QString::fromUtf8(readBytes(u"5250 Default.tcs"_qs)).remove(u'\r'),
-              QString::fromLatin1(k5250Golden));
+              QString::fromLatin1(k5250SchemeGolden));
 
     CTermoraColorScheme read;
     ASSERT_TRUE(read.ReadFile(folder(), u"5250 Default.tcs"_qs));

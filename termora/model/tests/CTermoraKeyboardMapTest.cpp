@@ -1,4 +1,5 @@
 #include "termora/model/CTermoraKeyboardMap.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/KeyStrings.h"
 
@@ -18,12 +19,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable failure output.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -860,6 +855,72 @@ Hotspot=^A
     CTermoraKeyboardMap back;
     ASSERT_TRUE(back.ReadFile(folder(), u"Copy.tkm"_qs));
     EXPECT_EQ(listOf(back), listOf(map));
+}
+
+// The Shift key is written as "Shift", the modifier word: the assignment must come back, not the
+// built-in map.
+TEST_F(CTermoraKeyboardMapTest, AssignmentsOnModifierKeysSurviveASave)
+{
+    writeBytes(u"Mods.tkm"_qs, "[Keyboard Map]\nName=Mods\nType=3270\n"
+                               "Enter=Shift:Ctrl+Shift\nReset=RightCtrl:Alt+LeftCtrl\n");
+    CTermoraKeyboardMap map;
+    ASSERT_TRUE(map.ReadFile(folder(), u"Mods.tkm"_qs));
+    EXPECT_EQ(map.GetEntries().size(), 4u);
+    EXPECT_EQ(map.GetFunctionAtKey(VK_SHIFT, KeyModShift), int(k3270Enter));
+    EXPECT_EQ(map.GetFunctionAtKey(VK_SHIFT, KeyModShift | KeyModCtrl), int(k3270Enter));
+
+    // Assigned without their own bit (or the Appl key with it), modifier keys are held as the
+    // keyboard gives them, the one form their key specs have.
+    const std::pair<std::uint16_t, std::uint8_t> bare[] = {
+        {VK_SHIFT, KeyModAlt}, {VK_CONTROL, KeyModExtended}, {VK_MENU, 0},
+        {VK_APPS, KeyModAppl | KeyModExtended}};
+    for (const auto& [key, modifiers] : bare) {
+        KEYMAPENTRY entry;
+        entry.virtualKey = key;
+        entry.modifiers = modifiers;
+        entry.functionId = k3270PA1;
+        entry.group = KeyGroupTerminal;
+        ASSERT_TRUE(map.AssignKey(entry, {}, false));
+    }
+    EXPECT_EQ(map.GetFunctionAtKey(VK_SHIFT, KeyModShift | KeyModAlt), int(k3270PA1));
+    EXPECT_EQ(map.GetFunctionAtKey(VK_CONTROL, KeyModCtrl | KeyModExtended), int(k3270PA1));
+    EXPECT_EQ(map.GetFunctionAtKey(VK_MENU, KeyModAlt), int(k3270PA1));
+    EXPECT_EQ(map.GetFunctionAtKey(VK_APPS, KeyModExtended), int(k3270PA1));
+
+    map.Rename(u"Mods2"_qs);
+    ASSERT_TRUE(map.WriteFile(folder(), map.GetFileName()));
+    CTermoraKeyboardMap back;
+    ASSERT_TRUE(back.ReadFile(folder(), u"Mods2.tkm"_qs));
+    EXPECT_EQ(listOf(back), listOf(map));
+}
+
+// A bare CR does not end a line of the file, and a NUL does not either, so either can stand inside a
+// value; the INI engine refuses both in a value it writes.
+TEST_F(CTermoraKeyboardMapTest, LineBreakOrNulInAValueBecomesABlank)
+{
+    for (const char odd : {'\r', '\0'}) {
+        SCOPED_TRACE(int(odd));
+        QByteArray text("[Keyboard Map]\nName=Two#Words\nType=3270\nEnter=Enter\n"
+                        "Macro_1=Log#on:Ctrl+L\nScript_1=Alt+S:/tmp/a#b.txt\n");
+        text.replace('#', odd);
+        writeBytes(u"Odd.tkm"_qs, text);
+        CTermoraKeyboardMap map;
+        ASSERT_TRUE(map.ReadFile(folder(), u"Odd.tkm"_qs));
+        EXPECT_EQ(map.GetName(), u"Two Words"_qs);
+        const KEYMAPENTRY* macro = map.FindEntry('L', KeyModCtrl);
+        ASSERT_NE(macro, nullptr);
+        EXPECT_EQ(macro->data, u"Log on"_qs);
+        const KEYMAPENTRY* script = map.FindEntry('S', KeyModAlt);
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(script->data, u"/tmp/a b.txt"_qs);
+
+        map.SetModified(true);
+        ASSERT_TRUE(map.WriteFile(folder(), u"Odd.tkm"_qs));
+        CTermoraKeyboardMap back;
+        ASSERT_TRUE(back.ReadFile(folder(), u"Odd.tkm"_qs));
+        EXPECT_EQ(back.GetName(), u"Two Words"_qs);
+        EXPECT_EQ(listOf(back), listOf(map));
+    }
 }
 
 TEST_F(CTermoraKeyboardMapTest, AKeyGivenTwiceInAFileAsks)

@@ -1,6 +1,8 @@
 #include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "termora/model/StoreStrings.h"
 
+#include "common/CommonStrings.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -13,13 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <map>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +32,7 @@ protected:
     PersistentDataTest() : folder(sandbox.root() + QStringLiteral("/data/"))
     {
         platform::StringTable::install(kStoreStrings, kStoreStringCount);
+        platform::StringTable::install(kCommonStrings, kCommonStringCount);
         QDir().mkpath(folder);
     }
 
@@ -90,6 +91,73 @@ TEST_F(PersistentDataTest, FirstStartHoldsAndWritesTheBuiltInObjects)
     EXPECT_FALSE(again->FindColorScheme(QStringLiteral("VT100 Default"))->IsModified());
     EXPECT_EQ(again->FindKeyboardMap(QStringLiteral("3270 Default"))->GetEntries().size(),
               store->FindKeyboardMap(QStringLiteral("3270 Default"))->GetEntries().size());
+}
+
+// The renames onto each file of the folder while it is watched: an atomic write is one rename of a
+// finished temporary file; a file written in place shows as closed after writing.
+class FolderWatch
+{
+public:
+    explicit FolderWatch(const QString& folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                    IN_MOVED_TO | IN_CLOSE_WRITE),
+                  0);
+    }
+    ~FolderWatch() { ::close(m_fd); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Renames onto each name; a write in place counts as a second write, so it shows as well.
+    std::map<QString, int> writesByName()
+    {
+        std::map<QString, int> writes;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    ++writes[QFile::decodeName(event->name)];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return writes;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(PersistentDataTest, SaveWritesEachObjectFileInOneWrite)
+{
+    auto store = load();
+    auto profile = std::make_shared<CTermoraSessionProfile>(*store);
+    profile->SetName(*store, QStringLiteral("Payroll"));
+    profile->Host = QStringLiteral("h:23");
+    store->AddSessionProfile(profile, false);
+    auto macro = std::make_shared<CTermoraMacro>(QStringLiteral("Logon"));
+    macro->SetModified(true);
+    store->AddMacro(macro, false);
+
+    FolderWatch watch(folder);
+    EXPECT_EQ(store->Save(), 1);
+    const std::map<QString, int> writes = watch.writesByName();
+    const QStringList objectFiles = {
+        QStringLiteral("Payroll.tsp"),      QStringLiteral("Logon.mac"),
+        QStringLiteral("3270 Default.tkm"), QStringLiteral("5250 Default.tcs"),
+        QStringLiteral("Standard.ttb"),     QStringLiteral("VT100 Custom.ttb"),
+    };
+    for (const QString& file : objectFiles) {
+        SCOPED_TRACE(file.toStdString());
+        const auto found = writes.find(file);
+        ASSERT_NE(found, writes.end());
+        EXPECT_EQ(found->second, 1);
+    }
 }
 
 TEST_F(PersistentDataTest, ScanReadsEveryKindAndSkipsUnreadableFiles)
@@ -173,12 +241,20 @@ TEST_F(PersistentDataTest, DeleteRemovesTheFileFirst)
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("gone.tsp"))));
     }
 
-    // A file that cannot be removed (here a folder in its place) keeps the object in the store.
-    ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.tsp"))));
-    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("gone.tsp/inside"))));
-    EXPECT_FALSE(store->DeleteSessionProfile(QStringLiteral("Gone"), false));
-    EXPECT_EQ(store->FindSessionProfile(QStringLiteral("Gone")), held);
-    ASSERT_TRUE(QDir(path(QStringLiteral("gone.tsp"))).removeRecursively());
+    {   // A file that cannot be removed (here a folder in its place) keeps the object in the
+        // store, and the user learns why.
+        ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.tsp"))));
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("gone.tsp/inside"))));
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        EXPECT_FALSE(store->DeleteSessionProfile(QStringLiteral("Gone"), false));
+        EXPECT_EQ(store->FindSessionProfile(QStringLiteral("Gone")), held);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text,
+                  QStringLiteral("Unable to save settings to '%1': Access denied")
+                      .arg(path(QStringLiteral("gone.tsp"))));
+        EXPECT_EQ(boxes.requests()[0].style & platform::MB_ICONMASK, platform::MB_ICONERROR);
+        ASSERT_TRUE(QDir(path(QStringLiteral("gone.tsp"))).removeRecursively());
+    }
     writeProfile(QStringLiteral("gone.tsp"), QStringLiteral("Gone"));
 
     EXPECT_TRUE(store->DeleteSessionProfile(QStringLiteral("GONE"), false));

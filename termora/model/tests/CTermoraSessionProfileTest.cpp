@@ -1,6 +1,8 @@
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "termora/model/CTermoraTerminalTypes.h"
 #include "termora/model/SessionProfileEnvironment.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include "common/StoredStringScrambler.h"
@@ -16,11 +18,6 @@
 #include <QStringList>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -342,6 +339,155 @@ TEST_F(SessionProfileTest, HostListWriting)
     }
 }
 
+// What a profile accepts on reading, it writes back to the same list.
+TEST_F(SessionProfileTest, HostListWritesBackWhatItReads)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"[h,23", "[h:23"},         // a bracket without its closing one
+        {"[x]y,23", "[x]y:23"},
+        {"[a]:b,23", "[a]:b:23"},
+        {"h:x,23", "h:x:23"},
+        {"h1,23,[fe80::1],992", "h1:23,[fe80::1]:992"},
+    };
+    for (const auto& [value, host] : cases) {
+        SCOPED_TRACE(value);
+        writeProfile(QStringLiteral("h.tsp"),
+                     QStringLiteral("Name=H\nTerminalType=VT100,24,80,vt100,24,80\nHost=") +
+                         QString::fromLatin1(value) + u'\n');
+        CTermoraSessionProfile profile(env);
+        ASSERT_TRUE(profile.ReadFile(env, QStringLiteral("h.tsp")));
+        EXPECT_EQ(profile.Host, QString::fromLatin1(host));
+        profile.Modified = true;
+        ASSERT_TRUE(profile.WriteFile(env, QStringLiteral("h.tsp")));
+        CTermoraSessionProfile back(env);
+        ASSERT_TRUE(back.ReadFile(env, QStringLiteral("h.tsp")));
+        EXPECT_EQ(back.Host, profile.Host);
+    }
+}
+
+// Every member of the file holds a value other than its default, is written and reads back as
+// it was; a printer profile carries the printer's own keys.
+TEST_F(SessionProfileTest, EveryMemberSurvivesASave)
+{
+    for (const bool printer : {false, true}) {
+        SCOPED_TRACE(printer ? "3287" : "3279");
+        CTermoraSessionProfile p(env);
+        p.Name = QStringLiteral("Every Member");
+        p.Host = QStringLiteral("a.example:2023,[fe80::1]:992");
+        p.ConnectTimeout = 15;
+        if (printer)
+            p.SetTerminalType(env, kFamily3287, 24, 80);
+        else
+            p.SetTerminalType(env, kFamily3279, 32, 80);
+        p.TelnetTerminalType = QStringLiteral("IBM-3278-3-E;IBM-3278-3");
+        p.AlternateRows = 27;
+        p.AlternateColumns = 132;
+        p.LUname = QStringLiteral("LU02");
+        p.LanguageFile = QStringLiteral("500.cpg");
+        p.ScriptFile = QStringLiteral("/s/start.scr");
+        p.LogFile = QStringLiteral("/l/every.log");
+        p.ClipboardFile = QStringLiteral("/c/clip.txt");
+        p.KeyboardMapName = QStringLiteral("My Map");
+        p.ColorSchemeName = QStringLiteral("My Colours");
+        p.KeypadToolbarName = QStringLiteral("My Keypad");
+        p.CustomToolbarName = QStringLiteral("My Keypad");
+        p.ScreenFontHeight = -16;
+        p.ScreenFontWidth = 8;
+        p.ScreenFont = {-16, 8, 1, 2, 700, 1, 1, 1, 2, 3, 4, 5, 49, QStringLiteral("Courier New")};
+        p.PrinterFontPoints = 9;
+        p.PrinterFontWidth = -3;
+        p.PrinterFontColor = 0x80FF10;
+        p.PrinterFont = {-12, 0, 0, 0, 400, 0, 1, 0, 0, 3, 2, 1, 34, QStringLiteral("Mono")};
+        p.PrintScreenHeader = QStringLiteral("'quoted header'");
+        p.PrintScreenFooter = QStringLiteral("footer, with comma");
+        if (printer)
+            p.PrinterReceiveTimeout = 30;
+        p.PrinterFile = QStringLiteral("/p/out.prn");
+        p.PrinterName = QStringLiteral("Laser");
+        p.PrintScreensToSpool = 4;
+        p.PaperTray = 7;
+        p.PageMargins[0] = 1;
+        p.PageMargins[1] = 2;
+        p.PageMargins[2] = 3;
+        p.PageMargins[3] = 4;
+        p.PageLines = 60;
+        p.PageColumns = 132;
+        p.HexPassThroughStart = QStringLiteral("<<");
+        p.HexPassThroughEnd = QStringLiteral(">>");
+        p.SessionOptions = 0x80000001;
+        p.HostOptions = hostopt::AutoReconnect | hostopt::UseProxy | hostopt::UseIPv6;
+        p.TerminalOptions = termopt::NullSpaceProcessing | termopt::TermoraEDisabled;
+        p.FontOptions = fontopt::ScaleToWindow;
+        p.PrintOptions = printopt::HexPassThrough | printopt::Landscape;
+        p.DisplayOptions = dispopt::CursorBar | dispopt::KeypadToolbar;
+        p.KeyboardOptions = kbdopt::TypeAheadDisabled | kbdopt::UpperCaseInput;
+        p.EditOptions = editopt::PasteStream | editopt::AutoCopy;
+        p.KeepAliveInterval = 30000;
+        p.SessionNumber = 5;
+        p.ScrollBackLines = 100;
+        p.TypeAheadBufferSize = 64;
+        p.ReconnectDelay = 9;
+        p.FileTransferFlags = ftflag::Ascii | ftflag::Append;
+        p.FileTransferHostSystem = 1;
+        p.FileTransferPcFileOption = 2;
+        p.FileTransferRecordFormat = 3;
+        p.FileTransferLrecl = 80;
+        p.FileTransferBlksize = 3120;
+        p.FileTransferBufferSize = 4096;
+        p.FileTransferPCFile = QStringLiteral("/f/pc.txt");
+        p.FileTransferHostFile = QStringLiteral("PAY.DATA");
+        p.FileTransferOptions = QStringLiteral("LRECL(80)");
+        p.FileTransferCodePage = QStringLiteral("273.cpg");
+        p.FileTransferProgram = QStringLiteral("APVUFILE");
+        p.ProxyHostName = QStringLiteral("proxy.example");
+        p.ProxyPort = 1080;
+        p.ProxyCommand = QStringLiteral("open %h %p");
+        p.ProxyType = proxytype::Socks5;
+        p.ProxyUserName = QStringLiteral("joe");
+        p.ProxyPassword = QStringLiteral("proxy secret");
+        p.DDETopic = QStringLiteral("TOPIC");
+        p.MsgqName = QStringLiteral("QSYSOPR");
+        p.MsgqLib = QStringLiteral("QSYS");
+        p.ShortName = u'Q';
+        p.LongName = QStringLiteral("Long, name");
+        p.SSLOptions = sslopt::TlsV1_2 | sslopt::StartTls | sslopt::AcceptSelfSigned;
+        p.ClientCertificateFile = QStringLiteral("/k/client.pem");
+        p.ClientCertificatePassword = QStringLiteral("cert secret");
+        p.ServerCertificateFile = QStringLiteral("/k/server.pem");
+        p.CipherList = QStringLiteral("HIGH:!aNULL");
+        p.SSHOptions = sshopt::MethodV2 | sshopt::AuthPublicKey;
+        p.SSHUserName = QStringLiteral("sshuser");
+        p.SSHRekeyMinutes = 30;
+        p.SSHHostKey = QStringLiteral("SHA256:abc");
+        p.SSHPrivateKeyFile = QStringLiteral("/k/id_ed25519");
+        p.SSHPassphrase = QStringLiteral("pass, phrase");
+        p.AttnKeyString = QStringLiteral("FFF4");
+        p.SysreqKeyString = QStringLiteral("FFF2");
+        p.KeepAliveString = QStringLiteral("Attn");
+        p.TcpNoDelay = 1;
+        p.SoKeepAlive = 1;
+        p.SoRcvBuf = 65536;
+        p.SoSndBuf = 4096;
+        p.ANSICodePage = 1252;
+        p.LogFileFormat = 2;
+        p.PrinterFileFormat = 3;
+        p.ClipboardFileFormat = 4;
+        p.Modified = true;
+        ASSERT_TRUE(p.WriteFile(env, QStringLiteral("every.tsp")));
+
+        CTermoraSessionProfile back(env);
+        ASSERT_TRUE(back.ReadFile(env, QStringLiteral("every.tsp")));
+        EXPECT_FALSE(back.Modified);
+        // Written again, the file is the same: a failure shows the key that differs.
+        back.Modified = true;
+        ASSERT_TRUE(back.WriteFile(env, QStringLiteral("again.tsp")));
+        EXPECT_EQ(testfiles::readBytes(path(QStringLiteral("again.tsp"))).toStdString(),
+                  testfiles::readBytes(path(QStringLiteral("every.tsp"))).toStdString());
+        back.FileName = p.FileName;
+        EXPECT_TRUE(back == p);
+    }
+}
+
 TEST_F(SessionProfileTest, KeepAliveMinutesAndMilliseconds)
 {
     const std::pair<const char*, int> cases[] = {
@@ -522,6 +668,13 @@ TEST_F(SessionProfileTest, TextsKeepQuotesAndLoseLineBreaks)
     EXPECT_EQ(back.PrintScreenHeader, u"'single'");
     EXPECT_EQ(back.PrintScreenFooter, u"\"");
     EXPECT_EQ(back.LUname, u"LU NAME X");
+}
+
+// A NUL inside a value reads (it does not end the line) but is refused in a value written.
+TEST_F(SessionProfileTest, NulInAValueBecomesABlank)
+{
+    auto profile = load(QString::fromUtf16(u"LUname=A\u0000B\n", 11));
+    EXPECT_EQ(writeAndGet(*profile, QStringLiteral("LUname")), u"A B");
 }
 
 TEST_F(SessionProfileTest, FamilyDecidesWhatIsWritten)

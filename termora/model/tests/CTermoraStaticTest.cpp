@@ -334,7 +334,10 @@ TEST_F(CTermoraStaticTest, ParseKeySpec)
         {"LeftAlt", true, 0x12, Alt},
         {"ctrl+Tab", false, 0, 0},                  // modifier words keep their case
         {"Alt+f4", true, 0x73, Alt},                // key names do not
-        {"Shift", false, 0, 0},
+        {"Shift", true, 0x10, Shift},               // the Shift key's name is the modifier word
+        {"Ctrl+Shift", true, 0x10, Ctrl | Shift},
+        {"Shift+", false, 0, 0},                    // a modifier without a key
+        {"Alt+Shift+F1", true, 0x70, Alt | Shift},
         {"Appl", true, 0x5D, Ext},
         {"Appl+F1", true, 0x70, Appl},
         {"Appl+Appl", true, 0x5D, Appl | Ext},
@@ -363,20 +366,20 @@ TEST_F(CTermoraStaticTest, ParseKeySpec)
     }
 }
 
-// Every key of the table with every modifier reads back as itself: the Shift key aside, which has
-// no name of its own ("Shift" is the modifier word), and with the Ctrl and Alt keys carrying their
-// own modifier bit.
+// Every key of the table with every set of modifiers reads back as itself, the Shift key included
+// (its name is also the modifier word); the Shift, Ctrl and Alt keys carry their own modifier bit
+// and the Appl key never has the Appl bit, as GetModifierState gives them.
 TEST_F(CTermoraStaticTest, KeySpecRoundTrip)
 {
-    const std::uint8_t modifierSets[] = {0, Shift, Ctrl, Alt, Appl, Shift | Ctrl | Alt | Appl};
     int checked = 0;
     for (const PCKEYNAME& row : CTermoraStatic::GetPcKeyNameTable()) {
         std::uint16_t virtualKey = row.virtualKey;
         if (virtualKey == 0)
             virtualKey = platform::KeyIdentity::scanCodeToVirtualKey(row.scanCode, false);
-        if (virtualKey == 0x10)
-            continue;
-        for (std::uint8_t held : modifierSets) {
+        for (unsigned set = 0; set < 16; ++set) {
+            const std::uint8_t held = static_cast<std::uint8_t>(
+                ((set & 1) ? Shift : 0) | ((set & 2) ? Ctrl : 0) | ((set & 4) ? Alt : 0) |
+                ((set & 8) ? Appl : 0));
             const std::uint8_t modifiers = held | (row.extended ? Ext : 0);
             const QString keySpec = CTermoraStatic::FormatKeySpec(virtualKey, modifiers, true);
             SCOPED_TRACE(keySpec.toStdString());
@@ -384,6 +387,8 @@ TEST_F(CTermoraStaticTest, KeySpecRoundTrip)
             std::uint8_t readModifiers = 0;
             ASSERT_TRUE(CTermoraStatic::ParseKeySpec(keySpec, readKey, readModifiers));
             std::uint8_t expected = modifiers;
+            if (virtualKey == 0x10)
+                expected |= Shift;
             if (virtualKey == 0x11)
                 expected |= Ctrl;
             if (virtualKey == 0x12)
@@ -395,7 +400,7 @@ TEST_F(CTermoraStaticTest, KeySpecRoundTrip)
             ++checked;
         }
     }
-    EXPECT_EQ(checked, (155 - 2) * 6);
+    EXPECT_EQ(checked, 155 * 16);
 }
 
 // --- Control sequences -----------------------------------------------------------------------

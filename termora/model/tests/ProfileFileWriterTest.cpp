@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -34,39 +35,71 @@ protected:
     ConfigSandbox sandbox;
 };
 
-TEST_F(ProfileFileWriterTest, ClearsTheSectionAndWritesTextsAndNumbers)
+TEST_F(ProfileFileWriterTest, ClearsTheSectionAndWritesTextsAndNumbersInOneWrite)
 {
     CountingApp app;
-    ASSERT_TRUE(testfiles::writeBytes(path(QStringLiteral("a.ini")),
-                                      "[Mine]\nStale=1\n[Other]\nKey=kept\n"));
+    const QByteArray before("[Mine]\nStale=1\n[Other]\nKey=kept\n");
+    ASSERT_TRUE(testfiles::writeBytes(path(QStringLiteral("a.ini")), before));
     ProfileFileWriter file(path(QStringLiteral("a.ini")));
     const QString section = QStringLiteral("Mine");
     EXPECT_TRUE(file.clearSection(section));
     file.write(section, QStringLiteral("Name"), QStringLiteral("Night"));
     file.writeInt(section, QStringLiteral("Id"), -7);
     EXPECT_TRUE(file.ok());
+    // Nothing reaches the file before the commit.
+    EXPECT_EQ(testfiles::readBytes(path(QStringLiteral("a.ini"))), before);
+    EXPECT_TRUE(file.commit());
     EXPECT_EQ(app.failures, 0);
 
-    const QByteArray bytes = testfiles::readBytes(path(QStringLiteral("a.ini")));
-    EXPECT_FALSE(bytes.contains("Stale"));
-    EXPECT_TRUE(bytes.contains("Name=Night"));
-    EXPECT_TRUE(bytes.contains("Id=-7"));
-    EXPECT_TRUE(bytes.contains("Key=kept"));
+    EXPECT_EQ(testfiles::readBytes(path(QStringLiteral("a.ini"))).toStdString(),
+              "[Other]\nKey=kept\n[Mine]\nName=Night\nId=-7\n");
 }
 
-TEST_F(ProfileFileWriterTest, TheFirstFailureStopsTheWriting)
+TEST_F(ProfileFileWriterTest, FailurePartWayLeavesTheFileAsItWas)
 {
     CountingApp app;
-    // A file in a folder that does not exist: it has no section to empty, and takes no key.
-    ProfileFileWriter file(path(QStringLiteral("missing/a.ini")));
-    EXPECT_TRUE(file.clearSection(QStringLiteral("Mine")));
-    file.write(QStringLiteral("Mine"), QStringLiteral("Name"), QStringLiteral("Night"));
+    const QByteArray before("[Mine]\nName=Old\nId=1\n");
+    ASSERT_TRUE(testfiles::writeBytes(path(QStringLiteral("a.ini")), before));
+    ProfileFileWriter file(path(QStringLiteral("a.ini")));
+    const QString section = QStringLiteral("Mine");
+    EXPECT_TRUE(file.clearSection(section));
+    file.write(section, QStringLiteral("Name"), QStringLiteral("New"));
+    file.write(section, QStringLiteral("Bad=Key"), QStringLiteral("x")); // refused: EINVAL
     EXPECT_FALSE(file.ok());
-    file.writeInt(QStringLiteral("Mine"), QStringLiteral("Id"), 1);
-    file.write(QStringLiteral("Mine"), QStringLiteral("Type"), QStringLiteral("VT100"));
-    EXPECT_FALSE(file.clearSection(QStringLiteral("Other")));
-    // One report to the user, not one per write.
+    file.writeInt(section, QStringLiteral("Id"), 2);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(testfiles::readBytes(path(QStringLiteral("a.ini"))), before);
     EXPECT_EQ(app.failures, 1);
+}
+
+TEST_F(ProfileFileWriterTest, FailedCommitIsReportedOnceAndWritesNothing)
+{
+    CountingApp app;
+    {
+        // A file in a folder that does not exist: the writes wait for the commit, which fails.
+        ProfileFileWriter file(path(QStringLiteral("missing/a.ini")));
+        EXPECT_TRUE(file.clearSection(QStringLiteral("Mine")));
+        file.write(QStringLiteral("Mine"), QStringLiteral("Name"), QStringLiteral("Night"));
+        file.writeInt(QStringLiteral("Mine"), QStringLiteral("Id"), 1);
+        EXPECT_TRUE(file.ok());
+        EXPECT_FALSE(file.commit());
+        EXPECT_FALSE(file.ok());
+        EXPECT_EQ(app.failures, 1);
+        // Nothing stays pending for the end of the writer's batch to write.
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("missing"))));
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("missing/a.ini"))));
+    EXPECT_EQ(app.failures, 1);
+}
+
+TEST_F(ProfileFileWriterTest, WriterLeftWithoutCommitWritesNothing)
+{
+    CountingApp app;
+    {
+        ProfileFileWriter file(path(QStringLiteral("a.ini")));
+        file.write(QStringLiteral("Mine"), QStringLiteral("Name"), QStringLiteral("Night"));
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("a.ini"))));
 }
 
 TEST_F(ProfileFileWriterTest, WithoutAnApplicationNothingIsWritten)

@@ -1,7 +1,7 @@
 #pragma once
-// The state of the character families (NVT, ANSI, VT100, VT220) inside a session: the byte
-// machine's state, the cursor and the scroll region. Rows and columns are 0-based. The values
-// given here are those of a full reset.
+// The state of the character families (NVT, ANSI, VT100, VT220): the byte machine's state, the
+// cursor and the scroll region. Rows and columns are 0-based. The values given here are those of
+// a full reset.
 
 #include <cstdint>
 
