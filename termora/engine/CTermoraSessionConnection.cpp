@@ -15,6 +15,7 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/telnet/TelnetText.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraStatic.h"
@@ -463,7 +464,9 @@ void CTermoraSession::ReadHttpProxyReply()
     const bool tlsFollows = m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
 
     static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
-    const QString line = QString::fromLatin1(statusLine).left(256);
+    // The proxy's text goes to the status line and so to the trace: its control characters are
+    // escaped, so that it cannot break the trace's lines.
+    const QString line = telnet::HostTextForTrace(QString::fromLatin1(statusLine).left(256));
     const QRegularExpressionMatch match = status.match(line);
     const int code = match.hasMatch() ? match.captured(1).toInt() : 0;
     if (code < 200 || code > 299) {

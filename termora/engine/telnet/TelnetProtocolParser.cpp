@@ -41,6 +41,9 @@ void TelnetProtocol::Reset()
     m_collectingIac = false;
     m_iacLength = 0;
     m_skippingSequence = m_skippedIac = false;
+    // A reset while a chunk is parsed (a failed send that starts a new connection at once): the
+    // rest of the chunk belongs to the connection that is gone.
+    m_dropRestOfChunk = m_bytesLeftInChunk > 0;
 
     const TelnetSettings settings = m_events.CurrentTelnetSettings();
     m_terminalTypeList = settings.terminalTypes;

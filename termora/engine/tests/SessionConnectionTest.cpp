@@ -1216,6 +1216,9 @@ TEST_F(HttpProxyTest, AnyOtherReplyClosesWithTheStatusLine)
          "Proxy refused the connection: HTTP/1.1 403 Access violation"},
         {"HTTP/1.0 2000 Nonsense\r\n\r\n", "Proxy refused the connection: HTTP/1.0 2000 Nonsense"},
         {"SSH-2.0-OpenSSH\r\n\r\n", "Proxy refused the connection: SSH-2.0-OpenSSH"},
+        // A bare CR inside the status line would start a forged line in the trace.
+        {"HTTP/1.1 403 No\r12:00:00.000 ; forged\r\n\r\n",
+         "Proxy refused the connection: HTTP/1.1 403 No\\x0D12:00:00.000 ; forged"},
         {QByteArray(ConnSession::kMaxReply + 1, 'x'),
          "Proxy refused the connection: its reply header is longer than 16384 bytes"},
     };
