@@ -2,6 +2,7 @@
 # make test  the same set-up, then every test through CTest
 # make fuzz  builds the fuzz targets with clang, libFuzzer and the sanitizers, then runs each one
 #            for FUZZ_SECONDS (FUZZ_TARGETS="fuzz_telnet ..." for some only; see fuzz/run-fuzzers)
+# make bench builds the benchmarks (bench/) and runs them; they print figures and assert nothing
 # make sanitize  builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 #            SANITIZE_BUILD, then every test through CTest
 BUILD ?= build
@@ -26,7 +27,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize
+.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench
 
 all: build
 
@@ -46,6 +47,10 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 
 fuzz-deps:
 	./tools/install-deps --fuzz

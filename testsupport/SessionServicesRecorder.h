@@ -11,6 +11,7 @@
 //   status "text"      ShowStatusMessage
 //   bell               Bell
 //   trace ; text       TraceLine
+//   line 41 42         WriteLineModeText, the bytes in hex ("line host 41 42" for host codes)
 // Reads (sizes, cells, clock, options, code page) write nothing; MarkScreenChanged sets
 // `screenChanged`, which ClearScreen also sets.
 
@@ -19,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -69,9 +71,48 @@ public:
     {
         log.append(QStringLiteral("trace %1 %2").arg(QChar(kind)).arg(text));
     }
+    int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) override
+    {
+        const QByteArray data(reinterpret_cast<const char*>(bytes), count);
+        log.append((hostCodes ? QStringLiteral("line host ") : QStringLiteral("line "))
+                   + QString::fromLatin1(data.toHex(' ')));
+        return count;
+    }
     std::int64_t CurrentTime() const override { return now; }
     std::uint32_t TerminalOptions() const override { return terminalOptions; }
     int AnsiCodePage() const override { return ansiCodePage; }
+    // The record families' services: the output buffer collects in `output` (0xFF doubled by
+    // the escaped form); the sizes, TN3270E state and replies are fields set directly.
+    void AppendOutput(const std::uint8_t* bytes, int count) override
+    {
+        output.append(reinterpret_cast<const char*>(bytes), count);
+    }
+    void AppendOutputEscaped(const std::uint8_t* bytes, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            output.append(char(bytes[i]));
+            if (bytes[i] == 0xFF)
+                output.append(char(0xFF));
+        }
+    }
+    int DefaultRows() const override { return defaultRows; }
+    int DefaultColumns() const override { return defaultColumns; }
+    int AlternateRows() const override { return alternateRows; }
+    int AlternateColumns() const override { return alternateColumns; }
+    void SetScreenSize(int newRows, int newColumns, int capacity) override
+    {
+        rows = newRows;
+        columns = newColumns;
+        const std::size_t needed = std::size_t(std::max(rows * columns, capacity));
+        if (cells.size() < needed)
+            cells.resize(needed);
+    }
+    void SetSendUnit(int bytes) override { sendUnit = bytes; }
+    State3270E Get3270EState() const override { return state3270E; }
+    void Set3270EState(State3270E state) override { state3270E = state; }
+    std::uint32_t Functions3270E() const override { return functions3270E; }
+    const QueryReplySet3270* QueryReplies() const override { return queryReplies; }
+    std::pair<int, int> HostCodePageIds() const override { return hostCodePageIds; }
 
     int rows;
     int columns;
@@ -82,6 +123,16 @@ public:
     std::uint32_t terminalOptions = 0;
     int ansiCodePage = 1252;
     QStringList log;
+    QByteArray output;
+    int defaultRows = 24;
+    int defaultColumns = 80;
+    int alternateRows = 24;
+    int alternateColumns = 80;
+    int sendUnit = -1;
+    State3270E state3270E = State3270EOff;
+    std::uint32_t functions3270E = 0;
+    const QueryReplySet3270* queryReplies = nullptr;
+    std::pair<int, int> hostCodePageIds {0, 0};
 };
 
 } // namespace testsupport

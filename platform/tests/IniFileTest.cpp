@@ -234,6 +234,9 @@ TEST_F(IniFileTest, WriteReplacesTheFileAtomicallyAndKeepsItsMode)
     ASSERT_TRUE(writeBytes(file, "[A]\nx=1\n"));
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
     const ino_t before = inodeOf(file);
+    // Held open, the old file keeps its inode number: a freed one could be given to the new file.
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
 
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(iniWriteString(file, "A", "x", QString::number(i)), 0);

@@ -119,7 +119,7 @@ void CTermoraSession::InstallPersonality(TerminalFamily family)
     case kFamily3278:
     case kFamily3279:
     case kFamily3287:
-        InstallRecordFamily3270();
+        Install3270();
         break;
     case kFamily5250:
     case kFamily5250Printer:

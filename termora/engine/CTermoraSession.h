@@ -21,7 +21,8 @@
 //   CTermoraSessionTrace.cpp       trace records and response-time statistics
 //   CTermoraSessionTls.cpp         TLS context and STARTTLS hand-over
 //   CTermoraSessionVt.cpp          the character families' table and forwarders to vt/VtFamily
-//   CTermoraSessionRecord.cpp      the 3270 and 5250 families' tables, as far as record mode needs
+//   CTermoraSessionRecord.cpp      the 3270 and 5250 families' tables; forwarders to tn3270/Tn3270Family
+//   CTermoraSessionLineMode.cpp    line mode: host text written row by row, rows to the log
 //
 // The session reaches the main frame and the view only through SessionFrame and SessionView, and
 // its document through the socket owner (a platform::CommandTarget that gets ID_SOCKET_EVENT and
@@ -34,6 +35,7 @@
 #include "termora/engine/TerminalPersonality.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/telnet/TelnetProtocol.h"
+#include "termora/engine/tn3270/Tn3270Family.h"
 #include "termora/engine/vt/VtFamily.h"
 #include "termora/model/ProxyType.h"
 #include "termora/model/TerminalFamilies.h"
@@ -189,8 +191,8 @@ public:
     // A text in the session's ANSI code page through SendRaw.
     int SendText(const QString& text);
 
-    void AppendOutput(const std::uint8_t* bytes, int count);
-    void AppendOutputEscaped(const std::uint8_t* bytes, int count);
+    void AppendOutput(const std::uint8_t* bytes, int count) override;
+    void AppendOutputEscaped(const std::uint8_t* bytes, int count) override;
     void PutOutputByte(std::uint8_t byte);
     void ReserveOutput(int count);
     void FlushOutput();
@@ -204,8 +206,8 @@ public:
     TerminalFamily CurrentFamily() const { return m_currentFamily; }
     // The Telnet layer: option states, TN3270E, the type and LU lists, the record buffer.
     const TelnetProtocol& Telnet() const { return m_telnet; }
-    State3270E Get3270EState() const { return m_telnet.Get3270EState(); }
-    std::uint32_t Functions3270E() const { return m_telnet.Functions3270E(); }
+    State3270E Get3270EState() const override { return m_telnet.Get3270EState(); }
+    std::uint32_t Functions3270E() const override { return m_telnet.Functions3270E(); }
     const QString& DeviceName() const { return m_telnet.DeviceName(); }
     const QString& TerminalType() const { return m_telnet.TerminalType(); }
     const QString& RemainingTerminalTypes() const { return m_telnet.RemainingTerminalTypes(); }
@@ -215,6 +217,21 @@ public:
     int OutputLength() const { return static_cast<int>(m_output.size()); }
     std::uint64_t BytesSent() const { return m_bytesSent; }
     std::uint64_t BytesReceived() const { return m_bytesReceived; }
+
+    // ---- Line mode (CTermoraSessionLineMode.cpp) ----
+
+    // Writes text into the screen as a line terminal does (TN3270E NVT-DATA and SSCP-LU-DATA, the
+    // echo of typing in line mode): characters from the cursor on, CR, LF/VT/FF, BS, TAB, BEL, and
+    // NAK (erase the rest of the row, then a new line); other controls are ignored. The screen
+    // wraps to its first row instead of scrolling, and every finished row is logged. The bytes
+    // are converted into host codes when the cells hold them, unless `hostCodes` says they are
+    // host codes already. The count.
+    int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) override;
+    // The row's text up to its last cell that is neither null nor blank, then CR LF; CR LF alone
+    // for a blank row or one outside the screen.
+    QString GetRowText(int row) const;
+    // Appends the row's text to the log file while logging is on; a failed write ends logging.
+    void LogRow(int row);
 
     // ---- Trace and response time (CTermoraSessionTrace.cpp) ----
 
@@ -250,10 +267,12 @@ public:
     int Columns() const override { return m_columns; }
     int Rows() const override { return m_rows; }
     int CellCount() const { return m_cellCount; }
-    int DefaultRows() const { return m_defaultRows; }
-    int DefaultColumns() const { return m_defaultColumns; }
-    int AlternateRows() const { return m_alternateRows; }
-    int AlternateColumns() const { return m_alternateColumns; }
+    int DefaultRows() const override { return m_defaultRows; }
+    int DefaultColumns() const override { return m_defaultColumns; }
+    int AlternateRows() const override { return m_alternateRows; }
+    int AlternateColumns() const override { return m_alternateColumns; }
+    // The 3270 family: its state (keyboard lock, sizes, BIND image) and field look-ups.
+    const Tn3270Family& Tn3270() const { return m_tn3270; }
     int CursorAddress() const override { return m_cursorAddress; }
     const std::vector<ScreenCell>& Cells() const { return m_cells; }
     bool IsPersonalityInstalled() const { return m_personalityInstalled; }
@@ -322,6 +341,11 @@ protected:
     void RefuseProxyConnection(const QString& text);
     // $HOST, $PORT, <CR> and <LF> of a proxy text replaced.
     QString ExpandProxyText(const QString& text) const;
+    // The cells hold host (EBCDIC) codes: a record family is the current one.
+    bool CellsHoldHostCodes() const;
+    // Writes the text to the log file in the log's encoding, afresh at the first write unless the
+    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark); false when it fails.
+    bool AppendLogText(const QString& text);
     // Writes a text onto the screen through the character families' data path.
     void WriteHostText(const QString& text);
     // The longest HTTP proxy reply header taken.
@@ -337,7 +361,11 @@ protected:
     int RemoveCharacterFamily();
     int HostDataCharacter(int length, const std::uint8_t* bytes);
     int CharacterCharacter(char16_t character);
-    void InstallRecordFamily3270();
+    // The 3270 families' routines forward to m_tn3270 (tn3270/Tn3270Family).
+    void Install3270();
+    int Remove3270();
+    int Process3270Record(int length, const std::uint8_t* bytes);
+    int IsFieldAttribute3270(int position);
     void InstallRecordFamily5250();
     int RemoveRecordFamily();
     // The session's own SetCursor: wraps the address into the screen, stores it, moves the caret.
@@ -355,6 +383,12 @@ protected:
     void TraceLine(char kind, const QString& text) override;
     std::uint32_t TerminalOptions() const override;
     int AnsiCodePage() const override;
+    // Only the record families use these (CTermoraSessionRecord.cpp).
+    void SetScreenSize(int rows, int columns, int capacity) override;
+    void SetSendUnit(int bytes) override;
+    void Set3270EState(State3270E state) override;
+    const QueryReplySet3270* QueryReplies() const override;
+    std::pair<int, int> HostCodePageIds() const override;
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'
@@ -495,4 +529,6 @@ protected:
 
     // The character families.
     VtFamily m_vt {*this};
+    // The 3270 display families.
+    Tn3270Family m_tn3270 {*this};
 };

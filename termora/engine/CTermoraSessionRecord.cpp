@@ -1,12 +1,22 @@
-// The record-mode families (3270 and 5250) as far as the session needs them to switch into
-// record mode: the installers mark the family installed and give it its Remove routine. The data
-// streams fill the other entries.
+// The record-mode families (3270 and 5250) in the session: their tables, the 3270 forwarders to
+// the family object (tn3270/Tn3270Family) and the services only the record families use. The 5250
+// installer so far only switches record mode on.
 #include "termora/engine/CTermoraSession.h"
 
+#include "common/CTermoraCodePage.h"
+#include "termora/engine/SessionView.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CTermoraTerminalTypes.h"
+
+#include <algorithm>
+
 constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
-    .Install = &CTermoraSession::InstallRecordFamily3270,
-    .Remove = &CTermoraSession::RemoveRecordFamily,
+    .Install = &CTermoraSession::Install3270,
+    .Remove = &CTermoraSession::Remove3270,
+    .HostData = &CTermoraSession::Process3270Record,
     .SetCursor = &CTermoraSession::SetCursorGeneric,
+    .IsFieldAttribute = &CTermoraSession::IsFieldAttribute3270,
 };
 
 constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
@@ -15,13 +25,37 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
     .SetCursor = &CTermoraSession::SetCursorGeneric,
 };
 
-void CTermoraSession::InstallRecordFamily3270()
+// ---- 3270 ----
+
+void CTermoraSession::Install3270()
 {
     m_personality = kRecordPersonality3270;
-    m_cells.assign(std::size_t(m_cellCount), ScreenCell());
-    m_cursorAddress = 0;
+    m_telnet.GrowRecordBuffer(m_alternateRows * m_alternateColumns);
+    m_tn3270.Install();
     m_personalityInstalled = true;
+    if (m_view)
+        m_view->UpdateScrollBar();
+    if (m_shown && m_view)
+        m_view->UpdateLayout();
 }
+
+int CTermoraSession::Remove3270()
+{
+    m_tn3270.Remove();
+    return RemoveRecordFamily();
+}
+
+int CTermoraSession::Process3270Record(int length, const std::uint8_t* bytes)
+{
+    return m_tn3270.ProcessRecord(length, bytes);
+}
+
+int CTermoraSession::IsFieldAttribute3270(int position)
+{
+    return m_tn3270.IsFieldAttribute(position) ? 1 : 0;
+}
+
+// ---- 5250 ----
 
 void CTermoraSession::InstallRecordFamily5250()
 {
@@ -37,4 +71,47 @@ int CTermoraSession::RemoveRecordFamily()
     m_personalityInstalled = false;
     m_telnet.ClearRecord();
     return 1;
+}
+
+// ---- Services of the record families ----
+
+void CTermoraSession::SetScreenSize(int rows, int columns, int capacity)
+{
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    const int oldCount = m_cellCount;
+    m_rows = rows;
+    m_columns = columns;
+    m_cellCount = rows * columns;
+    const std::size_t needed = std::size_t(std::max(m_cellCount, capacity));
+    if (m_cells.size() < needed)
+        m_cells.resize(needed);
+    if (m_cursorAddress >= m_cellCount)
+        m_cursorAddress = 0;
+    if (m_cellCount != oldCount && m_shown && m_view)
+        m_view->UpdateLayout();
+}
+
+void CTermoraSession::SetSendUnit(int bytes)
+{
+    m_sendUnit = std::max(bytes, 0);
+}
+
+void CTermoraSession::Set3270EState(State3270E state)
+{
+    m_telnet.Set3270EState(state);
+}
+
+const QueryReplySet3270* CTermoraSession::QueryReplies() const
+{
+    const TERMINALTYPE* model =
+        m_store.TerminalTypes().FindType(m_currentFamily, m_profile->Rows, m_profile->Columns);
+    return model ? model->queryReplies3270.get() : nullptr;
+}
+
+std::pair<int, int> CTermoraSession::HostCodePageIds() const
+{
+    if (!m_hostCodePage)
+        return {0, 0};
+    return {m_hostCodePage->GetGcsgid(), m_hostCodePage->GetCpgid()};
 }

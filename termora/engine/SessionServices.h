@@ -1,7 +1,7 @@
 #pragma once
 // SessionServices: what a terminal family may ask of the session that holds it.
 //
-// A family (termora/engine/vt/, later tn3270/ and tn5250/) owns its own state and reaches the
+// A family (termora/engine/vt/, tn3270/, later tn5250/) owns its own state and reaches the
 // session only through this interface: bytes to the host, the screen buffer and its cursor, the
 // screen size, the status line, the bell, the view, the trace, the clock and the session's ANSI
 // code page. CTermoraSession implements it; tests give a recorder that writes one line per call,
@@ -10,10 +10,14 @@
 // GUI thread only. The family may call any service from inside its own slot routines.
 
 #include "termora/engine/ScreenCell.h"
+#include "termora/engine/telnet/Tn3270EState.h"
 
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <utility>
+
+class QueryReplySet3270;
 
 class SessionServices
 {
@@ -59,6 +63,37 @@ public:
     virtual std::uint32_t TerminalOptions() const = 0;
     // The Windows code page of the texts the session exchanges with the user and the host.
     virtual int AnsiCodePage() const = 0;
+
+    // ---- What the record families (3270) need besides ----
+
+    // The output buffer, which leaves with the session's next flush (before the next received
+    // data byte and at the end of each received chunk), so answers keep their order. The escaped
+    // form doubles every 0xFF as Telnet data; the plain form is for Telnet commands (IAC EOR).
+    virtual void AppendOutput(const std::uint8_t* bytes, int count) = 0;
+    virtual void AppendOutputEscaped(const std::uint8_t* bytes, int count) = 0;
+    // The default (Erase/Write) and alternate sizes the profile gives.
+    virtual int DefaultRows() const = 0;
+    virtual int DefaultColumns() const = 0;
+    virtual int AlternateRows() const = 0;
+    virtual int AlternateColumns() const = 0;
+    // Makes the screen rows x columns. The cell buffer grows, new cells zeroed and old ones kept,
+    // to hold the screen and at least `capacity` cells; it never shrinks. The view re-lays out
+    // when the screen's cell count changed.
+    virtual void SetScreenSize(int rows, int columns, int capacity) = 0;
+    // Bytes per socket send of the output flush (0 = everything at once), as a BIND image asks.
+    virtual void SetSendUnit(int bytes) = 0;
+    // The TN3270E state (the Telnet layer's), which the data stream moves on BIND and UNBIND, and
+    // the agreed functions.
+    virtual State3270E Get3270EState() const = 0;
+    virtual void Set3270EState(State3270E state) = 0;
+    virtual std::uint32_t Functions3270E() const = 0;
+    // The query replies of the session's terminal model; null when the model has none.
+    virtual const QueryReplySet3270* QueryReplies() const = 0;
+    // The host code page's character set and code page identifiers (GCSGID, CPGID); 0 for unknown.
+    virtual std::pair<int, int> HostCodePageIds() const = 0;
+    // Writes line-mode text (NVT-DATA, SSCP-LU-DATA) into the screen from the cursor on, as a
+    // line terminal does; `hostCodes` when the bytes are host codes already. The count.
+    virtual int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) = 0;
 
 protected:
     SessionServices() = default;

@@ -1,6 +1,7 @@
 // Sessions against a real TN3270 host: the 3270 console of the Hercules emulator on 127.0.0.1,
 // with a fixed logo screen. A 3278 session negotiates into record mode and receives the logo as
-// its first record; a VT session is put in line mode on the console's 3215 device.
+// its first record, which its 3270 family puts into the cells; a VT session is put in line mode
+// on the console's 3215 device.
 #include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
@@ -19,7 +20,7 @@ using namespace sessiontest;
 
 namespace {
 
-// A session that keeps the records its 3270 family receives.
+// A session that keeps the records its 3270 family receives, and passes them on to the family.
 class RecordSession : public TestSession
 {
 public:
@@ -46,7 +47,7 @@ private:
     int KeepRecord(int length, const std::uint8_t* bytes)
     {
         records.emplace_back(reinterpret_cast<const char*>(bytes), length);
-        return 1;
+        return Process3270Record(length, bytes);
     }
 };
 
@@ -129,6 +130,19 @@ TEST_F(Tn3270PeerTest, A3278SessionReachesRecordModeAndGetsTheLogo)
         << record.toHex().toStdString();
     const QByteArray logo = QByteArray::fromHex("e3c5e2e340f3f2f7f040d7c5c5d9"); // TEST 3270 PEER
     EXPECT_TRUE(record.contains(logo)) << record.toHex().toStdString();
+
+    // The logo on the screen: each line a protected field at the start of its row with the text
+    // after it; the host placed no cursor, so it stays home.
+    EXPECT_EQ(session->Rows(), 24);
+    EXPECT_TRUE(session->Tn3270().IsFieldAttribute(0));
+    EXPECT_TRUE(session->Tn3270().IsFieldAttribute(80));
+    EXPECT_EQ(session->Tn3270().GetFieldAttribute(1), 0x60);
+    EXPECT_EQ(session->GetRowText(0), QStringLiteral(" TEST 3270 PEER\r\n"))
+        << record.toHex().toStdString();
+    EXPECT_EQ(session->GetRowText(1), QStringLiteral(" LINE TWO\r\n"))
+        << record.toHex().toStdString();
+    EXPECT_EQ(session->CursorAddress(), 0) << record.toHex().toStdString();
+    EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::NotLocked);
 }
 
 TEST_F(Tn3270PeerTest, AVtSessionGetsLineMode)

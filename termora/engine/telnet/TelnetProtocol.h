@@ -44,6 +44,8 @@ public:
     bool NawsAgreed() const { return m_nawsAgreed; }
     std::uint16_t FlowControl() const { return m_flowControl; }
     State3270E Get3270EState() const { return m_state3270E; }
+    // The 3270 data stream moves the state on BIND, UNBIND and line-mode data.
+    void Set3270EState(State3270E state) { m_state3270E = state; }
     std::uint32_t Functions3270E() const { return m_functions3270E; }
     const QString& DeviceName() const { return m_deviceName; }
     const QString& TerminalType() const { return m_terminalType; }

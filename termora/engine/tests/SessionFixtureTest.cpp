@@ -6,8 +6,12 @@
 //
 // File format (one line each; '#' starts a comment line):
 //   !Name                        starts a case
-//   INIT <model> [<rows>x<cols>] makes the session for a family ("VT220", "3279", ...; 24x80 by
-//                                default), connected, with its current family installed
+//   INIT <model> [<rows>x<cols>] [TN3270E <codes>]
+//                                makes the session for a family ("VT220", "3279", ...; 24x80 by
+//                                default), connected, with its current family installed; a 3270
+//                                or 5250 model is taken into record mode as the host would (with
+//                                TN3270E: the functions whose codes follow, agreed as the host
+//                                requests them), and what the session answered is dropped
 //   PROFILE <member> <value>     sets a profile member (TerminalOptions, Rows, Columns,
 //                                TelnetTerminalType, LUname); before INIT it applies to the session
 //                                INIT makes, after it at once
@@ -20,6 +24,13 @@
 //                                none means that nothing may be sent
 //   bell                         one alert sound each; none means no alert
 //   status "<text>"              the status text
+//   ?cell <row>,<col> = <bytes>  the characters (byte 0) of the cells from there on
+//   ?attr <row>,<col> = <bytes>  the cell's bytes from 1 on: field attribute, validation,
+//                                outlining, transparency, highlighting, character set,
+//                                foreground, background, graphic-escape marker, input control
+//   ?size <rows>x<cols>          the screen size
+//   ?lock <reason> [<error>]     the 3270 keyboard lock reason, and the last data-stream error
+//   ?tn3270e <state>             the TN3270E state
 // Bytes are hex pairs and quoted texts, mixed freely: ff fa 18 00 "vt220" ff f0. In quotes \r \n
 // \t \a \b \e \0 \\ \" and \xHH are escapes; other characters are their UTF-8 bytes.
 #include "testsupport/SessionTestSupport.h"
@@ -49,7 +60,7 @@ using sessiontest::TestSession;
 
 struct Expectation
 {
-    enum Kind { Row, Cursor, Send, Bell, Status };
+    enum Kind { Row, Cursor, Send, Bell, Status, Cell, Attr, Size, Lock, State3270E };
     Kind kind = Row;
     int line = 0;
     QString source;
@@ -70,6 +81,9 @@ struct Command
     QString member;
     QString value;
     QByteArray bytes;
+    // INIT: the TN3270E functions to agree, or nothing when TN3270E is not used.
+    bool tn3270e = false;
+    QByteArray functions;
     std::vector<Expectation> expectations;
 };
 
@@ -235,7 +249,7 @@ bool ParseCommand(const QString& text, Command& command, QString& error)
             error = QStringLiteral("INIT needs a model such as VT220 or 3279");
             return false;
         }
-        if (parts.size() > 1) {
+        if (parts.size() > 1 && parts.at(1) != u"TN3270E") {
             const QRegularExpressionMatch size =
                 QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parts.at(1));
             if (!size.hasMatch()) {
@@ -244,6 +258,11 @@ bool ParseCommand(const QString& text, Command& command, QString& error)
             }
             command.rows = size.captured(1).toInt();
             command.columns = size.captured(2).toInt();
+        }
+        const qsizetype tn3270e = parts.indexOf(QStringLiteral("TN3270E"));
+        if (tn3270e >= 0) {
+            command.tn3270e = true;
+            return ParseBytes(parts.mid(tn3270e + 1).join(u' '), command.functions, error);
         }
         return true;
     }
@@ -295,6 +314,40 @@ bool ParseExpectation(const QString& text, Expectation& expectation, QString& er
     if (text.startsWith(QLatin1String("send "))) {
         expectation.kind = Expectation::Send;
         return ParseBytes(text.mid(5), expectation.bytes, error);
+    }
+    static const QRegularExpression cell(
+        QStringLiteral("^\\?(cell|attr) (\\d+),(\\d+) = (.*)$"));
+    static const QRegularExpression size(QStringLiteral("^\\?size (\\d+)x(\\d+)$"));
+    static const QRegularExpression lock(QStringLiteral("^\\?lock (\\d+)(?: (\\d+))?$"));
+    static const QRegularExpression state(QStringLiteral("^\\?tn3270e (\\d+)$"));
+    if (const QRegularExpressionMatch m = cell.match(text); m.hasMatch()) {
+        expectation.kind = m.captured(1) == u"cell" ? Expectation::Cell : Expectation::Attr;
+        expectation.row = m.captured(2).toInt();
+        expectation.column = m.captured(3).toInt();
+        if (!ParseBytes(m.captured(4), expectation.bytes, error))
+            return false;
+        if (expectation.kind == Expectation::Attr && expectation.bytes.size() > 10) {
+            error = QStringLiteral("a cell has 10 bytes after its character");
+            return false;
+        }
+        return true;
+    }
+    if (const QRegularExpressionMatch m = size.match(text); m.hasMatch()) {
+        expectation.kind = Expectation::Size;
+        expectation.row = m.captured(1).toInt();
+        expectation.column = m.captured(2).toInt();
+        return true;
+    }
+    if (const QRegularExpressionMatch m = lock.match(text); m.hasMatch()) {
+        expectation.kind = Expectation::Lock;
+        expectation.row = m.captured(1).toInt();
+        expectation.column = m.captured(2).isEmpty() ? -1 : m.captured(2).toInt();
+        return true;
+    }
+    if (const QRegularExpressionMatch m = state.match(text); m.hasMatch()) {
+        expectation.kind = Expectation::State3270E;
+        expectation.row = m.captured(1).toInt();
+        return true;
     }
     if (text == u"bell") {
         expectation.kind = Expectation::Bell;
@@ -410,6 +463,10 @@ public:
                 m_session = m_bed.MakeSession();
                 m_session->PretendConnected();
                 m_session->InstallPersonality(m_session->CurrentFamily());
+                if (IsRecordFamily(command.family)) {
+                    m_session->Receive(RecordModeNegotiation(command));
+                    m_session->TakeSent();
+                }
                 break;
             case Command::Profile:
                 if (m_session)
@@ -433,6 +490,17 @@ public:
     }
 
 private:
+    // What a host sends to take the session into record mode: BINARY and END-OF-RECORD both
+    // ways, or TN3270E with the device type taken as asked and the functions requested.
+    static QByteArray RecordModeNegotiation(const Command& command)
+    {
+        if (!command.tn3270e)
+            return QByteArray::fromHex("fffb00fffd00fffb19fffd19");
+        return QByteArray::fromHex("fffd28" "fffa280802fff0" "fffa280204")
+               + QByteArrayLiteral("IBM-3279-2-E") + QByteArray::fromHex("fff0" "fffa280307")
+               + command.functions + QByteArray::fromHex("fff0");
+    }
+
     void Feed(const QByteArray& bytes, const Feeding& feeding, int index)
     {
         if (feeding.bytewise) {
@@ -485,6 +553,45 @@ private:
             case Expectation::Bell:
                 ++bells;
                 bellLine = bellLine ? bellLine : e.line;
+                break;
+            case Expectation::Cell:
+            case Expectation::Attr: {
+                const int address = e.row * std::max(m_session->Columns(), 1) + e.column;
+                const std::vector<ScreenCell>& cells = m_session->Cells();
+                QByteArray got;
+                if (e.kind == Expectation::Cell) {
+                    for (int i = 0; i < e.bytes.size(); ++i)
+                        if (std::size_t(address + i) < cells.size())
+                            got += char(cells[std::size_t(address + i)].character);
+                } else if (std::size_t(address) < cells.size()) {
+                    const auto* bytes =
+                        reinterpret_cast<const char*>(&cells[std::size_t(address)]);
+                    got = QByteArray(bytes + 1, e.bytes.size());
+                }
+                if (got != e.bytes)
+                    mismatch(e.line, e.source, Hex(e.bytes), Hex(got));
+                break;
+            }
+            case Expectation::Size:
+                if (m_session->Rows() != e.row || m_session->Columns() != e.column)
+                    mismatch(e.line, e.source,
+                             std::to_string(e.row) + "x" + std::to_string(e.column),
+                             std::to_string(m_session->Rows()) + "x"
+                                 + std::to_string(m_session->Columns()));
+                break;
+            case Expectation::Lock: {
+                const Tn3270State& state = m_session->Tn3270().State();
+                const int reason = int(state.lockReason);
+                if (reason != e.row || (e.column >= 0 && state.lastError != e.column))
+                    mismatch(e.line, e.source,
+                             std::to_string(e.row) + " " + std::to_string(e.column),
+                             std::to_string(reason) + " " + std::to_string(state.lastError));
+                break;
+            }
+            case Expectation::State3270E:
+                if (int(m_session->Get3270EState()) != e.row)
+                    mismatch(e.line, e.source, std::to_string(e.row),
+                             std::to_string(int(m_session->Get3270EState())));
                 break;
             case Expectation::Status:
                 if (m_session->StatusMessage() != e.text)

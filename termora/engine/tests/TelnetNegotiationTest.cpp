@@ -539,6 +539,9 @@ TEST_F(Telnet, LeavingRecordModeUpdatesTheView)
         session->Show(&view, shown);
         Exchange(*session, Cmd(WILL, 0) + Cmd(WILL, 25));
         ASSERT_EQ(session->CurrentFamily(), kFamily3279);
+        // Entering record mode lays the 3270 screen out; only what leaving it does counts here.
+        view.scrollBarUpdates = 0;
+        view.layouts = 0;
         Exchange(*session, Cmd(WONT, 0));
         EXPECT_EQ(session->CurrentFamily(), kFamilyNvt);
         EXPECT_EQ(view.scrollBarUpdates, 1);

@@ -1,0 +1,90 @@
+#pragma once
+// The codes of the 3270 data stream: commands, orders, attribute types, structured fields,
+// TN3270E data types, and the 12-bit buffer address table.
+
+#include <array>
+#include <cstdint>
+
+namespace tn3270 {
+
+// Commands; each has a local (channel) code and a remote (SNA) code.
+constexpr std::uint8_t CmdWrite = 0x01, CmdWriteSna = 0xF1;
+constexpr std::uint8_t CmdReadBuffer = 0x02, CmdReadBufferSna = 0xF2;
+constexpr std::uint8_t CmdEraseWrite = 0x05, CmdEraseWriteSna = 0xF5;
+constexpr std::uint8_t CmdReadModified = 0x06, CmdReadModifiedSna = 0xF6, CmdReadModifiedAll = 0x6E;
+constexpr std::uint8_t CmdEraseWriteAlternate = 0x0D, CmdEraseWriteAlternateSna = 0x7E;
+constexpr std::uint8_t CmdEraseAllUnprotected = 0x0F, CmdEraseAllUnprotectedSna = 0x6F;
+constexpr std::uint8_t CmdWriteStructuredField = 0x11, CmdWriteStructuredFieldSna = 0xF3;
+
+// Write control character bits.
+constexpr std::uint8_t WccResetMdt = 0x01;
+constexpr std::uint8_t WccRestoreKeyboard = 0x02;
+constexpr std::uint8_t WccAlarm = 0x04;
+
+// Orders.
+constexpr std::uint8_t OrderProgramTab = 0x05;
+constexpr std::uint8_t OrderGraphicEscape = 0x08;
+constexpr std::uint8_t OrderSetBufferAddress = 0x11;
+constexpr std::uint8_t OrderEraseUnprotected = 0x12;
+constexpr std::uint8_t OrderInsertCursor = 0x13;
+constexpr std::uint8_t OrderDup19 = 0x19; // skipped on a display; counts as data for a following PT
+constexpr std::uint8_t OrderStartField = 0x1D;
+constexpr std::uint8_t OrderSetAttribute = 0x28;
+constexpr std::uint8_t OrderStartFieldExtended = 0x29;
+constexpr std::uint8_t OrderModifyField = 0x2C;
+constexpr std::uint8_t OrderRepeatToAddress = 0x3C;
+
+// Field attribute bits.
+constexpr std::uint8_t FaProtected = 0x20;
+constexpr std::uint8_t FaModified = 0x01;
+constexpr std::uint8_t FaForced = 0x40; // always set in a stored field attribute
+
+// Extended attribute types.
+constexpr std::uint8_t XaAll = 0x00;
+constexpr std::uint8_t XaHighlighting = 0x41;
+constexpr std::uint8_t XaForeground = 0x42;
+constexpr std::uint8_t XaCharacterSet = 0x43;
+constexpr std::uint8_t XaBackground = 0x45;
+constexpr std::uint8_t XaTransparency = 0x46;
+constexpr std::uint8_t XaFieldAttribute = 0xC0;
+constexpr std::uint8_t XaValidation = 0xC1;
+constexpr std::uint8_t XaOutlining = 0xC2;
+constexpr std::uint8_t XaInputControl = 0xFE;
+
+// Structured fields.
+constexpr std::uint8_t SfReadPartition = 0x01;
+constexpr std::uint8_t SfEraseReset = 0x03;
+constexpr std::uint8_t SfSetReplyMode = 0x09;
+constexpr std::uint8_t SfOutbound3270 = 0x40;
+constexpr std::uint8_t RpQuery = 0x02;
+constexpr std::uint8_t RpQueryList = 0x03;
+constexpr std::uint8_t AidStructuredField = 0x88;
+constexpr std::uint8_t AidNone = 0x60;
+
+// TN3270E data types and response flags (RFC 2355).
+constexpr std::uint8_t Dt3270Data = 0x00;
+constexpr std::uint8_t DtScsData = 0x01;
+constexpr std::uint8_t DtResponse = 0x02;
+constexpr std::uint8_t DtBindImage = 0x03;
+constexpr std::uint8_t DtUnbind = 0x04;
+constexpr std::uint8_t DtNvtData = 0x05;
+constexpr std::uint8_t DtRequest = 0x06;
+constexpr std::uint8_t DtSscpLuData = 0x07;
+constexpr std::uint8_t DtPrintEoj = 0x08;
+constexpr std::uint8_t RfNoResponse = 0x00;
+constexpr std::uint8_t RfErrorResponse = 0x01;
+constexpr std::uint8_t RfAlwaysResponse = 0x02;
+constexpr std::uint8_t RfPositive = 0x00;
+constexpr std::uint8_t RfNegative = 0x01;
+
+// Data-stream errors.
+constexpr int ErrorCommandReject = 401;
+constexpr int ErrorAddressRange = 402;
+
+// The largest screens: the address past which the data stream is rejected.
+constexpr int kLargestScreenCells = 27 * 132;
+
+// The 12-bit buffer address code of each 6-bit value.
+extern const std::array<std::uint8_t, 64> kAddressCodes;
+
+} // namespace tn3270

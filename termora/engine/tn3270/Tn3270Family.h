@@ -1,0 +1,132 @@
+#pragma once
+// Tn3270Family: the 3270 display family (3278, 3279) of one session, host to terminal.
+//
+// Data flow: the Telnet layer gathers a record up to IAC EOR and the session hands it to
+// ProcessRecord. With TN3270E the record starts with a 5-byte header (RFC 2355), which decides
+// whether the rest is 3270 data, a BIND image or an UNBIND. The 3270 data starts with a command:
+// the writes carry a write control character and orders that build fields and characters in the
+// session's cell buffer; Write Structured Field carries queries and the outbound 3270DS. Answers
+// (query replies, TN3270E responses, the error record) go into the session's output buffer and
+// leave with its next flush.
+//
+// Host data is outside input: every operand, count, length and address is checked against the
+// record and the screen. An order whose operands run past the record ends the write without a
+// positive response (as an address that cannot be decoded does); a structured field whose
+// length is 1 to 3 or runs past the record ends the chain. Each byte of a record is looked at a
+// bounded number of times, so no record can make the parser loop.
+//
+// The cell bytes: character (EBCDIC), field attribute (0 = none, else the attribute with 0x40
+// set), then validation, outlining, transparency, highlighting, character set, foreground,
+// background, the graphic-escape marker and input control (ScreenCell's order).
+//
+// GUI thread only.
+
+#include "termora/engine/tn3270/Tn3270State.h"
+
+#include <cstdint>
+#include <span>
+
+class SessionServices;
+struct ScreenCell;
+
+class Tn3270Family
+{
+public:
+    explicit Tn3270Family(SessionServices& session) : m_session(session) {}
+
+    // The state of a fresh personality: sizes from the profile, the cell buffer sized for the
+    // alternate screen and cleared, keyboard unlocked, no BIND image, send sequence 0.
+    void Install();
+    // Drops the BIND image and the reply mode.
+    void Remove();
+
+    // One record as the Telnet layer delivers it (escapes removed, IAC EOR not included). The
+    // write's result: 0 when nothing was processed or a write ended on an error, else 1.
+    int ProcessRecord(int length, const std::uint8_t* bytes);
+
+    // A TN3270E header into the output buffer; its length (5 to 7 with 0xFF doubled), or 0
+    // without TN3270E. The sequence number is the last received one for RESPONSE, the send
+    // sequence for 3270-DATA (advanced when RESPONSES was agreed) and 0 otherwise.
+    int SendHeader3270E(std::uint8_t dataType, std::uint8_t responseFlag);
+    // The positive response when the host asked for it (TN3270E, ALWAYS-RESPONSE, RESPONSES).
+    void SendPositiveResponse();
+    // Without TN3270E the error record with the code's sense bytes; with TN3270E the negative
+    // response when the host asked for responses and RESPONSES was agreed.
+    void SendNegativeResponse(int code);
+    // A data-stream error: error number stored, keyboard locked with a program check, negative
+    // response (code 0 for 401, 2 otherwise).
+    void RejectCommand(int error);
+
+    // Below 4096 the two 12-bit code bytes, from 4096 on the 14-bit binary form.
+    static void EncodeAddress(int address, std::uint8_t out[2]);
+    // The address of two address bytes. One past the screen grows it (32x80, 43x80, 27x132);
+    // past 27x132 the command is rejected with 402 and -1 returned.
+    int DecodeAddress(std::uint8_t first, std::uint8_t second);
+    // The two encoded bytes into the output buffer, each 0xFF doubled.
+    void AppendCursorAddress(int address);
+
+    // Screen size rows x columns; with clear the whole buffer is cleared as well.
+    void SetScreenSize(int rows, int columns, bool clear);
+    // Zeroes every cell; cursor, buffer address and SSCP-LU input to 0; reply mode to field mode.
+    void ClearScreen();
+
+    // The field attribute governing an address (the address itself when it is one, else the
+    // nearest one before it with wrap-around); -1 on an unformatted screen or one past the buffer.
+    int FindFieldAttribute(int address) const;
+    // The first field attribute at or after an address with wrap-around; -1 when none.
+    int FindNextFieldAttribute(int address) const;
+    // 0xFF when the cell is itself an attribute, 0x40 on an unformatted screen, else the
+    // governing attribute byte; the address is first wrapped into the screen.
+    int GetFieldAttribute(int address) const;
+    bool IsFieldAttribute(int address) const;
+    void SetModified(int address);
+    void ResetModified(int address);
+
+    // Send unit and screen sizes from the BIND image (the profile's without one); the screen is
+    // cleared to the default size and the keyboard restored.
+    void ApplyBindImage();
+    // Keyboard restored, unprotected cells nulled, MDT bits reset, cursor to the first
+    // unprotected position; 1.
+    int EraseAllUnprotected();
+    // Nulls into every unprotected cell, MDT bits reset, cursor to the first unprotected
+    // position (address 0 when there is none, or on an unformatted screen after clearing it).
+    void EraseInput();
+
+    // The keyboard lock; the 3270 keyboard decides when to set and clear it.
+    void InhibitKeyboard(KeyboardLockReason reason) { m_state.lockReason = reason; }
+    void RestoreKeyboard() { m_state.lockReason = KeyboardLockReason::NotLocked; }
+
+    int ScreenSize() const;
+
+    Tn3270State& State() { return m_state; }
+    const Tn3270State& State() const { return m_state; }
+
+private:
+    // The current attributes a write gives its characters (cell bytes 2 to 10).
+    struct CharacterAttributes
+    {
+        std::uint8_t bytes[9] {};
+    };
+
+    int ProcessCommand(const std::uint8_t* bytes, int length);
+    int Write(const std::uint8_t* bytes, int length);
+    int ProcessStructuredFields(const std::uint8_t* bytes, int length);
+    // Query and Query List answers; false when there is no reply set (negative response sent).
+    bool AnswerQuery(const std::uint8_t* field, int length, bool& responded);
+    void SendReply(std::span<const std::uint8_t> reply, int slot);
+    void EndOutputRecord();
+    // Applies one extended attribute pair to cell bytes 1 to 10 (type 0xC0 sets the attribute).
+    static void ApplyAttributePair(std::uint8_t type, std::uint8_t value, std::uint8_t* cellBytes);
+    void PutCharacter(int address, std::uint8_t character, const CharacterAttributes& attributes,
+                      bool graphicEscape);
+    void Advance();
+    std::span<ScreenCell> Cells();
+    bool Tn3270EOn() const;
+    bool ResponsesAgreed() const;
+    // The TN3270E header's data type in the current state; true when the 3270 data after it is
+    // to be processed.
+    bool ProcessHeader(const std::uint8_t* data, int length);
+
+    SessionServices& m_session;
+    Tn3270State m_state;
+};

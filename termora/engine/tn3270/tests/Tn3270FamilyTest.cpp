@@ -1,0 +1,103 @@
+// The 3270 family on its own, against a recorder of the session's services: the address forms,
+// what the session is asked for when it has no query replies, and the BIND image's send unit and
+// sizes. Records through a real session are fixture files in termora/engine/tests/data/tn3270/.
+#include "termora/engine/tn3270/Tn3270Family.h"
+
+#include "testsupport/SessionServicesRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <vector>
+
+namespace {
+
+using testsupport::SessionServicesRecorder;
+
+class Tn3270FamilyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { family.Install(); }
+
+    int Record(const QByteArray& bytes)
+    {
+        return family.ProcessRecord(int(bytes.size()),
+                                    reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    }
+
+    SessionServicesRecorder session;
+    Tn3270Family family {session};
+};
+
+struct AddressCase
+{
+    int address;
+    std::uint8_t first;
+    std::uint8_t second;
+};
+
+TEST_F(Tn3270FamilyTest, EncodesTwelveBitBelow4096AndFourteenBitFrom4096)
+{
+    const AddressCase cases[] = {
+        {0, 0x40, 0x40}, {80, 0xC1, 0x50}, {1919, 0x5D, 0x7F}, {4095, 0x7F, 0x7F}, {4096, 0x10, 0x00},
+        {9919, 0x26, 0xBF},
+    };
+    for (const AddressCase& c : cases) {
+        std::uint8_t bytes[2] = {};
+        Tn3270Family::EncodeAddress(c.address, bytes);
+        EXPECT_EQ(bytes[0], c.first) << c.address;
+        EXPECT_EQ(bytes[1], c.second) << c.address;
+    }
+}
+
+TEST_F(Tn3270FamilyTest, DecodesWhatItEncodesOverTheLargestScreen)
+{
+    session.SetScreenSize(27, 132, 0);
+    for (int address = 0; address < 27 * 132; ++address) {
+        std::uint8_t bytes[2] = {};
+        Tn3270Family::EncodeAddress(address, bytes);
+        ASSERT_EQ(family.DecodeAddress(bytes[0], bytes[1]), address);
+        // The 14-bit form of the same address.
+        ASSERT_EQ(family.DecodeAddress(std::uint8_t(address >> 8), std::uint8_t(address & 0xFF)),
+                  address);
+    }
+    EXPECT_TRUE(session.output.isEmpty());
+}
+
+TEST_F(Tn3270FamilyTest, QueryWithoutRepliesIsRejectedAndTheRestOfTheRecordDropped)
+{
+    session.TakeLog();
+    // Query, then an Outbound 3270DS write that must not run.
+    EXPECT_EQ(Record(QByteArray::fromHex("f3000501ff02" "000840 00f5c3c1c2")), 0);
+    EXPECT_EQ(session.output, QByteArray::fromHex("016cd91003ffef"));
+    EXPECT_EQ(session.cells[0].character, 0);
+}
+
+TEST_F(Tn3270FamilyTest, BindImageSetsSendUnitAndSizes)
+{
+    session.state3270E = State3270ESscpLu;
+    QByteArray bind = QByteArray::fromHex("03000000" "01") + QByteArray(25, '\0');
+    bind[5 + 10] = char(0x85); // 8 x 2^5
+    bind[5 + 20] = 24;
+    bind[5 + 21] = 80;
+    bind[5 + 22] = 43;
+    bind[5 + 23] = 80;
+    bind[5 + 24] = 0x7F;
+    Record(bind);
+    EXPECT_EQ(session.sendUnit, 256);
+    EXPECT_EQ(session.state3270E, State3270EBound);
+    EXPECT_EQ(session.rows, 24);
+    EXPECT_GE(session.cells.size(), std::size_t(43 * 80));
+    EXPECT_EQ(family.State().alternateRows, 43);
+
+    // The largest unit is capped; zero rows cannot be shown and leave the profile's sizes.
+    session.state3270E = State3270ESscpLu;
+    bind[5 + 10] = char(0xFF);
+    bind[5 + 20] = 0;
+    Record(bind);
+    EXPECT_EQ(session.sendUnit, 2048);
+    EXPECT_EQ(session.rows, 24);
+    EXPECT_EQ(family.State().alternateRows, 24);
+}
+
+} // namespace

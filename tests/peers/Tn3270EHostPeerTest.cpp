@@ -1,0 +1,180 @@
+// A 3278 session against a scripted TN3270E host on 127.0.0.1 (tests/peers/Tn3270EHost): the
+// session's answers while DEVICE-TYPE and FUNCTIONS are agreed, and the RESPONSE records it sends
+// back for 3270-DATA records that ask for them, each with the record's sequence number.
+#include "testsupport/SessionTestSupport.h"
+
+#include "platform/MessagePump.h"
+#include "tests/peers/PeerPatience.h"
+#include "tests/peers/Tn3270EHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace sessiontest;
+
+namespace {
+
+// TN3270E header values (RFC 2355).
+enum : std::uint8_t {
+    kData3270 = 0x00,
+    kDataResponse = 0x02,
+    kDataBindImage = 0x03,
+    kNoResponse = 0x00,
+    kErrorResponse = 0x01,
+    kAlwaysResponse = 0x02,
+    kPositive = 0x00,
+    kNegative = 0x01,
+    kDeviceEnd = 0x00,
+    kCommandReject = 0x00,
+    kFunctionBindImage = 0x00,
+    kFunctionResponses = 0x02,
+};
+
+QByteArray RecordBytes(std::initializer_list<int> bytes)
+{
+    QByteArray result;
+    for (const int byte : bytes)
+        result.append(char(byte));
+    return result;
+}
+
+QByteArray Header(std::uint8_t type, std::uint8_t response, std::uint16_t sequence)
+{
+    return RecordBytes({type, 0, response, sequence >> 8, sequence & 0xFF});
+}
+
+// A BIND for a 24 x 80 screen in both sizes (LU type 2, 3270 data stream).
+const QByteArray kBind = RecordBytes({0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00,
+                                      0x00, 0x87, 0x85, 0x87, 0x85, 0x02, 0x80, 0x00, 0x00,
+                                      0x00, 0x00, 0x18, 0x50, 0x18, 0x50, 0x7E, 0x00});
+// "HELLO" and "AGAIN" in EBCDIC.
+const QByteArray kHello = RecordBytes({0xC8, 0xC5, 0xD3, 0xD3, 0xD6});
+const QByteArray kAgain = RecordBytes({0xC1, 0xC7, 0xC1, 0xC9, 0xD5});
+
+// BIND, then 3270-DATA records: an Erase/Write that must be answered, a good Write that asks only
+// for an error answer, an unknown command that asks for an error answer, one that asks for none,
+// and a Write whose sequence number holds 0xFF (doubled on the wire both ways).
+std::vector<QByteArray> ScriptedRecords()
+{
+    return {
+        Header(kDataBindImage, kNoResponse, 0) + kBind,
+        Header(kData3270, kAlwaysResponse, 1) + RecordBytes({0xF5, 0xC3, 0x11, 0x40, 0x40})
+            + kHello,
+        Header(kData3270, kErrorResponse, 2) + RecordBytes({0xF1, 0xC2}) + kAgain,
+        Header(kData3270, kErrorResponse, 3) + RecordBytes({0x99, 0xC2}),
+        Header(kData3270, kNoResponse, 4) + RecordBytes({0x99, 0xC2}),
+        Header(kData3270, kAlwaysResponse, 0x00FF) + RecordBytes({0xF1, 0xC2}) + kHello,
+    };
+}
+
+class Tn3270EHostPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bed.SetFamily(kFamily3278, 24, 80);
+        bed.profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
+        bed.profile->LUname = QStringLiteral("TERMLU1");
+    }
+
+    // Connects a session to the host and waits until the host's script has ended.
+    void Run(Tn3270EHost& host)
+    {
+        ASSERT_NE(host.port(), 0u);
+        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+        session = bed.MakeSession();
+        session->capture = false;
+        ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return host.finished() || session->IsMarkedForClosing(); }, kWaitMs))
+            << host.failure() << " / " << session->StatusMessage().toStdString();
+        ASSERT_STREQ(host.failure(), "") << session->StatusMessage().toStdString();
+    }
+
+    // The RESPONSE records the session sent after the scripted records, as "+ seq data" or
+    // "- seq data" in hex; any other record as "other record" and its header.
+    static QStringList Responses(const Tn3270EHost& host)
+    {
+        QStringList found;
+        for (const Tn3270EHost::Unit& unit : host.afterRecords()) {
+            if (unit.kind != Tn3270EHost::Unit::Record)
+                continue;
+            const QByteArray& r = unit.bytes;
+            if (r.size() < 5 || std::uint8_t(r[0]) != kDataResponse) {
+                found.append(QStringLiteral("other record ")
+                             + QString::fromLatin1(r.left(5).toHex(' ')));
+                continue;
+            }
+            const QChar sign = std::uint8_t(r[2]) == kPositive ? u'+'
+                : std::uint8_t(r[2]) == kNegative               ? u'-'
+                                                                : u'?';
+            found.append(QString(sign) + u' ' + QString::fromLatin1(r.mid(3, 2).toHex()) + u' '
+                         + QString::fromLatin1(r.mid(5).toHex(' ')));
+        }
+        return found;
+    }
+
+    SessionBed bed;
+    std::unique_ptr<TestSession> session;
+};
+
+TEST_F(Tn3270EHostPeerTest, DeviceTypeAndFunctionsAreAgreed)
+{
+    Tn3270EHost host({"TERMLU1", RecordBytes({kFunctionBindImage, kFunctionResponses}),
+                      ScriptedRecords()});
+    Run(host);
+
+    EXPECT_EQ(host.tn3270EAnswer().verb, 251) << "WILL TN3270E";
+    const std::vector<Tn3270EHost::Unit>& answers = host.negotiation();
+    ASSERT_EQ(answers.size(), 3u);
+    // DEVICE-TYPE REQUEST IBM-3278-2-E CONNECT TERMLU1.
+    EXPECT_EQ(answers[0].bytes,
+              RecordBytes({2, 7}) + "IBM-3278-2-E" + RecordBytes({1}) + "TERMLU1");
+    // The session's FUNCTIONS REQUEST asks for BIND-IMAGE and RESPONSES among others.
+    const QByteArray& request = answers[1].bytes;
+    ASSERT_GE(request.size(), 2);
+    EXPECT_EQ(request.left(2), RecordBytes({3, 7}));
+    EXPECT_TRUE(request.mid(2).contains(char(kFunctionBindImage))) << request.toHex(' ').data();
+    EXPECT_TRUE(request.mid(2).contains(char(kFunctionResponses))) << request.toHex(' ').data();
+    // The host's own list is taken as it is: FUNCTIONS IS with the same functions.
+    EXPECT_EQ(answers[2].bytes, RecordBytes({3, 4, kFunctionBindImage, kFunctionResponses}));
+
+    EXPECT_FALSE(session->IsMarkedForClosing());
+    EXPECT_TRUE(IsRecordFamily(session->CurrentFamily()));
+    EXPECT_EQ(session->DeviceName(), QStringLiteral("TERMLU1"));
+    EXPECT_EQ(session->Functions3270E(), 0x05u);
+    // The marker was refused after the records: the session read through all of them.
+    EXPECT_EQ(host.afterRecords().back().verb, 252) << "WONT 99";
+}
+
+// Runs once the 3270 family takes the records (the installed 3270 personality has its HostData
+// slot); until then the session only buffers them and the test is skipped.
+TEST_F(Tn3270EHostPeerTest, RecordsAreAnsweredWithTheirSequenceNumbers)
+{
+    struct Case {
+        const char* name;
+        QByteArray functions;
+        QStringList responses;
+    };
+    const Case cases[] = {
+        {"RESPONSES agreed", RecordBytes({kFunctionBindImage, kFunctionResponses}),
+         {QStringLiteral("+ 0001 00"), QStringLiteral("- 0003 00"), QStringLiteral("+ 00ff 00")}},
+        {"RESPONSES not agreed: no answers", RecordBytes({kFunctionBindImage}), {}},
+    };
+    static_assert(kDeviceEnd == 0 && kCommandReject == 0, "the data bytes above");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tn3270EHost host({"TERMLU1", c.functions, ScriptedRecords()});
+        Run(host);
+        if (HasFatalFailure())
+            return;
+        if (!session->Personality().HostData)
+            GTEST_SKIP() << "the 3270 family does not take records yet (no HostData slot in the "
+                            "installed 3270 personality)";
+        EXPECT_EQ(Responses(host).join(u'|').toStdString(),
+                  c.responses.join(u'|').toStdString());
+        EXPECT_FALSE(session->IsMarkedForClosing());
+        session.reset();
+    }
+}
+
+} // namespace
