@@ -8,6 +8,7 @@
 // bytes sent to the host. A session that is marked for closing gets nothing more, as the document
 // closes it.
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzModels.h"
 #include "fuzz/FuzzSessionBed.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ModelTexts.h"
@@ -110,22 +111,16 @@ QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    sessiontest::SessionBed& b = fuzz::sessionBed();
     fuzz::FuzzInput input(data, size);
-    struct Model {
-        TerminalFamily family;
-        std::uint16_t rows;
-        std::uint16_t columns;
-    };
-    static constexpr Model kModels[] = {
+    static constexpr fuzz::Model kModels[] = {
         {kFamilyNvt, 24, 80},  {kFamilyAnsi, 25, 80},  {kFamilyVt100, 24, 80},
         {kFamilyVt220, 24, 132}, {kFamily3278, 24, 80}, {kFamily3279, 32, 80},
         {kFamily5250, 24, 80},
     };
-    const Model& model = kModels[input.below(std::size(kModels))];
+    const fuzz::Model& model = kModels[input.below(std::size(kModels))];
     const qsizetype piece = 1 + input.byte() % 16;
     const QByteArray bytes = input.rest(4096);
-    b.SetFamily(model.family, model.rows, model.columns);
+    fuzz::useModel(model);
 
     const Result whole = run(model.family, bytes, bytes.size() + 1);
     const Result pieces = run(model.family, bytes, piece);

@@ -8,6 +8,7 @@
 // holds the screen, whose sizes a BIND image can at most make 255, and the cursor stays on it,
 // whatever the records hold.
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzModels.h"
 #include "fuzz/FuzzSessionBed.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -87,22 +88,16 @@ QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    sessiontest::SessionBed& b = fuzz::sessionBed();
     fuzz::FuzzInput input(data, size);
-    struct Model {
-        TerminalFamily family;
-        std::uint16_t rows;
-        std::uint16_t columns;
-    };
-    static constexpr Model kModels[] = {
+    static constexpr fuzz::Model kModels[] = {
         {kFamily3278, 24, 80}, {kFamily3279, 32, 80}, {kFamily3279, 43, 80}, {kFamily3279, 27, 132},
     };
     const std::uint8_t choice = input.byte();
-    const Model& model = kModels[choice % std::size(kModels)];
+    const fuzz::Model& model = kModels[choice % std::size(kModels)];
     const bool tn3270e = (choice & 0x10) != 0;
     const qsizetype piece = 1 + input.byte() % 16;
     const QByteArray bytes = input.rest(4096);
-    b.SetFamily(model.family, model.rows, model.columns);
+    fuzz::useModel(model);
 
     std::vector<QByteArray> records;
     qsizetype from = 0;

@@ -12,8 +12,8 @@
 //   bell               Bell
 //   trace ; text       TraceLine
 //   line 41 42         WriteLineModeText, the bytes in hex ("line host 41 42" for host codes)
-// Reads (sizes, cells, clock, options, code page) write nothing; MarkScreenChanged sets
-// `screenChanged`, which ClearScreen also sets.
+// Reads (sizes, cells, clock, options, code page, shown) and PutChar write nothing;
+// MarkScreenChanged sets `screenChanged`, which ClearScreen and PutChar also set.
 
 #include "termora/engine/SessionServices.h"
 
@@ -113,6 +113,21 @@ public:
     std::uint32_t Functions3270E() const override { return functions3270E; }
     const QueryReplySet3270* QueryReplies() const override { return queryReplies; }
     std::pair<int, int> HostCodePageIds() const override { return hostCodePageIds; }
+    bool DoubleByteMode() const override { return doubleByte; }
+    std::pair<int, int> DbcsCodePageIds() const override { return dbcsCodePageIds; }
+    // As the session does: a character above 255 fills two cells, high byte first.
+    void PutChar(int position, unsigned character) override
+    {
+        const int count = std::min(rows * columns, int(cells.size()));
+        const int width = character > 255 ? 2 : 1;
+        if (position < 0 || position + width > count)
+            return;
+        if (width == 2)
+            cells[std::size_t(position++)].character = std::uint8_t(character >> 8);
+        cells[std::size_t(position)].character = std::uint8_t(character & 0xFF);
+        screenChanged = true;
+    }
+    bool IsShown() const override { return shown; }
 
     int rows;
     int columns;
@@ -133,6 +148,9 @@ public:
     std::uint32_t functions3270E = 0;
     const QueryReplySet3270* queryReplies = nullptr;
     std::pair<int, int> hostCodePageIds {0, 0};
+    bool doubleByte = false;
+    std::pair<int, int> dbcsCodePageIds {0, 0};
+    bool shown = true;
 };
 
 } // namespace testsupport

@@ -95,7 +95,7 @@ public:
     // The frame's WM_APPLY_SETTINGS for this session.
     void OnSettingsChanged();
     // Writes a character into byte 0 of a cell; one above 255 takes two cells (high byte first).
-    void PutChar(int position, unsigned character);
+    void PutChar(int position, unsigned character) override;
 
     // The status text (or, for an empty one, the session's default message) goes to the frame's
     // message line while the session is shown, and always to the trace as a ';' record.
@@ -110,7 +110,7 @@ public:
 
     // The shown session (set by the frame).
     void SetShown(bool shown) { m_shown = shown; }
-    bool IsShown() const { return m_shown; }
+    bool IsShown() const override { return m_shown; }
 
     // ---- Connection (CTermoraSessionConnection.cpp) ----
 
@@ -389,6 +389,8 @@ protected:
     void Set3270EState(State3270E state) override;
     const QueryReplySet3270* QueryReplies() const override;
     std::pair<int, int> HostCodePageIds() const override;
+    bool DoubleByteMode() const override;
+    std::pair<int, int> DbcsCodePageIds() const override;
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'

@@ -115,3 +115,15 @@ std::pair<int, int> CTermoraSession::HostCodePageIds() const
         return {0, 0};
     return {m_hostCodePage->GetGcsgid(), m_hostCodePage->GetCpgid()};
 }
+
+bool CTermoraSession::DoubleByteMode() const
+{
+    return m_hostCodePage && m_hostCodePage->IsDoubleByte();
+}
+
+std::pair<int, int> CTermoraSession::DbcsCodePageIds() const
+{
+    if (!m_hostCodePage)
+        return {0, 0};
+    return {m_hostCodePage->GetDbcsGcsgid(), m_hostCodePage->GetDbcsCpgid()};
+}

@@ -91,6 +91,15 @@ public:
     virtual const QueryReplySet3270* QueryReplies() const = 0;
     // The host code page's character set and code page identifiers (GCSGID, CPGID); 0 for unknown.
     virtual std::pair<int, int> HostCodePageIds() const = 0;
+    // Double-byte mode: the host code page carries a double-byte part.
+    virtual bool DoubleByteMode() const = 0;
+    // The double-byte set's identifiers (GCSGID, CPGID) of the host code page; 0 for unknown.
+    virtual std::pair<int, int> DbcsCodePageIds() const = 0;
+    // Writes a character into byte 0 of a cell; one above 255 takes two cells (high byte first)
+    // and is dropped when the second cell lies past the screen.
+    virtual void PutChar(int position, unsigned character) = 0;
+    // Whether the session is the one on screen (a hidden session keeps its pending alarm).
+    virtual bool IsShown() const = 0;
     // Writes line-mode text (NVT-DATA, SSCP-LU-DATA) into the screen from the cursor on, as a
     // line terminal does; `hostCodes` when the bytes are host codes already. The count.
     virtual int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) = 0;

@@ -8,20 +8,15 @@
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/ScriptedLoopbackHost.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "tests/peers/PeerPatience.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace sessiontest;
 using namespace telnet;
@@ -40,7 +35,7 @@ QByteArray Bytes(std::initializer_list<int> bytes)
 // WILL STARTTLS and FOLLOWS, sends its own FOLLOWS with `injected` behind it in one write, runs
 // the TLS handshake, sends `overTls` and reads until the session's answer to it has come. The
 // connection stays open until the object is destroyed.
-class StartTlsHost
+class StartTlsHost : public ScriptedLoopbackHost
 {
 public:
     StartTlsHost(const QString& certificate, const QString& key, QByteArray injected,
@@ -55,82 +50,38 @@ public:
             || SSL_CTX_use_PrivateKey_file(m_context, key.toLocal8Bit().constData(),
                                            SSL_FILETYPE_PEM) != 1)
             return;
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0
-            || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(m_listener, 1) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
+        Start();
     }
 
-    ~StartTlsHost()
+    ~StartTlsHost() override
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
+        Stop();
         if (m_tls)
             SSL_free(m_tls);
-        if (m_connection >= 0)
-            ::close(m_connection);
-        if (m_listener >= 0)
-            ::close(m_listener);
         SSL_CTX_free(m_context);
     }
 
-    unsigned port() const { return m_port; }
-    bool finished() const { return m_finished; }
-    // What the session sent in the clear and over TLS, and how far the script got.
-    QByteArray plainReceived() const { return m_finished ? m_plain : QByteArray(); }
-    QByteArray tlsReceived() const { return m_finished ? m_secured : QByteArray(); }
-    const char* failure() const { return m_finished ? m_failure : "still running"; }
+    // What the session sent in the clear and over TLS.
+    QByteArray plainReceived() const { return finished() ? m_plain : QByteArray(); }
+    QByteArray tlsReceived() const { return finished() ? m_secured : QByteArray(); }
 
 private:
-    // Waits for the descriptor to be readable, giving up when the test ends or time runs out.
-    bool WaitReadable(int descriptor)
+    const char* Run() override
     {
-        for (int waited = 0; waited < int(kWaitMs) && !m_stop; waited += 100) {
-            pollfd wanted{descriptor, POLLIN, 0};
-            if (::poll(&wanted, 1, 100) > 0)
-                return true;
-        }
-        return false;
-    }
-
-    void Serve()
-    {
-        m_failure = Script();
-        m_finished = true;
-        // Open until the test is done with the session.
-        while (!m_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
-    const char* Script()
-    {
-        if (!WaitReadable(m_listener))
-            return "no connection";
-        m_connection = ::accept(m_listener, nullptr, nullptr);
-        if (m_connection < 0)
-            return "accept failed";
+        const int peer = connection();
         // The handshake and the TLS reads block: they give up when the session stays silent.
         timeval limit{time_t(kWaitMs / 1000), 0};
-        ::setsockopt(m_connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         const QByteArray doStartTls = Bytes({IAC, DO, OptStartTls});
-        if (::send(m_connection, doStartTls.constData(), doStartTls.size(), 0) < 0)
+        if (::send(peer, doStartTls.constData(), doStartTls.size(), 0) < 0)
             return "send failed";
         const QByteArray expected = Bytes({IAC, WILL, OptStartTls, IAC, SB, OptStartTls,
                                            StartTlsFollows, IAC, SE});
         while (m_plain.size() < expected.size()) {
             char buffer[64];
-            if (!WaitReadable(m_connection))
+            if (!WaitReadable(peer))
                 return "no STARTTLS answer";
-            const ssize_t got = ::recv(m_connection, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
             if (got <= 0)
                 return "closed before the STARTTLS answer";
             m_plain.append(buffer, got);
@@ -138,17 +89,17 @@ private:
         // FOLLOWS and what was slipped in behind it arrive together.
         const QByteArray follows =
             Bytes({IAC, SB, OptStartTls, StartTlsFollows, IAC, SE}) + m_injected;
-        if (::send(m_connection, follows.constData(), follows.size(), 0) != follows.size())
+        if (::send(peer, follows.constData(), follows.size(), 0) != follows.size())
             return "send failed";
 
         m_tls = SSL_new(m_context);
-        SSL_set_fd(m_tls, m_connection);
+        SSL_set_fd(m_tls, peer);
         if (SSL_accept(m_tls) != 1)
             return "handshake failed";
         if (SSL_write(m_tls, m_overTls.constData(), int(m_overTls.size())) <= 0)
             return "TLS write failed";
         while (!m_secured.contains(m_awaited)) {
-            if (SSL_pending(m_tls) == 0 && !WaitReadable(m_connection))
+            if (SSL_pending(m_tls) == 0 && !WaitReadable(peer))
                 return "no answer over TLS";
             char buffer[256];
             const int got = SSL_read(m_tls, buffer, sizeof buffer);
@@ -164,16 +115,9 @@ private:
     QByteArray m_awaited;
     SSL_CTX* m_context = nullptr;
     SSL* m_tls = nullptr;
-    int m_listener = -1;
-    int m_connection = -1;
-    unsigned m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_finished {false};
-    // Written by the host's thread until m_finished is set.
+    // Written by the host's thread until finished().
     QByteArray m_plain;
     QByteArray m_secured;
-    const char* m_failure = "";
 };
 
 class StartTlsPeerTest : public ::testing::Test

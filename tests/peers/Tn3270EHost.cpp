@@ -1,13 +1,6 @@
 #include "tests/peers/Tn3270EHost.h"
 
-#include "tests/peers/PeerPatience.h"
-
-#include <arpa/inet.h>
-#include <chrono>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,53 +43,17 @@ QByteArray Subnegotiation(const QByteArray& body)
 
 Tn3270EHost::Tn3270EHost(Script script) : m_script(std::move(script))
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0
-        || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listener, 1) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return;
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { Serve(); });
+    Start();
 }
 
 Tn3270EHost::~Tn3270EHost()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_connection >= 0)
-        ::close(m_connection);
-    if (m_listener >= 0)
-        ::close(m_listener);
-}
-
-void Tn3270EHost::Serve()
-{
-    m_failure = Run();
-    m_finished = true;
-    // Open until the test is done with the session.
-    while (!m_stop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
-bool Tn3270EHost::WaitReadable(int descriptor)
-{
-    for (std::uint32_t waited = 0; waited < kWaitMs && !m_stop; waited += 100) {
-        pollfd wanted {descriptor, POLLIN, 0};
-        if (::poll(&wanted, 1, 100) > 0)
-            return true;
-    }
-    return false;
+    Stop();
 }
 
 bool Tn3270EHost::Send(const QByteArray& bytes)
 {
-    return ::send(m_connection, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL)
+    return ::send(connection(), bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL)
         == bytes.size();
 }
 
@@ -158,10 +115,10 @@ bool Tn3270EHost::NextUnit(Unit& unit)
             }
         }
 
-        if (!WaitReadable(m_connection))
+        if (!WaitReadable(connection()))
             return false;
         char buffer[4096];
-        const ssize_t got = ::recv(m_connection, buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(connection(), buffer, sizeof buffer, 0);
         if (got <= 0)
             return false;
         m_pending.append(buffer, got);
@@ -178,12 +135,6 @@ bool Tn3270EHost::NextTn3270E(Unit& unit)
 
 const char* Tn3270EHost::Run()
 {
-    if (!WaitReadable(m_listener))
-        return "no connection";
-    m_connection = ::accept(m_listener, nullptr, nullptr);
-    if (m_connection < 0)
-        return "accept failed";
-
     // The server opens: DO TN3270E.
     if (!Send(QByteArray() + char(kIac) + char(kDo) + char(kTn3270E)))
         return "send failed";

@@ -7,14 +7,14 @@
 // refusal of option 99 shows that it has dealt with every record before. Everything the client
 // sends is kept, split into Telnet units.
 
+#include "tests/peers/ScriptedLoopbackHost.h"
+
 #include <QByteArray>
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
-class Tn3270EHost
+class Tn3270EHost : public ScriptedLoopbackHost
 {
 public:
     // One thing the client sent: a command (IAC verb option), a subnegotiation (the bytes between
@@ -38,14 +38,7 @@ public:
     };
 
     explicit Tn3270EHost(Script script);
-    ~Tn3270EHost();
-    Tn3270EHost(const Tn3270EHost&) = delete;
-    Tn3270EHost& operator=(const Tn3270EHost&) = delete;
-
-    unsigned port() const { return m_port; }
-    bool finished() const { return m_finished; }
-    // Empty when the script ran to its end; else where it stopped.
-    const char* failure() const { return m_finished ? m_failure : "still running"; }
+    ~Tn3270EHost() override;
 
     // What the client answered, once the script has finished: to DO TN3270E (a command unit),
     // the DEVICE-TYPE and FUNCTIONS subnegotiations in the order they came, and every unit that
@@ -58,9 +51,7 @@ public:
     static constexpr std::uint8_t kMarkerOption = 99;
 
 private:
-    void Serve();
-    const char* Run();
-    bool WaitReadable(int descriptor);
+    const char* Run() override;
     bool Send(const QByteArray& bytes);
     // The next whole unit the client sent; false when the connection ends or time runs out.
     bool NextUnit(Unit& unit);
@@ -68,16 +59,9 @@ private:
     bool NextTn3270E(Unit& unit);
 
     Script m_script;
-    int m_listener = -1;
-    int m_connection = -1;
-    unsigned m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_finished {false};
-    // Written by the host's thread until m_finished is set.
+    // Written by the host's thread until finished().
     QByteArray m_pending;
     Unit m_optionAnswer {Unit::Command};
     std::vector<Unit> m_negotiation;
     std::vector<Unit> m_afterRecords;
-    const char* m_failure = "";
 };

@@ -13,8 +13,10 @@
 //                                TN3270E: the functions whose codes follow, agreed as the host
 //                                requests them), and what the session answered is dropped
 //   PROFILE <member> <value>     sets a profile member (TerminalOptions, Rows, Columns,
-//                                TelnetTerminalType, LUname); before INIT it applies to the session
-//                                INIT makes, after it at once
+//                                TelnetTerminalType, LUname, LanguageFile: a code page file
+//                                relative to this folder, loaded with the settings, so only
+//                                before INIT); before INIT it applies to the session INIT makes,
+//                                after it at once
 //   HOST <bytes>                 one received chunk
 //   TYPE "<text>"                the characters typed one by one
 // and, indented under a command, what must hold after it:
@@ -41,6 +43,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -232,6 +235,11 @@ const std::map<QString, ProfileSetter>& ProfileMembers()
          [](CTermoraSessionProfile& p, const QString& v) { p.TelnetTerminalType = v; }},
         {QStringLiteral("LUname"),
          [](CTermoraSessionProfile& p, const QString& v) { p.LUname = v; }},
+        // A code page file named relative to the fixture folder.
+        {QStringLiteral("LanguageFile"),
+         [](CTermoraSessionProfile& p, const QString& v) {
+             p.LanguageFile = QStringLiteral(TERMORA_ENGINE_FIXTURES "/") + v;
+         }},
     };
     return members;
 }
@@ -459,8 +467,13 @@ public:
                                 std::uint16_t(command.columns));
                 for (const Command* profile : pending)
                     ApplyProfile(*m_bed.profile, *profile);
-                pending.clear();
                 m_session = m_bed.MakeSession();
+                // The code page is loaded with the settings, as attaching the session does.
+                if (std::any_of(pending.begin(), pending.end(), [](const Command* profile) {
+                        return profile->member == u"LanguageFile";
+                    }))
+                    m_session->OnSettingsChanged();
+                pending.clear();
                 m_session->PretendConnected();
                 m_session->InstallPersonality(m_session->CurrentFamily());
                 if (IsRecordFamily(command.family)) {

@@ -4,6 +4,7 @@
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/QueryReplySet3270.h"
+#include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +15,11 @@ using namespace tn3270;
 
 namespace {
 
-// The profile option that lets a bare Write (WCC 0x40, no orders) restore the keyboard of a bound
-// TN3270E session.
-constexpr std::uint32_t kOptionBareWriteRestores = 0x8000;
+// Shift-out and shift-in: the host codes that start and end a double-byte string.
+constexpr std::uint8_t kShiftOut = 0x0E;
+constexpr std::uint8_t kShiftIn = 0x0F;
+// The character set value of double-byte characters.
+constexpr std::uint8_t kDoubleByteSet = 0xF8;
 
 using CellBytes = std::array<std::uint8_t, sizeof(ScreenCell)>;
 
@@ -230,6 +233,67 @@ void Tn3270Family::PutCharacter(int address, std::uint8_t character,
     Cells()[std::size_t(address)] = FromBytes(bytes);
 }
 
+void Tn3270Family::PutDoubleByteCharacter(int address, std::uint8_t high, std::uint8_t low,
+                                          const CharacterAttributes& attributes,
+                                          bool graphicEscape)
+{
+    const int size = ScreenSize();
+    const int second = (address + 1) % size;
+    PutCharacter(address, 0, attributes, graphicEscape);
+    PutCharacter(second, 0, attributes, graphicEscape);
+    const unsigned character = unsigned(high) << 8 | low;
+    if (character > 255 && second > address) {
+        m_session.PutChar(address, character);
+    } else {
+        // A pair split by the wrap, or one with a null high byte, goes in cell by cell.
+        m_session.PutChar(address, high);
+        m_session.PutChar(second, low);
+    }
+}
+
+int Tn3270Family::DbcsCellKind(int address) const
+{
+    const int size = ScreenSize();
+    std::span<ScreenCell> cells = const_cast<Tn3270Family*>(this)->Cells();
+    if (!m_session.DoubleByteMode() || address < 0 || address >= size || int(cells.size()) < size)
+        return 0;
+    const ScreenCell& cell = cells[std::size_t(address)];
+    if (cell.attribute)
+        return 0;
+    if (cell.character == kShiftOut)
+        return -1;
+    if (cell.character == kShiftIn)
+        return -2;
+    // The first cell of the double-byte string the address lies in, or -1.
+    int first = -1;
+    for (int a = address - 1; a >= 0 && !cells[std::size_t(a)].attribute; --a) {
+        if (cells[std::size_t(a)].character == kShiftIn)
+            break;
+        if (cells[std::size_t(a)].character == kShiftOut) {
+            first = a + 1;
+            break;
+        }
+    }
+    if (first < 0 && cell.characterSet == kDoubleByteSet) {
+        first = address;
+        while (first > 0 && !cells[std::size_t(first - 1)].attribute
+               && cells[std::size_t(first - 1)].characterSet == kDoubleByteSet)
+            --first;
+    }
+    if (first < 0) {
+        const int field = FindFieldAttribute(address);
+        if (field >= 0 && cells[std::size_t(field)].characterSet == kDoubleByteSet)
+            first = (field + 1) % size;
+    }
+    if (first < 0)
+        return 0;
+    const int kind = (address - first + size) % size % 2 == 0 ? 1 : 2;
+    // A first half with a field attribute after it has no second half: a single-byte cell.
+    if (kind == 1 && cells[std::size_t((address + 1) % size)].attribute)
+        return 0;
+    return kind;
+}
+
 void Tn3270Family::ApplyAttributePair(std::uint8_t type, std::uint8_t value,
                                       std::uint8_t* cellBytes)
 {
@@ -410,23 +474,41 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             break;
         }
         case OrderRepeatToAddress: {
-            if (operands < 3 || (bytes[at + 3] == OrderGraphicEscape && operands < 4))
+            if (operands < 3)
                 return stop();
             const int stopAddress = DecodeAddress(bytes[at + 1], bytes[at + 2]);
             if (stopAddress < 0)
                 return stop();
-            const bool graphicEscape = bytes[at + 3] == OrderGraphicEscape;
-            const std::uint8_t character = graphicEscape ? bytes[at + 4] : bytes[at + 3];
             const int size = ScreenSize();
+            // After a double-byte cell or a shift-out the repeated character is a pair.
+            const int kindBefore = DbcsCellKind((m_state.bufferAddress - 1 + size) % size);
+            const int width = kindBefore > 0 || kindBefore == -1 ? 2 : 1;
+            const bool graphicEscape = bytes[at + 3] == OrderGraphicEscape;
+            if (operands < 2 + width + (graphicEscape ? 1 : 0))
+                return stop();
+            const std::uint8_t* character = bytes + at + (graphicEscape ? 4 : 3);
             // At least once; equal addresses fill the whole buffer.
-            for (int n = 0; n < size; ++n) {
-                PutCharacter(m_state.bufferAddress, character, current, graphicEscape);
-                Advance();
-                if (m_state.bufferAddress == stopAddress)
-                    break;
+            int distance = (stopAddress - m_state.bufferAddress + size) % size;
+            if (distance == 0)
+                distance = size;
+            if (width == 2) {
+                // Half a double-byte character cannot be written.
+                if (distance % 2)
+                    return stop();
+                for (int n = 0; n < distance; n += 2) {
+                    PutDoubleByteCharacter(m_state.bufferAddress, character[0], character[1],
+                                           current, graphicEscape);
+                    Advance();
+                    Advance();
+                }
+            } else {
+                for (int n = 0; n < distance; ++n) {
+                    PutCharacter(m_state.bufferAddress, character[0], current, graphicEscape);
+                    Advance();
+                }
             }
             m_state.bufferAddress = stopAddress;
-            at += graphicEscape ? 5 : 4;
+            at += (graphicEscape ? 4 : 3) + width;
             break;
         }
         default:
@@ -441,14 +523,16 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
 
     if ((wcc & WccRestoreKeyboard)
         || (m_session.Get3270EState() == State3270EBound && (wcc & 0xC0) == 0x40 && length == 2
-            && (m_session.TerminalOptions() & kOptionBareWriteRestores)))
+            && (m_session.TerminalOptions() & termopt::WccResetUnlocks)))
         RestoreKeyboard();
     m_session.MarkScreenChanged();
     m_session.MoveCursor(m_session.CursorAddress());
     m_session.InvalidateView();
+    // The alarm sounds now; a hidden session keeps the bit, so that it sounds again when shown.
     if (m_state.lastWcc & WccAlarm) {
         m_session.Bell();
-        m_state.lastWcc &= std::uint8_t(~WccAlarm);
+        if (m_session.IsShown())
+            m_state.lastWcc &= std::uint8_t(~WccAlarm);
     }
     return 1;
 }
@@ -821,24 +905,32 @@ bool Tn3270Family::AnswerQuery(const std::uint8_t* field, int length, bool& resp
     const std::uint8_t aid = AidStructuredField;
     m_session.AppendOutput(&aid, 1);
 
-    // The replies a full query answers, in the order they go out.
-    static constexpr std::array<std::pair<std::uint8_t, int>, 8> kOrder = {{
+    // The replies a full query answers, in the order they go out; DBCS-Asia only in double-byte
+    // mode, which also takes the double-byte variant of Character Sets.
+    const bool doubleByte = m_session.DoubleByteMode();
+    static constexpr std::array<std::pair<std::uint8_t, int>, 9> kOrder = {{
         {0x80, QueryReplySet3270::Summary},
         {0x81, QueryReplySet3270::UsableArea},
         {0x85, QueryReplySet3270::CharacterSets},
         {0x86, QueryReplySet3270::Color},
         {0x87, QueryReplySet3270::Highlighting},
         {0x88, QueryReplySet3270::ReplyModes},
+        {0x91, QueryReplySet3270::DbcsAsia},
         {0x9F, QueryReplySet3270::Reply9F},
         {0xA6, QueryReplySet3270::ImplicitPartition},
     }};
+    const auto send = [&](int slot) {
+        if (slot == QueryReplySet3270::CharacterSets && doubleByte)
+            slot = QueryReplySet3270::CharacterSetsDbcs;
+        SendReply(replies->Reply(slot), slot);
+    };
     static constexpr std::uint8_t kNullReply[4] = {0x00, 0x04, 0x81, 0xFF};
 
     const std::uint8_t requestType = field[4] == RpQueryList && length > 5 ? field[5] & 0xC0 : 0x80;
     if (requestType == 0x40 || requestType == 0x80) {
         for (const auto& [code, slot] : kOrder)
-            if (code != 0x9F)
-                SendReply(replies->Reply(slot), slot);
+            if (code != 0x9F && (code != 0x91 || doubleByte))
+                send(slot);
     } else if (requestType == 0x00) {
         // A list: each named reply once, in the fixed order; codes named twice or unknown count
         // for nothing.
@@ -846,8 +938,8 @@ bool Tn3270Family::AnswerQuery(const std::uint8_t* field, int length, bool& resp
         const std::uint8_t* end = field + length;
         bool any = false;
         for (const auto& [code, slot] : kOrder) {
-            if (std::find(list, end, code) != end) {
-                SendReply(replies->Reply(slot), slot);
+            if ((code != 0x91 || doubleByte) && std::find(list, end, code) != end) {
+                send(slot);
                 any = true;
             }
         }
@@ -865,13 +957,24 @@ void Tn3270Family::SendReply(std::span<const std::uint8_t> reply, int slot)
     if (reply.empty())
         return;
     std::vector<std::uint8_t> bytes(reply.begin(), reply.end());
-    if (slot == QueryReplySet3270::CharacterSets && bytes.size() > 12) {
-        const auto [gcsgid, cpgid] = m_session.HostCodePageIds();
-        const std::size_t offset = 9 + std::size_t(bytes[12]);
-        if (gcsgid > 0 && cpgid > 0 && offset + 4 <= bytes.size()) {
-            PutBigEndian(bytes.data() + offset, gcsgid);
-            PutBigEndian(bytes.data() + offset + 2, cpgid);
+    const auto patchIds = [&bytes](std::size_t offset, std::pair<int, int> ids) {
+        if (ids.first > 0 && ids.second > 0 && offset + 4 <= bytes.size()) {
+            PutBigEndian(bytes.data() + offset, ids.first);
+            PutBigEndian(bytes.data() + offset + 2, ids.second);
         }
+    };
+    if (slot == QueryReplySet3270::Summary && m_session.DoubleByteMode() && bytes.size() > 1) {
+        bytes.push_back(0x91);
+        ++bytes[1];
+    } else if ((slot == QueryReplySet3270::CharacterSets
+                || slot == QueryReplySet3270::CharacterSetsDbcs)
+               && bytes.size() > 12) {
+        // The identifiers sit at the end of each descriptor: the first descriptor's are the
+        // single-byte set's, the next one's (double-byte variant) the double-byte set's.
+        const std::size_t descriptor = bytes[12];
+        patchIds(9 + descriptor, m_session.HostCodePageIds());
+        if (slot == QueryReplySet3270::CharacterSetsDbcs)
+            patchIds(9 + 2 * descriptor, m_session.DbcsCodePageIds());
     } else if (slot == QueryReplySet3270::ImplicitPartition && bytes.size() >= 17) {
         PutBigEndian(bytes.data() + 9, m_session.DefaultColumns());
         PutBigEndian(bytes.data() + 11, m_session.DefaultRows());

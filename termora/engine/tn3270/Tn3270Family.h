@@ -119,6 +119,15 @@ private:
     static void ApplyAttributePair(std::uint8_t type, std::uint8_t value, std::uint8_t* cellBytes);
     void PutCharacter(int address, std::uint8_t character, const CharacterAttributes& attributes,
                       bool graphicEscape);
+    // A double-byte character into the cell at the address and the next one (with wrap-around),
+    // both with the attributes; the characters go in through the session's PutChar.
+    void PutDoubleByteCharacter(int address, std::uint8_t high, std::uint8_t low,
+                                const CharacterAttributes& attributes, bool graphicEscape);
+    // In double-byte mode: -1 a shift-out cell, -2 a shift-in cell, 1 and 2 the first and second
+    // half of a double-byte character, else 0. A cell is double-byte when, walking back within its
+    // field, a shift-out comes before any shift-in, or it lies in a run of double-byte character
+    // set cells, or its field has the double-byte character set.
+    int DbcsCellKind(int address) const;
     void Advance();
     std::span<ScreenCell> Cells();
     bool Tn3270EOn() const;

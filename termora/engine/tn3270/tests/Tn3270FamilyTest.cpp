@@ -1,6 +1,6 @@
 // The 3270 family on its own, against a recorder of the session's services: the address forms,
-// what the session is asked for when it has no query replies, and the BIND image's send unit and
-// sizes. Records through a real session are fixture files in termora/engine/tests/data/tn3270/.
+// what the session is asked for when it has no query replies, the BIND image's send unit and
+// sizes, and the alarm of a hidden session. Records through a real session are fixture files in termora/engine/tests/data/tn3270/.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "testsupport/SessionServicesRecorder.h"
@@ -98,6 +98,22 @@ TEST_F(Tn3270FamilyTest, BindImageSetsSendUnitAndSizes)
     EXPECT_EQ(session.sendUnit, 2048);
     EXPECT_EQ(session.rows, 24);
     EXPECT_EQ(family.State().alternateRows, 24);
+}
+
+TEST_F(Tn3270FamilyTest, AlarmSoundsAtOnceAndStaysPendingOnlyInAHiddenSession)
+{
+    struct Case
+    {
+        bool shown;
+        std::uint8_t wccAfter;
+    };
+    for (const Case c : {Case {true, 0xC2}, Case {false, 0xC6}}) {
+        session.shown = c.shown;
+        session.TakeLog();
+        EXPECT_EQ(Record(QByteArray::fromHex("f1c6")), 1);
+        EXPECT_EQ(session.TakeLog().count(QStringLiteral("bell")), 1) << c.shown;
+        EXPECT_EQ(family.State().lastWcc, c.wccAfter) << c.shown;
+    }
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+#include "tests/peers/ScriptedLoopbackHost.h"
+
+#include "tests/peers/PeerPatience.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+ScriptedLoopbackHost::~ScriptedLoopbackHost()
+{
+    Stop();
+    if (m_connection >= 0)
+        ::close(m_connection);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+void ScriptedLoopbackHost::Start()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0
+        || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(m_listener, 1) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+void ScriptedLoopbackHost::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool ScriptedLoopbackHost::WaitReadable(int descriptor) const
+{
+    for (std::uint32_t waited = 0; waited < kWaitMs && !m_stop; waited += 100) {
+        pollfd wanted {descriptor, POLLIN, 0};
+        if (::poll(&wanted, 1, 100) > 0)
+            return true;
+    }
+    return false;
+}
+
+void ScriptedLoopbackHost::Serve()
+{
+    if (!WaitReadable(m_listener))
+        m_failure = "no connection";
+    else if ((m_connection = ::accept(m_listener, nullptr, nullptr)) < 0)
+        m_failure = "accept failed";
+    else
+        m_failure = Run();
+    m_finished = true;
+    // Open until the test is done with the session.
+    while (!m_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The common part of a scripted host in a peer test: it listens on a free port of 127.0.0.1,
+// takes one connection on a thread of its own and runs the derived host's script on it, then
+// keeps the connection open until the test is done with the session.
+//
+// A derived host calls Start() at the end of its constructor (the thread calls Run(), so the
+// derived part must be whole by then) and Stop() first thing in its destructor (the thread must
+// be gone before the derived part is destroyed).
+
+#include <atomic>
+#include <thread>
+
+class ScriptedLoopbackHost
+{
+public:
+    ScriptedLoopbackHost(const ScriptedLoopbackHost&) = delete;
+    ScriptedLoopbackHost& operator=(const ScriptedLoopbackHost&) = delete;
+
+    // 0 when the host could not listen (or was never started).
+    unsigned port() const { return m_port; }
+    bool finished() const { return m_finished; }
+    // Empty when the script ran to its end; else where it stopped.
+    const char* failure() const { return m_finished ? m_failure : "still running"; }
+
+protected:
+    ScriptedLoopbackHost() = default;
+    virtual ~ScriptedLoopbackHost();
+
+    // Listens and starts the thread; leaves port() at 0 when it cannot listen.
+    void Start();
+    // Ends the thread's wait and joins it; safe to call more than once.
+    void Stop();
+
+    // The script, on the host's thread once a connection has been accepted: "" when it ran to its
+    // end, else where it stopped.
+    virtual const char* Run() = 0;
+
+    int connection() const { return m_connection; }
+    // Waits for the descriptor to be readable, giving up when the test ends or time runs out.
+    bool WaitReadable(int descriptor) const;
+
+private:
+    void Serve();
+
+    int m_listener = -1;
+    int m_connection = -1;
+    unsigned m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_finished {false};
+    // Written by the host's thread until m_finished is set.
+    const char* m_failure = "";
+};
