@@ -167,9 +167,6 @@ TEST_F(Tn3270EHostPeerTest, RecordsAreAnsweredWithTheirSequenceNumbers)
         Run(host);
         if (HasFatalFailure())
             return;
-        if (!session->Personality().HostData)
-            GTEST_SKIP() << "the 3270 family does not take records yet (no HostData slot in the "
-                            "installed 3270 personality)";
         EXPECT_EQ(Responses(host).join(u'|').toStdString(),
                   c.responses.join(u'|').toStdString());
         EXPECT_FALSE(session->IsMarkedForClosing());
