@@ -15,6 +15,7 @@
 // Reads (sizes, cells, clock, options, code page, shown) and PutChar write nothing;
 // MarkScreenChanged sets `screenChanged`, which ClearScreen and PutChar also set.
 
+#include "common/CTermoraCodePage.h"
 #include "termora/engine/SessionServices.h"
 
 #include <QByteArray>
@@ -128,6 +129,8 @@ public:
         screenChanged = true;
     }
     bool IsShown() const override { return shown; }
+    // Through `codePage`, the built-in default unless a test loads another.
+    char16_t FromHost(std::uint16_t hostCode) const override { return codePage.FromHost(hostCode); }
 
     int rows;
     int columns;
@@ -151,6 +154,7 @@ public:
     bool doubleByte = false;
     std::pair<int, int> dbcsCodePageIds {0, 0};
     bool shown = true;
+    CTermoraCodePage codePage;
 };
 
 } // namespace testsupport

@@ -111,6 +111,7 @@ public:
     // The shown session (set by the frame).
     void SetShown(bool shown) { m_shown = shown; }
     bool IsShown() const override { return m_shown; }
+    char16_t FromHost(std::uint16_t hostCode) const override;
 
     // ---- Connection (CTermoraSessionConnection.cpp) ----
 
@@ -366,6 +367,11 @@ protected:
     int Remove3270();
     int Process3270Record(int length, const std::uint8_t* bytes);
     int IsFieldAttribute3270(int position);
+    int GetText3270(ScreenTextArea& area);
+    // `attributes` (when given) carries the current attribute in its first byte, in and out; an
+    // empty one starts from the attribute governing the position.
+    int GetTextAt3270(int position, int count, QString& text, QByteArray* attributes, int flags);
+    int GetDbcsCellKind3270(int position);
     void InstallRecordFamily5250();
     int RemoveRecordFamily();
     // The session's own SetCursor: wraps the address into the screen, stores it, moves the caret.

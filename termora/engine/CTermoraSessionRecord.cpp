@@ -4,6 +4,7 @@
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/CTermoraCodePage.h"
+#include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -15,7 +16,10 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
     .Install = &CTermoraSession::Install3270,
     .Remove = &CTermoraSession::Remove3270,
     .HostData = &CTermoraSession::Process3270Record,
+    .GetText = &CTermoraSession::GetText3270,
+    .GetTextAt = &CTermoraSession::GetTextAt3270,
     .SetCursor = &CTermoraSession::SetCursorGeneric,
+    .DbcsCellKind = &CTermoraSession::GetDbcsCellKind3270,
     .IsFieldAttribute = &CTermoraSession::IsFieldAttribute3270,
 };
 
@@ -53,6 +57,27 @@ int CTermoraSession::Process3270Record(int length, const std::uint8_t* bytes)
 int CTermoraSession::IsFieldAttribute3270(int position)
 {
     return m_tn3270.IsFieldAttribute(position) ? 1 : 0;
+}
+
+int CTermoraSession::GetText3270(ScreenTextArea& area)
+{
+    return m_tn3270.GetText(area.left, area.top, area.width, area.height, area.text, area.flags,
+                            area.lineEnds, area.statusText ? &m_statusText : nullptr);
+}
+
+int CTermoraSession::GetTextAt3270(int position, int count, QString& text, QByteArray* attributes,
+                                   int flags)
+{
+    int current = attributes && !attributes->isEmpty() ? std::uint8_t(attributes->at(0)) : 0;
+    const int written = m_tn3270.GetTextAt(position, count, text, current, flags);
+    if (attributes)
+        *attributes = QByteArray(1, char(current));
+    return written;
+}
+
+int CTermoraSession::GetDbcsCellKind3270(int position)
+{
+    return m_tn3270.DbcsCellKind(position);
 }
 
 // ---- 5250 ----
@@ -119,6 +144,11 @@ std::pair<int, int> CTermoraSession::HostCodePageIds() const
 bool CTermoraSession::DoubleByteMode() const
 {
     return m_hostCodePage && m_hostCodePage->IsDoubleByte();
+}
+
+char16_t CTermoraSession::FromHost(std::uint16_t hostCode) const
+{
+    return m_hostCodePage ? m_hostCodePage->FromHost(hostCode) : u' ';
 }
 
 std::pair<int, int> CTermoraSession::DbcsCodePageIds() const

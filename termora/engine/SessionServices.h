@@ -103,6 +103,9 @@ public:
     // Writes line-mode text (NVT-DATA, SSCP-LU-DATA) into the screen from the cursor on, as a
     // line terminal does; `hostCodes` when the bytes are host codes already. The count.
     virtual int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) = 0;
+    // The character of a host code (a double-byte code for a pair) through the session's host
+    // code page, for the text that copy, scripts and WinHLLAPI read off the screen.
+    virtual char16_t FromHost(std::uint16_t hostCode) const = 0;
 
 protected:
     SessionServices() = default;

@@ -23,6 +23,7 @@
 
 #include "termora/engine/tn3270/Tn3270State.h"
 
+#include <QString>
 #include <cstdint>
 #include <span>
 
@@ -96,6 +97,40 @@ public:
     void InhibitKeyboard(KeyboardLockReason reason) { m_state.lockReason = reason; }
     void RestoreKeyboard() { m_state.lockReason = KeyboardLockReason::NotLocked; }
 
+    // In double-byte mode: -1 a shift-out cell, -2 a shift-in cell, 1 and 2 the first and second
+    // half of a double-byte character, else 0. A cell is double-byte when, walking back within its
+    // field, a shift-out comes before any shift-in, or it lies in a run of double-byte character
+    // set cells, or its field has the double-byte character set.
+    int DbcsCellKind(int address) const;
+
+    // ---- Text of the screen, for copy, scripts, DDE and WinHLLAPI (Tn3270FamilyText.cpp) ----
+
+    // Text flags of GetTextAt and GetText.
+    enum TextFlag : int {
+        TextWrapToField = 0x1,        // wrap at the screen end, stop at the next field attribute
+        TextAttributeAsTab = 0x2,     // a field attribute position gives a TAB
+        TextCompressBlanks = 0x4,     // a run of two or more blanks gives one TAB
+        TextShowNonDisplay = 0x20000, // the content of non-display fields is shown
+        TextColourBytes = 0x200000,   // with TextAttributeWords: colour bytes
+        TextAttributeWords = 0x400000, // an attribute word before each cell's character
+        TextAttributeBytes = 0x8000000, // a field attribute position gives its byte with 0xC0
+    };
+    // The text of `count` cells from the address, appended to `text`; the count of characters
+    // appended. With TextAttributeWords, `count` counts both words of each cell (two per cell).
+    // `currentAttribute` (in and out) decides which cells are non-display: 0 starts with the
+    // attribute governing the address (0x40 on an unformatted screen); each attribute passed
+    // replaces it. An address outside the screen gives no text.
+    int GetTextAt(int address, int count, QString& text, int& currentAttribute, int flags) const;
+    // The text of the rectangle's rows, each read as GetTextAt reads it (the rectangle is clipped
+    // to the screen), each row followed by CR LF when asked; a non-null `statusText` follows as 80
+    // characters (cut or filled with blanks), with CR LF when asked. The count appended.
+    int GetText(int left, int top, int width, int height, QString& text, int flags, bool lineEnds,
+                const QString* statusText) const;
+    // The character of a graphic-escape code without a font to ask: the fallback byte (a letter, a
+    // symbol, or a line-drawing code below 0x20 or a digit 0x30 to 0x34) unless it is a blank,
+    // else the character the graphic-escape set shows. Codes below 0x40 give a blank.
+    static char16_t MapGraphicEscape(std::uint8_t code);
+
     int ScreenSize() const;
 
     Tn3270State& State() { return m_state; }
@@ -123,11 +158,6 @@ private:
     // both with the attributes; the characters go in through the session's PutChar.
     void PutDoubleByteCharacter(int address, std::uint8_t high, std::uint8_t low,
                                 const CharacterAttributes& attributes, bool graphicEscape);
-    // In double-byte mode: -1 a shift-out cell, -2 a shift-in cell, 1 and 2 the first and second
-    // half of a double-byte character, else 0. A cell is double-byte when, walking back within its
-    // field, a shift-out comes before any shift-in, or it lies in a run of double-byte character
-    // set cells, or its field has the double-byte character set.
-    int DbcsCellKind(int address) const;
     void Advance();
     std::span<ScreenCell> Cells();
     bool Tn3270EOn() const;

@@ -1,0 +1,59 @@
+// The 3270 text slots as the session fills them: the table after install, the current attribute
+// carried in and out through the caller's byte, the session's host code page and its status text.
+// What the family reads from each cell is tested against a recorder in tn3270/tests.
+#include "termora/engine/ScreenTextArea.h"
+#include "testsupport/SessionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace sessiontest;
+
+namespace {
+
+TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
+{
+    SessionBed bed;
+    bed.SetFamily(kFamily3278, 24, 80);
+    auto session = bed.MakeSession();
+    session->ApplySettings();
+    session->InstallPersonality(kFamily3278);
+    const TerminalPersonality& table = session->Personality();
+    ASSERT_TRUE(table.GetText && table.GetTextAt && table.DbcsCellKind && table.IsFieldAttribute);
+
+    // Erase/Write: a protected field at 0 holding "AB", a non-display field at 3 holding "C".
+    const std::uint8_t record[] = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0x1D, 0x60, 0xC1, 0xC2,
+                                   0x1D, 0x4C, 0xC3};
+    (session.get()->*table.HostData)(int(sizeof record), record);
+    EXPECT_EQ((session.get()->*table.IsFieldAttribute)(3), 1);
+    EXPECT_EQ((session.get()->*table.DbcsCellKind)(1), 0);
+
+    QString text;
+    QByteArray attribute;
+    EXPECT_EQ((session.get()->*table.GetTextAt)(1, 4, text, &attribute, 0), 4);
+    EXPECT_EQ(text, QStringLiteral("AB  "));
+    ASSERT_EQ(attribute.size(), 1);
+    EXPECT_EQ(std::uint8_t(attribute[0]), 0x4C);
+    // The byte handed back in goes on deciding: "C" stays hidden, and shows with a displayed one.
+    text.clear();
+    (session.get()->*table.GetTextAt)(4, 1, text, &attribute, 0);
+    EXPECT_EQ(text, QStringLiteral(" "));
+    text.clear();
+    attribute = QByteArray(1, char(0x60));
+    (session.get()->*table.GetTextAt)(4, 1, text, &attribute, 0);
+    EXPECT_EQ(text, QStringLiteral("C"));
+    text.clear();
+    EXPECT_EQ((session.get()->*table.GetTextAt)(4, 1, text, nullptr, 0x20000), 1);
+    EXPECT_EQ(text, QStringLiteral("C"));
+
+    session->ShowStatusMessage(QStringLiteral("Ready"));
+    ScreenTextArea area;
+    area.width = 3;
+    area.height = 1;
+    area.lineEnds = true;
+    area.statusText = true;
+    EXPECT_EQ((session.get()->*table.GetText)(area), 3 + 2 + 80 + 2);
+    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->StatusMessage().leftJustified(80)
+                             + QStringLiteral("\r\n"));
+}
+
+} // namespace
