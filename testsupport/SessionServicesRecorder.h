@@ -131,6 +131,10 @@ public:
     bool IsShown() const override { return shown; }
     // Through `codePage`, the built-in default unless a test loads another.
     char16_t FromHost(std::uint16_t hostCode) const override { return codePage.FromHost(hostCode); }
+    std::uint8_t TextToHost(std::uint8_t textByte) const override
+    {
+        return codePage.GetTextToHostTable()[textByte];
+    }
 
     int rows;
     int columns;

@@ -112,6 +112,7 @@ public:
     void SetShown(bool shown) { m_shown = shown; }
     bool IsShown() const override { return m_shown; }
     char16_t FromHost(std::uint16_t hostCode) const override;
+    std::uint8_t TextToHost(std::uint8_t textByte) const override;
 
     // ---- Connection (CTermoraSessionConnection.cpp) ----
 
@@ -372,6 +373,8 @@ protected:
     // empty one starts from the attribute governing the position.
     int GetTextAt3270(int position, int count, QString& text, QByteArray* attributes, int flags);
     int GetDbcsCellKind3270(int position);
+    QString GetStatusText3270(int position);
+    int HllapiFunction3270(int function, HllRequestArea* request);
     void InstallRecordFamily5250();
     int RemoveRecordFamily();
     // The session's own SetCursor: wraps the address into the screen, stores it, moves the caret.

@@ -4,6 +4,7 @@
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/CTermoraCodePage.h"
+#include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -19,7 +20,9 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
     .GetText = &CTermoraSession::GetText3270,
     .GetTextAt = &CTermoraSession::GetTextAt3270,
     .SetCursor = &CTermoraSession::SetCursorGeneric,
+    .HllapiFunction = &CTermoraSession::HllapiFunction3270,
     .DbcsCellKind = &CTermoraSession::GetDbcsCellKind3270,
+    .StatusText = &CTermoraSession::GetStatusText3270,
     .IsFieldAttribute = &CTermoraSession::IsFieldAttribute3270,
 };
 
@@ -78,6 +81,17 @@ int CTermoraSession::GetTextAt3270(int position, int count, QString& text, QByte
 int CTermoraSession::GetDbcsCellKind3270(int position)
 {
     return m_tn3270.DbcsCellKind(position);
+}
+
+QString CTermoraSession::GetStatusText3270(int position)
+{
+    return m_tn3270.StatusText(position);
+}
+
+int CTermoraSession::HllapiFunction3270(int function, HllRequestArea* request)
+{
+    // 9: WinHLLAPI's system error, for a call that arrives without its request.
+    return request ? m_tn3270.HllapiFunction(function, *request) : 9;
 }
 
 // ---- 5250 ----
@@ -149,6 +163,11 @@ bool CTermoraSession::DoubleByteMode() const
 char16_t CTermoraSession::FromHost(std::uint16_t hostCode) const
 {
     return m_hostCodePage ? m_hostCodePage->FromHost(hostCode) : u' ';
+}
+
+std::uint8_t CTermoraSession::TextToHost(std::uint8_t textByte) const
+{
+    return m_hostCodePage ? m_hostCodePage->GetTextToHostTable()[textByte] : 0x40;
 }
 
 std::pair<int, int> CTermoraSession::DbcsCodePageIds() const

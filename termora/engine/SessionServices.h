@@ -106,6 +106,8 @@ public:
     // The character of a host code (a double-byte code for a pair) through the session's host
     // code page, for the text that copy, scripts and WinHLLAPI read off the screen.
     virtual char16_t FromHost(std::uint16_t hostCode) const = 0;
+    // The host code of a byte of the session's ANSI text, for the strings WinHLLAPI types.
+    virtual std::uint8_t TextToHost(std::uint8_t textByte) const = 0;
 
 protected:
     SessionServices() = default;

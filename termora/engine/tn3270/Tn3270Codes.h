@@ -51,6 +51,17 @@ constexpr std::uint8_t XaValidation = 0xC1;
 constexpr std::uint8_t XaOutlining = 0xC2;
 constexpr std::uint8_t XaInputControl = 0xFE;
 
+// Attribute values.
+constexpr std::uint8_t HlBlink = 0xF1;
+constexpr std::uint8_t HlReverse = 0xF2;
+constexpr std::uint8_t HlUnderscore = 0xF4;
+constexpr std::uint8_t CsDoubleByte = 0xF8;   // character set of double-byte characters
+constexpr std::uint8_t IcSoSiCreation = 0x01; // input control: the operator may create SO/SI
+
+// Shift-out and shift-in around double-byte text in a field.
+constexpr std::uint8_t ShiftOut = 0x0E;
+constexpr std::uint8_t ShiftIn = 0x0F;
+
 // Structured fields.
 constexpr std::uint8_t SfReadPartition = 0x01;
 constexpr std::uint8_t SfEraseReset = 0x03;

@@ -15,12 +15,6 @@ using namespace tn3270;
 
 namespace {
 
-// Shift-out and shift-in: the host codes that start and end a double-byte string.
-constexpr std::uint8_t kShiftOut = 0x0E;
-constexpr std::uint8_t kShiftIn = 0x0F;
-// The character set value of double-byte characters.
-constexpr std::uint8_t kDoubleByteSet = 0xF8;
-
 using CellBytes = std::array<std::uint8_t, sizeof(ScreenCell)>;
 
 CellBytes ToBytes(const ScreenCell& cell)
@@ -260,29 +254,29 @@ int Tn3270Family::DbcsCellKind(int address) const
     const ScreenCell& cell = cells[std::size_t(address)];
     if (cell.attribute)
         return 0;
-    if (cell.character == kShiftOut)
+    if (cell.character == tn3270::ShiftOut)
         return -1;
-    if (cell.character == kShiftIn)
+    if (cell.character == tn3270::ShiftIn)
         return -2;
     // The first cell of the double-byte string the address lies in, or -1.
     int first = -1;
     for (int a = address - 1; a >= 0 && !cells[std::size_t(a)].attribute; --a) {
-        if (cells[std::size_t(a)].character == kShiftIn)
+        if (cells[std::size_t(a)].character == tn3270::ShiftIn)
             break;
-        if (cells[std::size_t(a)].character == kShiftOut) {
+        if (cells[std::size_t(a)].character == tn3270::ShiftOut) {
             first = a + 1;
             break;
         }
     }
-    if (first < 0 && cell.characterSet == kDoubleByteSet) {
+    if (first < 0 && cell.characterSet == tn3270::CsDoubleByte) {
         first = address;
         while (first > 0 && !cells[std::size_t(first - 1)].attribute
-               && cells[std::size_t(first - 1)].characterSet == kDoubleByteSet)
+               && cells[std::size_t(first - 1)].characterSet == tn3270::CsDoubleByte)
             --first;
     }
     if (first < 0) {
         const int field = FindFieldAttribute(address);
-        if (field >= 0 && cells[std::size_t(field)].characterSet == kDoubleByteSet)
+        if (field >= 0 && cells[std::size_t(field)].characterSet == tn3270::CsDoubleByte)
             first = (field + 1) % size;
     }
     if (first < 0)

@@ -28,6 +28,7 @@
 #include <span>
 
 class SessionServices;
+struct HllRequestArea;
 struct ScreenCell;
 
 class Tn3270Family
@@ -130,6 +131,71 @@ public:
     // symbol, or a line-drawing code below 0x20 or a digit 0x30 to 0x34) unless it is a blank,
     // else the character the graphic-escape set shows. Codes below 0x40 give a blank.
     static char16_t MapGraphicEscape(std::uint8_t code);
+
+    // In double-byte mode, for a cell of a field (not the attribute): "MIXED" when the field
+    // allows SO/SI creation ("MIXED (SO)" or "MIXED (SI)" on a shift cell), "DBCS" when the field
+    // or the cell has the double-byte character set, "MIXED" when some cell of the field has it;
+    // empty otherwise and outside double-byte mode.
+    QString StatusText(int address) const;
+
+    // ---- How a cell is drawn (Tn3270FamilyCells.cpp) ----
+
+    // Drawing flags of a cell.
+    enum DrawFlag : int {
+        DrawBlink = 0x0001,
+        DrawReverse = 0x0002,
+        DrawUnderline = 0x0004,
+        DrawNonDisplay = 0x0008,
+        DrawIntensified = 0x0080,
+        DrawSpecialCharacter = 0x0100, // DUP and Field Mark
+        DrawUnprotected = 0x0200,      // TerminalOptions 0x400 marks unprotected fields
+        DrawGraphicEscape = 0x0400,
+        DrawFieldAttribute = 0x0800,
+        DrawDoubleByte = 0x1000,
+    };
+    // Entries of the 3270 colour table.
+    enum ColourEntry : int {
+        ColourUniform = 0,
+        ColourUnprotectedNormal = 2,
+        ColourUnprotectedHigh = 3,
+        ColourProtectedNormal = 4,
+        ColourProtectedHigh = 5,
+        ColourAttributeCharacter = 6,
+        Colour3279Default = 7,
+    };
+    // The drawing flags and colours of a cell. Colours are colour-table entries: the foreground
+    // is `foregroundEntry`'s foreground colour (its background colour when
+    // `foregroundFromBackground`), the background `backgroundEntry`'s background colour (its
+    // foreground colour when `backgroundFromForeground`, as a background code asks).
+    struct CellLook
+    {
+        int flags = 0;
+        int foregroundEntry = ColourUnprotectedNormal;
+        bool foregroundFromBackground = false;
+        int backgroundEntry = ColourUnprotectedNormal;
+        bool backgroundFromForeground = false;
+        // The cell blinks and blinking is not shown as reverse: the view has to run blink passes.
+        bool blinkPresent = false;
+    };
+    // The look of the cell at `cellAddress` under the field attribute at `attributeAddress` (-1
+    // for none). `model3279` selects the colour rules of the 3279; `displayOptions` 0x80 shows
+    // blinking as reversed video.
+    CellLook GetCellAttributes(int attributeAddress, int cellAddress, bool model3279,
+                               std::uint32_t displayOptions) const;
+
+    // ---- WinHLLAPI (Tn3270FamilyHllapi.cpp) ----
+
+    // The WinHLLAPI functions the 3270 family answers itself (14, 15, 31, 32, 33); the return
+    // code, 10 for any other function.
+    int HllapiFunction(int function, HllRequestArea& request);
+    // Stores `length` bytes of ANSI text (with parameter flag 0x400000 an attribute byte, which
+    // is skipped, before each character) as host codes from the address on, wrapping, up to the
+    // next field attribute; sets the field's MDT. The count of source bytes used.
+    int TypeString(const std::uint8_t* data, int length, int address, std::uint32_t parameters);
+    // The field an option pair names: "T" or " " the address's field, "N" the next attribute
+    // after the address, "P" the previous field's attribute; the second character "P" only
+    // protected fields, "U" only unprotected ones, " " any. The attribute address, or -1.
+    int FindField(int address, char first, char second) const;
 
     int ScreenSize() const;
 

@@ -1,6 +1,7 @@
 // The 3270 family's text reading: the characters of cells as copy, the session log, DDE, scripts
 // and WinHLLAPI read them, and the graphic-escape character tables.
 #include "termora/engine/tn3270/Tn3270Family.h"
+#include "termora/engine/tn3270/Tn3270Codes.h"
 
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr std::uint8_t kDup = 0x1C;
 constexpr std::uint8_t kFieldMark = 0x1E;
-// Highlighting values of the extended attribute.
-constexpr std::uint8_t kBlink = 0xF1;
-constexpr std::uint8_t kReverse = 0xF2;
-constexpr std::uint8_t kUnderscore = 0xF4;
 // The width of the status text that GetText appends.
 constexpr int kStatusTextLength = 80;
 
@@ -141,11 +138,11 @@ int Tn3270Family::GetTextAt(int address, int count, QString& text, int& currentA
                 word = BackgroundBits(background) | ForegroundBits(foreground);
             } else {
                 word = std::uint8_t((foreground & 0x07) << 3);
-                if (highlighting == kBlink)
+                if (highlighting == tn3270::HlBlink)
                     word |= 0x40;
-                else if (highlighting == kReverse)
+                else if (highlighting == tn3270::HlReverse)
                     word |= 0x80;
-                else if (highlighting == kUnderscore)
+                else if (highlighting == tn3270::HlUnderscore)
                     word |= 0xC0;
             }
             out.append(QChar(word));
