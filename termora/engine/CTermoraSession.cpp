@@ -165,13 +165,13 @@ void CTermoraSession::ApplySettings()
     m_loggingEnabled = (p.HostOptions & hostopt::LoggingEnabled) != 0;
     if (m_logFormat == 0) {
         if (m_hostCodePage->IsDoubleByte())
-            m_logFormat = 4;
+            m_logFormat = TEXT_FILE_UTF16LE;
         else if (m_ansiCodePage == 65001)
-            m_logFormat = 3;
+            m_logFormat = TEXT_FILE_UTF8;
         else if (IsDoubleByteCodePage(m_ansiCodePage))
-            m_logFormat = 4;
+            m_logFormat = TEXT_FILE_UTF16LE;
         else
-            m_logFormat = 2;
+            m_logFormat = TEXT_FILE_NO_BOM;
     }
     // Appending in another encoding than the file already has would mix two encodings in one
     // file: such a log starts afresh.

@@ -5,6 +5,7 @@
 
 #include "common/CTermoraCodePage.h"
 #include "common/CodePageConverter.h"
+#include "common/TextFiles.h"
 #include "termora/engine/SessionView.h"
 
 #include <QFile>
@@ -26,10 +27,6 @@ constexpr std::uint8_t kNak = 0x15;
 constexpr std::uint8_t kEbcdicBlank = 0x40;
 constexpr std::uint8_t kHostSubstitute = 0x3F;
 constexpr std::uint8_t kAsciiBlank = 0x20;
-
-// Log file encodings (the session's log format).
-constexpr int kLogUtf8 = 3;
-constexpr int kLogUtf16 = 4;
 
 } // namespace
 
@@ -183,12 +180,12 @@ bool CTermoraSession::AppendLogText(const QString& text)
 
     QByteArray bytes;
     const bool atStart = file.size() == 0;
-    if (m_logFormat == kLogUtf16) {
+    if (m_logFormat == TEXT_FILE_UTF16LE) {
         if (atStart)
             bytes.append("\xFF\xFE", 2);
         for (const QChar c : text)
             bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    } else if (m_logFormat == kLogUtf8) {
+    } else if (m_logFormat == TEXT_FILE_UTF8) {
         if (atStart)
             bytes.append("\xEF\xBB\xBF", 3);
         bytes.append(text.toUtf8());
