@@ -12,6 +12,13 @@
 //   bell               Bell
 //   trace ; text       TraceLine
 //   line 41 42         WriteLineModeText, the bytes in hex ("line host 41 42" for host codes)
+//   save history       SaveScreenHistory
+//   clear history      ClearScreenHistory
+//   alert 48           Alert, by kind
+//   insert on          SetInsertMode (on or off)
+//   changed 5 now      ScreenChanged, with the previous cursor ("later" when not at once)
+//   suspend on         SuspendCursorUpdates (on or off)
+//   unlocked           KeyboardUnlocked
 // Reads (sizes, cells, clock, options, code page, shown) and PutChar write nothing;
 // MarkScreenChanged sets `screenChanged`, which ClearScreen and PutChar also set.
 
@@ -136,6 +143,30 @@ public:
         return codePage.GetTextToHostTable()[textByte];
     }
 
+    void SaveScreenHistory() override { log.append(QStringLiteral("save history")); }
+    void ClearScreenHistory() override { log.append(QStringLiteral("clear history")); }
+    void Alert(unsigned kind) override { log.append(QStringLiteral("alert %1").arg(kind)); }
+    bool InsertMode() const override { return insertMode; }
+    void SetInsertMode(bool on) override
+    {
+        insertMode = on;
+        log.append(on ? QStringLiteral("insert on") : QStringLiteral("insert off"));
+    }
+    void ScreenChanged(int previousCursor, bool updateNow) override
+    {
+        log.append(QStringLiteral("changed %1 %2")
+                       .arg(previousCursor)
+                       .arg(updateNow ? QStringLiteral("now") : QStringLiteral("later")));
+    }
+    void SuspendCursorUpdates(bool suspended) override
+    {
+        log.append(suspended ? QStringLiteral("suspend on") : QStringLiteral("suspend off"));
+    }
+    QRect SelectionRect() const override { return selection; }
+    void KeyboardUnlocked() override { log.append(QStringLiteral("unlocked")); }
+    std::uint32_t DisplayOptions() const override { return displayOptions; }
+    std::uint32_t EditOptions() const override { return editOptions; }
+
     int rows;
     int columns;
     std::vector<ScreenCell> cells;
@@ -158,6 +189,10 @@ public:
     bool doubleByte = false;
     std::pair<int, int> dbcsCodePageIds {0, 0};
     bool shown = true;
+    bool insertMode = false;
+    QRect selection;
+    std::uint32_t displayOptions = 0;
+    std::uint32_t editOptions = 0;
     CTermoraCodePage codePage;
 };
 

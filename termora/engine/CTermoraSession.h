@@ -401,6 +401,30 @@ protected:
     bool DoubleByteMode() const override;
     std::pair<int, int> DbcsCodePageIds() const override;
 
+    // ==== Screen presentation: the paint, fonts, caret, status line, scroll-back, history ====
+    // (CTermoraSessionPaint.cpp, CTermoraSessionStatus.cpp, CTermoraSessionScroll.cpp)
+    void SaveScreenHistory() override;
+    void ClearScreenHistory() override;
+    void Alert(unsigned kind) override;
+    bool InsertMode() const override { return m_insertMode; }
+    void SetInsertMode(bool on) override;
+    void ScreenChanged(int previousCursor, bool updateNow) override;
+    void SuspendCursorUpdates(bool suspended) override { m_cursorUpdatesSuspended = suspended; }
+    QRect SelectionRect() const override { return m_selection; }
+    std::uint32_t DisplayOptions() const override;
+    std::uint32_t EditOptions() const override;
+    // -- end of screen presentation --
+
+    // ==== 3270 painting, tooltips, selection erase (forwarders in CTermoraSessionRecord.cpp) ====
+    // -- end of 3270 painting --
+
+    // ==== 3270 keyboard, host answers and paste (forwarders in CTermoraSessionRecord.cpp) ====
+    // -- end of 3270 keyboard --
+
+    // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
+    void KeyboardUnlocked() override;
+    // -- end of key input --
+
 public:
     // The text of a screen row of the character families: one character per cell, the cells'
     // bytes read in the session's ANSI code page, controls as blanks. Empty for a row outside the
@@ -537,6 +561,14 @@ protected:
     std::array<std::uint32_t, 11> m_responseBuckets {};
     std::uint32_t m_responseTotal = 0;
     std::uint32_t m_responseMaximum = 0;
+
+    // ==== Screen presentation's members ====
+    bool m_insertMode = false;
+    bool m_cursorUpdatesSuspended = false;
+    QRect m_selection;
+    // -- end of screen presentation's members --
+    // ==== Key input's members ====
+    // -- end of key input's members --
 
     // The character families.
     VtFamily m_vt {*this};

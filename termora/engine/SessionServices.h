@@ -12,6 +12,7 @@
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/telnet/Tn3270EState.h"
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -108,6 +109,41 @@ public:
     virtual char16_t FromHost(std::uint16_t hostCode) const = 0;
     // The host code of a byte of the session's ANSI text, for the strings WinHLLAPI types.
     virtual std::uint8_t TextToHost(std::uint8_t textByte) const = 0;
+
+    // ---- Screen presentation (the session implements them in CTermoraSessionPaint.cpp and
+    // CTermoraSessionStatus.cpp) ----
+    // Pushes an undo snapshot of the whole screen and the cursor (before a key function or typing).
+    virtual void SaveScreenHistory() = 0;
+    // Drops the undo and redo snapshots (every AID key).
+    virtual void ClearScreenHistory() = 0;
+    // An alert sound of a message-box kind: 0 the host alarm (muted by HostOptions 0x08), 48 the
+    // keyboard error (muted by KeyboardOptions 0x20).
+    virtual void Alert(unsigned kind) = 0;
+    virtual bool InsertMode() const = 0;
+    // Insert mode on or off; the caret changes shape when the mode changes.
+    virtual void SetInsertMode(bool on) = 0;
+    // The notifications after an update: DDE advises, the repaint (at once when asked), the caret
+    // and the status line. `previousCursor` tells whether the cursor moved.
+    virtual void ScreenChanged(int previousCursor, bool updateNow) = 0;
+    // While set, the caret and the status line are not updated per typed character (a paste).
+    virtual void SuspendCursorUpdates(bool suspended) = 0;
+    // The selected cells (left, top inclusive; right, bottom exclusive), or an empty rectangle.
+    virtual QRect SelectionRect() const = 0;
+    // The profile's DisplayOptions and EditOptions, read at each use.
+    virtual std::uint32_t DisplayOptions() const = 0;
+    virtual std::uint32_t EditOptions() const = 0;
+
+    // ---- Type-ahead (the session implements it in CTermoraSessionKeyboard.cpp) ----
+    // The family unlocked its keyboard: the session replays the keys typed ahead meanwhile, in
+    // order, until the keyboard locks again or none is left.
+    virtual void KeyboardUnlocked() = 0;
+    // -- end of type-ahead services --
+
+    // ---- What the 3270 painting needs (see Tn3270FamilyPaint.cpp) ----
+    // -- end of painting services --
+
+    // ---- What the 3270 keyboard needs (see Tn3270FamilyKeys.cpp) ----
+    // -- end of keyboard services --
 
 protected:
     SessionServices() = default;

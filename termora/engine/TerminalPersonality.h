@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CTermoraSession;
-class QPainter;
+class ScreenRenderer;
 struct HllRequestArea;
 struct PrinterThreadJob;
 struct ScreenTextArea;
@@ -20,7 +20,8 @@ struct TerminalPersonality
     // A whole record (3270, 5250), or a received chunk for the character families, which return
     // how many bytes they took (they stop before the next IAC).
     int (CTermoraSession::*HostData)(int length, const std::uint8_t* bytes) = nullptr;
-    void (CTermoraSession::*Paint)(QPainter& painter) = nullptr;
+    // Draws the cells through the renderer's DrawCellRun (inside a paint or print pass).
+    void (CTermoraSession::*Paint)(ScreenRenderer& renderer) = nullptr;
     void (CTermoraSession::*KeyFunction)(int functionId) = nullptr;
     int (CTermoraSession::*Character)(char16_t character) = nullptr;
     int (CTermoraSession::*MouseAction)(int functionId, int column, int row) = nullptr;

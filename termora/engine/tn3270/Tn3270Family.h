@@ -197,6 +197,13 @@ public:
     // protected fields, "U" only unprotected ones, " " any. The attribute address, or -1.
     int FindField(int address, char first, char second) const;
 
+    // ---- Painting, field tooltips and selection erase (Tn3270FamilyPaint.cpp) ----
+    // -- end of painting --
+
+    // ---- Keyboard, host answers (Read Buffer, Read Modified) and paste (Tn3270FamilyKeys.cpp,
+    // Tn3270FamilyRead.cpp, Tn3270FamilyPaste.cpp) ----
+    // -- end of keyboard --
+
     int ScreenSize() const;
 
     Tn3270State& State() { return m_state; }
@@ -231,6 +238,11 @@ private:
     // The TN3270E header's data type in the current state; true when the 3270 data after it is
     // to be processed.
     bool ProcessHeader(const std::uint8_t* data, int length);
+
+    // ---- painting's private members ----
+    // -- end of painting's private members --
+    // ---- keyboard's private members ----
+    // -- end of keyboard's private members --
 
     SessionServices& m_session;
     Tn3270State m_state;
