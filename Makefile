@@ -49,8 +49,9 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 
 fuzz-deps:
 	./tools/install-deps --fuzz

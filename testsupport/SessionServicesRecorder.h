@@ -19,6 +19,21 @@
 //   changed 5 now      ScreenChanged, with the previous cursor ("later" when not at once)
 //   suspend on         SuspendCursorUpdates (on or off)
 //   unlocked           KeyboardUnlocked
+//   clear tips         ClearFieldTips
+//   tip 0 "text"       AddFieldTip, by address (the cell rectangle goes to `tipRects`)
+//   push 2 32913       PushTypeAhead, kind and value (refused when `typeAheadRefused` is set)
+//   clear type-ahead   ClearTypeAhead
+//   key 32913          RunKeyFunction (the 3270 mouse actions' other functions)
+//   clock start        StartResponseClock ("clock stop" for StopResponseClock)
+//   flush              FlushOutput
+//   message 20416 a b  ShowFormattedMessage, the text number and its two arguments
+//   end selection      EndSelection
+//   select 0,1 5x1     SelectCells, left,top widthxheight
+//   select word 3,4    SelectWordAt, column,row
+//   hotspot 3,4        OpenHotspot (answers `hotspot`)
+//   paste position 5   AdvancePastePosition
+// TypeKeyCharacter calls `typeKeyCharacter` (a test sets it to the family's TypeChar) and logs
+// nothing itself.
 // Reads (sizes, cells, clock, options, code page, shown) and PutChar write nothing;
 // MarkScreenChanged sets `screenChanged`, which ClearScreen and PutChar also set.
 
@@ -29,6 +44,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -164,8 +180,70 @@ public:
     }
     QRect SelectionRect() const override { return selection; }
     void KeyboardUnlocked() override { log.append(QStringLiteral("unlocked")); }
+    void ClearFieldTips() override { log.append(QStringLiteral("clear tips")); }
+    void AddFieldTip(int address, const QRect& cell, const QString& text) override
+    {
+        log.append(QStringLiteral("tip %1 \"%2\"").arg(address).arg(text));
+        tipRects.push_back(cell);
+    }
+    bool PushTypeAhead(std::uint8_t kind, int value) override
+    {
+        log.append(QStringLiteral("push %1 %2").arg(kind).arg(value));
+        return !typeAheadRefused;
+    }
+    bool TypeAheadWaiting() const override { return typeAheadWaiting; }
+    void ClearTypeAhead() override { log.append(QStringLiteral("clear type-ahead")); }
     std::uint32_t DisplayOptions() const override { return displayOptions; }
     std::uint32_t EditOptions() const override { return editOptions; }
+    // The 3270 keyboard's services.
+    std::uint32_t KeyboardOptions() const override { return keyboardOptions; }
+    std::uint8_t HeldModifiers() const override { return heldModifiers; }
+    void RunKeyFunction(int functionId) override
+    {
+        log.append(QStringLiteral("key %1").arg(functionId));
+    }
+    int TypeKeyCharacter(char16_t character) override
+    {
+        return typeKeyCharacter ? typeKeyCharacter(character) : 0;
+    }
+    void StartResponseClock() override { log.append(QStringLiteral("clock start")); }
+    void StopResponseClock() override { log.append(QStringLiteral("clock stop")); }
+    void FlushOutput() override { log.append(QStringLiteral("flush")); }
+    std::uint16_t CharacterToHost(char16_t character) const override
+    {
+        return codePage.ToHost(character);
+    }
+    QString AttentionKeyText(bool sysReq) const override
+    {
+        return sysReq ? sysreqKeyText : attnKeyText;
+    }
+    void ShowFormattedMessage(std::uint16_t textId, const QString& first,
+                              const QString& second) override
+    {
+        log.append(QStringLiteral("message %1 %2 %3").arg(textId).arg(first, second));
+    }
+    void EndSelection() override { log.append(QStringLiteral("end selection")); }
+    void SelectCells(const QRect& cells) override
+    {
+        log.append(QStringLiteral("select %1,%2 %3x%4")
+                       .arg(cells.left())
+                       .arg(cells.top())
+                       .arg(cells.width())
+                       .arg(cells.height()));
+    }
+    void SelectWordAt(int column, int row) override
+    {
+        log.append(QStringLiteral("select word %1,%2").arg(column).arg(row));
+    }
+    bool OpenHotspot(int column, int row) override
+    {
+        log.append(QStringLiteral("hotspot %1,%2").arg(column).arg(row));
+        return hotspot;
+    }
+    void AdvancePastePosition(int count) override
+    {
+        log.append(QStringLiteral("paste position %1").arg(count));
+    }
 
     int rows;
     int columns;
@@ -191,8 +269,17 @@ public:
     bool shown = true;
     bool insertMode = false;
     QRect selection;
+    std::vector<QRect> tipRects;
     std::uint32_t displayOptions = 0;
     std::uint32_t editOptions = 0;
+    bool typeAheadWaiting = false;
+    bool typeAheadRefused = false;
+    std::uint32_t keyboardOptions = 0;
+    std::uint8_t heldModifiers = 0;
+    std::function<int(char16_t)> typeKeyCharacter;
+    QString attnKeyText;
+    QString sysreqKeyText;
+    bool hotspot = false;
     CTermoraCodePage codePage;
 };
 

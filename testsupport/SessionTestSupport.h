@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,8 +45,51 @@ public:
     bool ShowsStatusLines() const override { return showsStatusLines; }
     bool IsMinimized() const override { return minimized; }
     void ApplySessionBars(const CTermoraSessionProfile&) override { ++sessionBarsApplied; }
+    void SendCommand(std::uint32_t id, std::intptr_t parameter) override
+    {
+        sentCommands.emplace_back(id, parameter);
+    }
+    bool StartScript(CTermoraSession*, const QString& fileName) override
+    {
+        scripts.append(fileName);
+        return scriptStarts;
+    }
+    void SetStatusPaneText(int pane, const QString& text) override { paneTexts[pane] = text; }
+    void SizeStatusPane(int pane, const QString& text) override { paneSizes[pane] = text; }
+    void SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip) override
+    {
+        paneIcons[pane] = {icon, tooltip};
+    }
+    QString ClockText() const override { return clock; }
+    int ScreensWaitingToPrint() const override { return screensWaiting; }
+    void HighlightSessionTab(CTermoraSession* session) override
+    {
+        highlightedTabs.push_back(session);
+    }
+    void MarkToolbarButton(std::uint32_t commandId) override
+    {
+        markedButtons.push_back(commandId);
+    }
+    void BringSessionToFront(CTermoraSession* session, bool scrolledBack) override
+    {
+        broughtToFront.emplace_back(session, scrolledBack);
+    }
+    void PostDdeAdvise(int item, CTermoraSession* session) override
+    {
+        ddeAdvises.emplace_back(item, session);
+    }
 
     QStringList messages;
+    // Status-bar panes by number: the text, the text the pane was sized to, the icon and tooltip.
+    std::map<int, QString> paneTexts;
+    std::map<int, QString> paneSizes;
+    std::map<int, std::pair<StatusIcon, QString>> paneIcons;
+    QString clock = QStringLiteral("12:34");
+    int screensWaiting = 0;
+    std::vector<CTermoraSession*> highlightedTabs;
+    std::vector<std::uint32_t> markedButtons;
+    std::vector<std::pair<CTermoraSession*, bool>> broughtToFront;
+    std::vector<std::pair<int, CTermoraSession*>> ddeAdvises;
     CSocketTrace trace;
     std::vector<CTermoraSession*> switchToSsh;
     std::vector<CTermoraSession*> closeSession;
@@ -54,6 +98,10 @@ public:
     bool showsStatusLines = true;
     bool minimized = false;
     int sessionBarsApplied = 0;
+    // Commands run at once (SendCommand), scripts asked for and whether they start.
+    std::vector<std::pair<std::uint32_t, std::intptr_t>> sentCommands;
+    QStringList scripts;
+    bool scriptStarts = true;
 };
 
 class FakeSessionView : public SessionView
@@ -61,27 +109,64 @@ class FakeSessionView : public SessionView
 public:
     void UpdateLayout() override { ++layouts; }
     void UpdateScrollBar() override { ++scrollBarUpdates; }
+    int ScrollPosition() const override { return scrollPosition; }
+    void SetScrollPosition(int row) override { scrollPosition = row; }
     bool DestroyCursor() override
     {
         const bool had = caret;
         caret = false;
         return had;
     }
-    void PlaceCursor(int address) override
+    void PlaceCursor(int address, const QRect& rect, int shape) override
     {
         caret = true;
         caretAddress = address;
+        caretRect = rect;
+        caretShape = shape;
+        ++caretPlacements;
     }
+    bool HasFocus() const override { return focus; }
+    QPoint ScreenOrigin() const override { return origin; }
+    QRect ClientRect() const override { return client; }
+    QPoint MapToGlobal(const QPoint& point) const override { return point + globalOffset; }
     bool HasPendingUpdate() const override { return pendingUpdate; }
-    void InvalidateRect(const QRect&) override { pendingUpdate = true; }
-    void InvalidateAll() override { pendingUpdate = true; }
-    void UpdateNow() override { pendingUpdate = false; }
+    void InvalidateRect(const QRect& rect) override
+    {
+        pendingUpdate = true;
+        invalidatedRects.push_back(rect);
+    }
+    void InvalidateAll() override
+    {
+        pendingUpdate = true;
+        ++wholeInvalidations;
+    }
+    void UpdateNow() override
+    {
+        pendingUpdate = false;
+        ++immediateUpdates;
+    }
+    void ScrollWindow(int dy, const QRect& area) override { scrolls.emplace_back(dy, area); }
+    void AddRectTool(const QRect& rect) override { tools.push_back(rect); }
+    void ClearRectTools() override { tools.clear(); }
 
     int layouts = 0;
     int scrollBarUpdates = 0;
+    int scrollPosition = 0;
     bool caret = false;
     int caretAddress = -1;
+    QRect caretRect;
+    int caretShape = -1;
+    int caretPlacements = 0;
+    bool focus = true;
+    QPoint origin;
+    QRect client {0, 0, 640, 400};
+    QPoint globalOffset;
     bool pendingUpdate = false;
+    std::vector<QRect> invalidatedRects;
+    int wholeInvalidations = 0;
+    int immediateUpdates = 0;
+    std::vector<std::pair<int, QRect>> scrolls;
+    std::vector<QRect> tools;
 };
 
 // The document's part in socket events: hands each notification to the session and, when the

@@ -65,7 +65,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_personality = {
         .HostData = &CTermoraSession::HostDataCharacter,
         .Character = &CTermoraSession::CharacterCharacter,
-        .SetCursor = &CTermoraSession::SetCursorGeneric,
+        .SetCursor = &CTermoraSession::SetCursorAddress,
     };
 
     InitScreenSize();
@@ -206,11 +206,11 @@ void CTermoraSession::ApplySettings()
         m_colorScheme = std::make_unique<CTermoraColorScheme>(*scheme);
     m_keyboardMap = m_store.FindKeyboardMap(p.KeyboardMapName);
 
-    const std::size_t typeAheadSize = p.TypeAheadBufferSize > 0 ? p.TypeAheadBufferSize : 0;
-    if (typeAheadSize != m_typeAhead.size())
-        m_typeAhead.assign(typeAheadSize, 0);
+    const int typeAheadSize = p.TypeAheadBufferSize > 0 ? p.TypeAheadBufferSize : 0;
+    if (typeAheadSize != m_typeAhead.Capacity())
+        m_typeAhead.Reallocate(typeAheadSize);
     if (p.KeyboardOptions & kbdopt::TypeAheadDisabled)
-        std::fill(m_typeAhead.begin(), m_typeAhead.end(), 0);
+        m_typeAhead.Clear();
 
     const bool framesShowStatus = m_frame && m_frame->ShowsStatusLines()
         && !(m_store.configuration.preferences & ProgramConfiguration::kFullScreenKeepsSessionBars);
@@ -244,6 +244,8 @@ void CTermoraSession::ApplySettings()
 void CTermoraSession::OnSettingsChanged()
 {
     ApplySettings();
+    // The profile's font may have changed.
+    CreateFonts(0, 0);
     if (m_shown) {
         if (m_frame)
             m_frame->ApplySessionBars(*m_profile);
@@ -276,39 +278,6 @@ void CTermoraSession::ShowStatusMessage(const QString& text)
         TraceText(';', "%s", m_statusText.toUtf8().constData());
 }
 
-void CTermoraSession::TypeCharacter(char16_t character)
-{
-    if (IsReconnectCountingDown()) {
-        Reconnect();
-        return;
-    }
-    if (m_personality.Character)
-        (this->*m_personality.Character)(character);
-}
-
-void CTermoraSession::ExecuteKeyFunction(int functionId)
-{
-    if (IsReconnectCountingDown()) {
-        Reconnect();
-        return;
-    }
-    if (m_personality.KeyFunction)
-        (this->*m_personality.KeyFunction)(functionId);
-}
-
-int CTermoraSession::SetCursorGeneric(int address, int)
-{
-    if (m_cellCount <= 0)
-        return 0;
-    address %= m_cellCount;
-    if (address < 0)
-        address += m_cellCount;
-    m_cursorAddress = address;
-    if (m_shown && m_view)
-        m_view->PlaceCursor(address);
-    return 1;
-}
-
 // ---- What the families ask of the session ----
 
 int CTermoraSession::SendToHost(const std::uint8_t* bytes, int count)
@@ -335,7 +304,7 @@ void CTermoraSession::MarkScreenChanged()
 
 void CTermoraSession::MoveCursor(int address)
 {
-    SetCursorGeneric(address, 0);
+    SetCursorAddress(address, 1);
 }
 
 void CTermoraSession::HideCaret()

@@ -23,6 +23,12 @@
 //   CTermoraSessionVt.cpp          the character families' table and forwarders to vt/VtFamily
 //   CTermoraSessionRecord.cpp      the 3270 and 5250 families' tables; forwarders to tn3270/Tn3270Family
 //   CTermoraSessionLineMode.cpp    line mode: host text written row by row, rows to the log
+//   CTermoraSessionKeyboard.cpp    the key path, type-ahead replay, macro playback
+//   CTermoraSessionPaint.cpp       the paint, fonts, colours, selection, history, alerts, updates
+//   CTermoraSessionStatus.cpp      the status text, status row and status-bar panes
+//   CTermoraSessionScroll.cpp      scroll-back
+//   CTermoraSessionCaret.cpp       the caret, the cursor and the point-to-cell geometry
+//   CTermoraSessionPaint3270.cpp   the 3270 Paint and EraseSelection slots, field tooltips
 //
 // The session reaches the main frame and the view only through SessionFrame and SessionView, and
 // its document through the socket owner (a platform::CommandTarget that gets ID_SOCKET_EVENT and
@@ -30,9 +36,14 @@
 
 #include "common/CMSocket.h"
 #include "termora/engine/ConnectionState.h"
+#include "termora/engine/HllKeyboardState.h"
 #include "termora/engine/ScreenCell.h"
+#include "termora/engine/ScreenHistory.h"
+#include "termora/engine/screen/ScreenFonts.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/telnet/TelnetProtocol.h"
 #include "termora/engine/tn3270/Tn3270Family.h"
@@ -42,6 +53,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -51,9 +63,11 @@ class CSocketTrace;
 class CTermoraCodePage;
 class CTermoraColorScheme;
 class CTermoraKeyboardMap;
+class CTermoraMacro;
 class CTermoraPersistentData;
 class CTermoraSessionProfile;
 class CTermoraTerminalTypes;
+class QPaintDevice;
 class SessionFrame;
 class SessionView;
 
@@ -101,12 +115,6 @@ public:
     // message line while the session is shown, and always to the trace as a ';' record.
     void ShowStatusMessage(const QString& text) override;
     const QString& StatusMessage() const { return m_statusText; }
-
-    // A typed character and a key function, as the keyboard delivers them after the key map
-    // look-up: passed to the personality's Character and KeyFunction entries. A key pressed while
-    // a reconnect counts down reconnects at once.
-    void TypeCharacter(char16_t character);
-    void ExecuteKeyFunction(int functionId);
 
     // The shown session (set by the frame).
     void SetShown(bool shown) { m_shown = shown; }
@@ -377,8 +385,6 @@ protected:
     int HllapiFunction3270(int function, HllRequestArea* request);
     void InstallRecordFamily5250();
     int RemoveRecordFamily();
-    // The session's own SetCursor: wraps the address into the screen, stores it, moves the caret.
-    int SetCursorGeneric(int address, int flag);
 
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
@@ -402,7 +408,8 @@ protected:
     std::pair<int, int> DbcsCodePageIds() const override;
 
     // ==== Screen presentation: the paint, fonts, caret, status line, scroll-back, history ====
-    // (CTermoraSessionPaint.cpp, CTermoraSessionStatus.cpp, CTermoraSessionScroll.cpp)
+    // (CTermoraSessionPaint.cpp, CTermoraSessionStatus.cpp, CTermoraSessionScroll.cpp,
+    // CTermoraSessionCaret.cpp)
     void SaveScreenHistory() override;
     void ClearScreenHistory() override;
     void Alert(unsigned kind) override;
@@ -413,16 +420,241 @@ protected:
     QRect SelectionRect() const override { return m_selection; }
     std::uint32_t DisplayOptions() const override;
     std::uint32_t EditOptions() const override;
+
+public:
+    // Scroll-bar codes of Scroll.
+    enum ScrollCode : int {
+        ScrollLineUp = 0,
+        ScrollLineDown = 1,
+        ScrollPageUp = 2,
+        ScrollPageDown = 3,
+        ScrollThumbPosition = 4,
+        ScrollThumbTrack = 5,
+        ScrollTop = 6,
+        ScrollBottom = 7,
+    };
+
+    // The view's paint (the painter's clip box decides the cells drawn) and the print-screen pass
+    // (the whole screen): the family's Paint slot draws the cells through the renderer, then the
+    // rubber-band selection and the status row; the caret is hidden during a screen paint and put
+    // back after it. Ends with the whole screen dirty again and the screen-changed flag cleared.
+    void Paint(ScreenPainter& painter, bool printing);
+    ScreenRenderer& Renderer() { return m_renderer; }
+    const ScreenFonts& Fonts() const { return m_fonts; }
+    // Makes the screen fonts of the profile's face and measures the cell. Height 0 takes the
+    // profile's size; a face that is not installed is replaced in the profile by the application's
+    // default screen font (the profile is then marked changed). `device` gives the resolution.
+    void CreateFonts(int height, int width, const QPaintDevice* device = nullptr);
+    // The cell size from the screen fonts.
+    void MeasureFont();
+    int CellWidth() const { return m_cellWidth; }
+    int CellHeight() const { return m_cellHeight; }
+    // 1 when the status row is shown below the screen, else 0.
+    int StatusLineRows() const { return m_statusLineShown ? 1 : 0; }
+
+    // The caret's rectangle (screen pixels) at a buffer address and its shape code for the view.
+    QRect GetCursorRect(int address) const;
+    int GetCaretShape() const;
+    // Places the caret at the cursor when the session is shown, the view has the focus, the screen
+    // is live and cursor updates are not suspended.
+    void UpdateCursor();
+    // The key function: toggles the cross-hair bit of the current mode's caret in the profile and
+    // writes the profile at once.
+    void ToggleCrossHairCursor();
+    // The default SetCursor slot: wraps the address into the screen (the second half of a
+    // double-byte character moves one cell back) and stores it; with `update`, while shown and not
+    // suspended, the caret, the status line and the cursor advise follow. 1, or 0 without cells.
+    int SetCursorAddress(int address, int update);
+
+    // The 80-character status text, rebuilt by BuildStatusText (and every DrawStatusLine).
+    const QString& StatusLine() const { return m_statusLine; }
+    void BuildStatusText();
+    // "X " and the 3270 keyboard lock's text, or empty while the keyboard is not locked; while
+    // the host is awaited the response time counts on.
+    QString GetInhibitText();
+    // Status text, the frame's status-bar panes (DisplayOptions 0x800) and the status row.
+    void DrawStatusLine();
+    void InvalidateStatusLine();
+    // The whole screen and the status row dirty; the screen-changed flag cleared.
+    void ResetDirtyRect();
+    // Repaints the selected cells (at once when asked).
+    void InvalidateSelection(bool updateNow);
+    // The cell under a view point; false outside the screen rows and columns.
+    bool PointToCell(int x, int y, int& column, int& row) const;
+    // The screen and status row, centred in the view's client area, in global coordinates.
+    QRect GetScreenRect() const;
+
+    // Scroll-back: lines scrolled back from the live screen (0 = live), by scroll-bar code.
+    void Scroll(int code, int thumb);
+    void SetScrollBackPosition(int lines);
+    void ResetScrollBack();
+    void SyncScrollBar();
+    int ScrollBackPosition() const { return m_scrollBack; }
+    // Screen rows plus the scroll-back lines the family holds.
+    int VirtualRows() const { return std::max(m_virtualRows, m_rows); }
+
+    // Undo and Redo of local edits; false when there is nothing to go back (forth) to.
+    bool Undo();
+    bool Redo();
+    std::size_t UndoCount() const { return m_history.UndoCount(); }
+    std::size_t RedoCount() const { return m_history.RedoCount(); }
+
+    // Switches to the alternate code page the host code page names; false (code page kept) when
+    // there is none or it does not load.
+    bool ToggleCodePage();
+    // The view's tooltip areas have no text of their own: always false.
+    bool OnToolTipNeedText(QString& text) const;
+    // The DDE advise loops on the presentation space and on the cursor.
+    void SetDdeAdvise(bool presentationSpace, bool cursor);
+
+protected:
+    // The print-screen pass's own steps (printer font and its cell size, print offset, header and
+    // footer lines) belong to print-screen; until it is built they do nothing.
+    void BeginPrintPass(ScreenPainter& painter);
+    void EndPrintPass(ScreenPainter& painter);
+    // Sizes, cell, option words, colours and selection into the renderer before a pass.
+    void UpdateRendererSettings();
+    // The session's colour table from its colour scheme.
+    ColourTable SessionColourTable() const;
+    // After Undo or Redo swapped the screen: the cells cover the screen, the cursor lies in it, and
+    // the view repaints at once.
+    void AfterHistorySwap();
+    // The status-bar panes from the status text.
+    void UpdateStatusPanes();
     // -- end of screen presentation --
 
-    // ==== 3270 painting, tooltips, selection erase (forwarders in CTermoraSessionRecord.cpp) ====
+    // ==== 3270 painting, tooltips, selection erase (CTermoraSessionPaint3270.cpp) ====
+    // The Paint and EraseSelection slots of the 3270 table, forwarded to m_tn3270.
+    void Paint3270(ScreenRenderer& renderer);
+    void EraseSelection3270();
+    // The field tooltips a 3270 screen paint adds while attribute characters are shown: kept with
+    // their texts and given to the view as tooltip areas.
+    void ClearFieldTips() override;
+    void AddFieldTip(int address, const QRect& cell, const QString& text) override;
+public:
+    // The text of the field tooltip at a point of the view; empty where there is none.
+    QString FieldTipText(const QPoint& viewPoint) const;
+protected:
+    struct FieldTip
+    {
+        QRect cell; // screen pixels
+        QString text;
+    };
+    std::vector<FieldTip> m_fieldTips;
     // -- end of 3270 painting --
 
     // ==== 3270 keyboard, host answers and paste (forwarders in CTermoraSessionRecord.cpp) ====
+    // The KeyFunction, Character, MouseAction, PasteText and SetCursor slots of the 3270 table,
+    // forwarded to m_tn3270.
+    void KeyFunction3270(int functionId);
+    int TypeChar3270(char16_t character);
+    int MouseAction3270(int functionId, int column, int row);
+    void Paste3270(const QString& text);
+    int SetCursor3270(int address, int update);
+    // What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp).
+    std::uint32_t KeyboardOptions() const override;
+    std::uint8_t HeldModifiers() const override;
+    void RunKeyFunction(int functionId) override;
+    int TypeKeyCharacter(char16_t character) override;
+    void StartResponseClock() override;
+    void StopResponseClock() override;
+    std::uint16_t CharacterToHost(char16_t character) const override;
+    QString AttentionKeyText(bool sysReq) const override;
+    void ShowFormattedMessage(std::uint16_t textId, const QString& first,
+                              const QString& second) override;
+    void EndSelection() override;
+    void SelectCells(const QRect& cells) override;
+    void SelectWordAt(int column, int row) override;
+    bool OpenHotspot(int column, int row) override;
+    void AdvancePastePosition(int count) override;
+public:
+    // Where the next paste continues in the clipboard text (characters consumed so far).
+    int PastePosition() const { return m_pastePosition; }
+protected:
+    int m_pastePosition = 0;
     // -- end of 3270 keyboard --
 
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
+    // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
+    // a reconnect that counts down, macro recording, the keystroke trace, the functions that are
+    // the same in every family, and then the family's KeyFunction or Character entry. The 3270
+    // and 5250 families park keys in the type-ahead ring while their keyboard is locked (or keys
+    // wait there already) and the session replays them, in order, once it unlocks.
+public:
+    // The key-flags bit of a key-down that repeats a key already down.
+    static constexpr unsigned kKeyRepeated = 0x4000;
+    // A key-down through the keyboard map: -1 the key has no assignment (it takes its ordinary
+    // course), 0 it was used here (a general command posted to the frame, or a repeat
+    // swallowed), else the key-function id for ExecuteKeyFunction. Whenever the map claimed the
+    // key, KeyWasMapped() tells the view to drop the character that follows the key-down.
+    int LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers);
+    bool KeyWasMapped() const { return m_keyMapped; }
+    void ClearKeyMapped() { m_keyMapped = false; }
+    // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
+    // it was taken.
+    int ExecuteKeyFunction(int functionId);
+    // A typed character (one UTF-16 code unit); the family's answer, 0 when refused.
+    int TypeCharacter(char16_t character);
+    // The functions that are the same in every family; false to let the family have the id.
+    bool ExecuteGeneralFunction(int functionId);
+    // A mouse button as a key of the map (virtual key 1 left, 2 right, 4 middle; the extra
+    // modifier 0x08 for a double click) at a view point: false when the button has no
+    // assignment, the point is outside the screen or the family has no mouse actions.
+    bool OnMouseKey(int x, int y, int virtualKey, std::uint8_t extraModifiers);
+
+    // Runs the parked keys, oldest first, while the keyboard stays unlocked.
+    void ReplayTypeAhead();
+    bool IsReplayingTypeAhead() const { return m_replayingTypeAhead; }
+    const TypeAheadRing& TypeAhead() const { return m_typeAhead; }
+
+    // While off (the VT auto-repeat mode reset), repeated key-downs of terminal functions and of
+    // unassigned keys are swallowed. On from the start.
+    bool AutoRepeat() const { return m_autoRepeat; }
+    void SetAutoRepeat(bool on) { m_autoRepeat = on; }
+
+    // What the WinHLLAPI server set on this session's keyboard, and the keys its Keystroke
+    // Intercept took (a ring of 1024 entries, made on first use).
+    HllKeyboardState& HllKeyboard() { return m_hllKeyboard; }
+    TypeAheadRing& InterceptedKeys() { return m_interceptedKeys; }
+    // 1 queued for the client, 0 the ring is full (the key is lost).
+    int QueueInterceptedKey(std::uint8_t kind, int value);
+
+    // The macro that records what is typed while its recording flag is set (or none).
+    void SetRecordingMacro(std::shared_ptr<CTermoraMacro> macro)
+    {
+        m_recordingMacro = std::move(macro);
+    }
+    const std::shared_ptr<CTermoraMacro>& RecordingMacro() const { return m_recordingMacro; }
+
+    // Replays a macro from its start (resume false): characters typed, key tokens run, one
+    // second per comma of a pause token. Window messages are handled between tokens, so the
+    // session may be closed meanwhile; the replay then ends without touching it. Resume true
+    // goes on after a pause (NextMacroStep).
+    void PlayMacro(std::shared_ptr<CTermoraMacro> macro, bool resume);
+    void NextMacroStep() { PlayMacro(nullptr, true); }
+    // Replays the macro assigned to the last key looked up (message 20494 when there is none).
+    void PlayMacroByKey();
+    // The replay ends at its next step.
+    void CancelMacroReplay() { m_cancelMacroReplay = true; }
+    bool IsReplayingMacro() const { return m_replayMacro != nullptr; }
+    // Starts the script assigned to the last key looked up.
+    void RunKeyScript();
+
+protected:
     void KeyboardUnlocked() override;
+    bool PushTypeAhead(std::uint8_t kind, int value) override;
+    bool TypeAheadWaiting() const override;
+    void ClearTypeAhead() override;
+    // The active family's keyboard is locked (only the record families lock theirs).
+    bool KeyboardLocked() const;
+    // The keystroke goes to the WinHLLAPI client instead of the family.
+    bool InterceptsKey(std::uint8_t kind, int value) const;
+    // One key token of a macro (the text between the brackets, not a pause): false when the
+    // name is unknown (the user was told and the replay is cancelled).
+    bool RunMacroKey(const QString& content);
+    void EndMacroReplay();
+    // Handles the waiting window messages (a macro between two of its tokens).
+    static void PumpWindowMessages();
     // -- end of key input --
 
 public:
@@ -505,12 +737,9 @@ protected:
     int m_alternateColumns = 80;
     int m_cursorAddress = 0;
     bool m_screenChanged = false;
-    bool m_blinkingContent = false;
-    bool m_blinkPhase = false;
-    bool m_blinkRepaintPending = false;
+    // The caret may use its blinking shape (families switch it).
     bool m_cursorBlink = true;
     bool m_statusLineShown = false;
-    bool m_statusRefreshPending = false;
     QString m_clockText;
 
     // Buffers and counters.
@@ -524,9 +753,6 @@ protected:
     QString m_hostCodePageFile;
     int m_ansiCodePage = 1252;
     int m_systemAnsiCodePage = 1252;
-
-    // Keyboard.
-    std::vector<std::uint64_t> m_typeAhead;
 
     // Timers and deadlines.
     std::int32_t m_keepAliveInterval = 0; // milliseconds
@@ -565,9 +791,44 @@ protected:
     // ==== Screen presentation's members ====
     bool m_insertMode = false;
     bool m_cursorUpdatesSuspended = false;
+    // The selected cells (left, top inclusive; right, bottom exclusive); empty for none.
     QRect m_selection;
+    ScreenRenderer m_renderer;
+    ScreenFonts m_fonts;
+    int m_cellWidth = 8;
+    int m_cellHeight = 16;
+    // The 80-character operator information text.
+    QString m_statusLine;
+    // Rows held by the family beyond the screen (0: the screen rows) and lines scrolled back.
+    int m_virtualRows = 0;
+    int m_scrollBack = 0;
+    ScreenHistory m_history;
+    bool m_advisePresentationSpace = false;
+    bool m_adviseCursor = false;
     // -- end of screen presentation's members --
     // ==== Key input's members ====
+    // Keys parked while the keyboard is locked; sized by the profile's TypeAheadBufferSize.
+    TypeAheadRing m_typeAhead;
+    bool m_replayingTypeAhead = false;
+    // A replay waits in the event queue (KeyboardUnlocked posts one at a time).
+    bool m_typeAheadReplayPosted = false;
+    // The keyboard map claimed the last key-down.
+    bool m_keyMapped = false;
+    bool m_autoRepeat = true;
+    // The data of the last macro and script assignments the map gave.
+    QString m_keyMacroName;
+    QString m_keyScriptFile;
+    HllKeyboardState m_hllKeyboard;
+    TypeAheadRing m_interceptedKeys;
+    std::shared_ptr<CTermoraMacro> m_recordingMacro;
+    // The macro being replayed, where its text goes on, the seconds of a pause still to wait,
+    // the cancel request; each new replay gets a new number, so a replay that handled window
+    // messages knows whether another one took over meanwhile.
+    std::shared_ptr<CTermoraMacro> m_replayMacro;
+    int m_replayPosition = 0;
+    int m_macroWaitCount = 0;
+    bool m_cancelMacroReplay = false;
+    std::uint32_t m_replayNumber = 0;
     // -- end of key input's members --
 
     // The character families.

@@ -120,6 +120,7 @@ bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, Sessio
     m_view = view;
     SetOwner(document, ID_SOCKET_EVENT);
     ApplySettings();
+    CreateFonts(0, 0);
     InstallPersonality(m_currentFamily);
     if (m_view)
         m_view->UpdateLayout();
@@ -811,7 +812,11 @@ void CTermoraSession::OnTimerTickDuties()
     if (m_deferredCall && m_deferredSeconds != 0 && --m_deferredSeconds == 0) {
         const SessionRoutine routine = m_deferredCall;
         m_deferredCall = nullptr;
+        // A macro going on after a pause handles window messages: the session may be closed.
+        const std::weak_ptr<const void> life = LifeToken();
         (this->*routine)();
+        if (life.expired())
+            return;
     }
 
     const std::int64_t now = CurrentTime();
@@ -849,11 +854,12 @@ void CTermoraSession::OnTimerTickDuties()
     if (m_connectionState == ConnectionState::SshBannerWait && now >= m_sshBannerDeadline)
         EndSshBannerWait();
 
-    if (m_shown && m_blinkingContent && !(m_profile->DisplayOptions & dispopt::BlinkAsReverse)
-        && m_view
+    // The blink tick: a blink pass repaints only the blinking cells in the new phase.
+    if (m_shown && m_renderer.BlinkingPresent()
+        && !(m_profile->DisplayOptions & dispopt::BlinkAsReverse) && m_view
         && !m_view->HasPendingUpdate() && !(m_frame && m_frame->IsMinimized())) {
-        m_blinkPhase = !m_blinkPhase;
-        m_blinkRepaintPending = true;
+        m_renderer.ToggleBlinkPhase();
+        m_renderer.SetBlinkPass(true);
         m_view->DestroyCursor();
         m_view->InvalidateAll();
         return;

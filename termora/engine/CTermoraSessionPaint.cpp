@@ -1,28 +1,276 @@
-// Screen presentation: the paint, the history of screens for Undo and Redo, alerts.
+// Screen presentation: the paint and the print-screen pass, the renderer's settings and the
+// session's colours, the screen fonts, the notifications after an update, the screen history for
+// Undo and Redo, alerts and the alternate host code page.
+//
+// Drawing model: the view paints from the cell buffer inside its paint event through Paint; code
+// that changes cells outside a paint marks the screen changed and invalidates the view, and never
+// draws by itself.
 
 #include "termora/engine/CTermoraSession.h"
 
+#include "common/CTermoraCodePage.h"
+#include "platform/MessageBox.h"
 #include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionView.h"
+#include "termora/model/CTermoraColorScheme.h"
+#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
 
-void CTermoraSession::SaveScreenHistory() {}
+#include <QPaintDevice>
 
-void CTermoraSession::ClearScreenHistory() {}
+// ---- The paint ----
+
+void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
+{
+    UpdateRendererSettings();
+    m_renderer.BeginPass(painter, printing);
+    const bool rubberBand =
+        !m_selection.isEmpty() && (EditOptions() & editopt::RubberBandSelection) != 0;
+
+    if (printing) {
+        BeginPrintPass(painter);
+        m_renderer.SetBlinkPass(false);
+        m_screenChanged = true;
+        if (m_personality.Paint)
+            (this->*m_personality.Paint)(m_renderer);
+        m_renderer.FlushTextRun();
+        if (rubberBand)
+            m_renderer.DrawSelection();
+        if (m_profile->PrintOptions & printopt::PrintStatusLine) {
+            BuildStatusText();
+            m_renderer.DrawStatusRow(m_statusLine);
+        }
+        EndPrintPass(painter);
+    } else {
+        if (m_view)
+            m_view->DestroyCursor();
+        const ScreenPainter::Font previous = painter.SelectedFont();
+        painter.SelectFont(ScreenPainter::Font::Normal);
+        // A paint of the whole screen sees every blinking cell there is: blink passes stop when
+        // none is left.
+        const QRect wholeScreen(0, 0, m_columns, m_rows);
+        if (!m_renderer.InBlinkPass() && m_renderer.DirtyRect().contains(wholeScreen))
+            m_renderer.ClearBlinkingPresent();
+        if (m_personality.Paint)
+            (this->*m_personality.Paint)(m_renderer);
+        m_renderer.FlushTextRun();
+        if (rubberBand)
+            m_renderer.DrawSelection();
+        UpdateCursor();
+        DrawStatusLine();
+        painter.SelectFont(previous);
+        m_renderer.SetBlinkPass(false);
+    }
+    m_renderer.EndPass();
+
+    ResetDirtyRect();
+    if (m_shown && m_frame && m_statusText.isEmpty())
+        m_frame->SetMessageText(m_defaultStatus);
+}
+
+void CTermoraSession::BeginPrintPass(ScreenPainter& /*painter*/) {}
+
+void CTermoraSession::EndPrintPass(ScreenPainter& /*painter*/) {}
+
+void CTermoraSession::UpdateRendererSettings()
+{
+    const CTermoraSessionProfile& p = *m_profile;
+    ScreenRenderer::Settings& settings = m_renderer.GetSettings();
+    settings.columns = m_columns;
+    settings.rows = m_rows;
+    settings.cellWidth = m_cellWidth;
+    settings.cellHeight = m_cellHeight;
+    settings.boldScreenFont = m_fonts.Bold();
+    settings.displayOptions = p.DisplayOptions;
+    settings.editOptions = p.EditOptions;
+    settings.printOptions = p.PrintOptions;
+    settings.terminalOptions = p.TerminalOptions;
+    settings.printerTextColour = screencolour::FromColourWord(p.PrinterFontColor);
+    settings.colours = SessionColourTable();
+    m_renderer.SetSelection(m_selection.isEmpty() ? std::nullopt : std::optional<QRect>(m_selection));
+}
+
+ColourTable CTermoraSession::SessionColourTable() const
+{
+    ColourTable table;
+    if (!m_colorScheme)
+        return table;
+    const int entries = m_colorScheme->GetColorCount() / 2;
+    table.reserve(std::size_t(entries));
+    for (int entry = 0; entry < entries; ++entry)
+        table.push_back({screencolour::FromColourWord(m_colorScheme->GetColor(2 * entry)),
+                         screencolour::FromColourWord(m_colorScheme->GetColor(2 * entry + 1))});
+    return table;
+}
+
+void CTermoraSession::ResetDirtyRect()
+{
+    m_renderer.ResetDirtyRect();
+    m_screenChanged = false;
+}
+
+void CTermoraSession::InvalidateSelection(bool updateNow)
+{
+    if (m_selection.isEmpty())
+        return;
+    m_screenChanged = true;
+    if (!m_shown || !m_view)
+        return;
+    const QPoint origin = m_view->ScreenOrigin();
+    m_view->InvalidateRect(QRect(m_selection.left() * m_cellWidth - origin.x(),
+                                 m_selection.top() * m_cellHeight - origin.y(),
+                                 m_selection.width() * m_cellWidth,
+                                 m_selection.height() * m_cellHeight));
+    if (updateNow)
+        m_view->UpdateNow();
+}
+
+// ---- Fonts ----
+
+void CTermoraSession::CreateFonts(int height, int width, const QPaintDevice* device)
+{
+    CTermoraSessionProfile& p = *m_profile;
+    if (!ScreenFonts::FaceInstalled(p.ScreenFont.faceName)) {
+        int points = 10;
+        p.ScreenFont = m_store.DefaultScreenFont(points);
+        p.ScreenFontHeight = std::int16_t(points);
+        p.ScreenFontWidth = 0;
+        p.Modified = true;
+    }
+    if (height == 0) {
+        height = p.ScreenFontHeight;
+        width = p.ScreenFontWidth;
+    }
+
+    ScreenFonts::Request request;
+    request.face = p.ScreenFont.faceName;
+    request.weight = p.ScreenFont.weight;
+    // A width gives the cell in pixels, a negative height the character height in pixels; a
+    // positive height alone is the size in points.
+    if (width > 0) {
+        request.height = height;
+        request.width = width;
+    } else if (height < 0) {
+        request.height = height;
+    } else {
+        request.points = height > 0 ? height : 10;
+    }
+    if (device)
+        request.dpiY = device->logicalDpiY();
+    int defaultPoints = 10;
+    request.fallbackFace = m_store.DefaultScreenFont(defaultPoints).faceName;
+
+    const ScreenFonts::Result result = m_fonts.Create(request, device);
+    if (result.fellBack) {
+        p.ScreenFont = m_store.DefaultScreenFont(defaultPoints);
+        p.ScreenFont.faceName = result.face;
+        p.ScreenFontHeight = std::int16_t(defaultPoints);
+        p.ScreenFontWidth = 0;
+        p.Modified = true;
+    } else if (result.sizeChosen && p.ScreenFontWidth == 0) {
+        p.ScreenFontHeight = std::int16_t(result.height);
+        p.ScreenFontWidth = std::int16_t(result.width);
+    }
+    MeasureFont();
+}
+
+void CTermoraSession::MeasureFont()
+{
+    m_cellWidth = std::max(1, m_fonts.CellWidth());
+    m_cellHeight = std::max(1, m_fonts.CellHeight());
+}
+
+// ---- After an update ----
+
+void CTermoraSession::ScreenChanged(int previousCursor, bool updateNow)
+{
+    const bool cursorMoved = previousCursor != m_cursorAddress;
+    if (m_frame && (m_profile->HostOptions & hostopt::TopOnUpdate))
+        m_frame->BringSessionToFront(this, m_scrollBack != 0);
+
+    if (m_screenChanged) {
+        if (m_frame && m_advisePresentationSpace)
+            m_frame->PostDdeAdvise(SessionFrame::AdvisePresentationSpace, this);
+        if (m_frame && m_adviseCursor && cursorMoved)
+            m_frame->PostDdeAdvise(SessionFrame::AdviseCursor, this);
+        if (!m_shown || m_scrollBack != 0) {
+            if (m_frame) {
+                m_frame->HighlightSessionTab(this);
+                m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
+            }
+        } else if (m_view) {
+            m_view->InvalidateAll();
+            if (updateNow)
+                m_view->UpdateNow();
+        }
+        return;
+    }
+    if (m_frame && m_adviseCursor && cursorMoved)
+        m_frame->PostDdeAdvise(SessionFrame::AdviseCursor, this);
+    UpdateCursor();
+    DrawStatusLine();
+}
+
+void CTermoraSession::SetDdeAdvise(bool presentationSpace, bool cursor)
+{
+    m_advisePresentationSpace = presentationSpace;
+    m_adviseCursor = cursor;
+}
+
+// ---- Screen history ----
+
+void CTermoraSession::SaveScreenHistory()
+{
+    m_history.Save(m_cells, m_cursorAddress);
+}
+
+void CTermoraSession::ClearScreenHistory()
+{
+    m_history.Clear();
+}
+
+bool CTermoraSession::Undo()
+{
+    if (!m_history.Undo(m_cells, m_cursorAddress))
+        return false;
+    AfterHistorySwap();
+    return true;
+}
+
+bool CTermoraSession::Redo()
+{
+    if (!m_history.Redo(m_cells, m_cursorAddress))
+        return false;
+    AfterHistorySwap();
+    return true;
+}
+
+void CTermoraSession::AfterHistorySwap()
+{
+    // A snapshot taken before the screen grew must still cover the screen.
+    if (int(m_cells.size()) < m_cellCount)
+        m_cells.resize(std::size_t(m_cellCount));
+    if (m_cellCount > 0 && (m_cursorAddress < 0 || m_cursorAddress >= m_cellCount))
+        m_cursorAddress = 0;
+    m_screenChanged = true;
+    if (m_shown && m_view) {
+        m_view->InvalidateAll();
+        m_view->UpdateNow();
+    }
+}
+
+// ---- Alerts, options, code page, tooltips ----
 
 void CTermoraSession::Alert(unsigned kind)
 {
-    if (m_frame != nullptr)
+    if (kind == platform::MB_OK && (m_profile->HostOptions & hostopt::SuppressHostAlarms))
+        return;
+    if (kind == platform::MB_ICONEXCLAMATION
+        && (m_profile->KeyboardOptions & kbdopt::NoOperatorErrorAlarm))
+        return;
+    if (m_frame)
         m_frame->PlayAlert(kind);
-}
-
-void CTermoraSession::SetInsertMode(bool on)
-{
-    m_insertMode = on;
-}
-
-void CTermoraSession::ScreenChanged(int /*previousCursor*/, bool /*updateNow*/)
-{
-    InvalidateView();
 }
 
 std::uint32_t CTermoraSession::DisplayOptions() const
@@ -33,4 +281,29 @@ std::uint32_t CTermoraSession::DisplayOptions() const
 std::uint32_t CTermoraSession::EditOptions() const
 {
     return m_profile->EditOptions;
+}
+
+bool CTermoraSession::ToggleCodePage()
+{
+    if (!m_hostCodePage)
+        return false;
+    const QString alternate = m_hostCodePage->GetAlternatePath();
+    if (alternate.isEmpty())
+        return false;
+    auto page = std::make_unique<CTermoraCodePage>(true);
+    // The loader tells the user why a file does not load; the current code page stays.
+    if (!page->LoadFile(alternate))
+        return false;
+    ForgetTraceCharacterTable();
+    m_hostCodePage = std::move(page);
+    m_screenChanged = true;
+    if (m_view)
+        m_view->InvalidateAll();
+    return true;
+}
+
+bool CTermoraSession::OnToolTipNeedText(QString& text) const
+{
+    text.clear();
+    return false;
 }

@@ -17,9 +17,15 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
     .Install = &CTermoraSession::Install3270,
     .Remove = &CTermoraSession::Remove3270,
     .HostData = &CTermoraSession::Process3270Record,
+    .Paint = &CTermoraSession::Paint3270,
+    .KeyFunction = &CTermoraSession::KeyFunction3270,
+    .Character = &CTermoraSession::TypeChar3270,
+    .MouseAction = &CTermoraSession::MouseAction3270,
+    .EraseSelection = &CTermoraSession::EraseSelection3270,
+    .PasteText = &CTermoraSession::Paste3270,
     .GetText = &CTermoraSession::GetText3270,
     .GetTextAt = &CTermoraSession::GetTextAt3270,
-    .SetCursor = &CTermoraSession::SetCursorGeneric,
+    .SetCursor = &CTermoraSession::SetCursor3270,
     .HllapiFunction = &CTermoraSession::HllapiFunction3270,
     .DbcsCellKind = &CTermoraSession::GetDbcsCellKind3270,
     .StatusText = &CTermoraSession::GetStatusText3270,
@@ -29,7 +35,7 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
 constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
     .Install = &CTermoraSession::InstallRecordFamily5250,
     .Remove = &CTermoraSession::RemoveRecordFamily,
-    .SetCursor = &CTermoraSession::SetCursorGeneric,
+    .SetCursor = &CTermoraSession::SetCursorAddress,
 };
 
 // ---- 3270 ----
@@ -64,8 +70,11 @@ int CTermoraSession::IsFieldAttribute3270(int position)
 
 int CTermoraSession::GetText3270(ScreenTextArea& area)
 {
+    // The status text as it stands now, also for a session not on screen.
+    if (area.statusText)
+        BuildStatusText();
     return m_tn3270.GetText(area.left, area.top, area.width, area.height, area.text, area.flags,
-                            area.lineEnds, area.statusText ? &m_statusText : nullptr);
+                            area.lineEnds, area.statusText ? &m_statusLine : nullptr);
 }
 
 int CTermoraSession::GetTextAt3270(int position, int count, QString& text, QByteArray* attributes,

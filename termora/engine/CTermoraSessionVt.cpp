@@ -8,7 +8,7 @@ constexpr TerminalPersonality CTermoraSession::kCharacterPersonality = {
     .Remove = &CTermoraSession::RemoveCharacterFamily,
     .HostData = &CTermoraSession::HostDataCharacter,
     .Character = &CTermoraSession::CharacterCharacter,
-    .SetCursor = &CTermoraSession::SetCursorGeneric,
+    .SetCursor = &CTermoraSession::SetCursorAddress,
 };
 
 void CTermoraSession::InstallCharacterFamily()

@@ -1,6 +1,7 @@
 #pragma once
-// What a session needs of the main frame that holds it: the message line, the socket trace,
-// messages posted back to the frame, the alert sound and a few facts about the window.
+// What a session needs of the main frame that holds it: the message line, the status-bar panes,
+// the socket trace, the session tabs and toolbar buttons, messages posted back to the frame, the
+// alert sound and a few facts about the window.
 //
 // The application shell implements it; tests give a fake. GUI thread only.
 
@@ -14,10 +15,40 @@ class CTermoraSessionProfile;
 class SessionFrame
 {
 public:
+    // The icons a status-bar pane can show.
+    enum class StatusIcon { None, Secure, Print };
+
+    // The message the frame posts to itself for a DDE advise: the item (0 the presentation space,
+    // 1 the cursor) and the session go with it.
+    static constexpr std::uint32_t kDdeAdviseMessage = 1253;
+    enum DdeAdviseItem : int { AdvisePresentationSpace = 0, AdviseCursor = 1 };
+    // The command id of session n's toolbar button is kSessionButtonBase + n.
+    static constexpr std::uint32_t kSessionButtonBase = 32000;
+
     virtual ~SessionFrame() = default;
 
     // Shows a text in the frame's message line.
     virtual void SetMessageText(const QString& text) = 0;
+
+    // The status bar's panes (1 secure icon, 2 screens waiting to be printed, 3 peer address,
+    // 4 indicator, 5 response time, 6 cursor position, 7 LU name or terminal type): a pane's text,
+    // its width fitted to a text, and its icon with a tooltip.
+    virtual void SetStatusPaneText(int pane, const QString& text) = 0;
+    virtual void SizeStatusPane(int pane, const QString& text) = 0;
+    virtual void SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip) = 0;
+    // The frame's clock as "HH:MM".
+    virtual QString ClockText() const = 0;
+    // Screens waiting in the print spool.
+    virtual int ScreensWaitingToPrint() const = 0;
+
+    // A session that is not on screen got new data: its tab is highlighted and its toolbar button
+    // (command id) marked.
+    virtual void HighlightSessionTab(CTermoraSession* session) = 0;
+    virtual void MarkToolbarButton(std::uint32_t commandId) = 0;
+    // Brings the session's window to the front (the profile asks for it on every update).
+    virtual void BringSessionToFront(CTermoraSession* session, bool scrolledBack) = 0;
+    // Posts kDdeAdviseMessage with the item and the session (handled later, never inside the call).
+    virtual void PostDdeAdvise(int item, CTermoraSession* session) = 0;
 
     // The frame's socket trace, or null when the frame has none. Records are written only while
     // it is open and not paused.
@@ -38,4 +69,11 @@ public:
 
     // Menu, toolbar and status bar visibility for the shown session's profile.
     virtual void ApplySessionBars(const CTermoraSessionProfile& profile) = 0;
+
+    // Runs a command id as a menu command now, before returning (a macro's general command, which
+    // must be done before the macro goes on).
+    virtual void SendCommand(std::uint32_t id, std::intptr_t parameter) = 0;
+    // Starts a script file for the session, bound to it and without a parent script; false when
+    // it could not be started (the script has told the user why).
+    virtual bool StartScript(CTermoraSession* session, const QString& fileName) = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 namespace sessiontext {
+constexpr std::uint16_t AttnKeyStringInvalid = 20416;   // "3270 Attn key string '%s' is invalid ..."
+constexpr std::uint16_t SysreqKeyStringInvalid = 20417; // "3270 Sysreq key string '%s' is invalid ..."
 constexpr std::uint16_t ErrorOnSession = 20476;        // "Session %d (%s) %s"
 constexpr std::uint16_t TlsInitFailed = 20477;         // "SSL/TLS initialization failed: %s."
 constexpr std::uint16_t HandshakeFailure = 20479;      // "%s handshake failure: %s."
@@ -16,10 +18,26 @@ constexpr std::uint16_t TlsNotOffered = 20485;         // "Host %s port %d did n
 constexpr std::uint16_t CannotCreateSocket = 20491;    // "Failed to create new socket: %s"
 constexpr std::uint16_t HostUnreachable = 20492;       // "Host %s port %d is unreachable"
 constexpr std::uint16_t TerminalTypeRejected = 20493;  // "The host rejected terminal type %s. ..."
+constexpr std::uint16_t MacroNotFound = 20494;         // "Macro '%s' not found"
+constexpr std::uint16_t InvalidMacroKey = 20495;       // "Invalid key name in macro: <%s>"
 constexpr std::uint16_t TryingToConnect = 20496;       // "Trying to connect to %s port %d"
 constexpr std::uint16_t ConnectedTo = 20497;           // "Connected to %s port %d"
 constexpr std::uint16_t ConnectedFrom = 20498;         // "Connected from %s port %d"
 constexpr std::uint16_t SecondsUntilReconnect = 20499; // "Seconds until automatic reconnect: %d"
 constexpr std::uint16_t NotConnected = 20500;          // "Not connected"
+constexpr std::uint16_t ScreensWaitingToPrint = 20501; // "%d screen(s) waiting to be printed"
+// The parts of a 3270 field attribute's tooltip.
+constexpr std::uint16_t FieldProtected = 20562;        // "protected"
+constexpr std::uint16_t FieldUnprotected = 20563;      // "unprotected"
+constexpr std::uint16_t FieldAutoskip = 20564;         // ", autoskip"
+constexpr std::uint16_t FieldNumeric = 20565;          // ", numeric"
+constexpr std::uint16_t FieldHighIntensity = 20566;    // ", high intensity"
+constexpr std::uint16_t FieldSelectable = 20567;       // ", selectable"
+constexpr std::uint16_t FieldNonDisplay = 20568;       // ", non-display"
+constexpr std::uint16_t FieldMdtOn = 20569;            // ", MDT on"
+constexpr std::uint16_t FieldBlink = 20570;            // ", blink"
+constexpr std::uint16_t FieldReverse = 20571;          // ", reverse"
+constexpr std::uint16_t FieldUnderscore = 20572;       // ", underscore"
+constexpr std::uint16_t FieldSoSiCreation = 20574;     // ", SO/SI creation enabled"
 constexpr std::uint16_t ProtocolNotSupported = 20647;  // "protocol version not supported"
 } // namespace sessiontext

@@ -1,6 +1,8 @@
 #include "termora/engine/SessionStrings.h"
 
 const platform::StringTableEntry kSessionStrings[] = {
+    {20416, "3270 Attn key string '%s' is invalid - using default (%s)"},
+    {20417, "3270 Sysreq key string '%s' is invalid - using default (%s)"},
     {20476, "Session %d (%s) %s"},
     {20477, "SSL/TLS initialization failed: %s."},
     {20479, "%s handshake failure: %s."},
@@ -12,11 +14,26 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20491, "Failed to create new socket: %s"},
     {20492, "Host %s port %d is unreachable"},
     {20493, "The host rejected terminal type %s. Continue in NVT mode?"},
+    {20494, "Macro '%s' not found"},
+    {20495, "Invalid key name in macro: <%s>"},
     {20496, "Trying to connect to %s port %d"},
     {20497, "Connected to %s port %d"},
     {20498, "Connected from %s port %d"},
     {20499, "Seconds until automatic reconnect: %d"},
     {20500, "Not connected"},
+    {20501, "%d screen(s) waiting to be printed"},
+    {20562, "protected"},
+    {20563, "unprotected"},
+    {20564, ", autoskip"},
+    {20565, ", numeric"},
+    {20566, ", high intensity"},
+    {20567, ", selectable"},
+    {20568, ", non-display"},
+    {20569, ", MDT on"},
+    {20570, ", blink"},
+    {20571, ", reverse"},
+    {20572, ", underscore"},
+    {20574, ", SO/SI creation enabled"},
 };
 
 const std::size_t kSessionStringCount = sizeof(kSessionStrings) / sizeof(kSessionStrings[0]);

@@ -2,8 +2,14 @@
 // A named keystroke macro as the settings store keeps it, in its own file "<name>.mac" in the data
 // folder, one section "Macro", read and written only through the application's profile functions
 // with the file's full path.
+//
+// The macro text is what a user typed: plain characters ("<<" for one "<"), key tokens "<name>"
+// or "<name number>" naming a key function, a general command or a control sequence, and pauses
+// "<,>" of one second per comma. Recording appends to it while the recording flag is set; replay
+// reads it token by token with NextToken.
 
 #include <QString>
+#include <cstdint>
 
 class CTermoraMacro
 {
@@ -18,6 +24,26 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
 
+    const QString& GetText() const { return m_text; }
+    void SetText(const QString& text) { m_text = text; }
+
+    // Set while the macro records: the session appends keystrokes only then.
+    bool IsRecording() const { return m_recording; }
+    void SetRecording(bool recording) { m_recording = recording; }
+    // A typed character: itself ("<<" for "<"), a control character as "<^X>" (the character
+    // plus 64).
+    void RecordChar(char16_t character);
+    // A key function of the family (0: a general command): "<name>", a numbered cursor position
+    // (50000 and up) as "<CursorTo n>", an id below 256 of a terminal family as a character; -1
+    // nothing; an id without a name "<>".
+    void RecordKey(int functionId, std::uint32_t family);
+
+    // The token of the text at the position, which moves past it; an empty token at the end. A
+    // token is a run of plain characters ("<<" ends a run with one "<") or, at a single "<", a
+    // whole key token with its brackets (">>" inside stands for ">"); an unclosed "<" runs to the
+    // end of the text.
+    QString NextToken(int& position) const;
+
     // The file name (no folder); made once from the name and "mac".
     QString GetFilePath();
 
@@ -30,4 +56,6 @@ private:
     QString m_name;
     bool m_modified = false;
     QString m_fileName;
+    QString m_text;
+    bool m_recording = false;
 };

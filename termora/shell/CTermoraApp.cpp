@@ -91,10 +91,6 @@ QRegularExpression filePattern(const QString& wildcard)
 
 } // namespace
 
-CTermoraApp::CTermoraApp() = default;
-
-CTermoraApp::~CTermoraApp() = default;
-
 std::uint32_t CTermoraApp::GetPreferences()
 {
     return GetPolicy(QStringLiteral("Preferences"), 0xFFFFFFFFu);

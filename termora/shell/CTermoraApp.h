@@ -5,18 +5,120 @@
 // failed settings write to the user, the administrator policies, the data, install and current folders, the program version and the texts of the SSH
 // client's error codes. main() creates it after the QApplication; every part of the program reaches
 // the settings through its profile functions.
+//
+// It also starts and ends the program: construction counts the instance in the section all of
+// the user's instances share; InitInstance enforces MaxInstances, adds the private fonts, loads
+// the settings store, creates the printer thread object, reads the command line and creates the
+// main frame; the destructor undoes it in order. And it serves the small application services:
+// the current printer, alerts, help, the message text and the default screen font.
+//
+// The WinHLLAPI kernel objects (shared memory and its lock) come with the WinHLLAPI server; the
+// user-interface languages and the news check with their own work: each has its place in
+// InitInstance.
 
 #include "platform/AppBase.h"
+#include "termora/model/PrinterChoice.h"
+#include "termora/model/ProfileFont.h"
+#include "termora/shell/AppMainFrame.h"
+#include "termora/shell/CLocalFonts.h"
+#include "termora/shell/InstanceSection.h"
+#include "termora/shell/TermoraCommandLine.h"
 
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class CPrinterThreadSCS;
+class CTermoraPersistentData;
 
 class CTermoraApp : public platform::AppBase
 {
 public:
+    // The help context of the frame's own help (the manual's start page).
+    static constexpr std::uint32_t kFrameHelpContext = 0x200C9;
+
+    // Counts this instance into the shared instance section and takes its serial.
     CTermoraApp();
+    // Deletes the main frame, the settings store and the printer thread object, counts the
+    // instance out and removes the private fonts.
     ~CTermoraApp() override;
+
+    // ---- Start-up ----
+
+    // arguments: the program's argument vector. Nonzero when the program is to run its message
+    // loop; 0 when start-up ended: MaxInstances reached (the last main window is brought to the
+    // front and handed the arguments), the settings store not loaded, or no frame created.
+    int InitInstance(const QStringList& arguments, const AppMainFrame::Factory& createFrame);
+
+    // This instance's serial (1 upwards; 0 when the instance section could not be used), used to
+    // order the windows of the instances.
+    int GetInstanceSerial() const { return m_instances.Serial(); }
+    // The live instances of this user, this one included.
+    int GetInstanceCount() { return m_instances.Count(); }
+
+    const TermoraCommandLine& GetCommandLine() const { return m_commandLine; }
+    CTermoraPersistentData* GetPersistentData() const { return m_store.get(); }
+    CPrinterThreadSCS* GetPrinterThread() const { return m_printerThread.get(); }
+    AppMainFrame* GetMainFrame() const { return m_frame.get(); }
+    const CLocalFonts& GetLocalFonts() const { return m_fonts; }
+    // The running program file; its folder ends in '/'.
+    QString GetProgramPath() const { return m_programPath; }
+    QString GetProgramFolder() const { return m_programFolder; }
+    // The local help file: the install folder's "WTermora.chm".
+    QString GetHelpFilePath() const { return m_helpFilePath; }
+
+    // ---- Application services ----
+
+    // The current printer; nonzero when one is selected.
+    int GetPrinterSelection(QString& name, bool& landscape, std::uint16_t& paperTray) const;
+    // Makes an installed printer current, with the orientation and, when above 0, the paper tray;
+    // the settings store keeps it. 0 (and the current printer unchanged) for a printer that is not
+    // installed.
+    int SelectPrinterByName(const QString& name, bool landscape, std::uint16_t paperTray);
+    // The print setup dialog on the current printer (command 57606).
+    void OnFilePrintSetup();
+
+    // The system sound of a message-box icon kind (0, 16, 32, 48, 64); the simple beep when it
+    // cannot be played.
+    void PlayAlert(unsigned kind);
+    // "SystemDefault", "SystemHand", ... for those kinds; empty for any other.
+    static QString AlertSoundAlias(unsigned kind);
+
+    // Opens help at a help context: the online manual (at the context's topic when it has one),
+    // or with the policy DisableOnlineHelp the local help file when it exists.
+    void WinHelp(std::uint32_t data, unsigned command = 1);
+    // The online manual's address for a help context.
+    static QString OnlineHelpAddress(std::uint32_t data);
+
+    // Shows the text in the main frame's message pane, when the frame exists.
+    void SetMessageText(const QString& text);
+    // Rebuild the main frame's macro and script menus, when the frame exists.
+    void UpdateMacroMenus();
+    void UpdateScriptMenus();
+
+    // The default screen font for this screen; returns its point size.
+    int GetDefaultScreenFont(ProfileFont& font) const;
+    // The same for a screen of that size: above 800 x 600 "Courier New" 14 points bold, exactly
+    // 800 x 600 "Terminal" 14 points, else the system's fixed font. A face that is not installed
+    // becomes the system's fixed font family at the same size and weight.
+    static int DefaultScreenFontFor(const QSize& screen, ProfileFont& font);
+
+    // What the services do on the desktop; tests replace it.
+    struct Desktop
+    {
+        // Plays a system sound by alias; false when nothing was played.
+        std::function<bool(const QString& alias)> playSound;
+        std::function<void()> beep;
+        // Opens an address or a document with the desktop's application; false on failure.
+        std::function<bool(const QString& address)> open;
+        // Whether a printer of that name is installed.
+        std::function<bool(const QString& printer)> printerInstalled;
+    };
+    void SetDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
 
     // The Preferences policy value, or 0xFFFFFFFF when it is set nowhere.
     std::uint32_t GetPreferences();
@@ -68,9 +170,26 @@ private:
     std::optional<std::uint32_t> preferencesPolicy();
     bool preferencesBit(std::uint32_t bit);
     QString resolveDataPath();
+    bool instancesExceeded();
+    void takeHandOver(const QStringList& arguments);
+    static Desktop systemDesktop();
 
     // The settings store's Preferences word; empty until the store sets it.
     std::optional<std::uint32_t> m_preferencesWord;
     // The data folder once worked out (GetDataPath).
     QString m_dataFolder;
+
+    InstanceSection m_instances;
+    CLocalFonts m_fonts;
+    QString m_programPath;
+    QString m_programFolder;
+    QString m_installFolder;
+    QString m_helpFilePath;
+    TermoraCommandLine m_commandLine;
+    std::unique_ptr<CTermoraPersistentData> m_store;
+    std::unique_ptr<CPrinterThreadSCS> m_printerThread;
+    std::unique_ptr<AppMainFrame> m_frame;
+    // The current printer (none until one is selected).
+    std::optional<PrinterChoice> m_printer;
+    Desktop m_desktop;
 };

@@ -6,6 +6,12 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20360, "\nWARNING! Windows may not allow you to save changes to your session settings in the "
             "existing location ('%s'). You should move all your configuration files to the "
             "preferred location: '%s'"},
+    // Main frame and session slots
+    {20393, "There are still %d sessions active.\nPlease close all sessions before terminating %s."},
+    {20394, "There are still %d sessions active.\nAre you sure you want to exit?"},
+    {20399, "Unable to open trace file '%s': %s"},
+    {20401, "Can't start session %s - all sessions in use."},
+    {20402, "Can't start session %s - session %d in use."},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

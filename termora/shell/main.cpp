@@ -1,20 +1,21 @@
-// Termora's program entry. For now it opens the empty main window; the application shell grows
-// around it.
+// Termora's program entry: the application object starts the program and, when it is to run,
+// the message loop runs until the main window is gone.
 #include "common/CommonStrings.h"
 #include "platform/StringTable.h"
 #include "termora/model/ColorStrings.h"
 #include "termora/model/KeyStrings.h"
 #include "termora/engine/SessionStrings.h"
 #include "termora/model/StoreStrings.h"
+#include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/TermoraStrings.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The settings live under the maker's and the product's names.
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Termora"));
     platform::StringTable::install(kCommonStrings, kCommonStringCount);
@@ -23,10 +24,10 @@ int main(int argc, char** argv)
     platform::StringTable::install(kStoreStrings, kStoreStringCount);
     platform::StringTable::install(kSessionStrings, kSessionStringCount);
     platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+
     CTermoraApp termora;
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Termora"));
-    frame.resize(800, 600);
-    frame.show();
+    if (termora.InitInstance(QApplication::arguments(), &CMainFrame::Create) == 0)
+        return 0;
+    // The loop ends with the last window; the application object then ends the program.
     return app.exec();
 }

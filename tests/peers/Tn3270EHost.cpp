@@ -176,10 +176,25 @@ const char* Tn3270EHost::Run()
         return "no answer to the host's FUNCTIONS REQUEST";
     m_negotiation.push_back(unit);
 
-    // The records and the marker in one write.
+    // The records and the marker in one write; with answers, the client's record comes between.
     QByteArray records;
     for (const QByteArray& record : m_script.records)
         records += Escaped(record) + char(kIac) + char(kEor);
+    if (!m_script.answers.empty()) {
+        if (!Send(records))
+            return "send failed";
+        records.clear();
+        for (;;) {
+            if (!NextUnit(unit))
+                return "no 3270-DATA record from the client";
+            m_afterRecords.push_back(unit);
+            if (unit.kind == Unit::Record && !unit.bytes.isEmpty() && unit.bytes[0] == 0x00)
+                break;
+        }
+        m_clientRecord = unit.bytes;
+        for (const QByteArray& record : m_script.answers)
+            records += Escaped(record) + char(kIac) + char(kEor);
+    }
     records += QByteArray() + char(kIac) + char(kDo) + char(kMarkerOption);
     if (!Send(records))
         return "send failed";

@@ -35,6 +35,9 @@ public:
         QByteArray functions;
         // Whole TN3270E records (header and data), unframed.
         std::vector<QByteArray> records;
+        // When given: after the records the host waits for the client's first 3270-DATA record
+        // (an AID), keeps it, and sends these records before the marker.
+        std::vector<QByteArray> answers;
     };
 
     explicit Tn3270EHost(Script script);
@@ -46,6 +49,8 @@ public:
     const Unit& tn3270EAnswer() const { return m_optionAnswer; }
     const std::vector<Unit>& negotiation() const { return m_negotiation; }
     const std::vector<Unit>& afterRecords() const { return m_afterRecords; }
+    // The client's 3270-DATA record the answers replied to (header included), once finished.
+    const QByteArray& clientRecord() const { return m_clientRecord; }
 
     // The option the marker asks for.
     static constexpr std::uint8_t kMarkerOption = 99;
@@ -64,4 +69,5 @@ private:
     Unit m_optionAnswer {Unit::Command};
     std::vector<Unit> m_negotiation;
     std::vector<Unit> m_afterRecords;
+    QByteArray m_clientRecord;
 };

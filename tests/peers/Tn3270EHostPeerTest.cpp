@@ -174,4 +174,47 @@ TEST_F(Tn3270EHostPeerTest, RecordsAreAnsweredWithTheirSequenceNumbers)
     }
 }
 
+// The round trip of a 3270 screen: the host sends a screen with an input field, the session
+// types into it and presses Enter, the host gets the AID, the cursor address and the field, and
+// its answer unlocks the keyboard.
+TEST_F(Tn3270EHostPeerTest, TypedFieldGoesToTheHostWithEnterAndTheAnswerUnlocks)
+{
+    // "NAME" protected at 0, an input field at 6-15 with the cursor at 6, a protected field at 16.
+    const QByteArray screen = Header(kData3270, kNoResponse, 1)
+        + RecordBytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13, 0x11,
+                       0x40, 0xD0, 0x1D, 0x60});
+    // The answer: "OK" at row 1, keyboard restored.
+    const QByteArray answer = Header(kData3270, kNoResponse, 2)
+        + RecordBytes({0xF1, 0xC2, 0x11, 0xC1, 0x50, 0xD6, 0xD2});
+    Tn3270EHost::Script script {"TERMLU1", RecordBytes({kFunctionBindImage}), {}, {answer}};
+    script.records = {Header(kDataBindImage, kNoResponse, 0) + kBind, screen};
+    Tn3270EHost host(std::move(script));
+    ASSERT_NE(host.port(), 0u);
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    session = bed.MakeSession();
+    session->capture = false;
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return session->Tn3270().IsFieldAttribute(5) || session->IsMarkedForClosing(); },
+        kWaitMs))
+        << host.failure() << " / " << session->StatusMessage().toStdString();
+    ASSERT_EQ(session->CursorAddress(), 6);
+
+    for (const char16_t c : u"abc")
+        if (c)
+            session->TypeCharacter(c);
+    session->ExecuteKeyFunction(32913); // Enter
+    EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::WaitingForHost);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() || session->IsMarkedForClosing(); }, kWaitMs))
+        << host.failure();
+    ASSERT_STREQ(host.failure(), "");
+
+    // Header, Enter, cursor address 9, SBA to 6, "abc" in EBCDIC.
+    EXPECT_EQ(host.clientRecord().toHex(' ').toStdString(),
+              "00 00 00 00 00 7d 40 c9 11 40 c6 81 82 83");
+    EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::NotLocked);
+    EXPECT_EQ(session->GetRowText(1), QStringLiteral("OK\r\n"));
+}
+
 } // namespace

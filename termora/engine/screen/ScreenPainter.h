@@ -38,7 +38,8 @@ public:
     virtual void DrawText(int x, int y, int characterWidth, const QString& text, QRgb textColour,
                           QRgb background) = 0;
     virtual void FillRect(const QRect& rect, QRgb colour) = 0;
-    // A line `width` pixels wide from `from` to `to`, both ends included.
+    // A line `width` pixels wide from `from` to `to`, both ends included; the extra pixels of a
+    // wider line lie right of a vertical line and below a horizontal one.
     virtual void DrawLine(QPoint from, QPoint to, QRgb colour, int width = 1) = 0;
     // A filled polygon without an outline.
     virtual void FillPolygon(const QPoint* points, int count, QRgb colour) = 0;

@@ -19,6 +19,7 @@
 #include "termora/engine/screen/ScreenPainter.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -84,7 +85,8 @@ public:
     void DrawLineGraphics(int column, int row, int glyph, QRgb foreground, QRgb background,
                           std::uint16_t flags);
 
-    // The selection in cells (left, top inclusive; right, bottom exclusive), or none.
+    // The selection in cells, or none: x() and y() are the left column and top row, width() and
+    // height() the count of columns and rows (so x() + width() is the exclusive right column).
     void SetSelection(std::optional<QRect> cells) { m_selection = cells; }
     const std::optional<QRect>& Selection() const { return m_selection; }
     bool RubberBandSelection() const;
@@ -125,6 +127,18 @@ private:
         std::uint16_t flags = 0;
         bool allBlank = true;
     };
+
+    bool CellInDirtyRect(int column, int row, std::uint16_t flags) const;
+    // One character's cell of a segment with the flags, in pixels.
+    QSize SegmentCell(std::uint16_t flags) const;
+    // The colour a blank shows (its background) and, with underscore or top mark, its line colour.
+    void BlankColours(QRgb foreground, QRgb background, std::uint16_t flags, QRgb& shown,
+                      QRgb& line) const;
+    // A blank with these colours and flags would look the same in the run.
+    bool LooksAlikeAsBlank(const TextRun& run, QRgb foreground, QRgb background,
+                           std::uint16_t flags) const;
+    // Inverts the part of the cells (screen columns, rows) that lies in an inverted selection.
+    void InvertSelectedPart(int screenColumn, int screenColumns, int row, int rows);
 
     Settings m_settings;
     ScreenPainter* m_painter = nullptr;

@@ -27,7 +27,7 @@ public:
     int ProxyType() const { return int(m_proxyType); }
     std::int64_t NextKeepAlive() const { return m_nextKeepAlive; }
     std::int32_t KeepAliveInterval() const { return m_keepAliveInterval; }
-    std::size_t TypeAheadSize() const { return m_typeAhead.size(); }
+    std::size_t TypeAheadSize() const { return std::size_t(m_typeAhead.Capacity()); }
     bool StatusLineShown() const { return m_statusLineShown; }
     void Attach(SessionView* view) { m_view = view; }
 };

@@ -45,6 +45,7 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     EXPECT_EQ((session.get()->*table.GetTextAt)(4, 1, text, nullptr, 0x20000), 1);
     EXPECT_EQ(text, QStringLiteral("C"));
 
+    // The status text is the status line's (operator information), not the message line's.
     session->ShowStatusMessage(QStringLiteral("Ready"));
     ScreenTextArea area;
     area.width = 3;
@@ -52,8 +53,9 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     area.lineEnds = true;
     area.statusText = true;
     EXPECT_EQ((session.get()->*table.GetText)(area), 3 + 2 + 80 + 2);
-    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->StatusMessage().leftJustified(80)
-                             + QStringLiteral("\r\n"));
+    ASSERT_EQ(session->StatusLine().size(), 80);
+    EXPECT_FALSE(session->StatusLine().contains(QStringLiteral("Ready")));
+    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->StatusLine() + QStringLiteral("\r\n"));
 }
 
 } // namespace

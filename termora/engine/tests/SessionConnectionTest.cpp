@@ -134,10 +134,16 @@ public:
         return ScheduleCall(seconds, static_cast<SessionRoutine>(&ConnSession::Count));
     }
 
-    void SetBlinkingContent(bool blinking) { m_blinkingContent = blinking; }
+    void SetBlinkingContent(bool blinking)
+    {
+        if (blinking)
+            m_renderer.NoteBlinkingPresent();
+        else
+            m_renderer.ClearBlinkingPresent();
+    }
     // As after an earlier connection of the session.
     void MarkConnected() { m_hasConnected = true; }
-    bool BlinkPhase() const { return m_blinkPhase; }
+    bool BlinkPhase() { return m_renderer.BlinkPhase(); }
     void WriteOnScreen(const QString& text) { WriteHostText(text); }
     // Where OnConnected leaves a session connected to a command proxy.
     void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }

@@ -13,12 +13,15 @@
 //                                TN3270E: the functions whose codes follow, agreed as the host
 //                                requests them), and what the session answered is dropped
 //   PROFILE <member> <value>     sets a profile member (TerminalOptions, Rows, Columns,
-//                                TelnetTerminalType, LUname, LanguageFile: a code page file
-//                                relative to this folder, loaded with the settings, so only
-//                                before INIT); before INIT it applies to the session INIT makes,
-//                                after it at once
+//                                TelnetTerminalType, LUname, TypeAheadBufferSize, LanguageFile: a
+//                                code page file relative to this folder, loaded with the
+//                                settings, so only before INIT); before INIT it applies to the
+//                                session INIT makes, whose settings are then applied as attaching
+//                                applies them; after INIT it applies at once
 //   HOST <bytes>                 one received chunk
 //   TYPE "<text>"                the characters typed one by one
+//   KEY <name>                   a key function of the session's family by its name ("Enter",
+//                                "PF3", "Tab"), through the session's key path
 // and, indented under a command, what must hold after it:
 //   ?row <n> = "<text>"          the row's text without trailing blanks
 //   ?cursor <row>,<col>          the cursor's address
@@ -36,6 +39,10 @@
 // Bytes are hex pairs and quoted texts, mixed freely: ff fa 18 00 "vt220" ff f0. In quotes \r \n
 // \t \a \b \e \0 \\ \" and \xHH are escapes; other characters are their UTF-8 bytes.
 #include "testsupport/SessionTestSupport.h"
+
+#include "platform/MessagePump.h"
+
+#include "termora/model/CTermoraStatic.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +82,7 @@ struct Expectation
 
 struct Command
 {
-    enum Kind { Init, Profile, Host, Type };
+    enum Kind { Init, Profile, Host, Type, Key };
     Kind kind = Host;
     int line = 0;
     TerminalFamily family = 0;
@@ -235,6 +242,10 @@ const std::map<QString, ProfileSetter>& ProfileMembers()
          [](CTermoraSessionProfile& p, const QString& v) { p.TelnetTerminalType = v; }},
         {QStringLiteral("LUname"),
          [](CTermoraSessionProfile& p, const QString& v) { p.LUname = v; }},
+        {QStringLiteral("TypeAheadBufferSize"),
+         [](CTermoraSessionProfile& p, const QString& v) {
+             p.TypeAheadBufferSize = std::int16_t(v.toInt());
+         }},
         // A code page file named relative to the fixture folder.
         {QStringLiteral("LanguageFile"),
          [](CTermoraSessionProfile& p, const QString& v) {
@@ -298,6 +309,13 @@ bool ParseCommand(const QString& text, Command& command, QString& error)
     if (word == u"TYPE") {
         command.kind = Command::Type;
         return ParseText(rest, command.value, error);
+    }
+    if (word == u"KEY") {
+        command.kind = Command::Key;
+        command.value = rest;
+        if (rest.isEmpty())
+            error = QStringLiteral("KEY needs a key-function name");
+        return !rest.isEmpty();
     }
     error = QStringLiteral("unknown command ") + word;
     return false;
@@ -422,7 +440,8 @@ std::vector<FixtureCase> ReadFixtureFile(const QString& path)
     for (FixtureCase& fixture : cases) {
         if (fixture.error.isEmpty()
             && (fixture.commands.empty() || fixture.commands.front().kind == Command::Host
-                || fixture.commands.front().kind == Command::Type)) {
+                || fixture.commands.front().kind == Command::Type
+                || fixture.commands.front().kind == Command::Key)) {
             fixture.error = QStringLiteral("a case makes its session with INIT first");
             fixture.errorLine = fixture.line;
         }
@@ -468,10 +487,9 @@ public:
                 for (const Command* profile : pending)
                     ApplyProfile(*m_bed.profile, *profile);
                 m_session = m_bed.MakeSession();
-                // The code page is loaded with the settings, as attaching the session does.
-                if (std::any_of(pending.begin(), pending.end(), [](const Command* profile) {
-                        return profile->member == u"LanguageFile";
-                    }))
+                // Profile members set before INIT apply with the settings (code page, type-ahead
+                // ring), as attaching the session does.
+                if (!pending.empty())
                     m_session->OnSettingsChanged();
                 pending.clear();
                 m_session->PretendConnected();
@@ -494,6 +512,15 @@ public:
                 for (QChar character : command.value)
                     m_session->TypeCharacter(character.unicode());
                 break;
+            case Command::Key: {
+                const int id =
+                    CTermoraStatic::GetFunctionIdByName(m_session->CurrentFamily(), command.value);
+                if (id < 0)
+                    failures.push_back({command.line, "no key function " + command.value.toStdString()});
+                else
+                    m_session->ExecuteKeyFunction(id);
+                break;
+            }
             }
             if (m_session)
                 Check(command, m_bed.frame.alerts.size() - alertsBefore, failures);
@@ -525,6 +552,9 @@ private:
         } else {
             m_session->Receive(bytes);
         }
+        // What the session posted meanwhile (the type-ahead replay) runs before the checks, as
+        // the program's event loop runs it after the socket event.
+        platform::pumpMessages();
     }
 
     void Check(const Command& command, std::size_t alerts, std::vector<Failure>& failures)

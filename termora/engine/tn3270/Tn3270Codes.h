@@ -36,8 +36,19 @@ constexpr std::uint8_t OrderRepeatToAddress = 0x3C;
 
 // Field attribute bits.
 constexpr std::uint8_t FaProtected = 0x20;
+constexpr std::uint8_t FaNumeric = 0x10;
 constexpr std::uint8_t FaModified = 0x01;
 constexpr std::uint8_t FaForced = 0x40; // always set in a stored field attribute
+// Display bits: 0x00 and 0x04 normal, 0x08 intensified (selectable with 0x04), 0x0C non-display.
+constexpr std::uint8_t FaDisplayMask = 0x0C;
+constexpr std::uint8_t FaIntensified = 0x08;
+constexpr std::uint8_t FaNonDisplay = 0x0C;
+
+// Characters with a meaning of their own in the buffer.
+constexpr std::uint8_t CharBlank = 0x40;
+constexpr std::uint8_t CharDup = 0x1C;
+constexpr std::uint8_t CharFieldMark = 0x1E;
+constexpr std::uint16_t DoubleByteBlank = 0x4040;
 
 // Extended attribute types.
 constexpr std::uint8_t XaAll = 0x00;

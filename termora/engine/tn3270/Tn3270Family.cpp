@@ -86,6 +86,16 @@ int Tn3270Family::ProcessRecord(int length, const std::uint8_t* bytes)
 {
     if (length <= 0 || !bytes)
         return 0;
+    // The keys typed ahead while the host had the keyboard are replayed once it gives it back.
+    const bool wasLocked = KeyboardLocked();
+    const int result = ProcessRecordData(length, bytes);
+    if (wasLocked && !KeyboardLocked())
+        m_session.KeyboardUnlocked();
+    return result;
+}
+
+int Tn3270Family::ProcessRecordData(int length, const std::uint8_t* bytes)
+{
     if (Tn3270EOn()) {
         // A record too short for its header carries nothing to act on.
         if (length < int(m_state.lastHeader.size()))
@@ -175,11 +185,14 @@ int Tn3270Family::ProcessCommand(const std::uint8_t* bytes, int length)
         break;
     case CmdReadBuffer:
     case CmdReadBufferSna:
+        SendPositiveResponse();
+        ReadBuffer(m_state.currentAid);
+        return 1;
     case CmdReadModified:
     case CmdReadModifiedSna:
     case CmdReadModifiedAll:
-        // The answer itself is the keyboard half's.
         SendPositiveResponse();
+        ReadModified(m_state.currentAid, true, true);
         return 1;
     case CmdEraseAllUnprotected:
     case CmdEraseAllUnprotectedSna:
@@ -801,7 +814,7 @@ void Tn3270Family::SendNegativeResponse(int code)
 void Tn3270Family::RejectCommand(int error)
 {
     m_state.lastError = error;
-    InhibitKeyboard(KeyboardLockReason::ProgramCheck);
+    InhibitKeyboard(KeyboardLockReason::ProgramCheck, true);
     SendNegativeResponse(error == ErrorCommandReject ? 0 : 2);
 }
 
@@ -833,10 +846,13 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
                     return 0;
             } else if (field[4] == CmdReadModifiedAll || field[4] == CmdReadModifiedSna
                        || field[4] == CmdReadBufferSna) {
-                // The answer itself is the keyboard half's.
                 if (!responded)
                     SendPositiveResponse();
                 responded = true;
+                if (field[4] == CmdReadBufferSna)
+                    ReadBuffer(m_state.currentAid);
+                else
+                    ReadModified(m_state.currentAid, false, true);
             }
             break;
         case SfEraseReset:

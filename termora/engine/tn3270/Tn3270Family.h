@@ -23,10 +23,13 @@
 
 #include "termora/engine/tn3270/Tn3270State.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <span>
 
+class ScreenPainter;
+class ScreenRenderer;
 class SessionServices;
 struct HllRequestArea;
 struct ScreenCell;
@@ -94,10 +97,6 @@ public:
     // position (address 0 when there is none, or on an unformatted screen after clearing it).
     void EraseInput();
 
-    // The keyboard lock; the 3270 keyboard decides when to set and clear it.
-    void InhibitKeyboard(KeyboardLockReason reason) { m_state.lockReason = reason; }
-    void RestoreKeyboard() { m_state.lockReason = KeyboardLockReason::NotLocked; }
-
     // In double-byte mode: -1 a shift-out cell, -2 a shift-in cell, 1 and 2 the first and second
     // half of a double-byte character, else 0. A cell is double-byte when, walking back within its
     // field, a shift-out comes before any shift-in, or it lies in a run of double-byte character
@@ -140,19 +139,6 @@ public:
 
     // ---- How a cell is drawn (Tn3270FamilyCells.cpp) ----
 
-    // Drawing flags of a cell.
-    enum DrawFlag : int {
-        DrawBlink = 0x0001,
-        DrawReverse = 0x0002,
-        DrawUnderline = 0x0004,
-        DrawNonDisplay = 0x0008,
-        DrawIntensified = 0x0080,
-        DrawSpecialCharacter = 0x0100, // DUP and Field Mark
-        DrawUnprotected = 0x0200,      // TerminalOptions 0x400 marks unprotected fields
-        DrawGraphicEscape = 0x0400,
-        DrawFieldAttribute = 0x0800,
-        DrawDoubleByte = 0x1000,
-    };
     // Entries of the 3270 colour table.
     enum ColourEntry : int {
         ColourUniform = 0,
@@ -163,7 +149,8 @@ public:
         ColourAttributeCharacter = 6,
         Colour3279Default = 7,
     };
-    // The drawing flags and colours of a cell. Colours are colour-table entries: the foreground
+    // The drawing flags (drawflag::, termora/engine/screen/DrawFlags.h; ColumnSeparator marks
+    // unprotected fields when TerminalOptions asks for it) and colours of a cell. Colours are colour-table entries: the foreground
     // is `foregroundEntry`'s foreground colour (its background colour when
     // `foregroundFromBackground`), the background `backgroundEntry`'s background colour (its
     // foreground colour when `backgroundFromForeground`, as a background code asks).
@@ -198,10 +185,121 @@ public:
     int FindField(int address, char first, char second) const;
 
     // ---- Painting, field tooltips and selection erase (Tn3270FamilyPaint.cpp) ----
+
+    // The Paint slot, inside a paint or print pass of the renderer: every cell in row order
+    // through DrawCellRun (DrawLineGraphics for line-drawing graphic-escape cells), then the
+    // pending run; field attribute cells as blanks in the attribute character's colours, or with
+    // DisplayOptions ShowAttributes as "@" with the field's tooltip (not when printing). A blink
+    // pass draws only the blinking cells. Afterwards the alarm the last write asked for sounds
+    // once. `model3279` selects the colours of the 3279.
+    void Paint(ScreenRenderer& renderer, bool model3279);
+    // Cells changed outside a paint (typing): nothing is drawn here; the screen is marked
+    // changed and the session notified, so that the DDE advise goes out and the view repaints
+    // them from the cell buffer.
+    void DrawCells(int start, int attributeAddress, int count);
+    // The tooltip of a field attribute cell at the row and column (0-based): "row, column, "
+    // (1-based) and the field's properties.
+    static QString FieldInfoText(int row, int column, const ScreenCell& attributeCell);
+    // The character a graphic-escape code is drawn with: the graphic-escape set's character when
+    // it has one and the painter's selected font a glyph for it, else the fallback byte (a letter,
+    // a symbol, or a line-drawing code below 0x20 or a digit). Codes below 0x40 give a blank.
+    static char16_t MapGraphicEscape(std::uint8_t code, ScreenPainter& painter);
+    // The EraseSelection slot: after an undo snapshot, the selected cells of unprotected fields
+    // (attribute cells excluded) become blanks and their fields' MDT is set.
+    void EraseSelection();
     // -- end of painting --
 
     // ---- Keyboard, host answers (Read Buffer, Read Modified) and paste (Tn3270FamilyKeys.cpp,
     // Tn3270FamilyRead.cpp, Tn3270FamilyPaste.cpp) ----
+
+    // The 3270 key functions by id (the 3270 key-function table's ids).
+    enum KeyId : int {
+        KeyAttn = 32900,
+        KeyBackspace = 32901,
+        KeyBacktab = 32902,
+        KeyCentSign = 32903,
+        KeyClear = 32904,
+        KeyCursorDown = 32905,
+        KeyCursorLeft = 32906,
+        KeyCursorRight = 32907,
+        KeyCursorUp = 32908,
+        KeyDelete = 32910,
+        KeyDup = 32911,
+        KeyFieldEnd = 32912,
+        KeyEnter = 32913,
+        KeyEraseEof = 32914,
+        KeyEraseInput = 32915,
+        KeyFieldMark = 32916,
+        KeyHome = 32917,
+        KeyInsert = 32918,
+        KeyNewline = 32919,
+        KeyPA1 = 32920,
+        KeyPA2 = 32921,
+        KeyPA3 = 32922,
+        KeyPF1 = 32923,
+        KeyPF24 = 32946,
+        KeyReset = 32947,
+        KeySystemRequest = 32948,
+        KeyTab = 32949,
+        KeyTestRequest = 32950,
+        KeyFastCursorDown = 32951,
+        KeyFastCursorLeft = 32952,
+        KeyFastCursorRight = 32953,
+        KeyFastCursorUp = 32954,
+        KeyCursorSelect = 32955,
+        KeyCursorMove = 32956,
+        KeyWordLeft = 32957,
+        KeyWordRight = 32958,
+        KeyWordDelete = 32959,
+        KeyInsertOn = 32960,
+        KeyWordLeftAny = 32961,
+        KeyWordRightAny = 32962,
+        KeyNull = 32963,
+        KeyHotspot = 33306,
+        KeyEditSelectWord = 33308,
+        KeyEditSelectField = 33311,
+        KeyEditSelectEof = 33312,
+        KeyCursorTo = 50000, // CursorTo: the id minus this is the address
+    };
+
+    // The KeyFunction slot: NVT line mode, the attention-type keys (which first empty the
+    // type-ahead ring), then the key now or into the type-ahead ring while the keyboard is locked.
+    void KeyFunction(int functionId);
+    // Runs a key function now; 1 when the id is one of the family's, else 0.
+    int DispatchKey(int functionId);
+    // The Character slot: types a character at the cursor by the field's rules; 1 when typed.
+    int TypeChar(char16_t character);
+    // The MouseAction slot: a key function at a cell the mouse names.
+    int MouseAction(int functionId, int column, int row);
+    // The SetCursor slot: the address wrapped into the screen; with `updateDisplay` the caret and
+    // the status line follow.
+    int SetCursor(int address, bool updateDisplay);
+    // The cursor moved by a signed amount with wrap-around, without a display update.
+    void MoveCursorBy(int amount);
+
+    // Inbound records. Read Modified: AID, cursor address and, for each modified field, SBA and
+    // (with data) its characters; key-initiated it locks the keyboard until the host answers.
+    void ReadModified(std::uint8_t aid, bool hostInitiated, bool withData);
+    // Read Buffer: AID, cursor address and every cell, fields as SF or SFE orders.
+    void ReadBuffer(std::uint8_t aid);
+    // The short read of PA keys and Clear: the AID alone; locks the keyboard.
+    void SendShortRead(std::uint8_t aid);
+
+    // The keyboard lock. InhibitKeyboard always sounds the keyboard alert and locks only when
+    // forced or KeyboardOptions asks operator errors to lock. RestoreKeyboard (the host's answer)
+    // unlocks unless a data-stream error waits for Reset; ResetKeyboard is the Reset key.
+    void InhibitKeyboard(KeyboardLockReason reason, bool force);
+    void RestoreKeyboard();
+    void ResetKeyboard();
+    bool KeyboardLocked() const { return m_state.lockReason != KeyboardLockReason::NotLocked; }
+
+    // Shifts the cells after the address one to the left up to the next field attribute
+    // (`wholeField`) or the end of the row, a null into the freed cell, MDT set; the last address
+    // shifted.
+    int DeleteChar(int address, bool wholeField);
+
+    // The PasteText slot: the text typed by the paste mode of EditOptions.
+    void Paste(const QString& text);
     // -- end of keyboard --
 
     int ScreenSize() const;
@@ -216,6 +314,7 @@ private:
         std::uint8_t bytes[9] {};
     };
 
+    int ProcessRecordData(int length, const std::uint8_t* bytes);
     int ProcessCommand(const std::uint8_t* bytes, int length);
     int Write(const std::uint8_t* bytes, int length);
     int ProcessStructuredFields(const std::uint8_t* bytes, int length);
@@ -242,6 +341,63 @@ private:
     // ---- painting's private members ----
     // -- end of painting's private members --
     // ---- keyboard's private members ----
+    // The key functions with rules of their own (Tn3270FamilyKeys.cpp).
+    void Tab(bool updateDisplay);
+    void Backtab();
+    void Backspace();
+    void Delete();
+    void EraseEof();
+    void WordDelete();
+    void CursorSelect();
+    void Enter();
+    void Home();
+    void Newline();
+    void FieldEnd();
+    void WordLeft(bool any);
+    void WordRight(bool any);
+    // Attn and SysReq: the hex text of the profile or the application, else the default.
+    void SendAttentionBytes(bool sysReq);
+    void Attention();
+    void SysRequest();
+    // Selects within the row from the field's first character (or the cell) to the cell before
+    // the next attribute; false on an attribute cell.
+    bool SelectField(int column, int row, bool toEnd);
+    // NVT line mode (TN3270E state 4): keys and characters edit the line the host gets at Enter.
+    void NvtLineKey(int functionId);
+    int NvtLineChar(char16_t character);
+    // Single-byte and double-byte typing at the cursor (cursor checks done); 1 when typed.
+    int PlaceSingleByte(std::uint8_t code);
+    int PlaceDoubleByte(std::uint16_t code, int kind, bool fieldDbcs);
+    // Makes room for `count` cells at the address in insert mode (shift right within the field);
+    // false when the field has no room.
+    bool InsertRoom(int address, int count);
+    // After typing: auto-skip over attributes and the cursor placed.
+    void AfterTyping(int next);
+    // Whether the cell lies in an unprotected field and is not an attribute.
+    bool IsUnprotectedCell(int address) const;
+    // Where the address's field ends: the next field attribute after it, or -1 on an
+    // unformatted screen.
+    int FieldLimit(int address) const;
+    // What both inbound records of an AID share: lock, insert mode, response clock.
+    bool StartAid(std::uint8_t aid, bool hostInitiated);
+    // One character of a Read Modified or Read Buffer: 0x08 first for a graphic escape.
+    void AppendCharacter(const ScreenCell& cell);
+    // SA orders before a character in character reply mode when its attributes changed.
+    void AppendSetAttributes(const ScreenCell& cell, ScreenCell& last);
+    bool CharacterReplyMode() const;
+    bool ExtendedReplyMode() const;
+    void EndAnswer();
+
+    // Paste (Tn3270FamilyPaste.cpp): one character typed at the cursor through the session's key
+    // path; false when refused.
+    bool PasteCharacter(char16_t character, int& highest);
+
+    // The text typed in NVT line mode, one byte per character.
+    QByteArray m_nvtLine;
+    // An undo snapshot was taken since the history was last dropped (typing takes one first).
+    bool m_historySaved = false;
+    // A paste types: cells are not repainted per character.
+    bool m_pasting = false;
     // -- end of keyboard's private members --
 
     SessionServices& m_session;

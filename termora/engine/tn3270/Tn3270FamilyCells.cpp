@@ -4,6 +4,7 @@
 
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/screen/DrawFlags.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -45,22 +46,22 @@ Tn3270Family::CellLook Tn3270Family::GetCellAttributes(int attributeAddress, int
 
     if (!isAttributeCell) {
         if (highlighting == tn3270::HlBlink)
-            look.flags |= DrawBlink;
+            look.flags |= drawflag::Blink;
         else if (highlighting == tn3270::HlReverse)
-            look.flags |= DrawReverse;
+            look.flags |= drawflag::Reverse;
         else if (highlighting == tn3270::HlUnderscore)
-            look.flags |= DrawUnderline;
+            look.flags |= drawflag::Underscore;
         if (Effective(cell.loadedSet, field, &ScreenCell::loadedSet))
-            look.flags |= DrawGraphicEscape;
+            look.flags |= drawflag::GraphicEscape;
         if (Effective(cell.characterSet, field, &ScreenCell::characterSet) == tn3270::CsDoubleByte)
-            look.flags |= DrawDoubleByte;
-        if ((attribute & 0x0C) == 0x08)
-            look.flags |= DrawIntensified;
-        else if ((attribute & 0x0C) == 0x0C)
-            look.flags |= DrawNonDisplay;
-        if (look.flags & DrawBlink) {
+            look.flags |= drawflag::DoubleByte;
+        if ((attribute & tn3270::FaDisplayMask) == tn3270::FaIntensified)
+            look.flags |= drawflag::Intensified;
+        else if ((attribute & tn3270::FaDisplayMask) == tn3270::FaNonDisplay)
+            look.flags |= drawflag::NonDisplay;
+        if (look.flags & drawflag::Blink) {
             if (displayOptions & dispopt::BlinkAsReverse)
-                look.flags ^= DrawReverse;
+                look.flags ^= drawflag::Reverse;
             else
                 look.blinkPresent = true;
         }
@@ -68,8 +69,8 @@ Tn3270Family::CellLook Tn3270Family::GetCellAttributes(int attributeAddress, int
 
     const bool isProtected = attribute & tn3270::FaProtected;
     if ((m_session.TerminalOptions() & termopt::IdentifyInputFields) && !isProtected)
-        look.flags |= DrawUnprotected;
-    const bool intensified = look.flags & DrawIntensified;
+        look.flags |= drawflag::ColumnSeparator;
+    const bool intensified = look.flags & drawflag::Intensified;
     int entry = intensified ? (isProtected ? ColourProtectedHigh : ColourUnprotectedHigh)
                             : (isProtected ? ColourProtectedNormal : ColourUnprotectedNormal);
     int backgroundCodeEntry = -1;
@@ -81,7 +82,7 @@ Tn3270Family::CellLook Tn3270Family::GetCellAttributes(int attributeAddress, int
             entry = chosen;
         backgroundCodeEntry = Entry3279(Effective(cell.background, field, &ScreenCell::background));
         if ((highlighting & tn3270::HlReverse) == tn3270::HlReverse)
-            look.flags |= DrawReverse;
+            look.flags |= drawflag::Reverse;
     }
 
     look.foregroundEntry = entry;
@@ -91,7 +92,7 @@ Tn3270Family::CellLook Tn3270Family::GetCellAttributes(int attributeAddress, int
     } else {
         look.backgroundEntry = entry;
     }
-    if (look.flags & DrawNonDisplay) {
+    if (look.flags & drawflag::NonDisplay) {
         look.foregroundEntry = ColourUniform;
         look.foregroundFromBackground = true;
         look.backgroundEntry = ColourUniform;

@@ -5,14 +5,13 @@
 
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/screen/ScreenPainter.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::uint8_t kDup = 0x1C;
-constexpr std::uint8_t kFieldMark = 0x1E;
 // The width of the status text that GetText appends.
 constexpr int kStatusTextLength = 80;
 
@@ -80,7 +79,7 @@ std::uint8_t BackgroundBits(std::uint8_t code)
 
 bool NonDisplay(int attribute)
 {
-    return (attribute & 0x0C) == 0x0C;
+    return (attribute & tn3270::FaDisplayMask) == tn3270::FaNonDisplay;
 }
 
 } // namespace
@@ -91,6 +90,16 @@ char16_t Tn3270Family::MapGraphicEscape(std::uint8_t code)
         return u' ';
     const std::uint8_t fallback = kGraphicEscapeFallback[code - 0x40];
     return fallback != 0x20 ? char16_t(fallback) : kGraphicEscapeText[code - 0x40];
+}
+
+char16_t Tn3270Family::MapGraphicEscape(std::uint8_t code, ScreenPainter& painter)
+{
+    if (code < 0x40)
+        return u' ';
+    const char16_t text = kGraphicEscapeText[code - 0x40];
+    if (text != u' ' && painter.HasGlyph(text))
+        return text;
+    return char16_t(kGraphicEscapeFallback[code - 0x40]);
 }
 
 int Tn3270Family::GetTextAt(int address, int count, QString& text, int& currentAttribute,
@@ -174,9 +183,9 @@ int Tn3270Family::GetTextAt(int address, int count, QString& text, int& currentA
             } else if (code == 0 || (code >= 0x0C && code <= 0x0F) || code == 0x15 || code == 0x19
                        || code == 0xFF) {
                 character = u' ';
-            } else if (code == kDup) {
+            } else if (code == tn3270::CharDup) {
                 character = u'*';
-            } else if (code == kFieldMark) {
+            } else if (code == tn3270::CharFieldMark) {
                 character = u';';
             } else {
                 character = m_session.FromHost(code);

@@ -2,6 +2,8 @@
 // the double-byte status text, over small screens built cell by cell.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
+#include "termora/engine/screen/DrawFlags.h"
+
 #include "testsupport/SessionServicesRecorder.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +111,7 @@ TEST(Tn3270CellLook, AttributeCellTakesNoHighlightingOrColour)
     Tn3270Family family(session);
 
     const F::CellLook look = family.GetCellAttributes(0, 0, true, 0);
-    EXPECT_EQ(look.flags, F::DrawUnprotected);
+    EXPECT_EQ(look.flags, drawflag::ColumnSeparator);
     EXPECT_EQ(look.foregroundEntry, F::ColourUnprotectedNormal);
     EXPECT_FALSE(look.blinkPresent);
 }

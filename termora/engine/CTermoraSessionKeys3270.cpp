@@ -1,0 +1,129 @@
+// The 3270 keyboard in the session: the forwarders of the KeyFunction, Character, MouseAction,
+// PasteText and SetCursor slots to the family (tn3270/Tn3270Family), and what the family's
+// keyboard asks of the session.
+#include "termora/engine/CTermoraSession.h"
+
+#include "common/CTermoraCodePage.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/AppBase.h"
+#include "platform/KeyIdentity.h"
+#include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
+#include "termora/model/CTermoraSessionProfile.h"
+
+// ---- The slots ----
+
+void CTermoraSession::KeyFunction3270(int functionId)
+{
+    m_tn3270.KeyFunction(functionId);
+}
+
+int CTermoraSession::TypeChar3270(char16_t character)
+{
+    return m_tn3270.TypeChar(character);
+}
+
+int CTermoraSession::MouseAction3270(int functionId, int column, int row)
+{
+    return m_tn3270.MouseAction(functionId, column, row);
+}
+
+void CTermoraSession::Paste3270(const QString& text)
+{
+    m_tn3270.Paste(text);
+}
+
+int CTermoraSession::SetCursor3270(int address, int update)
+{
+    return m_tn3270.SetCursor(address, update != 0);
+}
+
+// ---- What the 3270 keyboard asks of the session ----
+
+std::uint32_t CTermoraSession::KeyboardOptions() const
+{
+    return m_profile->KeyboardOptions;
+}
+
+std::uint8_t CTermoraSession::HeldModifiers() const
+{
+    return platform::KeyIdentity::currentModifiers();
+}
+
+void CTermoraSession::RunKeyFunction(int functionId)
+{
+    ExecuteKeyFunction(functionId);
+}
+
+int CTermoraSession::TypeKeyCharacter(char16_t character)
+{
+    return TypeCharacter(character);
+}
+
+void CTermoraSession::StartResponseClock()
+{
+    m_aidTime = platform::tickCount();
+}
+
+void CTermoraSession::StopResponseClock()
+{
+    RecordResponseTime();
+}
+
+std::uint16_t CTermoraSession::CharacterToHost(char16_t character) const
+{
+    // Before the settings load the session's code page, the built-in one.
+    static const CTermoraCodePage builtIn;
+    return (m_hostCodePage ? *m_hostCodePage : builtIn).ToHost(character);
+}
+
+QString CTermoraSession::AttentionKeyText(bool sysReq) const
+{
+    const QString& own = sysReq ? m_profile->SysreqKeyString : m_profile->AttnKeyString;
+    if (!own.isEmpty())
+        return own;
+    platform::AppBase* app = platform::AppBase::instance();
+    if (!app)
+        return QString();
+    return app->GetProfileStringEx(QStringLiteral("3270"), sysReq ? QStringLiteral("SysreqKeyString")
+                                                                  : QStringLiteral("AttnKeyString"));
+}
+
+void CTermoraSession::ShowFormattedMessage(std::uint16_t textId, const QString& first,
+                                           const QString& second)
+{
+    platform::messageBox(FormatString(LoadResourceString(textId), first, second), QString(),
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+void CTermoraSession::EndSelection()
+{
+    // A key ends the selection: its cells are repainted unselected.
+    if (m_selection.isEmpty())
+        return;
+    InvalidateSelection(false);
+    m_selection = QRect();
+}
+
+void CTermoraSession::SelectCells(const QRect& cells)
+{
+    m_selection = cells;
+    InvalidateSelection(false);
+}
+
+void CTermoraSession::SelectWordAt(int, int)
+{
+    // Word selection belongs to the selection handlers, which are not built yet.
+}
+
+bool CTermoraSession::OpenHotspot(int, int)
+{
+    // Hotspots belong to the selection handlers, which are not built yet: no cell opens one.
+    return false;
+}
+
+void CTermoraSession::AdvancePastePosition(int count)
+{
+    m_pastePosition += count;
+}

@@ -1,0 +1,93 @@
+// Screen presentation: scroll-back, for families that hold more rows than the screen shows.
+
+#include "termora/engine/CTermoraSession.h"
+
+#include "termora/engine/SessionView.h"
+
+#include <cstdlib>
+
+void CTermoraSession::Scroll(int code, int thumb)
+{
+    const int virtualRows = VirtualRows();
+    if (virtualRows <= m_rows)
+        return;
+    int lines = m_scrollBack;
+    switch (code) {
+    case ScrollLineUp:
+        lines += 1;
+        break;
+    case ScrollLineDown:
+        lines -= 1;
+        break;
+    case ScrollPageUp:
+        lines += m_rows;
+        break;
+    case ScrollPageDown:
+        lines -= m_rows;
+        break;
+    case ScrollThumbTrack:
+        lines = virtualRows - m_rows - thumb;
+        break;
+    case ScrollTop:
+        lines = virtualRows - m_rows;
+        break;
+    case ScrollBottom:
+        lines = 0;
+        break;
+    default:
+        return;
+    }
+    SetScrollBackPosition(lines);
+}
+
+void CTermoraSession::SetScrollBackPosition(int lines)
+{
+    lines = std::clamp(lines, 0, std::max(0, VirtualRows() - m_rows));
+    // The view's own scroll bar may already stand there (it moved before it told the session):
+    // the session's position decides whether anything moves.
+    if (lines == m_scrollBack)
+        return;
+    const int difference = lines - m_scrollBack;
+    const bool leavingLive = m_scrollBack == 0;
+    const bool returningLive = lines == 0;
+    m_scrollBack = lines;
+    SyncScrollBar();
+    // What was selected moves with the text.
+    if (!m_selection.isEmpty())
+        m_selection.translate(0, difference);
+    if (!m_shown || !m_view)
+        return;
+
+    if (std::abs(difference) > m_rows / 2) {
+        m_screenChanged = true;
+        m_view->InvalidateAll();
+        return;
+    }
+    if (leavingLive)
+        m_view->DestroyCursor();
+    const QPoint origin = m_view->ScreenOrigin();
+    m_view->ScrollWindow(difference * m_cellHeight,
+                         QRect(-origin.x(), -origin.y(), m_columns * m_cellWidth,
+                               m_rows * m_cellHeight));
+    m_renderer.SetBlinkPass(false);
+    m_view->UpdateNow();
+    if (leavingLive || returningLive)
+        DrawStatusLine();
+}
+
+void CTermoraSession::SyncScrollBar()
+{
+    if (m_view)
+        m_view->SetScrollPosition(VirtualRows() - m_scrollBack - m_rows);
+}
+
+void CTermoraSession::ResetScrollBack()
+{
+    m_scrollBack = 0;
+    SyncScrollBar();
+    m_screenChanged = true;
+    if (m_shown && m_view) {
+        m_view->InvalidateAll();
+        m_view->UpdateNow();
+    }
+}

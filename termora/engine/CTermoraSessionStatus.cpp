@@ -1,0 +1,178 @@
+// Screen presentation: the status text (operator information area), the status row below the
+// screen and the main frame's status-bar panes.
+
+#include "termora/engine/CTermoraSession.h"
+
+#include "common/DateHelpers.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessagePump.h"
+#include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionStringIds.h"
+#include "termora/engine/SessionView.h"
+#include "termora/engine/StatusLineText.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <openssl/ssl.h>
+
+namespace {
+
+// Status-bar panes.
+constexpr int kPaneSecure = 1;
+constexpr int kPanePrint = 2;
+constexpr int kPanePeer = 3;
+constexpr int kPaneIndicator = 4;
+constexpr int kPaneResponse = 5;
+constexpr int kPaneCursor = 6;
+constexpr int kPaneTerminal = 7;
+
+} // namespace
+
+void CTermoraSession::BuildStatusText()
+{
+    StatusLineText::Inputs in;
+    in.secured = TlsSession() != nullptr || SshMode();
+    const State3270E state = Get3270EState();
+    in.tn3270e = state != State3270EOff;
+    in.sscpLu = state == State3270ESscpLu;
+    in.scrolledBack = m_scrollBack != 0;
+    in.lockText = GetInhibitText();
+    if (m_personality.StatusText)
+        in.familyText = (this->*m_personality.StatusText)(m_cursorAddress);
+    in.sessionNumber = m_sessionNumber;
+    in.sessionName = m_name;
+    in.insertMode = m_insertMode;
+    const int columns = std::max(m_columns, 1);
+    in.cursorRow = m_cursorAddress / columns;
+    in.cursorColumn = m_cursorAddress % columns;
+    in.columns = m_columns;
+    in.responseMilliseconds = m_lastResponseTime;
+    in.clock = m_frame ? m_frame->ClockText() : QTime::currentTime().toString(u"HH:mm");
+    in.luName = m_telnet.DeviceName();
+    in.shortDate = FormatShortDate();
+    in.year = QString::number(QDate::currentDate().year());
+    m_statusLine = StatusLineText::Build(in);
+}
+
+QString CTermoraSession::GetInhibitText()
+{
+    // Only the 3270 family locks its keyboard so far.
+    if (m_personality.HostData != &CTermoraSession::Process3270Record)
+        return QString();
+    const Tn3270State& state = m_tn3270.State();
+    QString text;
+    switch (state.lockReason) {
+    case KeyboardLockReason::NotLocked:
+        return QString();
+    case KeyboardLockReason::WaitingForHost:
+        text = CTermoraStatic::GetFunctionNameForAid(m_requestedFamily, state.currentAid);
+        if (text.isEmpty())
+            text = QStringLiteral("SYSTEM");
+        break;
+    case KeyboardLockReason::SystemLock:
+        text = QStringLiteral("SYSTEM");
+        break;
+    case KeyboardLockReason::ProgramCheck:
+        text = QString::asprintf("PROG%.3d", state.lastError);
+        break;
+    case KeyboardLockReason::OperatorError:
+        text = QStringLiteral("?+");
+        break;
+    case KeyboardLockReason::FunctionMissing:
+        text = QStringLiteral("-f");
+        break;
+    case KeyboardLockReason::ProtectedCursor:
+        text = QStringLiteral("<0>");
+        break;
+    case KeyboardLockReason::NoRoomToInsert:
+        text = QStringLiteral("0>");
+        break;
+    case KeyboardLockReason::NumericField:
+        text = QStringLiteral("NUM");
+        break;
+    }
+    // While the host is awaited the status line shows the time waited so far.
+    if (state.lockReason == KeyboardLockReason::WaitingForHost
+        || state.lockReason == KeyboardLockReason::SystemLock)
+        m_lastResponseTime = platform::tickCount() - m_aidTime;
+    return QStringLiteral("X ") + text;
+}
+
+void CTermoraSession::DrawStatusLine()
+{
+    BuildStatusText();
+    if (!m_shown)
+        return;
+    if (m_profile->DisplayOptions & dispopt::StatusBar)
+        UpdateStatusPanes();
+    if (!m_statusLineShown)
+        return;
+    // Inside a screen paint the row is drawn now; elsewhere it is repainted.
+    if (m_renderer.InPass() && !m_renderer.IsPrinting())
+        m_renderer.DrawStatusRow(m_statusLine);
+    else
+        InvalidateStatusLine();
+}
+
+void CTermoraSession::InvalidateStatusLine()
+{
+    if (!m_shown || !m_view || !m_statusLineShown)
+        return;
+    const QPoint origin = m_view->ScreenOrigin();
+    m_view->InvalidateRect(QRect(-origin.x(), m_rows * m_cellHeight + 1 - origin.y(),
+                                 m_columns * m_cellWidth, m_cellHeight));
+}
+
+void CTermoraSession::UpdateStatusPanes()
+{
+    if (!m_frame)
+        return;
+    QString indicator = m_statusLine.mid(8, 11).trimmed();
+    if (indicator.isEmpty() && m_insertMode)
+        indicator = QStringLiteral("INS");
+    m_frame->SetStatusPaneText(kPaneIndicator, indicator);
+    m_frame->SetStatusPaneText(kPaneResponse, m_statusLine.mid(56, 9));
+    m_frame->SetStatusPaneText(kPaneCursor, m_statusLine.mid(49, 6).trimmed());
+
+    const State3270E state = Get3270EState();
+    QString terminal;
+    if (state == State3270ENvt || m_currentFamily == kFamilyNvt)
+        terminal = QStringLiteral("NVT");
+    else if (state == State3270ESscpLu)
+        terminal = QStringLiteral("SSCP-LU");
+    else if (!m_telnet.DeviceName().isEmpty())
+        terminal = m_telnet.DeviceName();
+    else
+        terminal = m_telnet.TerminalType();
+    m_frame->SetStatusPaneText(kPaneTerminal, terminal);
+    m_frame->SizeStatusPane(kPaneTerminal, terminal);
+
+    m_frame->SetStatusPaneText(kPanePeer, m_peerAddress);
+    m_frame->SizeStatusPane(kPanePeer, m_peerAddress);
+
+    if (SSL* tls = TlsSession())
+        m_frame->SetStatusIcon(kPaneSecure, SessionFrame::StatusIcon::Secure,
+                               QString::fromLatin1(SSL_get_cipher_name(tls)));
+    else if (SshMode())
+        m_frame->SetStatusIcon(kPaneSecure, SessionFrame::StatusIcon::Secure, QString());
+    else
+        m_frame->SetStatusIcon(kPaneSecure, SessionFrame::StatusIcon::None, QString());
+
+    const int waiting = m_frame->ScreensWaitingToPrint();
+    if (waiting > 0) {
+        const QString count = QString::number(waiting);
+        m_frame->SetStatusIcon(
+            kPanePrint, SessionFrame::StatusIcon::Print,
+            FormatString(LoadResourceString(sessiontext::ScreensWaitingToPrint), waiting));
+        m_frame->SetStatusPaneText(kPanePrint, count);
+        m_frame->SizeStatusPane(kPanePrint, count);
+    } else {
+        m_frame->SetStatusIcon(kPanePrint, SessionFrame::StatusIcon::None, QString());
+        m_frame->SetStatusPaneText(kPanePrint, QString());
+    }
+}

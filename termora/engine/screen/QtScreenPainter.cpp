@@ -1,0 +1,180 @@
+#include "termora/engine/screen/QtScreenPainter.h"
+
+#include "termora/engine/screen/ScreenFonts.h"
+
+#include <QBrush>
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The rubber band's grey.
+constexpr QRgb kRubberBand = 0xFFC0C0C0;
+
+} // namespace
+
+QtScreenPainter::QtScreenPainter(QPainter& painter, const ScreenFonts& fonts, QPoint origin)
+    : m_painter(painter), m_fonts(fonts), m_origin(origin)
+{
+    SelectFont(Font::Normal);
+}
+
+void QtScreenPainter::SelectFont(Font font)
+{
+    m_font = font;
+    m_painter.setFont(m_fonts.Get(font));
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const int wide = metrics.horizontalAdvance(QChar(u'M'));
+    m_fixedAdvance = wide == metrics.horizontalAdvance(QChar(u'i')) ? wide : 0;
+}
+
+QSize QtScreenPainter::TextExtent(const QString& text)
+{
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+bool QtScreenPainter::HasGlyph(char32_t character)
+{
+    return m_painter.fontMetrics().inFontUcs4(static_cast<uint>(character));
+}
+
+void QtScreenPainter::DrawText(int x, int y, int characterWidth, const QString& text,
+                               QRgb textColour, QRgb background)
+{
+    if (text.isEmpty())
+        return;
+    const QPoint at = QPoint(x, y) - m_origin;
+    const int cellHeight = m_fonts.CellSizeOf(m_font).height();
+    const int count = static_cast<int>(text.size());
+    m_painter.fillRect(QRect(at.x(), at.y(), count * characterWidth, cellHeight),
+                       QColor::fromRgba(background));
+    m_painter.setPen(QColor::fromRgba(textColour));
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const int baseline = at.y() + metrics.ascent();
+
+    // One call when every character of the font advances by exactly one cell (and the text is
+    // plain Latin, which such a font draws one cell each).
+    const bool latin = std::all_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c.unicode() < 0x0250; });
+    if (m_fixedAdvance == characterWidth && latin) {
+        m_painter.drawText(QPoint(at.x(), baseline), text);
+        return;
+    }
+    int column = 0;
+    for (qsizetype i = 0; i < text.size(); ++column) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const QString character = text.mid(i, length);
+        // A glyph narrower than its cell sits in the middle of it.
+        const int advance = metrics.horizontalAdvance(character);
+        const int offset = advance < characterWidth ? (characterWidth - advance) / 2 : 0;
+        m_painter.drawText(QPoint(at.x() + column * characterWidth + offset, baseline), character);
+        i += length;
+    }
+}
+
+void QtScreenPainter::FillRect(const QRect& rect, QRgb colour)
+{
+    m_painter.fillRect(rect.translated(-m_origin), QColor::fromRgba(colour));
+}
+
+void QtScreenPainter::DrawLine(QPoint from, QPoint to, QRgb colour, int width)
+{
+    const QPoint a = from - m_origin;
+    const QPoint b = to - m_origin;
+    const int w = std::max(width, 1);
+    const QColor c = QColor::fromRgba(colour);
+    if (a.y() == b.y()) {
+        m_painter.fillRect(QRect(std::min(a.x(), b.x()), a.y(), std::abs(b.x() - a.x()) + 1, w), c);
+        return;
+    }
+    if (a.x() == b.x()) {
+        m_painter.fillRect(QRect(a.x(), std::min(a.y(), b.y()), w, std::abs(b.y() - a.y()) + 1), c);
+        return;
+    }
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(c);
+    pen.setWidth(w);
+    pen.setCapStyle(Qt::SquareCap);
+    m_painter.setPen(pen);
+    m_painter.drawLine(a, b);
+    m_painter.restore();
+}
+
+void QtScreenPainter::FillPolygon(const QPoint* points, int count, QRgb colour)
+{
+    if (points == nullptr || count < 3)
+        return;
+    QPolygon polygon;
+    polygon.reserve(count);
+    for (int i = 0; i < count; ++i)
+        polygon.append(points[i] - m_origin);
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(QColor::fromRgba(colour));
+    m_painter.drawPolygon(polygon);
+    m_painter.restore();
+}
+
+void QtScreenPainter::InvertRect(const QRect& rect)
+{
+    // Devices without raster operations (a PDF or a printer) cannot invert: the selection is then
+    // not shown on them.
+    const QPaintEngine* engine = m_painter.paintEngine();
+    if (engine == nullptr || !engine->hasFeature(QPaintEngine::RasterOpModes))
+        return;
+    const QPainter::CompositionMode mode = m_painter.compositionMode();
+    m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_painter.fillRect(rect.translated(-m_origin), Qt::black);
+    m_painter.setCompositionMode(mode);
+}
+
+void QtScreenPainter::DrawRubberBand(const QRect& rect)
+{
+    const QRect r = rect.translated(-m_origin);
+    if (r.isEmpty())
+        return;
+    const QColor grey = QColor::fromRgba(kRubberBand);
+    m_painter.fillRect(r, QBrush(grey, Qt::BDiagPattern));
+    // A frame 2 pixels wide inside the rectangle.
+    const int frame = std::min({2, r.width(), r.height()});
+    m_painter.fillRect(QRect(r.left(), r.top(), r.width(), frame), grey);
+    m_painter.fillRect(QRect(r.left(), r.bottom() - frame + 1, r.width(), frame), grey);
+    m_painter.fillRect(QRect(r.left(), r.top(), frame, r.height()), grey);
+    m_painter.fillRect(QRect(r.right() - frame + 1, r.top(), frame, r.height()), grey);
+}
+
+QRect QtScreenPainter::ClipBox() const
+{
+    QRect box;
+    if (m_painter.hasClipping())
+        box = m_painter.clipBoundingRect().toAlignedRect();
+    else if (const QPaintDevice* device = m_painter.device())
+        box = QRect(0, 0, device->width(), device->height());
+    return box.translated(m_origin);
+}
+
+int QtScreenPainter::ColourCount() const
+{
+    const QPaintDevice* device = m_painter.device();
+    if (device == nullptr)
+        return 0;
+    const int depth = device->depth();
+    if (depth <= 1)
+        return 2;
+    if (depth >= 24)
+        return 1 << 24;
+    const int indexed = device->colorCount();
+    return indexed > 0 ? indexed : 1 << depth;
+}

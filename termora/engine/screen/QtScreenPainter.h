@@ -1,0 +1,47 @@
+#pragma once
+// QtScreenPainter: the screen renderer's drawing operations on a QPainter, with the session's
+// fonts.
+//
+// Coordinates come in screen pixels and are moved by the origin (the view's scroll origin, the
+// print offset) before drawing. Text is drawn character by character at its cell unless the
+// font's advance already equals the cell width, so the cells stay aligned whatever the font.
+
+#include "termora/engine/screen/ScreenPainter.h"
+
+class QPainter;
+class ScreenFonts;
+
+class QtScreenPainter : public ScreenPainter
+{
+public:
+    // `origin` is subtracted from every coordinate (the screen pixel that lands on the device's
+    // (0, 0)).
+    QtScreenPainter(QPainter& painter, const ScreenFonts& fonts, QPoint origin = {});
+
+    void SetOrigin(QPoint origin) { m_origin = origin; }
+    QPoint Origin() const { return m_origin; }
+
+    void SelectFont(Font font) override;
+    Font SelectedFont() const override { return m_font; }
+    QSize TextExtent(const QString& text) override;
+    bool HasGlyph(char32_t character) override;
+
+    void DrawText(int x, int y, int characterWidth, const QString& text, QRgb textColour,
+                  QRgb background) override;
+    void FillRect(const QRect& rect, QRgb colour) override;
+    void DrawLine(QPoint from, QPoint to, QRgb colour, int width = 1) override;
+    void FillPolygon(const QPoint* points, int count, QRgb colour) override;
+    void InvertRect(const QRect& rect) override;
+    void DrawRubberBand(const QRect& rect) override;
+
+    QRect ClipBox() const override;
+    int ColourCount() const override;
+
+private:
+    QPainter& m_painter;
+    const ScreenFonts& m_fonts;
+    QPoint m_origin;
+    Font m_font = Font::Normal;
+    // The selected font's advance of one character, when all of them share it; else 0.
+    int m_fixedAdvance = 0;
+};

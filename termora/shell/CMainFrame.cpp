@@ -1,0 +1,426 @@
+#include "termora/shell/CMainFrame.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/ShellCommands.h"
+#include "platform/AppBase.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/shell/CTermoraApp.h"
+#include "termora/shell/CTermoraView.h"
+#include "termora/shell/FramePlacement.h"
+#include "termora/shell/SessionTabs.h"
+#include "termora/shell/SessionWindowList.h"
+#include "termora/shell/ShellMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTime>
+
+namespace {
+
+constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
+constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
+constexpr std::uint16_t IDS_TRACE_OPEN_FAILED = 20399;
+
+// The program's build date as "Dec 14 2026" (the compiler pads a one-digit day with a blank).
+QString buildDateText()
+{
+    return QString::fromLatin1(__DATE__).simplified();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText,
+                       const TermoraCommandLine& commandLine, QWidget* parent)
+    : QMainWindow(parent),
+      m_store(store),
+      m_versionText(versionText),
+      m_commandLine(commandLine),
+      m_slots(store.configuration.maximumSessions),
+      m_tabsShown((store.configuration.preferences & ProgramConfiguration::kNoSessionTabs) == 0),
+      m_document(*this)
+{
+    setObjectName(QStringLiteral("Orvane:Termora"));
+    if (store.configuration.preferences & ProgramConfiguration::kAlwaysOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    // The Host menu: the window list goes above Exit. The other menus come with the menu commands.
+    m_hostMenu = menuBar()->addMenu(QStringLiteral("&Host"));
+    QAction* exitAction = m_hostMenu->addAction(QStringLiteral("E&xit"));
+    exitAction->setData(shellmsg::ID_APP_EXIT);
+    QObject::connect(m_hostMenu, &QMenu::triggered, this, [this](QAction* action) {
+        RunCommand(SessionWindowList::CommandOf(action));
+    });
+    QObject::connect(m_hostMenu, &QMenu::aboutToShow, this, [this] {
+        SessionWindowList::UpdateEntries(*m_hostMenu, m_slots);
+    });
+
+    m_messagePane = new QLabel(this);
+    m_messagePane->setObjectName(QStringLiteral("MessagePane"));
+    statusBar()->addWidget(m_messagePane, 1);
+    statusBar()->setMinimumHeight(20);
+
+    if (m_tabsShown) {
+        m_tabs = new SessionTabs(
+            (store.configuration.preferences & ProgramConfiguration::kSessionTabsAbove) != 0, this);
+        m_tabs->onSelected = [this](int index) {
+            if (CTermoraSession* session = m_slots.AtTabIndex(index))
+                ActivateSession(session);
+        };
+        setCentralWidget(m_tabs);
+    }
+    // The terminal view: it shows the active session and takes its input.
+    auto* view = new CTermoraView(this, QStringLiteral("Termora %1").arg(m_versionText));
+    SetView(view, view);
+    view->setFocus();
+
+    setWindowTitle(QStringLiteral("Termora %1").arg(m_versionText));
+    resize(800, 600);
+    post(shellmsg::WM_STARTUP_CONTINUE);
+}
+
+CMainFrame::~CMainFrame()
+{
+    platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
+    for (int n = 1; n <= m_slots.Capacity(); ++n) {
+        CTermoraSession* session = m_slots.At(n);
+        if (!session)
+            continue;
+        m_slots.Clear(n);
+        if (m_slots.Active() == session)
+            m_slots.SetActive(nullptr);
+        delete session;
+    }
+}
+
+std::unique_ptr<AppMainFrame> CMainFrame::Create(CTermoraApp& app)
+{
+    CTermoraPersistentData* store = app.GetPersistentData();
+    if (!store)
+        return nullptr;
+    return std::make_unique<CMainFrame>(*store, app.GetVersionText(), app.GetCommandLine());
+}
+
+void CMainFrame::SetView(QWidget* widget, SessionView* view)
+{
+    QWidget* old = m_viewWidget;
+    m_viewWidget = widget;
+    m_view = view;
+    if (m_tabs) {
+        m_tabs->SetView(widget);
+    } else {
+        if (old)
+            takeCentralWidget();
+        setCentralWidget(widget);
+    }
+    if (old && old != widget)
+        delete old;
+}
+
+std::uint32_t CMainFrame::Preferences() const
+{
+    return m_store.configuration.preferences;
+}
+
+bool CMainFrame::RunCommand(std::uint32_t id, std::intptr_t parameter)
+{
+    if (SessionWindowList::IsEntry(id, m_slots.Capacity())) {
+        if (CTermoraSession* session = m_slots.At(int(id - SessionWindowList::kEntryBase)))
+            ActivateSession(session);
+        else
+            PlayAlert(0);
+        return true;
+    }
+    switch (id) {
+    case shellmsg::ID_NEXT_SESSION:
+        ActivateNextSession();
+        return true;
+    case shellmsg::ID_PREVIOUS_SESSION:
+        ActivatePreviousSession();
+        return true;
+    case shellmsg::ID_APP_EXIT:
+        close();
+        return true;
+    default:
+        // Key-function commands and others the view handles.
+        if (auto* target = dynamic_cast<platform::CommandTarget*>(m_viewWidget))
+            return target->onCommand(id, platform::kCommandNotify,
+                                     reinterpret_cast<void*>(parameter));
+        return false;
+    }
+}
+
+bool CMainFrame::onCommand(std::uint32_t id, int code, void* extra)
+{
+    if (code != platform::kCommandNotify)
+        return false;
+    return RunCommand(id, reinterpret_cast<std::intptr_t>(extra));
+}
+
+std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    auto* session = reinterpret_cast<CTermoraSession*>(lParam);
+    switch (msg) {
+    case shellmsg::WM_STARTUP_CONTINUE:
+        OnStartupContinue();
+        return 0;
+    case shellmsg::WM_APPLY_SETTINGS:
+        for (int n = 1; n <= m_slots.Capacity(); ++n) {
+            if (CTermoraSession* open = m_slots.At(n))
+                open->OnSettingsChanged();
+        }
+        return 0;
+    case shellmsg::WM_CLOSE_SESSION:
+        // The pointer is only compared until it is known to be an open session.
+        if (m_slots.IsOpen(session) && session->IsMarkedForClosing())
+            CloseSession(session);
+        return 0;
+    case shellmsg::WM_DDE_ADVISE_ITEM:
+    case shellmsg::WM_SWITCH_TO_SSH:
+        // The DDE server and the SSH client take these up; until then they are dropped.
+        return 0;
+    case shellmsg::WM_COMMAND:
+        RunCommand(std::uint32_t(wParam), lParam);
+        return 0;
+    case shellmsg::WM_CLOSE:
+        close();
+        return 0;
+    default:
+        return platform::MessageWindow::onMessage(msg, wParam, lParam);
+    }
+}
+
+void CMainFrame::onTimer(std::uint32_t id)
+{
+    if (id != shellmsg::kClockTimerId) {
+        // A script's timer; no script owns it, so it is stopped.
+        platform::MessageWindow::killTimer(id);
+        return;
+    }
+    // The slot is read afresh for each number: a tick may run the message loop, and a session
+    // closed meanwhile is simply no longer there.
+    for (int n = 1; n <= m_slots.Capacity(); ++n) {
+        if (CTermoraSession* session = m_slots.At(n))
+            session->OnTimerTick(CTermoraSession::kTickTimerId);
+    }
+    PostMarkedSessions();
+}
+
+void CMainFrame::PostMarkedSessions()
+{
+    for (int n = 1; n <= m_slots.Capacity(); ++n) {
+        CTermoraSession* session = m_slots.At(n);
+        if (session && session->IsMarkedForClosing())
+            PostCloseSession(session);
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_slots.OpenCount() > 0) {
+        const std::uint32_t preferences = Preferences();
+        if (preferences & kSessionsNotClosedByUser) {
+            platform::messageBox(FormatString(LoadResourceString(IDS_SESSIONS_STILL_ACTIVE),
+                                              m_slots.OpenCount(), "Termora"),
+                                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+            event->ignore();
+            return;
+        }
+        if (preferences & ProgramConfiguration::kConfirmTerminateWhileConnected) {
+            const int answer = platform::messageBox(
+                FormatString(LoadResourceString(IDS_CONFIRM_EXIT), m_slots.OpenCount()), QString(),
+                platform::MB_YESNO | platform::MB_ICONQUESTION, this);
+            if (answer != platform::IDYES) {
+                event->ignore();
+                return;
+            }
+        }
+        for (int n = 1; n <= m_slots.Capacity(); ++n) {
+            if (CTermoraSession* session = m_slots.At(n))
+                CloseSession(session);
+        }
+    }
+    m_store.Save();
+    platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
+    m_closing = true;
+    event->accept();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (!m_commandLine.session.isEmpty() && m_store.FindSessionProfile(m_commandLine.session))
+            FramePlacement::Restore(*this, m_commandLine.session);
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool CMainFrame::StartTrace(const QString& path, bool append)
+{
+    const QString firstLine = FormatString(u"%s release %s built %s %s.", "Termora", m_versionText,
+                                           buildDateText(), QString::fromLatin1(__TIME__));
+    int binary = 1;
+    if (platform::AppBase* app = platform::AppBase::instance())
+        binary = app->GetProfileIntEx(QStringLiteral("Configuration"),
+                                      QStringLiteral("TraceFileBinary"), 1);
+    const int cause = m_trace.Open(path, firstLine, binary != 0, append);
+    if (cause == 0)
+        return true;
+    platform::messageBox(FormatString(LoadResourceString(IDS_TRACE_OPEN_FAILED), path,
+                                      FileExceptionText(cause)),
+                         QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+    return false;
+}
+
+// ---- AppMainFrame ----
+
+void CMainFrame::UpdateMacroMenus()
+{
+    // The macro menus come with the menu commands; there is nothing to rebuild yet.
+}
+
+void CMainFrame::UpdateScriptMenus()
+{
+    // The script menus come with the menu commands; there is nothing to rebuild yet.
+}
+
+void CMainFrame::OpenCommandLine(const TermoraCommandLine& commandLine)
+{
+    OpenCommandLineTarget(commandLine);
+}
+
+// ---- SessionFrame ----
+
+void CMainFrame::SetMessageText(const QString& text)
+{
+    m_messagePane->setText(text);
+}
+
+QLabel* CMainFrame::StatusPane(int pane)
+{
+    auto it = m_panes.find(pane);
+    if (it != m_panes.end())
+        return it->second;
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("StatusPane%1").arg(pane));
+    // Panes stand in number order right of the message pane.
+    int position = 1;
+    for (const auto& entry : m_panes) {
+        if (entry.first < pane)
+            ++position;
+    }
+    statusBar()->insertPermanentWidget(position - 1, label);
+    m_panes.emplace(pane, label);
+    return label;
+}
+
+void CMainFrame::SetStatusPaneText(int pane, const QString& text)
+{
+    StatusPane(pane)->setText(text);
+}
+
+void CMainFrame::SizeStatusPane(int pane, const QString& text)
+{
+    QLabel* label = StatusPane(pane);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
+}
+
+void CMainFrame::SetStatusIcon(int pane, StatusIcon /*icon*/, const QString& tooltip)
+{
+    StatusPane(pane)->setToolTip(tooltip);
+}
+
+QString CMainFrame::ClockText() const
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm"));
+}
+
+int CMainFrame::ScreensWaitingToPrint() const
+{
+    // Screens are spooled once print-screen is built.
+    return 0;
+}
+
+void CMainFrame::HighlightSessionTab(CTermoraSession* session)
+{
+    HighlightSessionTab(session, true);
+}
+
+void CMainFrame::MarkToolbarButton(std::uint32_t /*commandId*/)
+{
+    // The standard toolbar comes with the toolbars; there is no button to mark yet.
+}
+
+void CMainFrame::BringSessionToFront(CTermoraSession* session, bool scrolledBack)
+{
+    // A session scrolled back is repainted as it comes up.
+    if (m_slots.IsOpen(session))
+        ShowSession(session, scrolledBack);
+}
+
+void CMainFrame::PostDdeAdvise(int item, CTermoraSession* session)
+{
+    post(shellmsg::WM_DDE_ADVISE_ITEM, std::uintptr_t(item),
+         reinterpret_cast<std::intptr_t>(session));
+}
+
+void CMainFrame::PostSwitchToSsh(CTermoraSession* session)
+{
+    post(shellmsg::WM_SWITCH_TO_SSH, 0, reinterpret_cast<std::intptr_t>(session));
+}
+
+void CMainFrame::PostCloseSession(CTermoraSession* session)
+{
+    post(shellmsg::WM_CLOSE_SESSION, 0, reinterpret_cast<std::intptr_t>(session));
+}
+
+void CMainFrame::PostCommand(std::uint32_t id, std::intptr_t parameter)
+{
+    post(shellmsg::WM_COMMAND, id, parameter);
+}
+
+void CMainFrame::PlayAlert(unsigned kind)
+{
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        app->PlayAlert(kind);
+    else
+        QApplication::beep();
+}
+
+bool CMainFrame::ShowsStatusLines() const
+{
+    return true;
+}
+
+bool CMainFrame::IsMinimized() const
+{
+    return isMinimized();
+}
+
+void CMainFrame::ApplySessionBars(const CTermoraSessionProfile& /*profile*/)
+{
+    // The bars follow the session's profile once the toolbars and full screen are built.
+}
+
+void CMainFrame::SendCommand(std::uint32_t id, std::intptr_t parameter)
+{
+    RunCommand(id, parameter);
+}
+
+bool CMainFrame::StartScript(CTermoraSession* /*session*/, const QString& /*fileName*/)
+{
+    // Scripts come with the script language; none can be started yet.
+    return false;
+}

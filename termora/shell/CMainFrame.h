@@ -1,0 +1,190 @@
+#pragma once
+// CMainFrame: Termora's one top-level window.
+//
+// It owns every open session in a table of slots by session number (SessionSlotTable), binds the
+// active one to the single view, shows a tab per session while two or more are open, keeps the
+// window list of the Host menu, continues start-up once the message loop runs (the profiles marked
+// to connect at start-up, then the command line's session, host or script), ticks every session
+// once a second and closes the sessions that are marked for closing, handles the private messages
+// that sessions and other parts post to it, and owns the socket trace of all sessions.
+//
+// Its source files:
+//   CMainFrame.cpp          creation, the SessionFrame services, messages, timer, closing, trace
+//   CMainFrameSessions.cpp  opening, activating, showing and closing sessions; tabs, window list
+//   CMainFrameStartup.cpp   the start-up continuation and the command line's session text
+//
+// The document (CTermoraDoc) is the frame's member: sessions name it as their socket owner. GUI
+// thread only.
+
+#include "common/CSocketTrace.h"
+#include "platform/CommandTarget.h"
+#include "platform/MessageWindow.h"
+#include "termora/engine/SessionFrame.h"
+#include "termora/shell/AppMainFrame.h"
+#include "termora/shell/CTermoraDoc.h"
+#include "termora/shell/SessionSlotTable.h"
+#include "termora/shell/TermoraCommandLine.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CTermoraApp;
+class CTermoraPersistentData;
+class CTermoraSession;
+class CTermoraSessionProfile;
+class QLabel;
+class QMenu;
+class SessionTabs;
+class SessionView;
+
+class CMainFrame : public QMainWindow,
+                   public platform::MessageWindow,
+                   public platform::CommandTarget,
+                   public SessionFrame,
+                   public AppMainFrame
+{
+public:
+    // Preferences bits the frame reads beyond those the configuration names.
+    static constexpr std::uint32_t kSessionsNotClosedByUser = 0x2000;
+
+    // The window list, tabs and capacity follow the store's settings as they are now; start-up
+    // continues with the command line once the message loop runs.
+    CMainFrame(CTermoraPersistentData& store, const QString& versionText,
+               const TermoraCommandLine& commandLine = TermoraCommandLine(),
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The factory start-up uses (AppMainFrame::Factory).
+    static std::unique_ptr<AppMainFrame> Create(CTermoraApp& app);
+
+    // Puts the terminal view in place; `view` is what the sessions draw through (null: none yet).
+    void SetView(QWidget* widget, SessionView* view);
+    QWidget* ViewWidget() const { return m_viewWidget; }
+
+    // ---- Session slots (CMainFrameSessions.cpp) ----
+
+    // Opens a session of the profile as number n (-1: the profile's preferred number, else the
+    // lowest free one). Null when refused (the user was told) or handed to a new instance.
+    CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile);
+    // Takes the session out of its slot, activates the next one when it was shown, deletes it.
+    void CloseSession(CTermoraSession* session);
+    // Binds the session to the view; the session that was active before, or null.
+    CTermoraSession* ActivateSession(CTermoraSession* session);
+    // Brings the frame up and the session into the view (repainted when `force`).
+    CTermoraSession* ShowSession(CTermoraSession* session, bool force);
+    CTermoraSession* GetActiveSession() const { return m_slots.Active(); }
+    // The view of the active session, or null.
+    SessionView* GetActiveView() const { return m_slots.Active() ? m_view : nullptr; }
+    SessionView* GetSessionView() const { return m_view; }
+    bool IsSessionOpen(const CTermoraSession* session) const { return m_slots.IsOpen(session); }
+    int FindFreeSessionNumber() const { return m_slots.FindFreeNumber(); }
+    CTermoraSession* FindSessionByName(const QString& name) const
+    {
+        return m_slots.FindByName(name);
+    }
+    CTermoraSession* FindSessionByTopic(const QString& topic) const
+    {
+        return m_slots.FindByTopic(topic);
+    }
+    const SessionSlotTable& Slots() const { return m_slots; }
+
+    void RebuildSessionTabs();
+    void HighlightSessionTab(CTermoraSession* session, bool on);
+    void UpdateWindowMenu(QMenu& menu);
+    // Next Session and Previous Session.
+    void ActivateNextSession();
+    void ActivatePreviousSession();
+
+    SessionTabs* Tabs() const { return m_tabs; }
+    QMenu* HostMenu() const { return m_hostMenu; }
+    CTermoraDoc& Document() { return m_document; }
+    CTermoraPersistentData& Store() const { return m_store; }
+
+    // ---- Start-up (CMainFrameStartup.cpp) ----
+
+    // Runs once, when WM_STARTUP_CONTINUE arrives.
+    void OnStartupContinue();
+
+    // ---- Trace ----
+
+    // Opens the socket trace with its header line; false (the user was told) when it cannot.
+    bool StartTrace(const QString& path, bool append);
+
+    // Runs a command id as the menus do; false when no handler took it.
+    bool RunCommand(std::uint32_t id, std::intptr_t parameter = 0);
+    bool onCommand(std::uint32_t id, int code, void* extra) override;
+
+    // ---- AppMainFrame ----
+    QWidget* Window() override { return this; }
+    void UpdateMacroMenus() override;
+    void UpdateScriptMenus() override;
+    void OpenCommandLine(const TermoraCommandLine& commandLine) override;
+
+    // ---- SessionFrame ----
+    void SetMessageText(const QString& text) override;
+    void SetStatusPaneText(int pane, const QString& text) override;
+    void SizeStatusPane(int pane, const QString& text) override;
+    void SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip) override;
+    QString ClockText() const override;
+    int ScreensWaitingToPrint() const override;
+    void HighlightSessionTab(CTermoraSession* session) override;
+    void MarkToolbarButton(std::uint32_t commandId) override;
+    void BringSessionToFront(CTermoraSession* session, bool scrolledBack) override;
+    void PostDdeAdvise(int item, CTermoraSession* session) override;
+    CSocketTrace* Trace() override { return &m_trace; }
+    void PostSwitchToSsh(CTermoraSession* session) override;
+    void PostCloseSession(CTermoraSession* session) override;
+    void PostCommand(std::uint32_t id, std::intptr_t parameter) override;
+    void PlayAlert(unsigned kind) override;
+    bool ShowsStatusLines() const override;
+    bool IsMinimized() const override;
+    void ApplySessionBars(const CTermoraSessionProfile& profile) override;
+    void SendCommand(std::uint32_t id, std::intptr_t parameter) override;
+    bool StartScript(CTermoraSession* session, const QString& fileName) override;
+
+protected:
+    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam,
+                            std::intptr_t lParam) override;
+    // 101: every open session's one-second duties, then the sessions marked for closing are
+    // closed. Any other id is a script's timer.
+    void onTimer(std::uint32_t id) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // Makes a session object; tests make their own kind.
+    virtual std::unique_ptr<CTermoraSession> CreateSession(
+        std::uint16_t number, std::shared_ptr<CTermoraSessionProfile> profile);
+    // Starts another instance of the program that opens the profile (a session in a new window);
+    // false when it did not start.
+    virtual bool StartInstanceForProfile(const QString& profileName);
+
+private:
+    std::uint32_t Preferences() const;
+    // The session text and script of a command line (start-up steps 4 and 5).
+    void OpenCommandLineTarget(const TermoraCommandLine& commandLine);
+    CTermoraSession* OpenConnectionText(const QString& text);
+    // Posts WM_CLOSE_SESSION for every open session marked for closing.
+    void PostMarkedSessions();
+    QLabel* StatusPane(int pane);
+
+    CTermoraPersistentData& m_store;
+    QString m_versionText;
+    TermoraCommandLine m_commandLine;
+    SessionSlotTable m_slots;
+    // Fixed at construction: the Preferences bit "no session tabs" was clear.
+    bool m_tabsShown;
+    SessionTabs* m_tabs = nullptr;
+    QWidget* m_viewWidget = nullptr;
+    SessionView* m_view = nullptr;
+    QMenu* m_hostMenu = nullptr;
+    QLabel* m_messagePane = nullptr;
+    std::map<int, QLabel*> m_panes;
+    CSocketTrace m_trace;
+    CTermoraDoc m_document;
+    bool m_startupContinued = false;
+    bool m_firstShow = true;
+    bool m_closing = false;
+};

@@ -1,0 +1,214 @@
+// CMainFrame: opening, activating, showing and closing sessions; the tabs and the window list.
+#include "termora/shell/CMainFrame.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/ShellCommands.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionView.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilies.h"
+#include "termora/shell/FramePlacement.h"
+#include "termora/shell/SessionTabs.h"
+#include "termora/shell/SessionWindowList.h"
+#include "termora/shell/ShellMessages.h"
+
+#include <QCoreApplication>
+#include <QStatusBar>
+
+namespace {
+
+constexpr std::uint16_t IDS_ALL_SESSIONS_IN_USE = 20401;
+constexpr std::uint16_t IDS_SESSION_NUMBER_IN_USE = 20402;
+
+} // namespace
+
+std::unique_ptr<CTermoraSession> CMainFrame::CreateSession(
+    std::uint16_t number, std::shared_ptr<CTermoraSessionProfile> profile)
+{
+    return std::make_unique<CTermoraSession>(number, std::move(profile), m_store, this);
+}
+
+bool CMainFrame::StartInstanceForProfile(const QString& profileName)
+{
+    // The profile name goes as one argument of its own, so no text of it is read as an option.
+    return RunShellCommand(QStringLiteral("open"), QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("/S"), profileName}, 1, true, QString())
+        == 0;
+}
+
+CTermoraSession* CMainFrame::OpenSession(int number,
+                                         std::shared_ptr<CTermoraSessionProfile> profile)
+{
+    if (!profile)
+        return nullptr;
+    const QString name = profile->Name;
+    if (m_slots.OpenCount() == 0)
+        FramePlacement::Restore(*this, name);
+
+    if (m_slots.OpenCount() > 0 && number == -1
+        && ((Preferences() & ProgramConfiguration::kSessionInNewWindow)
+            || (profile->HostOptions & hostopt::OpenInNewWindow))
+        && StartInstanceForProfile(name)) {
+        return nullptr;
+    }
+
+    if (number == -1) {
+        const int preferred = profile->SessionNumber;
+        if (preferred >= 1 && preferred <= m_slots.Capacity() && !m_slots.At(preferred))
+            number = preferred;
+        else
+            number = m_slots.FindFreeNumber();
+        if (number == -1) {
+            platform::messageBox(FormatString(LoadResourceString(IDS_ALL_SESSIONS_IN_USE), name),
+                                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+            return nullptr;
+        }
+    }
+    if (number < 1 || number > m_slots.Capacity() || m_slots.At(number)) {
+        platform::messageBox(FormatString(LoadResourceString(IDS_SESSION_NUMBER_IN_USE), name,
+                                          number),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        return nullptr;
+    }
+
+    CTermoraSession* session = CreateSession(std::uint16_t(number), profile).release();
+    m_slots.Put(number, session);
+    UpdateWindowMenu(*m_hostMenu);
+    RebuildSessionTabs();
+
+    // The new-document step binds it to the view and lets it connect, or closes it.
+    m_document.OnNewDocument();
+    return m_slots.At(number) == session ? session : nullptr;
+}
+
+CTermoraSession* CMainFrame::ActivateSession(CTermoraSession* session)
+{
+    if (!m_slots.IsOpen(session))
+        return nullptr;
+    CTermoraSession* previous = m_slots.Active();
+    if (previous && previous != session) {
+        if (m_view)
+            m_view->DestroyCursor();
+        previous->SetShown(false);
+    }
+    m_slots.SetActive(session);
+    session->SetShown(true);
+
+    setAcceptDrops(IsFamilyIn3270Group(session->CurrentFamily()));
+    setWindowTitle(FormatString(u"%s - %s %s", session->GetTitle(), "Termora", m_versionText));
+    SetMessageText(session->StatusMessage());
+    ApplySessionBars(session->Profile());
+
+    if (m_tabs && m_slots.OpenCount() > 1) {
+        const int index = m_slots.TabIndex(session->GetSessionNumber());
+        m_tabs->Select(index);
+        m_tabs->SetHighlight(index, false);
+    }
+    if (m_view) {
+        m_view->UpdateLayout();
+        m_view->InvalidateAll();
+    }
+    return previous;
+}
+
+CTermoraSession* CMainFrame::ShowSession(CTermoraSession* session, bool force)
+{
+    if (!m_slots.IsOpen(session))
+        return nullptr;
+    if (isMinimized()) {
+        showNormal();
+        force = true;
+    }
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+        force = true;
+    }
+    if (!session->IsShown())
+        return ActivateSession(session);
+    if (force && m_view)
+        m_view->InvalidateAll();
+    return session;
+}
+
+void CMainFrame::CloseSession(CTermoraSession* session)
+{
+    if (!m_slots.IsOpen(session))
+        return;
+    const int number = session->GetSessionNumber();
+    m_slots.Clear(number);
+    FramePlacement::Save(*this, session->GetName());
+
+    RebuildSessionTabs();
+    UpdateWindowMenu(*m_hostMenu);
+
+    if (m_slots.Active() == session || session->IsShown()) {
+        if (m_view) {
+            m_view->DestroyCursor();
+            m_view->UpdateScrollBar();
+        }
+        setAcceptDrops(false);
+        session->SetShown(false);
+        m_slots.SetActive(nullptr);
+        if (m_view)
+            m_view->InvalidateAll();
+        // The next open session after this one's number becomes the shown one.
+        if (const int next = m_slots.NextNumber(number))
+            ActivateSession(m_slots.At(next));
+    }
+
+    delete session;
+
+    if (!m_slots.Active()) {
+        statusBar()->show();
+        setWindowTitle(QStringLiteral("Termora %1").arg(m_versionText));
+        SetMessageText(QString());
+    }
+    if (m_slots.OpenCount() == 0
+        && (Preferences() & ProgramConfiguration::kTerminateWithLastSession))
+        post(shellmsg::WM_CLOSE);
+}
+
+void CMainFrame::ActivateNextSession()
+{
+    const CTermoraSession* active = m_slots.Active();
+    if (const int next = m_slots.NextNumber(active ? active->GetSessionNumber() : 0))
+        ActivateSession(m_slots.At(next));
+}
+
+void CMainFrame::ActivatePreviousSession()
+{
+    const CTermoraSession* active = m_slots.Active();
+    if (const int previous = m_slots.PreviousNumber(active ? active->GetSessionNumber() : 0))
+        ActivateSession(m_slots.At(previous));
+}
+
+void CMainFrame::RebuildSessionTabs()
+{
+    if (!m_tabs)
+        return;
+    std::vector<SessionTabs::Tab> tabs;
+    for (CTermoraSession* session : m_slots.OpenSessions()) {
+        tabs.push_back({session->GetTitle(), session->GetName(),
+                        int(SessionWindowList::kEntryBase) + session->GetSessionNumber()});
+    }
+    m_tabs->Rebuild(tabs);
+    if (const CTermoraSession* active = m_slots.Active(); active && m_slots.OpenCount() > 1)
+        m_tabs->Select(m_slots.TabIndex(active->GetSessionNumber()));
+}
+
+void CMainFrame::HighlightSessionTab(CTermoraSession* session, bool on)
+{
+    if (!m_tabs || !m_slots.IsOpen(session))
+        return;
+    m_tabs->SetHighlight(m_slots.TabIndex(session->GetSessionNumber()), on);
+}
+
+void CMainFrame::UpdateWindowMenu(QMenu& menu)
+{
+    SessionWindowList::Rebuild(menu, m_slots);
+}

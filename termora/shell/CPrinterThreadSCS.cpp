@@ -1,0 +1,5 @@
+#include "termora/shell/CPrinterThreadSCS.h"
+
+CPrinterThreadSCS::CPrinterThreadSCS() = default;
+
+CPrinterThreadSCS::~CPrinterThreadSCS() = default;

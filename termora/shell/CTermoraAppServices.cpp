@@ -1,0 +1,220 @@
+// CTermoraApp: the application services (printer, alerts, help, message text, screen font).
+#include "termora/shell/CTermoraApp.h"
+
+#include "common/ShellCommands.h"
+#include "termora/model/CTermoraPersistentData.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+// The online manual's start page; a topic is appended to it as "?<topic>.htm".
+const QString kOnlineManual = QStringLiteral("https://www.orvane.com/manuals/termora/index.htm");
+
+struct HelpTopic
+{
+    std::uint32_t context;
+    const char* suffix;
+};
+
+constexpr HelpTopic kHelpTopics[] = {
+    {831, "?HID_INTERNET_CHECKMAIL.htm"},  {833, "?HID_INTERNET_PING.htm"},
+    {834, "?HID_INTERNET_FINGER.htm"},     {835, "?HID_INTERNET_LOOKUP.htm"},
+    {836, "?HID_INTERNET_WHOIS.htm"},      {900, "?HIDD_DIALOG_CONNECT.htm"},
+    {901, "?HIDD_DIALOG_FILE_TRANSFER.htm"}, {903, "?HIDD_DIALOG_KEYBOARD.htm"},
+    {905, "?HIDD_SESSION_HOST.htm"},       {906, "?HIDD_SESSION_TERMINAL.htm"},
+    {907, "?HIDD_SESSION_COLORS.htm"},     {908, "?HIDD_SESSION_PRINTER.htm"},
+    {909, "?HIDD_SESSION_DISPLAY.htm"},    {910, "?HIDD_SESSION_KEYBOARD.htm"},
+    {911, "?HIDD_SESSION_TOOLBARS.htm"},   {912, "?HIDD_CUSTOMIZE_TOOLBAR.htm"},
+    {913, "?HIDD_DIALOG_MACRO_EDITOR.htm"}, {914, "?HIDD_SESSION_FIREWALL.htm"},
+    {915, "?HIDD_PAGE_LAYOUT.htm"},        {917, "?HIDD_SESSION_SECURITY.htm"},
+    {918, "?HID_SETUP_PREFERENCES.htm"},
+};
+
+// Height of a LOGFONT of that point size on a 96 dpi screen, as the session profiles store it.
+std::int32_t logicalHeight(int points)
+{
+    return -(points * 96 + 36) / 72;
+}
+
+constexpr std::uint8_t kFixedPitchModern = 49;   // FIXED_PITCH | FF_MODERN
+
+} // namespace
+
+CTermoraApp::Desktop CTermoraApp::systemDesktop()
+{
+    Desktop desktop;
+    // No sound theme is played by alias here: every alert is the simple beep.
+    desktop.playSound = [](const QString&) { return false; };
+    desktop.beep = []() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::beep();
+    };
+    desktop.open = [](const QString& address) { return ShellOpen(address, 1) == 0; };
+    desktop.printerInstalled = [](const QString& printer) {
+        return !printer.isEmpty() && QPrinterInfo::availablePrinterNames().contains(printer);
+    };
+    return desktop;
+}
+
+// ---- Printer ----
+
+int CTermoraApp::GetPrinterSelection(QString& name, bool& landscape,
+                                     std::uint16_t& paperTray) const
+{
+    name.clear();
+    landscape = false;
+    paperTray = 0;
+    if (!m_printer)
+        return 0;
+    name = m_printer->name;
+    landscape = m_printer->landscape;
+    paperTray = m_printer->paperTray;
+    return 1;
+}
+
+int CTermoraApp::SelectPrinterByName(const QString& name, bool landscape, std::uint16_t paperTray)
+{
+    if (!m_desktop.printerInstalled || !m_desktop.printerInstalled(name))
+        return 0;
+    // Tray 0 leaves the printer's own default paper source.
+    const PrinterChoice choice{name, landscape, paperTray};
+    m_printer = choice;
+    if (m_store)
+        m_store->printer = choice;
+    return 1;
+}
+
+void CTermoraApp::OnFilePrintSetup()
+{
+    QPrinter printer;
+    if (m_printer) {
+        printer.setPrinterName(m_printer->name);
+        printer.setPageOrientation(m_printer->landscape ? QPageLayout::Landscape
+                                                        : QPageLayout::Portrait);
+    }
+    QPrintDialog dialog(&printer, m_frame ? m_frame->Window() : nullptr);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dialog.exec() != QDialog::Accepted || printer.printerName().isEmpty())
+        return;
+    const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    // The dialog does not choose a tray: the same printer keeps its tray.
+    const std::uint16_t tray =
+        m_printer && m_printer->name == printer.printerName() ? m_printer->paperTray : 0;
+    SelectPrinterByName(printer.printerName(), landscape, tray);
+}
+
+// ---- Alerts ----
+
+QString CTermoraApp::AlertSoundAlias(unsigned kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("SystemDefault");
+    case 16:
+        return QStringLiteral("SystemHand");
+    case 32:
+        return QStringLiteral("SystemQuestion");
+    case 48:
+        return QStringLiteral("SystemExclamation");
+    case 64:
+        return QStringLiteral("SystemAsterisk");
+    default:
+        return QString();
+    }
+}
+
+void CTermoraApp::PlayAlert(unsigned kind)
+{
+    const bool played = m_desktop.playSound && m_desktop.playSound(AlertSoundAlias(kind));
+    if (!played && m_desktop.beep)
+        m_desktop.beep();
+}
+
+// ---- Help ----
+
+QString CTermoraApp::OnlineHelpAddress(std::uint32_t data)
+{
+    for (const HelpTopic& topic : kHelpTopics)
+        if (topic.context == data)
+            return kOnlineManual + QLatin1String(topic.suffix);
+    return kOnlineManual;
+}
+
+void CTermoraApp::WinHelp(std::uint32_t data, unsigned /*command*/)
+{
+    if (!m_desktop.open)
+        return;
+    if (!IsOnlineHelpDisabled()) {
+        m_desktop.open(OnlineHelpAddress(data));
+        return;
+    }
+    // The local help file opens as a whole: the desktop's viewer is not addressed by topic. Help
+    // that is absent is no error.
+    if (!m_helpFilePath.isEmpty() && QFileInfo(m_helpFilePath).isFile())
+        m_desktop.open(m_helpFilePath);
+}
+
+// ---- Frame services ----
+
+void CTermoraApp::SetMessageText(const QString& text)
+{
+    if (m_frame)
+        m_frame->SetMessageText(text);
+}
+
+void CTermoraApp::UpdateMacroMenus()
+{
+    if (m_frame)
+        m_frame->UpdateMacroMenus();
+}
+
+void CTermoraApp::UpdateScriptMenus()
+{
+    if (m_frame)
+        m_frame->UpdateScriptMenus();
+}
+
+// ---- Default screen font ----
+
+int CTermoraApp::GetDefaultScreenFont(ProfileFont& font) const
+{
+    const QScreen* screen =
+        QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+    return DefaultScreenFontFor(screen ? screen->size() : QSize(), font);
+}
+
+int CTermoraApp::DefaultScreenFontFor(const QSize& screen, ProfileFont& font)
+{
+    const QFontInfo fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    font = ProfileFont();
+    font.pitchAndFamily = kFixedPitchModern;
+    int points = 0;
+    if (screen.width() > 800 && screen.height() > 600) {
+        font.faceName = QStringLiteral("Courier New");
+        font.weight = 700;
+        points = 14;
+    } else if (screen == QSize(800, 600)) {
+        font.faceName = QStringLiteral("Terminal");
+        font.weight = 400;
+        points = 14;
+    } else {
+        font.faceName = fixed.family();
+        font.weight = 400;
+        points = fixed.pointSize() > 0 ? fixed.pointSize() : 10;
+    }
+    if (!QFontDatabase::families().contains(font.faceName, Qt::CaseInsensitive))
+        font.faceName = fixed.family();
+    font.faceName.truncate(ProfileFont::kMaxFaceLength);
+    font.height = logicalHeight(points);
+    return points;
+}

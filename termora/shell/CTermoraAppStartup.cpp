@@ -1,0 +1,123 @@
+// CTermoraApp: construction, start-up and destruction.
+#include "termora/shell/CTermoraApp.h"
+
+#include "platform/ProfileStore.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/shell/CPrinterThreadSCS.h"
+#include "termora/shell/CommandLineParser.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <cstdlib>
+#include <ctime>
+
+CTermoraApp::CTermoraApp()
+    : m_desktop(systemDesktop())
+{
+    m_instances.Join();
+}
+
+CTermoraApp::~CTermoraApp()
+{
+    // The frame goes first: its sessions still reach the store and the printer thread.
+    m_frame.reset();
+    m_store.reset();
+    m_printerThread.reset();
+    m_instances.Leave();
+    // The private fonts go with m_fonts.
+}
+
+// MaxInstances of the user, else of the machine; -1 (or no usable instance section) sets no
+// limit. The count already includes this instance.
+bool CTermoraApp::instancesExceeded()
+{
+    const QString configuration = QStringLiteral("Configuration");
+    const QString name = QStringLiteral("MaxInstances");
+    int maximum = GetProfileIntEx(configuration, name, -1);
+    if (maximum == -1) {
+        const auto machine = platform::ProfileStore::instance().readNumber(
+            platform::ProfileStore::Hive::Machine, configuration, name);
+        maximum = machine ? static_cast<int>(*machine) : -1;
+    }
+    if (maximum == -1 || !m_instances.IsJoined())
+        return false;
+    return m_instances.Count() > maximum;
+}
+
+int CTermoraApp::InitInstance(const QStringList& arguments,
+                              const AppMainFrame::Factory& createFrame)
+{
+    // The user-interface languages are chosen here when they come.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    if (instancesExceeded()) {
+        // No message: the instance the user already has comes forward with this command line.
+        m_instances.HandToLastMainWindow(arguments.mid(1));
+        return 0;
+    }
+
+    m_programPath = QCoreApplication::instance()
+                        ? QCoreApplication::applicationFilePath()
+                        : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QFileInfo program(m_programPath);
+    m_programFolder = program.path() + QLatin1Char('/');
+
+    m_installFolder = GetInstallPath();
+    m_helpFilePath = m_installFolder + QStringLiteral("WTermora.chm");
+    const QString dataFolder = GetDataPath();
+
+    m_fonts.AddFolderFonts(m_programFolder);
+    m_fonts.AddFolderFonts(dataFolder);
+
+    m_store = std::make_unique<CTermoraPersistentData>(dataFolder);
+    m_store->printerInstalled = [this](const QString& name) {
+        return m_desktop.printerInstalled && m_desktop.printerInstalled(name);
+    };
+    if (m_store->Load() == 0)
+        return 0;   // the store has told the user
+    SetPreferencesWord(m_store->configuration.preferences);
+    // The printer the settings name becomes current when it is installed; otherwise the setting
+    // stays as it is, for when the printer is back.
+    if (m_store->printer) {
+        const PrinterChoice named = *m_store->printer;
+        SelectPrinterByName(named.name, named.landscape, named.paperTray);
+    }
+
+    m_printerThread = std::make_unique<CPrinterThreadSCS>();
+
+    m_commandLine = CommandLineParser::Parse(arguments);
+
+    // The frame continues start-up once the message loop runs: the profiles that connect at
+    // start-up, then the command line's session or script (StartupTarget).
+    if (createFrame)
+        m_frame = createFrame(*this);
+    if (!m_frame)
+        return 0;
+    if (!m_commandLine.hidden)
+        m_frame->Window()->show();
+
+    m_instances.PublishMainWindow(
+        [this](const QStringList& handedOver) { takeHandOver(handedOver); });
+
+    // The news check starts here when it comes.
+    return 1;
+}
+
+void CTermoraApp::takeHandOver(const QStringList& arguments)
+{
+    if (!m_frame)
+        return;
+    QWidget* window = m_frame->Window();
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+
+    TermoraCommandLine commandLine = CommandLineParser::Parse(QStringList{m_programPath} + arguments);
+    if (!commandLine.session.isEmpty() || !commandLine.script.isEmpty())
+        m_frame->OpenCommandLine(commandLine);
+}

@@ -1,0 +1,181 @@
+#pragma once
+// CTermoraView: the one terminal view of the main frame.
+//
+// It has no screen of its own: it shows the frame's active session and hands that session what it
+// receives. It paints the session from its cell buffer (or, with no session open, the caption on a
+// blue gradient), centres the screen in its client area with the margins as a gradient or solid
+// in the session's background, owns and draws the caret and the cross-hair lines, fits the font to
+// the window, keeps the vertical scroll bar in step with the scroll-back, and forwards keys (as
+// virtual keys through the session's keyboard map), characters, mouse buttons, the wheel, the
+// scroll bar, dropped files and key-function commands to the session.
+//
+// Drawing model: everything is drawn inside the paint event. The caret too: placing or hiding it
+// only marks its pixels for repainting; the paint draws the session's cells and then inverts the
+// caret rectangle (and the cross-hair lines) when the caret is shown. A blinking caret is shown
+// and hidden by a timer.
+//
+// The client area is the scroll area's viewport. Its source files:
+//   CTermoraView.cpp       construction, SessionView services, layout, font fitting, scroll bar,
+//                          commands and messages
+//   CTermoraViewPaint.cpp  the paint, margins, the no-session caption, the caret
+//   CTermoraViewInput.cpp  keys, characters, mouse, wheel, focus, drops, tooltips
+// GUI thread only.
+
+#include "platform/CommandTarget.h"
+#include "platform/MessageWindow.h"
+#include "termora/engine/SessionView.h"
+
+#include <QAbstractScrollArea>
+#include <QRegion>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class CMainFrame;
+class CTermoraSession;
+class QPainter;
+class ScreenPainter;
+
+class CTermoraView : public QAbstractScrollArea,
+                     public SessionView,
+                     public platform::MessageWindow,
+                     public platform::CommandTarget
+{
+public:
+    // Messages the view handles: wParam = session number 1..99, that session's type-ahead is
+    // replayed whether or not it is shown; re-layout.
+    static constexpr std::uint32_t WM_REPLAY_TYPEAHEAD = 1245;
+    static constexpr std::uint32_t WM_VIEW_RELAYOUT = 1252;
+    // Key-function command ranges (3270, 5250, character families) and the character keys.
+    static constexpr std::uint32_t kFirstKeyFunction3270 = 32900;
+    static constexpr std::uint32_t kLastKeyFunction3270 = 32999;
+    static constexpr std::uint32_t kFirstKeyFunction5250 = 33000;
+    static constexpr std::uint32_t kLastKeyFunction5250 = 33099;
+    static constexpr std::uint32_t kFirstKeyFunctionVt = 33100;
+    static constexpr std::uint32_t kLastKeyFunctionVt = 33299;
+    static constexpr std::uint32_t kFirstCharacterKey = 34000;
+    static constexpr std::uint32_t kLastCharacterKey = 34255;
+    // The smallest cell font fitting goes down to.
+    static constexpr int kMinimumFitHeight = 6;
+    static constexpr int kMinimumFitWidth = 4;
+
+    // `caption` is the frame title while no session is open ("Termora" and the version).
+    CTermoraView(CMainFrame* frame, const QString& caption, QWidget* parent = nullptr);
+    ~CTermoraView() override;
+
+    const QString& Caption() const { return m_caption; }
+
+    // The main frame's active session; null while there is none (or no frame). Virtual so that
+    // tests can show a session of their own.
+    virtual CTermoraSession* GetActiveSession() const;
+
+    // The centring margins, negated: the screen pixel at the client area's top-left corner.
+    QPoint GetScreenOrigin() const;
+    // The cell size that fits the client size (width, height) when the profile scales the font to
+    // the window; false when no size could be fitted (the font stays).
+    bool FitFontToWindow(int width, int height);
+    // The clipboard's text, empty when it holds none.
+    static QString GetClipboardText();
+
+    // Whether a key-function or character command is enabled for the shown session; nullopt for
+    // ids the view does not decide (the character keys stay as they are).
+    std::optional<bool> IsCommandEnabled(std::uint32_t id) const;
+
+    // The caret as the view holds it (screen pixels, before the centring offset), and whether it
+    // is shown (hide count 0).
+    QRect CaretRect() const { return m_caretRect; }
+    int CaretShape() const { return m_caretShape; }
+    bool CaretShown() const { return m_caretHideCount == 0; }
+
+    // ---- SessionView ----
+    void UpdateLayout() override;
+    void UpdateScrollBar() override;
+    int ScrollPosition() const override;
+    void SetScrollPosition(int row) override;
+    bool DestroyCursor() override;
+    void PlaceCursor(int address, const QRect& rect, int shape) override;
+    bool HasFocus() const override;
+    QPoint ScreenOrigin() const override { return GetScreenOrigin(); }
+    QRect ClientRect() const override;
+    QPoint MapToGlobal(const QPoint& point) const override;
+    bool HasPendingUpdate() const override { return !m_pendingRegion.isEmpty(); }
+    void InvalidateRect(const QRect& rect) override;
+    void InvalidateAll() override;
+    void UpdateNow() override;
+    void ScrollWindow(int dy, const QRect& area) override;
+    void AddRectTool(const QRect& rect) override { m_rectTools.push_back(rect); }
+    void ClearRectTools() override { m_rectTools.clear(); }
+
+    // ---- Commands ----
+    bool onCommand(std::uint32_t id, int code, void* extra) override;
+
+protected:
+    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam,
+                            std::intptr_t lParam) override;
+
+    // Painting (CTermoraViewPaint.cpp).
+    void paintEvent(QPaintEvent* event) override;
+    void PaintNoSession(QPainter& painter);
+    void PaintMargins(QPainter& painter, CTermoraSession& session);
+    // The caret is shown and, when it blinks, in its visible phase.
+    bool CaretVisible() const;
+    // The caret's pixels (and its cross-hair lines) in view coordinates.
+    QRegion CaretRegion() const;
+    // The cross-hair lines the profile asks for, in screen pixels.
+    std::vector<QRect> CrossHairLines(const CTermoraSession& session) const;
+    void DrawCaret(ScreenPainter& screen, const CTermoraSession& session);
+    void OnBlinkTimer();
+
+    // Input (CTermoraViewInput.cpp).
+    bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // A key-down as the keyboard map sees it (`system`: with Alt, as the menu keys come);
+    // whether the key was used (else it takes its ordinary course).
+    bool KeyDown(const QKeyEvent& event, bool system, bool fromRelease);
+    // One typed character after its key-down.
+    void TypedCharacter(CTermoraSession& session, QChar character);
+    // The scroll bar moved by the user (a QAbstractSlider action).
+    void OnScrollAction(int action);
+    // The alert of a refused drop (the application's alert sound).
+    virtual void PlayAlert(unsigned kind);
+
+private:
+    CMainFrame* m_frame = nullptr;
+    QString m_caption;
+
+    // The caret: rectangle in screen pixels, shape code, hide count (0 shown), blink phase.
+    QRect m_caretRect;
+    int m_caretShape = 0;
+    int m_caretHideCount = 1;
+    bool m_blinkOn = true;
+    QTimer m_blinkTimer;
+
+    // The focus came by a mouse click not yet seen; the click on the screen that gave the focus
+    // (its button-up is swallowed); a left double click (its button-up is swallowed).
+    bool m_focusByMouse = false;
+    bool m_focusClick = false;
+    bool m_ignoreLeftUp = false;
+
+    // What waits to be painted (view pixels). Inside a paint, what the session marks is kept
+    // aside and asked for after the paint (the part the paint did not cover).
+    QRegion m_pendingRegion;
+    QRegion m_deferredRegion;
+    bool m_inPaint = false;
+
+    std::vector<QRect> m_rectTools;
+};

@@ -1,0 +1,390 @@
+// The view's input: keys through the session's keyboard map, typed characters, mouse buttons,
+// the wheel, the focus and the caret it brings, dropped files and the field tooltips.
+
+#include "termora/shell/CTermoraView.h"
+
+#include "platform/KeyIdentity.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilies.h"
+#include "termora/shell/CMainFrame.h"
+#include "termora/shell/CTermoraApp.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace {
+
+// Key flags as the keyboard map reads them: the scan code, the extended key, a repeated key-down.
+constexpr unsigned kKeyFlagExtended = 0x100;
+constexpr unsigned kKeyFlagRepeated = CTermoraSession::kKeyRepeated;
+
+// The Alt keys that are swallowed when the map leaves them unassigned, so that a shown session is
+// not closed or its menu opened by them: Alt+Print Screen, Alt+F1, Alt+F4, Alt+F10.
+bool IsSwallowedSystemKey(int virtualKey)
+{
+    return virtualKey == platform::VK_SNAPSHOT || virtualKey == platform::VK_F1
+        || virtualKey == platform::VK_F1 + 3 || virtualKey == platform::VK_F1 + 9;
+}
+
+// The character typed with a key, as the key path takes it: Delete gives none (its DEL is the
+// X keyboard's, not a typed character).
+bool IsTypedCharacter(int virtualKey, QChar character)
+{
+    return !(virtualKey == platform::VK_DELETE && character.unicode() == 0x7F);
+}
+
+} // namespace
+
+// ---- Keys ----
+
+bool CTermoraView::focusNextPrevChild(bool /*next*/)
+{
+    // Tab and Back Tab are terminal keys.
+    return false;
+}
+
+void CTermoraView::keyPressEvent(QKeyEvent* event)
+{
+    platform::KeyIdentity::noteKeyPress(*event);
+    if (!GetActiveSession()) {
+        event->ignore();
+        return;
+    }
+    const platform::KeyStroke stroke = platform::KeyIdentity::fromKeyEvent(*event);
+    // Print Screen is taken when it is released: its press rarely reaches a window.
+    if (stroke.virtualKey == platform::VK_SNAPSHOT) {
+        event->accept();
+        return;
+    }
+    const bool alt = (stroke.modifiers & platform::KeyModAlt) != 0;
+    const bool ctrl = (stroke.modifiers & platform::KeyModCtrl) != 0;
+    // Keys with Alt (not AltGr, which comes as Ctrl+Alt) and F10 are the menu's keys.
+    const bool system = !ctrl && (alt || stroke.virtualKey == platform::VK_F1 + 9);
+    if (KeyDown(*event, system, false))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CTermoraView::keyReleaseEvent(QKeyEvent* event)
+{
+    platform::KeyIdentity::noteKeyRelease(*event);
+    const platform::KeyStroke stroke = platform::KeyIdentity::fromKeyEvent(*event);
+    if (stroke.virtualKey == platform::VK_SNAPSHOT && !event->isAutoRepeat()
+        && GetActiveSession()) {
+        // Looked up like a fresh, non-extended key-down of Print Screen.
+        const bool system = (stroke.modifiers & platform::KeyModAlt) != 0
+            && (stroke.modifiers & platform::KeyModCtrl) == 0;
+        KeyDown(*event, system, true);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void CTermoraView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A composed character (a dead key and its letter) is typed like the key's own character.
+    CTermoraSession* session = GetActiveSession();
+    if (!session) {
+        event->ignore();
+        return;
+    }
+    const std::weak_ptr<const void> life = session->LifeToken();
+    for (const QChar character : event->commitString()) {
+        if (life.expired())
+            break;
+        TypedCharacter(*session, character);
+    }
+    event->accept();
+}
+
+bool CTermoraView::KeyDown(const QKeyEvent& event, bool system, bool fromRelease)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session)
+        return false;
+    const platform::KeyStroke stroke = platform::KeyIdentity::fromKeyEvent(event);
+    unsigned flags = stroke.scanCode & 0xFFu;
+    if (stroke.extended)
+        flags |= kKeyFlagExtended;
+    if (event.isAutoRepeat())
+        flags |= kKeyFlagRepeated;
+    if (fromRelease)
+        flags &= ~(kKeyFlagRepeated | kKeyFlagExtended);
+    int virtualKey = stroke.virtualKey;
+    if (virtualKey == 255)
+        virtualKey = CTermoraStatic::GetVirtualKeyFromScanCode(std::uint16_t(flags));
+    // Shift alone is no key of the map.
+    if (!system && virtualKey == platform::VK_SHIFT)
+        return true;
+
+    const std::uint8_t held = stroke.modifiers
+        & (platform::KeyModAlt | platform::KeyModCtrl | platform::KeyModShift
+           | platform::KeyModAppl);
+    const std::uint8_t modifiers = CTermoraStatic::ComposeModifierState(
+        std::uint16_t(virtualKey), std::uint16_t(flags), held,
+        platform::KeyIdentity::numLockOn());
+    const int functionId = session->LookupKeyMapping(virtualKey, flags, modifiers);
+    if (functionId > 0) {
+        // A key function can replay a macro, which handles window messages: the session may be
+        // gone when it returns.
+        session->ExecuteKeyFunction(functionId);
+        return true;
+    }
+    if (system) {
+        // An Alt key the map used, or one whose character must not go to the menu.
+        if (session->KeyWasMapped())
+            session->ClearKeyMapped();
+        return functionId == 0 || IsSwallowedSystemKey(virtualKey);
+    }
+    if (fromRelease)
+        return true;
+    // The characters of a key the map assigned are not typed.
+    if (session->KeyWasMapped()) {
+        session->ClearKeyMapped();
+        return true;
+    }
+    const std::weak_ptr<const void> life = session->LifeToken();
+    for (const QChar character : platform::KeyIdentity::characterOf(event)) {
+        if (life.expired())
+            break;
+        if (IsTypedCharacter(virtualKey, character))
+            TypedCharacter(*session, character);
+    }
+    return true;
+}
+
+void CTermoraView::TypedCharacter(CTermoraSession& session, QChar character)
+{
+    char16_t code = character.unicode();
+    // Upper-case input converts as the C library does in its default locale: a to z only.
+    if ((session.Profile().KeyboardOptions & kbdopt::UpperCaseInput) && code >= u'a'
+        && code <= u'z')
+        code = char16_t(code - u'a' + u'A');
+    session.TypeCharacter(code);
+}
+
+// ---- Mouse ----
+
+void CTermoraView::mousePressEvent(QMouseEvent* event)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session)
+        return;
+    const QPoint point = event->position().toPoint();
+    if (m_focusByMouse) {
+        // The click that gave the focus does not act on the screen.
+        m_focusByMouse = false;
+        int column = 0;
+        int row = 0;
+        if (session->PointToCell(point.x(), point.y(), column, row))
+            m_focusClick = true;
+    }
+    switch (event->button()) {
+    case Qt::LeftButton:
+        if (m_focusClick)
+            return;
+        m_ignoreLeftUp = false;
+        // Selecting with the left button belongs to the session's selection handling.
+        break;
+    case Qt::MiddleButton:
+    case Qt::RightButton:
+        if (m_focusClick) {
+            m_focusClick = false;
+            return;
+        }
+        session->OnMouseKey(point.x(), point.y(),
+                            event->button() == Qt::MiddleButton ? platform::VK_MBUTTON
+                                                                : platform::VK_RBUTTON,
+                            0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTermoraView::mouseReleaseEvent(QMouseEvent* event)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session || event->button() != Qt::LeftButton)
+        return;
+    if (m_focusClick) {
+        m_focusClick = false;
+        return;
+    }
+    if (m_ignoreLeftUp) {
+        m_ignoreLeftUp = false;
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    session->OnMouseKey(point.x(), point.y(), platform::VK_LBUTTON, 0);
+}
+
+void CTermoraView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session)
+        return;
+    const QPoint point = event->position().toPoint();
+    int virtualKey = 0;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        // The button-up that ends the double click is not a click of its own.
+        m_ignoreLeftUp = true;
+        virtualKey = platform::VK_LBUTTON;
+        break;
+    case Qt::MiddleButton:
+        virtualKey = platform::VK_MBUTTON;
+        break;
+    case Qt::RightButton:
+        virtualKey = platform::VK_RBUTTON;
+        break;
+    default:
+        return;
+    }
+    session->OnMouseKey(point.x(), point.y(), virtualKey, platform::KeyModExtended);
+}
+
+void CTermoraView::wheelEvent(QWheelEvent* event)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        session->Scroll(delta <= 0 ? CTermoraSession::ScrollLineDown
+                                   : CTermoraSession::ScrollLineUp,
+                        0);
+    event->accept();
+}
+
+// ---- Focus ----
+
+void CTermoraView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (CTermoraSession* session = GetActiveSession()) {
+        if (session->ScrollBackPosition() == 0 && session->CellCount() > 0) {
+            const int address = std::min(session->CursorAddress(), session->CellCount() - 1);
+            PlaceCursor(address, session->GetCursorRect(address), session->GetCaretShape());
+        }
+    }
+    // A click gives the focus just before its button-down is delivered; a click elsewhere (on the
+    // scroll bar) must not leave the mark for a later click.
+    m_focusByMouse = event->reason() == Qt::MouseFocusReason;
+    if (m_focusByMouse)
+        QMetaObject::invokeMethod(
+            this, [this] { m_focusByMouse = false; }, Qt::QueuedConnection);
+}
+
+void CTermoraView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    platform::KeyIdentity::noteFocusLost();
+    m_focusByMouse = false;
+    if (GetActiveSession())
+        DestroyCursor();
+}
+
+// ---- Size ----
+
+void CTermoraView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    CTermoraSession* session = GetActiveSession();
+    if (!session)
+        return;
+    if (session->Profile().FontOptions & fontopt::ScaleToWindow)
+        FitFontToWindow(viewport()->width(), viewport()->height());
+    session->SyncScrollBar();
+}
+
+// ---- Drops ----
+
+void CTermoraView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CTermoraView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CTermoraView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasUrls())
+        return;
+    event->acceptProposedAction();
+    CTermoraSession* session = GetActiveSession();
+    if (!session || !IsFamilyIn3270Group(session->CurrentFamily())) {
+        PlayAlert(0);
+        return;
+    }
+    // The first dropped file goes up to the host; the others are ignored.
+    const QList<QUrl> urls = data->urls();
+    const QString path = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+    if (path.isEmpty())
+        return;
+    CTermoraSessionProfile& profile = session->Profile();
+    profile.FileTransferHostFile = QFileInfo(path).fileName().replace(QLatin1Char('.'),
+                                                                      QLatin1Char(' '));
+    profile.FileTransferPCFile = path;
+    if (session->Personality().FileTransfer)
+        (session->*session->Personality().FileTransfer)();
+}
+
+void CTermoraView::PlayAlert(unsigned kind)
+{
+    if (m_frame)
+        m_frame->PlayAlert(kind);
+    else if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        app->PlayAlert(kind);
+    else
+        QApplication::beep();
+}
+
+// ---- Tooltips ----
+
+bool CTermoraView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const CTermoraSession* session = GetActiveSession();
+        QString text;
+        for (const QRect& tool : m_rectTools) {
+            if (session && tool.contains(help->pos())) {
+                text = session->FieldTipText(help->pos());
+                break;
+            }
+        }
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Window placements kept in the settings section "Window size", one entry per name (a session
+// profile's name): the frame's geometry and maximised state.
+
+#include <QString>
+
+class QMainWindow;
+
+class FramePlacement
+{
+public:
+    static constexpr const char* kSection = "Window size";
+
+    // Applies the placement saved under the name, leaving the window's visibility as it is; false
+    // when none is saved.
+    static bool Restore(QMainWindow& frame, const QString& name);
+    static void Save(const QMainWindow& frame, const QString& name);
+};

@@ -1,0 +1,291 @@
+#include "termora/shell/InstanceSection.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Marks a hand-over message; a peer that sends anything else is dropped.
+constexpr quint32 kHandOverMagic = 0x544D5231;
+// More than any command line needs.
+constexpr qint64 kMaxHandOverBytes = 256 * 1024;
+const QString kSectionLockName = QStringLiteral("section.lock");
+const QString kSerialName = QStringLiteral("serial");
+const QString kLastWindowName = QStringLiteral("last-window");
+const QString kInstancePrefix = QStringLiteral("instance-");
+const QString kInstanceSuffix = QStringLiteral(".lock");
+
+int openFile(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// The folder exists (created when missing), is no link, belongs to this user and is closed to
+// everyone else.
+bool isPrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+bool peerIsThisUser(const QLocalSocket& socket)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0
+        && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
+        && credentials.uid == ::getuid();
+}
+
+} // namespace
+
+// Holds the lock on section.lock while it lives.
+class InstanceSection::SectionLock
+{
+public:
+    explicit SectionLock(const QString& folder) : m_fd(openFile(folder + kSectionLockName))
+    {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SectionLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // closing drops the lock
+    }
+    SectionLock(const SectionLock&) = delete;
+    SectionLock& operator=(const SectionLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+InstanceSection::InstanceSection() = default;
+
+InstanceSection::~InstanceSection()
+{
+    Leave();
+}
+
+QString InstanceSection::DefaultFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime))
+        return QDir::cleanPath(runtime) + QStringLiteral("/Orvane-Termora/");
+    return QStringLiteral("/tmp/Orvane-Termora-%1/").arg(::getuid());
+}
+
+QString InstanceSection::instanceFile(int serial) const
+{
+    return m_folder + kInstancePrefix + QString::number(serial) + kInstanceSuffix;
+}
+
+QString InstanceSection::windowSocket(int serial) const
+{
+    return m_folder + QStringLiteral("window-") + QString::number(serial);
+}
+
+int InstanceSection::readNumber(const QString& name) const
+{
+    QFile file(m_folder + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toInt();
+}
+
+void InstanceSection::writeNumber(const QString& name, int value) const
+{
+    QSaveFile file(m_folder + name);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::number(value));
+        file.commit();
+    }
+}
+
+bool InstanceSection::Join(const QString& folder)
+{
+    if (IsJoined())
+        return true;
+    m_folder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (!isPrivateFolder(m_folder))
+        return false;
+    SectionLock lock(m_folder);
+    if (!lock.held())
+        return false;
+
+    const int serial = readNumber(kSerialName) + 1;
+    writeNumber(kSerialName, serial > kLastSerial ? 0 : serial);
+
+    const int fd = openFile(instanceFile(serial));
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_instanceFd = fd;
+    m_serial = serial;
+    return true;
+}
+
+void InstanceSection::Leave()
+{
+    if (!IsJoined())
+        return;
+    m_server.reset();
+    SectionLock lock(m_folder);
+    QFile::remove(windowSocket(m_serial));
+    QFile::remove(instanceFile(m_serial));
+    ::close(m_instanceFd);
+    m_instanceFd = -1;
+    m_serial = 0;
+}
+
+QList<int> InstanceSection::liveOthers()
+{
+    QList<int> serials;
+    const QStringList entries = QDir(m_folder).entryList(
+        {kInstancePrefix + QLatin1Char('*') + kInstanceSuffix}, QDir::Files);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const int serial = entry.mid(kInstancePrefix.size(),
+                                     entry.size() - kInstancePrefix.size() - kInstanceSuffix.size())
+                               .toInt(&ok);
+        if (!ok || serial == m_serial)
+            continue;
+        const int fd = openFile(m_folder + entry);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Nobody holds it: that instance ended without leaving.
+            QFile::remove(windowSocket(serial));
+            QFile::remove(m_folder + entry);
+        } else {
+            serials.append(serial);
+        }
+        ::close(fd);
+    }
+    return serials;
+}
+
+int InstanceSection::Count()
+{
+    if (!IsJoined())
+        return 0;
+    SectionLock lock(m_folder);
+    return static_cast<int>(liveOthers().size()) + 1;
+}
+
+bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> onHandOver)
+{
+    if (!IsJoined())
+        return false;
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = windowSocket(m_serial);
+    QLocalServer::removeServer(path);
+    if (!server->listen(path))
+        return false;
+
+    QLocalServer* raw = server.get();
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, onHandOver]() {
+        while (QLocalSocket* socket = raw->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                             &QLocalSocket::deleteLater);
+            if (!peerIsThisUser(*socket)) {
+                socket->abort();
+                continue;
+            }
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onHandOver]() {
+                if (socket->bytesAvailable() > kMaxHandOverBytes) {
+                    socket->abort();
+                    return;
+                }
+                QDataStream in(socket);
+                in.setVersion(QDataStream::Qt_6_0);
+                in.startTransaction();
+                quint32 magic = 0;
+                QStringList arguments;
+                in >> magic >> arguments;
+                if (!in.commitTransaction())
+                    return;   // more to come
+                if (magic != kHandOverMagic) {
+                    socket->abort();
+                    return;
+                }
+                socket->write("1", 1);
+                socket->flush();
+                socket->disconnectFromServer();
+                if (onHandOver)
+                    onHandOver(arguments);
+            });
+        }
+    });
+    m_server = std::move(server);
+
+    SectionLock lock(m_folder);
+    writeNumber(kLastWindowName, m_serial);
+    return true;
+}
+
+bool InstanceSection::HandToLastMainWindow(const QStringList& arguments, int timeoutMs)
+{
+    if (!IsJoined())
+        return false;
+    QList<int> candidates;
+    {
+        SectionLock lock(m_folder);
+        candidates = liveOthers();
+        const int last = readNumber(kLastWindowName);
+        // The last main window first, then the others from the one that started last. Serials
+        // restart after kLastSerial, so "last" is only a good guess across that point.
+        std::sort(candidates.begin(), candidates.end(), std::greater<int>());
+        if (candidates.removeOne(last))
+            candidates.prepend(last);
+    }
+    for (const int serial : candidates)
+        if (deliver(windowSocket(serial), arguments, timeoutMs))
+            return true;
+    return false;
+}
+
+bool InstanceSection::deliver(const QString& socketPath, const QStringList& arguments,
+                              int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kHandOverMagic << arguments;
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    return socket.read(1) == "1";
+}

@@ -1,0 +1,78 @@
+#include "termora/shell/SessionWindowList.h"
+
+#include "termora/engine/CTermoraSession.h"
+#include "termora/shell/SessionSlotTable.h"
+
+#include <QAction>
+#include <QMenu>
+
+QString SessionWindowList::EntryText(int number, const QString& name)
+{
+    if (number <= 9)
+        return QStringLiteral("&%1 %2").arg(number).arg(name);
+    return QStringLiteral("%1 %2").arg(number).arg(name);
+}
+
+std::uint32_t SessionWindowList::CommandOf(const QAction* action)
+{
+    return action ? action->data().toUInt() : 0;
+}
+
+void SessionWindowList::Rebuild(QMenu& hostMenu, const SessionSlotTable& table)
+{
+    if (table.OpenCount() < 2)
+        return;
+    bool hadEntries = false;
+    QString exitText;
+    bool hadExit = false;
+    for (QAction* action : hostMenu.actions()) {
+        const std::uint32_t id = CommandOf(action);
+        if (IsEntry(id, table.Capacity())) {
+            hadEntries = true;
+            hostMenu.removeAction(action);
+            delete action;
+        } else if (id == kExitCommand) {
+            hadExit = true;
+            exitText = action->text();
+            hostMenu.removeAction(action);
+            delete action;
+        }
+    }
+    if (hadEntries && !hostMenu.actions().isEmpty() && hostMenu.actions().last()->isSeparator()) {
+        QAction* last = hostMenu.actions().last();
+        hostMenu.removeAction(last);
+        delete last;
+    }
+    bool appended = false;
+    for (CTermoraSession* session : table.OpenSessions()) {
+        const int number = session->GetSessionNumber();
+        QAction* entry = hostMenu.addAction(EntryText(number, session->GetName()));
+        entry->setData(kEntryBase + std::uint32_t(number));
+        entry->setCheckable(true);
+        appended = true;
+    }
+    if (appended)
+        hostMenu.addSeparator();
+    if (hadExit) {
+        QAction* exitAction = hostMenu.addAction(exitText);
+        exitAction->setData(kExitCommand);
+    }
+}
+
+void SessionWindowList::UpdateEntries(QMenu& hostMenu, const SessionSlotTable& table)
+{
+    for (QAction* action : hostMenu.actions()) {
+        const std::uint32_t id = CommandOf(action);
+        if (!IsEntry(id, table.Capacity()))
+            continue;
+        CTermoraSession* session = table.At(int(id - kEntryBase));
+        if (session) {
+            action->setText(EntryText(session->GetSessionNumber(), session->GetName()));
+            action->setEnabled(true);
+            action->setChecked(session == table.Active());
+        } else {
+            action->setEnabled(false);
+            action->setChecked(false);
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The window list of the Host menu: one entry per open session, command id 32000 + number, above
+// the Exit entry.
+//
+// Every action of the menus carries its command id as its data (an unsigned number).
+
+#include <QString>
+#include <cstdint>
+
+class QAction;
+class QMenu;
+class SessionSlotTable;
+
+class SessionWindowList
+{
+public:
+    static constexpr std::uint32_t kFirstEntry = 32001;
+    static constexpr std::uint32_t kEntryBase = 32000;
+    static constexpr std::uint32_t kExitCommand = 57665;
+
+    // Rebuilds the list when two or more sessions are open (else the menu stays as it is): the
+    // old entries, their separator and Exit are taken out; one entry per open session in slot
+    // order, a separator when any was added, and Exit again with its text.
+    static void Rebuild(QMenu& hostMenu, const SessionSlotTable& table);
+    // The update step when the menu opens: an entry of an open session gets its text, is enabled
+    // and checked when the session is the active one; an entry of an empty slot is disabled and
+    // unchecked.
+    static void UpdateEntries(QMenu& hostMenu, const SessionSlotTable& table);
+
+    // "&1 name" for numbers up to 9, "10 name" from 10 on.
+    static QString EntryText(int number, const QString& name);
+    // The command id an action carries, 0 for none.
+    static std::uint32_t CommandOf(const QAction* action);
+    static bool IsEntry(std::uint32_t id, int capacity)
+    {
+        return id >= kFirstEntry && id <= kEntryBase + std::uint32_t(capacity);
+    }
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The numbered messages and commands the main frame and the document exchange with the rest of
+// the program (the numbers are the program's shared vocabulary).
+
+#include <cstdint>
+
+namespace shellmsg {
+
+constexpr std::uint32_t WM_CLOSE = 0x0010;
+constexpr std::uint32_t WM_COMMAND = 0x0111;
+constexpr std::uint32_t WM_STARTUP_CONTINUE = 1244;
+constexpr std::uint32_t WM_SCRIPT_EVENT = 1246;
+constexpr std::uint32_t WM_APPLY_SETTINGS = 1250;
+constexpr std::uint32_t WM_DDE_ADVISE_ITEM = 1253;
+constexpr std::uint32_t WM_CLOSE_SESSION = 1260;
+constexpr std::uint32_t WM_SWITCH_TO_SSH = 1262;
+
+// The one-second timer.
+constexpr std::uint32_t kClockTimerId = 101;
+
+// Commands.
+constexpr std::uint32_t ID_CONNECT = 32780;
+constexpr std::uint32_t ID_NEXT_SESSION = 32851;
+constexpr std::uint32_t ID_PREVIOUS_SESSION = 32875;
+constexpr std::uint32_t ID_APP_EXIT = 57665;
+
+} // namespace shellmsg

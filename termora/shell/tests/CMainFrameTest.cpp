@@ -1,0 +1,322 @@
+// The main frame's session slots, tabs, window list, one-second tick and closing.
+#include "FrameTestBed.h"
+
+#include "termora/shell/SessionWindowList.h"
+#include "termora/shell/ShellMessages.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using frametest::FrameBed;
+using frametest::MarkableSession;
+
+namespace {
+
+// The command ids of the Host menu's entries, separators as 0.
+std::vector<std::uint32_t> frameHostMenuIds(const CMainFrame& frame)
+{
+    std::vector<std::uint32_t> ids;
+    for (QAction* action : frame.HostMenu()->actions())
+        ids.push_back(action->isSeparator() ? 0 : SessionWindowList::CommandOf(action));
+    return ids;
+}
+
+int frameActiveNumber(const CMainFrame& frame)
+{
+    const CTermoraSession* active = frame.GetActiveSession();
+    return active ? active->GetSessionNumber() : 0;
+}
+
+} // namespace
+
+TEST(MainFrameSlots, NumbersComeFromThePreferredNumberElseTheLowestFree)
+{
+    FrameBed bed;
+    bed.store->configuration.maximumSessions = 5;
+    auto& frame = bed.MakeFrame();
+    CTermoraSession* three = frame.OpenSession(-1, bed.AddProfile("Three", 0, 3));
+    CTermoraSession* alsoThree = frame.OpenSession(-1, bed.AddProfile("AlsoThree", 0, 3));
+    CTermoraSession* tooHigh = frame.OpenSession(-1, bed.AddProfile("TooHigh", 0, 6));
+    CTermoraSession* none = frame.OpenSession(-1, bed.AddProfile("None"));
+    ASSERT_TRUE(three && alsoThree && tooHigh && none);
+    EXPECT_EQ(three->GetSessionNumber(), 3);
+    EXPECT_EQ(alsoThree->GetSessionNumber(), 1);
+    EXPECT_EQ(tooHigh->GetSessionNumber(), 2);
+    EXPECT_EQ(none->GetSessionNumber(), 4);
+    EXPECT_EQ(frame.Slots().OpenCount(), 4);
+    EXPECT_EQ(frame.FindFreeSessionNumber(), 5);
+    // Each new session is bound to the view as it opens.
+    EXPECT_EQ(frame.GetActiveSession(), none);
+    EXPECT_TRUE(none->IsShown());
+    EXPECT_FALSE(three->IsShown());
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("4: None - Termora 4.0.8"));
+    EXPECT_TRUE(bed.boxes.requests().empty());
+}
+
+TEST(MainFrameSlots, FullTableRefusesOrHandsTheSessionToANewInstance)
+{
+    FrameBed bed;
+    bed.store->configuration.maximumSessions = 1;
+    auto& frame = bed.MakeFrame();
+    ASSERT_NE(frame.OpenSession(-1, bed.AddProfile("First")), nullptr);
+    EXPECT_EQ(frame.OpenSession(-1, bed.AddProfile("Second")), nullptr);
+    ASSERT_EQ(bed.boxes.requests().size(), 1u);
+    EXPECT_EQ(bed.boxes.requests()[0].text,
+              QStringLiteral("Can't start session Second - all sessions in use."));
+    EXPECT_EQ(frame.OpenSession(1, bed.AddProfile("Numbered")), nullptr);
+    ASSERT_EQ(bed.boxes.requests().size(), 2u);
+    EXPECT_EQ(bed.boxes.requests()[1].text,
+              QStringLiteral("Can't start session Numbered - session 1 in use."));
+
+    // A session per window: another instance opens it, unless that instance cannot start.
+    bed.store->configuration.preferences = ProgramConfiguration::kSessionInNewWindow;
+    EXPECT_EQ(frame.OpenSession(-1, bed.AddProfile("Elsewhere")), nullptr);
+    EXPECT_EQ(frame.instances, QStringList {"Elsewhere"});
+    EXPECT_EQ(bed.boxes.requests().size(), 2u);
+    frame.instanceStarts = false;
+    EXPECT_EQ(frame.OpenSession(-1, bed.AddProfile("Here")), nullptr);
+    EXPECT_EQ(bed.boxes.requests().size(), 3u);
+    EXPECT_EQ(frame.Slots().OpenCount(), 1);
+    EXPECT_EQ(frame.created, QStringList {"First"});
+}
+
+TEST(MainFrameSlots, LookupsByNameTopicAndSessionNumber)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    auto topical = bed.AddProfile("Payroll");
+    topical->DDETopic = QStringLiteral("PAYDDE");
+    const auto sessions = bed.OpenSessions(2);
+    CTermoraSession* payroll = frame.OpenSession(-1, topical);
+    ASSERT_NE(payroll, nullptr);
+    ASSERT_EQ(payroll->GetSessionNumber(), 3);
+
+    EXPECT_EQ(frame.FindSessionByName("S2"), sessions[1]);
+    EXPECT_EQ(frame.FindSessionByName("s2"), nullptr);
+    const struct
+    {
+        const char* topic;
+        CTermoraSession* expected;
+    } cases[] = {
+        {"paydde", payroll},     // its own topic, any case
+        {"Payroll", nullptr},    // a profile with a topic is not found by its name
+        {"s1", sessions[0]},     // no topic: the profile name
+        {"SESSION#3", payroll},  // the number prefix in any case
+        {"session#2", sessions[1]},
+        {"session#0", nullptr},
+        {"session#100", nullptr},
+        {"session#4", nullptr},  // a free slot
+        {"session#x", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frame.FindSessionByTopic(QString::fromLatin1(c.topic)), c.expected) << c.topic;
+}
+
+TEST(MainFrameSlots, TabsAppearWithTheSecondSessionAndGoWithIt)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    ASSERT_NE(frame.Tabs(), nullptr);
+    const auto first = bed.OpenSessions(1);
+    EXPECT_EQ(frame.Tabs()->Count(), 0);
+    CTermoraSession* second = frame.OpenSession(-1, bed.AddProfile("Second"));
+    ASSERT_EQ(frame.Tabs()->Count(), 2);
+    EXPECT_EQ(frame.Tabs()->TabText(0), QStringLiteral("1: S1"));
+    EXPECT_EQ(frame.Tabs()->TabText(1), QStringLiteral("2: Second"));
+    EXPECT_EQ(frame.Tabs()->TabTip(1), QStringLiteral("Second"));
+    EXPECT_EQ(frame.Tabs()->CurrentIndex(), 1);
+
+    // News on the session in the background highlights its tab until it is shown.
+    frame.HighlightSessionTab(first[0]);
+    EXPECT_TRUE(frame.Tabs()->IsHighlighted(0));
+    // The user picks the tab.
+    frame.Tabs()->Bar()->setCurrentIndex(0);
+    EXPECT_EQ(frame.GetActiveSession(), first[0]);
+    EXPECT_FALSE(frame.Tabs()->IsHighlighted(0));
+    EXPECT_FALSE(second->IsShown());
+
+    frame.CloseSession(second);
+    EXPECT_EQ(frame.Tabs()->Count(), 0);
+}
+
+TEST(MainFrameSlots, NoTabsWhenThePreferencesSaySo)
+{
+    FrameBed bed;
+    bed.store->configuration.preferences = ProgramConfiguration::kNoSessionTabs;
+    auto& frame = bed.MakeFrame();
+    bed.OpenSessions(2);
+    EXPECT_EQ(frame.Tabs(), nullptr);
+    EXPECT_EQ(frame.centralWidget(), frame.ViewWidget());
+}
+
+TEST(MainFrameSlots, ClosingTheShownSessionShowsTheNextHigherOneGoingRound)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const auto s = bed.OpenSessions(3);
+    frame.ActivateSession(s[1]);
+    frame.CloseSession(s[1]);
+    EXPECT_EQ(frame.GetActiveSession(), s[2]);
+    EXPECT_TRUE(s[2]->IsShown());
+    frame.CloseSession(s[2]);
+    EXPECT_EQ(frame.GetActiveSession(), s[0]);
+    // Closing a session in the background leaves the shown one.
+    CTermoraSession* fourth = frame.OpenSession(-1, bed.AddProfile("Fourth"));
+    frame.ActivateSession(s[0]);
+    frame.CloseSession(fourth);
+    EXPECT_EQ(frame.GetActiveSession(), s[0]);
+    frame.CloseSession(s[0]);
+    EXPECT_EQ(frame.GetActiveSession(), nullptr);
+    EXPECT_EQ(frame.Slots().OpenCount(), 0);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Termora 4.0.8"));
+}
+
+TEST(MainFrameSlots, NextAndPreviousSessionGoRound)
+{
+    FrameBed bed;
+    bed.store->configuration.maximumSessions = 6;
+    auto& frame = bed.MakeFrame();
+    frame.OpenSession(-1, bed.AddProfile("Two", 0, 2));
+    frame.OpenSession(-1, bed.AddProfile("Five", 0, 5));
+    frame.OpenSession(-1, bed.AddProfile("Six", 0, 6));
+    ASSERT_EQ(frameActiveNumber(frame), 6);
+    std::vector<int> forward;
+    for (int i = 0; i < 4; ++i) {
+        frame.RunCommand(shellmsg::ID_NEXT_SESSION);
+        forward.push_back(frameActiveNumber(frame));
+    }
+    EXPECT_EQ(forward, (std::vector<int> {2, 5, 6, 2}));
+    std::vector<int> backward;
+    for (int i = 0; i < 4; ++i) {
+        frame.RunCommand(shellmsg::ID_PREVIOUS_SESSION);
+        backward.push_back(frameActiveNumber(frame));
+    }
+    EXPECT_EQ(backward, (std::vector<int> {6, 5, 2, 6}));
+}
+
+TEST(MainFrameSlots, WindowListFollowsTheOpenSessions)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const std::uint32_t exitId = shellmsg::ID_APP_EXIT;
+    const auto s = bed.OpenSessions(1);
+    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {exitId}));
+    const auto more = bed.OpenSessions(2);
+    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32002, 32003, 0, exitId}));
+    EXPECT_EQ(frame.HostMenu()->actions()[0]->text(), QStringLiteral("&1 S1"));
+    EXPECT_EQ(frame.HostMenu()->actions().last()->text(), QStringLiteral("E&xit"));
+
+    frame.CloseSession(more[0]);
+    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32003, 0, exitId}));
+    // With one session left the list is not rebuilt; the update step disables the stale entry.
+    frame.CloseSession(more[1]);
+    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32003, 0, exitId}));
+    SessionWindowList::UpdateEntries(*frame.HostMenu(), frame.Slots());
+    EXPECT_TRUE(frame.HostMenu()->actions()[0]->isEnabled());
+    EXPECT_TRUE(frame.HostMenu()->actions()[0]->isChecked());
+    EXPECT_FALSE(frame.HostMenu()->actions()[1]->isEnabled());
+
+    // An entry activates its session; one of an empty slot changes nothing.
+    const auto later = bed.OpenSessions(1);
+    EXPECT_EQ(frame.GetActiveSession(), later[0]);
+    EXPECT_TRUE(frame.RunCommand(32001));
+    EXPECT_EQ(frame.GetActiveSession(), s[0]);
+    EXPECT_TRUE(frame.RunCommand(32009));
+    EXPECT_EQ(frame.GetActiveSession(), s[0]);
+}
+
+TEST(MainFrameSlots, WindowListEntryTextsFromTenOnHaveNoMnemonic)
+{
+    EXPECT_EQ(SessionWindowList::EntryText(9, "Host"), QStringLiteral("&9 Host"));
+    EXPECT_EQ(SessionWindowList::EntryText(10, "Host"), QStringLiteral("10 Host"));
+}
+
+TEST(MainFrameTick, MarkedSessionsAreClosedAfterTheTick)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const auto s = bed.OpenSessions(3);
+    static_cast<MarkableSession*>(s[1])->MarkForClosing();
+    frame.onTimer(shellmsg::kClockTimerId);
+    // Closed when the posted message arrives, not inside the tick.
+    EXPECT_TRUE(frame.IsSessionOpen(s[1]));
+    ASSERT_TRUE(bed.PumpUntil([&] { return !frame.IsSessionOpen(s[1]); }));
+    EXPECT_EQ(frame.Slots().OpenCount(), 2);
+    EXPECT_TRUE(frame.IsSessionOpen(s[0]));
+    EXPECT_TRUE(frame.IsSessionOpen(s[2]));
+}
+
+TEST(MainFrameTick, CloseRequestsForUnmarkedOrGoneSessionsAreDropped)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const auto s = bed.OpenSessions(2);
+    frame.onMessage(shellmsg::WM_CLOSE_SESSION, 0, reinterpret_cast<std::intptr_t>(s[0]));
+    EXPECT_TRUE(frame.IsSessionOpen(s[0]));
+    static_cast<MarkableSession*>(s[0])->MarkForClosing();
+    frame.onMessage(shellmsg::WM_CLOSE_SESSION, 0, reinterpret_cast<std::intptr_t>(s[0]));
+    EXPECT_FALSE(frame.IsSessionOpen(s[0]));
+    // The same pointer again: only compared, never followed.
+    frame.onMessage(shellmsg::WM_CLOSE_SESSION, 0, reinterpret_cast<std::intptr_t>(s[0]));
+    EXPECT_EQ(frame.Slots().OpenCount(), 1);
+}
+
+TEST(MainFrameTick, TimersOfNoScriptAreStopped)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    frame.setTimer(110, 60000);
+    frame.onTimer(110);
+    EXPECT_FALSE(frame.hasTimer(110));
+}
+
+TEST(MainFrameClosing, PreferencesDecideWhetherOpenSessionsLetTheWindowClose)
+{
+    const struct
+    {
+        std::uint32_t preferences;
+        std::vector<int> answers;
+        bool closes;
+        const char* text;
+    } cases[] = {
+        {0, {}, true, nullptr},
+        {CMainFrame::kSessionsNotClosedByUser, {}, false,
+         "There are still 2 sessions active.\nPlease close all sessions before terminating "
+         "Termora."},
+        {ProgramConfiguration::kConfirmTerminateWhileConnected, {platform::IDNO}, false,
+         "There are still 2 sessions active.\nAre you sure you want to exit?"},
+        {ProgramConfiguration::kConfirmTerminateWhileConnected, {platform::IDYES}, true,
+         "There are still 2 sessions active.\nAre you sure you want to exit?"},
+    };
+    for (const auto& c : cases) {
+        FrameBed bed;
+        auto& frame = bed.MakeFrame();
+        bed.OpenSessions(2);
+        bed.store->configuration.preferences = c.preferences;
+        for (int answer : c.answers)
+            bed.boxes.push(answer);
+        frame.show();
+        EXPECT_EQ(frame.close(), c.closes) << c.preferences;
+        EXPECT_EQ(frame.Slots().OpenCount(), c.closes ? 0 : 2);
+        if (c.text) {
+            ASSERT_EQ(bed.boxes.requests().size(), 1u);
+            EXPECT_EQ(bed.boxes.requests()[0].text, QString::fromUtf8(c.text));
+        } else {
+            EXPECT_TRUE(bed.boxes.requests().empty());
+        }
+    }
+}
+
+TEST(MainFrameClosing, LastSessionClosedEndsTheProgramWhenAsked)
+{
+    FrameBed bed;
+    bed.store->configuration.preferences = ProgramConfiguration::kTerminateWithLastSession;
+    auto& frame = bed.MakeFrame();
+    frame.show();
+    const auto s = bed.OpenSessions(1);
+    frame.CloseSession(s[0]);
+    EXPECT_TRUE(frame.isVisible());
+    ASSERT_TRUE(bed.PumpUntil([&] { return !frame.isVisible(); }));
+}

@@ -1,0 +1,182 @@
+#include "termora/shell/tests/AppStartupFixture.h"
+
+#include "termora/shell/InstanceSection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+// A second Termora process (the probe): it reports "started <serial>", "opened <session>" or
+// "ended" on its output.
+class InstanceProbeProcess
+{
+public:
+    explicit InstanceProbeProcess(const QStringList& arguments)
+    {
+        m_process.setProgram(QStringLiteral(TERMORA_INSTANCE_PROBE));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~InstanceProbeProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // The next line of output, waiting for it while this process keeps handling its own events
+    // (the first instance may be this one); empty after the time-out.
+    QString nextLine(int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine()) {
+            if (timer.elapsed() > timeoutMs)
+                return QString();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            m_process.waitForReadyRead(10);
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    int exitCode(int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            m_process.waitForFinished(10);
+        }
+        return m_process.state() == QProcess::NotRunning ? m_process.exitCode() : -1;
+    }
+
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+using InstanceSectionTest = AppStartupFixture;
+
+TEST_F(InstanceSectionTest, CountsLiveInstancesAndTakesSerialsInTurn)
+{
+    InstanceSection first;
+    InstanceSection second;
+    ASSERT_TRUE(first.Join(sectionFolder()));
+    ASSERT_TRUE(second.Join(sectionFolder()));
+    EXPECT_EQ(first.Serial(), 1);
+    EXPECT_EQ(second.Serial(), 2);
+    EXPECT_EQ(first.Count(), 2);
+
+    second.Leave();
+    EXPECT_EQ(first.Count(), 1);
+    InstanceSection third;
+    ASSERT_TRUE(third.Join(sectionFolder()));
+    EXPECT_EQ(third.Serial(), 3);
+}
+
+TEST_F(InstanceSectionTest, SerialAfterTheLastKeepsItAndTheNextStartsAtOne)
+{
+    QDir().mkpath(sectionFolder());
+    QFile::setPermissions(sectionFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile serial(sectionFolder() + QStringLiteral("serial"));
+    ASSERT_TRUE(serial.open(QIODevice::WriteOnly));
+    serial.write(QByteArray::number(InstanceSection::kLastSerial));
+    serial.close();
+
+    InstanceSection high;
+    InstanceSection next;
+    ASSERT_TRUE(high.Join(sectionFolder()));
+    ASSERT_TRUE(next.Join(sectionFolder()));
+    EXPECT_EQ(high.Serial(), 0x100000);
+    EXPECT_EQ(next.Serial(), 1);
+}
+
+TEST_F(InstanceSectionTest, FolderOthersCanEnterIsNotUsedAndSetsNoLimit)
+{
+    QDir().mkpath(sectionFolder());
+    QFile::setPermissions(sectionFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadOther | QFile::ExeOther);
+    InstanceSection section;
+    EXPECT_FALSE(section.Join(sectionFolder()));
+    EXPECT_EQ(section.Count(), 0);
+
+    // Start-up goes on without the section, whatever MaxInstances says.
+    setUserNumber(QStringLiteral("MaxInstances"), 0);
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(app->GetInstanceSerial(), 0);
+}
+
+TEST_F(InstanceSectionTest, SecondInstanceHandsItsCommandLineToTheFirstAndEnds)
+{
+    setUserNumber(QStringLiteral("MaxInstances"), 1);
+    ASSERT_EQ(start(), 1);
+    frame->window.showMinimized();
+
+    InstanceProbeProcess second({QStringLiteral("/Host"), QStringLiteral("mvs.example"), QStringLiteral("992")});
+    EXPECT_EQ(second.nextLine(), QStringLiteral("ended"));
+    EXPECT_EQ(second.exitCode(), 3);
+
+    ASSERT_EQ(frame->openedCommandLines.size(), 1u);
+    EXPECT_EQ(frame->openedCommandLines[0].session, QStringLiteral("mvs.example 992"));
+    EXPECT_TRUE(frame->window.isVisible());
+    EXPECT_FALSE(frame->window.isMinimized());
+    EXPECT_EQ(app->GetInstanceCount(), 1);
+}
+
+TEST_F(InstanceSectionTest, MachineWideMaxInstancesAppliesWhenTheUserSetsNone)
+{
+    QDir().mkpath(machineConfig() + QStringLiteral("/Orvane"));
+    QFile machine(machineConfig() + QStringLiteral("/Orvane/Termora.ini"));
+    ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+    machine.write("[Configuration]\nMaxInstances=dword:00000001\n");
+    machine.close();
+    platform::ProfileStore::reset();
+    ASSERT_EQ(start(), 1);
+
+    InstanceProbeProcess second({});
+    EXPECT_EQ(second.nextLine(), QStringLiteral("ended"));
+    // Nothing named on its command line: the first only comes forward.
+    EXPECT_TRUE(frame->openedCommandLines.empty());
+}
+
+TEST_F(InstanceSectionTest, WithoutMaxInstancesAnyNumberRuns)
+{
+    ASSERT_EQ(start(), 1);
+    InstanceProbeProcess second({});
+    InstanceProbeProcess third({});
+    EXPECT_TRUE(second.nextLine().startsWith(QStringLiteral("started ")));
+    EXPECT_TRUE(third.nextLine().startsWith(QStringLiteral("started ")));
+    EXPECT_EQ(app->GetInstanceCount(), 3);
+}
+
+TEST_F(InstanceSectionTest, KilledInstanceIsRepairedAndNeverLocksTheUserOut)
+{
+    setUserNumber(QStringLiteral("MaxInstances"), 1);
+    auto first = std::make_unique<InstanceProbeProcess>(QStringList{});
+    const QString started = first->nextLine();
+    ASSERT_TRUE(started.startsWith(QStringLiteral("started "))) << started.toStdString();
+    const QString serial = started.section(QLatin1Char(' '), 1);
+    ASSERT_TRUE(QFile::exists(sectionFolder() + QStringLiteral("instance-") + serial
+                              + QStringLiteral(".lock")));
+
+    first->kill();   // no chance to count itself out
+
+    ASSERT_EQ(start(), 1);
+    EXPECT_EQ(app->GetInstanceCount(), 1);
+    EXPECT_FALSE(QFile::exists(sectionFolder() + QStringLiteral("instance-") + serial
+                               + QStringLiteral(".lock")));
+    EXPECT_FALSE(QFile::exists(sectionFolder() + QStringLiteral("window-") + serial));
+}
+
+} // namespace
