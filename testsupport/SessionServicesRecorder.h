@@ -159,8 +159,17 @@ public:
         return codePage.GetTextToHostTable()[textByte];
     }
 
-    void SaveScreenHistory() override { log.append(QStringLiteral("save history")); }
-    void ClearScreenHistory() override { log.append(QStringLiteral("clear history")); }
+    void SaveScreenHistory() override
+    {
+        historyEmpty = false;
+        log.append(QStringLiteral("save history"));
+    }
+    void ClearScreenHistory() override
+    {
+        historyEmpty = true;
+        log.append(QStringLiteral("clear history"));
+    }
+    bool ScreenHistoryEmpty() const override { return historyEmpty; }
     void Alert(unsigned kind) override { log.append(QStringLiteral("alert %1").arg(kind)); }
     bool InsertMode() const override { return insertMode; }
     void SetInsertMode(bool on) override
@@ -268,6 +277,8 @@ public:
     std::pair<int, int> dbcsCodePageIds {0, 0};
     bool shown = true;
     bool insertMode = false;
+    // Set by SaveScreenHistory, cleared by ClearScreenHistory.
+    bool historyEmpty = true;
     QRect selection;
     std::vector<QRect> tipRects;
     std::uint32_t displayOptions = 0;

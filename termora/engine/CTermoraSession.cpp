@@ -24,16 +24,6 @@
 #include <algorithm>
 #include <ctime>
 
-namespace {
-
-// A code page whose characters can take two bytes.
-bool IsDoubleByteCodePage(int codePage)
-{
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
-}
-
-} // namespace
-
 CTermoraSession::CTermoraSession(std::uint16_t number,
                                  std::shared_ptr<CTermoraSessionProfile> profile,
                                  CTermoraPersistentData& store, SessionFrame* frame)
@@ -168,7 +158,7 @@ void CTermoraSession::ApplySettings()
             m_logFormat = TEXT_FILE_UTF16LE;
         else if (m_ansiCodePage == 65001)
             m_logFormat = TEXT_FILE_UTF8;
-        else if (IsDoubleByteCodePage(m_ansiCodePage))
+        else if (IsDbcsCodePage(m_ansiCodePage))
             m_logFormat = TEXT_FILE_UTF16LE;
         else
             m_logFormat = TEXT_FILE_NO_BOM;

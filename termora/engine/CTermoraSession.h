@@ -445,8 +445,16 @@ public:
     // profile's size; a face that is not installed is replaced in the profile by the application's
     // default screen font (the profile is then marked changed). `device` gives the resolution.
     void CreateFonts(int height, int width, const QPaintDevice* device = nullptr);
-    // The cell size from the screen fonts.
+    // The cell size from the screen fonts; then the font's code page: it becomes the session's
+    // ANSI code page when the profile's ANSICodePage is -1, and decides the double-byte flag.
     void MeasureFont();
+    // The Windows code page of a font character set (the profile's LOGFONT byte): the OEM code
+    // page for the OEM set, 0 for the symbol set, -1 when unknown.
+    static int GetFontCodePage(std::uint8_t charSet);
+    // Whether the code page's characters take up to two bytes.
+    static bool IsDbcsCodePage(int codePage);
+    int FontCodePage() const { return m_fontCodePage; }
+    bool DoubleByteAnsi() const { return m_doubleByteAnsi; }
     int CellWidth() const { return m_cellWidth; }
     int CellHeight() const { return m_cellHeight; }
     // 1 when the status row is shown below the screen, else 0.
@@ -497,6 +505,7 @@ public:
     bool Undo();
     bool Redo();
     std::size_t UndoCount() const { return m_history.UndoCount(); }
+    bool ScreenHistoryEmpty() const override { return m_history.UndoCount() == 0; }
     std::size_t RedoCount() const { return m_history.RedoCount(); }
 
     // Switches to the alternate code page the host code page names; false (code page kept) when
@@ -797,6 +806,10 @@ protected:
     ScreenFonts m_fonts;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
+    // The screen font's Windows code page (-1 unknown) and whether the session's ANSI code page
+    // is a double-byte one.
+    int m_fontCodePage = -1;
+    bool m_doubleByteAnsi = false;
     // The 80-character operator information text.
     QString m_statusLine;
     // Rows held by the family beyond the screen (0: the screen rows) and lines scrolled back.

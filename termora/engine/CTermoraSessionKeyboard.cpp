@@ -45,11 +45,13 @@ constexpr int kInterceptRingEntries = 1024;
 const QString kMacrosMenuPolicy = QStringLiteral("DisableMacrosMenu");
 
 // The number after the first blank of a macro key token; 0 when there is none or it is no number.
+// The number after a key-function name (a cursor position for CursorMove); 0 when there is none
+// or it is out of range: a negative or huge number would name another key function.
 int MacroKeyNumber(QStringView text)
 {
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
-    return ok ? number : 0;
+    return ok && number >= 0 && number <= 0xFFFF ? number : 0;
 }
 
 } // namespace

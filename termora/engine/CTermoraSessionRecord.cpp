@@ -44,6 +44,9 @@ void CTermoraSession::Install3270()
 {
     m_personality = kRecordPersonality3270;
     m_telnet.GrowRecordBuffer(m_alternateRows * m_alternateColumns);
+    // Keys typed ahead for the screen that was are not typed into the new one: left in the ring,
+    // they would hold every later key behind them with no replay to come.
+    ClearTypeAhead();
     m_tn3270.Install();
     m_personalityInstalled = true;
     if (m_view)

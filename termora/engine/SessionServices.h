@@ -116,6 +116,8 @@ public:
     virtual void SaveScreenHistory() = 0;
     // Drops the undo and redo snapshots (every AID key).
     virtual void ClearScreenHistory() = 0;
+    // No undo snapshot is kept (typing saves one before its first character).
+    virtual bool ScreenHistoryEmpty() const = 0;
     // An alert sound of a message-box kind: 0 the host alarm (muted by HostOptions 0x08), 48 the
     // keyboard error (muted by KeyboardOptions 0x20).
     virtual void Alert(unsigned kind) = 0;

@@ -161,3 +161,40 @@ TEST_F(Tn3270PeerTest, AVtSessionGetsLineMode)
 }
 
 } // namespace
+
+// The keyboard against the real host: typing into the logo's protected field is refused with
+// the protected-position lock (the profile locks on operator errors), Reset clears it, and Enter goes out as an AID record that locks
+// the keyboard until the host answers. The console has no operating system behind it, so it
+// never answers: the session stays connected and waiting.
+TEST_F(Tn3270PeerTest, KeysOnTheLogoScreenReachTheHost)
+{
+    bed.SetFamily(kFamily3278, 24, 80);
+    bed.profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
+    bed.profile->KeyboardOptions |= kbdopt::LockOnOperatorError;
+    auto session = bed.MakeSession<RecordSession>();
+    session->capture = false;
+
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << Described(*session);
+    ASSERT_TRUE(platform::pumpUntil([&] { return !session->records.empty(); }, kWaitMs))
+        << Described(*session);
+    ASSERT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::NotLocked);
+
+    session->TypeCharacter(u'A');
+    EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::ProtectedCursor);
+    EXPECT_EQ(session->GetRowText(0), QStringLiteral(" TEST 3270 PEER\r\n"));
+    session->ExecuteKeyFunction(Tn3270Family::KeyReset);
+    EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::NotLocked);
+
+    const std::uint64_t sentBefore = session->BytesSent();
+    session->ExecuteKeyFunction(Tn3270Family::KeyEnter);
+    // Enter, the cursor at row 1 column 1, no modified field, then IAC EOR.
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->BytesSent() >= sentBefore + 5; },
+                                    kWaitMs))
+        << Described(*session);
+    EXPECT_EQ(session->BytesSent(), sentBefore + 5);
+    EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::WaitingForHost);
+
+    platform::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(session->records.size(), 1u) << Described(*session);
+    EXPECT_EQ(session->GetConnectionState(), ConnectionState::Connected) << Described(*session);
+}

@@ -106,3 +106,23 @@ TEST(Session3270Paint, FieldTooltipsFollowTheViewOrigin)
 }
 
 } // namespace
+
+// Keys typed ahead while the host was busy belong to that screen: when the family is installed
+// again (a reconnect's record mode), they are dropped instead of holding every later key.
+TEST(Session3270Keyboard, AReinstalledFamilyStartsWithoutTypeAhead)
+{
+    SessionBed bed;
+    bed.profile->TypeAheadBufferSize = 16;
+    auto session = Make3270Session(bed, kFamily3278);
+    // Erase/Write with keyboard restore: an input field from address 1.
+    session->Host({0xF5, 0xC3, 0x1D, 0x40});
+    session->ExecuteKeyFunction(Tn3270Family::KeyEnter);
+    ASSERT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::WaitingForHost);
+    session->TypeCharacter(u'a');
+
+    session->EnterRecordMode(kFamily3278);
+    session->Host({0xF5, 0xC3, 0x1D, 0x40});
+    session->SetCursorAddress(1, false);
+    session->TypeCharacter(u'b');
+    EXPECT_EQ(session->Cells()[1].character, 0x82); // "b"
+}

@@ -485,6 +485,15 @@ TEST_F(SessionKeyInputTest, AMacroTypesRunsKeysSendsCommandsAndSequencesAndPause
     EXPECT_EQ(bed.store->RecentMacros().names().value(0), QStringLiteral("Logon"));
 }
 
+TEST_F(SessionKeyInputTest, AMacroNumberOutOfRangeCannotNameAnotherKeyFunction)
+{
+    auto session = MakeKeySession();
+    session->aidLocks = false;
+    session->PlayMacro(
+        Macro(QStringLiteral("<CursorMove -1><CursorMove 99999999999><CursorMove 65536>")), false);
+    EXPECT_EQ(session->ran, (QStringList {"CursorTo", "CursorTo", "CursorTo"})) << "the cursor to position 0";
+}
+
 TEST_F(SessionKeyInputTest, APauseThatCannotBeScheduledDoesNotLoseTheRest)
 {
     auto session = MakeKeySession();

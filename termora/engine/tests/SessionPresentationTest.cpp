@@ -715,6 +715,32 @@ TEST_F(SessionPresentation, AFaceThatIsNotInstalledFallsBackToTheDefaultScreenFo
     EXPECT_GT(session->CellHeight(), 0);
 }
 
+TEST(SessionFontCodePage, CharacterSetsGiveTheirCodePages)
+{
+    const std::pair<int, int> cases[] = {
+        {0, 1252}, {2, 0}, {128, 932}, {129, 949}, {134, 936}, {136, 950},
+        {204, 1251}, {238, 1250}, {255, 437}, {1, -1}, {99, -1},
+    };
+    for (const auto& [charSet, codePage] : cases)
+        EXPECT_EQ(CTermoraSession::GetFontCodePage(std::uint8_t(charSet)), codePage) << charSet;
+}
+
+TEST_F(SessionPresentation, TheFontsCodePageIsTheAnsiCodePageOnlyWhenTheProfileAsksForIt)
+{
+    bed.profile->ScreenFont.charSet = 128;
+    bed.profile->ANSICodePage = -1;
+    session->CreateFonts(0, 0);
+    EXPECT_EQ(session->FontCodePage(), 932);
+    EXPECT_EQ(static_cast<SessionServices&>(*session).AnsiCodePage(), 932);
+    EXPECT_TRUE(session->DoubleByteAnsi());
+
+    bed.profile->ANSICodePage = 1250;
+    session->ApplySettings();
+    session->CreateFonts(0, 0);
+    EXPECT_EQ(static_cast<SessionServices&>(*session).AnsiCodePage(), 1250);
+    EXPECT_FALSE(session->DoubleByteAnsi());
+}
+
 TEST_F(SessionPresentation, ToggleCodePageKeepsTheCodePageWithoutAnAlternate)
 {
     session->ApplySettings();

@@ -355,8 +355,12 @@ private:
     void FieldEnd();
     void WordLeft(bool any);
     void WordRight(bool any);
-    // Attn and SysReq: the hex text of the profile or the application, else the default.
-    void SendAttentionBytes(bool sysReq);
+    // Attn and SysReq: the hex text of the profile or the application, else the default. False
+    // when a key text was set but is not hexadecimal (the default went instead).
+    bool SendAttentionBytes(bool sysReq);
+    // Tells the user that the key text is not hexadecimal. Last in a key function: the message
+    // box runs the event loop, where the session may be closed.
+    void ReportInvalidAttentionText(bool sysReq);
     void Attention();
     void SysRequest();
     // Selects within the row from the field's first character (or the cell) to the cell before
@@ -394,8 +398,6 @@ private:
 
     // The text typed in NVT line mode, one byte per character.
     QByteArray m_nvtLine;
-    // An undo snapshot was taken since the history was last dropped (typing takes one first).
-    bool m_historySaved = false;
     // A paste types: cells are not repainted per character.
     bool m_pasting = false;
     // -- end of keyboard's private members --

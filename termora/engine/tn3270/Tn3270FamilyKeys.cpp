@@ -148,7 +148,6 @@ int Tn3270Family::DispatchKey(int functionId)
     if (!known)
         return 0;
     m_session.SaveScreenHistory();
-    m_historySaved = true;
     if (functionId >= KeyCursorTo) {
         SetCursor(functionId - KeyCursorTo, true);
         return 1;
@@ -156,10 +155,8 @@ int Tn3270Family::DispatchKey(int functionId)
     const bool aidKey = functionId == KeyClear || functionId == KeyEnter
                         || (functionId >= KeyPA1 && functionId <= KeyPF24)
                         || functionId == KeyTestRequest;
-    if (aidKey) {
+    if (aidKey)
         m_session.ClearScreenHistory();
-        m_historySaved = false;
-    }
 
     switch (functionId) {
     case KeyBackspace: Backspace(); break;
@@ -439,16 +436,18 @@ void Tn3270Family::Delete()
     std::span<ScreenCell> cells = Cells();
     const QRect selection = m_session.SelectionRect();
     if (!selection.isEmpty()) {
-        // Every unprotected cell of the rectangle is deleted: the field parts inside it empty.
+        // Every unprotected cell of the rectangle is deleted as the Delete key deletes it, the
+        // rest of its field part shifting left. Right to left, so that each deletion takes the
+        // selected cell and not one a deletion before it shifted into place.
+        const bool wholeField = (m_session.TerminalOptions() & termopt::WholeFieldDelete) != 0;
         for (int row = selection.top(); row < selection.top() + selection.height(); ++row)
-            for (int column = selection.left(); column < selection.left() + selection.width();
-                 ++column) {
+            for (int column = selection.left() + selection.width() - 1;
+                 column >= selection.left(); --column) {
                 const int a = row * columns + column;
                 if (row < 0 || column < 0 || column >= columns || a >= size
                     || !IsUnprotectedCell(a))
                     continue;
-                cells[std::size_t(a)] = ScreenCell();
-                SetModified(a);
+                DeleteChar(a, wholeField);
             }
         m_session.EndSelection();
         m_session.MarkScreenChanged();
@@ -585,37 +584,54 @@ void Tn3270Family::Enter()
     m_session.FlushOutput();
 }
 
-void Tn3270Family::SendAttentionBytes(bool sysReq)
+namespace {
+
+// The Telnet commands Attn and SysReq send without a key text of their own.
+QString DefaultAttentionText(bool sysReq, bool tn3270e)
 {
-    const bool tn3270e = Tn3270EOn();
-    const QString fallback = sysReq ? (tn3270e ? QStringLiteral("FFF5") : QStringLiteral("FFF4"))
-                                    : (tn3270e ? QStringLiteral("FFF4") : QStringLiteral("FFF3"));
+    return sysReq ? (tn3270e ? QStringLiteral("FFF5") : QStringLiteral("FFF4"))
+                  : (tn3270e ? QStringLiteral("FFF4") : QStringLiteral("FFF3"));
+}
+
+} // namespace
+
+bool Tn3270Family::SendAttentionBytes(bool sysReq)
+{
     const QString text = m_session.AttentionKeyText(sysReq);
     QByteArray bytes = HexBytes(text);
-    if (!text.isEmpty() && bytes.isEmpty())
-        m_session.ShowFormattedMessage(sysReq ? sessiontext::SysreqKeyStringInvalid
-                                              : sessiontext::AttnKeyStringInvalid,
-                                       text, fallback);
+    const bool valid = text.isEmpty() || !bytes.isEmpty();
     if (bytes.isEmpty())
-        bytes = HexBytes(fallback);
+        bytes = HexBytes(DefaultAttentionText(sysReq, Tn3270EOn()));
     m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                          int(bytes.size()));
+    return valid;
+}
+
+void Tn3270Family::ReportInvalidAttentionText(bool sysReq)
+{
+    m_session.ShowFormattedMessage(sysReq ? sessiontext::SysreqKeyStringInvalid
+                                          : sessiontext::AttnKeyStringInvalid,
+                                   m_session.AttentionKeyText(sysReq),
+                                   DefaultAttentionText(sysReq, Tn3270EOn()));
 }
 
 void Tn3270Family::Attention()
 {
-    SendAttentionBytes(false);
+    if (!SendAttentionBytes(false))
+        ReportInvalidAttentionText(false);
 }
 
 void Tn3270Family::SysRequest()
 {
-    SendAttentionBytes(true);
-    if (!Tn3270EOn() || !(m_session.Functions3270E() & Function3270ESysReq))
-        return;
-    m_session.Set3270EState(m_session.Get3270EState() == State3270ESscpLu ? State3270EBound
-                                                                          : State3270ESscpLu);
-    ApplyBindImage();
-    m_session.ScreenChanged(-1, false);
+    const bool valid = SendAttentionBytes(true);
+    if (Tn3270EOn() && (m_session.Functions3270E() & Function3270ESysReq)) {
+        m_session.Set3270EState(m_session.Get3270EState() == State3270ESscpLu ? State3270EBound
+                                                                              : State3270ESscpLu);
+        ApplyBindImage();
+        m_session.ScreenChanged(-1, false);
+    }
+    if (!valid)
+        ReportInvalidAttentionText(true);
 }
 
 // ---- Selection and mouse ----
@@ -764,10 +780,8 @@ int Tn3270Family::TypeChar(char16_t character)
     const std::uint16_t code = character == 0 || character == CharDup || character == CharFieldMark
                                    ? std::uint16_t(character)
                                    : m_session.CharacterToHost(character);
-    if (!m_session.InsertMode() && (!m_historySaved || code == CharBlank)) {
+    if (!m_session.InsertMode() && (m_session.ScreenHistoryEmpty() || code == CharBlank))
         m_session.SaveScreenHistory();
-        m_historySaved = true;
-    }
     if (!m_session.DoubleByteMode())
         return PlaceSingleByte(std::uint8_t(code));
 
@@ -802,7 +816,8 @@ bool Tn3270Family::InsertRoom(int address, int count)
     std::span<ScreenCell> cells = Cells();
     const int limit = FieldLimit(address);
     const int length = limit < 0 ? size - address : (limit - address + size) % size;
-    if (length <= 0 || length >= size || count >= length)
+    // An unformatted screen is one field of every cell from the address to the end.
+    if (length <= 0 || length > size || count >= length)
         return false;
     const auto character = [&](int n) { return cells[std::size_t((address + n) % size)].character; };
     // One cell: the first null of the field takes the shift; without one the field's last cell

@@ -137,8 +137,10 @@ void Tn3270Family::Paint(ScreenRenderer& renderer, bool model3279)
             } else if (code == tn3270::CharDup || code == tn3270::CharFieldMark) {
                 character = code == tn3270::CharDup ? u'*' : u';';
                 flags |= drawflag::TopMark;
-            } else if (doubleByteState && address + 1 < size
+            } else if (doubleByteState && column + 1 < columns && address + 1 < size
                        && !cells[std::size_t(address + 1)].attribute) {
+                // A pair that would start in the last column is drawn as two single cells:
+                // a character two cells wide would run past the row.
                 std::uint16_t pair =
                     std::uint16_t(code << 8 | cells[std::size_t(address + 1)].character);
                 if (pair == 0)

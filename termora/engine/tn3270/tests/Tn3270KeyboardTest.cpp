@@ -227,6 +227,41 @@ TEST_F(Tn3270KeyboardTest, FieldEndAndWordKeys)
     EXPECT_EQ(session.cursor, 10);
 }
 
+TEST_F(Tn3270KeyboardTest, InsertModeTypesAtTheStartOfAnUnformattedScreen)
+{
+    Host("f5 c3");
+    session.keyboardOptions = kbdopt::LockOnOperatorError;
+    session.insertMode = true;
+    family.SetCursor(0, false);
+    EXPECT_EQ(family.TypeChar(u'X'), 1);
+    EXPECT_EQ(CellsHex(0, 2), QByteArray("e7 00"));
+    EXPECT_EQ(family.State().lockReason, KeyboardLockReason::NotLocked);
+}
+
+TEST_F(Tn3270KeyboardTest, DeleteWithASelectionClosesTheGapInTheField)
+{
+    // The input field "ABCDE" at 5-9; "BC" (6 and 7) selected.
+    Host("f5 c3 1d60 000000 1d40 c1c2c3c4c5 1d60");
+    session.selection = QRect(6, 0, 2, 1);
+    family.KeyFunction(Key::KeyDelete);
+    EXPECT_EQ(CellsHex(5, 5), QByteArray("c1 c4 c5 00 00"));
+    EXPECT_TRUE(session.cells[4].attribute & 0x01);
+}
+
+TEST_F(Tn3270KeyboardTest, TypingSavesAnUndoSnapshotWheneverTheHistoryIsEmpty)
+{
+    Host("f5 c3 1d60 000000 1d40 0000000000 1d60");
+    family.SetCursor(5, false);
+    session.TakeLog();
+    Type(QStringLiteral("A"));
+    Type(QStringLiteral("B"));
+    EXPECT_EQ(session.TakeLog().count(QStringLiteral("save history")), 1);
+    // Undo took the snapshot back: the next character saves a new one.
+    session.historyEmpty = true;
+    Type(QStringLiteral("C"));
+    EXPECT_EQ(session.TakeLog().count(QStringLiteral("save history")), 1);
+}
+
 TEST_F(Tn3270KeyboardTest, DeleteShiftsToTheRowEndOrTheFieldEnd)
 {
     // An input field at 4 that runs over the row end to the attribute at 15.

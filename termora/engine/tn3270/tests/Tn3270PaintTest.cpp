@@ -462,6 +462,29 @@ TEST_F(Tn3270PaintTest, ShiftOutStartsDoubleBytePairs)
     EXPECT_EQ(painter.TextAt(8, 0)->characterWidth, kPaintCellWidth);
 }
 
+TEST_F(Tn3270PaintTest, APairThatWouldStartInTheLastColumnStaysInItsRow)
+{
+    // A double-byte string from column 7 of row 0 on: the pair at 7-8 is drawn, the cell in the
+    // last column is drawn on its own, and column 0 of the next row is drawn, not skipped.
+    session.doubleByte = true;
+    Field(0, 0x40);
+    Put(6, 0x0E);
+    Put(7, 0x42);
+    Put(8, 0x81);
+    Put(9, 0x42);
+    Put(10, 0x81);
+    Put(11, 0xC1);
+    for (int address = 7; address <= 10; ++address)
+        session.cells[std::size_t(address)].characterSet = 0xF8;
+    Paint();
+
+    ASSERT_NE(painter.TextAt(7, 0), nullptr);
+    EXPECT_EQ(painter.TextAt(7, 0)->characterWidth, 2 * kPaintCellWidth);
+    ASSERT_NE(painter.TextAt(9, 0), nullptr);
+    EXPECT_EQ(painter.TextAt(9, 0)->characterWidth, kPaintCellWidth);
+    EXPECT_NE(painter.TextAt(0, 1), nullptr);
+}
+
 TEST_F(Tn3270PaintTest, ShownShiftCharactersInTheAttributeColour)
 {
     session.doubleByte = true;
