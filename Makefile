@@ -43,15 +43,16 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/termora/shell/termora
+	./$(BUILD)/termora/shell/termora $(ARGS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
 
 fuzz-deps:
 	./tools/install-deps --fuzz

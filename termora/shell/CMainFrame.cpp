@@ -315,13 +315,13 @@ QLabel* CMainFrame::StatusPane(int pane)
         return it->second;
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("StatusPane%1").arg(pane));
-    // Panes stand in number order right of the message pane.
+    // Panes stand in number order right of the message pane, which is the bar's item 0.
     int position = 1;
     for (const auto& entry : m_panes) {
         if (entry.first < pane)
             ++position;
     }
-    statusBar()->insertPermanentWidget(position - 1, label);
+    statusBar()->insertPermanentWidget(position, label);
     m_panes.emplace(pane, label);
     return label;
 }
