@@ -10,14 +10,9 @@
 // its screen received.
 //
 // The settings of the run live in temporary folders. It measures and prints; it asserts nothing.
-#include "common/CommonStrings.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/StringTable.h"
-#include "termora/engine/SessionStrings.h"
-#include "termora/model/ColorStrings.h"
-#include "termora/model/KeyStrings.h"
-#include "termora/model/StoreStrings.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
@@ -193,12 +188,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Termora"));
-    platform::StringTable::install(kCommonStrings, kCommonStringCount);
-    platform::StringTable::install(kKeyStrings, kKeyStringCount);
-    platform::StringTable::install(kColorStrings, kColorStringCount);
-    platform::StringTable::install(kStoreStrings, kStoreStringCount);
-    platform::StringTable::install(kSessionStrings, kSessionStringCount);
-    platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+    InstallTermoraStringTables();
     // Nobody answers boxes here (closing asks whether to end the connected session): yes to all.
     platform::setMessageBoxHandler([](const platform::MessageBoxRequest&) {
         return int(platform::IDYES);

@@ -111,6 +111,29 @@ bool isPlainDecimal(const QString& text)
         && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
+// The host's name as a TLS client sends it for SNI: its ASCII form; empty for an IPv4 or IPv6
+// address (with or without brackets) and for a name the extension cannot carry.
+QByteArray ServerNameOf(const QString& host)
+{
+    QString name = host;
+    if (name.size() > 2 && name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    const QByteArray text = name.toUtf8();
+    in_addr v4{};
+    in6_addr v6{};
+    if (text.isEmpty() || ::inet_pton(AF_INET, text.constData(), &v4) == 1
+        || ::inet_pton(AF_INET6, text.constData(), &v6) == 1)
+        return {};
+    QByteArray ascii = QUrl::toAce(name);
+    if (ascii.isEmpty())
+        ascii = text;
+    if (ascii.endsWith('.'))
+        ascii.chop(1);
+    if (ascii.isEmpty() || ascii.size() > 255 || ascii.contains('\0'))
+        return {};
+    return ascii;
+}
+
 } // namespace
 
 CMSocket::CMSocket(platform::CommandTarget* owner, std::uint32_t notifyId)
@@ -727,9 +750,14 @@ int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
     SSL_set_bio(m_tls, bio, bio);
     // The send queue may grow and move between a write that blocked and its retry.
     SSL_set_mode(m_tls, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (client)
+    if (client) {
+        // Servers that choose their certificate by name are told the host's name (SNI); an
+        // address names no server.
+        const QByteArray name = ServerNameOf(m_host);
+        if (!name.isEmpty())
+            SSL_set_tlsext_host_name(m_tls, name.constData());
         SSL_set_connect_state(m_tls);
-    else
+    } else
         SSL_set_accept_state(m_tls);
 
     const std::uint32_t limit = g_tlsHandshakeLimitMs;

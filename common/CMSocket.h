@@ -122,7 +122,8 @@ public:
     SSL_CTX* TlsContext() const { return m_tlsContext; }
 
     // TLS handshake on the connected socket as client or server with the given context, which
-    // stays the caller's. Returns 0, an OpenSSL error class (1-7; 2 or 3 when the time limit
+    // stays the caller's. A client names the target host (Host) to the server (SNI) unless it is
+    // an IP address. Returns 0, an OpenSSL error class (1-7; 2 or 3 when the time limit
     // passed while the TLS layer still waited for the peer) or, for a client, the non-zero result
     // of VerifyPeerCertificate. A failed handshake leaves the TLS session attached: the caller
     // closes. A server runs TlsAccept while it handles event 3 (or at least before messages are

@@ -10,6 +10,9 @@ const platform::StringTableEntry kCommonStrings[] = {
     {20720, "Invalid file format"},
     {20721, "Wrong object type"},
     {20722, "Wrong archive version"},
+    // The server certificate dialog
+    {20374, "Server Certificate Details - %s"},
+    {20560, "Certificate verification failed, reason: '%s'"},
     // Host code pages and the code page dialog
     {20376, "Code Page Setup - %s"},
     {20694, "Can't open Code Page file %s, error = %u\n"},

@@ -70,6 +70,9 @@ QMessageBox::Icon icon(unsigned style)
 std::mutex handlerMutex;
 MessageBoxHandler handler; // empty: the Qt handler
 
+// Boxes being shown; runHandler always runs on the GUI thread.
+int shownBoxes = 0;
+
 int runHandler(const MessageBoxRequest& request)
 {
     MessageBoxHandler current;
@@ -77,6 +80,11 @@ int runHandler(const MessageBoxRequest& request)
         std::lock_guard lock(handlerMutex);
         current = handler;
     }
+    struct Shown
+    {
+        Shown() { ++shownBoxes; }
+        ~Shown() { --shownBoxes; }
+    } shown;
     return current ? current(request) : qtMessageBox(request);
 }
 
@@ -95,6 +103,11 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
             app, [request] { return runHandler(request); }, Qt::BlockingQueuedConnection, &result))
         return 0;
     return result;
+}
+
+int messageBoxDepth()
+{
+    return shownBoxes;
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler replacement)

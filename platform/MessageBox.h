@@ -59,6 +59,11 @@ using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 int messageBox(const QString& text, const QString& caption = QString(), unsigned style = MB_OK,
                QWidget* parent = nullptr);
 
+// How many boxes the GUI thread is showing now (boxes inside boxes count each). While one is up,
+// its modal loop runs timers and posted messages: work that would delete what the code that
+// asked for the box still uses waits until it returns.
+int messageBoxDepth();
+
 // Replaces the handler; returns the previous one. An empty handler restores the Qt one.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 

@@ -271,6 +271,9 @@ public:
     // The TLS handshake on the connected socket; on failure the connection is closed and the
     // session marked for closing.
     void StartTls();
+    // Whether the profile's accepted error classes (SSLOptions) cover the X.509 verification
+    // result: not yet valid (9, 13), expired (10, 14), self-signed (18, 19), any other.
+    bool IsCertificateErrorAccepted(long verifyResult) const;
 
     // ---- Public state the families and the shell read ----
 
@@ -293,6 +296,16 @@ protected:
     std::int64_t CurrentTime() const override;
     // Where SendRaw hands bytes on a plain or TLS connection (SendData); tests capture here.
     virtual void TransmitBytes(const char* bytes, int count);
+
+    // ---- TLS peer verification (CTermoraSessionTls.cpp) ----
+    // After the client handshake: a verification error the profile does not accept, or any
+    // certificate when the profile asks to be shown it, goes to the certificate dialog. Accept
+    // goes on (and remembers the accepted error class in the profile); Reject returns a result
+    // above 7, which closes the connection.
+    int VerifyPeerCertificate(SSL* session) override;
+    // OpenSSL's verification callback of the session's context: notes the first error the
+    // profile does not accept and lets the handshake finish, so that the user is asked after it.
+    static int VerifyCallback(int preverified, X509_STORE_CTX* store);
 
     // Clears the frame trace's character table when it is this session's host code page table.
     void ForgetTraceCharacterTable();
@@ -786,6 +799,8 @@ protected:
     // TLS and SSH.
     SSL_CTX* m_sessionTlsContext = nullptr;
     QString m_tlsProtocol;
+    // The first verification error of the running handshake that the profile does not accept.
+    long m_tlsRejectedError = 0;
     // Where the line being read starts in the socket's buffer while the SSH banner is awaited.
     qsizetype m_sshBannerLineStart = 0;
 

@@ -1,16 +1,20 @@
-// The session's TLS: its client context, built once from the profile, and the handshake on the
-// connected socket.
+// The session's TLS: its client context, built once from the profile, the handshake on the
+// connected socket and the check of the server's certificate.
 #include "termora/engine/CTermoraSession.h"
 
+#include "common/CSSLCertificateDialog.h"
 #include "common/FormatString.h"
+#include "platform/ModalDialog.h"
 #include "common/ResourceText.h"
 #include "common/SocketErrorText.h"
 #include "platform/MessageBox.h"
 #include "platform/SocketError.h"
 #include "termora/engine/SessionStringIds.h"
+#include "termora/engine/TlsClientContext.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 
 #include <openssl/crypto.h>
@@ -20,11 +24,10 @@
 
 namespace {
 
-// The lowest protocol version and the protocol's name for a protocol choice (SSLOptions bits
-// 0-3); 0 for the choices that are not supported.
+// The protocol's name for a protocol choice (SSLOptions bits 0-3); none for the choices that are
+// not supported.
 struct TlsChoice
 {
-    int minimumVersion;
     const char* name;
 };
 
@@ -32,15 +35,15 @@ TlsChoice ChoiceOf(std::uint32_t choice)
 {
     switch (choice) {
     case sslopt::TlsV1:
-        return {TLS1_VERSION, "TLSv1"};
+        return {"TLSv1"};
     case sslopt::TlsV1_1:
-        return {TLS1_1_VERSION, "TLSv1.1"};
+        return {"TLSv1.1"};
     case sslopt::TlsV1_2:
-        return {TLS1_2_VERSION, "TLSv1.2"};
+        return {"TLSv1.2"};
     case sslopt::TlsV1_3:
-        return {TLS1_3_VERSION, "TLSv1.3"};
+        return {"TLSv1.3"};
     default:
-        return {0, nullptr};
+        return {nullptr};
     }
 }
 
@@ -71,6 +74,24 @@ QString HandshakeFailureReason(SSL* tls, int errorClass, int socketError)
     return reason;
 }
 
+// The SSLOptions bit that accepts an X.509 verification result.
+std::uint32_t ErrorClassOf(long verifyResult)
+{
+    switch (verifyResult) {
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+        return sslopt::AcceptNotYetValid;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        return sslopt::AcceptExpired;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return sslopt::AcceptSelfSigned;
+    default:
+        return sslopt::AcceptAnyInvalid;
+    }
+}
+
 } // namespace
 
 bool CTermoraSession::PrepareTls()
@@ -87,17 +108,24 @@ bool CTermoraSession::PrepareTls()
         reason = LoadResourceString(sessiontext::ProtocolNotSupported);
     } else {
         ERR_clear_error();
-        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-        // The peer's certificate is checked against the system's trusted certificates.
-        if (context && SSL_CTX_set_min_proto_version(context, protocol.minimumVersion) == 1
-            && SSL_CTX_set_default_verify_paths(context) == 1) {
-            SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-            m_sessionTlsContext = context;
-            m_tlsProtocol = QString::fromLatin1(protocol.name);
-            return true;
+        SSL_CTX* context =
+            TlsClientContext::Create(choice, m_profile->CipherList,
+                                     m_profile->ClientCertificateFile,
+                                     m_profile->ClientCertificatePassword);
+        if (context) {
+            // The peer's certificate is checked against the system's trusted certificates; what
+            // fails the check is judged by VerifyCallback and VerifyPeerCertificate.
+            if (SSL_CTX_set_default_verify_paths(context) == 1) {
+                SSL_CTX_set_app_data(context, this);
+                SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &CTermoraSession::VerifyCallback);
+                SSL_CTX_set_verify_depth(context, 9);
+                m_sessionTlsContext = context;
+                m_tlsProtocol = QString::fromLatin1(protocol.name);
+                return true;
+            }
+            SSL_CTX_free(context);
         }
         reason = QueuedTlsErrorText();
-        SSL_CTX_free(context);
     }
 
     const QString message = FormatString(LoadResourceString(sessiontext::TlsInitFailed), reason);
@@ -125,7 +153,14 @@ void CTermoraSession::StartTls()
         X509_VERIFY_PARAM_set1_host(parameters, host.constData(), std::size_t(host.size()));
     }
 
+    // The profile's own trusted certificates, beside the system's.
+    const QString trusted = m_profile->ServerCertificateFile;
+    if (!trusted.isEmpty() && QFileInfo::exists(trusted))
+        SSL_CTX_load_verify_locations(m_sessionTlsContext, QFile::encodeName(trusted).constData(),
+                                      nullptr);
+
     ERR_clear_error();
+    m_tlsRejectedError = 0;
     const int result = TlsConnect(m_sessionTlsContext);
     // The socket's own error, when it has one ("would block" is only the handshake waiting).
     const int socketError = platform::lastSocketError();
@@ -152,4 +187,51 @@ void CTermoraSession::StartTls()
     // A failed handshake has closed the connection: nothing more can come of it.
     if (State() == SocketStateIdle)
         MarkForClosing();
+}
+
+bool CTermoraSession::IsCertificateErrorAccepted(long verifyResult) const
+{
+    return (m_profile->SSLOptions & ErrorClassOf(verifyResult)) != 0;
+}
+
+int CTermoraSession::VerifyCallback(int preverified, X509_STORE_CTX* store)
+{
+    if (preverified > 0)
+        return preverified;
+    auto* tls = static_cast<SSL*>(
+        X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* session =
+        tls ? static_cast<CTermoraSession*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(tls))) : nullptr;
+    if (!session)
+        return 0;
+    const long error = X509_STORE_CTX_get_error(store);
+    if (!session->IsCertificateErrorAccepted(error) && session->m_tlsRejectedError == 0)
+        session->m_tlsRejectedError = error;
+    return 1;
+}
+
+int CTermoraSession::VerifyPeerCertificate(SSL* session)
+{
+    const long result = m_tlsRejectedError;
+    if (result == 0 && SSL_get_verify_result(session) != X509_V_OK)
+        SSL_set_verify_result(session, X509_V_OK); // only errors the profile accepts
+    if (result == 0 && !(m_profile->SSLOptions & sslopt::ShowCertificate))
+        return 0;
+    // The dialog gives the reason the profile does not accept, not merely the last one found.
+    if (result != 0)
+        SSL_set_verify_result(session, result);
+
+    CSSLCertificateDialog dialog(session, result);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return result > 7 ? int(result) : X509_V_ERR_APPLICATION_VERIFICATION;
+
+    // An accepted error of a named class is not asked about again.
+    const std::uint32_t accepted = ErrorClassOf(result);
+    if (result != 0 && accepted != sslopt::AcceptAnyInvalid
+        && !(m_profile->SSLOptions & accepted)) {
+        m_profile->SSLOptions |= accepted;
+        m_profile->Modified = true;
+    }
+    SSL_set_verify_result(session, X509_V_OK);
+    return 0;
 }

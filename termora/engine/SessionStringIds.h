@@ -7,6 +7,9 @@
 namespace sessiontext {
 constexpr std::uint16_t AttnKeyStringInvalid = 20416;   // "3270 Attn key string '%s' is invalid ..."
 constexpr std::uint16_t SysreqKeyStringInvalid = 20417; // "3270 Sysreq key string '%s' is invalid ..."
+constexpr std::uint16_t CertificateFileError = 20363;  // "Error reading certificate file '%s', %s"
+constexpr std::uint16_t PrivateKeyFileError = 20364;   // "Error loading private key file '%s': %s."
+constexpr std::uint16_t PrivateKeyCheckFailed = 20365; // "Private key check failure, %s"
 constexpr std::uint16_t ErrorOnSession = 20476;        // "Session %d (%s) %s"
 constexpr std::uint16_t TlsInitFailed = 20477;         // "SSL/TLS initialization failed: %s."
 constexpr std::uint16_t HandshakeFailure = 20479;      // "%s handshake failure: %s."

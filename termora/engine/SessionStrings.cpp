@@ -1,6 +1,9 @@
 #include "termora/engine/SessionStrings.h"
 
 const platform::StringTableEntry kSessionStrings[] = {
+    {20363, "Error reading certificate file '%s', %s"},
+    {20364, "Error loading private key file '%s': %s."},
+    {20365, "Private key check failure, %s"},
     {20416, "3270 Attn key string '%s' is invalid - using default (%s)"},
     {20417, "3270 Sysreq key string '%s' is invalid - using default (%s)"},
     {20476, "Session %d (%s) %s"},

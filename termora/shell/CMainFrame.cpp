@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTime>
 
 namespace {
@@ -109,7 +110,9 @@ std::unique_ptr<AppMainFrame> CMainFrame::Create(CTermoraApp& app)
     CTermoraPersistentData* store = app.GetPersistentData();
     if (!store)
         return nullptr;
-    return std::make_unique<CMainFrame>(*store, app.GetVersionText(), app.GetCommandLine());
+    auto frame = std::make_unique<CMainFrame>(*store, app.GetVersionText(), app.GetCommandLine());
+    frame->SetInstanceSection(&app.Instances());
+    return frame;
 }
 
 void CMainFrame::SetView(QWidget* widget, SessionView* view)
@@ -126,6 +129,7 @@ void CMainFrame::SetView(QWidget* widget, SessionView* view)
     }
     if (old && old != widget)
         delete old;
+    UpdateClientEdge();
 }
 
 std::uint32_t CMainFrame::Preferences() const
@@ -148,6 +152,10 @@ bool CMainFrame::RunCommand(std::uint32_t id, std::intptr_t parameter)
         return true;
     case shellmsg::ID_PREVIOUS_SESSION:
         ActivatePreviousSession();
+        return true;
+    case shellmsg::ID_NEXT_WINDOW:
+    case shellmsg::ID_PREVIOUS_WINDOW:
+        StepWindow(id == shellmsg::ID_NEXT_WINDOW);
         return true;
     case shellmsg::ID_APP_EXIT:
         close();
@@ -182,8 +190,9 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         }
         return 0;
     case shellmsg::WM_CLOSE_SESSION:
-        // The pointer is only compared until it is known to be an open session.
-        if (m_slots.IsOpen(session) && session->IsMarkedForClosing())
+        // The pointer is only compared until it is known to be an open session. Inside a modal
+        // loop the session waits: the tick posts the close again.
+        if (m_slots.IsOpen(session) && session->IsMarkedForClosing() && !InsideModalLoop())
             CloseSession(session);
         return 0;
     case shellmsg::WM_DDE_ADVISE_ITEM:
@@ -215,6 +224,16 @@ void CMainFrame::onTimer(std::uint32_t id)
             session->OnTimerTick(CTermoraSession::kTickTimerId);
     }
     PostMarkedSessions();
+    if (m_closeWanted && !InsideModalLoop()) {
+        m_closeWanted = false;
+        close();
+    }
+}
+
+bool CMainFrame::InsideModalLoop()
+{
+    // The program's own loop is level 1; a dialog's exec is a level above it.
+    return platform::messageBoxDepth() > 0 || QThread::currentThread()->loopLevel() > 1;
 }
 
 void CMainFrame::PostMarkedSessions()
@@ -228,6 +247,12 @@ void CMainFrame::PostMarkedSessions()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (InsideModalLoop()) {
+        // Closing would delete sessions under a handler that is still running.
+        m_closeWanted = true;
+        event->ignore();
+        return;
+    }
     if (m_slots.OpenCount() > 0) {
         const std::uint32_t preferences = Preferences();
         if (preferences & kSessionsNotClosedByUser) {
@@ -253,7 +278,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     m_store.Save();
     platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
-    m_closing = true;
     event->accept();
 }
 
@@ -298,7 +322,12 @@ void CMainFrame::UpdateScriptMenus()
 
 void CMainFrame::OpenCommandLine(const TermoraCommandLine& commandLine)
 {
+    // A command line handed over by another instance opens here: that instance may be one this
+    // frame started for a new window, refused by MaxInstances, and starting yet another would go
+    // round for ever.
+    m_openingHandedOver = true;
     OpenCommandLineTarget(commandLine);
+    m_openingHandedOver = false;
 }
 
 // ---- SessionFrame ----

@@ -26,6 +26,7 @@
 #include "termora/shell/TermoraCommandLine.h"
 
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -35,6 +36,7 @@ class CTermoraApp;
 class CTermoraPersistentData;
 class CTermoraSession;
 class CTermoraSessionProfile;
+class InstanceSection;
 class QLabel;
 class QMenu;
 class SessionTabs;
@@ -98,6 +100,21 @@ public:
     void ActivateNextSession();
     void ActivatePreviousSession();
 
+    // The section of the user's instances, for Next Window and Previous Window (null: none).
+    void SetInstanceSection(InstanceSection* section) { m_instances = section; }
+    // Next Window and Previous Window are enabled: another instance is running.
+    bool CanStepWindows() const;
+    // Next Window (next) or Previous Window: asks the chosen other instance to come to the front.
+    void StepWindow(bool next);
+
+    // The frame's largest size for the active session's screen: columns × cell width plus what
+    // the frame adds around the view's client area (`frame` − `viewClient`), and the same for
+    // rows with the status-line rows.
+    static QSize MaximumFrameSize(int columns, int rows, int statusLineRows, QSize cell,
+                                  QSize frame, QSize viewClient);
+    // Limits the frame to the active session's screen; no limit when no session is active.
+    void UpdateMaximumSize();
+
     SessionTabs* Tabs() const { return m_tabs; }
     QMenu* HostMenu() const { return m_hostMenu; }
     CTermoraDoc& Document() { return m_document; }
@@ -153,6 +170,9 @@ protected:
     void onTimer(std::uint32_t id) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The view has a client edge except while the frame is maximised.
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Makes a session object; tests make their own kind.
     virtual std::unique_ptr<CTermoraSession> CreateSession(
@@ -168,7 +188,11 @@ private:
     CTermoraSession* OpenConnectionText(const QString& text);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.
     void PostMarkedSessions();
+    // A message box or another modal loop runs inside some handler: a session deleted now could
+    // still be in use when the handler goes on, so closing waits for the next tick.
+    static bool InsideModalLoop();
     QLabel* StatusPane(int pane);
+    void UpdateClientEdge();
 
     CTermoraPersistentData& m_store;
     QString m_versionText;
@@ -180,11 +204,16 @@ private:
     QWidget* m_viewWidget = nullptr;
     SessionView* m_view = nullptr;
     QMenu* m_hostMenu = nullptr;
+    InstanceSection* m_instances = nullptr;
     QLabel* m_messagePane = nullptr;
     std::map<int, QLabel*> m_panes;
     CSocketTrace m_trace;
     CTermoraDoc m_document;
     bool m_startupContinued = false;
     bool m_firstShow = true;
-    bool m_closing = false;
+    // The window was asked to close while a modal loop ran; the next tick outside one closes it.
+    bool m_closeWanted = false;
+    // A command line handed over by another instance is being opened: no session of it goes to
+    // a new instance.
+    bool m_openingHandedOver = false;
 };

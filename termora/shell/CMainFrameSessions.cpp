@@ -12,11 +12,15 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/FramePlacement.h"
+#include "termora/shell/InstanceSection.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
 #include <QStatusBar>
 
 namespace {
@@ -49,7 +53,7 @@ CTermoraSession* CMainFrame::OpenSession(int number,
     if (m_slots.OpenCount() == 0)
         FramePlacement::Restore(*this, name);
 
-    if (m_slots.OpenCount() > 0 && number == -1
+    if (m_slots.OpenCount() > 0 && number == -1 && !m_openingHandedOver
         && ((Preferences() & ProgramConfiguration::kSessionInNewWindow)
             || (profile->HostOptions & hostopt::OpenInNewWindow))
         && StartInstanceForProfile(name)) {
@@ -112,6 +116,7 @@ CTermoraSession* CMainFrame::ActivateSession(CTermoraSession* session)
         m_view->UpdateLayout();
         m_view->InvalidateAll();
     }
+    UpdateMaximumSize();
     return previous;
 }
 
@@ -164,6 +169,7 @@ void CMainFrame::CloseSession(CTermoraSession* session)
     delete session;
 
     if (!m_slots.Active()) {
+        UpdateMaximumSize();
         statusBar()->show();
         setWindowTitle(QStringLiteral("Termora %1").arg(m_versionText));
         SetMessageText(QString());
@@ -211,4 +217,69 @@ void CMainFrame::HighlightSessionTab(CTermoraSession* session, bool on)
 void CMainFrame::UpdateWindowMenu(QMenu& menu)
 {
     SessionWindowList::Rebuild(menu, m_slots);
+}
+
+bool CMainFrame::CanStepWindows() const
+{
+    return m_instances && m_instances->Count() > 1;
+}
+
+void CMainFrame::StepWindow(bool next)
+{
+    if (!m_instances || !m_instances->IsJoined())
+        return;
+    if (const int serial = InstanceSection::ChooseWindow(m_instances->Serial(),
+                                                         m_instances->OtherSerials(), next))
+        m_instances->RaiseInstance(serial);
+}
+
+QSize CMainFrame::MaximumFrameSize(int columns, int rows, int statusLineRows, QSize cell,
+                                   QSize frame, QSize viewClient)
+{
+    return QSize(columns * cell.width() + frame.width() - viewClient.width(),
+                 (rows + statusLineRows) * cell.height() + frame.height() - viewClient.height());
+}
+
+void CMainFrame::UpdateMaximumSize()
+{
+    const CTermoraSession* session = m_slots.Active();
+    if (!session || !m_viewWidget || session->CellWidth() <= 0 || session->CellHeight() <= 0) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    // The client area of the view: inside its edge and its scroll bars.
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(m_viewWidget);
+    const QSize viewClient = area ? area->viewport()->size() : m_viewWidget->contentsRect().size();
+    const QSize limit = MaximumFrameSize(session->Columns(), session->Rows(),
+                                         session->StatusLineRows(),
+                                         QSize(session->CellWidth(), session->CellHeight()),
+                                         size(), viewClient);
+    setMaximumSize(limit.expandedTo(minimumSizeHint()).boundedTo(
+        QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+}
+
+void CMainFrame::UpdateClientEdge()
+{
+    auto* edge = qobject_cast<QFrame*>(m_viewWidget);
+    if (!edge)
+        return;
+    const int shape = isMaximized() ? QFrame::NoFrame : QFrame::StyledPanel | QFrame::Sunken;
+    if (edge->frameStyle() != shape)
+        edge->setFrameStyle(shape);
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        UpdateClientEdge();
+        UpdateMaximumSize();
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // What the frame adds around the view can change with the layout (bars shown or hidden).
+    UpdateMaximumSize();
 }

@@ -59,6 +59,8 @@ public:
     int GetInstanceSerial() const { return m_instances.Serial(); }
     // The live instances of this user, this one included.
     int GetInstanceCount() { return m_instances.Count(); }
+    // The section the instances share (the main frame steps between their windows through it).
+    InstanceSection& Instances() { return m_instances; }
 
     const TermoraCommandLine& GetCommandLine() const { return m_commandLine; }
     CTermoraPersistentData* GetPersistentData() const { return m_store.get(); }

@@ -13,6 +13,21 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace {
+
+// Brings the main window to the front, restored when it was minimised.
+void bringForward(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
 CTermoraApp::CTermoraApp()
     : m_desktop(systemDesktop())
 {
@@ -54,7 +69,9 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
 
     if (instancesExceeded()) {
         // No message: the instance the user already has comes forward with this command line.
-        m_instances.HandToLastMainWindow(arguments.mid(1));
+        // It runs in another folder: a file named relative to this one goes over with its full
+        // path, or it would be looked for there.
+        m_instances.HandToLastMainWindow(CommandLineParser::WithAbsoluteFiles(arguments.mid(1)));
         return 0;
     }
 
@@ -99,7 +116,11 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
         m_frame->Window()->show();
 
     m_instances.PublishMainWindow(
-        [this](const QStringList& handedOver) { takeHandOver(handedOver); });
+        [this](const QStringList& handedOver) { takeHandOver(handedOver); },
+        [this] {
+            if (m_frame)
+                bringForward(m_frame->Window());
+        });
 
     // The news check starts here when it comes.
     return 1;
@@ -109,13 +130,7 @@ void CTermoraApp::takeHandOver(const QStringList& arguments)
 {
     if (!m_frame)
         return;
-    QWidget* window = m_frame->Window();
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(m_frame->Window());
 
     TermoraCommandLine commandLine = CommandLineParser::Parse(QStringList{m_programPath} + arguments);
     if (!commandLine.session.isEmpty() || !commandLine.script.isEmpty())

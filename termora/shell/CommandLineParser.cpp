@@ -1,5 +1,7 @@
 #include "termora/shell/CommandLineParser.h"
 
+#include <QFileInfo>
+
 namespace {
 
 bool isOption(const QString& argument, const char* name)
@@ -56,4 +58,14 @@ TermoraCommandLine CommandLineParser::Parse(const QStringList& arguments)
             *target = arguments.at(++i);
     }
     return result;
+}
+
+QStringList CommandLineParser::WithAbsoluteFiles(QStringList arguments)
+{
+    for (QString& argument : arguments) {
+        const QFileInfo file(argument);
+        if (!argument.isEmpty() && file.isRelative() && file.exists())
+            argument = file.absoluteFilePath();
+    }
+    return arguments;
 }

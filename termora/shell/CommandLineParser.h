@@ -17,4 +17,7 @@ class CommandLineParser
 public:
     // arguments: the program's argument vector, the program itself first.
     static TermoraCommandLine Parse(const QStringList& arguments);
+    // The arguments with every one that names an existing file relative to the current folder
+    // made absolute: for a command line handed to an instance that runs in another folder.
+    static QStringList WithAbsoluteFiles(QStringList arguments);
 };

@@ -19,6 +19,8 @@ namespace {
 
 // Marks a hand-over message; a peer that sends anything else is dropped.
 constexpr quint32 kHandOverMagic = 0x544D5231;
+// Marks a request to bring the main window to the front; its argument list is empty.
+constexpr quint32 kRaiseMagic = 0x544D5252;
 // More than any command line needs.
 constexpr qint64 kMaxHandOverBytes = 256 * 1024;
 const QString kSectionLockName = QStringLiteral("section.lock");
@@ -197,7 +199,8 @@ int InstanceSection::Count()
     return static_cast<int>(liveOthers().size()) + 1;
 }
 
-bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> onHandOver)
+bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> onHandOver,
+                                        std::function<void()> onRaise)
 {
     if (!IsJoined())
         return false;
@@ -209,7 +212,7 @@ bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> 
         return false;
 
     QLocalServer* raw = server.get();
-    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, onHandOver]() {
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, onHandOver, onRaise]() {
         while (QLocalSocket* socket = raw->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket,
                              &QLocalSocket::deleteLater);
@@ -217,7 +220,8 @@ bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> 
                 socket->abort();
                 continue;
             }
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onHandOver]() {
+            QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                             [socket, onHandOver, onRaise]() {
                 if (socket->bytesAvailable() > kMaxHandOverBytes) {
                     socket->abort();
                     return;
@@ -230,15 +234,19 @@ bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> 
                 in >> magic >> arguments;
                 if (!in.commitTransaction())
                     return;   // more to come
-                if (magic != kHandOverMagic) {
+                if (magic != kHandOverMagic && magic != kRaiseMagic) {
                     socket->abort();
                     return;
                 }
                 socket->write("1", 1);
                 socket->flush();
                 socket->disconnectFromServer();
-                if (onHandOver)
+                if (magic == kRaiseMagic) {
+                    if (onRaise)
+                        onRaise();
+                } else if (onHandOver) {
                     onHandOver(arguments);
+                }
             });
         }
     });
@@ -265,13 +273,46 @@ bool InstanceSection::HandToLastMainWindow(const QStringList& arguments, int tim
             candidates.prepend(last);
     }
     for (const int serial : candidates)
-        if (deliver(windowSocket(serial), arguments, timeoutMs))
+        if (deliver(windowSocket(serial), kHandOverMagic, arguments, timeoutMs))
             return true;
     return false;
 }
 
-bool InstanceSection::deliver(const QString& socketPath, const QStringList& arguments,
-                              int timeoutMs)
+QList<int> InstanceSection::OtherSerials()
+{
+    if (!IsJoined())
+        return {};
+    SectionLock lock(m_folder);
+    return liveOthers();
+}
+
+int InstanceSection::ChooseWindow(int own, const QList<int>& others, bool next)
+{
+    int above = 0;   // Next: the smallest above; Previous: the largest above
+    int below = 0;   // Next: the smallest below; Previous: the largest below
+    for (const int serial : others) {
+        if (serial > own) {
+            if (above == 0 || (next ? serial < above : serial > above))
+                above = serial;
+        } else if (serial < own) {
+            if (below == 0 || (next ? serial < below : serial > below))
+                below = serial;
+        }
+    }
+    if (next)
+        return above ? above : below;
+    return below ? below : above;
+}
+
+bool InstanceSection::RaiseInstance(int serial, int timeoutMs)
+{
+    if (!IsJoined() || serial <= 0 || serial == m_serial)
+        return false;
+    return deliver(windowSocket(serial), kRaiseMagic, QStringList(), timeoutMs);
+}
+
+bool InstanceSection::deliver(const QString& socketPath, quint32 magic,
+                              const QStringList& arguments, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
@@ -280,7 +321,7 @@ bool InstanceSection::deliver(const QString& socketPath, const QStringList& argu
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kHandOverMagic << arguments;
+    out << magic << arguments;
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;

@@ -9,7 +9,8 @@
 // process ends in any way, so an instance that crashed is found stale at the next count and its
 // files are removed: it never counts against MaxInstances. The serial and the last main window
 // are small files changed under a lock on "section.lock". The main window of an instance is a
-// local socket "window-<serial>" that accepts only peers of the same user.
+// local socket "window-<serial>" that accepts only peers of the same user: it takes a handed-over
+// command line, or a request to bring the window to the front (Next Window, Previous Window).
 
 #include <QString>
 #include <QStringList>
@@ -47,10 +48,23 @@ public:
 
     // Records this instance as the last main window and accepts hand-overs: each one calls
     // onHandOver with the other instance's arguments (its program name left out).
-    bool PublishMainWindow(std::function<void(const QStringList&)> onHandOver);
+    // A request to come to the front calls onRaise.
+    bool PublishMainWindow(std::function<void(const QStringList&)> onHandOver,
+                           std::function<void()> onRaise = {});
     // Hands the arguments to the last main window (or, when that one has gone, to the live
     // instance that started last), which brings itself to the front. True when one took them.
     bool HandToLastMainWindow(const QStringList& arguments, int timeoutMs = 3000);
+
+    // The serials of the other live instances (stale entries are removed on the way); empty when
+    // not joined.
+    QList<int> OtherSerials();
+    // Next Window (next) or Previous Window: among the other instances' serials, the smallest
+    // above `own`, else the smallest below it (Previous: the largest below, else the largest
+    // above). 0 when there is no other instance.
+    static int ChooseWindow(int own, const QList<int>& others, bool next);
+    // Asks the instance of the serial to bring its main window to the front. True when it
+    // answered.
+    bool RaiseInstance(int serial, int timeoutMs = 3000);
 
 private:
     class SectionLock;
@@ -62,7 +76,8 @@ private:
     // Serials of the live instances other than this one; removes stale entries. Call under the
     // section lock.
     QList<int> liveOthers();
-    static bool deliver(const QString& socketPath, const QStringList& arguments, int timeoutMs);
+    static bool deliver(const QString& socketPath, quint32 magic, const QStringList& arguments,
+                        int timeoutMs);
 
     QString m_folder;
     int m_serial = 0;

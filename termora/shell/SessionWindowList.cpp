@@ -23,25 +23,24 @@ void SessionWindowList::Rebuild(QMenu& hostMenu, const SessionSlotTable& table)
     if (table.OpenCount() < 2)
         return;
     bool hadEntries = false;
-    QString exitText;
-    bool hadExit = false;
+    // The Exit item is moved, not made again: the rebuild can run inside its own triggered
+    // signal (Exit closes the sessions), and the removed items are deleted once that is over.
+    QAction* exitAction = nullptr;
     for (QAction* action : hostMenu.actions()) {
         const std::uint32_t id = CommandOf(action);
         if (IsEntry(id, table.Capacity())) {
             hadEntries = true;
             hostMenu.removeAction(action);
-            delete action;
+            action->deleteLater();
         } else if (id == kExitCommand) {
-            hadExit = true;
-            exitText = action->text();
+            exitAction = action;
             hostMenu.removeAction(action);
-            delete action;
         }
     }
     if (hadEntries && !hostMenu.actions().isEmpty() && hostMenu.actions().last()->isSeparator()) {
         QAction* last = hostMenu.actions().last();
         hostMenu.removeAction(last);
-        delete last;
+        last->deleteLater();
     }
     bool appended = false;
     for (CTermoraSession* session : table.OpenSessions()) {
@@ -53,10 +52,8 @@ void SessionWindowList::Rebuild(QMenu& hostMenu, const SessionSlotTable& table)
     }
     if (appended)
         hostMenu.addSeparator();
-    if (hadExit) {
-        QAction* exitAction = hostMenu.addAction(exitText);
-        exitAction->setData(kExitCommand);
-    }
+    if (exitAction)
+        hostMenu.addAction(exitAction);
 }
 
 void SessionWindowList::UpdateEntries(QMenu& hostMenu, const SessionSlotTable& table)

@@ -21,6 +21,8 @@ constexpr std::uint32_t kClockTimerId = 101;
 // Commands.
 constexpr std::uint32_t ID_CONNECT = 32780;
 constexpr std::uint32_t ID_NEXT_SESSION = 32851;
+constexpr std::uint32_t ID_NEXT_WINDOW = 32858;
+constexpr std::uint32_t ID_PREVIOUS_WINDOW = 32859;
 constexpr std::uint32_t ID_PREVIOUS_SESSION = 32875;
 constexpr std::uint32_t ID_APP_EXIT = 57665;
 

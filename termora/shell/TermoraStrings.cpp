@@ -1,5 +1,11 @@
 #include "termora/shell/TermoraStrings.h"
 
+#include "common/CommonStrings.h"
+#include "termora/engine/SessionStrings.h"
+#include "termora/model/ColorStrings.h"
+#include "termora/model/KeyStrings.h"
+#include "termora/model/StoreStrings.h"
+
 const platform::StringTableEntry kTermoraStrings[] = {
     // Settings access
     {20358, "Unable to create folder '%s': %s"},
@@ -53,3 +59,13 @@ const platform::StringTableEntry kTermoraStrings[] = {
 };
 
 const std::size_t kTermoraStringCount = sizeof(kTermoraStrings) / sizeof(kTermoraStrings[0]);
+
+void InstallTermoraStringTables()
+{
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    platform::StringTable::install(kKeyStrings, kKeyStringCount);
+    platform::StringTable::install(kColorStrings, kColorStringCount);
+    platform::StringTable::install(kStoreStrings, kStoreStringCount);
+    platform::StringTable::install(kSessionStrings, kSessionStringCount);
+    platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+}

@@ -1,11 +1,5 @@
 // Termora's program entry: the application object starts the program and, when it is to run,
 // the message loop runs until the main window is gone.
-#include "common/CommonStrings.h"
-#include "platform/StringTable.h"
-#include "termora/model/ColorStrings.h"
-#include "termora/model/KeyStrings.h"
-#include "termora/engine/SessionStrings.h"
-#include "termora/model/StoreStrings.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/TermoraStrings.h"
@@ -18,12 +12,7 @@ int main(int argc, char** argv)
     // The settings live under the maker's and the product's names.
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Termora"));
-    platform::StringTable::install(kCommonStrings, kCommonStringCount);
-    platform::StringTable::install(kKeyStrings, kKeyStringCount);
-    platform::StringTable::install(kColorStrings, kColorStringCount);
-    platform::StringTable::install(kStoreStrings, kStoreStringCount);
-    platform::StringTable::install(kSessionStrings, kSessionStringCount);
-    platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+    InstallTermoraStringTables();
 
     CTermoraApp termora;
     if (termora.InitInstance(QApplication::arguments(), &CMainFrame::Create) == 0)

@@ -1,17 +1,25 @@
 // A session's TLS against `openssl s_server`: the handshake right after connecting, the host's
-// text on the screen, and the refusals of a certificate that is not trusted or names another
-// host. The test's certificate is made trusted through SSL_CERT_FILE, which OpenSSL's default
-// verify paths read.
+// text on the screen, the certificate dialog for a certificate that is not trusted or names
+// another host (answered by ScriptedDialogs), the profile's accepted error classes, a client
+// certificate with an encrypted key, and the host name sent to the server (SNI). The test's
+// certificate is made trusted through SSL_CERT_FILE, which OpenSSL's default verify paths read.
 #include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
+#include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "tests/peers/PeerPatience.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <QDialog>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
 
 using namespace sessiontest;
 
@@ -44,17 +52,17 @@ protected:
     }
 
     // s_server for one connection; what it reads is in its output, what it is given to write
-    // goes to the session.
-    void StartServer()
+    // goes to the session. The session dials the host name given.
+    void StartServer(const QStringList& extra = {},
+                     const QString& hostName = QStringLiteral("127.0.0.1"))
     {
         port = peers::freePort();
-        ASSERT_TRUE(peer.start(openssl, {"s_server", "-accept",
-                                         QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
-                                         folder.path("cert.pem"), "-key", folder.path("key.pem"),
-                                         "-naccept", "1"}))
-            << peer.describe().toStdString();
+        QStringList arguments{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
+                              "-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"),
+                              "-naccept", "1"};
+        ASSERT_TRUE(peer.start(openssl, arguments + extra)) << peer.describe().toStdString();
         ASSERT_TRUE(peers::waitListening(port)) << peer.describe().toStdString();
-        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
+        bed.profile->Host = QStringLiteral("%1:%2").arg(hostName).arg(port);
         bed.profile->SSLOptions = kTls12;
     }
 
@@ -105,38 +113,198 @@ TEST_F(TlsSessionPeerTest, ATrustedServerCarriesTheSession)
     EXPECT_TRUE(peer.waitForOutput("K")) << peer.describe().toStdString();
 }
 
-TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutEndTheConnection)
+// A certificate that does not check out is shown in the dialog: Accept goes on (and remembers a
+// self-signed certificate in the profile), Reject closes the connection without a message box.
+TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDecide)
 {
     struct
     {
         const char* name;
         QString names;
         bool trusted;
+        int answer;
         const char* reason;
+        std::uint32_t remembered;
     } cases[] = {
-        {"not trusted", QStringLiteral("IP:127.0.0.1"), false, "self"},
-        {"another host", QStringLiteral("DNS:elsewhere.test"), true, "mismatch"},
+        {"not trusted, rejected", QStringLiteral("IP:127.0.0.1"), false, QDialog::Rejected,
+         "self-signed certificate", 0},
+        {"not trusted, accepted", QStringLiteral("IP:127.0.0.1"), false, QDialog::Accepted,
+         "self-signed certificate", sslopt::AcceptSelfSigned},
+        {"another host, rejected", QStringLiteral("DNS:elsewhere.test"), true, QDialog::Rejected,
+         "mismatch", 0},
+        {"another host, accepted", QStringLiteral("DNS:elsewhere.test"), true, QDialog::Accepted,
+         "mismatch", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MakeCertificate(c.names, c.trusted);
         StartServer();
-        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        testsupport::ScriptedMessageBoxes boxes{};
+        testsupport::ScriptedDialogs dialogs{c.answer};
         ConnectAndHandshake();
 
-        EXPECT_EQ(session->State(), SocketStateIdle);
-        EXPECT_TRUE(session->IsMarkedForClosing());
-        const QString status = session->StatusMessage();
-        EXPECT_TRUE(status.startsWith(QStringLiteral("TLSv1.2 handshake failure: ")))
-            << status.toStdString();
-        EXPECT_TRUE(status.contains(QLatin1String(c.reason))) << status.toStdString();
-        ASSERT_EQ(boxes.requests().size(), 1u);
-        EXPECT_EQ(boxes.requests()[0].text, status);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        const auto& shown = dialogs.shown()[0];
+        EXPECT_EQ(shown.name, QStringLiteral("327"));
+        EXPECT_EQ(shown.fields.value("1741"), QStringLiteral("termora test\n"));
+        const QString reason = shown.fields.value("1747");
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("Certificate verification failed, reason: ")))
+            << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_EQ(shown.fields.value("1"), QStringLiteral("&Accept"));
+        EXPECT_EQ(shown.fields.value("2"), QStringLiteral("&Reject"));
+        EXPECT_TRUE(boxes.requests().empty());
+
+        if (c.answer == QDialog::Accepted) {
+            EXPECT_EQ(session->State(), SocketStateConnected);
+            EXPECT_FALSE(session->IsMarkedForClosing());
+            EXPECT_EQ(session->StatusMessage(),
+                      QStringLiteral("Connected to 127.0.0.1 port %1").arg(port));
+        } else {
+            EXPECT_EQ(session->State(), SocketStateIdle);
+            EXPECT_TRUE(session->IsMarkedForClosing());
+        }
+        EXPECT_EQ(bed.profile->SSLOptions, kTls12 | c.remembered);
+        if (c.remembered != 0) {
+            EXPECT_TRUE(bed.profile->Modified);
+        }
 
         session.reset();
         peer.stop();
+        bed.profile->Modified = false;
         qunsetenv("SSL_CERT_FILE");
     }
+}
+
+// An accepted error class passes without a question, and loosens only what it names.
+TEST_F(TlsSessionPeerTest, AcceptedErrorClassesLoosenOnlyWhatTheyName)
+{
+    struct
+    {
+        const char* name;
+        QString names;
+        std::uint32_t accepted;
+        bool asked;
+    } cases[] = {
+        {"self-signed accepted", QStringLiteral("IP:127.0.0.1"), sslopt::AcceptSelfSigned, false},
+        {"self-signed accepted, another host", QStringLiteral("DNS:elsewhere.test"),
+         sslopt::AcceptSelfSigned, true},
+        {"expiry accepted", QStringLiteral("IP:127.0.0.1"), sslopt::AcceptExpired, true},
+        {"any invalid accepted", QStringLiteral("DNS:elsewhere.test"),
+         sslopt::AcceptAnyInvalid | sslopt::AcceptSelfSigned, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCertificate(c.names, false);
+        StartServer();
+        bed.profile->SSLOptions |= c.accepted;
+        testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
+        ConnectAndHandshake();
+
+        EXPECT_EQ(dialogs.shown().size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(session->State(), c.asked ? SocketStateIdle : SocketStateConnected);
+        if (!c.asked) {
+            EXPECT_EQ(SSL_get_verify_result(session->TlsSession()), X509_V_OK);
+        }
+
+        session.reset();
+        peer.stop();
+    }
+}
+
+// With "show the certificate" a certificate that checks out is shown for information: one OK
+// button and no reason.
+TEST_F(TlsSessionPeerTest, ACertificateThatChecksOutIsShownWhenAskedFor)
+{
+    MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
+    StartServer();
+    bed.profile->SSLOptions |= sslopt::ShowCertificate;
+    testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
+    ConnectAndHandshake();
+
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    const auto& shown = dialogs.shown()[0];
+    EXPECT_EQ(shown.fields.value("1"), QStringLiteral("OK"));
+    EXPECT_FALSE(shown.fields.contains("2"));
+    EXPECT_TRUE(shown.fields.value("1747").isEmpty());
+    EXPECT_TRUE(shown.fields.value("1746").startsWith(QStringLiteral("TLSv1.")));
+    EXPECT_EQ(session->State(), SocketStateConnected);
+    EXPECT_EQ(bed.profile->SSLOptions, kTls12 | sslopt::ShowCertificate);
+}
+
+// A client certificate whose key is encrypted: the profile's pass phrase opens it and the server,
+// which insists on a client certificate it trusts, lets the session in. A wrong pass phrase stops
+// the connect before any socket exists.
+TEST_F(TlsSessionPeerTest, AClientCertificateWithAnEncryptedKeyLogsIn)
+{
+    MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
+    QByteArray errors;
+    ASSERT_TRUE(PeerProcess::run(
+        openssl,
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-keyout",
+         folder.path("client-key.pem"), "-passout", "pass:open sesame", "-out",
+         folder.path("client-cert.pem"), "-days", "2", "-subj", "/CN=termora client"},
+        &errors))
+        << errors.toStdString();
+    QFile certificate(folder.path("client-cert.pem"));
+    QFile key(folder.path("client-key.pem"));
+    ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(folder.write("client.pem", certificate.readAll() + key.readAll()));
+
+    bed.profile->ClientCertificateFile = folder.path("client.pem");
+    bed.profile->ClientCertificatePassword = QStringLiteral("wrong");
+    bed.profile->SSLOptions = kTls12;
+    {
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK, platform::IDOK};
+        auto refused = bed.MakeSession();
+        EXPECT_FALSE(refused->PrepareTls());
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+            QStringLiteral("Error loading private key file '%1': ").arg(folder.path("client.pem"))))
+            << boxes.requests()[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests()[1].text.startsWith(
+            QStringLiteral("SSL/TLS initialization failed: ")));
+        for (const auto& box : boxes.requests())
+            EXPECT_FALSE(box.text.contains(QLatin1String("wrong")));
+    }
+
+    StartServer({"-Verify", "1", "-CAfile", folder.path("client-cert.pem")});
+    bed.profile->ClientCertificateFile = folder.path("client.pem");
+    bed.profile->ClientCertificatePassword = QStringLiteral("open sesame");
+    ConnectAndHandshake();
+    ASSERT_EQ(session->State(), SocketStateConnected) << session->StatusMessage().toStdString();
+    peer.write("client-ok\r\n");
+    ASSERT_TRUE(platform::pumpUntil([&] { return ScreenShows(QStringLiteral("client-ok")); },
+                                    kWaitMs))
+        << peer.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return (peer.output() + peer.errors()).contains("termora client"); }, kWaitMs))
+        << peer.describe().toStdString();
+}
+
+// The host's name goes to the server in the handshake: s_server switches to the certificate for
+// that name, which checks out, where its default certificate names another host.
+TEST_F(TlsSessionPeerTest, TheHostNameReachesTheServer)
+{
+    QByteArray errors;
+    ASSERT_TRUE(PeerProcess::run(
+        openssl,
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", folder.path("named-key.pem"), "-out", folder.path("named-cert.pem"), "-days",
+         "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"},
+        &errors))
+        << errors.toStdString();
+    MakeCertificate(QStringLiteral("DNS:elsewhere.test"), false);
+    qputenv("SSL_CERT_FILE", folder.path("named-cert.pem").toLocal8Bit());
+    StartServer({"-servername", "localhost", "-servername_fatal", "-cert2",
+                 folder.path("named-cert.pem"), "-key2", folder.path("named-key.pem")},
+                QStringLiteral("localhost"));
+    testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
+    ConnectAndHandshake();
+
+    EXPECT_TRUE(dialogs.shown().empty());
+    ASSERT_EQ(session->State(), SocketStateConnected) << session->StatusMessage().toStdString();
+    EXPECT_TRUE(peer.waitForOutput("Switching server context")) << peer.describe().toStdString();
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include <QBrush>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -29,9 +31,12 @@ void QtScreenPainter::SelectFont(Font font)
 {
     m_font = font;
     m_painter.setFont(m_fonts.Get(font));
-    const QFontMetrics metrics = m_painter.fontMetrics();
-    const int wide = metrics.horizontalAdvance(QChar(u'M'));
-    m_fixedAdvance = wide == metrics.horizontalAdvance(QChar(u'i')) ? wide : 0;
+    // The exact advance: a scalable font's is often fractional (7.2 pixels), and a run drawn in
+    // one call would then slide off its cells a little more with every character.
+    const QFontMetricsF metrics(m_painter.font(), m_painter.device());
+    const qreal wide = metrics.horizontalAdvance(QChar(u'M'));
+    const bool whole = wide == std::floor(wide) && wide == metrics.horizontalAdvance(QChar(u'i'));
+    m_fixedAdvance = whole ? static_cast<int>(wide) : 0;
 }
 
 QSize QtScreenPainter::TextExtent(const QString& text)

@@ -1,13 +1,18 @@
-// The session's TLS context as the profile's protocol choice asks for it.
+// The session's TLS context as the profile's protocol choice asks for it, the certificate error
+// classes the profile accepts and the one-time hand-out of a key's pass phrase.
 #include "testsupport/SessionTestSupport.h"
 
 #include "termora/engine/SessionStringIds.h"
+#include "termora/engine/TlsClientContext.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <cstring>
 
 using namespace sessiontest;
 
@@ -71,6 +76,8 @@ TEST_F(SessionTls, ASupportedChoiceMakesAVerifyingContextOnce)
         ASSERT_NE(context, nullptr);
         EXPECT_EQ(SSL_CTX_get_min_proto_version(context), c.minimum);
         EXPECT_EQ(SSL_CTX_get_verify_mode(context) & SSL_VERIFY_PEER, SSL_VERIFY_PEER);
+        EXPECT_NE(SSL_CTX_get_verify_callback(context), nullptr);
+        EXPECT_EQ(SSL_CTX_get_verify_depth(context), 9);
         EXPECT_EQ(session->Protocol(), QLatin1String(c.name));
         EXPECT_TRUE(session->PrepareTls());
         EXPECT_EQ(session->Context(), context);
@@ -103,6 +110,76 @@ TEST_F(SessionTls, StartTlsWithoutAConnectionDoesNothing)
     session->StartTls();
     EXPECT_EQ(session->TlsSession(), nullptr);
     EXPECT_EQ(session->State(), SocketStateIdle);
+}
+
+TEST_F(SessionTls, EachErrorClassIsAcceptedOnlyByItsOwnBit)
+{
+    const struct
+    {
+        std::uint32_t options;
+        long result;
+        bool accepted;
+    } cases[] = {
+        {sslopt::AcceptNotYetValid, X509_V_ERR_CERT_NOT_YET_VALID, true},
+        {sslopt::AcceptNotYetValid, X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD, true},
+        {sslopt::AcceptNotYetValid, X509_V_ERR_CERT_HAS_EXPIRED, false},
+        {sslopt::AcceptExpired, X509_V_ERR_CERT_HAS_EXPIRED, true},
+        {sslopt::AcceptExpired, X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD, true},
+        {sslopt::AcceptExpired, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, false},
+        {sslopt::AcceptSelfSigned, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, true},
+        {sslopt::AcceptSelfSigned, X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, true},
+        {sslopt::AcceptSelfSigned, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, false},
+        {sslopt::AcceptSelfSigned, X509_V_ERR_HOSTNAME_MISMATCH, false},
+        {sslopt::AcceptAnyInvalid, X509_V_ERR_HOSTNAME_MISMATCH, true},
+        {sslopt::AcceptAnyInvalid, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, true},
+        {sslopt::AcceptAnyInvalid, X509_V_ERR_CERT_HAS_EXPIRED, false},
+        {sslopt::AcceptAnyInvalid, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, false},
+        {sslopt::ShowCertificate | sslopt::SystemCertificateStore, X509_V_ERR_CERT_REVOKED, false},
+    };
+    for (const auto& c : cases) {
+        auto session = MakeSession(sslopt::TlsV1_2 | c.options);
+        EXPECT_EQ(session->IsCertificateErrorAccepted(c.result), c.accepted)
+            << "options " << c.options << " result " << c.result;
+    }
+}
+
+TEST(TlsPassPhrase, IsHandedOutOnceAndOnlyWhenItFits)
+{
+    const struct
+    {
+        const char* held;
+        int size;
+        int returned;
+    } cases[] = {
+        {"secret", 7, 6},
+        {"secret", 64, 6},
+        {"secret", 6, 0}, // no room for the NUL
+        {"", 64, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        QByteArray holder(c.held);
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(TlsClientContext::HandOutPassPhrase(holder, buffer, c.size), c.returned);
+        if (c.returned > 0) {
+            EXPECT_STREQ(buffer, c.held);
+        }
+        EXPECT_TRUE(holder.isEmpty());
+        EXPECT_EQ(TlsClientContext::HandOutPassPhrase(holder, buffer, c.size), 0);
+    }
+}
+
+TEST_F(SessionTls, ACertificateFileThatCannotBeReadStopsTheContext)
+{
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    const QString missing = QStringLiteral("/nonexistent/client.pem");
+    EXPECT_EQ(TlsClientContext::Create(sslopt::TlsV1_2, QString(), missing, QStringLiteral("pw")),
+              nullptr);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+        QStringLiteral("Error reading certificate file '/nonexistent/client.pem', ")))
+        << boxes.requests()[0].text.toStdString();
 }
 
 } // namespace

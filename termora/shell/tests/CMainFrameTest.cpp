@@ -233,6 +233,21 @@ TEST(MainFrameSlots, WindowListEntryTextsFromTenOnHaveNoMnemonic)
     EXPECT_EQ(SessionWindowList::EntryText(10, "Host"), QStringLiteral("10 Host"));
 }
 
+// A command line another instance handed over (perhaps one this frame started for a new window,
+// refused by MaxInstances) opens here; it never starts yet another instance.
+TEST(MainFrameSlots, AHandedOverCommandLineOpensInThisWindow)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    ASSERT_EQ(bed.OpenSessions(1).size(), 1u);
+    bed.store->configuration.preferences = ProgramConfiguration::kSessionInNewWindow;
+    bed.AddProfile("Target");
+    frame.OpenCommandLine(TermoraCommandLine {QStringLiteral("Target")});
+    EXPECT_TRUE(frame.instances.isEmpty());
+    EXPECT_EQ(frame.created.last(), QStringLiteral("Target"));
+    EXPECT_EQ(frame.Slots().OpenCount(), 2);
+}
+
 TEST(MainFrameTick, MarkedSessionsAreClosedAfterTheTick)
 {
     FrameBed bed;
@@ -246,6 +261,34 @@ TEST(MainFrameTick, MarkedSessionsAreClosedAfterTheTick)
     EXPECT_EQ(frame.Slots().OpenCount(), 2);
     EXPECT_TRUE(frame.IsSessionOpen(s[0]));
     EXPECT_TRUE(frame.IsSessionOpen(s[2]));
+}
+
+// A session that marks itself for closing and then shows a box: the box's modal loop runs the
+// tick and posted messages, yet the session must live until the box returns to its code.
+TEST(MainFrameTick, NoSessionIsClosedWhileABoxIsShown)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const auto s = bed.OpenSessions(2);
+    static_cast<MarkableSession*>(s[0])->MarkForClosing();
+    bool openAfterTheTick = false;
+    bool closeIgnored = false;
+    auto previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest&) {
+        frame.onTimer(shellmsg::kClockTimerId);
+        platform::pumpUntil([] { return false; }, 100);
+        openAfterTheTick = frame.IsSessionOpen(s[0]);
+        closeIgnored = !frame.close();
+        return int(platform::IDOK);
+    });
+    platform::messageBox(QStringLiteral("the session's box"));
+    platform::setMessageBoxHandler(previous);
+    EXPECT_TRUE(openAfterTheTick);
+    EXPECT_TRUE(closeIgnored);
+    EXPECT_EQ(frame.Slots().OpenCount(), 2);
+
+    // Outside the box the next tick carries out the close the user asked for meanwhile.
+    frame.onTimer(shellmsg::kClockTimerId);
+    EXPECT_EQ(frame.Slots().OpenCount(), 0);
 }
 
 TEST(MainFrameTick, CloseRequestsForUnmarkedOrGoneSessionsAreDropped)

@@ -1,5 +1,10 @@
 #include "termora/shell/CommandLineParser.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -86,3 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+// A command line handed to the instance already running: files named relative to this folder go
+// with their full path; options, host names and absolute paths stay as they are.
+TEST(CommandLineHandOver, RelativeFilesGoWithTheirFullPath)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    QDir().mkdir(QStringLiteral("sessions"));
+    QFile file(QStringLiteral("sessions/login.tsp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const QStringList handed = CommandLineParser::WithAbsoluteFiles(
+        {QStringLiteral("/S"), QStringLiteral("sessions/login.tsp"), QStringLiteral("host:23"),
+         QStringLiteral("/tmp"), QString()});
+    QDir::setCurrent(previous);
+    EXPECT_EQ(handed, (QStringList {QStringLiteral("/S"),
+                                    QFileInfo(folder.path() + QStringLiteral("/sessions/login.tsp"))
+                                        .absoluteFilePath(),
+                                    QStringLiteral("host:23"), QStringLiteral("/tmp"), QString()}));
+}

@@ -210,3 +210,34 @@ TEST(QtScreenPainterImage, DeviceColourCount)
     EXPECT_EQ(QtScreenPainter(monoPainter, fonts).ColourCount(), 2);
     EXPECT_GT(QtScreenPainter(colourPainter, fonts).ColourCount(), 256);
 }
+
+// A scalable face's advance is often fractional; a long run must still put every character in
+// its own cell: the last one of 80 inks its cell, and nothing spills into the margin after it.
+TEST(QtScreenPainterImage, ALongRunStaysOnItsCells)
+{
+    ScreenFonts fonts;
+    ScreenFonts::Request request;
+    request.face = ScreenFonts::SystemFixedFace();
+    request.height = -12;
+    fonts.Create(request);
+    const int cw = fonts.CellWidth();
+    const int ch = fonts.CellHeight();
+    constexpr int kRunColumns = 80;
+    QImage image((kRunColumns + 4) * cw, ch, QImage::Format_RGB32);
+    image.fill(kImgBlack);
+    {
+        QPainter qp(&image);
+        QtScreenPainter painter(qp, fonts);
+        painter.DrawText(0, 0, cw, QString(kRunColumns, u'M'), kImgWhite, kImgBlack);
+    }
+    const auto inked = [&](int column) {
+        for (int x = column * cw; x < (column + 1) * cw; ++x)
+            for (int y = 0; y < ch; ++y)
+                if (image.pixel(x, y) != kImgBlack)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(kRunColumns - 1));
+    EXPECT_FALSE(inked(kRunColumns)) << "the run slid off its cells";
+    EXPECT_FALSE(inked(kRunColumns + 1));
+}

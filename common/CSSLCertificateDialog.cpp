@@ -1,0 +1,312 @@
+#include "common/CSSLCertificateDialog.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <array>
+
+namespace {
+
+constexpr std::uint16_t kCertificateCaption = 20374;      // "Server Certificate Details - %s"
+constexpr std::uint16_t kCertificateVerifyFailed = 20560; // "Certificate verification failed, reason: '%s'"
+
+const QString kCertificateProgram = QStringLiteral("Termora");
+
+QPlainTextEdit* makeField(QWidget* parent, const char* id, int lines)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(id));
+    edit->setReadOnly(true);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const int lineHeight = edit->fontMetrics().lineSpacing();
+    edit->setFixedHeight(lineHeight * lines + 2 * edit->frameWidth() + 8);
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& text, const char* id)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(id));
+    return button;
+}
+
+QString oneLineName(const X509_NAME* name)
+{
+    if (!name)
+        return QString();
+    std::array<char, 1024> buffer{};
+    if (!X509_NAME_oneline(name, buffer.data(), static_cast<int>(buffer.size() - 1)))
+        return QString();
+    return QString::fromLatin1(buffer.data());
+}
+
+// Two digits at the position as a number; -1 when they are not digits.
+int twoDigits(const QByteArray& text, qsizetype at)
+{
+    if (at + 2 > text.size())
+        return -1;
+    const char high = text[at];
+    const char low = text[at + 1];
+    if (high < '0' || high > '9' || low < '0' || low > '9')
+        return -1;
+    return (high - '0') * 10 + (low - '0');
+}
+
+} // namespace
+
+CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent)
+    : QDialog(parent), m_connection(connection), m_verifyResult(verifyResult)
+{
+    setObjectName(QStringLiteral("327"));
+    setWindowTitle(FormatString(LoadResourceString(kCertificateCaption), kCertificateProgram));
+
+    auto* certificateGroup = new QGroupBox(QStringLiteral("Server Certificate:"), this);
+    auto* certificateGrid = new QGridLayout(certificateGroup);
+    m_issuedTo = makeField(certificateGroup, "1741", 6);
+    m_issuedBy = makeField(certificateGroup, "1742", 6);
+    m_validity = makeField(certificateGroup, "1745", 2);
+    certificateGrid->addWidget(new QLabel(QStringLiteral("Issued to:"), certificateGroup), 0, 0,
+                               Qt::AlignTop);
+    certificateGrid->addWidget(m_issuedTo, 0, 1);
+    certificateGrid->addWidget(new QLabel(QStringLiteral("Issued by:"), certificateGroup), 1, 0,
+                               Qt::AlignTop);
+    certificateGrid->addWidget(m_issuedBy, 1, 1);
+    certificateGrid->addWidget(
+        new QLabel(QStringLiteral("Not valid before:\nNot valid after:"), certificateGroup), 2, 0,
+        Qt::AlignTop);
+    certificateGrid->addWidget(m_validity, 2, 1);
+
+    auto* protocolGroup = new QGroupBox(this);
+    auto* protocolGrid = new QGridLayout(protocolGroup);
+    m_protocol = makeField(protocolGroup, "1746", 3);
+    protocolGrid->addWidget(
+        new QLabel(QStringLiteral("SSL/TLS version:\nCipher name:\nCipher details:"),
+                   protocolGroup),
+        0, 0, Qt::AlignTop);
+    protocolGrid->addWidget(m_protocol, 0, 1);
+
+    m_verifyMessage = makeField(this, "1747", 2);
+    m_verifyMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QPalette red = m_verifyMessage->palette();
+    red.setColor(QPalette::Text, QColor(255, 0, 0));
+    m_verifyMessage->setPalette(red);
+
+    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), "1");
+    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), "2");
+    m_previousButton = makeButton(this, QStringLiteral("<--"), "1831");
+    m_nextButton = makeButton(this, QStringLiteral("-->"), "1832");
+    m_acceptButton->setDefault(true);
+    for (QPushButton* button : {m_rejectButton, m_previousButton, m_nextButton})
+        button->setAutoDefault(false);
+    connect(m_acceptButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_rejectButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_previousButton, &QPushButton::clicked, this, &CSSLCertificateDialog::OnPrevious);
+    connect(m_nextButton, &QPushButton::clicked, this, &CSSLCertificateDialog::OnNext);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_previousButton);
+    buttons->addWidget(m_nextButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_acceptButton);
+    buttons->addWidget(m_rejectButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(certificateGroup);
+    layout->addWidget(protocolGroup);
+    layout->addWidget(m_verifyMessage);
+    layout->addLayout(buttons);
+
+    m_previousButton->hide();
+    m_nextButton->hide();
+
+    // The server's certificate first; the rest of the chain behind the arrow buttons.
+    m_chain = connection ? SSL_get_peer_cert_chain(connection) : nullptr;
+    if (m_chain) {
+        m_chainLength = sk_X509_num(m_chain);
+        ShowChainEntry(0);
+        if (m_chainLength > 1) {
+            m_previousButton->show();
+            m_nextButton->show();
+            m_previousButton->setEnabled(false);
+        }
+    } else if (X509* peer = connection ? SSL_get1_peer_certificate(connection) : nullptr) {
+        ShowCertificate(peer);
+        X509_free(peer);
+    }
+
+    ShowProtocolAndCipher();
+
+    if (m_verifyResult == 0) {
+        // Only informs: one OK button in the middle.
+        m_rejectButton->hide();
+        m_acceptButton->setText(QStringLiteral("OK"));
+        buttons->insertStretch(buttons->indexOf(m_acceptButton) + 1, 1);
+    }
+
+    const long result = connection ? SSL_get_verify_result(connection) : 0;
+    if (result > 0)
+        m_verifyMessage->setPlainText(
+            FormatString(LoadResourceString(kCertificateVerifyFailed),
+                         QString::fromUtf8(X509_verify_cert_error_string(result))));
+}
+
+CSSLCertificateDialog::~CSSLCertificateDialog() = default;
+
+QString CSSLCertificateDialog::NameLines(const QString& oneLine)
+{
+    static const char* const kTags[] = {"/CN=", "/OU=", "/O=", "/L=", "/ST=", "/C="};
+    QString lines;
+    for (const char* tag : kTags) {
+        const QLatin1String key(tag);
+        const qsizetype at = oneLine.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype start = at + key.size();
+        qsizetype end = oneLine.indexOf(u'/', start);
+        if (end < 0)
+            end = oneLine.size();
+        const QString value = oneLine.mid(start, end - start);
+        if (!value.isEmpty())
+            lines += value + u'\n';
+    }
+    return lines;
+}
+
+QStringList CSSLCertificateDialog::CipherDescriptionParts(const QString& description)
+{
+    QString reduced;
+    bool inBlanks = false;
+    for (const QChar c : description) {
+        if (c.unicode() < 0x20 && c != u' ')
+            continue;
+        if (c == u' ') {
+            inBlanks = true;
+            continue;
+        }
+        if (inBlanks && !reduced.isEmpty())
+            reduced += u',';
+        inBlanks = false;
+        reduced += c;
+    }
+    return reduced.split(u',', Qt::SkipEmptyParts);
+}
+
+QString CSSLCertificateDialog::ValidityDate(const QByteArray& utcTime)
+{
+    if (utcTime.size() < 13)
+        return QString();
+    int fields[6];
+    for (int i = 0; i < 6; ++i) {
+        fields[i] = twoDigits(utcTime, i * 2);
+        if (fields[i] < 0)
+            return QString();
+    }
+    const int year = fields[0] < 50 ? 2000 + fields[0] : 1900 + fields[0];
+    if (year < 1970 || year > 2049 || fields[1] < 1 || fields[1] > 12 || fields[2] < 1
+        || fields[2] > 31 || fields[3] > 23 || fields[4] > 59 || fields[5] > 59)
+        return QString();
+    const QDate date(year, fields[1], fields[2]);
+    if (!date.isValid())
+        return QString();
+    QDateTime moment(date, QTime(fields[3], fields[4], fields[5]), QTimeZone::utc());
+    const char zone = utcTime[12];
+    if (zone == '+' || zone == '-') {
+        const int hours = twoDigits(utcTime, 13);
+        const int minutes = twoDigits(utcTime, 15);
+        if (hours < 0 || minutes < 0 || utcTime.size() != 17)
+            return QString();
+        const int offset = (hours * 60 + minutes) * 60;
+        moment = moment.addSecs(zone == '+' ? -offset : offset);
+    } else if (zone != 'Z' || utcTime.size() != 13) {
+        return QString();
+    }
+    return QLocale().toString(moment.toLocalTime().date(), QLocale::LongFormat);
+}
+
+void CSSLCertificateDialog::ShowCertificate(X509* certificate)
+{
+    m_issuedTo->setPlainText(NameLines(oneLineName(X509_get_subject_name(certificate))));
+    m_issuedBy->setPlainText(NameLines(oneLineName(X509_get_issuer_name(certificate))));
+    auto timeText = [](const ASN1_TIME* time) {
+        if (!time || ASN1_STRING_type(time) != V_ASN1_UTCTIME)
+            return QString();
+        return ValidityDate(QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(time)),
+                                       ASN1_STRING_length(time)));
+    };
+    m_validity->setPlainText(timeText(X509_get0_notBefore(certificate)) + u'\n'
+                             + timeText(X509_get0_notAfter(certificate)));
+}
+
+void CSSLCertificateDialog::ShowChainEntry(int index)
+{
+    if (!m_chain || index < 0 || index >= m_chainLength)
+        return;
+    m_index = index;
+    ShowCertificate(sk_X509_value(m_chain, index));
+}
+
+void CSSLCertificateDialog::ShowProtocolAndCipher()
+{
+    if (!m_connection)
+        return;
+    const QString first = QString::fromUtf8(SSL_get_version(m_connection)) + QStringLiteral(", ")
+        + QString::fromUtf8(OpenSSL_version(OPENSSL_VERSION));
+    const SSL_CIPHER* cipher = SSL_get_current_cipher(m_connection);
+    if (!cipher) {
+        m_protocol->setPlainText(first);
+        return;
+    }
+    char buffer[255] = {};
+    if (SSL_CIPHER_description(cipher, buffer, sizeof buffer)) {
+        QStringList parts = CipherDescriptionParts(QString::fromLatin1(buffer));
+        const QString name = parts.value(0);
+        if (parts.size() > 2)
+            parts = parts.mid(2);
+        else
+            parts.clear();
+        m_protocol->setPlainText(first + u'\n' + name + u'\n' + parts.join(u','));
+        return;
+    }
+    m_protocol->setPlainText(QStringLiteral("%1\n%2\n%3-bit")
+                                 .arg(first, QString::fromUtf8(SSL_CIPHER_get_name(cipher)))
+                                 .arg(SSL_CIPHER_get_bits(cipher, nullptr)));
+}
+
+void CSSLCertificateDialog::OnPrevious()
+{
+    if (m_index <= 0)
+        return;
+    ShowChainEntry(m_index - 1);
+    if (m_index == 0)
+        m_previousButton->setEnabled(false);
+    if (m_chainLength > 1)
+        m_nextButton->setEnabled(true);
+}
+
+void CSSLCertificateDialog::OnNext()
+{
+    if (m_index + 1 >= m_chainLength)
+        return;
+    ShowChainEntry(m_index + 1);
+    if (m_index + 1 >= m_chainLength)
+        m_nextButton->setEnabled(false);
+    if (m_index > 0)
+        m_previousButton->setEnabled(true);
+}

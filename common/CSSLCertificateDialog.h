@@ -1,0 +1,64 @@
+#pragma once
+// The dialog that shows the certificate chain a TLS server presented, the negotiated protocol and
+// cipher and, when the peer verification failed, why. With a failed verification it asks the
+// user to accept or reject the certificate ("&Accept" / "&Reject"); with result 0 it only informs
+// (one "OK" button). It changes nothing itself: the caller decides what the answer means.
+//
+// Controls keep their dialog ids as object names: "1741" issued to, "1742" issued by, "1745"
+// validity, "1746" protocol and cipher, "1747" verification message (red), buttons "1" (Accept /
+// OK), "2" (Reject), "1831" (previous certificate), "1832" (next certificate).
+
+#include <QDialog>
+#include <QString>
+
+#include <openssl/types.h>
+
+class QPlainTextEdit;
+class QPushButton;
+
+class CSSLCertificateDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The connection and its chain stay the caller's; the dialog lives within the caller's
+    // handling of that connection.
+    CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent = nullptr);
+    ~CSSLCertificateDialog() override;
+
+    // The lines of a name's one-line form ("/C=../O=../CN=..") for the fields CN, OU, O, L, ST
+    // and C in that order, each ended by a line break; absent or empty fields give no line.
+    static QString NameLines(const QString& oneLine);
+    // A cipher description reduced to its parts: control characters dropped, each run of blanks
+    // one ',', a blank at the start dropped. Empty parts are left out.
+    static QStringList CipherDescriptionParts(const QString& description);
+    // The date of an ASN.1 UTCTime text (YYMMDDHHMMSS then 'Z' or +HHMM / -HHMM) in the long date
+    // form of the user's locale; empty for any other text, a year outside 1970-2049 or a field
+    // out of range.
+    static QString ValidityDate(const QByteArray& utcTime);
+
+    int CurrentIndex() const { return m_index; }
+
+private:
+    void ShowCertificate(X509* certificate);
+    void ShowChainEntry(int index);
+    void ShowProtocolAndCipher();
+    void OnPrevious();
+    void OnNext();
+
+    SSL* m_connection;
+    long m_verifyResult;
+    STACK_OF(X509)* m_chain = nullptr;
+    int m_chainLength = 0;
+    int m_index = 0;
+
+    QPlainTextEdit* m_issuedTo;
+    QPlainTextEdit* m_issuedBy;
+    QPlainTextEdit* m_validity;
+    QPlainTextEdit* m_protocol;
+    QPlainTextEdit* m_verifyMessage;
+    QPushButton* m_acceptButton;
+    QPushButton* m_rejectButton;
+    QPushButton* m_previousButton;
+    QPushButton* m_nextButton;
+};

@@ -1,0 +1,33 @@
+#include "platform/ModalDialog.h"
+
+#include <QDialog>
+
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::mutex dialogHandlerMutex;
+ModalDialogHandler dialogHandler; // empty: the dialog's own modal loop
+
+} // namespace
+
+int runModalDialog(QDialog& dialog)
+{
+    ModalDialogHandler current;
+    {
+        std::lock_guard lock(dialogHandlerMutex);
+        current = dialogHandler;
+    }
+    return current ? current(dialog) : dialog.exec();
+}
+
+ModalDialogHandler setModalDialogHandler(ModalDialogHandler replacement)
+{
+    std::lock_guard lock(dialogHandlerMutex);
+    return std::exchange(dialogHandler, std::move(replacement));
+}
+
+} // namespace platform

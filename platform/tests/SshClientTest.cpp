@@ -1,0 +1,167 @@
+// The SSH client's parts that need no server: its version line, a peer that never sends one,
+// error codes, terminal modes, fingerprints, key file failures and the wiping of secrets.
+#include "platform/SecretWipe.h"
+#include "platform/SshClient.h"
+#include "platform/SshError.h"
+#include "platform/SshPrivateKey.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <libssh2.h>
+
+using namespace platform;
+
+namespace {
+
+// A client whose peer is the test: sent bytes are collected, received bytes are pushed.
+class ScriptedSshClient : public SshClient
+{
+public:
+    QByteArray sent;
+    QList<int> errors;
+    int closed = 0;
+
+protected:
+    void onSend(const QByteArray& raw) override { sent += raw; }
+    void onError(int code) override { errors.append(code); }
+    void onClosed() override { ++closed; }
+};
+
+TEST(SshClientTest, OpenSendsTheVersionLineWithTheSoftwareNameWithoutBlanks)
+{
+    ScriptedSshClient client;
+    client.setSoftwareName(QStringLiteral("Termora 4.0.8\r\n"));
+    EXPECT_FALSE(client.active());
+    ASSERT_TRUE(client.open());
+    EXPECT_TRUE(client.active());
+    EXPECT_EQ(client.state(), SshClient::State::Connecting);
+    EXPECT_EQ(client.sent, "SSH-2.0-Termora4.0.8\r\n");
+    EXPECT_FALSE(client.open()) << "a client opens once";
+    EXPECT_FALSE(client.sendData("early")) << "no shell yet";
+
+    // Closed by the owner: no events, and nothing more goes out.
+    client.sent.clear();
+    client.close();
+    EXPECT_FALSE(client.active());
+    EXPECT_EQ(client.state(), SshClient::State::Closed);
+    EXPECT_TRUE(client.errors.isEmpty());
+    EXPECT_EQ(client.closed, 0);
+    EXPECT_TRUE(client.receiveData(100).isEmpty());
+    EXPECT_TRUE(client.sent.isEmpty());
+}
+
+TEST(SshClientTest, ABrokenVersionLineFailsTheConnection)
+{
+    ScriptedSshClient client;
+    ASSERT_TRUE(client.open());
+    // No NUL may stand in the version line.
+    client.putReceived(QByteArray("SSH-2.0-\0broken\r\n", 17));
+    EXPECT_TRUE(client.receiveData(100).isEmpty());
+    EXPECT_EQ(client.errors, QList<int>{SSH_ERROR_INVALID_IDENTIFICATION_STRING});
+    EXPECT_EQ(client.lastError(), SSH_ERROR_INVALID_IDENTIFICATION_STRING);
+    EXPECT_EQ(client.closed, 1);
+    EXPECT_FALSE(client.active());
+}
+
+TEST(SshClientTest, LibraryErrorsMapToTheProgramsErrorCodes)
+{
+    const std::pair<int, int> cases[] = {
+        {LIBSSH2_ERROR_NONE, 0},
+        {LIBSSH2_ERROR_BANNER_RECV, 1},
+        {LIBSSH2_ERROR_AUTHENTICATION_FAILED, 10},
+        {LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED, 10},
+        {LIBSSH2_ERROR_PROTO, 102},
+        {LIBSSH2_ERROR_KEX_FAILURE, 103},
+        {LIBSSH2_ERROR_INVALID_MAC, 105},
+        {LIBSSH2_ERROR_KNOWN_HOSTS, 109},
+        {LIBSSH2_ERROR_SOCKET_DISCONNECT, 110},
+        {LIBSSH2_ERROR_KEYFILE_AUTH_FAILED, 3337},
+        {LIBSSH2_ERROR_RANDGEN, 200},
+        {-1000, 200},
+    };
+    for (const auto& [library, code] : cases)
+        EXPECT_EQ(sshErrorFromLibssh2(library), code) << "libssh2 error " << library;
+}
+
+TEST(SshClientTest, TerminalModesAreEncodedAsThePtyRequestCarriesThem)
+{
+    SshTerminalInfo terminal;
+    terminal.setMode(SshTerminalInfo::kOnocr, 1);
+    terminal.setMode(SshTerminalInfo::kVerase, 8);
+    terminal.setMode(SshTerminalInfo::kVerase, 127); // replaces the earlier value
+    terminal.setMode(0, 5);                          // would end the list early: left out
+    EXPECT_EQ(terminal.encodedModes(), QByteArray::fromHex("4a00000001"
+                                                           "030000007f"
+                                                           "00"));
+    EXPECT_EQ(SshTerminalInfo().encodedModes(), QByteArray(1, '\0'));
+}
+
+TEST(SshClientTest, FingerprintIsUnpaddedBase64OfTheSha256)
+{
+    SshHostKey key;
+    key.blob = QByteArray();
+    key.sha256 = QCryptographicHash::hash(key.blob, QCryptographicHash::Sha256);
+    EXPECT_EQ(key.fingerprint(), "SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU");
+}
+
+TEST(SshClientTest, KeyFilesThatHoldNoUsableKeyAreRefused)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QString& name, const QByteArray& contents) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return file.fileName();
+    };
+    const struct
+    {
+        QString file;
+        int code;
+    } cases[] = {
+        {folder.filePath("missing"), SSH_ERROR_FILE_READ_ERROR},
+        {write("public", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIB user@host\n"),
+         SSH_ERROR_NO_PRIVATE_KEY},
+        {write("damaged", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n"
+                          "-----END OPENSSH PRIVATE KEY-----\n"),
+         SSH_ERROR_INVALID_PRIVATE_KEY},
+        {write("damaged-pem", "-----BEGIN RSA PRIVATE KEY-----\nAAAA\n"
+                              "-----END RSA PRIVATE KEY-----\n"),
+         SSH_ERROR_INVALID_PRIVATE_KEY},
+    };
+    for (const auto& row : cases) {
+        SshPrivateKey key;
+        EXPECT_EQ(key.load(row.file, QStringLiteral("phrase")), row.code)
+            << row.file.toStdString();
+        EXPECT_FALSE(key.isLoaded());
+        EXPECT_TRUE(key.passphrase().isEmpty());
+    }
+}
+
+TEST(SshClientTest, WipingASecretLeavesTextsItSharesWithAndStaticTextAlone)
+{
+    QByteArray original("secret");
+    QByteArray shared = original;
+    wipeSecret(shared);
+    EXPECT_TRUE(shared.isEmpty());
+    EXPECT_EQ(original, "secret");
+
+    QByteArray own = ownedCopy(original);
+    EXPECT_NE(own.constData(), original.constData());
+    wipeSecret(own);
+    EXPECT_EQ(original, "secret");
+
+    // Static text lives in read-only memory: released, never written.
+    QString literal = QStringLiteral("static");
+    wipeSecret(literal);
+    EXPECT_TRUE(literal.isEmpty());
+    QByteArray raw = QByteArray::fromRawData("raw", 3);
+    wipeSecret(raw);
+    EXPECT_TRUE(raw.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// The TLS client context of a session, made from its profile's security settings: the protocol
+// choice, the cipher list (the program's Configuration/CipherList when the profile has none) and
+// the client certificate with its private key.
+//
+// The key's pass phrase is handed to OpenSSL once, through a holder that lives only while the key
+// is loaded and is wiped afterwards; it is never traced or shown.
+
+#include <QString>
+#include <cstdint>
+
+#include <openssl/types.h>
+
+class TlsClientContext
+{
+public:
+    // A new context owned by the caller, or null. A certificate file that cannot be read, a key
+    // that does not load and a key that does not match the certificate are shown in a message
+    // box (texts 20363, 20364, 20365) before null is returned. Choices 3-6 (TLS 1.0-1.3) set the
+    // lowest version the context offers; other choices set none.
+    static SSL_CTX* Create(std::uint32_t choice, const QString& cipherList,
+                           const QString& certificateFile, const QString& passPhrase);
+
+    // The pass-phrase callback's work on its holder: copies the held text with its NUL into the
+    // buffer once and empties (wipes) the holder; 0 when the holder is empty or the text does not
+    // fit, else the text's length.
+    static int HandOutPassPhrase(QByteArray& holder, char* buffer, int size);
+};

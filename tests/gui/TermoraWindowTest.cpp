@@ -1,0 +1,488 @@
+// Termora as a user runs it, on a virtual X server: the application object and its main frame
+// started with a command line, keys typed with xdotool (real X key events to the focused window),
+// the screen's pixels read back from the server, and real hosts on 127.0.0.1 (the Hercules 3270
+// console with a fixed logo, a telnet daemon with a shell). A second start of the real program
+// hands its command line to the first, and closing with Host > Exit saves the settings for the
+// next start.
+#include "platform/MessagePump.h"
+#include "platform/ProfileStore.h"
+#include "platform/StringTable.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/TerminalFamilies.h"
+#include "termora/shell/CMainFrame.h"
+#include "termora/shell/CTermoraApp.h"
+#include "termora/shell/SessionTabs.h"
+#include "termora/shell/TermoraStrings.h"
+#include "tests/gui/CellInk.h"
+#include "tests/gui/XdoTool.h"
+#include "tests/gui/XvfbServer.h"
+#include "tests/peers/PeerFolder.h"
+#include "tests/peers/PeerNetwork.h"
+#include "tests/peers/PeerProcess.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Only reached when something is broken.
+constexpr std::uint32_t kHostWaitMs = 15000;
+constexpr std::uint32_t kPaintWaitMs = 5000;
+
+class TermoraWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InstallTermoraStringTables();
+        QApplication::setOrganizationName(QStringLiteral("Orvane"));
+        QApplication::setApplicationName(QStringLiteral("Termora"));
+    }
+
+    void SetUp() override
+    {
+        XvfbServer* server = XvfbServer::current();
+        if (!server)
+            GTEST_SKIP() << "Xvfb (package xvfb) is not installed";
+        if (XdoTool::find().isEmpty())
+            GTEST_SKIP() << "xdotool (package xdotool) is not installed";
+        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+
+        // The user's folders, all private to the test: settings, policies (none), data, the
+        // instance section, home and the current folder.
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"config", "xdg", "data", "home", "work"})
+            ASSERT_TRUE(QDir().mkpath(root(folder)));
+        ASSERT_TRUE(QDir().mkpath(root("run")));
+        QFile::setPermissions(root("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const std::pair<const char*, const char*> variables[] = {
+            {"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "xdg"}, {"XDG_DATA_HOME", "data"},
+            {"XDG_RUNTIME_DIR", "run"},    {"HOME", "home"}};
+        for (const auto& [variable, folder] : variables)
+            m_environment.push_back(std::make_unique<EnvironmentGuard>(variable, root(folder)));
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(root("work"));
+        platform::ProfileStore::reset();
+    }
+
+    void TearDown() override
+    {
+        closeTermora();
+        platform::ProfileStore::reset();
+        if (!m_oldCurrent.isEmpty())
+            QDir::setCurrent(m_oldCurrent);
+    }
+
+    QString root(const char* name) const
+    {
+        return m_root.path() + u'/' + QString::fromLatin1(name);
+    }
+
+    // ---- Hosts ----
+
+    // The Hercules 3270 console with a logo of two lines; its port.
+    unsigned startHercules()
+    {
+        const QString hercules = PeerProcess::find(QStringLiteral("hercules"));
+        const QString env = PeerProcess::find(QStringLiteral("env"));
+        if (hercules.isEmpty() || env.isEmpty())
+            return 0;
+        const unsigned port = peers::freePort();
+        // Two 3270 displays, a 3215 for line-mode clients; no HTTP server (it would not be bound
+        // to the loopback address).
+        m_herculesFolder.write(QStringLiteral("hercules.cnf"),
+                               QStringLiteral("ARCHMODE  ESA/390\nMAINSIZE  16\n"
+                                              "CNSLPORT  127.0.0.1:%1\n"
+                                              "0010      3270\n0011      3270\n0020      3215\n")
+                                   .arg(port)
+                                   .toLatin1());
+        m_herculesFolder.write(QStringLiteral("logo.txt"),
+                               "@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n");
+        // In its own folder (Hercules runs ./hercules.rc when there is one); -d: no commands
+        // from standard input.
+        const QString folder =
+            QFileInfo(m_herculesFolder.path(QStringLiteral("hercules.cnf"))).absolutePath();
+        if (!m_hercules.start(env, {QStringLiteral("-C"), folder, hercules, QStringLiteral("-d"),
+                                    QStringLiteral("-f"), QStringLiteral("hercules.cnf"),
+                                    QStringLiteral("-b"), QStringLiteral("logo.txt")})
+            || !peers::waitListening(port))
+            return 0;
+        return port;
+    }
+
+    // inetutils telnetd with a shell (no login), run by socat for each connection; its port.
+    unsigned startTelnetDaemon()
+    {
+        const QString socat = PeerProcess::find(QStringLiteral("socat"));
+        const QString telnetd = PeerProcess::find(QStringLiteral("telnetd"));
+        if (socat.isEmpty() || telnetd.isEmpty())
+            return 0;
+        const unsigned port = peers::freePort();
+        const QString listen = QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork");
+        if (!m_telnetd.start(socat, {listen.arg(port),
+                                     QStringLiteral("EXEC:%1 -h -E /bin/sh,nofork").arg(telnetd)})
+            || !peers::waitListening(port))
+            return 0;
+        return port;
+    }
+
+    // ---- The program ----
+
+    // The application object and its real main frame, started with the command line's words.
+    void startTermora(const QStringList& words)
+    {
+        m_app = std::make_unique<CTermoraApp>();
+        ASSERT_EQ(m_app->InitInstance(QStringList{QStringLiteral("termora")} + words,
+                                      &CMainFrame::Create),
+                  1);
+        m_frame = dynamic_cast<CMainFrame*>(m_app->GetMainFrame());
+        ASSERT_NE(m_frame, nullptr);
+    }
+
+    void closeTermora()
+    {
+        if (m_frame && m_frame->isVisible()) {
+            testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
+            m_frame->close();
+        }
+        m_frame = nullptr;
+        m_app.reset();
+    }
+
+    // Gives the frame the keyboard focus as a user's click would (there is no window manager),
+    // and keeps the pointer off the window, so no tooltip covers the screen.
+    void focusFrame()
+    {
+        QString failure;
+        ASSERT_TRUE(XdoTool::run({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                  QStringLiteral("767")},
+                                 &failure))
+            << failure.toStdString();
+        ASSERT_TRUE(XdoTool::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                  QString::number(m_frame->winId())},
+                                 &failure))
+            << failure.toStdString();
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return m_frame->isActiveWindow() && m_frame->ViewWidget()->hasFocus(); },
+            kPaintWaitMs))
+            << "the frame did not get the keyboard focus";
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        QString failure;
+        ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
+    }
+
+    CTermoraSession* activeSession() const
+    {
+        return m_frame ? m_frame->GetActiveSession() : nullptr;
+    }
+
+    // A row's text in Unicode (the cells of a 3270 session hold host codes), trailing blanks
+    // removed.
+    static QString rowText(const CTermoraSession& session, int row)
+    {
+        QString text = session.GetRowText(row);
+        text.chop(2); // the line end
+        return text;
+    }
+    static QStringList screenText(const CTermoraSession& session)
+    {
+        QStringList rows;
+        for (int row = 0; row < session.Rows(); ++row)
+            rows.append(rowText(session, row));
+        return rows;
+    }
+    static std::string described(const CTermoraSession* session)
+    {
+        if (!session)
+            return "no active session";
+        return ("status: " + session->StatusMessage() + "\nscreen:\n"
+                + screenText(*session).join(u'\n'))
+            .toStdString();
+    }
+
+    // The ink of a row's cells on the X screen, columns [first, last].
+    static QString inkOf(const CTermoraSession& session, int row, int first, int last)
+    {
+        const QImage picture = CellInk::grab(session.GetScreenRect());
+
+        return CellInk::rowPattern(picture, row, session.Columns(), session.CellWidth(),
+                                   session.CellHeight())
+            .mid(first, last - first + 1);
+    }
+    static QString textOf(const CTermoraSession& session, int row, int first, int last)
+    {
+        return CellInk::textPattern(rowText(session, row).leftJustified(session.Columns()))
+            .mid(first, last - first + 1);
+    }
+    // Waits until the screen shows the row's text in its cells (the paint may still be under
+    // way); the last picture's ink, for the comparison.
+    static QString waitForInk(const CTermoraSession& session, int row, int first, int last)
+    {
+        QString ink;
+        platform::pumpUntil(
+            [&] {
+                ink = inkOf(session, row, first, last);
+                return ink == textOf(session, row, first, last);
+            },
+            kPaintWaitMs);
+        return ink;
+    }
+
+    // Termora started with the Hercules console's address and port; returns when the logo is in
+    // the session's cells and the frame has the keyboard focus.
+    void openLogoSession()
+    {
+        const unsigned port = startHercules();
+        if (port == 0 && PeerProcess::find(QStringLiteral("hercules")).isEmpty())
+            GTEST_SKIP() << "hercules (package hercules) is not installed";
+        ASSERT_NE(port, 0u) << m_hercules.describe().toStdString();
+        m_herculesPort = port;
+        ASSERT_NO_FATAL_FAILURE(
+            startTermora({QStringLiteral("127.0.0.1"), QString::number(port)}));
+        auto logoShown = [&] {
+            const CTermoraSession* session = activeSession();
+            return session && rowText(*session, 0) == QStringLiteral(" TEST 3270 PEER");
+        };
+        ASSERT_TRUE(platform::pumpUntil(logoShown, kHostWaitMs)) << described(activeSession());
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+    }
+
+    // A second start of the real program with the telnet daemon's address (handed to this
+    // instance, MaxInstances being 1); returns when the shell's prompt stands in the new
+    // session's cells and the frame has the keyboard focus.
+    void openShellTab()
+    {
+        const unsigned port = startTelnetDaemon();
+        if (port == 0
+            && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+                || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+            GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
+        m_telnetPort = port;
+        CTermoraSession* first = activeSession();
+
+        PeerProcess second;
+        ASSERT_TRUE(second.start(QStringLiteral(TERMORA_PROGRAM),
+                                 {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"),
+                                  QString::number(port)}));
+        ASSERT_TRUE(second.waitForExit()) << second.describe().toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << second.describe().toStdString();
+
+        auto shellPrompt = [&] {
+            const CTermoraSession* session = activeSession();
+            if (!session || session == first)
+                return false;
+            const int row = session->CursorAddress() / session->Columns();
+            const QString left =
+                rowText(*session, row).left(session->CursorAddress() % session->Columns());
+            return left.endsWith(QStringLiteral("#")) || left.endsWith(QStringLiteral("$"));
+        };
+        ASSERT_TRUE(platform::pumpUntil(shellPrompt, kHostWaitMs)) << described(activeSession());
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+    }
+
+    // Types a command line into the active session; the row where its answer stands.
+    int runShellCommand(const QString& command, const QString& answer)
+    {
+        CTermoraSession& shell = *activeSession();
+        QString failure;
+        EXPECT_TRUE(XdoTool::run({QStringLiteral("type"), QStringLiteral("--delay"),
+                                  QStringLiteral("20"), command},
+                                 &failure))
+            << failure.toStdString();
+        // The line ends with Ctrl+M (a carriage return): the Return key goes to the key map's
+        // Enter function, which the character families do not have yet.
+        EXPECT_TRUE(XdoTool::run({QStringLiteral("key"), QStringLiteral("ctrl+m")}, &failure))
+            << failure.toStdString();
+        int row = -1;
+        platform::pumpUntil(
+            [&] {
+                row = int(screenText(shell).indexOf(answer));
+                return row >= 0;
+            },
+            kHostWaitMs);
+        return row;
+    }
+
+    // One instance: a second start brings the first forward with its command line.
+    static void allowOneInstance()
+    {
+        ASSERT_EQ(platform::ProfileStore::instance().writeNumber(
+                      QStringLiteral("Configuration"), QStringLiteral("MaxInstances"), 1),
+                  0);
+    }
+
+    PeerFolder m_herculesFolder;
+    PeerProcess m_hercules;
+    PeerProcess m_telnetd;
+    QTemporaryDir m_root;
+    std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
+    QString m_oldCurrent;
+    // Last: the program ends before its hosts and its folders go.
+    std::unique_ptr<CTermoraApp> m_app;
+    CMainFrame* m_frame = nullptr;
+    unsigned m_herculesPort = 0;
+    unsigned m_telnetPort = 0;
+};
+
+TEST_F(TermoraWindowTest, HostAndPortOnTheCommandLineOpenASessionWithTheLogo)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CTermoraSession& session = *activeSession();
+    EXPECT_TRUE(IsFamilyIn3270Group(session.CurrentFamily()));
+    EXPECT_EQ(session.GetName(), QStringLiteral("127.0.0.1:%1").arg(m_herculesPort));
+    EXPECT_EQ(rowText(session, 1), QStringLiteral(" LINE TWO"));
+    EXPECT_EQ(m_frame->Slots().OpenCount(), 1);
+    // One session: no tabs.
+    EXPECT_EQ(m_frame->Tabs()->Count(), 0);
+}
+
+TEST_F(TermoraWindowTest, TheLogoIsPaintedInItsCells)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CTermoraSession& session = *activeSession();
+    // Ink exactly in the cells of the logo's characters. Column 0 (the field attribute) holds
+    // the caret.
+    const int last = session.Columns() - 1;
+    EXPECT_EQ(waitForInk(session, 0, 1, last).toStdString(),
+              textOf(session, 0, 1, last).toStdString());
+    EXPECT_EQ(waitForInk(session, 1, 1, last).toStdString(),
+              textOf(session, 1, 1, last).toStdString());
+    EXPECT_EQ(inkOf(session, 5, 0, last).toStdString(), std::string(session.Columns(), ' '));
+}
+
+// Typed characters land on the logo's protected field: refused, nothing changes and nothing goes
+// out. Enter goes out as an AID record without modified fields (Enter, the cursor, IAC EOR), and
+// the keyboard waits for the host, which never answers: no system runs behind the console.
+TEST_F(TermoraWindowTest, KeysOnTheLogoAreRefusedAndEnterGoesToTheHost)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CTermoraSession& session = *activeSession();
+    const std::uint64_t sentBefore = session.BytesSent();
+    ASSERT_NO_FATAL_FAILURE(
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                 QStringLiteral("abc")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session.BytesSent() > sentBefore; }, kHostWaitMs))
+        << described(&session);
+    platform::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(session.BytesSent(), sentBefore + 5) << described(&session);
+    EXPECT_EQ(session.Tn3270().State().lockReason, KeyboardLockReason::WaitingForHost);
+    EXPECT_EQ(rowText(session, 0), QStringLiteral(" TEST 3270 PEER")) << described(&session);
+    EXPECT_EQ(session.GetConnectionState(), ConnectionState::Connected);
+}
+
+TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(allowOneInstance());
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CTermoraSession* console = activeSession();
+    ASSERT_NO_FATAL_FAILURE(openShellTab());
+    CTermoraSession& shell = *activeSession();
+
+    EXPECT_EQ(shell.CurrentFamily(), kFamilyVt100);
+    EXPECT_EQ(m_frame->Slots().OpenCount(), 2);
+    ASSERT_EQ(m_frame->Tabs()->Count(), 2);
+    EXPECT_TRUE(m_frame->Tabs()->Bar()->isVisible());
+    EXPECT_EQ(m_frame->Tabs()->TabTip(0), QStringLiteral("127.0.0.1:%1").arg(m_herculesPort));
+    EXPECT_EQ(m_frame->Tabs()->TabTip(1), QStringLiteral("127.0.0.1:%1").arg(m_telnetPort));
+    EXPECT_EQ(m_frame->Tabs()->CurrentIndex(), 1);
+
+    // The shell runs what is typed into its tab, and its answer comes back into the cells.
+    const int answer = runShellCommand(QStringLiteral("echo xyz$((100+23))"),
+                                       QStringLiteral("xyz123"));
+    ASSERT_GE(answer, 0) << described(&shell);
+    EXPECT_TRUE(screenText(shell).join(u'\n').contains(QStringLiteral("echo xyz$((100+23))")))
+        << described(&shell);
+
+    // The console session lives on behind its tab.
+    EXPECT_TRUE(m_frame->IsSessionOpen(console));
+    EXPECT_EQ(console->GetConnectionState(), ConnectionState::Connected);
+}
+
+TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
+{
+    const unsigned port = startTelnetDaemon();
+    if (port == 0 && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+                      || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+        GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+    ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
+
+    // The recent scripts of an earlier run: one of them is gone since.
+    const QString logon = root("work") + QStringLiteral("/logon.txt");
+    const QString gone = root("work") + QStringLiteral("/gone.txt");
+    const QString daily = root("work") + QStringLiteral("/daily.txt");
+    for (const QString& script : {logon, daily}) {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    platform::ProfileStore& store = platform::ProfileStore::instance();
+    const QString recent = QStringLiteral("RecentScriptsList");
+    ASSERT_EQ(store.writeString(recent, QStringLiteral("Script1"), logon), 0);
+    ASSERT_EQ(store.writeString(recent, QStringLiteral("Script2"), gone), 0);
+    ASSERT_EQ(store.writeString(recent, QStringLiteral("Script3"), daily), 0);
+
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(port);
+    ASSERT_NO_FATAL_FAILURE(startTermora(
+        {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return activeSession() && activeSession()->IsPersonalityInstalled(); },
+        kHostWaitMs))
+        << described(activeSession());
+    EXPECT_EQ(activeSession()->GetName(), name);
+
+    // Host > Exit with the keyboard, and Yes to closing the connected session.
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("alt+h")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->HostMenu()->isVisible(); },
+                                    kPaintWaitMs))
+        << "the Host menu did not open";
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("x")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->isVisible(); }, kPaintWaitMs))
+        << "the frame did not close";
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
+    EXPECT_EQ(m_frame->Slots().OpenCount(), 0);
+
+    // Saved: the recent list without the script that is gone, and the profile made for the host.
+    EXPECT_EQ(store.readString(platform::ProfileStore::Hive::User, recent,
+                               QStringLiteral("Script1")),
+              logon);
+    EXPECT_EQ(store.readString(platform::ProfileStore::Hive::User, recent,
+                               QStringLiteral("Script2")),
+              daily);
+    EXPECT_FALSE(store.readString(platform::ProfileStore::Hive::User, recent,
+                                  QStringLiteral("Script3"))
+                     .has_value());
+    m_frame = nullptr;
+    m_app.reset();
+    platform::ProfileStore::reset();
+
+    // The next start finds both.
+    ASSERT_NO_FATAL_FAILURE(startTermora({QStringLiteral("/S")}));
+    EXPECT_EQ(m_app->GetPersistentData()->RecentScripts().Paths(), (QStringList{logon, daily}));
+    const auto profile = m_app->GetPersistentData()->FindSessionProfile(name);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->Host, name);
+    EXPECT_EQ(profile->ModelName, QStringLiteral("VT100"));
+    EXPECT_EQ(m_frame->Slots().OpenCount(), 0);
+}
+
+} // namespace

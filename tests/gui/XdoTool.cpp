@@ -1,0 +1,42 @@
+#include "tests/gui/XdoTool.h"
+
+#include "platform/MessagePump.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+QString XdoTool::find()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+}
+
+bool XdoTool::run(const QStringList& arguments, QString* failure, std::uint32_t timeoutMs)
+{
+    const QString program = find();
+    QString reason;
+    bool ok = false;
+    if (program.isEmpty()) {
+        reason = QStringLiteral("xdotool is not installed");
+    } else {
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        const bool finished = platform::pumpUntil(
+            [&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(5000);
+            reason = QStringLiteral("did not end in time");
+        } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            reason = QStringLiteral("exit code %1").arg(process.exitCode());
+        } else {
+            ok = true;
+        }
+        if (!ok)
+            reason += QStringLiteral("; errors: ")
+                      + QString::fromLocal8Bit(process.readAllStandardError().right(1000));
+    }
+    if (!ok && failure)
+        *failure = QStringLiteral("xdotool %1: %2").arg(arguments.join(u' '), reason);
+    return ok;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// xdotool on the test's X display: real key and pointer events through the XTEST extension, as
+// a user's keyboard gives them.
+//
+// xdotool runs as a child while the Qt event loop keeps running: some of its commands (--sync)
+// wait for the application's answer to the X server, which never comes while the GUI thread
+// blocks.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class XdoTool
+{
+public:
+    // The program's path; empty when it is not installed.
+    static QString find();
+
+    // Runs xdotool with the arguments, pumping messages until it ends. True when it exited with
+    // 0; otherwise `failure` (when given) says what happened.
+    static bool run(const QStringList& arguments, QString* failure = nullptr,
+                    std::uint32_t timeoutMs = 15000);
+};

@@ -1,0 +1,113 @@
+#include "tests/peers/SshTestServer.h"
+
+#include "tests/peers/PeerNetwork.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// sshd re-executes itself and needs its full path.
+const char kSshdProgram[] = "/usr/sbin/sshd";
+
+} // namespace
+
+bool SshTestServer::installed()
+{
+    return !PeerProcess::find(kSshdProgram).isEmpty()
+        && !PeerProcess::find("ssh-keygen").isEmpty();
+}
+
+bool SshTestServer::start(const QString& user, QString& error, const QString& hostKeyType)
+{
+    stop();
+    if (!installed()) {
+        error = QStringLiteral("OpenSSH's server is not installed");
+        return false;
+    }
+    if (!m_folder.isValid()) {
+        error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    // sshd run as root refuses to start without its privilege separation folder.
+    if (::geteuid() == 0 && !QDir("/run/sshd").exists()) {
+        QDir().mkpath("/run/sshd");
+        ::chmod("/run/sshd", 0755);
+    }
+    const QString keygen = PeerProcess::find("ssh-keygen");
+    QByteArray errors;
+    QFile::remove(path("host_key"));
+    QFile::remove(path("host_key.pub"));
+    QStringList hostKey{"-q", "-t", hostKeyType, "-N", "", "-f", path("host_key")};
+    if (hostKeyType == QLatin1String("rsa"))
+        hostKey << "-b" << "2048"; // the smallest size OpenSSH still likes, and quick to make
+    if (!PeerProcess::run(keygen, hostKey, &errors)) {
+        error = QString::fromLocal8Bit(errors);
+        return false;
+    }
+    if (!QFile::exists(clientKeyFile())) {
+        if (!PeerProcess::run(keygen, {"-q", "-t", "ed25519", "-N", kPassphrase, "-f",
+                                       clientKeyFile()}, &errors)) {
+            error = QString::fromLocal8Bit(errors);
+            return false;
+        }
+        // sshd reads the authorised keys as the user.
+        QFile::copy(clientKeyFile() + ".pub", path("authorized_keys"));
+        ::chmod(QFile::encodeName(path("authorized_keys")).constData(), 0644);
+        ::chmod(QFile::encodeName(path(".")).constData(), 0755);
+    }
+
+    if (m_port == 0)
+        m_port = peers::freePort();
+    QByteArray config =
+        QStringLiteral("Port %1\n"
+                       "ListenAddress 127.0.0.1\n"
+                       "HostKey %2\n"
+                       "PidFile %3\n"
+                       "AuthorizedKeysFile %4\n"
+                       "StrictModes no\n"
+                       "PubkeyAuthentication yes\n"
+                       "PasswordAuthentication yes\n"
+                       "KbdInteractiveAuthentication yes\n"
+                       "UsePAM yes\n"
+                       "PermitRootLogin prohibit-password\n"
+                       "AllowUsers %5\n"
+                       "PrintMotd no\n"
+                       "LogLevel VERBOSE\n")
+            .arg(m_port)
+            .arg(path("host_key"), path("sshd.pid"), path("authorized_keys"), user)
+            .toUtf8();
+    // The client's library signs with RSA only by the SHA-1 scheme ("ssh-rsa"), which OpenSSH
+    // no longer offers unless told to.
+    if (hostKeyType == QLatin1String("rsa"))
+        config += "HostKeyAlgorithms +ssh-rsa\n";
+    if (!m_folder.write("sshd_config", config)
+        || !m_server.start(kSshdProgram, {"-D", "-e", "-f", path("sshd_config")})
+        || !peers::waitListening(m_port)) {
+        error = m_server.describe();
+        return false;
+    }
+    return true;
+}
+
+void SshTestServer::stop()
+{
+    m_server.stop();
+}
+
+QString SshTestServer::hostFingerprint(QString& error) const
+{
+    QProcess keygen;
+    keygen.start(PeerProcess::find("ssh-keygen"),
+                 {"-l", "-E", "sha256", "-f", hostPublicKeyFile()});
+    if (!keygen.waitForFinished(PeerProcess::kDeadlineMs) || keygen.exitCode() != 0) {
+        error = QString::fromLocal8Bit(keygen.readAllStandardError());
+        return QString();
+    }
+    // "256 SHA256:... comment (ED25519)"
+    const QList<QByteArray> fields = keygen.readAllStandardOutput().simplified().split(' ');
+    return fields.size() > 1 ? QString::fromLatin1(fields[1]) : QString();
+}
