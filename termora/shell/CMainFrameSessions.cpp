@@ -254,7 +254,7 @@ void CMainFrame::UpdateMaximumSize()
                                          session->StatusLineRows(),
                                          QSize(session->CellWidth(), session->CellHeight()),
                                          size(), viewClient);
-    setMaximumSize(limit.expandedTo(minimumSizeHint()).boundedTo(
+    setMaximumSize(limit.expandedTo(minimumSize()).boundedTo(
         QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
 }
 

@@ -5,6 +5,8 @@
 #include "termora/shell/ShellMessages.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFrame>
 #include <QMenu>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -362,4 +364,55 @@ TEST(MainFrameClosing, LastSessionClosedEndsTheProgramWhenAsked)
     frame.CloseSession(s[0]);
     EXPECT_TRUE(frame.isVisible());
     ASSERT_TRUE(bed.PumpUntil([&] { return !frame.isVisible(); }));
+}
+
+TEST(MainFrameWindow, MaximumSizeFollowsTheActiveSessionsScreen)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    frame.show();
+    EXPECT_EQ(frame.maximumSize(), unlimited);
+
+    CTermoraSession* session = bed.OpenSessions(1)[0];
+    ASSERT_EQ(frame.GetActiveSession(), session);
+    frame.resize(4000, 3000);
+    QCoreApplication::processEvents();
+    // The frame grows only until the view's client area holds the whole screen.
+    const QSize screen(session->Columns() * session->CellWidth(),
+                       (session->Rows() + session->StatusLineRows()) * session->CellHeight());
+    EXPECT_EQ(frame.ViewWidget()->contentsRect().size(), screen);
+    EXPECT_EQ(frame.maximumSize(), frame.size());
+
+    frame.CloseSession(session);
+    EXPECT_EQ(frame.maximumSize(), unlimited);
+}
+
+TEST(MainFrameWindow, ViewHasAClientEdgeExceptWhileMaximised)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    auto* view = new QFrame;
+    frame.SetView(view, &bed.view);
+    frame.show();
+    EXPECT_NE(view->frameShape(), QFrame::NoFrame);
+    EXPECT_GT(view->frameWidth(), 0);
+
+    frame.showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->frameShape(), QFrame::NoFrame);
+
+    frame.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_NE(view->frameShape(), QFrame::NoFrame);
+}
+
+TEST(MainFrameWindow, WindowStepsNeedAnotherInstance)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    // No section of instances: nothing to step to, and the commands do nothing.
+    EXPECT_FALSE(frame.CanStepWindows());
+    EXPECT_TRUE(frame.RunCommand(shellmsg::ID_NEXT_WINDOW));
+    EXPECT_TRUE(frame.RunCommand(shellmsg::ID_PREVIOUS_WINDOW));
 }

@@ -1,6 +1,7 @@
 // A second Termora instance for the instance tests. It starts the application object with its
 // own arguments and reports on standard output: "started <serial>" and then "opened <session>"
-// for each command line handed over to it, or "ended" when start-up ended. It runs until it is
+// for each command line handed over to it, or "ended" when start-up ended; "shown" when its window
+// was hidden (started with /Hidden) and another instance brought it up. It runs until it is
 // killed, at most a minute.
 
 #include "common/CommonStrings.h"
@@ -57,14 +58,27 @@ int main(int argc, char** argv)
     });
 
     CTermoraApp termora;
+    QWidget* window = nullptr;
     const int running = termora.InitInstance(
-        QApplication::arguments(),
-        [](CTermoraApp&) -> std::unique_ptr<AppMainFrame> { return std::make_unique<ProbeFrame>(); });
+        QApplication::arguments(), [&window](CTermoraApp&) -> std::unique_ptr<AppMainFrame> {
+            auto frame = std::make_unique<ProbeFrame>();
+            window = frame->Window();
+            return frame;
+        });
     if (running == 0) {
         report(QStringLiteral("ended"));
         return 3;
     }
     report(QStringLiteral("started %1").arg(termora.GetInstanceSerial()));
+    QTimer shownCheck;
+    bool wasVisible = window && window->isVisible();
+    QObject::connect(&shownCheck, &QTimer::timeout, [window, &wasVisible] {
+        if (!wasVisible && window->isVisible())
+            report(QStringLiteral("shown"));
+        wasVisible = window->isVisible();
+    });
+    if (window)
+        shownCheck.start(20);
     QTimer::singleShot(60000, &application, &QCoreApplication::quit);
     return application.exec();
 }

@@ -68,6 +68,32 @@ private:
 
 using InstanceSectionTest = AppStartupFixture;
 
+struct WindowChoiceCase
+{
+    int own;
+    QList<int> others;
+    int next;       // Next Window brings up this serial (0: nothing)
+    int previous;   // Previous Window brings up this serial
+};
+
+TEST(InstanceWindowChoice, NextAndPreviousPickByTheSerialsGoingRound)
+{
+    const WindowChoiceCase cases[] = {
+        {9, {3, 5}, 3, 5},
+        {3, {9, 5}, 5, 9},
+        {5, {9, 3}, 9, 3},
+        {5, {9, 3, 7, 1}, 7, 3},
+        {1, {2}, 2, 2},
+        {2, {1}, 1, 1},
+        {4, {}, 0, 0},
+    };
+    for (const WindowChoiceCase& c : cases) {
+        SCOPED_TRACE(c.own);
+        EXPECT_EQ(InstanceSection::ChooseWindow(c.own, c.others, true), c.next);
+        EXPECT_EQ(InstanceSection::ChooseWindow(c.own, c.others, false), c.previous);
+    }
+}
+
 TEST_F(InstanceSectionTest, CountsLiveInstancesAndTakesSerialsInTurn)
 {
     InstanceSection first;
@@ -158,6 +184,24 @@ TEST_F(InstanceSectionTest, WithoutMaxInstancesAnyNumberRuns)
     EXPECT_TRUE(second.nextLine().startsWith(QStringLiteral("started ")));
     EXPECT_TRUE(third.nextLine().startsWith(QStringLiteral("started ")));
     EXPECT_EQ(app->GetInstanceCount(), 3);
+}
+
+TEST_F(InstanceSectionTest, NextWindowBringsUpTheChosenOtherInstance)
+{
+    ASSERT_EQ(start(), 1);
+    InstanceProbeProcess second({QStringLiteral("/Hidden")});
+    const QString started = second.nextLine();
+    ASSERT_TRUE(started.startsWith(QStringLiteral("started "))) << started.toStdString();
+    const int serial = started.section(QLatin1Char(' '), 1).toInt();
+
+    InstanceSection& section = app->Instances();
+    ASSERT_EQ(section.OtherSerials(), QList<int>{serial});
+    const int chosen = InstanceSection::ChooseWindow(section.Serial(), section.OtherSerials(), true);
+    ASSERT_EQ(chosen, serial);
+    EXPECT_TRUE(section.RaiseInstance(chosen));
+    // Brought up, and nothing opened: a raise carries no command line.
+    EXPECT_EQ(second.nextLine(), QStringLiteral("shown"));
+    EXPECT_FALSE(section.RaiseInstance(section.Serial()));
 }
 
 TEST_F(InstanceSectionTest, KilledInstanceIsRepairedAndNeverLocksTheUserOut)
