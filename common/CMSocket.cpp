@@ -515,7 +515,9 @@ void CMSocket::SendString(const QByteArray& text)
 
 void CMSocket::FlushSendQueue()
 {
-    if (m_state == SocketStateIdle || m_sendQueue.isEmpty())
+    // While the peer's certificate waits for a verdict nothing goes to the peer: it may be
+    // rejected, and a timer or macro running meanwhile could be typing a password.
+    if (m_state == SocketStateIdle || m_sendQueue.isEmpty() || m_verifyingPeer)
         return;
     int sent = 0;
     int error = 0;
@@ -785,9 +787,19 @@ int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
         return OnTlsAccepted(m_tls);
     select(0);
     auto alive = m_alive;
+    m_verifyingPeer = true;
     const int result = VerifyPeerCertificate(m_tls);
-    if (*alive && handle() != platform::kInvalidSocket)
+    if (!*alive)
+        return result;
+    m_verifyingPeer = false;
+    // What was queued meanwhile goes only to a peer that was accepted.
+    if (result != 0)
+        m_sendQueue.clear();
+    if (handle() != platform::kInvalidSocket) {
         select(kReadWriteClose);
+        if (result == 0)
+            FlushSendQueue();
+    }
     return result;
 }
 

@@ -215,6 +215,8 @@ private:
     std::uint32_t m_notifyId = 0;
     SocketState m_state = SocketStateIdle;
     QByteArray m_sendQueue;
+    // The peer's certificate is being judged (VerifyPeerCertificate runs): sends stay queued.
+    bool m_verifyingPeer = false;
     QByteArray m_received;
     QString m_host;
     int m_port = 0;

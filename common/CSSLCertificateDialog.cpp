@@ -137,7 +137,9 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     m_nextButton->hide();
 
     // The server's certificate first; the rest of the chain behind the arrow buttons.
-    m_chain = connection ? SSL_get_peer_cert_chain(connection) : nullptr;
+    // The dialog keeps its own references: the connection may be closed while the dialog is
+    // up (its loop runs timers), and the arrow buttons still show the chain.
+    m_chain = connection ? X509_chain_up_ref(SSL_get_peer_cert_chain(connection)) : nullptr;
     if (m_chain) {
         m_chainLength = sk_X509_num(m_chain);
         ShowChainEntry(0);
@@ -152,6 +154,8 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     }
 
     ShowProtocolAndCipher();
+    // Nothing reads the connection once the dialog stands.
+    m_connection = nullptr;
 
     if (m_verifyResult == 0) {
         // Only informs: one OK button in the middle.
@@ -167,7 +171,11 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
                          QString::fromUtf8(X509_verify_cert_error_string(result))));
 }
 
-CSSLCertificateDialog::~CSSLCertificateDialog() = default;
+CSSLCertificateDialog::~CSSLCertificateDialog()
+{
+    if (m_chain)
+        sk_X509_pop_free(m_chain, X509_free);
+}
 
 QString CSSLCertificateDialog::NameLines(const QString& oneLine)
 {

@@ -380,9 +380,14 @@ bool SshClient::checkHostKey()
     if (!m_knownHostsFile.isEmpty() && keyBit != 0) {
         LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(m_session);
         if (hosts) {
-            // A missing file is an empty list.
-            libssh2_knownhost_readfile(hosts, QFile::encodeName(m_knownHostsFile).constData(),
-                                       LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+            // A missing file is an empty list. A file the library stops reading part-way (a line
+            // it cannot parse) may hold the host further on: not finding it proves nothing.
+            const bool readWhole =
+                libssh2_knownhost_readfile(hosts,
+                                           QFile::encodeName(m_knownHostsFile).constData(),
+                                           LIBSSH2_KNOWNHOST_FILE_OPENSSH)
+                    >= 0
+                || !QFile::exists(m_knownHostsFile);
             const QByteArray host = m_host.toUtf8();
             const int format = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
             int found = libssh2_knownhost_checkp(hosts, host.constData(), int(m_port), blob,
@@ -394,7 +399,7 @@ bool SshClient::checkHostKey()
                                                  length, format, nullptr);
             if (found == LIBSSH2_KNOWNHOST_CHECK_MATCH)
                 key.status = SshHostKeyStatus::Known;
-            else if (found == LIBSSH2_KNOWNHOST_CHECK_MISMATCH)
+            else if (found == LIBSSH2_KNOWNHOST_CHECK_MISMATCH || !readWhole)
                 key.status = SshHostKeyStatus::Changed;
             libssh2_knownhost_free(hosts);
         }
@@ -417,7 +422,13 @@ void SshClient::recordHostKey(const QByteArray& blob, int keyBit, bool replace)
     if (!hosts)
         return;
     const QByteArray file = QFile::encodeName(m_knownHostsFile);
-    libssh2_knownhost_readfile(hosts, file.constData(), LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+    // A file read only in part is not rewritten: the entries after the line the library could
+    // not read would be lost.
+    if (libssh2_knownhost_readfile(hosts, file.constData(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0
+        && QFile::exists(m_knownHostsFile)) {
+        libssh2_knownhost_free(hosts);
+        return;
+    }
     const QByteArray host = m_host.toUtf8();
     const int format = LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW;
     if (replace) {

@@ -161,9 +161,18 @@ void CTermoraSession::StartTls()
 
     ERR_clear_error();
     m_tlsRejectedError = 0;
+    const std::weak_ptr<const void> life = LifeToken();
     const int result = TlsConnect(m_sessionTlsContext);
+    // The certificate dialog runs a modal loop, in which the session may have been closed.
+    if (life.expired())
+        return;
     // The socket's own error, when it has one ("would block" is only the handshake waiting).
     const int socketError = platform::lastSocketError();
+    if (result == 0 && TlsSession() == nullptr) {
+        // The connection went while the certificate was being judged.
+        MarkForClosing();
+        return;
+    }
     if (result == 0) {
         SSL* tls = TlsSession();
         const QString complete =
@@ -221,8 +230,16 @@ int CTermoraSession::VerifyPeerCertificate(SSL* session)
     if (result != 0)
         SSL_set_verify_result(session, result);
 
+    const std::weak_ptr<const bool> alive = m_life;
     CSSLCertificateDialog dialog(session, result);
-    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+    const int answer = platform::runModalDialog(dialog);
+    // The dialog's loop runs timers and posted messages: the session or its connection may be
+    // gone, and the TLS object with it.
+    if (alive.expired())
+        return X509_V_ERR_APPLICATION_VERIFICATION;
+    if (TlsSession() != session)
+        return X509_V_ERR_APPLICATION_VERIFICATION;
+    if (answer != QDialog::Accepted)
         return result > 7 ? int(result) : X509_V_ERR_APPLICATION_VERIFICATION;
 
     // An accepted error of a named class is not asked about again.

@@ -317,4 +317,30 @@ TEST_F(SshClientPeerTest, ChangedHostKeyIsRefusedUnlessAccepted)
     EXPECT_EQ(file.readAll().count('\n'), 1) << "one entry for the host";
 }
 
+// A known-hosts file the library cannot read to its end (a broken line): a host it did not reach
+// is not taken for a new one, and saving does not rewrite the file (the entries after the broken
+// line would be lost).
+TEST_F(SshClientPeerTest, APartlyReadableKnownHostsFileIsNeitherTrustedNorRewritten)
+{
+    ASSERT_TRUE(startServer(false));
+    const QByteArray contents = "other.example ssh-ed25519\n"
+                                "later.example ssh-ed25519 "
+                                "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n";
+    {
+        QFile file(server.path("known_hosts"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    auto client = connect(SshClient::AUTH_PUBLIC_KEY);
+    client->answer = SshHostKeyAnswer::AcceptAndSave;
+    ASSERT_TRUE(client->open());
+    ASSERT_TRUE(pumpUntil([&] { return !client->keys.isEmpty() || client->closed; }, kWaitMs));
+    ASSERT_EQ(client->keys.size(), 1);
+    EXPECT_EQ(client->keys[0].status, SshHostKeyStatus::Changed);
+    client->close();
+    QFile file(server.path("known_hosts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), contents);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
+#include "platform/ModalDialog.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "tests/peers/PeerPatience.h"
@@ -172,6 +173,58 @@ TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDeci
         session.reset();
         peer.stop();
         bed.profile->Modified = false;
+        qunsetenv("SSL_CERT_FILE");
+    }
+}
+
+// While the certificate waits for the user's verdict the dialog's loop runs timers and macros:
+// nothing typed meanwhile may reach a server the user then rejects, and a connection closed
+// meanwhile leaves nothing behind to crash on.
+TEST_F(TlsSessionPeerTest, NothingReachesTheServerWhileItsCertificateIsJudged)
+{
+    struct
+    {
+        const char* name;
+        int answer;
+        bool closeMeanwhile;
+        bool typedArrives;
+    } cases[] = {
+        {"rejected", QDialog::Rejected, false, false},
+        {"accepted", QDialog::Accepted, false, true},
+        {"closed during the dialog", QDialog::Accepted, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCertificate(QStringLiteral("IP:127.0.0.1"), false);
+        StartServer();
+        testsupport::ScriptedMessageBoxes boxes{};
+        session = bed.MakeSession();
+        session->capture = false;
+        session->SetShown(true);
+        // Typed text that base64 in the server's own output cannot contain.
+        const QString typed = QStringLiteral("Z!x!");
+        auto previous = platform::setModalDialogHandler([&](QDialog&) {
+            for (QChar character : typed)
+                session->TypeCharacter(character.unicode());
+            if (c.closeMeanwhile)
+                session->CloseConnection(true);
+            return c.answer;
+        });
+        ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+        platform::pumpUntil(
+            [&] { return session->TlsSession() != nullptr || session->IsMarkedForClosing(); },
+            kWaitMs);
+        platform::setModalDialogHandler(previous);
+        EXPECT_EQ(session->TlsSession() != nullptr, c.answer == QDialog::Accepted && !c.closeMeanwhile);
+        if (c.typedArrives) {
+            EXPECT_TRUE(peer.waitForOutput(typed.toLatin1())) << peer.describe().toStdString();
+        } else {
+            platform::pumpUntil([] { return false; }, 300);
+            EXPECT_FALSE(peer.output().contains(typed.toLatin1())) << peer.describe().toStdString();
+            EXPECT_TRUE(session->IsMarkedForClosing());
+        }
+        session.reset();
+        peer.stop();
         qunsetenv("SSL_CERT_FILE");
     }
 }
