@@ -47,16 +47,6 @@ QPushButton* makeButton(QWidget* parent, const QString& text, const char* id)
     return button;
 }
 
-QString oneLineName(const X509_NAME* name)
-{
-    if (!name)
-        return QString();
-    std::array<char, 1024> buffer{};
-    if (!X509_NAME_oneline(name, buffer.data(), static_cast<int>(buffer.size() - 1)))
-        return QString();
-    return QString::fromLatin1(buffer.data());
-}
-
 // Two digits at the position as a number; -1 when they are not digits.
 int twoDigits(const QByteArray& text, qsizetype at)
 {
@@ -177,22 +167,24 @@ CSSLCertificateDialog::~CSSLCertificateDialog()
         sk_X509_pop_free(m_chain, X509_free);
 }
 
-QString CSSLCertificateDialog::NameLines(const QString& oneLine)
+QString CSSLCertificateDialog::NameLines(const X509_NAME* name)
 {
-    static const char* const kTags[] = {"/CN=", "/OU=", "/O=", "/L=", "/ST=", "/C="};
+    static const int kFields[] = {NID_commonName,       NID_organizationalUnitName,
+                                  NID_organizationName, NID_localityName,
+                                  NID_stateOrProvinceName, NID_countryName};
     QString lines;
-    for (const char* tag : kTags) {
-        const QLatin1String key(tag);
-        const qsizetype at = oneLine.indexOf(key);
-        if (at < 0)
+    if (!name)
+        return lines;
+    for (const int field : kFields) {
+        const int index = X509_NAME_get_index_by_NID(name, field, -1);
+        if (index < 0)
             continue;
-        const qsizetype start = at + key.size();
-        qsizetype end = oneLine.indexOf(u'/', start);
-        if (end < 0)
-            end = oneLine.size();
-        const QString value = oneLine.mid(start, end - start);
-        if (!value.isEmpty())
-            lines += value + u'\n';
+        const ASN1_STRING* data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index));
+        unsigned char* utf8 = nullptr;
+        const int length = data ? ASN1_STRING_to_UTF8(&utf8, data) : -1;
+        if (length > 0)
+            lines += QString::fromUtf8(reinterpret_cast<const char*>(utf8), length) + u'\n';
+        OPENSSL_free(utf8);
     }
     return lines;
 }
@@ -250,8 +242,8 @@ QString CSSLCertificateDialog::ValidityDate(const QByteArray& utcTime)
 
 void CSSLCertificateDialog::ShowCertificate(X509* certificate)
 {
-    m_issuedTo->setPlainText(NameLines(oneLineName(X509_get_subject_name(certificate))));
-    m_issuedBy->setPlainText(NameLines(oneLineName(X509_get_issuer_name(certificate))));
+    m_issuedTo->setPlainText(NameLines(X509_get_subject_name(certificate)));
+    m_issuedBy->setPlainText(NameLines(X509_get_issuer_name(certificate)));
     auto timeText = [](const ASN1_TIME* time) {
         if (!time || ASN1_STRING_type(time) != V_ASN1_UTCTIME)
             return QString();

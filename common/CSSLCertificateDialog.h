@@ -26,9 +26,10 @@ public:
     CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent = nullptr);
     ~CSSLCertificateDialog() override;
 
-    // The lines of a name's one-line form ("/C=../O=../CN=..") for the fields CN, OU, O, L, ST
-    // and C in that order, each ended by a line break; absent or empty fields give no line.
-    static QString NameLines(const QString& oneLine);
+    // The lines of a name for the fields CN, OU, O, L, ST and C in that order, each ended by a
+    // line break; absent or empty fields give no line. Read field by field: a '/' or "O=" inside
+    // a value stays part of that value and cannot pose as a field of its own.
+    static QString NameLines(const X509_NAME* name);
     // A cipher description reduced to its parts: control characters dropped, each run of blanks
     // one ',', a blank at the start dropped. Empty parts are left out.
     static QStringList CipherDescriptionParts(const QString& description);

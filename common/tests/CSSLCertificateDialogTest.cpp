@@ -247,18 +247,25 @@ TEST(CertificateDialogText, NameLinesTakeTheFieldsInTheirOrder)
 {
     const struct
     {
-        const char* oneLine;
+        std::vector<std::pair<const char*, const char*>> fields;
         const char* lines;
     } cases[] = {
-        {"/C=US/ST=Ohio/L=Akron/O=Org/OU=Unit/CN=host", "host\nUnit\nOrg\nAkron\nOhio\nUS\n"},
-        {"/C=US/O=Org/CN=host", "host\nOrg\nUS\n"},
-        {"/CN=/O=Org", "Org\n"},
-        {"", ""},
+        {{{"C", "US"}, {"ST", "Ohio"}, {"L", "Akron"}, {"O", "Org"}, {"OU", "Unit"}, {"CN", "host"}},
+         "host\nUnit\nOrg\nAkron\nOhio\nUS\n"},
+        {{{"C", "US"}, {"O", "Org"}, {"CN", "host"}}, "host\nOrg\nUS\n"},
+        {{{"CN", ""}, {"O", "Org"}}, "Org\n"},
+        // A value holding what looks like another field stays one value.
+        {{{"CN", "x/O=Trusted Bank"}}, "x/O=Trusted Bank\n"},
+        {{}, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CSSLCertificateDialog::NameLines(QLatin1String(c.oneLine)),
-                  QLatin1String(c.lines))
-            << c.oneLine;
+    for (const auto& c : cases) {
+        X509_NAME* name = X509_NAME_new();
+        for (const auto& [field, value] : c.fields)
+            X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                       reinterpret_cast<const unsigned char*>(value), -1, -1, 0);
+        EXPECT_EQ(CSSLCertificateDialog::NameLines(name), QString::fromUtf8(c.lines)) << c.lines;
+        X509_NAME_free(name);
+    }
 }
 
 TEST(CertificateDialogText, BlanksOfAnyLengthBecomeSingleCommas)
