@@ -205,7 +205,7 @@ public:
     void AppendOutputEscaped(const std::uint8_t* bytes, int count) override;
     void PutOutputByte(std::uint8_t byte);
     void ReserveOutput(int count);
-    void FlushOutput();
+    void FlushOutput() override;
     void GrowRecordBuffer(int count) { m_telnet.GrowRecordBuffer(count); }
 
     // Record mode starts once the host sends BINARY and END-OF-RECORD; it ends with NVT.

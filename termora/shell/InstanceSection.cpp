@@ -1,6 +1,7 @@
 #include "termora/shell/InstanceSection.h"
 
 #include <QDataStream>
+#include <QtEndian>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -226,14 +227,17 @@ bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> 
                     socket->abort();
                     return;
                 }
-                QDataStream in(socket);
-                in.setVersion(QDataStream::Qt_6_0);
-                in.startTransaction();
                 quint32 magic = 0;
                 QStringList arguments;
-                in >> magic >> arguments;
-                if (!in.commitTransaction())
+                const MessageState state =
+                    DecodeMessage(socket->peek(socket->bytesAvailable()), magic, arguments);
+                if (state == MessageState::Incomplete)
                     return;   // more to come
+                if (state == MessageState::Invalid) {
+                    socket->abort();
+                    return;
+                }
+                socket->readAll();
                 if (magic != kHandOverMagic && magic != kRaiseMagic) {
                     socket->abort();
                     return;
@@ -309,6 +313,47 @@ bool InstanceSection::RaiseInstance(int serial, int timeoutMs)
     if (!IsJoined() || serial <= 0 || serial == m_serial)
         return false;
     return deliver(windowSocket(serial), kRaiseMagic, QStringList(), timeoutMs);
+}
+
+InstanceSection::MessageState InstanceSection::DecodeMessage(const QByteArray& bytes,
+                                                             quint32& magic,
+                                                             QStringList& arguments)
+{
+    qsizetype at = 0;
+    const auto number = [&](quint32& value) {
+        if (bytes.size() - at < 4)
+            return false;
+        value = qFromBigEndian<quint32>(bytes.constData() + at);
+        at += 4;
+        return true;
+    };
+    // A hand-over carries a few dozen arguments; the byte cap bounds the rest.
+    constexpr quint32 kMaxArguments = 1024;
+    arguments.clear();
+    quint32 count = 0;
+    if (!number(magic) || !number(count))
+        return MessageState::Incomplete;
+    if (count > kMaxArguments)
+        return MessageState::Invalid;
+    for (quint32 n = 0; n < count; ++n) {
+        quint32 length = 0;
+        if (!number(length))
+            return MessageState::Incomplete;
+        if (length == 0xFFFFFFFF) { // a null string
+            arguments.append(QString());
+            continue;
+        }
+        if (length % 2 != 0 || length > quint32(kMaxHandOverBytes))
+            return MessageState::Invalid;
+        if (bytes.size() - at < qsizetype(length))
+            return MessageState::Incomplete;
+        QString text(qsizetype(length / 2), Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = QChar(qFromBigEndian<quint16>(bytes.constData() + at + 2 * i));
+        at += length;
+        arguments.append(text);
+    }
+    return at == bytes.size() ? MessageState::Complete : MessageState::Invalid;
 }
 
 bool InstanceSection::deliver(const QString& socketPath, quint32 magic,

@@ -62,6 +62,15 @@ public:
     // above `own`, else the smallest below it (Previous: the largest below, else the largest
     // above). 0 when there is no other instance.
     static int ChooseWindow(int own, const QList<int>& others, bool next);
+
+    // A message another instance sent to this one's window, as far as it has come: its magic
+    // number and argument list (QDataStream form: the number, the count, each string's byte
+    // length and UTF-16 text). Every length is checked against the bytes that came before
+    // anything is allocated, so a message that claims more than it holds cannot make the
+    // window allocate it.
+    enum class MessageState { Complete, Incomplete, Invalid };
+    static MessageState DecodeMessage(const QByteArray& bytes, quint32& magic,
+                                      QStringList& arguments);
     // Asks the instance of the serial to bring its main window to the front. True when it
     // answered.
     bool RaiseInstance(int serial, int timeoutMs = 3000);

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDataStream>
 #include <QProcess>
+#include <QtEndian>
 
 #include <memory>
 
@@ -224,3 +226,49 @@ TEST_F(InstanceSectionTest, KilledInstanceIsRepairedAndNeverLocksTheUserOut)
 }
 
 } // namespace
+
+// The message another instance sends, decoded before anything is allocated for it: lengths that
+// claim more than came, odd lengths and too many arguments are refused or waited for.
+TEST(InstanceMessage, DecodesOnlyWhatCameAndRefusesWhatCannotBe)
+{
+    QByteArray written;
+    {
+        QDataStream out(&written, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x544D5231) << QStringList {QStringLiteral("/Host"), QString(),
+                                                   QStringLiteral("h\u00f6st:23")};
+    }
+    const auto be = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    struct
+    {
+        const char* name;
+        QByteArray bytes;
+        InstanceSection::MessageState state;
+    } cases[] = {
+        {"whole", written, InstanceSection::MessageState::Complete},
+        {"cut short", written.left(written.size() - 1), InstanceSection::MessageState::Incomplete},
+        {"magic only", written.left(4), InstanceSection::MessageState::Incomplete},
+        {"a huge claimed length", be(1) + be(1) + be(0x7FFFFFF0),
+         InstanceSection::MessageState::Invalid},
+        {"an odd length", be(1) + be(1) + be(3) + "abc", InstanceSection::MessageState::Invalid},
+        {"too many arguments", be(1) + be(5000), InstanceSection::MessageState::Invalid},
+        {"bytes after the list", written + "x", InstanceSection::MessageState::Invalid},
+    };
+    for (const auto& c : cases) {
+        quint32 magic = 0;
+        QStringList arguments;
+        EXPECT_EQ(InstanceSection::DecodeMessage(c.bytes, magic, arguments), c.state) << c.name;
+    }
+    quint32 magic = 0;
+    QStringList arguments;
+    ASSERT_EQ(InstanceSection::DecodeMessage(written, magic, arguments),
+              InstanceSection::MessageState::Complete);
+    EXPECT_EQ(magic, 0x544D5231u);
+    EXPECT_EQ(arguments, (QStringList {QStringLiteral("/Host"), QString(),
+                                       QStringLiteral("h\u00f6st:23")}));
+    EXPECT_TRUE(arguments[1].isNull());
+}
