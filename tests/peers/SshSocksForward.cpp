@@ -1,6 +1,7 @@
 #include "tests/peers/SshSocksForward.h"
 
 #include "tests/peers/PeerNetwork.h"
+#include "tests/peers/SshTestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,7 @@ bool SshSocksForward::start(QString& error)
         error = QStringLiteral("no temporary folder");
         return false;
     }
-    // sshd run as root refuses to start without its privilege separation folder.
-    if (::geteuid() == 0 && !QDir("/run/sshd").exists()) {
-        QDir().mkpath("/run/sshd");
-        ::chmod("/run/sshd", 0755);
-    }
+    SshTestServer::PrepareSshdRun();
     QByteArray errors;
     for (const char* key : {"host_key", "client_key"}) {
         if (!PeerProcess::run(PeerProcess::find("ssh-keygen"),

@@ -21,6 +21,15 @@ bool SshTestServer::installed()
         && !PeerProcess::find("ssh-keygen").isEmpty();
 }
 
+void SshTestServer::PrepareSshdRun()
+{
+    // sshd run as root refuses to start without its privilege separation folder.
+    if (::geteuid() == 0 && !QDir("/run/sshd").exists()) {
+        QDir().mkpath("/run/sshd");
+        ::chmod("/run/sshd", 0755);
+    }
+}
+
 bool SshTestServer::start(const QString& user, QString& error, const QString& hostKeyType)
 {
     stop();
@@ -32,11 +41,7 @@ bool SshTestServer::start(const QString& user, QString& error, const QString& ho
         error = QStringLiteral("no temporary folder");
         return false;
     }
-    // sshd run as root refuses to start without its privilege separation folder.
-    if (::geteuid() == 0 && !QDir("/run/sshd").exists()) {
-        QDir().mkpath("/run/sshd");
-        ::chmod("/run/sshd", 0755);
-    }
+    PrepareSshdRun();
     const QString keygen = PeerProcess::find("ssh-keygen");
     QByteArray errors;
     QFile::remove(path("host_key"));

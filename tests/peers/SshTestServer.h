@@ -17,6 +17,8 @@ public:
 
     // Whether sshd and ssh-keygen are installed.
     static bool installed();
+    // What sshd needs before it runs as root: its privilege separation folder.
+    static void PrepareSshdRun();
 
     // Makes a host key of the type ("ed25519", "ecdsa", "rsa"), the client key and the
     // configuration for the user, and starts sshd; true once it listens, else the reason in

@@ -61,9 +61,7 @@ class AppStartupFixture : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        platform::StringTable::install(kCommonStrings, kCommonStringCount);
-        platform::StringTable::install(kStoreStrings, kStoreStringCount);
-        platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+        InstallTermoraStringTables();
     }
 
     void SetUp() override

@@ -67,9 +67,7 @@ class CTermoraAppTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        platform::StringTable::install(kCommonStrings, kCommonStringCount);
-        platform::StringTable::install(kStoreStrings, kStoreStringCount);
-        platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+        InstallTermoraStringTables();
     }
 
     void SetUp() override

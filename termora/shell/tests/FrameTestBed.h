@@ -76,10 +76,7 @@ class FrameBed
 public:
     FrameBed() : folder(sandbox.root() + QStringLiteral("/data/"))
     {
-        platform::StringTable::install(kCommonStrings, kCommonStringCount);
-        platform::StringTable::install(kStoreStrings, kStoreStringCount);
-        platform::StringTable::install(kSessionStrings, kSessionStringCount);
-        platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+        InstallTermoraStringTables();
         QDir().mkpath(folder);
         store = std::make_unique<CTermoraPersistentData>(folder);
         store->Load();

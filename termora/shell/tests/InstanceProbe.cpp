@@ -49,9 +49,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    platform::StringTable::install(kCommonStrings, kCommonStringCount);
-    platform::StringTable::install(kStoreStrings, kStoreStringCount);
-    platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
+    InstallTermoraStringTables();
     platform::setMessageBoxHandler([](const platform::MessageBoxRequest& request) {
         report(QStringLiteral("box ") + request.text);
         return platform::defaultAnswer(request.style);
