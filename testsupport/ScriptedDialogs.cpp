@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
-ScriptedDialogs::ScriptedDialogs(std::initializer_list<int> answers) : m_answers(answers)
+ScriptedDialogs::ScriptedDialogs(std::initializer_list<int> answers)
 {
+    for (const int answer : answers)
+        m_answers.push_back(Scripted{answer, false, {}});
     m_previous = platform::setModalDialogHandler([this](QDialog& dialog) { return answer(dialog); });
 }
 
@@ -21,7 +24,12 @@ ScriptedDialogs::~ScriptedDialogs()
 
 void ScriptedDialogs::push(int answer)
 {
-    m_answers.push_back(answer);
+    m_answers.push_back(Scripted{answer, false, {}});
+}
+
+void ScriptedDialogs::push(int answer, QMap<QString, QString> typed)
+{
+    m_answers.push_back(Scripted{answer, true, std::move(typed)});
 }
 
 int ScriptedDialogs::answer(QDialog& dialog)
@@ -45,9 +53,30 @@ int ScriptedDialogs::answer(QDialog& dialog)
             record.fields.insert(name, button->text());
     }
     record.scripted = !m_answers.empty();
-    record.answer = record.scripted ? m_answers.front() : int(QDialog::Rejected);
-    if (record.scripted)
-        m_answers.pop_front();
+    if (!record.scripted) {
+        record.answer = int(QDialog::Rejected);
+        m_shown.push_back(record);
+        return record.answer;
+    }
+    Scripted scripted = std::move(m_answers.front());
+    m_answers.pop_front();
+    record.answer = scripted.answer;
+    if (scripted.types) {
+        for (auto it = scripted.typed.cbegin(); it != scripted.typed.cend(); ++it) {
+            auto* edit = dialog.findChild<QLineEdit*>(it.key());
+            if (edit)
+                edit->setText(it.value());
+            else
+                ADD_FAILURE() << "no line edit named " << it.key().toStdString() << " in dialog "
+                              << record.name.toStdString();
+        }
+        if (scripted.answer == int(QDialog::Accepted)) {
+            // As QDialog::exec does, so a refused OK reads as Rejected.
+            dialog.setResult(QDialog::Rejected);
+            dialog.accept();
+            record.answer = dialog.result();
+        }
+    }
     m_shown.push_back(record);
     return record.answer;
 }

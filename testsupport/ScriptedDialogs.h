@@ -7,6 +7,10 @@
 // rejected, as closing it would, and the run is recorded as not scripted. The destructor puts the
 // previous handler back.
 //
+// A run can also type into the dialog: push(answer, typed) sets the text of each named line edit
+// first; an Accepted answer then goes through the dialog's own accept(), so its OK check runs and
+// the run returns the dialog's result (Rejected when accept() refused to close).
+//
 //     testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
 //     runTheCode();
 //     ASSERT_EQ(dialogs.shown().size(), 1u);
@@ -42,12 +46,21 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     void push(int answer);
+    // Object name -> text typed into that QLineEdit before the answer is given.
+    void push(int answer, QMap<QString, QString> typed);
     const std::vector<Shown>& shown() const { return m_shown; }
 
 private:
+    struct Scripted
+    {
+        int answer = 0;
+        bool types = false;
+        QMap<QString, QString> typed;
+    };
+
     int answer(QDialog& dialog);
 
-    std::deque<int> m_answers;
+    std::deque<Scripted> m_answers;
     std::vector<Shown> m_shown;
     platform::ModalDialogHandler m_previous;
 };

@@ -5,6 +5,7 @@
 
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionFrame.h"
+#include "termora/dialogs/DialogStrings.h"
 #include "termora/engine/SessionStrings.h"
 #include "termora/engine/SessionView.h"
 
@@ -233,6 +234,7 @@ public:
         platform::StringTable::install(kCommonStrings, kCommonStringCount);
         platform::StringTable::install(kStoreStrings, kStoreStringCount);
         platform::StringTable::install(kSessionStrings, kSessionStringCount);
+        platform::StringTable::install(kDialogStrings, kDialogStringCount);
         QDir().mkpath(folder);
         store = std::make_unique<CTermoraPersistentData>(folder);
         store->Load();

@@ -9,6 +9,7 @@
 #include "common/TextFiles.h"
 #include "platform/MessagePump.h"
 #include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionSshClient.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraKeyboardMap.h"
@@ -72,6 +73,13 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
 
 CTermoraSession::~CTermoraSession()
 {
+    if (m_ssh) {
+        // The document no longer hears of this session; the disconnect goes straight out.
+        m_ssh->Detach();
+        m_ssh->close();
+        m_ssh.reset();
+    }
+    m_retiredSsh.clear();
     ForgetTraceCharacterTable();
     StopLogging();
     RemovePersonality();

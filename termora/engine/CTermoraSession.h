@@ -69,9 +69,11 @@ class CTermoraSessionProfile;
 class CTermoraTerminalTypes;
 class QPaintDevice;
 class SessionFrame;
+class SessionSshClient;
 class SessionView;
 
 namespace platform {
+class SshPrivateKey;
 class CommandTarget;
 }
 
@@ -275,6 +277,22 @@ public:
     // result: not yet valid (9, 13), expired (10, 14), self-signed (18, 19), any other.
     bool IsCertificateErrorAccepted(long verifyResult) const;
 
+    // ---- SSH (CTermoraSessionSsh.cpp) ----
+
+    // Creates the session's SSH client on the connected socket and starts it (the frame calls it
+    // for the switch the server's version line posted). Failures are told to the user; the
+    // client's errors and its end come through the document's SSH events.
+    void StartSsh();
+    // The SSH client carries the connection.
+    bool SshActive() const { return m_connectionState == ConnectionState::SshActive; }
+    // The last SSH error code reported to the user, so that the same one is not told twice.
+    int LastSshError() const { return m_lastSshError; }
+    void SetLastSshError(int code) { m_lastSshError = code; }
+    // Decrypted host bytes are being pulled from the SSH client: what is sent meanwhile waits.
+    bool InSshReceiveLoop() const { return m_sshReceiveLoop; }
+    // The SSH client's control id for the document's events: the base plus the session number.
+    int SshControlId() const;
+
     // ---- Public state the families and the shell read ----
 
     int Columns() const override { return m_columns; }
@@ -345,6 +363,18 @@ protected:
     void ReadSshBanner();
     // No version line came: the host is a Telnet host after all, and what it sent is Telnet data.
     void EndSshBannerWait();
+    // Asks for what the profile's SSH login needs (user, password, the key's pass phrase); false
+    // when the user cancels.
+    bool GatherSshLogon();
+    // Pulls the host's decrypted bytes from the SSH client into the Telnet parser; what is typed
+    // meanwhile is sent after.
+    void ReadSshData();
+    // Typed bytes to the SSH client (held while the receive loop runs).
+    void SendSshData(const QByteArray& bytes);
+    // Ends the SSH client (it is deleted once no call into it runs) and forgets the login; the
+    // last error is forgotten too when a new connection starts.
+    void ReleaseSsh(bool forgetLastError);
+    void DeleteRetiredSsh();
     // Takes the socket's received bytes and parses them.
     void ParseReceivedBytes();
     void OnTimerTickDuties();
@@ -801,8 +831,23 @@ protected:
     QString m_tlsProtocol;
     // The first verification error of the running handshake that the profile does not accept.
     long m_tlsRejectedError = 0;
-    // Where the line being read starts in the socket's buffer while the SSH banner is awaited.
+    // Where the line being read starts in the socket's buffer while the SSH banner is awaited;
+    // once the version line has come, where it starts (what is before it are other lines).
     qsizetype m_sshBannerLineStart = 0;
+    // The running SSH client, and clients already ended that may still be inside a call of
+    // theirs (deleted when no call into the SSH layer is running).
+    std::unique_ptr<SessionSshClient> m_ssh;
+    std::vector<std::unique_ptr<SessionSshClient>> m_retiredSsh;
+    int m_sshCallDepth = 0;
+    // The login gathered by Connect; the password is wiped once the client has its own copy.
+    QString m_sshUserName;
+    QString m_sshPassword;
+    std::shared_ptr<const platform::SshPrivateKey> m_sshKey;
+    bool m_sshReceiveLoop = false;
+    // Typed bytes held while the receive loop runs.
+    QByteArray m_sshPendingSend;
+    int m_lastSshError = 0;
+    bool m_sshServerNameTraced = false;
 
     // Statistics.
     std::uint32_t m_creationTick = 0;

@@ -13,6 +13,7 @@
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 #include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/telnet/TelnetText.h"
@@ -141,6 +142,7 @@ bool CTermoraSession::ProxyStepDone() const
     case ConnectionState::TlsStartPending:
     case ConnectionState::SshBannerWait:
     case ConnectionState::SshSwitchPosted:
+    case ConnectionState::SshActive:
     case ConnectionState::Connected:
         return true;
     default:
@@ -151,7 +153,8 @@ bool CTermoraSession::ProxyStepDone() const
 bool CTermoraSession::SshMode() const
 {
     return m_connectionState == ConnectionState::SshBannerWait
-        || m_connectionState == ConnectionState::SshSwitchPosted;
+        || m_connectionState == ConnectionState::SshSwitchPosted
+        || m_connectionState == ConnectionState::SshActive;
 }
 
 void CTermoraSession::SetConnectionState(ConnectionState state)
@@ -223,7 +226,11 @@ bool CTermoraSession::Connect()
         platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
-    // Any other SSH choice connects as usual: the host's banner starts SSH (OnConnected).
+    ReleaseSsh(true);
+    // Any other SSH choice connects as usual once the login is known: the host's banner starts
+    // SSH (OnConnected).
+    if ((p.SSHOptions & sshopt::MethodMask) != 0 && !GatherSshLogon())
+        return false;
 
     m_proxyReply.clear();
     const bool proxy = UsesProxy();
@@ -500,6 +507,7 @@ void CTermoraSession::RefuseProxyConnection(const QString& text)
 
 void CTermoraSession::OnHostClosed()
 {
+    ReleaseSsh(false);
     if (handle() != platform::kInvalidSocket)
         CloseConnection(true);
     const QString host = UsesProxy() && !ProxyStepDone() ? m_proxyHost : m_currentHost;
@@ -532,6 +540,7 @@ void CTermoraSession::OnConnectionError(int error)
     // otherwise be handled in the middle of this error (and the session be gone after it).
     if (handle() != platform::kInvalidSocket)
         select(0);
+    ReleaseSsh(false);
     CloseConnection(false);
     SetConnectionState(ConnectionState::Idle);
     if (!m_hasConnected && ConnectNextHost())
@@ -553,6 +562,9 @@ void CTermoraSession::ReadSocketData()
         return;
     case ConnectionState::SshSwitchPosted:
         return; // the bytes wait for the SSH layer
+    case ConnectionState::SshActive:
+        ReadSshData();
+        return;
     default:
         break;
     }
@@ -590,8 +602,8 @@ void CTermoraSession::ReadSshBanner()
         if (head.compare(versionStart.left(head.size()), Qt::CaseInsensitive) == 0) {
             if (rest.size() <= 4)
                 break; // the beginning of a version line: wait for the rest
-            // The SSH layer takes the bytes (the lines before the version too) from the socket's
-            // buffer.
+            // The SSH layer takes the bytes from the socket's buffer, from the version line on.
+            m_sshBannerLineStart = line;
             SetConnectionState(ConnectionState::SshSwitchPosted);
             if (m_frame)
                 m_frame->PostSwitchToSsh(this);
@@ -669,6 +681,16 @@ void CTermoraSession::RunProxyLogin()
     }
     const bool tlsFollows =
         m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
+    if (!tlsFollows && (m_profile->SSHOptions & sshopt::MethodMask) != 0) {
+        // The jump host now connects to the SSH server: its version line, after whatever the
+        // jump host still writes, starts SSH.
+        m_sshBannerLineStart = ReceivedBytes().size();
+        m_sshBannerDeadline = CurrentTime() + kSshBannerWaitSeconds;
+        SetConnectionState(ConnectionState::SshBannerWait);
+        ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo),
+                                       m_currentHost, m_currentPort));
+        return;
+    }
     SetConnectionState(tlsFollows ? ConnectionState::TlsStartPending
                                   : ConnectionState::Connected);
     ShowStatusMessage(
@@ -822,7 +844,11 @@ void CTermoraSession::OnTimerTickDuties()
     const std::int64_t now = CurrentTime();
     if (m_keepAliveInterval > 0 && now >= m_nextKeepAlive) {
         // Only a connection is kept alive; a key function would also end a reconnect countdown.
-        if (State() == SocketStateConnected) {
+        if (SshActive() && m_ssh) {
+            ++m_sshCallDepth;
+            m_ssh->sendKeepAlive();
+            --m_sshCallDepth;
+        } else if (State() == SocketStateConnected && !SshMode()) {
             const QString& keepAlive = m_profile->KeepAliveString;
             const int functionId = keepAlive.isEmpty()
                 ? -1
@@ -839,8 +865,15 @@ void CTermoraSession::OnTimerTickDuties()
         m_nextKeepAlive = now + m_keepAliveInterval / 1000;
     }
 
-    if (m_rekeyMinutes > 0 && now >= m_nextRekey)
+    if (m_rekeyMinutes > 0 && now >= m_nextRekey) {
+        if (SshActive() && m_ssh) {
+            ++m_sshCallDepth;
+            m_ssh->renegotiate();
+            --m_sshCallDepth;
+        }
         m_nextRekey = now + std::int64_t(m_rekeyMinutes) * 60;
+    }
+    DeleteRetiredSsh();
 
     if ((m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
         && m_printerCountdown > 0 && --m_printerCountdown == 0) {

@@ -251,10 +251,17 @@ int CTermoraSession::SendRaw(const std::uint8_t* bytes, int count)
 {
     if (State() != SocketStateConnected || !bytes || count <= 0)
         return 0;
+    // Until the SSH client carries the connection nothing typed may reach the SSH server: it
+    // would break the version exchange.
+    if (SshMode() && !SshActive())
+        return 0;
     if (IsTracing())
         TraceData(bytes, count, '>');
     m_bytesSent += std::uint64_t(count);
-    TransmitBytes(reinterpret_cast<const char*>(bytes), count);
+    if (SshActive())
+        SendSshData(QByteArray(reinterpret_cast<const char*>(bytes), count));
+    else
+        TransmitBytes(reinterpret_cast<const char*>(bytes), count);
     return count;
 }
 

@@ -23,6 +23,8 @@ enum class ConnectionState : std::uint8_t {
     SshBannerWait,
     // The version line came: the SSH layer takes the bytes from the socket's buffer.
     SshSwitchPosted,
+    // The SSH client carries the session: raw bytes go through it, the host's text comes out.
+    SshActive,
     // Host bytes go to the Telnet parser.
     Connected,
     // The connection is gone: seconds count down to a reconnect (a key reconnects at once).
@@ -53,6 +55,8 @@ constexpr const char* ConnectionStateName(ConnectionState state)
         return "SshBannerWait";
     case ConnectionState::SshSwitchPosted:
         return "SshSwitchPosted";
+    case ConnectionState::SshActive:
+        return "SshActive";
     case ConnectionState::Connected:
         return "Connected";
     case ConnectionState::ReconnectCountdown:

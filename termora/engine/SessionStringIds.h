@@ -17,6 +17,7 @@ constexpr std::uint16_t HandshakeStarted = 20480;      // "%s handshake started.
 constexpr std::uint16_t HandshakeComplete = 20481;     // "%s handshake complete: ..."
 constexpr std::uint16_t DisconnectedByHost = 20482;    // "Session %d disconnected by host %s. "
 constexpr std::uint16_t ReconnectQuestion = 20483;     // "Reconnect?"
+constexpr std::uint16_t SshInitFailed = 20484;         // "SSH initialization failed."
 constexpr std::uint16_t TlsNotOffered = 20485;         // "Host %s port %d did not offer TLS. ..."
 constexpr std::uint16_t CannotCreateSocket = 20491;    // "Failed to create new socket: %s"
 constexpr std::uint16_t HostUnreachable = 20492;       // "Host %s port %d is unreachable"

@@ -195,9 +195,12 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         if (m_slots.IsOpen(session) && session->IsMarkedForClosing() && !InsideModalLoop())
             CloseSession(session);
         return 0;
-    case shellmsg::WM_DDE_ADVISE_ITEM:
     case shellmsg::WM_SWITCH_TO_SSH:
-        // The DDE server and the SSH client take these up; until then they are dropped.
+        if (m_slots.IsOpen(session))
+            session->StartSsh();
+        return 0;
+    case shellmsg::WM_DDE_ADVISE_ITEM:
+        // The DDE server takes these up; until then they are dropped.
         return 0;
     case shellmsg::WM_COMMAND:
         RunCommand(std::uint32_t(wParam), lParam);

@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/XdgFolders.h"
+#include "termora/engine/SshErrorText.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SettingsArchiveRecord.h"
 #include "termora/shell/CreateFolder.h"
@@ -31,23 +32,6 @@ constexpr std::uint16_t IDS_SAVE_SETTINGS_FAILED = 20359;
 constexpr std::uint16_t IDS_SETTINGS_IN_INSTALL_FOLDER = 20360;
 
 const QString kConfiguration = QStringLiteral("Configuration");
-
-// The SSH client's error codes and their texts, searched in order.
-struct SshErrorText
-{
-    std::uint32_t code;
-    std::uint16_t stringId;
-};
-
-constexpr SshErrorText kSshErrorTexts[] = {
-    {1, 20630},    {2, 20631},    {3, 20632},    {4, 20633},    {5, 20634},    {6, 20635},
-    {7, 20636},    {8, 20637},    {9, 20638},    {10, 20639},   {11, 20640},   {101, 20641},
-    {102, 20642},  {103, 20643},  {105, 20644},  {106, 20645},  {107, 20646},  {108, 20647},
-    {109, 20648},  {110, 20649},  {111, 20650},  {112, 20651},  {113, 20652},  {114, 20653},
-    {115, 20654},  {200, 20655},  {222, 20656},  {3329, 20657}, {3330, 20658}, {3331, 20659},
-    {3332, 20660}, {3333, 20661}, {3334, 20662}, {3335, 20663}, {3336, 20664}, {3337, 20665},
-    {3338, 20666},
-};
 
 QString withTrailingSlash(QString folder)
 {
@@ -295,8 +279,6 @@ int CTermoraApp::GetVersionNumber() const
 
 QString CTermoraApp::GetErrorText(std::uint32_t code) const
 {
-    for (const SshErrorText& row : kSshErrorTexts)
-        if (row.code == code)
-            return LoadResourceString(row.stringId);
-    return GetSystemErrorText(code);
+    const QString text = SshErrorText(code);
+    return text.isEmpty() ? GetSystemErrorText(code) : text;
 }

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     InstallTermoraStringTables();
 
     CTermoraApp termora;
+    // The SSH layer names the program and its version to servers.
+    QApplication::setApplicationVersion(termora.GetVersionText());
     if (termora.InitInstance(QApplication::arguments(), &CMainFrame::Create) == 0)
         return 0;
     // The loop ends with the last window; the application object then ends the program.

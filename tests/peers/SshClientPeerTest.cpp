@@ -15,8 +15,6 @@
 #include <QTcpSocket>
 
 #include <memory>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -101,17 +99,11 @@ protected:
     bool startServer(bool needPassword, const QString& hostKeyType = "ed25519")
     {
         QString error;
-        if (SshTestAccount::possible()) {
-            if (account.name().isEmpty() && !account.make(error)) {
+        user = account.loginUser(needPassword, error);
+        if (user.isEmpty()) {
+            if (!error.isEmpty())
                 ADD_FAILURE() << utf8(error);
-                return false;
-            }
-            user = account.name();
-        } else if (needPassword) {
             return false;
-        } else {
-            const passwd* entry = ::getpwuid(::geteuid());
-            user = entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
         }
         if (!server.start(user, error, hostKeyType)) {
             ADD_FAILURE() << utf8(error);

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +37,16 @@ bool SshTestAccount::possible()
 {
     return ::geteuid() == 0 && !PeerProcess::find("useradd").isEmpty()
         && !PeerProcess::find("chpasswd").isEmpty();
+}
+
+QString SshTestAccount::loginUser(bool needPassword, QString& error)
+{
+    if (possible())
+        return m_name.isEmpty() && !make(error) ? QString() : m_name;
+    if (needPassword)
+        return QString();
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
 bool SshTestAccount::make(QString& error)

@@ -14,6 +14,11 @@ public:
     SshTestAccount& operator=(const SshTestAccount&) = delete;
 
     static bool possible();
+    // The user a test logs in as: this account (made on first use) when it can be made, else the
+    // current user, who can only log in by public key. Empty (with the reason in `error` when
+    // something failed) when there is none; no reason when a password login needs the account
+    // and it cannot be made.
+    QString loginUser(bool needPassword, QString& error);
     // True once the account exists with its password; else the reason in `error`.
     bool make(QString& error);
     QString name() const { return m_name; }

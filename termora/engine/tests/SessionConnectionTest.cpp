@@ -13,10 +13,12 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -1318,6 +1320,7 @@ TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
         LoopbackFarEnd host;
         bed.profile->Host = Entry(host.port());
         bed.profile->SSHOptions = sshopt::MethodV2;
+        bed.profile->SSHUserName = QStringLiteral("tester"); // nothing to ask before connecting
         auto session = Attach();
         ASSERT_TRUE(host.accept());
         ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
@@ -1427,6 +1430,68 @@ TEST_F(SessionConnectionTest, LocalCommandThatCannotStartGivesItsCause)
         EXPECT_EQ(session->RunLocalCommand(folder.path(), wait), EACCES);
         EXPECT_EQ(session->RunLocalCommand("   ", wait), EINVAL);
     }
+}
+
+// The SSH login is gathered before any socket: a cancelled dialog stops the connect.
+TEST_F(SessionConnectionTest, ACancelledSshLoginDialogStopsTheConnectBeforeAnySocket)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t login;
+        QString user;
+        QString keyFile;
+        const char* secondLabel; // null: the user name only
+    };
+    const Case cases[] = {
+        {"password", sshopt::AuthPassword, "tester", "", "Password:"},
+        {"keyboard-interactive without a user name", sshopt::AuthKeyboardInteractive, "", "",
+         nullptr},
+        {"a key that does not load", sshopt::AuthPublicKey, "tester", "/nonexistent/key",
+         "Private key file passphrase:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bed.profile->SSHOptions = sshopt::MethodV2 | c.login;
+        bed.profile->SSHUserName = c.user;
+        bed.profile->SSHPrivateKeyFile = c.keyFile;
+        testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
+        auto session = Make();
+        EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
+        EXPECT_EQ(session->handle(), platform::kInvalidSocket);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        const auto& shown = dialogs.shown()[0];
+        EXPECT_EQ(shown.fields.value("1814"), c.user) << "pre-filled with the profile's user";
+        if (c.secondLabel) {
+            EXPECT_EQ(S(shown.fields.value("1830")), c.secondLabel);
+        }
+    }
+}
+
+// Until the SSH client carries the connection, nothing typed reaches the server: it would break
+// the version exchange.
+TEST_F(SessionConnectionTest, NothingTypedReachesAnSshServerBeforeTheClientRuns)
+{
+    LoopbackFarEnd host;
+    bed.profile->Host = Entry(host.port());
+    bed.profile->SSHOptions = sshopt::MethodV2;
+    bed.profile->SSHUserName = QStringLiteral("tester");
+    auto session = Attach();
+    ASSERT_TRUE(host.accept());
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->WaitingForSshBanner(); }, kDeadlineMs));
+    session->TypeCharacter(u'x');
+    ASSERT_TRUE(host.write("SSH-2.0-test\r\n"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !bed.frame.switchToSsh.empty(); }, kDeadlineMs));
+    session->TypeCharacter(u'y');
+    settle();
+    EXPECT_TRUE(host.readAvailable().isEmpty());
+    EXPECT_EQ(session->GetConnectionState(), ConnectionState::SshSwitchPosted);
+
+    // A document that cannot carry SSH events: the start fails with a message.
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    session->StartSsh();
+    EXPECT_EQ(S(session->StatusMessage()), "SSH initialization failed.");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_FALSE(session->SshActive());
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+#include "termora/dialogs/CSSHLoginDialog.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/SecretWipe.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::uint16_t kLoginCaption = 20373;    // "SSH Login - %s"
+constexpr std::uint16_t kValueRequired = 20411;   // "Please enter a value for '%s'"
+constexpr std::uint16_t kUserNameLabel = 20558;   // "Login username:"
+constexpr std::uint16_t kPasswordLabel = 20559;   // "Password:"
+
+const QString kLoginProgram = QStringLiteral("Termora");
+
+// Empties the box and overwrites the text it held: text() shares the box's buffer, which is ours
+// alone once the box has let go of it.
+void wipeLineEdit(QLineEdit* box)
+{
+    QString held = box->text();
+    box->setText(QString());
+    platform::wipeSecret(held);
+}
+
+} // namespace
+
+CSSHLoginDialog::CSSHLoginDialog(QWidget* parent)
+    : QDialog(parent), m_firstLabel(LoadResourceString(kUserNameLabel)),
+      m_secondLabel(LoadResourceString(kPasswordLabel))
+{
+    setObjectName(QStringLiteral("351"));
+
+    m_firstLabelControl = new QLabel(this);
+    m_firstLabelControl->setObjectName(QStringLiteral("1829"));
+    m_firstBox = new QLineEdit(this);
+    m_firstBox->setObjectName(QStringLiteral("1814"));
+    m_secondLabelControl = new QLabel(this);
+    m_secondLabelControl->setObjectName(QStringLiteral("1830"));
+    m_secondBox = new QLineEdit(this);
+    m_secondBox->setObjectName(QStringLiteral("1815"));
+    m_secondBox->setEchoMode(QLineEdit::Password);
+    m_firstLabelControl->setBuddy(m_firstBox);
+    m_secondLabelControl->setBuddy(m_secondBox);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSSHLoginDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(m_firstLabelControl, 0, 0);
+    grid->addWidget(m_firstBox, 0, 1);
+    grid->addWidget(m_secondLabelControl, 1, 0);
+    grid->addWidget(m_secondBox, 1, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+}
+
+CSSHLoginDialog::~CSSHLoginDialog()
+{
+    wipeLineEdit(m_firstBox);
+    wipeLineEdit(m_secondBox);
+    platform::wipeSecret(m_firstValue);
+    platform::wipeSecret(m_secondValue);
+}
+
+void CSSHLoginDialog::SetFirstLabel(const QString& text)
+{
+    m_firstLabel = text;
+}
+
+void CSSHLoginDialog::SetFirstValue(const QString& value)
+{
+    platform::wipeSecret(m_firstValue);
+    m_firstValue = platform::ownedCopy(value);
+}
+
+void CSSHLoginDialog::SetSecondLabel(const QString& text)
+{
+    m_secondLabel = text;
+}
+
+void CSSHLoginDialog::SetSecondValue(const QString& value)
+{
+    platform::wipeSecret(m_secondValue);
+    m_secondValue = platform::ownedCopy(value);
+}
+
+void CSSHLoginDialog::SetSingleField(bool singleField)
+{
+    m_singleField = singleField;
+}
+
+void CSSHLoginDialog::SetHiddenEcho(bool hiddenEcho)
+{
+    m_hiddenEcho = hiddenEcho;
+}
+
+bool CSSHLoginDialog::DoModal()
+{
+    StartDialog();
+    return platform::runModalDialog(*this) == QDialog::Accepted;
+}
+
+void CSSHLoginDialog::StartDialog()
+{
+    setWindowTitle(FormatString(LoadResourceString(kLoginCaption), kLoginProgram));
+    m_firstLabelControl->setText(m_firstLabel);
+    m_firstBox->setText(m_firstValue);
+    m_secondLabelControl->setText(m_secondLabel);
+    m_secondBox->setText(m_secondValue);
+
+    m_secondLabelControl->setHidden(m_singleField);
+    m_secondBox->setHidden(m_singleField);
+    m_firstBox->setEchoMode(m_singleField && m_hiddenEcho ? QLineEdit::Password
+                                                          : QLineEdit::Normal);
+
+    // With the user name known, the password is what is left to type.
+    if (!m_singleField && !m_firstValue.isEmpty() && m_secondValue.isEmpty())
+        m_secondBox->setFocus();
+    else
+        m_firstBox->setFocus();
+}
+
+void CSSHLoginDialog::ReadControls()
+{
+    SetFirstValue(m_firstBox->text());
+    SetSecondValue(m_secondBox->text());
+}
+
+void CSSHLoginDialog::accept()
+{
+    ReadControls();
+    if (m_firstValue.isEmpty()) {
+        platform::messageBox(FormatString(LoadResourceString(kValueRequired), m_firstLabel),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        m_firstBox->setFocus();
+        return;
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,69 @@
+#include "termora/engine/SessionSshClient.h"
+
+#include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SshEventSink.h"
+
+SessionSshClient::SessionSshClient(CTermoraSession& session, SshEventSink& sink, int controlId)
+    : m_session(session), m_sink(sink), m_controlId(controlId)
+{
+}
+
+void SessionSshClient::onSend(const QByteArray& raw)
+{
+    if (!m_detached) {
+        m_sink.OnSshSend(m_controlId, raw);
+        return;
+    }
+    if (m_session.State() == SocketStateConnected)
+        m_session.SendData(raw.constData(), int(raw.size()));
+}
+
+QByteArray SessionSshClient::onReceive(int maxCount)
+{
+    return m_detached ? QByteArray() : m_sink.OnSshReceive(m_controlId, maxCount);
+}
+
+void SessionSshClient::onClosed()
+{
+    if (!m_detached)
+        m_sink.OnSshClosed(m_controlId);
+}
+
+void SessionSshClient::onError(int code)
+{
+    if (!m_detached)
+        m_sink.OnSshError(m_controlId, code);
+}
+
+platform::SshHostKeyAnswer SessionSshClient::onServerKey(const platform::SshHostKey& key)
+{
+    return m_detached ? platform::SshHostKeyAnswer::Reject : m_sink.OnSshServerKey(m_controlId, key);
+}
+
+void SessionSshClient::onAuthenticationFailed(int method)
+{
+    if (!m_detached)
+        m_sink.OnSshAuthenticationFailed(m_controlId, method);
+}
+
+bool SessionSshClient::onKeyboardInteractive(const QString& name, const QString& instruction,
+                                             const QList<Prompt>& prompts, QStringList& answers)
+{
+    return !m_detached
+        && m_sink.OnSshKeyboardInteractive(m_controlId, name, instruction, prompts, answers);
+}
+
+bool SessionSshClient::onData(const QByteArray& bytes)
+{
+    if (m_detached)
+        return true; // nobody reads them any more
+    if (m_session.InSshReceiveLoop())
+        return false;
+    m_sink.OnSshData(m_controlId, bytes);
+    return true;
+}
+
+bool SessionSshClient::onPasswordPrompt(const QString& prompt, QString& answer)
+{
+    return !m_detached && m_sink.OnSshPasswordPrompt(m_controlId, prompt, answer);
+}

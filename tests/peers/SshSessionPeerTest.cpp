@@ -1,0 +1,265 @@
+// A Termora session over SSH against OpenSSH's server on 127.0.0.1, through the real main frame
+// and document: the login dialog asked before connecting (password, the key's pass phrase, the
+// user name for keyboard-interactive), the server's prompts answered through the same dialog, the
+// host key shown for the user to trust and remembered, a changed host key refused, the shell's
+// prompt on the screen and a typed command's answer, and SSH through a SOCKS5 proxy.
+#include "termora/shell/tests/FrameTestBed.h"
+
+#include "platform/MessageBox.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/ProgramConfiguration.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "tests/peers/DanteProxy.h"
+#include "tests/peers/PeerPatience.h"
+#include "tests/peers/SshTestAccount.h"
+#include "tests/peers/SshTestServer.h"
+
+#include <QDialog>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace frametest;
+
+namespace {
+
+std::string Utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+class SshSessionPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!SshTestServer::installed())
+            GTEST_SKIP() << "OpenSSH's server (sshd, ssh-keygen) is not installed";
+        // The host's close ends the session without a question.
+        bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
+        bed.MakeFrame();
+    }
+
+    // Starts sshd for the test account (root) or the current user (public key only).
+    bool StartServer(bool needPassword)
+    {
+        QString error;
+        user = account.loginUser(needPassword, error);
+        if (user.isEmpty()) {
+            if (!error.isEmpty())
+                ADD_FAILURE() << Utf8(error);
+            return false;
+        }
+        if (!server.start(user, error)) {
+            ADD_FAILURE() << Utf8(error);
+            return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<CTermoraSessionProfile> Profile(std::uint32_t login)
+    {
+        auto profile = bed.AddProfile(QStringLiteral("ssh%1").arg(++profiles));
+        profile->Host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        profile->SSHOptions = sshopt::MethodV2 | login;
+        profile->SSHUserName = user;
+        if (login == sshopt::AuthPublicKey)
+            profile->SSHPrivateKeyFile = server.clientKeyFile();
+        return profile;
+    }
+
+    bool ScreenShows(CTermoraSession* session, const QString& text) const
+    {
+        if (!bed.frame->IsSessionOpen(session))
+            return false;
+        for (int row = 0; row < session->Rows(); ++row)
+            if (session->ScreenRowText(row).contains(text))
+                return true;
+        return false;
+    }
+
+    QString Screen(CTermoraSession* session) const
+    {
+        QString text;
+        if (bed.frame->IsSessionOpen(session))
+            for (int row = 0; row < session->Rows(); ++row)
+                text += session->ScreenRowText(row).trimmed() + QLatin1Char('\n');
+        return text;
+    }
+
+    // Types a command and waits for the text its output holds (which the typed line does not).
+    void RunCommand(CTermoraSession* session, const QString& command, const QString& expected)
+    {
+        for (const QChar c : command)
+            session->TypeCharacter(c.unicode());
+        session->TypeCharacter(u'\r');
+        EXPECT_TRUE(bed.PumpUntil([&] { return ScreenShows(session, expected); }))
+            << Utf8(Screen(session)) << Utf8(server.describe());
+    }
+
+    bool WaitForShell(CTermoraSession* session)
+    {
+        return platform::pumpUntil(
+            [&] {
+                return !bed.frame->IsSessionOpen(session)
+                    || (session->SshActive() && ScreenShows(session, QStringLiteral("$")));
+            },
+            kWaitMs)
+            && bed.frame->IsSessionOpen(session);
+    }
+
+    QString KnownHosts() const
+    {
+        QFile file(bed.folder + QStringLiteral("known_hosts"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    FrameBed bed;
+    SshTestAccount account;
+    SshTestServer server;
+    QString user;
+    int profiles = 0;
+};
+
+TEST_F(SshSessionPeerTest, PasswordLoginShowsThePromptAndRunsACommand)
+{
+    if (!StartServer(true))
+        GTEST_SKIP() << "password logins need a test account, which only root can make";
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted, {{QStringLiteral("1815"), account.password()}});
+    bed.boxes.push(platform::IDYES); // trust and remember the host key
+    auto profile = Profile(sshopt::AuthPassword);
+
+    CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe());
+
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("SSH Login - Termora"));
+    EXPECT_EQ(dialogs.shown()[0].fields.value(QStringLiteral("1814")), user) << "pre-filled";
+    ASSERT_EQ(bed.boxes.requests().size(), 1u);
+    const QString question = bed.boxes.requests()[0].text;
+    EXPECT_TRUE(question.startsWith(QStringLiteral("The servers ED25519 key fingerprint is: SHA256:")))
+        << Utf8(question);
+    QString error;
+    const QString fingerprint = server.hostFingerprint(error);
+    ASSERT_FALSE(fingerprint.isEmpty()) << Utf8(error);
+    EXPECT_TRUE(question.contains(fingerprint)) << Utf8(question) << " / " << Utf8(fingerprint);
+    EXPECT_TRUE(profile->SSHHostKey.startsWith(QStringLiteral("ED25519:")));
+    EXPECT_TRUE(profile->Modified);
+    EXPECT_TRUE(KnownHosts().contains(QStringLiteral("ssh-ed25519")));
+
+    RunCommand(session, QStringLiteral("echo over-ssh-$((6*7))"), QStringLiteral("over-ssh-42"));
+}
+
+TEST_F(SshSessionPeerTest, PublicKeyLoginAsksForThePassPhraseUntilItOpensTheKey)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted, {{QStringLiteral("1815"), QStringLiteral("wrong")}});
+    dialogs.push(QDialog::Accepted,
+                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDOK);  // the wrong pass phrase is told
+    bed.boxes.push(platform::IDNO);  // connect without remembering the key
+    auto profile = Profile(sshopt::AuthPublicKey);
+
+    CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe());
+
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].fields.value(QStringLiteral("1830")),
+              QStringLiteral("Private key file passphrase:"));
+    ASSERT_EQ(bed.boxes.requests().size(), 2u);
+    EXPECT_TRUE(bed.boxes.requests()[0].text.startsWith(
+        QStringLiteral("Error loading private key file '%1': ").arg(server.clientKeyFile())))
+        << Utf8(bed.boxes.requests()[0].text);
+    EXPECT_TRUE(profile->SSHHostKey.isEmpty()) << "No keeps the key unsaved";
+    EXPECT_TRUE(KnownHosts().isEmpty());
+
+    RunCommand(session, QStringLiteral("echo key-$((2+3))"), QStringLiteral("key-5"));
+}
+
+TEST_F(SshSessionPeerTest, KeyboardInteractivePromptsAreAnsweredInTheLoginDialog)
+{
+    if (!StartServer(true))
+        GTEST_SKIP() << "keyboard-interactive logins need a test account, which only root can make";
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted, {{QStringLiteral("1814"), account.password()}});
+    bed.boxes.push(platform::IDYES);
+    auto profile = Profile(sshopt::AuthKeyboardInteractive);
+
+    CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe());
+
+    // The user name came from the profile: the only dialog is the server's prompt.
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].fields.value(QStringLiteral("1829")).contains(
+        QStringLiteral("assword")))
+        << Utf8(dialogs.shown()[0].fields.value(QStringLiteral("1829")));
+    RunCommand(session, QStringLiteral("echo kbd-$((3*3))"), QStringLiteral("kbd-9"));
+}
+
+TEST_F(SshSessionPeerTest, AChangedHostKeyIsRefusedWhenTheUserCancels)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted,
+                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDYES);
+    auto profile = Profile(sshopt::AuthPublicKey);
+    CTermoraSession* first = bed.frame->OpenSession(-1, profile);
+    ASSERT_TRUE(WaitForShell(first)) << Utf8(server.describe());
+    const QString savedKey = profile->SSHHostKey;
+    ASSERT_FALSE(savedKey.isEmpty());
+    const QString knownHosts = KnownHosts();
+
+    // The same port, a new host key.
+    QString error;
+    ASSERT_TRUE(server.start(user, error)) << Utf8(error);
+    dialogs.push(QDialog::Accepted,
+                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDCANCEL);
+    CTermoraSession* second = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(second); }))
+        << Utf8(Screen(second));
+
+    ASSERT_GE(bed.boxes.requests().size(), 2u);
+    EXPECT_TRUE(bed.boxes.requests()[1].text.startsWith(
+        QStringLiteral("WARNING: The servers key does not match the saved key!!!")))
+        << Utf8(bed.boxes.requests()[1].text);
+    EXPECT_EQ(profile->SSHHostKey, savedKey);
+    EXPECT_EQ(KnownHosts(), knownHosts);
+}
+
+TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
+{
+    if (DanteProxy::program().isEmpty())
+        GTEST_SKIP() << "dante-server is not installed";
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    DanteProxy proxy;
+    ASSERT_TRUE(proxy.start({})) << Utf8(proxy.describe());
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted,
+                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDNO);
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->HostOptions |= hostopt::UseProxy;
+    profile->ProxyHostName = QStringLiteral("127.0.0.1");
+    profile->ProxyPort = int(proxy.port());
+    profile->ProxyType = proxytype::Socks5;
+
+    CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe()) << Utf8(proxy.describe());
+    EXPECT_TRUE(session->ProxyStepDone());
+    RunCommand(session, QStringLiteral("echo socks-$((7*6))"), QStringLiteral("socks-42"));
+}
+
+} // namespace
