@@ -49,10 +49,12 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
+	  bench_vt_stream
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
 
 fuzz-deps:
 	./tools/install-deps --fuzz

@@ -45,6 +45,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -253,6 +254,78 @@ public:
     {
         log.append(QStringLiteral("paste position %1").arg(count));
     }
+
+    // ---- Character families (VT): data stream ----
+    //   history 25 +1      HistoryChanged: rows in use, lines added
+    //   print 61 62        PrintVtData, the bytes in hex
+    // The scroll-back capacity, logging and the answerback are the fields below.
+    int ScrollBackCapacity() const override { return scrollBackCapacity; }
+    void HistoryChanged(int rowsInUse, int linesAdded) override
+    {
+        log.append(QStringLiteral("history %1 +%2").arg(rowsInUse).arg(linesAdded));
+    }
+    bool LoggingOn() const override { return loggingOn; }
+    QString AnswerbackText() const override { return answerback; }
+    void PrintVtData(const QByteArray& data) override
+    {
+        log.append(QStringLiteral("print ") + QString::fromLatin1(data.toHex(' ')));
+    }
+    int scrollBackCapacity = 0;
+    bool loggingOn = false;
+    QString answerback;
+    // -- end of VT data stream services --
+
+    // ---- Character families (VT): command set ----
+    //   title "text"       SetHostTitle
+    //   host command "x"   RunHostCommand
+    //   print screen       PrintScreen
+    //   lay out            LayOutView
+    void SetHostTitle(const QString& title) override
+    {
+        log.append(QStringLiteral("title \"%1\"").arg(title));
+    }
+    void RunHostCommand(const QString& command) override
+    {
+        log.append(QStringLiteral("host command \"%1\"").arg(command));
+    }
+    void PrintScreen() override { log.append(QStringLiteral("print screen")); }
+    void LayOutView() override { log.append(QStringLiteral("lay out")); }
+    // -- end of VT command set services --
+
+    // ---- Character families (VT): keyboard and painting ----
+    // Logs "scroll back 3" (ScrollBackTo, after clamping to 0..scrollBackCapacity), "live"
+    // (ReturnToLiveScreen) and "log \"text\"" (LogText); the key sequences come from
+    // `vtKeySequence` (none when unset).
+    std::optional<QByteArray> VtKeySequence(int functionId, bool vt52) const override
+    {
+        return vtKeySequence ? vtKeySequence(functionId, vt52) : std::nullopt;
+    }
+    bool LocalEcho() const override { return localEcho; }
+    int ConfiguredFamily() const override { return configuredFamily; }
+    int ScrollBackLines() const override { return scrollBack; }
+    void ScrollBackTo(int lines) override
+    {
+        scrollBack = std::clamp(lines, 0, scrollBackCapacity);
+        log.append(QStringLiteral("scroll back %1").arg(scrollBack));
+    }
+    void ReturnToLiveScreen() override
+    {
+        scrollBack = 0;
+        log.append(QStringLiteral("live"));
+    }
+    bool FontHasLineDrawing() const override { return fontHasLineDrawing; }
+    QString StatusText() const override { return statusText; }
+    void LogText(const QString& text) override
+    {
+        log.append(QStringLiteral("log \"%1\"").arg(text));
+    }
+    std::function<std::optional<QByteArray>(int, bool)> vtKeySequence;
+    bool localEcho = false;
+    int configuredFamily = 259;
+    int scrollBack = 0;
+    bool fontHasLineDrawing = false;
+    QString statusText;
+    // -- end of VT keyboard and painting services --
 
     int rows;
     int columns;

@@ -8,6 +8,7 @@
 #include "common/ResourceText.h"
 #include "common/TextFiles.h"
 #include "platform/MessagePump.h"
+#include "platform/SecretWipe.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionSshClient.h"
 #include "termora/engine/SessionView.h"
@@ -80,6 +81,7 @@ CTermoraSession::~CTermoraSession()
         m_ssh.reset();
     }
     m_retiredSsh.clear();
+    platform::wipeSecret(m_sshPassword);
     ForgetTraceCharacterTable();
     StopLogging();
     RemovePersonality();

@@ -371,6 +371,8 @@ protected:
     void ReadSshData();
     // Typed bytes to the SSH client (held while the receive loop runs).
     void SendSshData(const QByteArray& bytes);
+    // The SSH client's shell runs and takes typed bytes.
+    bool SshShellRunning() const;
     // Ends the SSH client (it is deleted once no call into it runs) and forgets the login; the
     // last error is forgotten too when a new connection starts.
     void ReleaseSsh(bool forgetLastError);
@@ -619,6 +621,51 @@ protected:
     void SelectWordAt(int column, int row) override;
     bool OpenHotspot(int column, int row) override;
     void AdvancePastePosition(int count) override;
+
+    // ---- Character families (VT): data stream (CTermoraSessionVtData.cpp) ----
+    int ScrollBackCapacity() const override;
+    void HistoryChanged(int rowsInUse, int linesAdded) override;
+    bool LoggingOn() const override;
+    QString AnswerbackText() const override;
+    void PrintVtData(const QByteArray& data) override;
+    // -- end of VT data stream services --
+
+    // ---- Character families (VT): command set (CTermoraSessionVtCommands.cpp) ----
+    void SetHostTitle(const QString& title) override;
+    void RunHostCommand(const QString& command) override;
+    void PrintScreen() override;
+    void LayOutView() override;
+public:
+    // The last window title the host set (OSC 0, 1, 2); empty when none.
+    const QString& HostTitle() const { return m_hostTitle; }
+protected:
+    QString m_hostTitle;
+    // -- end of VT command set services --
+
+    // ---- Character families (VT): keyboard and painting (CTermoraSessionVt.cpp) ----
+    std::optional<QByteArray> VtKeySequence(int functionId, bool vt52) const override;
+    bool LocalEcho() const override;
+    int ConfiguredFamily() const override;
+    int ScrollBackLines() const override { return m_scrollBack; }
+    void ScrollBackTo(int lines) override;
+    void ReturnToLiveScreen() override;
+    bool FontHasLineDrawing() const override;
+    QString StatusText() const override { return m_statusLine; }
+    void LogText(const QString& text) override;
+    // The slots of the character families' table, forwarded to m_vt.
+    void PaintVt(ScreenRenderer& renderer);
+    void KeyFunctionVt(int functionId);
+    int MouseActionVt(int functionId, int column, int row);
+    void PasteVt(const QString& text);
+    int GetTextVt(ScreenTextArea& area);
+    int GetTextAtVt(int position, int count, QString& text, QByteArray* attributes, int flags);
+    int SetCursorVt(int address, int flag);
+    int FlushLogVt();
+    int HllapiFunctionVt(int function, HllRequestArea* request);
+    int IsDoubleWidthVt(int position);
+    int IsDoubleHeightVt(int position);
+    int GetDbcsCellKindVt(int position);
+    // -- end of VT keyboard and painting services --
 public:
     // Where the next paste continues in the clipboard text (characters consumed so far).
     int PastePosition() const { return m_pastePosition; }

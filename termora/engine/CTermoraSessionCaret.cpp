@@ -131,7 +131,8 @@ QRect CTermoraSession::GetScreenRect() const
     if (!m_view)
         return QRect(QPoint(), size);
     const QRect client = m_view->ClientRect();
-    const QPoint topLeft(client.left() + (client.width() - size.width()) / 2,
-                         client.top() + (client.height() - size.height()) / 2);
+    // As the view places the screen: centred, or at the top left when the client is smaller.
+    const QPoint topLeft(client.left() + std::max(0, (client.width() - size.width()) / 2),
+                         client.top() + std::max(0, (client.height() - size.height()) / 2));
     return QRect(m_view->MapToGlobal(topLeft), size);
 }

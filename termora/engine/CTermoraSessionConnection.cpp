@@ -11,6 +11,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
+#include "platform/SecretWipe.h"
 #include "platform/SocketError.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionSshClient.h"
@@ -629,6 +630,9 @@ void CTermoraSession::EndSshBannerWait()
 {
     if (m_connectionState != ConnectionState::SshBannerWait)
         return;
+    // A Telnet host needs no SSH login.
+    platform::wipeSecret(m_sshPassword);
+    m_sshKey.reset();
     SetConnectionState(ConnectionState::Connected);
     ParseReceivedBytes();
 }

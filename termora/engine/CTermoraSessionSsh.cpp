@@ -112,6 +112,9 @@ void CTermoraSession::StartSsh()
     if (!sink) {
         const QString text = LoadResourceString(sessiontext::SshInitFailed);
         ShowStatusMessage(text);
+        // Nothing else could carry this connection: it ends.
+        CloseConnection(true);
+        MarkForClosing();
         platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
         return;
     }
@@ -227,6 +230,11 @@ void CTermoraSession::ReadSshData()
         SendSshData(std::exchange(m_sshPendingSend, QByteArray()));
 }
 
+bool CTermoraSession::SshShellRunning() const
+{
+    return m_ssh && m_ssh->state() == platform::SshClient::State::Running;
+}
+
 void CTermoraSession::SendSshData(const QByteArray& bytes)
 {
     if (m_sshReceiveLoop) {
@@ -244,11 +252,21 @@ void CTermoraSession::SendSshData(const QByteArray& bytes)
 void CTermoraSession::ReleaseSsh(bool forgetLastError)
 {
     if (m_ssh) {
-        m_ssh->setPrivateKey(nullptr);
-        // Inside one of its own calls the client ends once that call returns.
-        m_ssh->close();
+        // Retired before it closes: the connection is gone or going, and a parting disconnect
+        // that failed on the socket would run the session's error handling inside this one (and
+        // the session could be closed under it). Inside one of its own calls the client ends once
+        // that call returns; what it does then reaches no connection either.
+        SessionSshClient* client = m_ssh.get();
         m_retiredSsh.push_back(std::move(m_ssh));
+        client->Retire();
+        client->setPrivateKey(nullptr);
+        ++m_sshCallDepth;
+        client->close();
+        --m_sshCallDepth;
     }
+    // A new connection gathers the login again.
+    platform::wipeSecret(m_sshPassword);
+    m_sshKey.reset();
     m_sshReceiveLoop = false;
     m_sshPendingSend.clear();
     if (forgetLastError)

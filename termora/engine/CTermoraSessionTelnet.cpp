@@ -255,6 +255,10 @@ int CTermoraSession::SendRaw(const std::uint8_t* bytes, int count)
     // would break the version exchange.
     if (SshMode() && !SshActive())
         return 0;
+    // Nor before the SSH shell runs (key exchange and login), unless the receive loop holds them
+    // for after it.
+    if (SshActive() && !SshShellRunning() && !InSshReceiveLoop())
+        return 0;
     if (IsTracing())
         TraceData(bytes, count, '>');
     m_bytesSent += std::uint64_t(count);

@@ -10,6 +10,8 @@ SessionSshClient::SessionSshClient(CTermoraSession& session, SshEventSink& sink,
 
 void SessionSshClient::onSend(const QByteArray& raw)
 {
+    if (m_retired)
+        return;
     if (!m_detached) {
         m_sink.OnSshSend(m_controlId, raw);
         return;
@@ -20,42 +22,42 @@ void SessionSshClient::onSend(const QByteArray& raw)
 
 QByteArray SessionSshClient::onReceive(int maxCount)
 {
-    return m_detached ? QByteArray() : m_sink.OnSshReceive(m_controlId, maxCount);
+    return m_detached || m_retired ? QByteArray() : m_sink.OnSshReceive(m_controlId, maxCount);
 }
 
 void SessionSshClient::onClosed()
 {
-    if (!m_detached)
+    if (!m_detached && !m_retired)
         m_sink.OnSshClosed(m_controlId);
 }
 
 void SessionSshClient::onError(int code)
 {
-    if (!m_detached)
+    if (!m_detached && !m_retired)
         m_sink.OnSshError(m_controlId, code);
 }
 
 platform::SshHostKeyAnswer SessionSshClient::onServerKey(const platform::SshHostKey& key)
 {
-    return m_detached ? platform::SshHostKeyAnswer::Reject : m_sink.OnSshServerKey(m_controlId, key);
+    return m_detached || m_retired ? platform::SshHostKeyAnswer::Reject : m_sink.OnSshServerKey(m_controlId, key);
 }
 
 void SessionSshClient::onAuthenticationFailed(int method)
 {
-    if (!m_detached)
+    if (!m_detached && !m_retired)
         m_sink.OnSshAuthenticationFailed(m_controlId, method);
 }
 
 bool SessionSshClient::onKeyboardInteractive(const QString& name, const QString& instruction,
                                              const QList<Prompt>& prompts, QStringList& answers)
 {
-    return !m_detached
+    return !m_detached && !m_retired
         && m_sink.OnSshKeyboardInteractive(m_controlId, name, instruction, prompts, answers);
 }
 
 bool SessionSshClient::onData(const QByteArray& bytes)
 {
-    if (m_detached)
+    if (m_detached || m_retired)
         return true; // nobody reads them any more
     if (m_session.InSshReceiveLoop())
         return false;
@@ -65,5 +67,5 @@ bool SessionSshClient::onData(const QByteArray& bytes)
 
 bool SessionSshClient::onPasswordPrompt(const QString& prompt, QString& answer)
 {
-    return !m_detached && m_sink.OnSshPasswordPrompt(m_controlId, prompt, answer);
+    return !m_detached && !m_retired && m_sink.OnSshPasswordPrompt(m_controlId, prompt, answer);
 }

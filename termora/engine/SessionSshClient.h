@@ -18,6 +18,10 @@ public:
 
     int ControlId() const { return m_controlId; }
     void Detach() { m_detached = true; }
+    // An ended client that may still be inside one of its calls: whatever it still does (a late
+    // disconnect, an error, a close) belongs to a connection that is gone and reaches nobody, not
+    // the connection the session may have made meanwhile.
+    void Retire() { m_retired = true; }
 
 protected:
     void onSend(const QByteArray& raw) override;
@@ -36,4 +40,5 @@ private:
     SshEventSink& m_sink;
     int m_controlId;
     bool m_detached = false;
+    bool m_retired = false;
 };

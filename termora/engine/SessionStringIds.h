@@ -44,4 +44,5 @@ constexpr std::uint16_t FieldReverse = 20571;          // ", reverse"
 constexpr std::uint16_t FieldUnderscore = 20572;       // ", underscore"
 constexpr std::uint16_t FieldSoSiCreation = 20574;     // ", SO/SI creation enabled"
 constexpr std::uint16_t ProtocolNotSupported = 20647;  // "protocol version not supported"
+constexpr std::uint16_t HostCommandQuestion = 20900; // "The host asks to run this command ..."
 } // namespace sessiontext

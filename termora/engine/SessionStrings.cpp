@@ -76,6 +76,8 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20664, "no private key"},
     {20665, "invalid passphrase"},
     {20666, "unsupported pem algorithm"},
+    // Host command strings (OSC)
+    {20900, "The host asks to run this command on this computer:\n\n%s\n\nRun it?"},
 };
 
 const std::size_t kSessionStringCount = sizeof(kSessionStrings) / sizeof(kSessionStrings[0]);

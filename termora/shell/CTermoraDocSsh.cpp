@@ -6,6 +6,7 @@
 #include "platform/AppBase.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessageBox.h"
+#include "platform/SecretWipe.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SshErrorText.h"
@@ -217,6 +218,9 @@ bool CTermoraDoc::OnSshKeyboardInteractive(int controlId, const QString&, const 
     for (const platform::SshClient::Prompt& prompt : prompts) {
         QString answer;
         if (!AskSshPrompt(prompt.text, !prompt.echo, answer)) {
+            // The answers given before the cancel are secrets too.
+            for (QString& given : answers)
+                platform::wipeSecret(given);
             answers.clear();
             return false;
         }

@@ -192,10 +192,16 @@ protected:
         return m_frame ? m_frame->GetActiveSession() : nullptr;
     }
 
-    // A row's text in Unicode (the cells of a 3270 session hold host codes), trailing blanks
-    // removed.
+    // A row's text in Unicode (the cells of a 3270 session hold host codes; the character
+    // families keep their own cells), trailing blanks removed.
     static QString rowText(const CTermoraSession& session, int row)
     {
+        if (IsCharacterFamily(session.CurrentFamily())) {
+            QString text = session.ScreenRowText(row);
+            while (text.endsWith(u' '))
+                text.chop(1);
+            return text;
+        }
         QString text = session.GetRowText(row);
         text.chop(2); // the line end
         return text;
@@ -306,9 +312,8 @@ protected:
                                   QStringLiteral("20"), command},
                                  &failure))
             << failure.toStdString();
-        // The line ends with Ctrl+M (a carriage return): the Return key goes to the key map's
-        // Enter function, which the character families do not have yet.
-        EXPECT_TRUE(XdoTool::run({QStringLiteral("key"), QStringLiteral("ctrl+m")}, &failure))
+        // Return runs the key map's Enter function, which sends the line end.
+        EXPECT_TRUE(XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")}, &failure))
             << failure.toStdString();
         int row = -1;
         platform::pumpUntil(
@@ -410,6 +415,10 @@ TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedComma
     ASSERT_GE(answer, 0) << described(&shell);
     EXPECT_TRUE(screenText(shell).join(u'\n').contains(QStringLiteral("echo xyz$((100+23))")))
         << described(&shell);
+    // The answer is painted in its cells, and nothing beside it.
+    const int last = shell.Columns() - 1;
+    EXPECT_EQ(waitForInk(shell, answer, 0, last).toStdString(),
+              textOf(shell, answer, 0, last).toStdString());
 
     // The console session lives on behind its tab.
     EXPECT_TRUE(m_frame->IsSessionOpen(console));

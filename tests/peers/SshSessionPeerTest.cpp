@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 using namespace frametest;
 
 namespace {
@@ -180,6 +183,28 @@ TEST_F(SshSessionPeerTest, PublicKeyLoginAsksForThePassPhraseUntilItOpensTheKey)
     EXPECT_TRUE(KnownHosts().isEmpty());
 
     RunCommand(session, QStringLiteral("echo key-$((2+3))"), QStringLiteral("key-5"));
+}
+
+// The connection fails while the shell runs and the socket no longer takes bytes: ending the
+// client must not write to it, or the failed write's error would be handled inside this one and
+// the session closed under it.
+TEST_F(SshSessionPeerTest, AFailedDisconnectDoesNotEndTheClientTwice)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted,
+                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDNO); // connect without remembering the key
+    CTermoraSession* session = bed.frame->OpenSession(-1, Profile(sshopt::AuthPublicKey));
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe());
+
+    ASSERT_EQ(::shutdown(int(session->handle()), SHUT_WR), 0);
+    session->HandleSocketEvent(SocketEventError, ECONNRESET);
+    EXPECT_FALSE(session->SshActive());
+    EXPECT_TRUE(bed.frame->IsSessionOpen(session));
+    EXPECT_TRUE(session->IsMarkedForClosing());
 }
 
 TEST_F(SshSessionPeerTest, KeyboardInteractivePromptsAreAnsweredInTheLoginDialog)

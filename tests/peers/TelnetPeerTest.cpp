@@ -4,9 +4,8 @@
 #include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
-#include "tests/peers/PeerNetwork.h"
-#include "tests/peers/PeerProcess.h"
 #include "tests/peers/PeerPatience.h"
+#include "tests/peers/TelnetDaemon.h"
 
 #include <QFile>
 
@@ -21,22 +20,12 @@ class TelnetPeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString socat = PeerProcess::find(QStringLiteral("socat"));
-        if (socat.isEmpty())
-            GTEST_SKIP() << "socat (package socat) is not installed";
-        const QString telnetd = PeerProcess::find(QStringLiteral("telnetd"));
-        if (telnetd.isEmpty())
-            GTEST_SKIP() << "telnetd (package inetutils-telnetd) is not installed";
+        const QString missing = TelnetDaemon::missing();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        ASSERT_TRUE(daemon.start(QStringLiteral("/bin/sh"))) << daemon.describe().toStdString();
 
-        // -h: no host banner; -E: the shell instead of a login.
-        port = peers::freePort();
-        ASSERT_TRUE(peer.start(
-            socat, {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(port),
-                    QStringLiteral("EXEC:%1 -h -E /bin/sh,nofork").arg(telnetd)}))
-            << peer.describe().toStdString();
-        ASSERT_TRUE(peers::waitListening(port)) << peer.describe().toStdString();
-
-        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
+        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
         traceFile = bed.sandbox.root() + QStringLiteral("/trace.txt");
         ASSERT_EQ(bed.frame.trace.Open(traceFile, QString(), false, false), 0);
         session = bed.MakeSession();
@@ -44,34 +33,15 @@ protected:
         session->SetShown(true);
     }
 
-    // The screen rows, trailing blanks removed, for failure messages and searches.
-    QStringList Screen() const
-    {
-        QStringList rows;
-        for (int row = 0; row < session->Rows(); ++row) {
-            QString text = session->ScreenRowText(row);
-            while (text.endsWith(u' '))
-                text.chop(1);
-            rows.append(text);
-        }
-        return rows;
-    }
+    QStringList Screen() const { return TelnetDaemon::screen(*session); }
     std::string Described() const
     {
-        return ("screen:\n" + Screen().join(u'\n') + "\npeer: " + peer.describe()).toStdString();
+        return ("screen:\n" + Screen().join(u'\n') + "\npeer: " + daemon.describe()).toStdString();
     }
-    // The shell waits for input: its prompt stands left of the cursor.
-    bool PromptShown() const
-    {
-        const int row = session->CursorAddress() / session->Columns();
-        const int column = session->CursorAddress() % session->Columns();
-        const QString left = session->ScreenRowText(row).left(column);
-        return left.endsWith(QStringLiteral("# ")) || left.endsWith(QStringLiteral("$ "));
-    }
+    bool PromptShown() const { return TelnetDaemon::promptShown(*session); }
 
     // Declared first, stopped last: the session closes its connection before the daemon ends.
-    mutable PeerProcess peer;
-    unsigned port = 0;
+    mutable TelnetDaemon daemon;
     SessionBed bed;
     QString traceFile;
     std::unique_ptr<TestSession> session;

@@ -160,6 +160,23 @@ void QtScreenPainter::DrawRubberBand(const QRect& rect)
     m_painter.fillRect(QRect(r.right() - frame + 1, r.top(), frame, r.height()), grey);
 }
 
+void QtScreenPainter::SetClip(const std::optional<QRect>& rect)
+{
+    if (rect) {
+        if (!m_savedClip)
+            m_savedClip = m_painter.hasClipping() ? m_painter.clipRegion() : QRegion();
+        m_painter.setClipRect(rect->translated(-m_origin), Qt::IntersectClip);
+        return;
+    }
+    if (!m_savedClip)
+        return;
+    if (m_savedClip->isEmpty())
+        m_painter.setClipping(false);
+    else
+        m_painter.setClipRegion(*m_savedClip);
+    m_savedClip.reset();
+}
+
 QRect QtScreenPainter::ClipBox() const
 {
     QRect box;

@@ -8,6 +8,8 @@
 
 #include "termora/engine/screen/ScreenPainter.h"
 
+#include <QRegion>
+
 class QPainter;
 class ScreenFonts;
 
@@ -34,6 +36,7 @@ public:
     void InvertRect(const QRect& rect) override;
     void DrawRubberBand(const QRect& rect) override;
 
+    void SetClip(const std::optional<QRect>& rect) override;
     QRect ClipBox() const override;
     int ColourCount() const override;
 
@@ -44,4 +47,6 @@ private:
     Font m_font = Font::Normal;
     // The selected font's advance of one character, when all of them share it; else 0.
     int m_fixedAdvance = 0;
+    // The painter's clipping before SetClip limited it, put back when the limit is lifted.
+    std::optional<QRegion> m_savedClip;
 };

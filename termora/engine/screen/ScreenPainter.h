@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class ScreenPainter
 {
@@ -49,6 +50,9 @@ public:
     // grey (192, 192, 192), over what is drawn.
     virtual void DrawRubberBand(const QRect& rect) = 0;
 
+    // Limits drawing to the rectangle, or lifts the limit (nullopt): a double-height line on the
+    // last row must not draw below the screen.
+    virtual void SetClip(const std::optional<QRect>& /*rect*/) {}
     // The part of the screen this paint has to draw (the whole screen when printing).
     virtual QRect ClipBox() const = 0;
     // The colours the device can show: 2 for a black-and-white printer; many on screen.

@@ -1486,12 +1486,14 @@ TEST_F(SessionConnectionTest, NothingTypedReachesAnSshServerBeforeTheClientRuns)
     EXPECT_TRUE(host.readAvailable().isEmpty());
     EXPECT_EQ(session->GetConnectionState(), ConnectionState::SshSwitchPosted);
 
-    // A document that cannot carry SSH events: the start fails with a message.
+    // A document that cannot carry SSH events: the start fails with a message and the session
+    // ends.
     ScriptedMessageBoxes boxes{platform::IDOK};
     session->StartSsh();
     EXPECT_EQ(S(session->StatusMessage()), "SSH initialization failed.");
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_FALSE(session->SshActive());
+    EXPECT_TRUE(session->IsMarkedForClosing()) << "nothing else carries the connection";
 }
 
 } // namespace

@@ -454,6 +454,9 @@ TEST_F(SessionPresentation, TheScreenRectangleIsCentredInTheClientArea)
     bed.view.globalOffset = QPoint(100, 50);
     // 640 x 400 (24 rows and the status row of 16 pixels).
     EXPECT_EQ(session->GetScreenRect(), QRect(100 + 80, 50 + 50, 640, 400));
+    // A client lower than the screen shows it from the top, where the view paints it.
+    bed.view.client = QRect(0, 0, 800, 300);
+    EXPECT_EQ(session->GetScreenRect(), QRect(100 + 80, 50, 640, 400));
 }
 
 TEST_F(SessionPresentation, InvalidateSelectionRepaintsTheSelectedCells)

@@ -2,6 +2,7 @@
 // clears, removal, and the caret and repaint the family asks of the shown session's view. The
 // family's own behaviour is tested against a recorder (vt/tests) and, byte for byte through the
 // session, in the fixture files of data/vt/.
+#include "termora/engine/ScreenTextArea.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,25 @@ TEST_F(SessionVt, TheCaretFollowsTheCursorWhileShown)
     EXPECT_TRUE(bed.view.caret);
     EXPECT_EQ(bed.view.caretAddress, 82);
     EXPECT_TRUE(bed.view.pendingUpdate);
+}
+
+TEST_F(SessionVt, TheKeyboardPaintAndTextSlotsReachTheFamily)
+{
+    const TerminalPersonality& table = session->Personality();
+    ASSERT_TRUE(table.Paint && table.KeyFunction && table.MouseAction && table.PasteText
+                && table.GetText && table.GetTextAt && table.FlushLog && table.HllapiFunction
+                && table.IsDoubleWidth && table.IsDoubleHeight && table.DbcsCellKind);
+    // No WinHLLAPI function is supported on a character session.
+    for (const int function : {1, 2, 5, 51, 99})
+        EXPECT_EQ((session.get()->*table.HllapiFunction)(function, nullptr), 10);
+
+    // Line drawing (DEC special graphics q and x) copies as '-' and '|'.
+    Host("ab\x1b(0qx\x1b(B");
+    ScreenTextArea area;
+    area.width = 4;
+    area.height = 1;
+    EXPECT_EQ((session.get()->*table.GetText)(area), 4);
+    EXPECT_EQ(area.text, QStringLiteral("ab-|"));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "common/CodePageConverter.h"
-#include "common/TextEncoding.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
+#include "termora/engine/vt/VtCommandTables.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
@@ -11,250 +11,753 @@
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
+constexpr std::uint8_t kCsi = 0x9B;
+constexpr std::uint8_t kStringTerminator = 0x9C;
+constexpr int kFamilyNvt = 257;
+constexpr int kFamilyAnsi = 258;
+constexpr int kFamilyVt220 = 260;
+constexpr int kUtf8 = 65001;
+// The largest parameter value; a longer run of digits stops growing there.
+constexpr int kParameterLimit = 32767;
 
-// Parse states (VtState::parseState).
-constexpr std::uint8_t kGround = 0;
-constexpr std::uint8_t kEscapeSeen = 3;
-constexpr std::uint8_t kControlSequence = 4;
-constexpr std::uint8_t kParameterByte = 5;
-constexpr std::uint8_t kControlString = 6;
+// One resize at a time in the whole process (a resize lays out views, which may ask again).
+bool g_resizing = false;
 
-ScreenCell BlankCell(std::uint8_t foreground, std::uint8_t background)
+std::span<const VtCommandRow> Table(bool vt52)
 {
-    ScreenCell cell;
-    cell.character = ' ';
-    cell.foreground = foreground;
-    cell.background = background;
-    return cell;
+    if (vt52)
+        return Vt52CommandTable;
+    return VtCommandTable;
 }
 
 } // namespace
 
-void VtFamily::Reset()
+// ---- Installation ----
+
+void VtFamily::Install(int family)
 {
+    m_family = family;
     m_state = VtState();
-    m_state.bottomMargin = std::int16_t(m_session.Rows() - 1);
-    m_session.ClearScreen(BlankCell(m_state.foreground, m_state.background));
+    m_matchedVt52 = false;
+    m_screen = VtScreen();
+    // The session's own cell buffer stays allocated at the screen size: its line-mode writer,
+    // undo and text routines index it, though the family's cells live in its ring.
+    m_session.ClearScreen(BlankCell());
+    SetScreenSize(m_session.Rows(), m_session.Columns());
+    m_state.bottomMargin = std::int16_t(m_screen.Rows() - 1);
+    FullReset();
 }
+
+void VtFamily::Remove()
+{
+    m_screen = VtScreen();
+    m_state.tabStops.clear();
+    m_state.printerBuffer.reset();
+    m_state.printerControllerOn = false;
+    m_state.autoPrintBuffer.reset();
+    m_state.autoPrintOn = false;
+    m_state.userKeys = {};
+    m_state.controlString.clear();
+    m_state.parseState = VtState::Ground;
+    m_session.HistoryChanged(0, 0);
+}
+
+// ---- Host data ----
 
 int VtFamily::HostData(int length, const std::uint8_t* bytes)
 {
     if (length <= 0 || !bytes)
         return 0;
 
-    // The bytes up to the next IAC are data; the Telnet parser handles the command. A doubled
-    // 0xFF is one data byte 0xFF.
-    int consumed = 0;
-    int dataLength = 0;
-    if (bytes[0] == telnet::IAC) {
-        if (length < 2 || bytes[1] != telnet::IAC)
-            return 0;
+    // The bytes before the next Telnet command (IAC and a command byte) are data; a command at
+    // the first byte is the Telnet parser's, except a doubled IAC, which is one data byte 0xFF
+    // (the Telnet parser hands it over alone; local text written through here keeps it in line).
+    int consumed = length;
+    int dataLength = length;
+    if (length >= 2 && bytes[0] == telnet::IAC && bytes[1] == telnet::IAC) {
         consumed = 2;
         dataLength = 1;
     } else {
-        const std::uint8_t* iac = std::find(bytes, bytes + length, telnet::IAC);
-        consumed = dataLength = int(iac - bytes);
+        for (int i = 0; i < length; ++i) {
+            // An IAC that ends the run is the start of a command the parser completes.
+            if (bytes[i] == telnet::IAC && (i + 1 == length || bytes[i + 1] >= 0xEF)) {
+                consumed = dataLength = i;
+                break;
+            }
+        }
+        if (consumed == 0)
+            return 0;
     }
 
     m_session.HideCaret();
+    const int previousCursor = m_session.CursorAddress();
     Parse(bytes, dataLength);
 
-    const int columns = m_session.Columns();
-    const int column = std::min<int>(m_state.cursorColumn, columns - 1);
-    m_session.MoveCursor(m_state.cursorRow * columns + column);
-    m_session.InvalidateView();
+    if (!m_screen.Empty()) {
+        const int columns = m_screen.Columns();
+        const int column = std::clamp<int>(m_state.cursorColumn, 0, columns - 1);
+        const int row = std::clamp<int>(m_state.cursorRow, 0, m_screen.Rows() - 1);
+        m_session.MoveCursor(row * columns + column);
+    }
+    m_session.ScreenChanged(previousCursor, false);
+    FlushPrintBuffers();
     return consumed;
 }
 
-int VtFamily::Character(char16_t character)
+void VtFamily::FlushPrintBuffers()
 {
-    // A CR goes out as CR alone; the Enter key function decides when CR LF is sent.
-    const QByteArray bytes =
-        WideToMultiByte(QString(QChar(character)), unsigned(m_session.AnsiCodePage()));
-    if (bytes.isEmpty())
-        return 0;
-    // A byte 0xFF of the character is Telnet data and goes doubled.
-    QByteArray data;
-    data.reserve(bytes.size() * 2);
-    for (char byte : bytes) {
-        data.append(byte);
-        if (std::uint8_t(byte) == telnet::IAC)
-            data.append(byte);
+    if (m_state.autoPrintBuffer && !m_state.autoPrintOn) {
+        const QByteArray data = std::move(*m_state.autoPrintBuffer);
+        m_state.autoPrintBuffer.reset();
+        m_session.PrintVtData(data);
     }
-    m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                         int(data.size()));
-    return 1;
+    if (m_state.printerBuffer && !m_state.printerControllerOn) {
+        const QByteArray data = std::move(*m_state.printerBuffer);
+        m_state.printerBuffer.reset();
+        m_state.escapePassed = false;
+        m_session.PrintVtData(data);
+    }
 }
+
+// ---- The byte machine ----
 
 void VtFamily::Parse(const std::uint8_t* bytes, int count)
 {
+    // Before the family is installed (or after it was removed) there is nothing to write into.
+    if (m_screen.Empty())
+        return;
+    bool written = false;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t byte = bytes[i];
         if (byte == 0)
             continue;
         switch (m_state.parseState) {
-        case kGround:
-            if (byte == kEscape)
-                m_state.parseState = kEscapeSeen;
-            else
-                WriteCharacter(byte);
-            break;
-
-        case kEscapeSeen:
-            // The byte after ESC: a control sequence, a designation that takes one more byte, a
-            // control string, or a sequence of its own (two bytes in all). A new ESC starts over.
-            if (byte == '[') {
-                m_state.parseState = kControlSequence;
-            } else if (byte == '(' || byte == ')' || byte == '*' || byte == '+' || byte == '#'
-                       || byte == ' ') {
-                m_state.parseState = kParameterByte;
-            } else if (byte == ']' || byte == 'P') {
-                m_state.parseState = kControlString;
-                m_state.stringEscape = false;
-            } else if (byte != kEscape) {
-                m_state.parseState = kGround;
-            }
-            break;
-
-        case kControlSequence:
-            // Parameters and intermediates (0x20-0x3F) up to the final byte (0x40-0x7E). Controls
-            // inside the sequence take effect at once; a byte of 0x80 or above or DEL drops it.
-            if (byte == kEscape)
-                m_state.parseState = kEscapeSeen;
-            else if (byte < 0x20)
-                WriteCharacter(byte);
-            else if (byte >= 0x40)
-                m_state.parseState = kGround;
-            break;
-
-        case kParameterByte:
-            m_state.parseState = kGround;
-            break;
-
-        case kControlString:
-            // Up to BEL, CR, ST (0x9C) or ESC backslash.
-            if (byte == 0x07 || byte == 0x0D || byte == 0x9C
-                || (m_state.stringEscape && byte == '\\')) {
-                m_state.parseState = kGround;
-                m_state.stringEscape = false;
+        case VtState::Ground:
+            // Runs of printable ASCII go straight into the cells; the screen is marked changed
+            // once for the run.
+            if (byte >= 0x20 && byte < 0x7F) {
+                int end = i + 1;
+                while (end < count && bytes[end] >= 0x20 && bytes[end] < 0x7F)
+                    ++end;
+                for (int next = i; next < end;)
+                    next += WritePrintableRun(bytes + next, end - next);
+                m_state.lastGraphic = bytes[end - 1];
+                written = true;
+                i = end - 1;
             } else {
-                m_state.stringEscape = byte == kEscape;
+                GroundByte(byte);
             }
             break;
-
+        case VtState::PrinterController:
+            PrinterByte(byte);
+            break;
+        case VtState::PrinterEscape:
+            PrinterEscapeByte(byte);
+            break;
+        case VtState::Escape:
+            EscapeByte(byte);
+            break;
+        case VtState::ControlSequence:
+            ControlSequenceByte(byte);
+            break;
+        case VtState::ParameterBytes:
+            ParameterByte(byte);
+            break;
+        case VtState::ControlString:
+            ControlStringByte(byte);
+            break;
+        case VtState::Multibyte:
+            MultibyteByte(byte);
+            break;
         default:
-            m_state.parseState = kGround;
+            m_state.parseState = VtState::Ground;
             break;
         }
     }
+    if (written)
+        m_session.MarkScreenChanged();
 }
+
+void VtFamily::GroundByte(std::uint8_t byte)
+{
+    // 8-bit C1 controls of the VT220.
+    if (m_family == kFamilyVt220 && !m_state.vt52 && byte >= 0x81 && byte <= 0x9F) {
+        if (byte == kCsi) {
+            m_state.parseState = VtState::Escape;
+            EscapeByte('[');
+            return;
+        }
+        const char text = char(byte - 0x40);
+        const int row = FindVtCommand(VtCommandTable, &text, 1, 0);
+        if (row >= 0) {
+            m_state.sequence.resize(0);
+            m_state.sequence.append(text);
+            m_state.rawSequence = m_state.sequence;
+            m_state.parameters[0] = -1;
+            m_state.matchedRow = row;
+            m_state.matchedCount = 0;
+            m_matchedVt52 = false;
+            RunHandler();
+            return;
+        }
+    }
+    if (byte >= 0x80 && (m_session.TerminalOptions() & termopt::StripHighBit))
+        byte &= 0x7F;
+    if (byte == kEscape) {
+        m_state.parseState = VtState::Escape;
+        return;
+    }
+    if (byte >= 0x80) {
+        const int codePage = m_session.AnsiCodePage();
+        int length = 0;
+        if (codePage == kUtf8) {
+            if (byte > 0xC1)
+                length = byte <= 0xDF ? 2 : byte <= 0xEF ? 3 : 4;
+        } else if (CodePageConverter::isLeadByte(unsigned(codePage), byte)) {
+            length = 2;
+        }
+        if (length > 0) {
+            m_state.multibyte[0] = byte;
+            m_state.multibyteCount = 1;
+            m_state.multibyteLength = length;
+            m_state.parseState = VtState::Multibyte;
+            return;
+        }
+    }
+    WriteCharacter(byte);
+    m_state.lastGraphic = byte;
+}
+
+void VtFamily::MultibyteByte(std::uint8_t byte)
+{
+    m_state.multibyte[std::size_t(m_state.multibyteCount++)] = byte;
+    if (m_state.multibyteCount < m_state.multibyteLength)
+        return;
+    m_state.parseState = VtState::Ground;
+    const QByteArray bytes(reinterpret_cast<const char*>(m_state.multibyte.data()),
+                           m_state.multibyteCount);
+    m_state.multibyteCount = 0;
+    const QString text = CodePageConverter::fromBytes(bytes, unsigned(m_session.AnsiCodePage()));
+    // One character of the basic plane, else the replacement character.
+    unsigned character = 0xFFFD;
+    if (text.size() == 1)
+        character = text.at(0).unicode();
+    WriteCharacter(character);
+}
+
+void VtFamily::EscapeByte(std::uint8_t byte)
+{
+    // A second ESC starts the sequence over instead of being lost with the first.
+    if (byte == kEscape) {
+        m_state.parseState = VtState::Escape;
+        return;
+    }
+    m_state.parameterIndex = 0;
+    m_state.parameters.fill(-1);
+    m_state.sequence.resize(0);
+    m_state.sequence.append(char(byte));
+    m_state.rawSequence.resize(0);
+    m_state.rawSequence.append(char(byte));
+
+    m_matchedVt52 = m_state.vt52;
+    const std::span<const VtCommandRow> table = Table(m_matchedVt52);
+    const char text = char(byte);
+    const int row = FindVtCommand(table, &text, 1);
+    if (row < 0) {
+        AbandonSequence();
+        return;
+    }
+    m_state.matchedRow = row;
+    m_state.matchedCount = table[std::size_t(row)].count;
+    if (m_state.matchedCount == 0) {
+        if (table[std::size_t(row)].handler)
+            RunHandler();
+        else
+            AbandonSequence();
+    } else if (m_state.matchedCount == VtCommandRow::kParameterList) {
+        m_state.parseState = VtState::ControlSequence;
+    } else {
+        m_state.parseState = VtState::ParameterBytes;
+    }
+}
+
+void VtFamily::ControlSequenceByte(std::uint8_t byte)
+{
+    if (byte == kEscape) {
+        m_state.parseState = VtState::Escape;
+        return;
+    }
+    m_state.rawSequence.append(char(byte));
+    if (byte == ';') {
+        // Parameters beyond the list are dropped.
+        if (m_state.parameterIndex < VtState::kMaxParameters)
+            ++m_state.parameterIndex;
+        if (m_state.parameterIndex < VtState::kMaxParameters)
+            m_state.parameters[std::size_t(m_state.parameterIndex)] = -1;
+        return;
+    }
+    if (byte >= 0x80) {
+        AbandonSequence();
+        return;
+    }
+    if (byte >= '0' && byte <= '9') {
+        if (m_state.parameterIndex < VtState::kMaxParameters) {
+            std::int16_t& parameter = m_state.parameters[std::size_t(m_state.parameterIndex)];
+            const int value = std::max<int>(parameter, 0) * 10 + (byte - '0');
+            parameter = std::int16_t(std::min(value, kParameterLimit));
+        }
+        return;
+    }
+    if (byte >= 0x20) {
+        m_state.sequence.append(char(byte));
+        const std::span<const VtCommandRow> table = Table(m_matchedVt52);
+        const int row = FindVtCommand(table, m_state.sequence.constData(),
+                                      int(m_state.sequence.size()));
+        if (row < 0) {
+            AbandonSequence();
+            return;
+        }
+        m_state.matchedRow = row;
+        const VtCommandRow& entry = table[std::size_t(row)];
+        m_state.matchedCount = entry.count;
+        if (entry.handler)
+            RunHandler();
+        else if (entry.count == 1 || entry.count == 2)
+            m_state.parseState = VtState::ParameterBytes;
+        else
+            m_state.parseState = VtState::ControlSequence;
+        return;
+    }
+    // A control inside the sequence takes effect at once; collection goes on.
+    m_state.rawSequence.chop(1);
+    WriteCharacter(byte);
+}
+
+void VtFamily::ParameterByte(std::uint8_t byte)
+{
+    m_state.rawSequence.append(char(byte));
+    if (byte >= 0x80) {
+        AbandonSequence();
+        return;
+    }
+    if (m_state.parameterIndex < VtState::kMaxParameters)
+        m_state.parameters[std::size_t(m_state.parameterIndex)] = std::int16_t(byte - 31);
+    ++m_state.parameterIndex;
+    if (m_state.parameterIndex >= int(m_state.matchedCount)) {
+        const std::span<const VtCommandRow> table = Table(m_matchedVt52);
+        if (m_state.matchedRow >= 0 && table[std::size_t(m_state.matchedRow)].handler)
+            RunHandler();
+        else
+            AbandonSequence();
+    }
+}
+
+void VtFamily::ControlStringByte(std::uint8_t byte)
+{
+    QByteArray& text = m_state.controlString;
+    bool end = byte == 0x07 || byte == 0x0D || byte == kStringTerminator;
+    if (!end && byte == '\\' && !text.isEmpty() && std::uint8_t(text.back()) == kEscape) {
+        text.chop(1);
+        end = true;
+    }
+    if (!end) {
+        text.append(char(byte));
+        return;
+    }
+    if (text.isEmpty() || m_state.matchedRow < 0) {
+        m_state.parseState = VtState::Ground;
+        return;
+    }
+    RunHandler();
+}
+
+void VtFamily::PrinterByte(std::uint8_t byte)
+{
+    m_state.matchedRow = -1;
+    if (byte == kEscape) {
+        m_state.rawSequence.resize(0);
+        m_state.parseState = VtState::PrinterEscape;
+    } else if (byte == kCsi) {
+        m_state.rawSequence = QByteArrayLiteral("[");
+        m_state.parseState = VtState::PrinterEscape;
+    } else if (m_state.printerBuffer) {
+        m_state.printerBuffer->append(char(byte));
+    }
+}
+
+void VtFamily::PrinterEscapeByte(std::uint8_t byte)
+{
+    QByteArray& raw = m_state.rawSequence;
+    raw.append(char(byte));
+    // Only ESC [ 4 i (with leading zeros) ends the controller; everything else is printer data.
+    switch (raw.size()) {
+    case 1:
+        if (byte == '[')
+            return;
+        break;
+    case 2:
+        if (byte == '0') {
+            raw.chop(1);
+            return;
+        }
+        if (byte == '4' || byte == '5')
+            return;
+        break;
+    case 3:
+        if (byte == 'i') {
+            if (raw == "[4i") {
+                m_state.printerControllerOn = false;
+                m_state.parseState = VtState::Ground;
+            } else {
+                m_state.parseState = VtState::PrinterController;
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_state.printerBuffer) {
+        m_state.printerBuffer->append(char(kEscape));
+        m_state.printerBuffer->append(raw);
+    }
+    m_state.escapePassed = true;
+    m_state.parseState = VtState::PrinterController;
+}
+
+void VtFamily::RunHandler()
+{
+    const std::span<const VtCommandRow> table = Table(m_matchedVt52);
+    const VtState::ParseState before = m_state.parseState;
+    if (m_state.matchedRow >= 0 && std::size_t(m_state.matchedRow) < table.size()) {
+        if (const Handler handler = table[std::size_t(m_state.matchedRow)].handler)
+            (this->*handler)();
+    }
+    if (m_state.printerBuffer && m_state.printerControllerOn)
+        m_state.parseState = VtState::PrinterController;
+    else if (m_state.parseState == before)
+        m_state.parseState = VtState::Ground;
+    m_state.lastGraphic = kEscape;
+}
+
+void VtFamily::AbandonSequence()
+{
+    m_state.lastGraphic = kEscape;
+    m_state.parseState = VtState::Ground;
+    m_state.matchedRow = -1;
+}
+
+// ---- Writing ----
 
 void VtFamily::WriteCharacter(unsigned character)
 {
-    if (!ScreenAllocated())
+    if (m_screen.Empty())
         return;
-    const int columns = m_session.Columns();
-    int row = m_state.cursorRow;
-    int column = m_state.cursorColumn;
-
     switch (character) {
+    case 0x00: // NUL
+    case 0x06: // ACK
+        return;
+    case 0x05: { // ENQ: the answerback
+        const QString answerback = m_session.AnswerbackText();
+        if (answerback.isEmpty())
+            return;
+        SendHostBytes(
+            CodePageConverter::toBytes(answerback, unsigned(m_session.AnsiCodePage())));
+        return;
+    }
     case 0x07: // BEL
-        m_session.Bell();
+        m_session.Alert(0);
         return;
     case 0x08: // BS
-        if (column >= columns)
-            column = columns - 1;
-        if (column > 0)
-            --column;
-        m_state.cursorColumn = std::int16_t(column);
-        break;
+        if (m_state.cursorColumn >= m_screen.Columns())
+            m_state.cursorColumn = std::int16_t(m_screen.Columns() - 1);
+        if (m_state.cursorColumn > 0)
+            --m_state.cursorColumn;
+        return;
+    case 0x09: // HT
+        NextTabStop();
+        return;
     case 0x0A: // LF, VT, FF
     case 0x0B:
     case 0x0C:
         if (m_session.TerminalOptions() & termopt::PrefixLfWithCr)
             m_state.cursorColumn = 0;
-        AdvanceLine();
+        if (m_state.autoPrintOn && m_state.autoPrintBuffer) {
+            const int row = std::clamp<int>(m_state.cursorRow, 0, m_screen.Rows() - 1);
+            QString line = CopyRowText(row, true, false);
+            if (character == 0x0C)
+                line += QChar(0x0C);
+            m_state.autoPrintBuffer->append(
+                CodePageConverter::toBytes(line, unsigned(m_session.AnsiCodePage())));
+        }
+        if (m_state.cursorRow == m_state.bottomMargin)
+            ScrollRegionUp();
+        if (m_state.cursorRow < m_screen.Rows() - 1)
+            ++m_state.cursorRow;
         if (m_state.newLineMode)
             m_state.cursorColumn = 0;
-        break;
+        return;
     case 0x0D: // CR
         m_state.cursorColumn = 0;
-        break;
+        return;
+    case 0x0E: // SO
+        m_state.gl = 1;
+        return;
+    case 0x0F: // SI
+        m_state.gl = 0;
+        return;
     default:
-        if (character < 0x20)
-            return;
-
-        // Pending wrap after the last column.
-        if (column >= columns) {
-            if (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap)) {
-                AdvanceLine();
-                row = m_state.cursorRow;
-                column = 0;
-            } else {
-                column = columns - 1;
-            }
-        }
-
-        const std::span<ScreenCell> cells = m_session.ScreenCells();
-        ScreenCell& cell = cells[std::size_t(row * columns + column)];
-        cell.character = std::uint8_t(character & 0xFF);
-        cell.attribute = std::uint8_t((cell.attribute & 0x30) | m_state.rendition);
-        cell.characterSet = 0;
-        cell.foreground = m_state.foreground;
-        cell.background = m_state.background;
-        if (column + 1 < columns)
-            cells[std::size_t(row * columns + column + 1)].characterSet = 0;
-        m_session.MarkScreenChanged();
-        m_state.cursorColumn = std::int16_t(column + 1);
         break;
     }
-}
-
-void VtFamily::AdvanceLine()
-{
-    if (m_state.cursorRow == m_state.bottomMargin)
-        ScrollUp();
-    else if (m_state.cursorRow < m_session.Rows() - 1)
-        ++m_state.cursorRow;
-}
-
-void VtFamily::ScrollUp()
-{
-    const int rows = m_session.Rows();
-    const int columns = m_session.Columns();
-    const int top = std::max<int>(m_state.topMargin, 0);
-    const int bottom = std::min<int>(m_state.bottomMargin, rows - 1);
-    if (top > bottom || !ScreenAllocated())
+    // The ANSI family shows the other C0 codes as characters.
+    if (character < 0x20 && m_family != kFamilyAnsi)
         return;
-    const std::span<ScreenCell> cells = m_session.ScreenCells();
-    const auto rowStart = [&cells, columns](int row) {
-        return cells.begin() + std::ptrdiff_t(row) * columns;
-    };
-    std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
-    std::fill(rowStart(bottom), rowStart(bottom + 1),
-              BlankCell(m_state.foreground, m_state.background));
+    PutCharacter(character);
     m_session.MarkScreenChanged();
 }
 
-bool VtFamily::ScreenAllocated() const
+int VtFamily::WritePrintableRun(const std::uint8_t* bytes, int count)
 {
-    const int rows = m_session.Rows();
-    const int columns = m_session.Columns();
-    return rows > 0 && columns > 0
-        && m_session.ScreenCells().size() >= std::size_t(rows) * std::size_t(columns);
+    const int columns = m_screen.Columns();
+    const int column = m_state.cursorColumn;
+    // Only stored as they are: the one-by-one path wraps, inserts and translates.
+    const bool plainSet = m_family == kFamilyNvt
+        || (m_state.singleShift == 0 && (m_family != kFamilyAnsi || m_state.ansiFontMode == 0)
+            && m_state.designators[std::size_t(m_state.gl & 3)] != '0'
+            && m_state.designators[std::size_t(m_state.gl & 3)] != '1'
+            && m_state.designators[std::size_t(m_state.gl & 3)] != '2');
+    if (!plainSet || m_state.insertMode || column < 0 || column >= columns
+        || m_state.cursorRow < 0 || m_state.cursorRow >= m_screen.Rows()) {
+        PutCharacter(bytes[0]);
+        return 1;
+    }
+    const int length = std::min(count, columns - column);
+    ScreenCell* cell = m_screen.Row(m_state.cursorRow) + column;
+    const std::uint8_t rendition = m_state.rendition;
+    const std::uint8_t foreground = m_state.foreground;
+    const std::uint8_t background = m_state.background;
+    for (int i = 0; i < length; ++i, ++cell) {
+        cell->character = bytes[i];
+        cell->attribute = std::uint8_t((cell->attribute & VtState::LineMask) | rendition);
+        cell->characterSet = 0;
+        cell->foreground = foreground;
+        cell->background = background;
+    }
+    if (column + length < columns)
+        cell->characterSet = 0;
+    m_state.cursorColumn = std::int16_t(column + length);
+    return length;
 }
+
+void VtFamily::PutCharacter(unsigned character)
+{
+    const int columns = m_screen.Columns();
+    const int width = character > 0xFF ? 2 : 1;
+    int column = m_state.cursorColumn;
+    // Pending wrap (a double-byte character also wraps when its second cell would not fit).
+    if (column + width > columns) {
+        if (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap)) {
+            if (m_state.cursorRow == m_state.bottomMargin)
+                ScrollRegionUp();
+            if (m_state.cursorRow < m_screen.Rows() - 1)
+                ++m_state.cursorRow;
+            column = 0;
+        } else {
+            column = columns - width;
+        }
+    }
+    column = std::max(column, 0);
+    const int rowIndex = std::clamp<int>(m_state.cursorRow, 0, m_screen.Rows() - 1);
+    m_state.cursorRow = std::int16_t(rowIndex);
+    ScreenCell* row = m_screen.Row(rowIndex);
+
+    if (m_state.insertMode && column + width < columns)
+        std::copy_backward(row + column, row + columns - width, row + columns);
+
+    const auto store = [this](ScreenCell& cell, std::uint8_t byte, std::uint8_t mark) {
+        cell.character = byte;
+        cell.attribute = std::uint8_t((cell.attribute & VtState::LineMask) | m_state.rendition);
+        cell.characterSet = mark;
+        cell.foreground = m_state.foreground;
+        cell.background = m_state.background;
+    };
+    if (width == 1) {
+        store(row[column], TranslateCharacter(std::uint8_t(character)), 0);
+        if (column + 1 < columns)
+            row[column + 1].characterSet = 0;
+    } else {
+        store(row[column], std::uint8_t(character >> 8), 1);
+        store(row[column + 1], std::uint8_t(character & 0xFF), 2);
+        ++column;
+    }
+    m_state.cursorColumn = std::int16_t(column + 1);
+}
+
+std::uint8_t VtFamily::TranslateCharacter(std::uint8_t byte)
+{
+    if (m_family == kFamilyNvt)
+        return byte;
+    if (m_family == kFamilyAnsi && (byte >= 0x80 || m_state.ansiFontMode != 0)) {
+        // Fonts that hold the PC's box-drawing characters show them as they are.
+        const bool translate = !m_session.FontHasLineDrawing();
+        if (byte >= 0x80)
+            return translate ? OemGraphicsTable[byte - 0x80] : byte;
+        if (m_state.ansiFontMode == 1)
+            return translate ? OemGraphicsTable[byte] : byte;
+        return translate ? OemGraphicsTable[byte] : std::uint8_t(byte + 0x80);
+    }
+
+    int set;
+    if (m_state.singleShift != 0) {
+        set = m_state.singleShift;
+        m_state.singleShift = 0;
+    } else {
+        set = byte < 0x80 ? m_state.gl : m_state.gr;
+    }
+    const char designator = m_state.designators[std::size_t(set & 3)];
+    if (designator == '1')
+        return byte < 0x80 ? std::uint8_t(byte + 0x80) : byte;
+    if (designator == '0' || designator == '2') {
+        const int start = byte < 0x80 ? 0x5F : m_state.conformanceLevel == 1 ? 0x5F : 0xDF;
+        if (byte >= start && byte <= start + 31) {
+            if (m_session.FontHasLineDrawing())
+                return LineDrawingFontTable[std::size_t(byte - start)];
+            return std::uint8_t(byte - start);
+        }
+    }
+    return byte;
+}
+
+// ---- Cursor and scrolling ----
+
+void VtFamily::ClampCursor()
+{
+    if (m_screen.Empty())
+        return;
+    const int rows = m_screen.Rows();
+    const int columns = m_screen.Columns();
+    m_state.cursorRow = std::int16_t(std::clamp<int>(m_state.cursorRow, 0, rows - 1));
+    if (m_state.cursorColumn < 0)
+        m_state.cursorColumn = 0;
+    const ScreenCell* row = m_screen.Row(m_state.cursorRow);
+    if ((row[0].attribute & VtState::LineMask) == VtState::DoubleWidth
+        && m_state.cursorColumn >= columns / 2)
+        m_state.cursorColumn = std::int16_t(std::max(columns / 2 - 1, 0));
+    if (m_state.cursorColumn >= columns) {
+        if (m_family == kFamilyAnsi
+            && (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap))) {
+            if (m_state.cursorRow == m_state.bottomMargin)
+                ScrollRegionUp();
+            if (m_state.cursorRow < rows - 1)
+                ++m_state.cursorRow;
+            m_state.cursorRow = std::int16_t(std::clamp<int>(m_state.cursorRow, 0, rows - 1));
+            m_state.cursorColumn =
+                std::int16_t(std::min(m_state.cursorColumn - columns, columns - 1));
+        } else {
+            m_state.cursorColumn = std::int16_t(columns - 1);
+        }
+    }
+}
+
+ScreenCell VtFamily::BlankCell() const
+{
+    ScreenCell cell;
+    cell.character = ' ';
+    cell.foreground = m_state.foreground;
+    cell.background = m_state.background;
+    return cell;
+}
+
+void VtFamily::ScrollRegionUp()
+{
+    if (m_screen.Empty())
+        return;
+    const int rows = m_screen.Rows();
+    const int top = std::clamp<int>(m_state.topMargin, 0, rows - 1);
+    const int bottom = std::clamp<int>(m_state.bottomMargin, top, rows - 1);
+    // The top line leaves the screen: into the log while the live screen is shown.
+    if (top == 0 && m_session.LoggingOn() && m_session.IsShown()
+        && m_session.ScrollBackLines() == 0) {
+        m_session.LogText(CopyRowText(0, true, false));
+    }
+    if (m_screen.ScrollUp(top, bottom, BlankCell(), m_screen.ScrollBackLimit() > 0))
+        m_session.HistoryChanged(m_screen.RowsInUse(), 1);
+    --m_state.cursorRow;
+    m_session.MarkScreenChanged();
+}
+
+void VtFamily::ScrollRegionDown()
+{
+    if (m_screen.Empty())
+        return;
+    const int rows = m_screen.Rows();
+    const int top = std::clamp<int>(m_state.topMargin, 0, rows - 1);
+    const int bottom = std::clamp<int>(m_state.bottomMargin, top, rows - 1);
+    m_screen.ScrollDown(top, bottom, BlankCell());
+    ++m_state.cursorRow;
+    m_session.MarkScreenChanged();
+}
+
+// ---- Size ----
+
+bool VtFamily::SetScreenSize(int rows, int columns)
+{
+    if (g_resizing)
+        return false;
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    g_resizing = true;
+    ScreenCell blank;
+    blank.character = ' ';
+    blank.foreground = m_state.defaultForeground;
+    blank.background = m_state.defaultBackground;
+    const bool changed = m_screen.Resize(rows, columns, m_session.ScrollBackCapacity(), blank);
+    if (changed) {
+        if (m_session.Rows() != rows || m_session.Columns() != columns)
+            m_session.SetScreenSize(rows, columns, 0);
+        // The region stays inside the screen.
+        m_state.topMargin = std::int16_t(std::clamp<int>(m_state.topMargin, 0, rows - 1));
+        m_state.bottomMargin =
+            std::int16_t(std::clamp<int>(m_state.bottomMargin, m_state.topMargin, rows - 1));
+        m_session.ReturnToLiveScreen();
+        ClampCursor();
+        m_session.HistoryChanged(m_screen.RowsInUse(), 0);
+        m_session.MarkScreenChanged();
+    }
+    g_resizing = false;
+    return changed;
+}
+
+// ---- Text ----
 
 QString VtFamily::RowText(int row) const
 {
-    if (row < 0 || row >= m_session.Rows() || !ScreenAllocated())
+    if (row < 0 || row >= m_screen.Rows() || m_screen.Empty())
         return QString();
-    const int columns = m_session.Columns();
-    const std::span<const ScreenCell> cells = m_session.ScreenCells();
+    const ScreenCell* cells = m_screen.Row(row);
+    const int count = m_screen.Columns();
+    const int codePage = m_session.AnsiCodePage();
+    QString text;
+    text.reserve(count);
     QByteArray bytes;
-    bytes.reserve(columns);
-    for (int column = 0; column < columns; ++column) {
-        const std::uint8_t character = cells[std::size_t(row * columns + column)].character;
-        bytes.append(character < 0x20 ? ' ' : char(character));
+    const auto flush = [&] {
+        if (!bytes.isEmpty()) {
+            text += codePage == kUtf8 ? QString::fromLatin1(bytes)
+                                      : CodePageConverter::fromBytes(bytes, unsigned(codePage));
+            bytes.resize(0);
+        }
+    };
+    for (int column = 0; column < count; ++column) {
+        const ScreenCell& cell = cells[column];
+        if (cell.characterSet == 1 && column + 1 < count && cells[column + 1].characterSet == 2) {
+            // A double-byte character holds its 16-bit code in two cells.
+            flush();
+            text += QChar(char16_t((cell.character << 8) | cells[column + 1].character));
+            ++column;
+            continue;
+        }
+        bytes.append(cell.character < 0x20 ? ' ' : char(cell.character));
     }
-    return CodePageConverter::fromBytes(bytes, unsigned(m_session.AnsiCodePage()));
+    flush();
+    return text;
 }

@@ -3,6 +3,7 @@
 #include "FrameTestBed.h"
 
 #include "termora/shell/SshHostKeyText.h"
+#include "termora/model/SessionProfileOptions.h"
 
 #include "platform/ModalDialog.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -421,6 +422,45 @@ TEST_F(DocSsh, ServerKeyDecision)
         EXPECT_EQ(profile.SSHHostKey, c.saves ? kEd25519Text : c.saved);
         EXPECT_EQ(profile.Modified, c.saves);
     }
+}
+
+// A client that failed at its start and ended while its error box was up (the host went and the
+// session connected anew meanwhile) must not close the new connection when its call returns.
+TEST_F(DocSsh, AnEndedClientLeavesTheNextConnectionAlone)
+{
+    auto profile = bed.AddProfile(QStringLiteral("S1"), hostopt::AutoReconnect);
+    profile->SSHOptions = sshopt::MethodV2 | sshopt::AuthKeyboardInteractive;
+    profile->SSHUserName = QStringLiteral("tester");
+    profile->ReconnectDelay = 0;
+    CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(bed.farEnd.accept());
+    ASSERT_TRUE(bed.PumpUntil([&] { return session->WaitingForSshBanner(); }));
+
+    bool reconnected = false;
+    const platform::MessageBoxHandler previous =
+        platform::setMessageBoxHandler([&](const platform::MessageBoxRequest&) {
+            if (!reconnected) {
+                // The box's loop runs: the host closes, the session connects again.
+                bed.farEnd.close();
+                const bool due = bed.PumpUntil([&] {
+                    return session->GetConnectionState() == ConnectionState::ReconnectDue;
+                });
+                session->OnTimerTick(CTermoraSession::kTickTimerId); // the second that passes
+                reconnected = due && bed.farEnd.accept()
+                    && bed.PumpUntil([&] { return session->WaitingForSshBanner(); });
+            }
+            return platform::IDOK;
+        });
+    // A version line and no SSH packet after it: the client fails as it starts.
+    ASSERT_TRUE(bed.farEnd.write("SSH-2.0-test\r\n" + QByteArray(64, '\xFF')));
+    const bool answered = bed.PumpUntil([&] { return reconnected; });
+    platform::pumpUntil([] { return false; }, 200);
+    platform::setMessageBoxHandler(previous);
+    ASSERT_TRUE(answered);
+
+    EXPECT_TRUE(bed.frame->IsSessionOpen(session));
+    EXPECT_EQ(session->GetConnectionState(), ConnectionState::SshBannerWait);
 }
 
 TEST(SshHostKeyTextTest, KeyTextsOfWellFormedBlobs)

@@ -1,0 +1,290 @@
+// The character families' keyboard: key functions to the bytes of the keyboard map (by cursor-key
+// and keypad mode, VT52 mode, new-line mode and the profile's options), typed characters, pastes,
+// mouse actions, moving the host cursor by cursor keys, and the keys of a block-mode session
+// fallen back to NVT.
+#include "termora/engine/vt/VtFamily.h"
+
+#include "common/TextEncoding.h"
+#include "platform/KeyStroke.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/SessionServices.h"
+#include "termora/engine/telnet/TelnetCodes.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr int kFamilyNvt = 257;
+constexpr int kFamilyAnsi = 258;
+
+// The Backspace, Enter and Tab functions of a block-mode family, by configured family.
+struct LineKeys
+{
+    int backspace;
+    int enter;
+    int tab;
+};
+
+std::optional<LineKeys> LineKeysOf(int configuredFamily)
+{
+    if (configuredFamily >= 16 && configuredFamily <= 18)
+        return LineKeys {32901, 32913, 32949};
+    if (configuredFamily == 32 || configuredFamily == 34)
+        return LineKeys {33001, 33012, 33028};
+    if (configuredFamily >= kFamilyAnsi && configuredFamily <= 260)
+        return LineKeys {VtFamily::KeyBackspace, VtFamily::KeyEnter, VtFamily::KeyTab};
+    return std::nullopt;
+}
+
+} // namespace
+
+int VtFamily::Character(char16_t character)
+{
+    const QByteArray bytes =
+        WideToMultiByte(QString(QChar(character)), unsigned(m_session.AnsiCodePage()));
+    if (bytes.isEmpty())
+        return 0;
+    SendTypedBytes(bytes);
+    return 1;
+}
+
+void VtFamily::SendHostBytes(const QByteArray& bytes)
+{
+    QByteArray data;
+    data.reserve(bytes.size() * 2);
+    for (char byte : bytes) {
+        data.append(byte);
+        if (std::uint8_t(byte) == telnet::IAC)
+            data.append(byte);
+    }
+    m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                         int(data.size()));
+}
+
+void VtFamily::SendTypedBytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_session.ScrollBackLines() != 0)
+        m_session.ReturnToLiveScreen();
+    SendHostBytes(bytes);
+    if (m_session.LocalEcho())
+        Echo(bytes);
+}
+
+void VtFamily::Echo(const QByteArray& bytes)
+{
+    if (m_screen.Empty())
+        return;
+    m_session.HideCaret();
+    for (char byte : bytes)
+        WriteCharacter(std::uint8_t(byte));
+    const int columns = m_screen.Columns();
+    const int column = std::min<int>(m_state.cursorColumn, columns - 1);
+    m_session.MarkScreenChanged();
+    m_session.InvalidateView();
+    m_session.MoveCursor(m_state.cursorRow * columns + column);
+}
+
+QByteArray VtFamily::KeySequence(int functionId) const
+{
+    return m_session.VtKeySequence(functionId, m_state.vt52).value_or(QByteArray());
+}
+
+bool VtFamily::EnterSendsCrOnly() const
+{
+    return (m_session.TerminalOptions() & termopt::SendCrForCrLf)
+        || (m_family != kFamilyAnsi && !m_state.newLineMode);
+}
+
+int VtFamily::KeyFunction(int functionId)
+{
+    if (!(m_session.HeldModifiers() & platform::KeyModCtrl))
+        m_session.EndSelection();
+    if (m_family == kFamilyNvt)
+        return NvtLineKey(functionId);
+    const bool scrollKey = functionId >= KeyScrollLineUp && functionId <= KeyScrollEnd;
+    if (!scrollKey && m_session.ScrollBackLines() != 0)
+        m_session.ReturnToLiveScreen();
+    return SendKey(functionId);
+}
+
+int VtFamily::SendKey(int functionId)
+{
+    const int current = m_session.ScrollBackLines();
+    const int rows = m_screen.Rows();
+    switch (functionId) {
+    case KeyScrollLineUp:
+        m_session.ScrollBackTo(current + 1);
+        return 1;
+    case KeyScrollLineDown:
+        m_session.ScrollBackTo(current - 1);
+        return 1;
+    case KeyScrollPageUp:
+        m_session.ScrollBackTo(current + rows);
+        return 1;
+    case KeyScrollPageDown:
+        m_session.ScrollBackTo(current - rows);
+        return 1;
+    case KeyScrollHome:
+        m_session.ScrollBackTo(m_screen.ScrollBackLimit());
+        return 1;
+    case KeyScrollEnd:
+        m_session.ScrollBackTo(0);
+        return 1;
+    default:
+        break;
+    }
+
+    if (functionId >= 0 && functionId <= 255)
+        return Character(char16_t(functionId));
+    if (functionId >= KeyMoveCursorBase)
+        return SetCursor(functionId - KeyMoveCursorBase);
+
+    if (functionId >= KeyUdk1 && functionId <= KeyUdk20) {
+        const std::optional<QByteArray>& defined =
+            m_state.userKeys[std::size_t(functionId - KeyUdk1)];
+        if (defined) {
+            if (!defined->isEmpty())
+                m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(defined->constData()),
+                                     int(defined->size()));
+            return 1;
+        }
+    }
+
+    if (m_state.cursorKeysApplication && functionId >= KeyCursorDown
+        && functionId <= KeyCursorUp)
+        functionId += KeyCursorDownApplMode - KeyCursorDown;
+    else if (m_state.keypadApplication && functionId >= KeyKeypad0
+             && functionId <= KeyKeypadMinus)
+        functionId += KeyKeypad0ApplMode - KeyKeypad0;
+    if (functionId == KeyBackspace
+        && (m_session.KeyboardOptions() & kbdopt::DestructiveBackspace))
+        functionId = KeyDelete;
+
+    QByteArray sequence = KeySequence(functionId);
+    if (sequence.isEmpty())
+        return 0;
+    if (functionId == KeyEnter && sequence == "\r\n" && EnterSendsCrOnly())
+        sequence.truncate(1);
+
+    if (sequence.size() == 1 && std::uint8_t(sequence[0]) < 0x80) {
+        SendTypedBytes(sequence);
+        return 1;
+    }
+    m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(sequence.constData()),
+                         int(sequence.size()));
+    if (m_session.LocalEcho()) {
+        if (functionId == KeyBackspace)
+            Echo(QByteArrayLiteral("\b \b"));
+        else if (functionId == KeyEnter)
+            Echo(QByteArrayLiteral("\r\n"));
+        else if (functionId == KeyTab)
+            Echo(QByteArrayLiteral("\t"));
+    }
+    return 1;
+}
+
+int VtFamily::MouseAction(int functionId, int column, int row)
+{
+    switch (functionId) {
+    case KeyCursorMove:
+        KeyFunction(KeyMoveCursorBase + row * m_screen.Columns() + column);
+        break;
+    case KeyHotspot:
+        if (!m_session.OpenHotspot(column, row))
+            m_session.Alert(platform::MB_ICONEXCLAMATION);
+        break;
+    case KeyEditSelectWord:
+        m_session.SelectWordAt(column, row);
+        break;
+    default:
+        m_session.RunKeyFunction(functionId);
+        break;
+    }
+    m_session.FlushOutput();
+    return 1;
+}
+
+void VtFamily::Paste(const QString& text)
+{
+    const bool dropLf = EnterSendsCrOnly();
+    const unsigned codePage = unsigned(m_session.AnsiCodePage());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        if (lf < 0) {
+            SendTypedBytes(WideToMultiByte(text.mid(start), codePage));
+            break;
+        }
+        const qsizetype end = dropLf ? lf : lf + 1;
+        SendTypedBytes(WideToMultiByte(text.mid(start, end - start), codePage));
+        start = lf + 1;
+    }
+}
+
+int VtFamily::SetCursor(int address)
+{
+    const int columns = m_screen.Columns();
+    const int rows = m_screen.Rows();
+    if (columns <= 0 || rows <= 0)
+        return 0;
+    address = std::clamp(address, 0, rows * columns - 1);
+    const int targetRow = address / columns;
+    const int targetColumn = address % columns;
+    const int row = m_state.cursorRow;
+    const int column = std::min<int>(m_state.cursorColumn, columns - 1);
+
+    // Each step is the cursor key's function (its application-mode one while that mode is on).
+    const auto append = [this](int functionId, int times) {
+        if (times <= 0)
+            return true;
+        if (m_state.cursorKeysApplication)
+            functionId += KeyCursorDownApplMode - KeyCursorDown;
+        const QByteArray sequence = KeySequence(functionId);
+        if (sequence.isEmpty())
+            return false;
+        for (int i = 0; i < times; ++i)
+            m_session.AppendOutput(reinterpret_cast<const std::uint8_t*>(sequence.constData()),
+                                   int(sequence.size()));
+        return true;
+    };
+    const bool moved =
+        append(targetRow > row ? KeyCursorDown : KeyCursorUp, std::abs(targetRow - row))
+        && append(targetColumn > column ? KeyCursorRight : KeyCursorLeft,
+                  std::abs(targetColumn - column));
+    m_session.FlushOutput();
+    return moved ? 1 : 0;
+}
+
+int VtFamily::NvtLineKey(int functionId)
+{
+    const std::optional<LineKeys> keys = LineKeysOf(m_session.ConfiguredFamily());
+    if (!keys)
+        return 0;
+    if (functionId == keys->backspace) {
+        SendTypedBytes(QByteArrayLiteral("\b"));
+        // The typed BS echoed moved back; the blank and BS erase what stood there.
+        if (m_session.LocalEcho())
+            Echo(QByteArrayLiteral(" \b"));
+        return 1;
+    }
+    if (functionId == keys->enter) {
+        const QByteArray bytes = (m_session.TerminalOptions() & termopt::SendCrForCrLf)
+            ? QByteArrayLiteral("\r")
+            : QByteArrayLiteral("\r\n");
+        m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             int(bytes.size()));
+        if (m_session.LocalEcho())
+            Echo(QByteArrayLiteral("\r\n"));
+        return 1;
+    }
+    if (functionId == keys->tab) {
+        SendTypedBytes(QByteArrayLiteral("\t"));
+        return 1;
+    }
+    return 0;
+}

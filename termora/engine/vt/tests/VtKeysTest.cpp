@@ -1,0 +1,296 @@
+// The character families' keyboard against a recorder of the session's services and the built-in
+// key sequences: key functions to bytes by cursor-key, keypad, VT52 and new-line mode and the
+// profile's options; user-defined keys; local echo; scroll-back keys; pastes; moving the host
+// cursor by cursor keys; mouse actions; and the keys of a block-mode session fallen back to NVT.
+#include "termora/engine/vt/VtFamily.h"
+
+#include "platform/KeyStroke.h"
+#include "termora/model/CONTROLSEQUENCE.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "testsupport/SessionServicesRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+using testsupport::SessionServicesRecorder;
+
+constexpr int kKeypad5 = 33113;
+constexpr int kKeypadEnter = 33120;
+constexpr int kF6 = 33152;
+constexpr int kUdk6 = 33227;
+constexpr int k3270Backspace = 32901;
+constexpr int k3270Enter = 32913;
+constexpr int k3270Tab = 32949;
+constexpr int k3270Clear = 32914;
+
+class VtKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session.vtKeySequence = [](int functionId, bool vt52) -> std::optional<QByteArray> {
+            const CONTROLSEQUENCE* row =
+                CTermoraStatic::GetControlSequence(std::uint32_t(functionId), vt52);
+            if (!row)
+                return std::nullopt;
+            return row->view().toByteArray();
+        };
+        Install(259);
+    }
+    void Install(int family)
+    {
+        vt.Install(family);
+        session.TakeLog();
+        session.output.clear();
+    }
+    // The bytes the calls since the last look sent, in order; the other log lines are dropped.
+    QByteArray Sent()
+    {
+        QByteArray bytes;
+        for (const QString& line : session.TakeLog())
+            if (line.startsWith(QLatin1String("send ")))
+                bytes += QByteArray::fromHex(line.mid(5).toLatin1());
+        return bytes;
+    }
+    QString CellText(int row, int column) const
+    {
+        return QString(QChar(vt.Screen().Cell(row, column).character));
+    }
+
+    SessionServicesRecorder session {4, 10};
+    VtFamily vt {session};
+};
+
+struct VtKeyCase
+{
+    const char* name;
+    int family;
+    bool cursorKeysApplication;
+    bool keypadApplication;
+    bool vt52;
+    bool newLineMode;
+    std::uint32_t terminalOptions;
+    std::uint32_t keyboardOptions;
+    int functionId;
+    QByteArray expected;
+};
+
+TEST_F(VtKeysTest, KeysSendTheSequenceOfTheirMode)
+{
+    const VtKeyCase cases[] = {
+        {"cursor up", 259, false, false, false, false, 0, 0, VtFamily::KeyCursorUp, "\x1b[A"},
+        {"cursor up, DECCKM", 259, true, false, false, false, 0, 0, VtFamily::KeyCursorUp,
+         "\x1bOA"},
+        {"cursor up, VT52", 259, false, false, true, false, 0, 0, VtFamily::KeyCursorUp,
+         "\x1b" "A"},
+        {"cursor up, DECCKM and keypad", 259, true, true, false, false, 0, 0,
+         VtFamily::KeyCursorUp, "\x1bOA"},
+        {"cursor up, keypad only", 259, false, true, false, false, 0, 0, VtFamily::KeyCursorUp,
+         "\x1b[A"},
+        {"keypad 5", 259, false, false, false, false, 0, 0, kKeypad5, "5"},
+        {"keypad 5, DECKPAM", 259, false, true, false, false, 0, 0, kKeypad5, "\x1bOu"},
+        {"keypad 5, DECKPAM, VT52", 259, false, true, true, false, 0, 0, kKeypad5, "\x1b?u"},
+        {"keypad enter, DECKPAM", 259, false, true, false, false, 0, 0, kKeypadEnter, "\x1bOM"},
+        {"enter, VT100", 259, false, false, false, false, 0, 0, VtFamily::KeyEnter, "\r"},
+        {"enter, VT100 new-line mode", 259, false, false, false, true, 0, 0, VtFamily::KeyEnter,
+         "\r\n"},
+        {"enter, ANSI", 258, false, false, false, false, 0, 0, VtFamily::KeyEnter, "\r\n"},
+        {"enter, ANSI, CR for CR/LF", 258, false, false, false, false, termopt::SendCrForCrLf, 0,
+         VtFamily::KeyEnter, "\r"},
+        {"enter, new-line mode, CR for CR/LF", 260, false, false, false, true,
+         termopt::SendCrForCrLf, 0, VtFamily::KeyEnter, "\r"},
+        {"backspace", 259, false, false, false, false, 0, 0, VtFamily::KeyBackspace, "\b"},
+        {"backspace, destructive", 259, false, false, false, false, 0,
+         kbdopt::DestructiveBackspace, VtFamily::KeyBackspace, "\x7f"},
+        {"F6", 260, false, false, false, false, 0, 0, kF6, "\x1b[17~"},
+        {"a character id", 259, false, false, false, false, 0, 0, 'a', "a"},
+    };
+    for (const VtKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(c.family);
+        VtState& state = vt.State();
+        state.cursorKeysApplication = c.cursorKeysApplication;
+        state.keypadApplication = c.keypadApplication;
+        state.vt52 = c.vt52;
+        state.newLineMode = c.newLineMode;
+        session.terminalOptions = c.terminalOptions;
+        session.keyboardOptions = c.keyboardOptions;
+        EXPECT_EQ(vt.KeyFunction(c.functionId), 1);
+        EXPECT_EQ(Sent(), c.expected);
+    }
+}
+
+TEST_F(VtKeysTest, AKeyWithoutASequenceSendsNothingAndIsNotCarriedOut)
+{
+    // F6 has no VT52 row; UDK6 has no default.
+    vt.State().vt52 = true;
+    EXPECT_EQ(vt.KeyFunction(kF6), 0);
+    vt.State().vt52 = false;
+    EXPECT_EQ(vt.KeyFunction(kUdk6), 0);
+    EXPECT_EQ(Sent(), QByteArray());
+}
+
+TEST_F(VtKeysTest, ADefinedUserKeySendsItsBytesRaw)
+{
+    Install(260);
+    vt.State().userKeys[5] = QByteArray("AB\xff", 3);
+    EXPECT_EQ(vt.KeyFunction(kUdk6), 1);
+    EXPECT_EQ(Sent(), QByteArray("AB\xff", 3));
+    // The other keys keep their own sequences.
+    EXPECT_EQ(vt.KeyFunction(kF6), 1);
+    EXPECT_EQ(Sent(), QByteArray("\x1b[17~"));
+}
+
+TEST_F(VtKeysTest, TypedBytesDoubleTelnetIac)
+{
+    session.ansiCodePage = 1252;
+    EXPECT_EQ(vt.Character(u'\u00ff'), 1);
+    EXPECT_EQ(Sent(), QByteArray("\xff\xff", 2));
+}
+
+TEST_F(VtKeysTest, LocalEchoWritesTypedCharactersAndEnter)
+{
+    session.localEcho = true;
+    vt.State().newLineMode = true;
+    vt.Character(u'x');
+    vt.KeyFunction(VtFamily::KeyEnter);
+    vt.Character(u'y');
+    EXPECT_EQ(CellText(0, 0), QStringLiteral("x"));
+    EXPECT_EQ(CellText(1, 0), QStringLiteral("y"));
+    EXPECT_EQ(vt.State().cursorRow, 1);
+    EXPECT_EQ(vt.State().cursorColumn, 1);
+    EXPECT_EQ(session.cursor, 1 * 10 + 1);
+}
+
+TEST_F(VtKeysTest, WithoutLocalEchoTheScreenStays)
+{
+    vt.Character(u'x');
+    EXPECT_EQ(vt.Screen().Cell(0, 0).character, ' ');
+    EXPECT_EQ(vt.State().cursorColumn, 0);
+}
+
+TEST_F(VtKeysTest, ScrollKeysMoveTheViewAndOtherKeysReturnToTheLiveScreen)
+{
+    session.scrollBackCapacity = 100;
+    vt.KeyFunction(VtFamily::KeyScrollLineUp);
+    vt.KeyFunction(VtFamily::KeyScrollPageUp);
+    EXPECT_EQ(session.scrollBack, 1 + 4);
+    vt.KeyFunction(VtFamily::KeyScrollLineDown);
+    EXPECT_EQ(session.scrollBack, 4);
+    session.TakeLog();
+    vt.KeyFunction(VtFamily::KeyCursorUp);
+    const QStringList log = session.TakeLog();
+    const qsizetype live = log.indexOf(QStringLiteral("live"));
+    EXPECT_GE(live, 0);
+    EXPECT_LT(live, log.indexOf(QStringLiteral("send 1b 5b 41")));
+    EXPECT_EQ(session.scrollBack, 0);
+}
+
+TEST_F(VtKeysTest, AKeyEndsTheSelectionUnlessCtrlIsHeld)
+{
+    vt.KeyFunction('a');
+    EXPECT_TRUE(session.TakeLog().contains(QStringLiteral("end selection")));
+    session.heldModifiers = platform::KeyModCtrl;
+    vt.KeyFunction('a');
+    EXPECT_FALSE(session.TakeLog().contains(QStringLiteral("end selection")));
+}
+
+TEST_F(VtKeysTest, PasteSendsLineByLineWithTheLineEndOfTheFamily)
+{
+    Install(260);
+    vt.Paste(QStringLiteral("ab\r\ncd"));
+    EXPECT_EQ(session.TakeLog().filter(QStringLiteral("send ")),
+              (QStringList {"send 61 62 0d", "send 63 64"}));
+    Install(258);
+    vt.Paste(QStringLiteral("ab\r\ncd\n"));
+    EXPECT_EQ(session.TakeLog().filter(QStringLiteral("send ")),
+              (QStringList {"send 61 62 0d 0a", "send 63 64 0a"}));
+}
+
+TEST_F(VtKeysTest, SetCursorMovesTheHostCursorByCursorKeys)
+{
+    vt.State().cursorRow = 2;
+    vt.State().cursorColumn = 5;
+    EXPECT_EQ(vt.SetCursor(0 * 10 + 7), 1);
+    EXPECT_EQ(session.output, QByteArray("\x1b[A\x1b[A\x1b[C\x1b[C"));
+    EXPECT_TRUE(session.TakeLog().contains(QStringLiteral("flush")));
+
+    session.output.clear();
+    vt.State().cursorKeysApplication = true;
+    EXPECT_EQ(vt.SetCursor(3 * 10 + 4), 1);
+    EXPECT_EQ(session.output, QByteArray("\x1bOB\x1bOD"));
+}
+
+TEST_F(VtKeysTest, SetCursorFailsWhenACursorKeyHasNoSequence)
+{
+    session.vtKeySequence = [](int functionId, bool) -> std::optional<QByteArray> {
+        if (functionId == VtFamily::KeyCursorDown)
+            return QByteArray("\x1b[B");
+        return std::nullopt;
+    };
+    EXPECT_EQ(vt.SetCursor(1 * 10 + 0), 1);
+    EXPECT_EQ(vt.SetCursor(1 * 10 + 3), 0);
+}
+
+TEST_F(VtKeysTest, MouseActions)
+{
+    vt.MouseAction(VtFamily::KeyCursorMove, 2, 1);
+    EXPECT_EQ(session.output, QByteArray("\x1b[B\x1b[C\x1b[C"));
+    session.TakeLog();
+
+    vt.MouseAction(VtFamily::KeyHotspot, 2, 1);
+    EXPECT_EQ(session.TakeLog(), (QStringList {"hotspot 2,1", "alert 48", "flush"}));
+    session.hotspot = true;
+    vt.MouseAction(VtFamily::KeyHotspot, 2, 1);
+    EXPECT_EQ(session.TakeLog(), (QStringList {"hotspot 2,1", "flush"}));
+}
+
+struct VtLineKeyCase
+{
+    const char* name;
+    int configuredFamily;
+    std::uint32_t terminalOptions;
+    int functionId;
+    int handled;
+    QByteArray expected;
+};
+
+TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
+{
+    const VtLineKeyCase cases[] = {
+        {"3270 enter", 16, 0, k3270Enter, 1, "\r\n"},
+        {"3270 enter, CR for CR/LF", 17, termopt::SendCrForCrLf, k3270Enter, 1, "\r"},
+        {"3270 backspace", 16, 0, k3270Backspace, 1, "\b"},
+        {"3270 tab", 16, 0, k3270Tab, 1, "\t"},
+        {"3270 clear", 16, 0, k3270Clear, 0, ""},
+        {"5250 enter", 32, 0, 33012, 1, "\r\n"},
+        {"a VT enter in a 3270 session", 16, 0, VtFamily::KeyEnter, 0, ""},
+        {"NVT configured", 257, 0, VtFamily::KeyEnter, 0, ""},
+    };
+    for (const VtLineKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(257);
+        session.configuredFamily = c.configuredFamily;
+        session.terminalOptions = c.terminalOptions;
+        EXPECT_EQ(vt.KeyFunction(c.functionId), c.handled);
+        EXPECT_EQ(Sent(), c.expected);
+    }
+}
+
+TEST_F(VtKeysTest, AnEchoedLineModeBackspaceErasesTheCharacter)
+{
+    Install(257);
+    session.configuredFamily = 16;
+    session.localEcho = true;
+    vt.Character(u'x');
+    vt.KeyFunction(k3270Backspace);
+    EXPECT_EQ(Sent(), QByteArray("x\b"));
+    EXPECT_EQ(vt.Screen().Cell(0, 0).character, ' ');
+    EXPECT_EQ(vt.State().cursorColumn, 0);
+}
+
+} // namespace
