@@ -239,6 +239,9 @@ bool CTermoraSession::KeyboardLocked() const
     if (m_currentFamily == kFamily3278 || m_currentFamily == kFamily3279
         || m_currentFamily == kFamily3287)
         return m_tn3270.State().lockReason != KeyboardLockReason::NotLocked;
+    // A character session's host locks the keyboard with KAM.
+    if (m_personality.HostData == &CTermoraSession::HostDataCharacter)
+        return m_vt.State().keyboardLocked;
     return false;
 }
 

@@ -61,7 +61,9 @@ void CTermoraSession::BuildStatusText()
 
 QString CTermoraSession::GetInhibitText()
 {
-    // Only the 3270 family locks its keyboard so far.
+    // A character session's host locks the keyboard with KAM: the SYSTEM lock.
+    if (m_personality.HostData == &CTermoraSession::HostDataCharacter)
+        return m_vt.State().keyboardLocked ? QStringLiteral("X SYSTEM") : QString();
     if (m_personality.HostData != &CTermoraSession::Process3270Record)
         return QString();
     const Tn3270State& state = m_tn3270.State();

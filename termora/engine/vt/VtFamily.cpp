@@ -355,13 +355,21 @@ void VtFamily::ParameterByte(std::uint8_t byte)
 void VtFamily::ControlStringByte(std::uint8_t byte)
 {
     QByteArray& text = m_state.controlString;
-    bool end = byte == 0x07 || byte == 0x0D || byte == kStringTerminator;
+    const int codePage = m_session.AnsiCodePage();
+    if (text.isEmpty())
+        m_stringLeadByte = false;
+    // 0x9C inside a multibyte character (U+201C in UTF-8, a second byte after a lead byte of a
+    // double-byte code page) is text, not ST.
+    const bool inCharacter = codePage == kUtf8 || m_stringLeadByte;
+    bool end = byte == 0x07 || byte == 0x0D || (byte == kStringTerminator && !inCharacter);
     if (!end && byte == '\\' && !text.isEmpty() && std::uint8_t(text.back()) == kEscape) {
         text.chop(1);
         end = true;
     }
     if (!end) {
         text.append(char(byte));
+        m_stringLeadByte = !m_stringLeadByte && byte >= 0x80 && codePage != kUtf8
+            && CodePageConverter::isLeadByte(unsigned(codePage), byte);
         return;
     }
     if (text.isEmpty() || m_state.matchedRow < 0) {
@@ -553,6 +561,9 @@ void VtFamily::PutCharacter(unsigned character)
 {
     const int columns = m_screen.Columns();
     const int width = character > 0xFF ? 2 : 1;
+    // A double-byte character needs two cells of one row.
+    if (width > columns)
+        return;
     int column = m_state.cursorColumn;
     // Pending wrap (a double-byte character also wraps when its second cell would not fit).
     if (column + width > columns) {
@@ -711,14 +722,19 @@ bool VtFamily::SetScreenSize(int rows, int columns)
     blank.character = ' ';
     blank.foreground = m_state.defaultForeground;
     blank.background = m_state.defaultBackground;
+    // A region that was the whole screen stays the whole screen (else a taller screen would
+    // scroll only its old rows).
+    const bool wholeScreen = m_screen.Empty()
+        || (m_state.topMargin == 0 && m_state.bottomMargin >= m_screen.Rows() - 1);
     const bool changed = m_screen.Resize(rows, columns, m_session.ScrollBackCapacity(), blank);
     if (changed) {
         if (m_session.Rows() != rows || m_session.Columns() != columns)
             m_session.SetScreenSize(rows, columns, 0);
         // The region stays inside the screen.
         m_state.topMargin = std::int16_t(std::clamp<int>(m_state.topMargin, 0, rows - 1));
-        m_state.bottomMargin =
-            std::int16_t(std::clamp<int>(m_state.bottomMargin, m_state.topMargin, rows - 1));
+        m_state.bottomMargin = std::int16_t(
+            wholeScreen ? rows - 1
+                        : std::clamp<int>(m_state.bottomMargin, m_state.topMargin, rows - 1));
         m_session.ReturnToLiveScreen();
         ClampCursor();
         m_session.HistoryChanged(m_screen.RowsInUse(), 0);

@@ -101,9 +101,9 @@ public:
     int KeyFunction(int functionId);
     // The key's bytes to the host (after the selection, line-mode and scroll-back steps).
     int SendKey(int functionId);
-    // Typed bytes to the host (0xFF doubled as Telnet data), echoed while local echo is on.
     // Bytes to the host as Telnet data: a byte 0xFF goes doubled.
     void SendHostBytes(const QByteArray& bytes);
+    // Typed bytes to the host (0xFF doubled as Telnet data), echoed while local echo is on.
     void SendTypedBytes(const QByteArray& bytes);
     // A mouse action at a cell; then the output is flushed.
     int MouseAction(int functionId, int column, int row);
@@ -280,6 +280,8 @@ private:
     void FlushPrintBuffers();
     // The matched row is one of the VT52 table.
     bool m_matchedVt52 = false;
+    // The control string's last byte is the lead byte of a double-byte character.
+    bool m_stringLeadByte = false;
 
     // ---- Command set helpers (VtFamilyCursor.cpp, VtFamilyEdit.cpp, VtFamilyReports.cpp) ----
     // Parameter k (0-based) as given, -1 when not given.

@@ -148,9 +148,9 @@ int VtFamily::SendKey(int functionId)
         const std::optional<QByteArray>& defined =
             m_state.userKeys[std::size_t(functionId - KeyUdk1)];
         if (defined) {
+            // The host defined these bytes as data: a 0xFF among them is no Telnet command.
             if (!defined->isEmpty())
-                m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(defined->constData()),
-                                     int(defined->size()));
+                SendHostBytes(*defined);
             return 1;
         }
     }
@@ -273,6 +273,8 @@ int VtFamily::NvtLineKey(int functionId)
         return 1;
     }
     if (functionId == keys->enter) {
+        if (m_session.ScrollBackLines() != 0)
+            m_session.ReturnToLiveScreen();
         const QByteArray bytes = (m_session.TerminalOptions() & termopt::SendCrForCrLf)
             ? QByteArrayLiteral("\r")
             : QByteArrayLiteral("\r\n");

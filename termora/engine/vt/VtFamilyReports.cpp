@@ -308,10 +308,12 @@ void VtFamily::OperatingSystemCommand()
             CodePageConverter::fromBytes(text.mid(semicolon + 1), unsigned(m_session.AnsiCodePage())));
         return;
     }
-    // Other numbered strings ("7;file://host/dir", "8;;url", "52;c;...", "133;A") are terminal
-    // controls this terminal does not carry out; they are never commands.
-    if (!command.isEmpty()
-        && std::all_of(command.begin(), command.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    // Other numbered strings ("7;file://host/dir", "8;;url", "52;c;...", "133;A", and a bare
+    // number such as "104" or "112", which resets colours) are terminal controls this terminal
+    // does not carry out; they are never commands.
+    const QByteArray number = semicolon < 0 ? text : command;
+    if (!number.isEmpty()
+        && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return;
     // Anything else is a command the session runs only with the user's consent.
     m_session.RunHostCommand(

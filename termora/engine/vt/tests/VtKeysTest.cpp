@@ -134,12 +134,13 @@ TEST_F(VtKeysTest, AKeyWithoutASequenceSendsNothingAndIsNotCarriedOut)
     EXPECT_EQ(Sent(), QByteArray());
 }
 
-TEST_F(VtKeysTest, ADefinedUserKeySendsItsBytesRaw)
+TEST_F(VtKeysTest, ADefinedUserKeySendsItsBytesAsTelnetData)
 {
     Install(260);
+    // A 0xFF the host put into the key is data: doubled, never a Telnet command.
     vt.State().userKeys[5] = QByteArray("AB\xff", 3);
     EXPECT_EQ(vt.KeyFunction(kUdk6), 1);
-    EXPECT_EQ(Sent(), QByteArray("AB\xff", 3));
+    EXPECT_EQ(Sent(), QByteArray("AB\xff\xff", 4));
     // The other keys keep their own sequences.
     EXPECT_EQ(vt.KeyFunction(kF6), 1);
     EXPECT_EQ(Sent(), QByteArray("\x1b[17~"));
@@ -279,6 +280,17 @@ TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
         EXPECT_EQ(vt.KeyFunction(c.functionId), c.handled);
         EXPECT_EQ(Sent(), c.expected);
     }
+}
+
+TEST_F(VtKeysTest, AFallenBackSessionsEnterReturnsToTheLiveScreen)
+{
+    Install(257);
+    session.configuredFamily = 16;
+    session.scrollBackCapacity = 100;
+    session.scrollBack = 3;
+    EXPECT_EQ(vt.KeyFunction(k3270Enter), 1);
+    EXPECT_EQ(session.scrollBack, 0);
+    EXPECT_EQ(Sent(), QByteArray("\r\n"));
 }
 
 TEST_F(VtKeysTest, AnEchoedLineModeBackspaceErasesTheCharacter)
