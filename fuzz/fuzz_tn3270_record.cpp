@@ -7,27 +7,16 @@
 // Telnet parser in pieces. Both must end with the same screen, cursor and answers; the buffer
 // holds the screen, whose sizes a BIND image can at most make 255, and the cursor stays on it,
 // whatever the records hold.
-#include "fuzz/FuzzInput.h"
-#include "fuzz/FuzzModels.h"
 #include "fuzz/FuzzSessionBed.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/RecordSessions.h"
 
 #include "testsupport/SessionTestSupport.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
-
-struct Result {
-    QByteArray sent;
-    std::vector<ScreenCell> cells;
-    int rows = 0;
-    int columns = 0;
-    int cursor = 0;
-};
 
 // What a host sends to take a session into record mode, with or without TN3270E.
 QByteArray negotiation(bool tn3270e)
@@ -49,40 +38,21 @@ std::unique_ptr<sessiontest::TestSession> start(TerminalFamily family, bool tn32
     return session;
 }
 
-Result finish(sessiontest::TestSession& session)
-{
-    return {session.TakeSent(), session.Cells(), session.Rows(), session.Columns(),
-            session.CursorAddress()};
-}
-
-Result direct(TerminalFamily family, bool tn3270e, const std::vector<QByteArray>& records)
+fuzz::RecordOutcome direct(TerminalFamily family, bool tn3270e,
+                          const std::vector<QByteArray>& records)
 {
     auto session = start(family, tn3270e);
-    const TerminalPersonality& personality = session->Personality();
-    FUZZ_CHECK(personality.HostData != nullptr);
-    for (const QByteArray& record : records) {
-        (session.get()->*personality.HostData)(
-            int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
-        session->FlushOutput();
-    }
-    return finish(*session);
+    fuzz::feedDirect(*session, records);
+    return fuzz::outcome(*session);
 }
 
-Result throughTelnet(TerminalFamily family, bool tn3270e, const std::vector<QByteArray>& records,
-                     qsizetype piece)
+fuzz::RecordOutcome throughTelnet(TerminalFamily family, bool tn3270e,
+                                 const std::vector<QByteArray>& records, qsizetype piece)
 {
     auto session = start(family, tn3270e);
-    QByteArray stream;
-    for (const QByteArray& record : records) {
-        stream += QByteArray(record).replace("\xff", QByteArray("\xff\xff", 2));
-        stream += QByteArray::fromHex("ffef");
-    }
-    for (qsizetype at = 0; at < stream.size(); at += piece)
-        session->Receive(stream.mid(at, piece));
-    return finish(*session);
+    fuzz::feedThroughTelnet(*session, records, piece);
+    return fuzz::outcome(*session);
 }
-
-QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
 } // namespace
 
@@ -92,29 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr fuzz::Model kModels[] = {
         {kFamily3278, 24, 80}, {kFamily3279, 32, 80}, {kFamily3279, 43, 80}, {kFamily3279, 27, 132},
     };
-    const std::uint8_t choice = input.byte();
-    const fuzz::Model& model = kModels[choice % std::size(kModels)];
-    const bool tn3270e = (choice & 0x10) != 0;
-    const qsizetype piece = 1 + input.byte() % 16;
-    const QByteArray bytes = input.rest(4096);
-    fuzz::useModel(model);
+    const fuzz::RecordRun run = fuzz::readRecordRun(input, kModels);
+    const bool tn3270e = run.mode;
+    fuzz::useModel(run.model);
 
-    std::vector<QByteArray> records;
-    qsizetype from = 0;
-    for (qsizetype end; (end = bytes.indexOf(QByteArray::fromHex("ffef"), from)) >= 0; from = end + 2)
-        records.push_back(bytes.mid(from, end - from));
-    records.push_back(bytes.mid(from));
-
-    const Result straight = direct(model.family, tn3270e, records);
-    const Result parsed = throughTelnet(model.family, tn3270e, records, piece);
-    FUZZ_CHECK_MSG(parsed.sent == straight.sent, QStringLiteral("direct: ") + hex(straight.sent)
-                                                      + QStringLiteral("\nparsed: ")
-                                                      + hex(parsed.sent));
-    FUZZ_CHECK(parsed.rows == straight.rows && parsed.columns == straight.columns);
-    FUZZ_CHECK(parsed.cursor == straight.cursor);
-    FUZZ_CHECK(parsed.cells.size() == straight.cells.size()
-               && std::memcmp(parsed.cells.data(), straight.cells.data(),
-                              parsed.cells.size() * sizeof(ScreenCell)) == 0);
+    const fuzz::RecordOutcome straight = direct(run.model.family, tn3270e, run.records);
+    const fuzz::RecordOutcome parsed = throughTelnet(run.model.family, tn3270e, run.records,
+                                                     run.piece);
+    fuzz::checkSameOutcome(straight, parsed);
 
     const int screen = straight.rows * straight.columns;
     // A BIND image gives rows and columns in one byte each.

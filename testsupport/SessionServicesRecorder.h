@@ -327,6 +327,31 @@ public:
     QString statusText;
     // -- end of VT keyboard and painting services --
 
+    // ---- 5250 family ----
+    //   pc command "x" wait   RunHostPcCommand ("nowait" when not waiting; answers `pcCommandRuns`)
+    //   printer log "line"    PrinterLog5250
+    //   print data 41 42      PrintData5250, the bytes in hex ("print data end" for an empty one)
+    // The query response is `queryResponse5250` (empty: the model has none).
+    std::span<const std::uint8_t> QueryResponse5250() const override { return queryResponse5250; }
+    bool RunHostPcCommand(const QString& command, bool wait) override
+    {
+        log.append(QStringLiteral("pc command \"%1\" %2")
+                       .arg(command, wait ? QStringLiteral("wait") : QStringLiteral("nowait")));
+        return pcCommandRuns;
+    }
+    void PrinterLog5250(const QString& line) override
+    {
+        log.append(QStringLiteral("printer log \"%1\"").arg(line));
+    }
+    void PrintData5250(const QByteArray& data) override
+    {
+        log.append(data.isEmpty() ? QStringLiteral("print data end")
+                                  : QStringLiteral("print data ") + QString::fromLatin1(data.toHex(' ')));
+    }
+    std::vector<std::uint8_t> queryResponse5250;
+    bool pcCommandRuns = true;
+    // -- end of 5250 family services --
+
     int rows;
     int columns;
     std::vector<ScreenCell> cells;

@@ -22,6 +22,7 @@
 //   CTermoraSessionTls.cpp         TLS context and STARTTLS hand-over
 //   CTermoraSessionVt.cpp          the character families' table and forwarders to vt/VtFamily
 //   CTermoraSessionRecord.cpp      the 3270 and 5250 families' tables; forwarders to tn3270/Tn3270Family
+//                                  and tn5250/Tn5250Family
 //   CTermoraSessionLineMode.cpp    line mode: host text written row by row, rows to the log
 //   CTermoraSessionKeyboard.cpp    the key path, type-ahead replay, macro playback
 //   CTermoraSessionPaint.cpp       the paint, fonts, colours, selection, history, alerts, updates
@@ -47,6 +48,7 @@
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/telnet/TelnetProtocol.h"
 #include "termora/engine/tn3270/Tn3270Family.h"
+#include "termora/engine/tn5250/Tn5250Family.h"
 #include "termora/engine/vt/VtFamily.h"
 #include "termora/model/ProxyType.h"
 #include "termora/model/TerminalFamilies.h"
@@ -430,6 +432,17 @@ protected:
     int HllapiFunction3270(int function, HllRequestArea* request);
     void InstallRecordFamily5250();
     int RemoveRecordFamily();
+    // ---- 5250 family ---- (forwarders to m_tn5250, tn5250/Tn5250Family)
+    int Remove5250();
+    int Process5250Record(int length, const std::uint8_t* bytes);
+    std::span<const std::uint8_t> QueryResponse5250() const override;
+    bool RunHostPcCommand(const QString& command, bool wait) override;
+    void PrinterLog5250(const QString& line) override;
+    void PrintData5250(const QByteArray& data) override;
+public:
+    const Tn5250Family& Tn5250() const { return m_tn5250; }
+protected:
+    // -- end of 5250 family --
 
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
@@ -955,4 +968,6 @@ protected:
     VtFamily m_vt {*this};
     // The 3270 display families.
     Tn3270Family m_tn3270 {*this};
+    // The 5250 display and printer families.
+    Tn5250Family m_tn5250 {*this};
 };

@@ -1,9 +1,14 @@
-// The record-mode families (3270 and 5250) in the session: their tables, the 3270 forwarders to
-// the family object (tn3270/Tn3270Family) and the services only the record families use. The 5250
-// installer so far only switches record mode on.
+// The record-mode families (3270 and 5250) in the session: their tables, the forwarders to the
+// family objects (tn3270/Tn3270Family, tn5250/Tn5250Family) and the services only the record
+// families use. The 5250 keyboard and painting slots are still empty.
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/CTermoraCodePage.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/TextEncoding.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionView.h"
@@ -11,6 +16,9 @@
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraTerminalTypes.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 
 constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
@@ -34,7 +42,8 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
 
 constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
     .Install = &CTermoraSession::InstallRecordFamily5250,
-    .Remove = &CTermoraSession::RemoveRecordFamily,
+    .Remove = &CTermoraSession::Remove5250,
+    .HostData = &CTermoraSession::Process5250Record,
     .SetCursor = &CTermoraSession::SetCursorAddress,
 };
 
@@ -111,9 +120,79 @@ int CTermoraSession::HllapiFunction3270(int function, HllRequestArea* request)
 void CTermoraSession::InstallRecordFamily5250()
 {
     m_personality = kRecordPersonality5250;
-    m_cells.assign(std::size_t(m_cellCount), ScreenCell());
-    m_cursorAddress = 0;
+    m_telnet.GrowRecordBuffer(m_alternateRows * m_alternateColumns);
+    ClearTypeAhead();
+    m_tn5250.Install(m_currentFamily == kFamily5250Printer);
     m_personalityInstalled = true;
+    if (m_view)
+        m_view->UpdateScrollBar();
+    if (m_shown && m_view)
+        m_view->UpdateLayout();
+}
+
+int CTermoraSession::Remove5250()
+{
+    m_tn5250.Remove();
+    return RemoveRecordFamily();
+}
+
+int CTermoraSession::Process5250Record(int length, const std::uint8_t* bytes)
+{
+    return m_tn5250.ProcessRecord(length, bytes);
+}
+
+std::span<const std::uint8_t> CTermoraSession::QueryResponse5250() const
+{
+    const TERMINALTYPE* model = m_store.TerminalTypes().FindTypeByName(m_profile->ModelName);
+    if (!model || !model->queryResponse5250)
+        return {};
+    return *model->queryResponse5250;
+}
+
+bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
+{
+    // The host chose the command: the user sees the exact text and must agree; No is the default.
+    const QString text =
+        FormatString(LoadResourceString(sessiontext::HostCommandQuestion), command);
+    const int answer = platform::messageBox(text, m_title,
+                                            platform::MB_YESNO | platform::MB_ICONQUESTION
+                                                | platform::MB_DEFBUTTON2);
+    if (answer != platform::IDYES)
+        return false;
+    // An argument list, no shell. The command is never waited for here: waiting pumps messages
+    // inside the record handler, where the session (and the family running the handler) could be
+    // deleted under it.
+    Q_UNUSED(wait);
+    if (RunLocalCommand(command, false) == 0)
+        return true;
+    // The fall-back opens documents and addresses only, never programs.
+    QString target = command;
+    if (target.startsWith(QStringLiteral("//")))
+        target.prepend(QStringLiteral("file:"));
+    target = PercentDecode(target);
+    const QUrl url(target, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid()
+        && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")
+            || scheme == QStringLiteral("mailto")))
+        return QDesktopServices::openUrl(url);
+    const QString path = scheme == QStringLiteral("file") ? url.toLocalFile() : target;
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || file.isExecutable())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void CTermoraSession::PrinterLog5250(const QString& line)
+{
+    // The printer session's log is the printer job's (a later piece); until then the trace has it.
+    TraceLine(';', line);
+}
+
+void CTermoraSession::PrintData5250(const QByteArray& data)
+{
+    // Printing the 5250 printer's jobs is a later piece: the data is dropped for now.
+    Q_UNUSED(data);
 }
 
 int CTermoraSession::RemoveRecordFamily()

@@ -2,15 +2,8 @@
 // (only with the user's consent, never through a shell), print screen and the view's layout.
 #include "termora/engine/CTermoraSession.h"
 
-#include "common/FormatString.h"
-#include "common/ResourceText.h"
 #include "platform/CommandTarget.h"
-#include "platform/MessageBox.h"
-#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 
@@ -28,24 +21,9 @@ void CTermoraSession::RunHostCommand(const QString& command)
 {
     if (command.trimmed().isEmpty())
         return;
-    // The host is outside input: the user sees the exact string and must agree; No is the default.
-    const QString text =
-        FormatString(LoadResourceString(sessiontext::HostCommandQuestion), command);
-    const int answer = platform::messageBox(text, m_title,
-                                            platform::MB_YESNO | platform::MB_ICONQUESTION
-                                                | platform::MB_DEFBUTTON2);
-    if (answer != platform::IDYES)
-        return;
-    // An argument list started detached; no shell sees the string.
-    if (RunLocalCommand(command, false) == 0)
-        return;
-    // A network or local path ("//...") the user agreed to is opened as a file: URL (QUrl decodes
-    // its percent escapes); anything else is not handed to the desktop.
-    if (command.startsWith(QStringLiteral("//"))) {
-        const QUrl url(QStringLiteral("file:") + command, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == QStringLiteral("file"))
-            QDesktopServices::openUrl(url);
-    }
+    // The same rules as the 5250 host's PC command: the user's consent to the exact text, an
+    // argument list without a shell, and documents or addresses only for the open fall-back.
+    RunHostPcCommand(command, false);
 }
 
 void CTermoraSession::PrintScreen()

@@ -244,6 +244,21 @@ public:
     virtual void LogText(const QString& text) = 0;
     // -- end of VT keyboard and painting services --
 
+    // ---- 5250 family ----
+    // The 5250 query response of the session's terminal model (found by the profile's model
+    // name); empty when the model has none.
+    virtual std::span<const std::uint8_t> QueryResponse5250() const = 0;
+    // A command line the host asks to run (the host PC command). It runs only after the user
+    // confirmed this exact text: split into an argument list and started without a shell; when it
+    // cannot start, only a document or an address it names (http, https, mailto, an existing file
+    // that is not executable) is opened instead. True when it ran or was opened.
+    virtual bool RunHostPcCommand(const QString& command, bool wait) = 0;
+    // A line for the printer session's log.
+    virtual void PrinterLog5250(const QString& line) = 0;
+    // Print data of the 5250 printer for its job; an empty array ends the job.
+    virtual void PrintData5250(const QByteArray& data) = 0;
+    // -- end of 5250 family services --
+
 protected:
     SessionServices() = default;
     SessionServices(const SessionServices&) = default;

@@ -8,6 +8,7 @@
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/PeerTestHelpers.h"
 #include "tests/peers/ScriptedLoopbackHost.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -20,16 +21,9 @@
 
 using namespace sessiontest;
 using namespace telnet;
+using peertest::Bytes;
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> bytes)
-{
-    QByteArray result;
-    for (const int byte : bytes)
-        result.append(char(byte));
-    return result;
-}
 
 // The host: one connection on a thread of its own. It asks for STARTTLS, takes the session's
 // WILL STARTTLS and FOLLOWS, sends its own FOLLOWS with `injected` behind it in one write, runs

@@ -1,18 +1,7 @@
 #include "tests/peers/Tn3270EHost.h"
 
-#include <sys/socket.h>
-
 namespace {
 
-// Telnet (RFC 854, EOR from RFC 885).
-constexpr std::uint8_t kIac = 255;
-constexpr std::uint8_t kDont = 254;
-constexpr std::uint8_t kDo = 253;
-constexpr std::uint8_t kWont = 252;
-constexpr std::uint8_t kWill = 251;
-constexpr std::uint8_t kSb = 250;
-constexpr std::uint8_t kSe = 240;
-constexpr std::uint8_t kEor = 239;
 // TN3270E (RFC 2355).
 constexpr std::uint8_t kTn3270E = 40;
 constexpr std::uint8_t kConnect = 1;
@@ -21,23 +10,6 @@ constexpr std::uint8_t kFunctions = 3;
 constexpr std::uint8_t kIs = 4;
 constexpr std::uint8_t kRequest = 7;
 constexpr std::uint8_t kSend = 8;
-
-QByteArray Escaped(const QByteArray& bytes)
-{
-    QByteArray out;
-    for (const char byte : bytes) {
-        out.append(byte);
-        if (std::uint8_t(byte) == kIac)
-            out.append(byte);
-    }
-    return out;
-}
-
-QByteArray Subnegotiation(const QByteArray& body)
-{
-    return QByteArray() + char(kIac) + char(kSb) + char(kTn3270E) + Escaped(body) + char(kIac)
-        + char(kSe);
-}
 
 } // namespace
 
@@ -51,80 +23,6 @@ Tn3270EHost::~Tn3270EHost()
     Stop();
 }
 
-bool Tn3270EHost::Send(const QByteArray& bytes)
-{
-    return ::send(connection(), bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL)
-        == bytes.size();
-}
-
-bool Tn3270EHost::NextUnit(Unit& unit)
-{
-    for (;;) {
-        // A whole unit at the front of what has come?
-        const auto at = [this](qsizetype i) { return std::uint8_t(m_pending[i]); };
-        const qsizetype size = m_pending.size();
-        if (size >= 2 && at(0) == kIac && at(1) != kIac) {
-            const std::uint8_t verb = at(1);
-            if (verb >= kWill && verb <= kDont) {
-                if (size >= 3) {
-                    unit = {Unit::Command, verb, at(2), {}};
-                    m_pending.remove(0, 3);
-                    return true;
-                }
-            } else if (verb == kSb) {
-                QByteArray body;
-                for (qsizetype i = 2; i + 1 < size; ++i) {
-                    if (at(i) != kIac) {
-                        body.append(char(at(i)));
-                        continue;
-                    }
-                    if (at(i + 1) == kSe) {
-                        const std::uint8_t option = body.isEmpty() ? 0 : std::uint8_t(body[0]);
-                        unit = {Unit::Subnegotiation, kSb, option, body.mid(1)};
-                        m_pending.remove(0, i + 2);
-                        return true;
-                    }
-                    body.append(char(at(i + 1)));
-                    ++i;
-                }
-            } else if (verb == kEor) {
-                unit = {Unit::Record, kEor, 0, {}};
-                m_pending.remove(0, 2);
-                return true;
-            } else {
-                unit = {Unit::Command, verb, 0, {}};
-                m_pending.remove(0, 2);
-                return true;
-            }
-        } else if (size >= 1 && !(size == 1 && at(0) == kIac)) {
-            // Data: a record up to IAC EOR.
-            QByteArray record;
-            for (qsizetype i = 0; i + 1 < size; ++i) {
-                if (at(i) != kIac) {
-                    record.append(char(at(i)));
-                    continue;
-                }
-                if (at(i + 1) == kEor) {
-                    unit = {Unit::Record, kEor, 0, record};
-                    m_pending.remove(0, i + 2);
-                    return true;
-                }
-                if (at(i + 1) == kIac)
-                    record.append(char(kIac));
-                ++i;
-            }
-        }
-
-        if (!WaitReadable(connection()))
-            return false;
-        char buffer[4096];
-        const ssize_t got = ::recv(connection(), buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return false;
-        m_pending.append(buffer, got);
-    }
-}
-
 bool Tn3270EHost::NextTn3270E(Unit& unit)
 {
     while (NextUnit(unit))
@@ -136,7 +34,7 @@ bool Tn3270EHost::NextTn3270E(Unit& unit)
 const char* Tn3270EHost::Run()
 {
     // The server opens: DO TN3270E.
-    if (!Send(QByteArray() + char(kIac) + char(kDo) + char(kTn3270E)))
+    if (!Send(Command(kDo, kTn3270E)))
         return "send failed";
     for (;;) {
         if (!NextUnit(m_optionAnswer))
@@ -148,7 +46,7 @@ const char* Tn3270EHost::Run()
         return "TN3270E refused";
 
     // SEND DEVICE-TYPE; the client requests one, which the host grants with its device name.
-    if (!Send(Subnegotiation(QByteArray() + char(kSend) + char(kDeviceType))))
+    if (!Send(Subnegotiation(kTn3270E, QByteArray() + char(kSend) + char(kDeviceType))))
         return "send failed";
     Unit unit;
     if (!NextTn3270E(unit))
@@ -161,48 +59,25 @@ const char* Tn3270EHost::Run()
     const qsizetype end = deviceType.indexOf(char(kConnect));
     if (end >= 0)
         deviceType.truncate(end);
-    if (!Send(Subnegotiation(QByteArray() + char(kDeviceType) + char(kIs) + deviceType
-                             + char(kConnect) + m_script.deviceName)))
+    if (!Send(Subnegotiation(kTn3270E, QByteArray() + char(kDeviceType) + char(kIs) + deviceType
+                                           + char(kConnect) + m_script.deviceName)))
         return "send failed";
 
     // The client's FUNCTIONS REQUEST, the host's own list, the client's FUNCTIONS IS.
     if (!NextTn3270E(unit))
         return "no FUNCTIONS REQUEST";
     m_negotiation.push_back(unit);
-    if (!Send(Subnegotiation(QByteArray() + char(kFunctions) + char(kRequest)
-                             + m_script.functions)))
+    if (!Send(Subnegotiation(kTn3270E, QByteArray() + char(kFunctions) + char(kRequest)
+                                           + m_script.functions)))
         return "send failed";
     if (!NextTn3270E(unit))
         return "no answer to the host's FUNCTIONS REQUEST";
     m_negotiation.push_back(unit);
 
-    // The records and the marker in one write; with answers, the client's record comes between.
-    QByteArray records;
-    for (const QByteArray& record : m_script.records)
-        records += Escaped(record) + char(kIac) + char(kEor);
-    if (!m_script.answers.empty()) {
-        if (!Send(records))
-            return "send failed";
-        records.clear();
-        for (;;) {
-            if (!NextUnit(unit))
-                return "no 3270-DATA record from the client";
-            m_afterRecords.push_back(unit);
-            if (unit.kind == Unit::Record && !unit.bytes.isEmpty() && unit.bytes[0] == 0x00)
-                break;
-        }
-        m_clientRecord = unit.bytes;
-        for (const QByteArray& record : m_script.answers)
-            records += Escaped(record) + char(kIac) + char(kEor);
-    }
-    records += QByteArray() + char(kIac) + char(kDo) + char(kMarkerOption);
-    if (!Send(records))
-        return "send failed";
-    for (;;) {
-        if (!NextUnit(unit))
-            return "no answer to the marker";
-        m_afterRecords.push_back(unit);
-        if (unit.kind == Unit::Command && unit.option == kMarkerOption)
-            return "";
-    }
+    // The records and the marker; with answers, the client's first 3270-DATA record between.
+    return SendRecordsAndMarker(m_script.records, m_script.answers,
+                                [](const QByteArray& record) {
+                                    return !record.isEmpty() && record[0] == 0x00;
+                                },
+                                "no 3270-DATA record from the client");
 }

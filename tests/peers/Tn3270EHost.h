@@ -7,27 +7,16 @@
 // refusal of option 99 shows that it has dealt with every record before. Everything the client
 // sends is kept, split into Telnet units.
 
-#include "tests/peers/ScriptedLoopbackHost.h"
+#include "tests/peers/TelnetRecordHost.h"
 
 #include <QByteArray>
 
 #include <cstdint>
 #include <vector>
 
-class Tn3270EHost : public ScriptedLoopbackHost
+class Tn3270EHost : public TelnetRecordHost
 {
 public:
-    // One thing the client sent: a command (IAC verb option), a subnegotiation (the bytes between
-    // IAC SB and IAC SE, option first, 0xFF undoubled) or a record (the bytes before IAC EOR,
-    // 0xFF undoubled).
-    struct Unit
-    {
-        enum Kind { Command, Subnegotiation, Record } kind;
-        std::uint8_t verb = 0;
-        std::uint8_t option = 0;
-        QByteArray bytes;
-    };
-
     struct Script
     {
         QByteArray deviceName;
@@ -44,30 +33,18 @@ public:
     ~Tn3270EHost() override;
 
     // What the client answered, once the script has finished: to DO TN3270E (a command unit),
-    // the DEVICE-TYPE and FUNCTIONS subnegotiations in the order they came, and every unit that
-    // came after the records were sent (up to the marker's answer, which is the last).
+    // the DEVICE-TYPE and FUNCTIONS subnegotiations in the order they came; afterRecords() and
+    // clientRecord() (the client's 3270-DATA record, header included) as the base keeps them.
     const Unit& tn3270EAnswer() const { return m_optionAnswer; }
     const std::vector<Unit>& negotiation() const { return m_negotiation; }
-    const std::vector<Unit>& afterRecords() const { return m_afterRecords; }
-    // The client's 3270-DATA record the answers replied to (header included), once finished.
-    const QByteArray& clientRecord() const { return m_clientRecord; }
-
-    // The option the marker asks for.
-    static constexpr std::uint8_t kMarkerOption = 99;
 
 private:
     const char* Run() override;
-    bool Send(const QByteArray& bytes);
-    // The next whole unit the client sent; false when the connection ends or time runs out.
-    bool NextUnit(Unit& unit);
     // The next TN3270E subnegotiation, other units skipped.
     bool NextTn3270E(Unit& unit);
 
     Script m_script;
     // Written by the host's thread until finished().
-    QByteArray m_pending;
     Unit m_optionAnswer {Unit::Command};
     std::vector<Unit> m_negotiation;
-    std::vector<Unit> m_afterRecords;
-    QByteArray m_clientRecord;
 };

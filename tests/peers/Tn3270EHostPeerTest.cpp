@@ -5,11 +5,13 @@
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerPatience.h"
+#include "tests/peers/PeerTestHelpers.h"
 #include "tests/peers/Tn3270EHost.h"
 
 #include <gtest/gtest.h>
 
 using namespace sessiontest;
+using peertest::Bytes;
 
 namespace {
 
@@ -29,26 +31,18 @@ enum : std::uint8_t {
     kFunctionResponses = 0x02,
 };
 
-QByteArray RecordBytes(std::initializer_list<int> bytes)
-{
-    QByteArray result;
-    for (const int byte : bytes)
-        result.append(char(byte));
-    return result;
-}
-
 QByteArray Header(std::uint8_t type, std::uint8_t response, std::uint16_t sequence)
 {
-    return RecordBytes({type, 0, response, sequence >> 8, sequence & 0xFF});
+    return Bytes({type, 0, response, sequence >> 8, sequence & 0xFF});
 }
 
 // A BIND for a 24 x 80 screen in both sizes (LU type 2, 3270 data stream).
-const QByteArray kBind = RecordBytes({0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00,
-                                      0x00, 0x87, 0x85, 0x87, 0x85, 0x02, 0x80, 0x00, 0x00,
-                                      0x00, 0x00, 0x18, 0x50, 0x18, 0x50, 0x7E, 0x00});
+const QByteArray kBind = Bytes({0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00,
+                                0x00, 0x87, 0x85, 0x87, 0x85, 0x02, 0x80, 0x00, 0x00,
+                                0x00, 0x00, 0x18, 0x50, 0x18, 0x50, 0x7E, 0x00});
 // "HELLO" and "AGAIN" in EBCDIC.
-const QByteArray kHello = RecordBytes({0xC8, 0xC5, 0xD3, 0xD3, 0xD6});
-const QByteArray kAgain = RecordBytes({0xC1, 0xC7, 0xC1, 0xC9, 0xD5});
+const QByteArray kHello = Bytes({0xC8, 0xC5, 0xD3, 0xD3, 0xD6});
+const QByteArray kAgain = Bytes({0xC1, 0xC7, 0xC1, 0xC9, 0xD5});
 
 // BIND, then 3270-DATA records: an Erase/Write that must be answered, a good Write that asks only
 // for an error answer, an unknown command that asks for an error answer, one that asks for none,
@@ -57,12 +51,12 @@ std::vector<QByteArray> ScriptedRecords()
 {
     return {
         Header(kDataBindImage, kNoResponse, 0) + kBind,
-        Header(kData3270, kAlwaysResponse, 1) + RecordBytes({0xF5, 0xC3, 0x11, 0x40, 0x40})
+        Header(kData3270, kAlwaysResponse, 1) + Bytes({0xF5, 0xC3, 0x11, 0x40, 0x40})
             + kHello,
-        Header(kData3270, kErrorResponse, 2) + RecordBytes({0xF1, 0xC2}) + kAgain,
-        Header(kData3270, kErrorResponse, 3) + RecordBytes({0x99, 0xC2}),
-        Header(kData3270, kNoResponse, 4) + RecordBytes({0x99, 0xC2}),
-        Header(kData3270, kAlwaysResponse, 0x00FF) + RecordBytes({0xF1, 0xC2}) + kHello,
+        Header(kData3270, kErrorResponse, 2) + Bytes({0xF1, 0xC2}) + kAgain,
+        Header(kData3270, kErrorResponse, 3) + Bytes({0x99, 0xC2}),
+        Header(kData3270, kNoResponse, 4) + Bytes({0x99, 0xC2}),
+        Header(kData3270, kAlwaysResponse, 0x00FF) + Bytes({0xF1, 0xC2}) + kHello,
     };
 }
 
@@ -77,18 +71,7 @@ protected:
     }
 
     // Connects a session to the host and waits until the host's script has ended.
-    void Run(Tn3270EHost& host)
-    {
-        ASSERT_NE(host.port(), 0u);
-        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
-        session = bed.MakeSession();
-        session->capture = false;
-        ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
-        ASSERT_TRUE(platform::pumpUntil(
-            [&] { return host.finished() || session->IsMarkedForClosing(); }, kWaitMs))
-            << host.failure() << " / " << session->StatusMessage().toStdString();
-        ASSERT_STREQ(host.failure(), "") << session->StatusMessage().toStdString();
-    }
+    void Run(Tn3270EHost& host) { peertest::ConnectUntilScriptEnds(bed, session, host); }
 
     // The RESPONSE records the session sent after the scripted records, as "+ seq data" or
     // "- seq data" in hex; any other record as "other record" and its header.
@@ -119,7 +102,7 @@ protected:
 
 TEST_F(Tn3270EHostPeerTest, DeviceTypeAndFunctionsAreAgreed)
 {
-    Tn3270EHost host({"TERMLU1", RecordBytes({kFunctionBindImage, kFunctionResponses}),
+    Tn3270EHost host({"TERMLU1", Bytes({kFunctionBindImage, kFunctionResponses}),
                       ScriptedRecords()});
     Run(host);
 
@@ -128,15 +111,15 @@ TEST_F(Tn3270EHostPeerTest, DeviceTypeAndFunctionsAreAgreed)
     ASSERT_EQ(answers.size(), 3u);
     // DEVICE-TYPE REQUEST IBM-3278-2-E CONNECT TERMLU1.
     EXPECT_EQ(answers[0].bytes,
-              RecordBytes({2, 7}) + "IBM-3278-2-E" + RecordBytes({1}) + "TERMLU1");
+              Bytes({2, 7}) + "IBM-3278-2-E" + Bytes({1}) + "TERMLU1");
     // The session's FUNCTIONS REQUEST asks for BIND-IMAGE and RESPONSES among others.
     const QByteArray& request = answers[1].bytes;
     ASSERT_GE(request.size(), 2);
-    EXPECT_EQ(request.left(2), RecordBytes({3, 7}));
+    EXPECT_EQ(request.left(2), Bytes({3, 7}));
     EXPECT_TRUE(request.mid(2).contains(char(kFunctionBindImage))) << request.toHex(' ').data();
     EXPECT_TRUE(request.mid(2).contains(char(kFunctionResponses))) << request.toHex(' ').data();
     // The host's own list is taken as it is: FUNCTIONS IS with the same functions.
-    EXPECT_EQ(answers[2].bytes, RecordBytes({3, 4, kFunctionBindImage, kFunctionResponses}));
+    EXPECT_EQ(answers[2].bytes, Bytes({3, 4, kFunctionBindImage, kFunctionResponses}));
 
     EXPECT_FALSE(session->IsMarkedForClosing());
     EXPECT_TRUE(IsRecordFamily(session->CurrentFamily()));
@@ -156,9 +139,9 @@ TEST_F(Tn3270EHostPeerTest, RecordsAreAnsweredWithTheirSequenceNumbers)
         QStringList responses;
     };
     const Case cases[] = {
-        {"RESPONSES agreed", RecordBytes({kFunctionBindImage, kFunctionResponses}),
+        {"RESPONSES agreed", Bytes({kFunctionBindImage, kFunctionResponses}),
          {QStringLiteral("+ 0001 00"), QStringLiteral("- 0003 00"), QStringLiteral("+ 00ff 00")}},
-        {"RESPONSES not agreed: no answers", RecordBytes({kFunctionBindImage}), {}},
+        {"RESPONSES not agreed: no answers", Bytes({kFunctionBindImage}), {}},
     };
     static_assert(kDeviceEnd == 0 && kCommandReject == 0, "the data bytes above");
     for (const Case& c : cases) {
@@ -181,12 +164,12 @@ TEST_F(Tn3270EHostPeerTest, TypedFieldGoesToTheHostWithEnterAndTheAnswerUnlocks)
 {
     // "NAME" protected at 0, an input field at 6-15 with the cursor at 6, a protected field at 16.
     const QByteArray screen = Header(kData3270, kNoResponse, 1)
-        + RecordBytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13, 0x11,
-                       0x40, 0xD0, 0x1D, 0x60});
+        + Bytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13, 0x11, 0x40,
+                 0xD0, 0x1D, 0x60});
     // The answer: "OK" at row 1, keyboard restored.
     const QByteArray answer = Header(kData3270, kNoResponse, 2)
-        + RecordBytes({0xF1, 0xC2, 0x11, 0xC1, 0x50, 0xD6, 0xD2});
-    Tn3270EHost::Script script {"TERMLU1", RecordBytes({kFunctionBindImage}), {}, {answer}};
+        + Bytes({0xF1, 0xC2, 0x11, 0xC1, 0x50, 0xD6, 0xD2});
+    Tn3270EHost::Script script {"TERMLU1", Bytes({kFunctionBindImage}), {}, {answer}};
     script.records = {Header(kDataBindImage, kNoResponse, 0) + kBind, screen};
     Tn3270EHost host(std::move(script));
     ASSERT_NE(host.port(), 0u);

@@ -2,6 +2,7 @@
 // status line and the frame's status-bar panes, the caret, scroll-back, the screen history,
 // alerts and the notifications after an update. The renderer's own drawing is tested in
 // screen/tests; here a recording painter and the fake view and frame show what the session asks.
+#include "platform/MessagePump.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include "termora/engine/screen/tests/RecordingScreenPainter.h"

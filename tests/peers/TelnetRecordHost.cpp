@@ -1,0 +1,139 @@
+#include "tests/peers/TelnetRecordHost.h"
+
+#include <sys/socket.h>
+
+QByteArray TelnetRecordHost::Escaped(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (const char byte : bytes) {
+        out.append(byte);
+        if (std::uint8_t(byte) == kIac)
+            out.append(byte);
+    }
+    return out;
+}
+
+QByteArray TelnetRecordHost::Command(std::uint8_t verb, std::uint8_t option)
+{
+    return QByteArray() + char(kIac) + char(verb) + char(option);
+}
+
+QByteArray TelnetRecordHost::Subnegotiation(std::uint8_t option, const QByteArray& body)
+{
+    return QByteArray() + char(kIac) + char(kSb) + char(option) + Escaped(body) + char(kIac)
+        + char(kSe);
+}
+
+QByteArray TelnetRecordHost::Framed(const QByteArray& record)
+{
+    return Escaped(record) + char(kIac) + char(kEor);
+}
+
+bool TelnetRecordHost::Send(const QByteArray& bytes)
+{
+    return ::send(connection(), bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL)
+        == bytes.size();
+}
+
+bool TelnetRecordHost::NextUnit(Unit& unit)
+{
+    for (;;) {
+        // A whole unit at the front of what has come?
+        const auto at = [this](qsizetype i) { return std::uint8_t(m_pending[i]); };
+        const qsizetype size = m_pending.size();
+        if (size >= 2 && at(0) == kIac && at(1) != kIac) {
+            const std::uint8_t verb = at(1);
+            if (verb >= kWill && verb <= kDont) {
+                if (size >= 3) {
+                    unit = {Unit::Command, verb, at(2), {}};
+                    m_pending.remove(0, 3);
+                    return true;
+                }
+            } else if (verb == kSb) {
+                QByteArray body;
+                for (qsizetype i = 2; i + 1 < size; ++i) {
+                    if (at(i) != kIac) {
+                        body.append(char(at(i)));
+                        continue;
+                    }
+                    if (at(i + 1) == kSe) {
+                        const std::uint8_t option = body.isEmpty() ? 0 : std::uint8_t(body[0]);
+                        unit = {Unit::Subnegotiation, kSb, option, body.mid(1)};
+                        m_pending.remove(0, i + 2);
+                        return true;
+                    }
+                    body.append(char(at(i + 1)));
+                    ++i;
+                }
+            } else if (verb == kEor) {
+                unit = {Unit::Record, kEor, 0, {}};
+                m_pending.remove(0, 2);
+                return true;
+            } else {
+                unit = {Unit::Command, verb, 0, {}};
+                m_pending.remove(0, 2);
+                return true;
+            }
+        } else if (size >= 1 && !(size == 1 && at(0) == kIac)) {
+            // Data: a record up to IAC EOR.
+            QByteArray record;
+            for (qsizetype i = 0; i + 1 < size; ++i) {
+                if (at(i) != kIac) {
+                    record.append(char(at(i)));
+                    continue;
+                }
+                if (at(i + 1) == kEor) {
+                    unit = {Unit::Record, kEor, 0, record};
+                    m_pending.remove(0, i + 2);
+                    return true;
+                }
+                if (at(i + 1) == kIac)
+                    record.append(char(kIac));
+                ++i;
+            }
+        }
+
+        if (!WaitReadable(connection()))
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::recv(connection(), buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        m_pending.append(buffer, got);
+    }
+}
+
+const char* TelnetRecordHost::SendRecordsAndMarker(
+    const std::vector<QByteArray>& records, const std::vector<QByteArray>& answers,
+    const std::function<bool(const QByteArray&)>& isAnswered, const char* noClientRecord)
+{
+    QByteArray out;
+    for (const QByteArray& record : records)
+        out += Framed(record);
+    Unit unit;
+    if (!answers.empty()) {
+        if (!Send(out))
+            return "send failed";
+        out.clear();
+        for (;;) {
+            if (!NextUnit(unit))
+                return noClientRecord;
+            m_afterRecords.push_back(unit);
+            if (unit.kind == Unit::Record && isAnswered(unit.bytes))
+                break;
+        }
+        m_clientRecord = unit.bytes;
+        for (const QByteArray& record : answers)
+            out += Framed(record);
+    }
+    out += Command(kDo, kMarkerOption);
+    if (!Send(out))
+        return "send failed";
+    for (;;) {
+        if (!NextUnit(unit))
+            return "no answer to the marker";
+        m_afterRecords.push_back(unit);
+        if (unit.kind == Unit::Command && unit.option == kMarkerOption)
+            return "";
+    }
+}
