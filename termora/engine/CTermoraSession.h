@@ -30,6 +30,7 @@
 //   CTermoraSessionScroll.cpp      scroll-back
 //   CTermoraSessionCaret.cpp       the caret, the cursor and the point-to-cell geometry
 //   CTermoraSessionPaint3270.cpp   the 3270 Paint and EraseSelection slots, field tooltips
+//   CTermoraSessionPaint5250.cpp   the 5250 screen-service slots (paint, mouse, paste, text, HLLAPI)
 //
 // The session reaches the main frame and the view only through SessionFrame and SessionView, and
 // its document through the socket owner (a platform::CommandTarget that gets ID_SOCKET_EVENT and
@@ -439,6 +440,24 @@ protected:
     bool RunHostPcCommand(const QString& command, bool wait) override;
     void PrinterLog5250(const QString& line) override;
     void PrintData5250(const QByteArray& data) override;
+    // -- 5250 keyboard and fields: the KeyFunction, Character and SetCursor slots --
+    void KeyFunction5250(int functionId);
+    int TypeChar5250(char16_t character);
+    int SetCursor5250(int address, int update);
+    // -- end of 5250 keyboard and fields --
+    // -- 5250 screen services: paint, mouse, paste, text, WinHLLAPI, DBCS queries
+    //    (CTermoraSessionPaint5250.cpp) --
+    void Paint5250(ScreenRenderer& renderer);
+    int MouseAction5250(int functionId, int column, int row);
+    void EraseSelection5250();
+    void Paste5250(const QString& text);
+    int GetText5250(ScreenTextArea& area);
+    int GetTextAt5250(int position, int count, QString& text, QByteArray* attributes, int flags);
+    int HllapiFunction5250(int function, HllRequestArea* request);
+    int GetDbcsCellKind5250(int position);
+    QString GetStatusText5250(int position);
+    int IsFieldAttribute5250(int position);
+    // -- end of 5250 screen services --
 public:
     const Tn5250Family& Tn5250() const { return m_tn5250; }
 protected:

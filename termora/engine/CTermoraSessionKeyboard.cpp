@@ -239,6 +239,8 @@ bool CTermoraSession::KeyboardLocked() const
     if (m_currentFamily == kFamily3278 || m_currentFamily == kFamily3279
         || m_currentFamily == kFamily3287)
         return m_tn3270.State().lockReason != KeyboardLockReason::NotLocked;
+    if (m_currentFamily == kFamily5250 || m_currentFamily == kFamily5250Printer)
+        return m_tn5250.KeyboardLocked();
     // A character session's host locks the keyboard with KAM.
     if (m_personality.HostData == &CTermoraSession::HostDataCharacter)
         return m_vt.State().keyboardLocked;

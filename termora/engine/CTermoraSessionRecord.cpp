@@ -1,6 +1,6 @@
 // The record-mode families (3270 and 5250) in the session: their tables, the forwarders to the
 // family objects (tn3270/Tn3270Family, tn5250/Tn5250Family) and the services only the record
-// families use. The 5250 keyboard and painting slots are still empty.
+// families use.
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/CTermoraCodePage.h"
@@ -44,7 +44,19 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
     .Install = &CTermoraSession::InstallRecordFamily5250,
     .Remove = &CTermoraSession::Remove5250,
     .HostData = &CTermoraSession::Process5250Record,
-    .SetCursor = &CTermoraSession::SetCursorAddress,
+    .Paint = &CTermoraSession::Paint5250, // screen services
+    .KeyFunction = &CTermoraSession::KeyFunction5250,
+    .Character = &CTermoraSession::TypeChar5250,
+    .MouseAction = &CTermoraSession::MouseAction5250,     // screen services
+    .EraseSelection = &CTermoraSession::EraseSelection5250, // screen services
+    .PasteText = &CTermoraSession::Paste5250,             // screen services
+    .GetText = &CTermoraSession::GetText5250,             // screen services
+    .GetTextAt = &CTermoraSession::GetTextAt5250,         // screen services
+    .SetCursor = &CTermoraSession::SetCursor5250,
+    .HllapiFunction = &CTermoraSession::HllapiFunction5250, // screen services
+    .DbcsCellKind = &CTermoraSession::GetDbcsCellKind5250,  // screen services
+    .StatusText = &CTermoraSession::GetStatusText5250,      // screen services
+    .IsFieldAttribute = &CTermoraSession::IsFieldAttribute5250, // screen services
 };
 
 // ---- 3270 ----
@@ -140,6 +152,25 @@ int CTermoraSession::Process5250Record(int length, const std::uint8_t* bytes)
 {
     return m_tn5250.ProcessRecord(length, bytes);
 }
+
+// -- 5250 keyboard and fields --
+
+void CTermoraSession::KeyFunction5250(int functionId)
+{
+    m_tn5250.KeyFunction(functionId);
+}
+
+int CTermoraSession::TypeChar5250(char16_t character)
+{
+    return m_tn5250.TypeChar(character);
+}
+
+int CTermoraSession::SetCursor5250(int address, int update)
+{
+    return m_tn5250.SetCursor(address, update != 0);
+}
+
+// -- end of 5250 keyboard and fields --
 
 std::span<const std::uint8_t> CTermoraSession::QueryResponse5250() const
 {

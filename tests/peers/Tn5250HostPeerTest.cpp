@@ -233,6 +233,50 @@ TEST_F(Tn5250HostPeerTest, ReadImmediateIsAnsweredAndTheNextScreenShown)
     }
 }
 
+// The sign-on exchange typed at the keyboard: the user name into the monocase user field, Tab to
+// the password field, the password, Enter; the host gets the Read MDT answer with AID 0xF1, the
+// cursor and both fields behind SBA, then sends the next screen.
+TEST_F(Tn5250HostPeerTest, TypedSignOnIsSentWithEnterAsTheReadMdtAnswer)
+{
+    Tn5250Host host({Bytes({3}) + "DEVNAME", {SignOnScreen(QByteArray())}, {MenuScreen()}});
+    ASSERT_NE(host.port(), 0u);
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    session = bed.MakeSession();
+    session->capture = false;
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            return (session->Tn5250().State().readPending && !session->Tn5250().KeyboardLocked())
+                   || session->IsMarkedForClosing();
+        },
+        kWaitMs))
+        << host.failure() << " / " << session->StatusMessage().toStdString();
+    ASSERT_EQ(session->CursorAddress(), 5 * 80 + 52);
+
+    for (const char16_t c : u"qpgmr")
+        if (c)
+            session->TypeCharacter(c);
+    session->ExecuteKeyFunction(Tn5250Family::KeyTab);
+    ASSERT_EQ(session->CursorAddress(), 6 * 80 + 52);
+    for (const char16_t c : u"secret1")
+        if (c)
+            session->TypeCharacter(c);
+    session->ExecuteKeyFunction(Tn5250Family::KeyEnter);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() || session->IsMarkedForClosing(); }, kWaitMs))
+        << host.failure();
+    ASSERT_STREQ(host.failure(), "");
+
+    // Header (operation code 3 repeated), cursor row 7 column 60, AID Enter, the user field
+    // upper-cased by monocase, the password field as typed; trailing nulls left out.
+    EXPECT_EQ(Hex(host.clientRecord()),
+              "00 1f 12 a0 00 00 04 00 00 03 07 3c f1 11 06 35 d8 d7 c7 d4 d9 "
+              "11 07 35 a2 85 83 99 85 a3 f1");
+    EXPECT_EQ(ClientRecords(host).size(), 1u);
+    EXPECT_EQ(Hex(CellBytes(1, 2, 9)), Hex(Ebcdic("MAIN MENU")));
+    EXPECT_FALSE(session->IsMarkedForClosing());
+}
+
 // Each malformed record gets one negative response (ERR flag, the code, the operation code of
 // the last record received); the session stays connected and takes the next good record.
 TEST_F(Tn5250HostPeerTest, MalformedRecordsGetTheirNegativeResponses)

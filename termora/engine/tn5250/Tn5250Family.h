@@ -21,7 +21,9 @@
 #include <QString>
 #include <cstdint>
 
+class ScreenRenderer;
 class SessionServices;
+struct HllRequestArea;
 
 class Tn5250Family
 {
@@ -71,6 +73,86 @@ public:
     // The texts of the printer start-up response codes.
     static QString StartupResponseText(int code);
 
+    // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp) ----
+    // Key function ids: 33000 to 33029 have a row in the key state table; the others use the row
+    // of the key they resemble.
+    enum KeyId5250 {
+        KeyAttn = 33000, KeyBackspace, KeyBacktab, KeyClear, KeyCursorDown, KeyCursorLeft,
+        KeyCursorRight, KeyCursorUp, KeyCharacter, KeyDelete, KeyDup, KeyFieldEnd, KeyEnter,
+        KeyEraseEof, KeyEraseInput, KeyFieldExit, KeyFieldMark, KeyFieldMinus, KeyFieldPlus,
+        KeyFunctionKeys, KeyHelp, KeyHome, KeyInsert, KeyNewline, KeyRollUp, KeyRollDown,
+        KeyErrorReset, KeySystemRequest, KeyTab, KeyRecordBackspace, KeyCentSign,
+        KeyF1 = 33031, KeyF24 = 33054, KeyPA1 = 33055, KeyPA2, KeyPA3,
+        KeyInsertOn = 33067, KeyPrint = 33068,
+        KeyCursorTo = 50000, // CursorTo: the id minus this is the address
+    };
+    // The KeyFunction slot: the attention keys at once, the others now or into the type-ahead ring.
+    void KeyFunction(int functionId);
+    // One key function: 1 used, 0 not a 5250 key.
+    int DispatchKey(int functionId);
+    // The Character slot: 1 taken (or parked in the type-ahead ring), 0 refused.
+    int TypeChar(char16_t character);
+    // The SetCursor slot: 0 when the field the cursor leaves refuses (mandatory fill, self-check).
+    int SetCursor(int address, bool updateDisplay);
+    // An AID key: the keyboard locks, insert mode ends, the AID answers or waits for a read.
+    void SendAidKey(std::uint8_t aid);
+    // Shows an operator error (with KeyboardOptions 0x008 the keyboard locks until Error Reset).
+    void OperatorError(std::uint16_t code);
+    // The table index of the non-bypass field whose data cells cover the address, or -1.
+    int FieldAt(int address) const;
+    // The self-check digit of a field with a self-check FCW is right (fields without pass).
+    // A failing check puts the cursor on the check digit and shows operator error 0x0015.
+    bool SelfCheckPasses(const FieldEntry5250& field);
+
+    // ==== Screen services: paint, text, paste, WinHLLAPI ====
+    // (Tn5250FamilyPaint.cpp, Tn5250FamilyText.cpp, Tn5250FamilyPaste.cpp, Tn5250FamilyHllapi.cpp)
+
+    // The drawing byte of an attribute 0x20 to 0x3F from the colour or monochrome table: low 4
+    // bits the colour pair (0x0F non-display), 0x10 column separators, 0x20 blink, 0x40
+    // underline, 0x80 reverse. 0 for any other byte.
+    static std::uint8_t AttributeLook(std::uint8_t attribute, bool monochrome);
+    // Every cell through the renderer; with attribute characters shown, a field tip per attribute.
+    void Paint(ScreenRenderer& renderer);
+    // The field description of the attribute cell at the address; empty when it is none.
+    QString FieldInfoText(int address) const;
+    // The selection's cells in non-bypass fields become blanks and their fields get MDT.
+    void EraseSelection();
+    // Mouse functions on a cell: cursor moves, hotspots, selections, else a key function.
+    int MouseAction(int functionId, int column, int row);
+    // Types text at the cursor in the edit options' paste mode.
+    void Paste(const QString& text);
+
+    bool IsFieldAttribute(int address) const;
+    // The table index of the field whose own cells hold the address; -1 when none.
+    int FieldIndexAt(int address) const;
+
+    // Text flags of GetTextAt and GetText.
+    enum TextFlag : int {
+        TextStopAtAttribute = 0x1,
+        TextAttributeAsTab = 0x2,
+        TextCompressBlanks = 0x4,
+        TextShowNonDisplay = 0x20000,
+        TextColourBytes = 0x400000,
+        TextNonDisplayNulls = 0x4000000,
+        TextAttributeBytes = 0x8000000,
+    };
+    // The text of at most `count` cells from the address, appended; the characters appended.
+    // `currentAttribute` (in and out) is the attribute in force; 0 looks it up backwards.
+    int GetTextAt(int address, int count, QString& text, int& currentAttribute, int flags) const;
+    // The rectangle's rows (clipped to the screen), each followed by CR LF when asked; a non-null
+    // status text follows as 80 characters. The characters appended.
+    int GetText(int left, int top, int width, int height, QString& text, int flags, bool lineEnds,
+                const QString* statusText) const;
+    // With a double-byte code page: -1 shift-out, -2 shift-in, 1 / 2 the halves of a double-byte
+    // character, else 0.
+    int DbcsCellKind(int address) const;
+    QString StatusText(int address) const;
+    // WinHLLAPI 14, 15, 31, 32, 33; the WinHLLAPI return code.
+    int HllapiFunction(int function, HllRequestArea& request);
+    // The WinHLLAPI description byte of the field holding the address.
+    std::uint8_t FieldDescriptionByte(int address) const;
+    // ==== end of screen services ====
+
 private:
     // ---- Record dispatch and commands (Tn5250Family.cpp) ----
     void ProcessPrinterRecord(int length, const std::uint8_t* record);
@@ -109,6 +191,41 @@ private:
     void PrintData(int length, const std::uint8_t* record);
 
     int CellCount() const;
+
+    // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp) ----
+    // The key state table's verdict for the row of `id`: true when the key may work; otherwise
+    // the alert sounded or the operator error is shown.
+    bool KeyAllowed(int id);
+    int TypeInField(char16_t character);
+    void FieldExitKey(int functionId);
+    bool FieldChecksBeforeAid();
+    bool LeaveChecks(const FieldEntry5250& field);
+    void RightAdjust(const FieldEntry5250& field);
+    void EnterKey();
+    void HelpKey();
+    void ErrorResetKey();
+    void SystemRequestKey();
+    void SendSystemRequestLine();
+    void RestoreErrorRow();
+    void SaveErrorRow();
+    void AttentionKey();
+    void Tab();
+    void Backtab();
+    void Home(bool recordBackspace);
+    void DeleteAtCursor();
+    // The index of the nn-th field (from 1, middle and last continued segments not counted), or -1.
+    int NumberedField(int number, bool countSegments) const;
+    std::uint8_t Cell(int address) const;
+    void SetCell(int address, std::uint8_t byte);
+    void SetModified(FieldEntry5250& field);
+    // Set when the cursor reached the end of a field-exit-required field; a character typed since.
+    bool m_fieldExitFlag = false;
+    bool m_typedInField = false;
+    // Screen services' helpers.
+    int AttributeBefore(int address) const;
+    void SetFieldModified(int index);
+    bool PasteTypeCharacter(char16_t character);
+    void PasteFieldExit();
 
     SessionServices& m_session;
     Tn5250State m_state;

@@ -1,0 +1,167 @@
+// The WinHLLAPI functions the 5250 family answers itself: field description bytes, field
+// positions and lengths, and copying strings into input fields. Request data is outside input:
+// every position and length is checked against the screen and the data string.
+#include "termora/engine/tn5250/Tn5250Family.h"
+
+#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/ScreenCell.h"
+#include "termora/engine/SessionServices.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kQueryFieldAttribute = 14;
+constexpr int kCopyStringToPresentationSpace = 15;
+constexpr int kFindFieldPosition = 31;
+constexpr int kFindFieldLength = 32;
+constexpr int kCopyStringToField = 33;
+
+constexpr int kOk = 0;
+constexpr int kProtectedTarget = 5;
+constexpr int kTruncated = 6;
+constexpr int kBadPosition = 7;
+constexpr int kNotSupported = 10;
+constexpr int kNoAttribute = 24;
+constexpr int kZeroLength = 28;
+
+bool IsAttributeByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
+} // namespace
+
+std::uint8_t Tn5250Family::FieldDescriptionByte(int address) const
+{
+    std::uint8_t description = 0xC0;
+    const int index = FieldIndexAt(address);
+    const FieldEntry5250* field =
+        index >= 0 ? &m_state.table.fields[std::size_t(index)] : nullptr;
+    if (!field || field->Bypass())
+        description |= 0x20;
+    if (field) {
+        description |= std::uint8_t((field->ffw[0] & 0x07) << 1);
+        if (field->Modified())
+            description |= 0x01;
+    }
+    if (m_session.TerminalOptions() & termopt::Monochrome) {
+        const int attribute = AttributeBefore(address);
+        if (attribute >= 0 && (m_session.ScreenCells()[std::size_t(attribute)].character & 0x02))
+            description |= 0x01;
+    }
+    return description;
+}
+
+int Tn5250Family::HllapiFunction(int function, HllRequestArea& request)
+{
+    switch (function) {
+    case kQueryFieldAttribute:
+    case kCopyStringToPresentationSpace:
+    case kFindFieldPosition:
+    case kFindFieldLength:
+    case kCopyStringToField:
+        break;
+    default:
+        return kNotSupported;
+    }
+    const int size = CellCount();
+    if (request.position == 0 || request.position > size)
+        return kBadPosition;
+    const int address = request.position - 1;
+    auto cells = m_session.ScreenCells();
+    auto& fields = m_state.table.fields;
+    const int dataLength = std::min(int(request.length), int(request.data.size()));
+
+    // The field that starts at an attribute: its data cells and whether it takes input.
+    struct Span
+    {
+        int first = -1;
+        int length = 0;
+        bool input = false;
+    };
+    auto spanAt = [&](int attribute) {
+        Span span;
+        span.first = attribute + 1;
+        const int index = FieldIndexAt(attribute + 1);
+        if (index >= 0 && !fields[std::size_t(index)].Bypass()
+            && fields[std::size_t(index)].first == attribute + 1) {
+            span.input = true;
+            span.length = fields[std::size_t(index)].length;
+        } else {
+            while (span.first + span.length < size
+                   && !IsAttributeByte(cells[std::size_t(span.first + span.length)].character))
+                ++span.length;
+        }
+        return span;
+    };
+
+    switch (function) {
+    case kQueryFieldAttribute:
+        if (AttributeBefore(address) < 0 && FieldIndexAt(address) < 0)
+            return kNoAttribute;
+        request.length = FieldDescriptionByte(address);
+        return kOk;
+
+    case kFindFieldPosition:
+    case kFindFieldLength: {
+        const char first = request.data.size() > 0 ? request.data.at(0) : ' ';
+        const char second = request.data.size() > 1 ? request.data.at(1) : ' ';
+        if (second != ' ' && second != 'P' && second != 'U')
+            return kNoAttribute;
+        auto matches = [&](int at) {
+            return second == ' ' || (second == 'U') == spanAt(at).input;
+        };
+        const int here = AttributeBefore(address);
+        int found = -1;
+        if (first == 'T' || first == ' ') {
+            found = here;
+        } else if (first == 'N') {
+            for (int at = address + 1; at < size && found < 0; ++at)
+                if (IsAttributeByte(cells[std::size_t(at)].character) && matches(at))
+                    found = at;
+        } else if (first == 'P') {
+            for (int at = here - 1; at >= 0 && found < 0; --at)
+                if (IsAttributeByte(cells[std::size_t(at)].character) && matches(at))
+                    found = at;
+        }
+        if (found < 0)
+            return kNoAttribute;
+        const Span span = spanAt(found);
+        if (span.length == 0)
+            return kZeroLength;
+        request.length =
+            std::uint16_t(function == kFindFieldPosition ? span.first + 1 : span.length);
+        return kOk;
+    }
+
+    case kCopyStringToPresentationSpace:
+    case kCopyStringToField: {
+        int index = FieldIndexAt(address);
+        if (index < 0 || fields[std::size_t(index)].Bypass())
+            return kProtectedTarget;
+        int at = function == kCopyStringToField ? fields[std::size_t(index)].first : address;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(request.data.constData());
+        int used = 0;
+        while (used < dataLength && index >= 0) {
+            const FieldEntry5250& field = fields[std::size_t(index)];
+            cells[std::size_t(at)].character = m_session.TextToHost(data[used]);
+            ++used;
+            SetFieldModified(index);
+            if (at < field.last) {
+                ++at;
+                continue;
+            }
+            // The next segment of a continued field.
+            const bool more = field.continued == 0x8601 || field.continued == 0x8603;
+            index = more && index + 1 < int(fields.size()) ? index + 1 : -1;
+            if (index >= 0)
+                at = fields[std::size_t(index)].first;
+        }
+        m_session.MarkScreenChanged();
+        m_session.ScreenChanged(m_session.CursorAddress(), false);
+        const int requested = request.length;
+        request.length = std::uint16_t(used);
+        return used < requested ? kTruncated : kOk;
+    }
+    }
+    return kNotSupported;
+}

@@ -1,0 +1,345 @@
+// The 5250 family's painting: the cells drawn through the screen renderer with the attribute
+// colour tables, the field tooltips of attribute cells, the erasing of a selection and the mouse.
+#include "termora/engine/tn5250/Tn5250Family.h"
+
+#include "platform/MessageBox.h"
+#include "termora/engine/ScreenCell.h"
+#include "termora/engine/SessionServices.h"
+#include "termora/engine/screen/DrawFlags.h"
+#include "termora/engine/screen/ScreenRenderer.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <QRect>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Drawing bytes of the attributes 0x20 to 0x3F.
+constexpr std::array<std::uint8_t, 32> kColourLook = {
+    0x04, 0x84, 0x09, 0x89, 0x44, 0xC4, 0x49, 0x0F, 0x03, 0x83, 0x23, 0xA3, 0x43, 0xC3, 0x63, 0x0F,
+    0x18, 0x98, 0x17, 0x97, 0x58, 0xD8, 0x57, 0x0F, 0x06, 0x86, 0x05, 0x85, 0x46, 0xC6, 0x45, 0x0F};
+constexpr std::array<std::uint8_t, 32> kMonochromeLook = {
+    0x04, 0x84, 0x09, 0x89, 0x44, 0xC4, 0x49, 0x0F, 0x24, 0xA4, 0x29, 0xA9, 0x64, 0xE4, 0x69, 0x0F,
+    0x14, 0x94, 0x19, 0x99, 0x54, 0xD4, 0x59, 0x0F, 0x34, 0xB4, 0x39, 0xB9, 0x74, 0xF4, 0x79, 0x0F};
+
+constexpr std::uint8_t kLookNonDisplay = 0x0F;
+constexpr std::uint8_t kLookColumnSeparators = 0x10;
+constexpr std::uint8_t kLookBlink = 0x20;
+constexpr std::uint8_t kLookUnderline = 0x40;
+constexpr std::uint8_t kLookReverse = 0x80;
+
+constexpr std::uint8_t kDup = 0x1C;
+constexpr std::uint8_t kFieldMark = 0x1E;
+constexpr std::uint8_t kShiftOut = 0x0E;
+constexpr std::uint8_t kShiftIn = 0x0F;
+constexpr std::uint8_t kBlank = 0x40;
+constexpr std::uint8_t kAlarm = 0x04;
+
+// Mouse function ids.
+constexpr int kCursorSelect = 33062;
+constexpr int kCursorMove = 33063;
+constexpr int kHotspot = 33306;
+constexpr int kEditSelectWord = 33308;
+constexpr int kEditSelectField = 33311;
+constexpr int kEditSelectEof = 33312;
+constexpr int kCursorTo = 50000;
+constexpr int kEnter = 33012;
+
+bool IsAttributeByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
+const char* const kFieldTypes[8] = {"alpha shift", " alpha only", "numeric shift", "numeric only",
+                                    "Katakana",    "digits only", "I/O",           "signed numeric"};
+const char* const kColourNames[7] = {"red", "green", "blue", "pink", "yellow", "turquoise", "white"};
+
+} // namespace
+
+std::uint8_t Tn5250Family::AttributeLook(std::uint8_t attribute, bool monochrome)
+{
+    if (!IsAttributeByte(attribute))
+        return 0;
+    return (monochrome ? kMonochromeLook : kColourLook)[std::size_t(attribute - 0x20)];
+}
+
+void Tn5250Family::Paint(ScreenRenderer& renderer)
+{
+    renderer.ClearBlinkingPresent();
+    const int columns = std::max(m_session.Columns(), 1);
+    const int size = CellCount();
+    auto cells = m_session.ScreenCells();
+    const std::uint32_t displayOptions = m_session.DisplayOptions();
+    const bool showAttributes = displayOptions & dispopt::ShowAttributes;
+    const bool blinkAsReverse = displayOptions & dispopt::BlinkAsReverse;
+    const bool monochrome = m_session.TerminalOptions() & termopt::Monochrome;
+    const bool blinkPass = renderer.InBlinkPass();
+    const bool tips = !renderer.IsPrinting() && !blinkPass;
+    if (tips)
+        m_session.ClearFieldTips();
+    const bool doubleByteMode = m_session.DoubleByteMode();
+    const int cellWidth = renderer.GetSettings().cellWidth;
+    const int cellHeight = renderer.GetSettings().cellHeight;
+    const ColourPair defaults = renderer.Colour(0);
+
+    // The look in force: from the nearest attribute before the first cell.
+    std::uint8_t look = 0;
+    if (size > 0) {
+        const int before = AttributeBefore(0);
+        look = before >= 0 ? AttributeLook(cells[std::size_t(before)].character, monochrome) : 0x04;
+    }
+    bool shiftedOut = false;
+    for (int address = 0; address < size;) {
+        const int row = address / columns;
+        const int column = address % columns;
+        const std::uint8_t code = cells[std::size_t(address)].character;
+        if (IsAttributeByte(code)) {
+            look = AttributeLook(code, monochrome);
+            shiftedOut = false;
+            if (!blinkPass) {
+                char16_t character = u' ';
+                if (showAttributes) {
+                    character = u'@';
+                    if (tips)
+                        m_session.AddFieldTip(address,
+                                              QRect(column * cellWidth, row * cellHeight,
+                                                    cellWidth, cellHeight),
+                                              FieldInfoText(address));
+                }
+                renderer.DrawCellRun(column, row, character, defaults.foreground,
+                                     defaults.background, drawflag::FieldAttribute);
+            }
+            ++address;
+            continue;
+        }
+
+        const bool nonDisplay = (look & 0x0F) == kLookNonDisplay;
+        std::uint16_t flags = 0;
+        QRgb foreground = defaults.foreground;
+        QRgb background = defaults.background;
+        if (nonDisplay) {
+            flags |= drawflag::NonDisplay;
+        } else {
+            const ColourPair& pair = renderer.Colour(look & 0x0F);
+            foreground = pair.foreground;
+            background = pair.background;
+            if (look & kLookColumnSeparators)
+                flags |= drawflag::ColumnSeparator;
+            if (look & kLookUnderline)
+                flags |= drawflag::Underscore;
+            if (look & kLookReverse)
+                flags |= drawflag::Reverse;
+            if (look & kLookBlink) {
+                if (blinkAsReverse) {
+                    flags ^= drawflag::Reverse;
+                } else {
+                    flags |= drawflag::Blink;
+                    renderer.NoteBlinkingPresent();
+                }
+            }
+        }
+
+        char16_t character = u' ';
+        int width = 1;
+        if (code == kShiftOut || code == kShiftIn) {
+            if (doubleByteMode)
+                shiftedOut = code == kShiftOut;
+            if (showAttributes && !nonDisplay)
+                character = code == kShiftOut ? u'<' : u'>';
+        } else if (nonDisplay || code == 0) {
+        } else if (code == kDup || code == kFieldMark) {
+            character = code == kDup ? u'*' : u';';
+            flags |= drawflag::TopMark;
+        } else if (doubleByteMode && shiftedOut && column + 1 < columns && address + 1 < size
+                   && !IsAttributeByte(cells[std::size_t(address + 1)].character)) {
+            character = m_session.FromHost(
+                std::uint16_t(code << 8 | cells[std::size_t(address + 1)].character));
+            flags |= drawflag::DoubleByte;
+            width = 2;
+        } else if (code >= 0x40) {
+            character = m_session.FromHost(code);
+            if (character < 0x20)
+                character = u' ';
+        }
+
+        if (!blinkPass || ((flags & drawflag::Blink) && !nonDisplay))
+            renderer.DrawCellRun(column, row, character, foreground, background, flags);
+        address += width;
+    }
+
+    renderer.FlushTextRun();
+    if (m_state.lastCc2 & kAlarm) {
+        m_state.lastCc2 &= std::uint8_t(~kAlarm);
+        m_session.Alert(0);
+    }
+}
+
+QString Tn5250Family::FieldInfoText(int address) const
+{
+    const int size = CellCount();
+    if (address < 0 || address >= size)
+        return QString();
+    auto cells = m_session.ScreenCells();
+    const std::uint8_t attribute = cells[std::size_t(address)].character;
+    if (!IsAttributeByte(attribute))
+        return QString();
+    const int columns = std::max(m_session.Columns(), 1);
+    const int row = address / columns + 1;
+    const int column = address % columns + 1;
+
+    // The non-bypass field covering the cell after the attribute, and its number (middle and
+    // last segments of continued fields are not counted).
+    const auto& fields = m_state.table.fields;
+    int number = 0;
+    const FieldEntry5250* field = nullptr;
+    for (const FieldEntry5250& entry : fields) {
+        if (entry.continued != 0x8603 && entry.continued != 0x8602)
+            ++number;
+        if (!entry.Bypass() && address + 1 >= entry.first && address + 1 <= entry.last) {
+            field = &entry;
+            break;
+        }
+    }
+
+    QString text;
+    if (!field) {
+        text = QStringLiteral("%1, %2, protected").arg(row).arg(column);
+    } else {
+        text = QStringLiteral("%1, %2, (%3) unprotected").arg(row).arg(column).arg(number);
+        if (field->Modified())
+            text += QStringLiteral(", MDT on");
+        if (field->ffw[0] & 0x10)
+            text += QStringLiteral(", DUP/FM enabled");
+        text += QStringLiteral(", ") + QLatin1String(kFieldTypes[field->ffw[0] & 0x07]);
+        if (field->ffw[1] & 0x80)
+            text += QStringLiteral(", auto enter");
+        if (field->ffw[1] & 0x40)
+            text += QStringLiteral(", field exit required");
+        if (field->ffw[1] & 0x20)
+            text += QStringLiteral(", monocase");
+        if (field->ffw[1] & 0x08)
+            text += QStringLiteral(", mandatory enter");
+        switch (field->ffw[1] & 0x07) {
+        case 5: text += QStringLiteral(", right adjust zero fill"); break;
+        case 6: text += QStringLiteral(", right adjust blank fill"); break;
+        case 7: text += QStringLiteral(", mandatory fill"); break;
+        default: break;
+        }
+        if (field->forwardEdge)
+            text += QStringLiteral(", forward edge trigger");
+        if (field->cursorProgression)
+            text += QStringLiteral(", cursor progression(%1)").arg(field->cursorProgression & 0xFF);
+        if (field->resequencing)
+            text += QStringLiteral(", resequencing");
+        if (field->magneticStripe)
+            text += QStringLiteral(", mag stripe");
+        if (field->lightPen)
+            text += QStringLiteral(", sel pen");
+        if (field->transparency)
+            text += QStringLiteral(", transparent");
+        if (field->highlightedEntry)
+            text += QStringLiteral(", highlighted");
+        if (field->selfCheck)
+            text += QStringLiteral(", self-check");
+        if (field->continued)
+            text += QStringLiteral(", continued entry");
+        if (field->wordWrap)
+            text += QStringLiteral(", word wrap entry");
+    }
+
+    const std::uint8_t look =
+        AttributeLook(attribute, m_session.TerminalOptions() & termopt::Monochrome);
+    if (look & kLookReverse)
+        text += QStringLiteral(", reverse");
+    if (look & kLookUnderline)
+        text += QStringLiteral(", underscore");
+    if (look & kLookBlink)
+        text += QStringLiteral(", blink");
+    if (look & kLookColumnSeparators)
+        text += QStringLiteral(", column separators");
+    const int colour = look & 0x0F;
+    if (look == kLookNonDisplay)
+        text += QStringLiteral(", non-display");
+    else if (colour >= 3 && colour <= 9)
+        text += QStringLiteral(", ") + QLatin1String(kColourNames[colour - 3]);
+    return text;
+}
+
+void Tn5250Family::EraseSelection()
+{
+    const QRect selection = m_session.SelectionRect();
+    const int rows = m_session.Rows();
+    const int columns = m_session.Columns();
+    const int size = CellCount();
+    if (selection.isEmpty() || size <= 0)
+        return;
+    const int left = std::max(selection.x(), 0);
+    const int right = std::min(selection.x() + selection.width(), columns);
+    const int top = std::max(selection.y(), 0);
+    const int bottom = std::min(selection.y() + selection.height(), rows);
+    if (left >= right || top >= bottom)
+        return;
+
+    auto cells = m_session.ScreenCells();
+    m_session.SaveScreenHistory();
+    for (int row = top; row < bottom; ++row) {
+        for (int column = left; column < right; ++column) {
+            const int address = row * columns + column;
+            if (address >= size)
+                break;
+            const int index = FieldIndexAt(address);
+            if (index < 0 || m_state.table.fields[std::size_t(index)].Bypass())
+                continue;
+            cells[std::size_t(address)].character = kBlank;
+            SetFieldModified(index);
+        }
+    }
+    m_session.MarkScreenChanged();
+    m_session.ScreenChanged(m_session.CursorAddress(), false);
+}
+
+int Tn5250Family::MouseAction(int functionId, int column, int row)
+{
+    const int columns = m_session.Columns();
+    const int address = row * columns + column;
+    switch (functionId) {
+    case kCursorSelect:
+        m_session.RunKeyFunction(kCursorTo + address);
+        m_session.RunKeyFunction(kCursorSelect);
+        break;
+    case kCursorMove:
+        m_session.RunKeyFunction(kCursorTo + address);
+        break;
+    case kHotspot:
+        if (!m_session.OpenHotspot(column, row)) {
+            m_session.RunKeyFunction(kCursorTo + address);
+            m_session.RunKeyFunction(kEnter);
+        }
+        break;
+    case kEditSelectWord:
+        m_session.SelectWordAt(column, row);
+        break;
+    case kEditSelectField:
+    case kEditSelectEof: {
+        const int index = FieldIndexAt(address);
+        if (index < 0) {
+            m_session.Alert(platform::MB_ICONEXCLAMATION);
+            break;
+        }
+        const FieldEntry5250& field = m_state.table.fields[std::size_t(index)];
+        const int from = functionId == kEditSelectEof ? address : field.first;
+        // The field's cells on the clicked row.
+        const int rowStart = row * columns;
+        const int left = std::max(from, rowStart) - rowStart;
+        const int right = std::min<int>(field.last, rowStart + columns - 1) - rowStart;
+        if (right < left) {
+            m_session.Alert(platform::MB_ICONEXCLAMATION);
+            break;
+        }
+        m_session.SelectCells(QRect(left, row, right - left + 1, 1));
+        break;
+    }
+    default:
+        m_session.RunKeyFunction(functionId);
+        break;
+    }
+    return 1;
+}
