@@ -2,7 +2,7 @@
 // recorder of the session: cursor movement and tabs, erasing and editing, scrolling and margins,
 // modes, renditions and colours, character sets, replies to the host byte for byte, printing,
 // user-defined keys, host strings (titles and commands) and the full reset.
-#include "termora/engine/vt/VtFamily.h"
+#include "termora/engine/vt/tests/VtFixture.h"
 
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
@@ -15,9 +15,7 @@
 
 namespace {
 
-using testsupport::SessionServicesRecorder;
-
-class VtCommands : public ::testing::Test
+class VtCommands : public VtFixture
 {
 protected:
     void SetUp() override
@@ -26,32 +24,6 @@ protected:
         Install(int(kFamilyVt220));
     }
 
-    void Install(int family)
-    {
-        vt.Install(family);
-        session.TakeLog();
-    }
-    void Host(const QByteArray& bytes)
-    {
-        vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-    }
-    // The row's text without trailing blanks.
-    QString Row(int row) const
-    {
-        QString text = vt.RowText(row);
-        while (text.endsWith(u' '))
-            text.chop(1);
-        return text;
-    }
-    // The lines of the log that match the prefix, since the last call.
-    QStringList Logged(const QString& prefix)
-    {
-        QStringList lines;
-        for (const QString& line : session.TakeLog())
-            if (line.startsWith(prefix))
-                lines.append(line);
-        return lines;
-    }
     // What went to the host, one entry per send, as the log writes it.
     QStringList Sent() { return Logged(QStringLiteral("send ")); }
     static QString Send(const QByteArray& bytes)
@@ -64,9 +36,6 @@ protected:
     }
     // Four lines of text on rows 0-3 and the cursor home.
     void FourLines() { Host("a\r\nb\r\nc\r\nd\x1b[H"); }
-
-    SessionServicesRecorder session;
-    VtFamily vt {session};
 };
 
 // ---- Replies ----

@@ -1,49 +1,11 @@
 // Edges of the character families' data stream: the scroll region across a resize, host strings
 // in multibyte code pages, numbered OSC strings without a text, and a double-byte character on a
 // screen too narrow for it.
-#include "termora/engine/vt/VtFamily.h"
-
-#include "testsupport/SessionServicesRecorder.h"
-
-#include <gtest/gtest.h>
-
-#include <QStringList>
+#include "termora/engine/vt/tests/VtFixture.h"
 
 namespace {
 
-using testsupport::SessionServicesRecorder;
-
-class VtDataStreamEdge : public ::testing::Test
-{
-protected:
-    void Install(int family)
-    {
-        vt.Install(family);
-        session.TakeLog();
-    }
-    void Host(const QByteArray& bytes)
-    {
-        vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-    }
-    QString Row(int row) const
-    {
-        QString text = vt.RowText(row);
-        while (text.endsWith(u' '))
-            text.chop(1);
-        return text;
-    }
-    QStringList Logged(const QString& prefix)
-    {
-        QStringList lines;
-        for (const QString& line : session.TakeLog())
-            if (line.startsWith(prefix))
-                lines.append(line);
-        return lines;
-    }
-
-    SessionServicesRecorder session;
-    VtFamily vt {session};
-};
+using VtDataStreamEdge = VtFixture;
 
 TEST_F(VtDataStreamEdge, ATallerScreenScrollsAllItsRowsUnlessTheHostSetARegion)
 {
@@ -113,7 +75,7 @@ TEST_F(VtDataStreamEdge, NumberedOscStringsWithoutTextAreNoCommands)
 
 TEST(VtNarrowScreen, ADoubleByteCharacterNeverReachesPastItsRow)
 {
-    SessionServicesRecorder session(3, 1);
+    testsupport::SessionServicesRecorder session(3, 1);
     session.ansiCodePage = 65001;
     VtFamily vt {session};
     vt.Install(259);
