@@ -3,6 +3,7 @@
 // position and length is checked against the screen and the data string.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
+#include "termora/engine/HllCodes.h"
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
@@ -12,21 +13,7 @@
 
 namespace {
 
-// WinHLLAPI function numbers.
-constexpr int kQueryFieldAttribute = 14;
-constexpr int kCopyStringToPresentationSpace = 15;
-constexpr int kFindFieldPosition = 31;
-constexpr int kFindFieldLength = 32;
-constexpr int kCopyStringToField = 33;
-
-// WinHLLAPI return codes.
-constexpr int kOk = 0;
-constexpr int kProtectedTarget = 5;
-constexpr int kTruncated = 6;
-constexpr int kBadPosition = 7;
-constexpr int kNotSupported = 10;
-constexpr int kUnformatted = 24;
-constexpr int kNoCharacterPosition = 28;
+using namespace hll;
 
 // The session-parameter flag of data strings that carry an attribute byte before each character.
 constexpr std::uint32_t kExtendedAttributeBytes = 0x400000;

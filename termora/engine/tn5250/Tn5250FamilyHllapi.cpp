@@ -3,6 +3,7 @@
 // every position and length is checked against the screen and the data string.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
+#include "termora/engine/HllCodes.h"
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
@@ -12,19 +13,7 @@
 
 namespace {
 
-constexpr int kQueryFieldAttribute = 14;
-constexpr int kCopyStringToPresentationSpace = 15;
-constexpr int kFindFieldPosition = 31;
-constexpr int kFindFieldLength = 32;
-constexpr int kCopyStringToField = 33;
-
-constexpr int kOk = 0;
-constexpr int kProtectedTarget = 5;
-constexpr int kTruncated = 6;
-constexpr int kBadPosition = 7;
-constexpr int kNotSupported = 10;
-constexpr int kNoAttribute = 24;
-constexpr int kZeroLength = 28;
+using namespace hll;
 
 bool IsAttributeByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 
@@ -97,7 +86,7 @@ int Tn5250Family::HllapiFunction(int function, HllRequestArea& request)
     switch (function) {
     case kQueryFieldAttribute:
         if (AttributeBefore(address) < 0 && FieldIndexAt(address) < 0)
-            return kNoAttribute;
+            return kUnformatted;
         request.length = FieldDescriptionByte(address);
         return kOk;
 
@@ -106,7 +95,7 @@ int Tn5250Family::HllapiFunction(int function, HllRequestArea& request)
         const char first = request.data.size() > 0 ? request.data.at(0) : ' ';
         const char second = request.data.size() > 1 ? request.data.at(1) : ' ';
         if (second != ' ' && second != 'P' && second != 'U')
-            return kNoAttribute;
+            return kUnformatted;
         auto matches = [&](int at) {
             return second == ' ' || (second == 'U') == spanAt(at).input;
         };
@@ -124,10 +113,10 @@ int Tn5250Family::HllapiFunction(int function, HllRequestArea& request)
                     found = at;
         }
         if (found < 0)
-            return kNoAttribute;
+            return kUnformatted;
         const Span span = spanAt(found);
         if (span.length == 0)
-            return kZeroLength;
+            return kNoCharacterPosition;
         request.length =
             std::uint16_t(function == kFindFieldPosition ? span.first + 1 : span.length);
         return kOk;
