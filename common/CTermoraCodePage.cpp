@@ -471,7 +471,7 @@ char16_t CTermoraCodePage::WindowsCodeToChar(std::uint16_t code) const
     return text[0].unicode();
 }
 
-bool CTermoraCodePage::LoadFile(const QString& path)
+bool CTermoraCodePage::LoadFile(const QString& path, LoadErrors errors)
 {
     FreeOptionalTables();
     if (path.isEmpty()) {
@@ -479,7 +479,10 @@ bool CTermoraCodePage::LoadFile(const QString& path)
         return true;
     }
 
-    const auto showOpenError = [&path](int error) {
+    const bool show = errors == LoadErrors::Show;
+    const auto showOpenError = [&path, show](int error) {
+        if (!show)
+            return;
         const auto cause = static_cast<unsigned>(FileErrorCauseFromErrno(error, path));
         platform::messageBox(FormatString(LoadResourceString(kCantOpenText), path, cause),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
@@ -499,7 +502,8 @@ bool CTermoraCodePage::LoadFile(const QString& path)
         if (outcome.notCapable)
             return false;
         if (outcome.reason != 0) {
-            ShowLoadError(outcome.reason, lineNumber, path, fileText(line));
+            if (show)
+                ShowLoadError(outcome.reason, lineNumber, path, fileText(line));
             return false;
         }
     }

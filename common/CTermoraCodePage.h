@@ -64,11 +64,15 @@ public:
     CTermoraCodePage(const CTermoraCodePage&) = delete;
     CTermoraCodePage& operator=(const CTermoraCodePage&) = delete;
 
+    // Whether LoadFile tells the user about a fault. A thread other than the GUI thread (the
+    // printer worker) loads quietly and reports the failure its own way.
+    enum class LoadErrors { Show, Quiet };
+
     // Loads a code page file; an empty path installs the built-in default. False after an error,
-    // which was shown to the user, except for a DBCS or UNICODE block in an object that is not
-    // DBCS-capable, which fails silently. A failed load keeps the single-byte tables, the path,
-    // the description and the numbers, and leaves no double-byte or Unicode tables.
-    bool LoadFile(const QString& path);
+    // which was shown to the user (unless quiet), except for a DBCS or UNICODE block in an object
+    // that is not DBCS-capable, which fails silently. A failed load keeps the single-byte tables,
+    // the path, the description and the numbers, and leaves no double-byte or Unicode tables.
+    bool LoadFile(const QString& path, LoadErrors errors = LoadErrors::Show);
     // Installs the built-in default: tables, description, numbers; the file path is emptied and
     // the double-byte and Unicode tables are dropped. The alternate path stays.
     void SetDefault();

@@ -44,6 +44,12 @@ const platform::StringTableEntry kCommonStrings[] = {
     {20737, "End of file"},
     // Socket layer
     {20857, "Socket error %d (%s)."},
+    // The printer thread's banner page
+    {20862, "User:       %s\r\n\r\nHost:       %s\r\n\r\nClass:      %s\r\n\r\nJob Name:   %s\r\n\r\nJob Number: %d\r\n\r\nCreated:    %s\r\n\r\nPrinted:    %s\r\n\r\n"},
+    // The page layout dialog
+    {20406, "Invalid margin specification."},
+    {20545, "Margins (millimeters)"},
+    {20546, "Margins (inches)"},
 };
 
 const std::size_t kCommonStringCount = sizeof(kCommonStrings) / sizeof(kCommonStrings[0]);

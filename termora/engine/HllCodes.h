@@ -10,6 +10,15 @@ constexpr int kFindFieldPosition = 31;
 constexpr int kFindFieldLength = 32;
 constexpr int kCopyStringToField = 33;
 
+// The field functions above: the ones a family's HllapiFunction slot answers; any other function
+// number is not supported there.
+constexpr bool IsFieldFunction(int function)
+{
+    return function == kQueryFieldAttribute || function == kCopyStringToPresentationSpace
+        || function == kFindFieldPosition || function == kFindFieldLength
+        || function == kCopyStringToField;
+}
+
 // Return codes.
 constexpr int kOk = 0;
 constexpr int kProtectedTarget = 5;

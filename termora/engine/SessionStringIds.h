@@ -45,4 +45,29 @@ constexpr std::uint16_t FieldUnderscore = 20572;       // ", underscore"
 constexpr std::uint16_t FieldSoSiCreation = 20574;     // ", SO/SI creation enabled"
 constexpr std::uint16_t ProtocolNotSupported = 20647;  // "protocol version not supported"
 constexpr std::uint16_t HostCommandQuestion = 20900; // "The host asks to run this command ..."
+// ---- 5250 screen services: the parts of a 5250 field attribute's tooltip ----
+// (with FieldProtected, FieldUnprotected, FieldMdtOn, FieldReverse, FieldUnderscore, FieldBlink
+// and FieldNonDisplay above)
+constexpr std::uint16_t Field5250DupEnabled = 20901;        // ", DUP/FM enabled"
+constexpr std::uint16_t Field5250FirstType = 20902;         // field types 0 to 7: 20902 to 20909
+constexpr std::uint16_t Field5250AutoEnter = 20910;         // ", auto enter"
+constexpr std::uint16_t Field5250FieldExitRequired = 20911; // ", field exit required"
+constexpr std::uint16_t Field5250Monocase = 20912;          // ", monocase"
+constexpr std::uint16_t Field5250MandatoryEnter = 20913;    // ", mandatory enter"
+constexpr std::uint16_t Field5250ZeroFill = 20914;          // ", right adjust zero fill"
+constexpr std::uint16_t Field5250BlankFill = 20915;         // ", right adjust blank fill"
+constexpr std::uint16_t Field5250MandatoryFill = 20916;     // ", mandatory fill"
+constexpr std::uint16_t Field5250ForwardEdge = 20917;       // ", forward edge trigger"
+constexpr std::uint16_t Field5250CursorProgression = 20918; // ", cursor progression(%d)"
+constexpr std::uint16_t Field5250Resequencing = 20919;      // ", resequencing"
+constexpr std::uint16_t Field5250MagStripe = 20920;         // ", mag stripe"
+constexpr std::uint16_t Field5250LightPen = 20921;          // ", sel pen"
+constexpr std::uint16_t Field5250Transparent = 20922;       // ", transparent"
+constexpr std::uint16_t Field5250Highlighted = 20923;       // ", highlighted"
+constexpr std::uint16_t Field5250SelfCheck = 20924;         // ", self-check"
+constexpr std::uint16_t Field5250ContinuedEntry = 20925;    // ", continued entry"
+constexpr std::uint16_t Field5250WordWrapEntry = 20926;     // ", word wrap entry"
+constexpr std::uint16_t Field5250ColumnSeparators = 20927;  // ", column separators"
+constexpr std::uint16_t Field5250FirstColour = 20928;       // colours 3 to 9: 20928 to 20934
+// ---- end of 5250 screen services ----
 } // namespace sessiontext

@@ -2,6 +2,7 @@
 #include "termora/shell/CTermoraApp.h"
 
 #include "common/ShellCommands.h"
+#include "common/printing/Printers.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QUrl>
 
@@ -60,9 +60,7 @@ CTermoraApp::Desktop CTermoraApp::systemDesktop()
             QApplication::beep();
     };
     desktop.open = [](const QString& address) { return ShellOpen(address, 1) == 0; };
-    desktop.printerInstalled = [](const QString& printer) {
-        return !printer.isEmpty() && QPrinterInfo::availablePrinterNames().contains(printer);
-    };
+    desktop.printerInstalled = [](const QString& printer) { return IsInstalledPrinter(printer); };
     return desktop;
 }
 

@@ -1,9 +1,9 @@
 // CTermoraApp: construction, start-up and destruction.
 #include "termora/shell/CTermoraApp.h"
 
+#include "common/printing/CPrinterThreadSCS.h"
 #include "platform/ProfileStore.h"
 #include "termora/model/CTermoraPersistentData.h"
-#include "termora/shell/CPrinterThreadSCS.h"
 #include "termora/shell/CommandLineParser.h"
 
 #include <QCoreApplication>

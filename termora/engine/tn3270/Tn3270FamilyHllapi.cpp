@@ -22,16 +22,8 @@ constexpr std::uint32_t kExtendedAttributeBytes = 0x400000;
 
 int Tn3270Family::HllapiFunction(int function, HllRequestArea& request)
 {
-    switch (function) {
-    case kQueryFieldAttribute:
-    case kCopyStringToPresentationSpace:
-    case kFindFieldPosition:
-    case kFindFieldLength:
-    case kCopyStringToField:
-        break;
-    default:
+    if (!IsFieldFunction(function))
         return kNotSupported;
-    }
     const int size = ScreenSize();
     std::span<ScreenCell> cells = Cells();
     if (request.position == 0 || request.position > size || int(cells.size()) < size)

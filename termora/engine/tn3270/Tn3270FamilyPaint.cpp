@@ -12,6 +12,7 @@
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/screen/DrawFlags.h"
+#include "termora/engine/screen/FieldAttributeCell.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -55,18 +56,13 @@ void Tn3270Family::Paint(ScreenRenderer& renderer, bool model3279)
     const std::uint32_t displayOptions = m_session.DisplayOptions();
     const bool showAttributes = displayOptions & dispopt::ShowAttributes;
     const bool blinkPass = renderer.InBlinkPass();
-    // Field tooltips are the view's: a print pass leaves them alone, a blink pass draws no
-    // attribute cells.
-    const bool tips = !renderer.IsPrinting() && !blinkPass;
-    if (tips)
+    if (fieldattributecell::TipsApply(renderer))
         m_session.ClearFieldTips();
 
     if (size > 0 && int(cells.size()) >= size) {
         const bool doubleByteMode = m_session.DoubleByteMode();
         ScreenPainter* painter = renderer.Painter();
         const ColourPair attributeColours = renderer.Colour(ColourAttributeCharacter);
-        const int cellWidth = renderer.GetSettings().cellWidth;
-        const int cellHeight = renderer.GetSettings().cellHeight;
 
         int field = FindFieldAttribute(0);
         CellLook look;
@@ -90,19 +86,10 @@ void Tn3270Family::Paint(ScreenRenderer& renderer, bool model3279)
                 if (column > 0 && (previousFlags & drawflag::ColumnSeparator))
                     flags |= drawflag::ColumnSeparator;
                 previousFlags = flags;
-                if (!blinkPass) {
-                    char16_t character = u' ';
-                    if (showAttributes) {
-                        character = u'@';
-                        if (tips)
-                            m_session.AddFieldTip(address,
-                                                  QRect(column * cellWidth, row * cellHeight,
-                                                        cellWidth, cellHeight),
-                                                  FieldInfoText(row, column, cell));
-                    }
-                    renderer.DrawCellRun(column, row, character, attributeColours.foreground,
-                                         attributeColours.background, flags);
-                }
+                const QRect tip = fieldattributecell::Draw(renderer, column, row, showAttributes,
+                                                           attributeColours, flags);
+                if (!tip.isEmpty())
+                    m_session.AddFieldTip(address, tip, FieldInfoText(row, column, cell));
                 ++address;
                 continue;
             }

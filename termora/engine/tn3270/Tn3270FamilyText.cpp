@@ -5,15 +5,13 @@
 
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/screen/RectangleText.h"
 #include "termora/engine/screen/ScreenPainter.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
-
-// The width of the status text that GetText appends.
-constexpr int kStatusTextLength = 80;
 
 // The characters the graphic-escape set shows for the codes 0x40 to 0xFF (0x0020: no glyph).
 constexpr std::array<char16_t, 192> kGraphicEscapeText = {
@@ -218,24 +216,11 @@ int Tn3270Family::GetTextAt(int address, int count, QString& text, int& currentA
 int Tn3270Family::GetText(int left, int top, int width, int height, QString& text, int flags,
                           bool lineEnds, const QString* statusText) const
 {
-    const int rows = m_session.Rows();
-    const int columns = m_session.Columns();
-    const qsizetype before = text.size();
-    const int firstRow = std::max(top, 0);
-    const int lastRow = std::min(top + height, rows);
-    const int firstColumn = std::max(left, 0);
-    const int cellsWide = std::min(left + width, columns) - firstColumn;
     const int perCell = (flags & TextAttributeWords) ? 2 : 1;
-    for (int row = firstRow; row < lastRow && cellsWide > 0; ++row) {
-        int currentAttribute = 0;
-        GetTextAt(row * columns + firstColumn, cellsWide * perCell, text, currentAttribute, flags);
-        if (lineEnds)
-            text.append(QStringLiteral("\r\n"));
-    }
-    if (statusText) {
-        text.append(statusText->left(kStatusTextLength).leftJustified(kStatusTextLength, u' '));
-        if (lineEnds)
-            text.append(QStringLiteral("\r\n"));
-    }
-    return int(text.size() - before);
+    return rectangletext::Append(left, top, width, height, m_session.Rows(), m_session.Columns(),
+                                 lineEnds, statusText, text, [&](int address, int cells) {
+                                     int currentAttribute = 0;
+                                     GetTextAt(address, cells * perCell, text, currentAttribute,
+                                               flags);
+                                 });
 }

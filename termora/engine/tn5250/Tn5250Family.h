@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class ScreenRenderer;
 class SessionServices;
@@ -73,7 +74,8 @@ public:
     // The texts of the printer start-up response codes.
     static QString StartupResponseText(int code);
 
-    // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp) ----
+    // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp, ...Fields, ...FieldExit, ...Cursor,
+    // ...AidKeys) ----
     // Key function ids: 33000 to 33029 have a row in the key state table; the others use the row
     // of the key they resemble.
     enum KeyId5250 {
@@ -83,7 +85,10 @@ public:
         KeyFunctionKeys, KeyHelp, KeyHome, KeyInsert, KeyNewline, KeyRollUp, KeyRollDown,
         KeyErrorReset, KeySystemRequest, KeyTab, KeyRecordBackspace, KeyCentSign,
         KeyF1 = 33031, KeyF24 = 33054, KeyPA1 = 33055, KeyPA2, KeyPA3,
-        KeyInsertOn = 33067, KeyPrint = 33068,
+        KeyFastCursorDown = 33058, KeyFastCursorLeft, KeyFastCursorRight, KeyFastCursorUp,
+        KeyCursorSelect = 33062, KeyCursorMove, KeyWordLeft, KeyWordRight, KeyWordDelete,
+        KeyInsertOn = 33067, KeyPrint = 33068, KeyWordLeftAny = 33069, KeyWordRightAny = 33070,
+        KeyEditSelectField = 33311, KeyEditSelectEof = 33312,
         KeyCursorTo = 50000, // CursorTo: the id minus this is the address
     };
     // The KeyFunction slot: the attention keys at once, the others now or into the type-ahead ring.
@@ -192,7 +197,7 @@ private:
 
     int CellCount() const;
 
-    // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp) ----
+    // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp and its neighbours) ----
     // The key state table's verdict for the row of `id`: true when the key may work; otherwise
     // the alert sounded or the operator error is shown.
     bool KeyAllowed(int id);
@@ -206,6 +211,8 @@ private:
     void ErrorResetKey();
     void SystemRequestKey();
     void SendSystemRequestLine();
+    // Puts back the row, keyboard state, cursor and format table the system request line replaced.
+    void EndSystemRequest();
     void RestoreErrorRow();
     void SaveErrorRow();
     void AttentionKey();
@@ -213,6 +220,25 @@ private:
     void Backtab();
     void Home(bool recordBackspace);
     void DeleteAtCursor();
+    // Delete in a field with an ideographic FCW: a double-byte character leaves whole.
+    void DeleteIdeographic(FieldEntry5250& field, int cursor);
+    // The addresses from `from` to the end of the whole field, following the later segments of a
+    // continued field (the field's own segment only when `ownSegment`).
+    std::vector<int> CellsToFieldEnd(int index, int from, bool ownSegment) const;
+    // Marks every segment holding one of the addresses modified.
+    void SetModifiedCells(const std::vector<int>& cells);
+    // The selection's cells in non-bypass fields nulled (with MDT); false without a selection.
+    bool DeleteSelection();
+    void DupKey(int index);
+    void SelectFieldAtCursor(bool toEnd);
+    void CursorSelect();
+    void WordLeft(bool any);
+    void WordRight(bool any);
+    void WordDelete();
+    // Ideographic fields: the address lies between a shift-out and a shift-in (or anywhere in a
+    // 0x8220 field); it is the second cell of a double-byte character.
+    bool InDoubleByteSection(const FieldEntry5250& field, int address) const;
+    bool SecondHalf(int address) const;
     // The index of the nn-th field (from 1, middle and last continued segments not counted), or -1.
     int NumberedField(int number, bool countSegments) const;
     std::uint8_t Cell(int address) const;

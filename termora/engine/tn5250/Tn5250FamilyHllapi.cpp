@@ -42,16 +42,8 @@ std::uint8_t Tn5250Family::FieldDescriptionByte(int address) const
 
 int Tn5250Family::HllapiFunction(int function, HllRequestArea& request)
 {
-    switch (function) {
-    case kQueryFieldAttribute:
-    case kCopyStringToPresentationSpace:
-    case kFindFieldPosition:
-    case kFindFieldLength:
-    case kCopyStringToField:
-        break;
-    default:
+    if (!IsFieldFunction(function))
         return kNotSupported;
-    }
     const int size = CellCount();
     if (request.position == 0 || request.position > size)
         return kBadPosition;
@@ -132,16 +124,27 @@ int Tn5250Family::HllapiFunction(int function, HllRequestArea& request)
         int used = 0;
         while (used < dataLength && index >= 0) {
             const FieldEntry5250& field = fields[std::size_t(index)];
-            cells[std::size_t(at)].character = m_session.TextToHost(data[used]);
+            // Host bytes below 0x40 are controls or attribute bytes, never field data: the copy
+            // stops there and reports the string as not wholly written.
+            const std::uint8_t host = m_session.TextToHost(data[used]);
+            if (host < 0x40)
+                break;
+            cells[std::size_t(at)].character = host;
             ++used;
             SetFieldModified(index);
             if (at < field.last) {
                 ++at;
                 continue;
             }
-            // The next segment of a continued field.
+            // The next segment of a continued field: the next entry of the same chain, which
+            // need not be the next entry of the table.
             const bool more = field.continued == 0x8601 || field.continued == 0x8603;
-            index = more && index + 1 < int(fields.size()) ? index + 1 : -1;
+            const int head = field.firstSegment;
+            int next = -1;
+            for (int i = index + 1; more && next < 0 && i < int(fields.size()); ++i)
+                if (fields[std::size_t(i)].continued && fields[std::size_t(i)].firstSegment == head)
+                    next = i;
+            index = next;
             if (index >= 0)
                 at = fields[std::size_t(index)].first;
         }

@@ -127,7 +127,8 @@ void Tn5250Family::ApplyCc2(std::uint8_t cc2)
         m_state.pendingAid = 0;
         m_session.StopResponseClock();
     }
-    if (cc2 & 0x04)
+    // A hidden window only keeps the alarm in lastCc2; the next paint sounds it.
+    if ((cc2 & 0x04) && m_session.IsShown())
         m_session.Alert(0);
     if (cc2 & 0x02)
         m_state.messageWaiting = false;
@@ -335,6 +336,9 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         }
         m_session.MoveCursor(address);
     }
+    // 5250 keyboard and fields: a written screen starts without field-exit flags.
+    m_fieldExitFlag = false;
+    m_typedInField = false;
     return i;
 }
 

@@ -2,10 +2,14 @@
 // colour tables, the field tooltips of attribute cells, the erasing of a selection and the mouse.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/screen/DrawFlags.h"
+#include "termora/engine/screen/FieldAttributeCell.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -48,10 +52,6 @@ constexpr int kEnter = 33012;
 
 bool IsAttributeByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 
-const char* const kFieldTypes[8] = {"alpha shift", " alpha only", "numeric shift", "numeric only",
-                                    "Katakana",    "digits only", "I/O",           "signed numeric"};
-const char* const kColourNames[7] = {"red", "green", "blue", "pink", "yellow", "turquoise", "white"};
-
 } // namespace
 
 std::uint8_t Tn5250Family::AttributeLook(std::uint8_t attribute, bool monochrome)
@@ -72,12 +72,9 @@ void Tn5250Family::Paint(ScreenRenderer& renderer)
     const bool blinkAsReverse = displayOptions & dispopt::BlinkAsReverse;
     const bool monochrome = m_session.TerminalOptions() & termopt::Monochrome;
     const bool blinkPass = renderer.InBlinkPass();
-    const bool tips = !renderer.IsPrinting() && !blinkPass;
-    if (tips)
+    if (fieldattributecell::TipsApply(renderer))
         m_session.ClearFieldTips();
     const bool doubleByteMode = m_session.DoubleByteMode();
-    const int cellWidth = renderer.GetSettings().cellWidth;
-    const int cellHeight = renderer.GetSettings().cellHeight;
     const ColourPair defaults = renderer.Colour(0);
 
     // The look in force: from the nearest attribute before the first cell.
@@ -94,19 +91,10 @@ void Tn5250Family::Paint(ScreenRenderer& renderer)
         if (IsAttributeByte(code)) {
             look = AttributeLook(code, monochrome);
             shiftedOut = false;
-            if (!blinkPass) {
-                char16_t character = u' ';
-                if (showAttributes) {
-                    character = u'@';
-                    if (tips)
-                        m_session.AddFieldTip(address,
-                                              QRect(column * cellWidth, row * cellHeight,
-                                                    cellWidth, cellHeight),
-                                              FieldInfoText(address));
-                }
-                renderer.DrawCellRun(column, row, character, defaults.foreground,
-                                     defaults.background, drawflag::FieldAttribute);
-            }
+            const QRect tip = fieldattributecell::Draw(renderer, column, row, showAttributes,
+                                                       defaults, drawflag::FieldAttribute);
+            if (!tip.isEmpty())
+                m_session.AddFieldTip(address, tip, FieldInfoText(address));
             ++address;
             continue;
         }
@@ -201,65 +189,58 @@ QString Tn5250Family::FieldInfoText(int address) const
 
     QString text;
     if (!field) {
-        text = QStringLiteral("%1, %2, protected").arg(row).arg(column);
+        text = QStringLiteral("%1, %2, ").arg(row).arg(column)
+               + LoadResourceString(sessiontext::FieldProtected);
     } else {
-        text = QStringLiteral("%1, %2, (%3) unprotected").arg(row).arg(column).arg(number);
-        if (field->Modified())
-            text += QStringLiteral(", MDT on");
-        if (field->ffw[0] & 0x10)
-            text += QStringLiteral(", DUP/FM enabled");
-        text += QStringLiteral(", ") + QLatin1String(kFieldTypes[field->ffw[0] & 0x07]);
-        if (field->ffw[1] & 0x80)
-            text += QStringLiteral(", auto enter");
-        if (field->ffw[1] & 0x40)
-            text += QStringLiteral(", field exit required");
-        if (field->ffw[1] & 0x20)
-            text += QStringLiteral(", monocase");
-        if (field->ffw[1] & 0x08)
-            text += QStringLiteral(", mandatory enter");
-        switch (field->ffw[1] & 0x07) {
-        case 5: text += QStringLiteral(", right adjust zero fill"); break;
-        case 6: text += QStringLiteral(", right adjust blank fill"); break;
-        case 7: text += QStringLiteral(", mandatory fill"); break;
-        default: break;
-        }
-        if (field->forwardEdge)
-            text += QStringLiteral(", forward edge trigger");
+        text = QStringLiteral("%1, %2, (%3) ").arg(row).arg(column).arg(number)
+               + LoadResourceString(sessiontext::FieldUnprotected);
+        const auto add = [&text](bool present, std::uint16_t id) {
+            if (present)
+                text += LoadResourceString(id);
+        };
+        add(field->Modified(), sessiontext::FieldMdtOn);
+        add(field->ffw[0] & 0x10, sessiontext::Field5250DupEnabled);
+        text += QStringLiteral(", ")
+                + LoadResourceString(std::uint16_t(sessiontext::Field5250FirstType
+                                                   + (field->ffw[0] & 0x07)));
+        add(field->ffw[1] & 0x80, sessiontext::Field5250AutoEnter);
+        add(field->ffw[1] & 0x40, sessiontext::Field5250FieldExitRequired);
+        add(field->ffw[1] & 0x20, sessiontext::Field5250Monocase);
+        add(field->ffw[1] & 0x08, sessiontext::Field5250MandatoryEnter);
+        const int fill = field->ffw[1] & 0x07;
+        add(fill == 5, sessiontext::Field5250ZeroFill);
+        add(fill == 6, sessiontext::Field5250BlankFill);
+        add(fill == 7, sessiontext::Field5250MandatoryFill);
+        add(field->forwardEdge, sessiontext::Field5250ForwardEdge);
         if (field->cursorProgression)
-            text += QStringLiteral(", cursor progression(%1)").arg(field->cursorProgression & 0xFF);
-        if (field->resequencing)
-            text += QStringLiteral(", resequencing");
-        if (field->magneticStripe)
-            text += QStringLiteral(", mag stripe");
-        if (field->lightPen)
-            text += QStringLiteral(", sel pen");
-        if (field->transparency)
-            text += QStringLiteral(", transparent");
-        if (field->highlightedEntry)
-            text += QStringLiteral(", highlighted");
-        if (field->selfCheck)
-            text += QStringLiteral(", self-check");
-        if (field->continued)
-            text += QStringLiteral(", continued entry");
-        if (field->wordWrap)
-            text += QStringLiteral(", word wrap entry");
+            text += FormatString(LoadResourceString(sessiontext::Field5250CursorProgression),
+                                 field->cursorProgression & 0xFF);
+        add(field->resequencing, sessiontext::Field5250Resequencing);
+        add(field->magneticStripe, sessiontext::Field5250MagStripe);
+        add(field->lightPen, sessiontext::Field5250LightPen);
+        add(field->transparency, sessiontext::Field5250Transparent);
+        add(field->highlightedEntry, sessiontext::Field5250Highlighted);
+        add(field->selfCheck, sessiontext::Field5250SelfCheck);
+        add(field->continued, sessiontext::Field5250ContinuedEntry);
+        add(field->wordWrap, sessiontext::Field5250WordWrapEntry);
     }
 
     const std::uint8_t look =
         AttributeLook(attribute, m_session.TerminalOptions() & termopt::Monochrome);
     if (look & kLookReverse)
-        text += QStringLiteral(", reverse");
+        text += LoadResourceString(sessiontext::FieldReverse);
     if (look & kLookUnderline)
-        text += QStringLiteral(", underscore");
+        text += LoadResourceString(sessiontext::FieldUnderscore);
     if (look & kLookBlink)
-        text += QStringLiteral(", blink");
+        text += LoadResourceString(sessiontext::FieldBlink);
     if (look & kLookColumnSeparators)
-        text += QStringLiteral(", column separators");
+        text += LoadResourceString(sessiontext::Field5250ColumnSeparators);
     const int colour = look & 0x0F;
     if (look == kLookNonDisplay)
-        text += QStringLiteral(", non-display");
+        text += LoadResourceString(sessiontext::FieldNonDisplay);
     else if (colour >= 3 && colour <= 9)
-        text += QStringLiteral(", ") + QLatin1String(kColourNames[colour - 3]);
+        text += QStringLiteral(", ")
+                + LoadResourceString(std::uint16_t(sessiontext::Field5250FirstColour + colour - 3));
     return text;
 }
 
@@ -300,16 +281,22 @@ int Tn5250Family::MouseAction(int functionId, int column, int row)
 {
     const int columns = m_session.Columns();
     const int address = row * columns + column;
+    // A cell off the presentation space (the status row, past the row end) has no address: the
+    // cursor is not moved there, nor does anything run as if it had been.
+    const bool onScreen = column >= 0 && column < columns && row >= 0 && address < CellCount();
     switch (functionId) {
     case kCursorSelect:
+        if (!onScreen)
+            break;
         m_session.RunKeyFunction(kCursorTo + address);
         m_session.RunKeyFunction(kCursorSelect);
         break;
     case kCursorMove:
-        m_session.RunKeyFunction(kCursorTo + address);
+        if (onScreen)
+            m_session.RunKeyFunction(kCursorTo + address);
         break;
     case kHotspot:
-        if (!m_session.OpenHotspot(column, row)) {
+        if (!m_session.OpenHotspot(column, row) && onScreen) {
             m_session.RunKeyFunction(kCursorTo + address);
             m_session.RunKeyFunction(kEnter);
         }
@@ -319,7 +306,7 @@ int Tn5250Family::MouseAction(int functionId, int column, int row)
         break;
     case kEditSelectField:
     case kEditSelectEof: {
-        const int index = FieldIndexAt(address);
+        const int index = onScreen ? FieldIndexAt(address) : -1;
         if (index < 0) {
             m_session.Alert(platform::MB_ICONEXCLAMATION);
             break;

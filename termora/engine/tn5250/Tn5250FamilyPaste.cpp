@@ -13,61 +13,32 @@ namespace {
 
 constexpr int kTabStop = 8;
 constexpr int kEraseEof = 33013;
+constexpr char16_t kDupCharacter = 0x1C;
+constexpr char16_t kFieldMarkCharacter = 0x1E;
 
 bool IsBlank(QChar c) { return c == u' '; }
 
 } // namespace
 
-// Paste's own typing: the character goes into the cell at the cursor when it lies in a non-bypass
-// field (MDT set) and the cursor moves on, into the next input field after the last cell of one;
-// at the end of a field-exit-required field the cursor stays on its last cell. The keyboard's
-// field-type checks (TypeInField) do not apply to pasted text yet.
+// Pasted text is typed as the keyboard types it: the same field checks (a letter in a numeric-only
+// field is refused with the operator error typing shows), the same cursor moves at the end of a
+// field. Control characters other than DUP and Field Mark are refused as typing refuses them, and
+// once the keyboard locks (an auto-enter field sent the screen, an operator error locked it)
+// nothing more is typed.
 bool Tn5250Family::PasteTypeCharacter(char16_t character)
 {
-    const int cursor = m_session.CursorAddress();
-    const int index = FieldIndexAt(cursor);
-    if (index < 0 || m_state.table.fields[std::size_t(index)].Bypass())
+    if (KeyboardLocked())
         return false;
-    const std::uint16_t host = m_session.CharacterToHost(character);
-    if (host < 0x40 || host > 0xFE)
+    if (character < 0x20 && character != kDupCharacter && character != kFieldMarkCharacter)
         return false;
-    m_session.ScreenCells()[std::size_t(cursor)].character = std::uint8_t(host);
-    SetFieldModified(index);
-    const FieldEntry5250& field = m_state.table.fields[std::size_t(index)];
-    if (cursor < field.last) {
-        m_session.MoveCursor(cursor + 1);
-    } else if (!(field.ffw[1] & 0x40)) {
-        for (std::size_t i = 1; i <= m_state.table.fields.size(); ++i) {
-            const FieldEntry5250& next =
-                m_state.table.fields[(std::size_t(index) + i) % m_state.table.fields.size()];
-            if (!next.Bypass()) {
-                m_session.MoveCursor(next.first);
-                break;
-            }
-        }
-    }
-    return true;
+    return TypeInField(character) != 0;
 }
 
-// Nulls from the cursor to the end of its input field and moves to the next input field.
+// Field Exit as the key runs it, while the keyboard is still open.
 void Tn5250Family::PasteFieldExit()
 {
-    const int cursor = m_session.CursorAddress();
-    const int index = FieldIndexAt(cursor);
-    auto& fields = m_state.table.fields;
-    if (index < 0 || fields[std::size_t(index)].Bypass())
-        return;
-    auto cells = m_session.ScreenCells();
-    for (int at = cursor; at <= fields[std::size_t(index)].last; ++at)
-        cells[std::size_t(at)].character = 0;
-    SetFieldModified(index);
-    for (std::size_t i = 1; i <= fields.size(); ++i) {
-        const FieldEntry5250& next = fields[(std::size_t(index) + i) % fields.size()];
-        if (!next.Bypass()) {
-            m_session.MoveCursor(next.first);
-            return;
-        }
-    }
+    if (!KeyboardLocked())
+        FieldExitKey(KeyFieldExit);
 }
 
 void Tn5250Family::Paste(const QString& text)

@@ -4,6 +4,7 @@
 
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/screen/RectangleText.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
@@ -49,8 +50,9 @@ void Tn5250Family::SetFieldModified(int index)
     auto& fields = m_state.table.fields;
     if (index < 0 || index >= int(fields.size()))
         return;
-    fields[std::size_t(index)].ffw[0] |= FieldEntry5250::kMdt;
-    m_state.someMdtOn = true;
+    // Through the keyboard's own marking: every segment of a continued field gets MDT, so that a
+    // read answer carries the whole field.
+    SetModified(fields[std::size_t(index)]);
 }
 
 int Tn5250Family::GetTextAt(int address, int count, QString& text, int& currentAttribute,
@@ -81,7 +83,7 @@ int Tn5250Family::GetTextAt(int address, int count, QString& text, int& currentA
     }
 
     const int start = int(text.size());
-    const int end = std::min(size, address + count);
+    const int end = address + std::min(count, size - address);
     int blanks = 0;
     auto flushBlanks = [&] {
         if (blanks >= 2 && (flags & TextCompressBlanks))
@@ -150,25 +152,11 @@ int Tn5250Family::GetTextAt(int address, int count, QString& text, int& currentA
 int Tn5250Family::GetText(int left, int top, int width, int height, QString& text, int flags,
                           bool lineEnds, const QString* statusText) const
 {
-    const int rows = m_session.Rows();
-    const int columns = m_session.Columns();
-    const int start = int(text.size());
-    const int right = std::min(left + width, columns);
-    const int bottom = std::min(top + height, rows);
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    for (int row = top; row < bottom && left < right; ++row) {
-        int attribute = 0;
-        GetTextAt(row * columns + left, right - left, text, attribute, flags);
-        if (lineEnds)
-            text.append(QStringLiteral("\r\n"));
-    }
-    if (statusText) {
-        text.append(statusText->left(80).leftJustified(80, QChar(u' ')));
-        if (lineEnds)
-            text.append(QStringLiteral("\r\n"));
-    }
-    return int(text.size()) - start;
+    return rectangletext::Append(left, top, width, height, m_session.Rows(), m_session.Columns(),
+                                 lineEnds, statusText, text, [&](int address, int cells) {
+                                     int attribute = 0;
+                                     GetTextAt(address, cells, text, attribute, flags);
+                                 });
 }
 
 int Tn5250Family::DbcsCellKind(int address) const

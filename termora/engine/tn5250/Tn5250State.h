@@ -53,6 +53,17 @@ struct Tn5250State
     KeyboardLockReason savedLockReason = KeyboardLockReason::NotLocked;
     int savedCursor = 0;
     int savedInsertCursor = 0;
+    // The error row, keyboard state and cursor kept while the system request line is shown (the
+    // format table goes to savedTable); apart from the error slot above so that an operator error
+    // on the system request line comes back to that line.
+    std::vector<std::uint8_t> systemRequestLineSave;
+    // A host message's error-row save, set aside so that an error on the line has its own.
+    std::vector<std::uint8_t> systemRequestErrorLineSave;
+    int systemRequestKeyboardState = 0;
+    int systemRequestKeyboardMode = 0;
+    KeyboardLockReason systemRequestLockReason = KeyboardLockReason::NotLocked;
+    int systemRequestCursor = 0;
+    int systemRequestInsertCursor = 0;
     // The first segment of the continued field being defined (-1 = none).
     int openChain = -1;
     // The operation code of the last record received; every record sent repeats it.

@@ -428,6 +428,149 @@ TEST_F(Tn5250KeyboardTest, SystemRequestLineIsSentAndTheScreenComesBack)
     EXPECT_EQ(Cell(23 * 80), 0x00);
 }
 
+TEST_F(Tn5250KeyboardTest, ErrorOnTheSystemRequestLineComesBackToThatLine)
+{
+    BuildScreen();
+    session.MoveCursor(2);
+    family.KeyFunction(F::KeySystemRequest);
+    Type("ab");
+    family.DispatchKey(F::KeyF1);
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kError);
+    EXPECT_EQ(Error(), 0x0006);
+    family.KeyFunction(F::KeyErrorReset);
+    // Back on the line with what was typed, the line's one-field table still in force.
+    EXPECT_EQ(family.State().keyboardState, Tn5250State::kSystemRequest);
+    EXPECT_FALSE(family.KeyboardLocked());
+    EXPECT_EQ(Cell(23 * 80), 0x34);
+    EXPECT_EQ(Cells(23 * 80 + 1, 2), Hex("81 82"));
+    EXPECT_EQ(family.State().table.FieldCount(), 1);
+    // Error Reset on the line gives the real screen back.
+    family.KeyFunction(F::KeyErrorReset);
+    EXPECT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    EXPECT_EQ(family.State().table.FieldCount(), 2);
+    EXPECT_EQ(session.cursor, 2);
+    EXPECT_EQ(Cell(23 * 80), 0x00);
+}
+
+TEST_F(Tn5250KeyboardTest, SystemRequestOverAHostMessageKeepsTheMessageAndTheState)
+{
+    BuildScreen();
+    family.DispatchKey(F::KeyEnter); // locked until the host answers
+    Host(3, "04 21 c5 d9 d9");
+    Host(3, "04 11 00 08"); // the host unlocks; its message stays
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    ASSERT_EQ(Cell(23 * 80), 0xC5);
+    session.MoveCursor(2);
+    session.TakeLog();
+    family.KeyFunction(F::KeySystemRequest);
+    Type("a");
+    family.DispatchKey(F::KeyEnter);
+    EXPECT_EQ(Sent(), QStringList {QStringLiteral("00 0b 12 a0 00 00 04 04 00 03 81 ff ef")});
+    EXPECT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    EXPECT_FALSE(family.KeyboardLocked());
+    EXPECT_EQ(Cells(23 * 80, 4), Hex("c5 d9 d9 00"));
+    EXPECT_EQ(session.cursor, 2);
+    // The row under the message is still kept for it.
+    EXPECT_EQ(family.CellByte(23 * 80), 0x00);
+    EXPECT_FALSE(family.State().errorLineSave.empty());
+}
+
+TEST_F(Tn5250KeyboardTest, HostMessageAfterAnEndedSystemRequestErrorResetsToNormal)
+{
+    BuildScreen();
+    family.DispatchKey(F::KeyEnter);
+    Host(3, "04 21 c5 d9 d9");
+    Host(3, "04 11 00 08"); // unlocked; the message and the row under it stay
+    session.MoveCursor(2);
+    // An error on the system request line, reset, and the line sent.
+    family.KeyFunction(F::KeySystemRequest);
+    family.DispatchKey(F::KeyF1);
+    ASSERT_EQ(Error(), 0x0006);
+    family.KeyFunction(F::KeyErrorReset);
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kSystemRequest);
+    family.DispatchKey(F::KeyEnter);
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    // A second host message over the kept row; Error Reset gives the screen back unlocked.
+    Host(3, "04 21 c6 c1 c9 d3");
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kError);
+    session.TakeLog();
+    family.KeyFunction(F::KeyErrorReset);
+    EXPECT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    EXPECT_FALSE(family.KeyboardLocked());
+    EXPECT_EQ(family.State().table.FieldCount(), 2);
+    EXPECT_EQ(Cells(23 * 80, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(session.cursor, 2);
+}
+
+// Insert in a signed-numeric field: the sign position is not part of the digits.
+struct SignedInsertCase {
+    const char* typed;
+    std::uint16_t error;
+    const char* cells; // the five cells afterwards
+};
+
+void PrintTo(const SignedInsertCase& c, std::ostream* os)
+{
+    *os << "typed " << c.typed;
+}
+
+class Tn5250SignedInsertTest : public Tn5250KeyboardTest,
+                               public ::testing::WithParamInterface<SignedInsertCase>
+{
+};
+
+TEST_P(Tn5250SignedInsertTest, DigitsShiftUpToTheSignPosition)
+{
+    const SignedInsertCase& c = GetParam();
+    BuildScreen("1d 47 00 20 00 05");
+    Type(c.typed);
+    session.MoveCursor(1);
+    family.DispatchKey(F::KeyInsert);
+    session.TakeLog();
+    family.TypeChar(u'9');
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(Cells(1, 5), Hex(c.cells));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Tn5250SignedInsertTest,
+                         ::testing::Values(SignedInsertCase {"123", 0, "f9 f1 f2 f3 00"},
+                                           SignedInsertCase {"1234", 0x0012, "f1 f2 f3 f4 00"}));
+
+TEST_F(Tn5250KeyboardTest, MovingInsideAFieldExitRequiredFieldDropsTheFieldExitFlag)
+{
+    BuildScreen("1d 40 40 20 00 04");
+    Type("abcd");
+    ASSERT_EQ(session.cursor, 4);
+    family.DispatchKey(F::KeyCursorLeft);
+    Type("xy");
+    EXPECT_EQ(Error(), 0);
+    EXPECT_EQ(Cells(1, 4), Hex("81 82 a7 a8"));
+    // The last cell typed again: the flag is back.
+    EXPECT_EQ(family.TypeChar(u'z'), 0);
+    EXPECT_EQ(Error(), 0x0018);
+}
+
+// Characters whose host byte is a control or attribute byte never enter a field.
+class Tn5250ControlByteTest : public Tn5250KeyboardTest,
+                              public ::testing::WithParamInterface<char16_t>
+{
+};
+
+TEST_P(Tn5250ControlByteTest, IsRefused)
+{
+    BuildScreen();
+    const std::uint16_t host = session.CharacterToHost(GetParam());
+    ASSERT_LT(host, 0x40);
+    EXPECT_EQ(family.TypeChar(GetParam()), 0);
+    EXPECT_TRUE(Alerted());
+    EXPECT_EQ(Cells(1, 4), Hex("00 00 00 00"));
+    EXPECT_EQ(session.cursor, 1);
+    EXPECT_FALSE(Field(0).Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, Tn5250ControlByteTest,
+                         ::testing::Values(u'\u007F', u'\u0091', u'\n', u'\t'));
+
 // ---- Cursor progression ----
 
 TEST_F(Tn5250KeyboardTest, TabFollowsTheCursorProgressionFcw)

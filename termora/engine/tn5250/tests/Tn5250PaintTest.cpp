@@ -2,7 +2,9 @@
 // tooltips of attribute cells, and the erasing of a selection.
 #include "Tn5250Fixture.h"
 
+#include "platform/StringTable.h"
 #include "termora/engine/ScreenCell.h"
+#include "termora/engine/SessionStrings.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
@@ -50,6 +52,12 @@ private:
 class Tn5250PaintTest : public Tn5250Fixture
 {
 protected:
+    void SetUp() override
+    {
+        Tn5250Fixture::SetUp();
+        platform::StringTable::install(kSessionStrings, kSessionStringCount);
+    }
+
     // Paints the screen onto an image with a colour per pair: entry n foreground (n, 0, 200),
     // background (0, n * 10, 0).
     QImage PaintImage(bool monochrome = false)
@@ -137,11 +145,16 @@ TEST_F(Tn5250PaintTest, AttributeCellsGetFieldTipsWhenShown)
 TEST_F(Tn5250PaintTest, FieldInfoTextNamesFfwFcwAndColour)
 {
     // MDT, signed numeric, field exit required, right adjust zero fill; self-check FCW; reverse
-    // red attribute 0x29.
-    Host(3, "04 40 04 11 00 00 11 01 01 1d 4f 45 b1 a0 29 00 04");
+    // red attribute 0x29. Row 2: cursor progression to field 1 behind 0x35 (reverse, underscore,
+    // column separators, turquoise).
+    Host(3, "04 40 04 11 00 00 11 01 01 1d 4f 45 b1 a0 29 00 04 11 02 01 1d 40 00 88 01 35 00 04");
     EXPECT_EQ(family.FieldInfoText(0),
               QStringLiteral("1, 1, (1) unprotected, MDT on, signed numeric, field exit required, "
                              "right adjust zero fill, self-check, reverse, red"));
+    EXPECT_EQ(family.FieldInfoText(80).toStdString(),
+              QStringLiteral("2, 1, (2) unprotected, alpha shift, cursor progression(1), reverse, "
+                             "underscore, column separators, turquoise")
+                  .toStdString());
     EXPECT_EQ(family.FieldInfoText(1), QString()); // not an attribute
 }
 
@@ -184,5 +197,70 @@ TEST_F(Tn5250PaintTest, AttributeCharactersShowAsAtAndShiftsAsBrackets)
     EXPECT_EQ(paint(dispopt::ShowAttributes), QStringLiteral("@A<>*;@ "));
     EXPECT_EQ(paint(0), QStringLiteral(" A  *;  "));
 }
+
+TEST_F(Tn5250PaintTest, AlarmSoundsOnceWhetherTheWindowIsShownOrHidden)
+{
+    auto alerts = [this] {
+        return int(session.TakeLog().count(QStringLiteral("alert 0")));
+    };
+    ScreenRenderer::Settings& settings = renderer.GetSettings();
+    settings.columns = session.columns;
+    settings.rows = session.rows;
+    settings.cellWidth = 8;
+    settings.cellHeight = 16;
+    RowRecorder recorder;
+    auto paint = [&] {
+        renderer.BeginPass(recorder, false);
+        family.Paint(renderer);
+        renderer.EndPass();
+    };
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        session.shown = shown;
+        session.TakeLog();
+        Host(3, "04 11 00 04");
+        EXPECT_EQ(alerts(), shown ? 1 : 0) << "on the record";
+        session.shown = true;
+        paint();
+        EXPECT_EQ(alerts(), shown ? 0 : 1) << "on the first paint";
+        paint();
+        EXPECT_EQ(alerts(), 0) << "on a later paint";
+    }
+}
+
+struct MouseCase
+{
+    const char* name;
+    int function, column, row;
+    QStringList expected;
+};
+
+class Tn5250MouseTest : public Tn5250Fixture, public ::testing::WithParamInterface<MouseCase>
+{};
+
+TEST_P(Tn5250MouseTest, ClicksMoveTheCursorOnlyWithinTheScreen)
+{
+    // A field of 4 at the start of row 2 (data 80 to 83), so a wrapped address would find it.
+    Host(3, "04 40 04 11 00 08 11 01 50 1d 40 00 20 00 04");
+    session.TakeLog();
+    const MouseCase& c = GetParam();
+    family.MouseAction(c.function, c.column, c.row);
+    QStringList actions;
+    for (const QString& line : session.TakeLog())
+        if (line.startsWith(QStringLiteral("key ")) || line.startsWith(QStringLiteral("hotspot "))
+            || line.startsWith(QStringLiteral("select ")) || line.startsWith(QStringLiteral("alert ")))
+            actions.append(line);
+    EXPECT_EQ(actions, c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tn5250MouseTest, ::testing::Values(
+    MouseCase {"move on the screen", 33063, 5, 1, {"key 50085"}},
+    MouseCase {"move on the status row", 33063, 5, 24, {}},
+    MouseCase {"move past the row end", 33063, 80, 0, {}},
+    MouseCase {"select on the status row", 33062, 0, 24, {}},
+    MouseCase {"hotspot on the status row", 33306, 3, 24, {"hotspot 3,24"}},
+    MouseCase {"hotspot on the screen", 33306, 3, 1, {"hotspot 3,1", "key 50083", "key 33012"}},
+    MouseCase {"field past the row end", 33311, 81, 0, {"alert 48"}},
+    MouseCase {"field on the screen", 33311, 1, 1, {"select 0,1 4x1"}}));
 
 } // namespace tn5250painttest

@@ -3,9 +3,16 @@
 
 #include "termora/model/SessionProfileOptions.h"
 
+#include <ostream>
+
 namespace tn5250pastetest {
 
+using tn5250test::Hex;
+using tn5250test::Record;
 using tn5250test::Tn5250Fixture;
+
+// TerminalOptions: no automatic Help after an operator error (it would send a record).
+constexpr std::uint32_t kNoAutoHelp = 0x2000;
 
 class Tn5250PasteTest : public Tn5250Fixture
 {
@@ -96,6 +103,100 @@ TEST_F(Tn5250PasteTest, LockedKeyboardRefusesWithAnAlert)
     family.Paste(QStringLiteral("ab"));
     EXPECT_EQ(Cell(5), 0x00);
     EXPECT_EQ(session.TakeLog(), QStringList({QStringLiteral("alert 48")}));
+}
+
+// ---- Pasted characters meet the field checks typing meets ----
+
+struct FieldCase {
+    const char* name;
+    const char* ffw;      // the field format word under test, as hex
+    const char* text;     // pasted in block mode at the field's first cell
+    const char* expected; // the field's 8 cells afterwards, as text
+    std::uint16_t error;  // the operator error shown (0 none)
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class Tn5250PasteFieldTest : public Tn5250Fixture, public ::testing::WithParamInterface<FieldCase>
+{
+protected:
+    // The field under test: 8 cells at row 1 column 6 (address 5); a plain field on row 2.
+    void BuildScreen(const char* ffw)
+    {
+        Host(Record(3, Hex("04 40 04 11 00 08 11 01 05 1d") + Hex(ffw)
+                           + Hex("20 00 08 11 02 05 1d 40 00 20 00 08")));
+        ASSERT_FALSE(family.KeyboardLocked());
+        session.terminalOptions = kNoAutoHelp;
+        session.cursor = 5;
+        session.TakeLog();
+    }
+    QString FieldText(int address)
+    {
+        QString text;
+        int attribute = 0;
+        family.GetTextAt(address, 8, text, attribute, 0);
+        return text;
+    }
+};
+
+TEST_P(Tn5250PasteFieldTest, TypedThroughTheFieldChecks)
+{
+    const FieldCase& c = GetParam();
+    BuildScreen(c.ffw);
+    session.editOptions = editopt::PasteBlock;
+    family.Paste(QString::fromLatin1(c.text));
+    EXPECT_EQ(FieldText(5), QString::fromLatin1(c.expected));
+    EXPECT_EQ(family.State().lastOperatorError, c.error);
+    EXPECT_EQ(FieldText(85), QString(8, QChar(u' '))); // nothing spills into the next field
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Tn5250PasteFieldTest,
+    ::testing::Values(
+        FieldCase {"AlphaShiftTakesAll", "40 00", "ab1-", "ab1-    ", 0},
+        FieldCase {"AlphaOnlyRefusesADigit", "41 00", "ab1c", "ab      ", 0x0008},
+        FieldCase {"NumericShiftTakesLetters", "42 00", "a1", "a1      ", 0},
+        FieldCase {"NumericOnlyRefusesALetter", "43 00", "1,2x3", "1,2     ", 0x0009},
+        FieldCase {"DigitsOnlyRefusesABlank", "45 00", "12 3", "12      ", 0x0010},
+        FieldCase {"InputOnlyRefusesEverything", "46 00", "1", "        ", 0x0004},
+        FieldCase {"SignedNumericRefusesALetter", "47 00", "4a", "4       ", 0x0010},
+        FieldCase {"SignedNumericKeepsTheSignCell", "47 00", "123456789", "1234567 ", 0x0011},
+        FieldCase {"MonocaseUpperCases", "40 20", "ab", "AB      ", 0}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Tn5250PasteFieldTest, StreamTabRunsTheFieldsOwnFieldExit)
+{
+    // Numeric only, right adjust zero fill: Field Exit shifts the digits right and fills zeros.
+    BuildScreen("43 05");
+    session.editOptions = editopt::PasteStream | editopt::PasteMovesCursor;
+    family.Paste(QStringLiteral("12\t34"));
+    EXPECT_EQ(FieldText(5), QStringLiteral("00000012"));
+    EXPECT_EQ(FieldText(85), QStringLiteral("34      "));
+    EXPECT_EQ(session.cursor, 87);
+}
+
+TEST_F(Tn5250PasteFieldTest, StreamRunsFieldExitAtTheEndOfAFieldExitRequiredField)
+{
+    // Field exit required: the last character leaves the cursor there, and Field Exit (not a
+    // blanking of the last cell) takes it on to the next field.
+    BuildScreen("40 40");
+    session.editOptions = editopt::PasteStream;
+    family.Paste(QStringLiteral("abcdefghij"));
+    EXPECT_EQ(FieldText(5), QStringLiteral("abcdefgh"));
+    EXPECT_EQ(FieldText(85), QStringLiteral("ij      "));
+    EXPECT_EQ(family.State().lastOperatorError, 0);
+}
+
+TEST_F(Tn5250PasteFieldTest, AutoEnterFieldSendsTheScreenAndPastingStops)
+{
+    // Auto enter: the field's last character sends Enter; the keyboard locks, so the rest of the
+    // text is typed nowhere.
+    BuildScreen("40 80");
+    session.editOptions = editopt::PasteStream;
+    family.Paste(QStringLiteral("abcdefghXY"));
+    EXPECT_TRUE(family.KeyboardLocked());
+    EXPECT_EQ(FieldText(5), QStringLiteral("abcdefgh"));
+    EXPECT_EQ(FieldText(85), QString(8, QChar(u' ')));
 }
 
 } // namespace tn5250pastetest

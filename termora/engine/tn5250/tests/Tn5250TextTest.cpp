@@ -5,6 +5,8 @@
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
 
+#include <limits>
+
 namespace tn5250texttest {
 
 using tn5250test::Tn5250Fixture;
@@ -57,6 +59,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Tn5250TextOptionsTest, ::testing::Values(
     TextCase {"blank runs compressed", 0, 13, Tn5250Family::TextCompressBlanks, u" AB\t*;\tC"},
     TextCase {"count limits", 1, 2, 0, u"AB"},
     TextCase {"outside the screen", 24 * 80, 5, 0, u""}));
+
+TEST_F(Tn5250TextTest, HugeCountEndsAtTheScreenEnd)
+{
+    FillRow();
+    const QString text = Text(1, std::numeric_limits<int>::max(), 0);
+    EXPECT_EQ(text.size(), 24 * 80 - 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("AB"))) << text.left(12).toStdString();
+}
 
 TEST_F(Tn5250TextTest, AttributeInForceIsFoundBackwardsAndPassedOut)
 {
@@ -165,6 +175,56 @@ TEST_F(Tn5250HllapiTest, CopyStringToPresentationSpaceStartsAtThePosition)
     EXPECT_EQ(Cell(170), 0x00);
     EXPECT_EQ(Call(15, 173, "XYZ"), 6); // one cell left in the field
     EXPECT_EQ(Call(15, 5, "X"), 5);
+}
+
+struct CopyCase
+{
+    const char* name;
+    int function, position;
+    const char* data;
+    int result, written;
+};
+
+class Tn5250HllapiCopyTest : public Tn5250HllapiTest, public ::testing::WithParamInterface<CopyCase>
+{};
+
+// Text bytes that become host bytes below 0x40 (controls, or attribute bytes on this screen) never
+// reach a field cell: the copy stops in front of them.
+TEST_P(Tn5250HllapiCopyTest, BytesBelowBlankStopTheCopy)
+{
+    const CopyCase& c = GetParam();
+    EXPECT_EQ(Call(c.function, c.position, c.data), c.result) << c.name;
+    EXPECT_EQ(request.length, c.written) << c.name;
+    for (int a = 10; a < 15; ++a) {
+        const bool written = a - 10 < c.written;
+        if (written)
+            EXPECT_GE(Cell(a), 0x40) << c.name << " at " << a;
+        else
+            EXPECT_EQ(Cell(a), 0x00) << c.name << " at " << a;
+    }
+    EXPECT_EQ(Field(0).Modified(), c.written > 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tn5250HllapiCopyTest, ::testing::Values(
+    CopyCase {"line feed", 15, 11, "a\nb", 6, 1},
+    CopyCase {"tab to field", 33, 13, "ab\tc", 6, 2},
+    CopyCase {"control first", 15, 11, "\x01" "abc", 6, 0},
+    CopyCase {"blanks and text", 33, 11, "a b", 0, 3}));
+
+TEST_F(Tn5250HllapiTest, CopyFollowsTheChainPastAFieldDefinedInBetween)
+{
+    // Continued field: first segment at 1 to 3, last at 161 to 163; while it was open a plain
+    // field was defined at 81 to 83.
+    Host(3, "04 40 04 11 00 08 11 01 01 1d 40 00 86 01 20 00 03 "
+            "11 02 01 1d 40 00 20 00 03 11 03 01 1d 86 02 20 00 03");
+    ASSERT_EQ(family.State().table.FieldCount(), 3);
+    EXPECT_EQ(Call(33, 2, "ABCDEF"), 0);
+    EXPECT_EQ(Cell(1), 0xC1);
+    EXPECT_EQ(Cell(3), 0xC3);
+    EXPECT_EQ(Cell(161), 0xC4);
+    EXPECT_EQ(Cell(163), 0xC6);
+    EXPECT_EQ(Cell(81), 0x00) << "the field in between is not part of the chain";
+    EXPECT_FALSE(Field(1).Modified());
 }
 
 struct FindCase

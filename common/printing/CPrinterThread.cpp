@@ -1,0 +1,386 @@
+#include "common/printing/CPrinterThread.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/printing/FormatTime.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "platform/MessagePump.h"
+#include "platform/MessageWindow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The banner page's text: user, host, class, job name, job number, created and printed times.
+constexpr std::uint16_t kBannerTextId = 20862;
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Markers are compared byte for byte and must fit in what is left; an empty one never matches.
+bool markerAt(const QByteArray& data, qsizetype position, const QByteArray& marker)
+{
+    return !marker.isEmpty() && marker.size() <= data.size() - position &&
+           std::memcmp(data.constData() + position, marker.constData(),
+                       static_cast<std::size_t>(marker.size())) == 0;
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+CPrinterThread::CPrinterThread() = default;
+
+CPrinterThread::~CPrinterThread()
+{
+    StopThread();
+}
+
+bool CPrinterThread::StartThread()
+{
+    if (m_thread.joinable())
+        return true;
+    m_running = true;
+    m_stopRequested = false;
+    m_workerEnded = false;
+    try {
+        m_thread = std::thread(&CPrinterThread::ThreadProc, this);
+    } catch (const std::system_error&) {
+        m_workerEnded = true;
+        return false;
+    }
+    return true;
+}
+
+void CPrinterThread::WakeThread()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_wakeSignalled = true;
+    }
+    m_wakeEvent.notify_one();
+}
+
+// The worker may be blocked in a status message that only the GUI thread can deliver. When the
+// GUI thread itself stops the worker, it therefore keeps dispatching its events while it waits:
+// the pending message is handled, the worker goes on to its next page or input file, sees the
+// stop and ends the job with 13 (its final message is delivered the same way). Off the GUI
+// thread, or once the application quits, sends are not waited for, so a plain wait is enough.
+// A status handler must not call this (it would wait for the worker that waits for it).
+void CPrinterThread::StopThread()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_running = false;
+        m_stopRequested = true;
+        m_wakeSignalled = true;
+    }
+    m_wakeEvent.notify_all();
+    if (onGuiThread()) {
+        while (!m_workerEnded)
+            platform::pumpUntil([this] { return m_workerEnded.load(); }, 1000);
+    }
+    m_thread.join();
+    std::lock_guard lock(m_lock);
+    m_currentJob = nullptr;
+    m_stopRequested = false;
+}
+
+void CPrinterThread::SubmitJob(PrinterThreadJob& job)
+{
+    bool othersQueued = false;
+    bool wake = false;
+    bool noWorker = false;
+    const platform::WindowHandle window = job.notifyWindow;
+    const std::uint32_t message = job.notifyMessage;
+    {
+        std::lock_guard lock(m_lock);
+        job.status = PrinterJobStatus::Queued;
+        m_jobs.push_back(&job);
+        othersQueued = m_jobs.size() > 1;
+        if (m_thread.joinable()) {
+            m_wakeSignalled = true;
+            wake = true;
+        } else if (!StartThread()) {
+            // Nothing would ever print it: the job ends at once, as on a printer that is not
+            // there. Jobs queued before it wait for a later start.
+            m_jobs.pop_back();
+            job.status = PrinterJobStatus::PrinterNotAvailable;
+            noWorker = true;
+        }
+    }
+    if (noWorker) {
+        SendStatus(window, message, job, PrinterJobStatus::PrinterNotAvailable);
+        return;
+    }
+    if (wake)
+        m_wakeEvent.notify_one();
+    if (othersQueued)
+        SendStatus(window, message, job, PrinterJobStatus::Queued);
+}
+
+int CPrinterThread::GetJobStatus(const PrinterThreadJob& job)
+{
+    std::lock_guard lock(m_lock);
+    if (std::find(m_jobs.begin(), m_jobs.end(), &job) == m_jobs.end())
+        return 0;
+    return job.status;
+}
+
+void CPrinterThread::ThreadProc()
+{
+    // Printing yields to the program's interactive work.
+    const auto tid = static_cast<id_t>(gettid());
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, tid, std::min(niceness + 2, 19));
+
+    while (m_running) {
+        for (;;) {
+            PrinterThreadJob* job = nullptr;
+            {
+                std::lock_guard lock(m_lock);
+                if (m_jobs.empty() || !m_running)
+                    break;
+                job = m_jobs.front();
+                m_currentJob = job;
+            }
+            ProcessJob(*job);
+            // The record may be gone now (its final status handler frees it): only its address
+            // leaves the list.
+            std::lock_guard lock(m_lock);
+            m_jobs.pop_front();
+            m_currentJob = nullptr;
+        }
+        std::unique_lock lock(m_lock);
+        m_wakeEvent.wait(lock, [this] { return m_wakeSignalled || !m_running; });
+        m_wakeSignalled = false;
+    }
+    m_workerEnded = true;
+}
+
+int CPrinterThread::ProcessJob(PrinterThreadJob& job)
+{
+    // Queued -> printing in one step, so a cancel that lands at the same moment is not lost.
+    int previous = job.status.load();
+    while (previous != PrinterJobStatus::Aborted &&
+           !job.status.compare_exchange_weak(previous, PrinterJobStatus::Printing)) {
+    }
+    // Read now: once the final status is stored the worker does not touch the record again.
+    const platform::WindowHandle window = job.notifyWindow;
+    const std::uint32_t message = job.notifyMessage;
+    if (previous == PrinterJobStatus::Aborted) {
+        m_data = QByteArray();
+        SendStatus(window, message, job, PrinterJobStatus::Aborted);
+        return PrinterJobStatus::Aborted;
+    }
+    SendStatus(window, message, job, PrinterJobStatus::Printing);
+
+    PrinterThreadJob work(job);
+    m_printedTime = static_cast<std::int64_t>(std::time(nullptr));
+    int status;
+    if (work.flags & PrinterJobFlags::PrintToFile)
+        status = PrintToFile(work);
+    else if (work.flags & PrinterJobFlags::Raw)
+        status = PrintRaw(work);
+    else
+        status = PrintTextPages(work);
+
+    job.error = work.error;
+    // The last access to the record: the final message below goes by the window read above.
+    job.status = status;
+    SendStatus(window, message, job, status);
+    return status;
+}
+
+void CPrinterThread::SendStatus(PrinterThreadJob& job, int status)
+{
+    SendStatus(job.notifyWindow, job.notifyMessage, job, status);
+}
+
+void CPrinterThread::SendStatus(platform::WindowHandle window, std::uint32_t message,
+                                PrinterThreadJob& job, int status)
+{
+    if (window == 0)
+        return;
+    platform::MessageWindow::sendMessage(window, message, static_cast<std::uintptr_t>(status),
+                                         reinterpret_cast<std::intptr_t>(&job));
+}
+
+bool CPrinterThread::IsJobAborted(const PrinterThreadJob& job) const
+{
+    if (job.status == PrinterJobStatus::Aborted || m_stopRequested)
+        return true;
+    // Only the worker changes the current job, so reading it here on the worker needs no lock.
+    return m_currentJob && m_currentJob != &job &&
+           m_currentJob->status == PrinterJobStatus::Aborted;
+}
+
+int CPrinterThread::LoadJobData(const QString& path, PrinterThreadJob& job, qsizetype& start,
+                                qsizetype& end)
+{
+    m_data = QByteArray();
+    start = end = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = errno != 0 ? errno : ENOENT;
+        return PrinterJobStatus::InputOpenFailed;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_lastError = errno != 0 ? errno : EIO;
+        return PrinterJobStatus::InputReadFailed;
+    }
+    file.close();
+    if (!TransformData(data, job)) {
+        if (m_lastError == 0)
+            m_lastError = EILSEQ;
+        return PrinterJobStatus::InputReadFailed;
+    }
+    const bool wide = job.flags & PrinterJobFlags::Utf16Input;
+    if (job.flags & PrinterJobFlags::AppendFormFeed) {
+        data.append('\f');
+        if (wide)
+            data.append('\0');
+    }
+    m_data = std::move(data);
+    end = m_data.size();
+    if (wide && m_data.startsWith("\xFF\xFE"))
+        start = 2;
+    if (job.flags & PrinterJobFlags::SkipBlankPages)
+        start = SkipBlankPages(job, m_data, start, end);
+    return 0;
+}
+
+bool CPrinterThread::TransformData(QByteArray& data, const PrinterThreadJob& job)
+{
+    if (!(job.flags & PrinterJobFlags::HexEscapes))
+        return true;
+    QByteArray out;
+    out.reserve(data.size() + 2);
+    const qsizetype size = data.size();
+    qsizetype position = 0;
+    bool inStretch = false;
+    while (position < size) {
+        if (!inStretch) {
+            if (markerAt(data, position, job.hexStartMarker)) {
+                position += job.hexStartMarker.size();
+                inStretch = true;
+            } else {
+                out.append(data[position++]);
+            }
+            continue;
+        }
+        if (markerAt(data, position, job.hexEndMarker)) {
+            position += job.hexEndMarker.size();
+            inStretch = false;
+            continue;
+        }
+        const int high = hexDigitValue(data[position]);
+        if (position + 1 >= size) {
+            // One digit left at the end: its own value.
+            if (high >= 0)
+                out.append(static_cast<char>(high));
+            ++position;
+            continue;
+        }
+        const int low = hexDigitValue(data[position + 1]);
+        if (high >= 0 && low >= 0)
+            out.append(static_cast<char>(high * 16 + low));
+        position += 2;
+    }
+    data = std::move(out);
+    return true;
+}
+
+qsizetype CPrinterThread::SkipBlankPages(const PrinterThreadJob& job, const QByteArray& data,
+                                         qsizetype position, qsizetype end) const
+{
+    const bool wide = job.flags & PrinterJobFlags::Utf16Input;
+    const qsizetype step = wide ? 2 : 1;
+    const int linesPerPage = std::max(1, m_linesPerPage);
+    end = std::min(end, data.size());
+    qsizetype pageStart = position;
+    int lines = 0;
+    for (qsizetype at = position; at + step <= end; at += step) {
+        unsigned c = static_cast<unsigned char>(data[at]);
+        if (wide)
+            c |= static_cast<unsigned>(static_cast<unsigned char>(data[at + 1])) << 8;
+        switch (c) {
+        case ' ':
+        case '\r':
+        case 0x0F:
+        case 0:
+            break;
+        case '\n':
+            if (++lines >= linesPerPage) {
+                pageStart = at + step;
+                lines = 0;
+            }
+            break;
+        case '\f':
+            pageStart = at + step;
+            lines = 0;
+            break;
+        default:
+            return pageStart;
+        }
+    }
+    return end;
+}
+
+int CPrinterThread::FinishJob(PrinterThreadJob& job, int status)
+{
+    job.error = (status == PrinterJobStatus::Printed || status == PrinterJobStatus::Aborted)
+                    ? 0
+                    : m_lastError;
+    m_lastError = 0;
+    m_data = QByteArray();
+    // Only a printed job gives up its input: a failed or cancelled one can be printed again. A
+    // file that cannot be removed is left; the job has printed all the same.
+    if (status == PrinterJobStatus::Printed && (job.flags & PrinterJobFlags::DeleteInputFiles)) {
+        for (const QString& path : job.inputFiles) {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    }
+    if (m_ownsDeviceSettings) {
+        job.deviceSettings.reset();
+        m_ownsDeviceSettings = false;
+    }
+    return status;
+}
+
+QString CPrinterThread::FormatBannerText(const PrinterThreadJob& job) const
+{
+    return FormatString(LoadResourceString(kBannerTextId), job.user, job.host, job.jobClass,
+                        job.jobName, job.jobNumber, FormatTime(job.created, "%c"),
+                        FormatTime(m_printedTime, "%c"));
+}

@@ -1,0 +1,157 @@
+#pragma once
+// The print spooler of a program: one worker thread that takes print jobs from a queue and prints
+// each one as text pages (on a CUPS queue, or into a PDF file), as raw bytes to a CUPS queue, or
+// into a file (formatted text or raw bytes). Every step of a job is reported by sending the job's
+// message to its window (wParam the status, lParam the job record): 1 queued, only when other jobs
+// are ahead; 2 printing, with the submitted record; 3 for each page of the text and file paths,
+// with the worker's working copy, which carries the page number; then one final status with the
+// submitted record, the last thing the worker does with it.
+//
+// Threads: the GUI thread submits, asks for statuses and stops; the worker prints. The status
+// messages are synchronous, so a handler must not wait for the worker. A job is cancelled by
+// setting its status to 13 (the submitted record, or the record given to a status 3 handler): the
+// worker checks between pages and between input files. Stopping is cooperative in the same way:
+// no thread is ever killed.
+//
+// A class that overrides ProcessJob or TransformData calls StopThread in its own destructor, so
+// that the worker is gone before the overriding part of the object is.
+
+#include "common/printing/PrintTarget.h"
+#include "common/printing/PrinterDeviceSettings.h"
+#include "common/printing/PrinterFont.h"
+#include "common/printing/PrinterThreadJob.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class QFileDevice;
+class QPainter;
+class QPrinter;
+
+class CPrinterThread
+{
+public:
+    CPrinterThread();
+    virtual ~CPrinterThread();
+    CPrinterThread(const CPrinterThread&) = delete;
+    CPrinterThread& operator=(const CPrinterThread&) = delete;
+
+    // Starts the worker (below-normal priority); false when the thread could not be made.
+    virtual bool StartThread();
+    virtual void WakeThread();
+    // Asks the worker to stop after the page or input file it is printing and waits for it; see
+    // the definition for how a status message sent meanwhile is delivered. Jobs still queued stay
+    // queued; a later SubmitJob starts a new worker for them.
+    virtual void StopThread();
+    // Queues the job. The record stays the submitter's and must live until its final status: with
+    // a notify window until the final status message was handled; without one until
+    // GetJobStatus returns 0 for it (after its final status the worker only takes its address
+    // off the queue). When the worker cannot be started the job ends at once with status
+    // 6 (sent to its window).
+    virtual void SubmitJob(PrinterThreadJob& job);
+    // Prints one job on the worker; returns its final status, which it also sends.
+    virtual int ProcessJob(PrinterThreadJob& job);
+    // The job's status while it is queued or printing, 0 otherwise.
+    virtual int GetJobStatus(const PrinterThreadJob& job);
+
+    // The job's data as text pages: on the job's CUPS queue, or into a PDF file when the job has
+    // an output file.
+    virtual int PrintTextPages(PrinterThreadJob& job);
+    // The job's data unchanged as a raw document to its CUPS queue (or to its output file).
+    virtual int PrintRaw(PrinterThreadJob& job);
+    // The job's data formatted as text, or raw with flag Raw, into its output file.
+    virtual int PrintToFile(PrinterThreadJob& job);
+    virtual void PrintBannerPage(QPainter& painter, PrinterThreadJob& job);
+    virtual bool PrintPageHeader(const PrintTarget& target, PrinterThreadJob& job);
+    // One page of data from position (moved past what was printed); job null: 8-bit data without
+    // flags (the banner). False when writing failed.
+    virtual bool PrintLines(const PrintTarget& target, const QByteArray& data, qsizetype& position,
+                            qsizetype end, PrinterThreadJob* job);
+    virtual bool PrintLine(const PrintTarget& target, const QString& line, PrinterThreadJob* job);
+    // Ends a page job that stopped with the status (ends the page for 11, aborts the document
+    // for 8 to 13), then FinishJob.
+    virtual int EndGdiJob(QPrinter* printer, QPainter* painter, PrinterThreadJob& job, int status);
+    // What a raw job writes to: a CUPS job, or the job's output file.
+    struct SpoolerJob;
+    // Ends a raw job that stopped with the status (cancels the CUPS job for 8 to 13, else
+    // finishes the document), then FinishJob.
+    virtual int EndSpoolerJob(SpoolerJob& spooler, PrinterThreadJob& job, int status);
+    // Ends a job: its error code, the data buffer, the input files (flag DeleteInputFiles, only
+    // when it printed), the device settings the thread obtained. Returns the status.
+    virtual int FinishJob(PrinterThreadJob& job, int status);
+    // Translates the job's hex-escaped stretches (flag HexEscapes) in place; false on failure.
+    virtual bool TransformData(QByteArray& data, const PrinterThreadJob& job);
+
+    void DrawTextSegment(QPainter& painter, QString& text, int startColumn, int line);
+    // Writes text to the output file: UTF-16 LE with flag Utf16Output, otherwise 8-bit.
+    bool WriteText(PrinterThreadJob& job, QFileDevice& file, const QString& text);
+    // Reads one input file into the data buffer: 0, 8 (open) or 9 (read or translation). start
+    // and end are offsets into m_data.
+    int LoadJobData(const QString& path, PrinterThreadJob& job, qsizetype& start, qsizetype& end);
+    // The position of the first page from position on that is not blank, or end.
+    qsizetype SkipBlankPages(const PrinterThreadJob& job, const QByteArray& data,
+                             qsizetype position, qsizetype end) const;
+    // The banner page's text (string 20862).
+    QString FormatBannerText(const PrinterThreadJob& job) const;
+
+protected:
+    // Sends the job's status message (none without a notify window); waits for the handler.
+    void SendStatus(PrinterThreadJob& job, int status);
+    // The same with the window and message read earlier, for the sends after which the record
+    // may already be gone.
+    static void SendStatus(platform::WindowHandle window, std::uint32_t message,
+                           PrinterThreadJob& job, int status);
+    // True when the record being printed, or the submitted one, was set to 13, or the thread is
+    // stopping: the print paths then end the job with 13 at the next page or input file.
+    bool IsJobAborted(const PrinterThreadJob& job) const;
+    // The job's columns, lines per page, tab width and indent for the text paths (the defaults
+    // where the job gives none), and the position at the first line and column.
+    void SetUpTextFormat(const PrinterThreadJob& job, int defaultColumns, int defaultLinesPerPage);
+
+    // Text formatting state (logical units of the page for the widths and heights; lines and
+    // columns from 1).
+    int m_charWidth = 0;
+    int m_lineHeight = 0;
+    int m_linesPerPage = 60;
+    int m_columns = 132;
+    int m_currentLine = 1;
+    int m_firstLine = 1;
+    int m_currentColumn = 1;
+    int m_firstColumn = 1;
+    int m_tabWidth = 8;
+    // Horizontal scale of the page font, so that its characters are exactly the character width.
+    double m_fontWidthScale = 1.0;
+    // Height of the page area inside the margins (device pixels), for the banner page's lines.
+    int m_pageAreaHeight = 0;
+    // When the job being printed started, seconds since 1970.
+    std::int64_t m_printedTime = 0;
+    PrinterFont m_defaultFont;
+    // The data of the input file being printed.
+    QByteArray m_data;
+    // True while the job's device settings were read by the thread (not given by the job);
+    // FinishJob clears them.
+    bool m_ownsDeviceSettings = false;
+    // The system error (errno) of the last failure, for the job's error field.
+    int m_lastError = 0;
+
+private:
+    void ThreadProc();
+
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wakeEvent;
+    bool m_wakeSignalled = false;
+    std::atomic<bool> m_running{true};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_workerEnded{true};
+    // Submitted jobs; the one printing stays at the head until it is done.
+    std::deque<PrinterThreadJob*> m_jobs;
+    PrinterThreadJob* m_currentJob = nullptr;
+};

@@ -1,0 +1,194 @@
+// Raw output: the job's bytes go unchanged to a CUPS queue as a raw document (or, when the job
+// names an output file, into that file instead of the queue).
+#include "common/printing/CPrinterThread.h"
+
+#include "common/TextEncoding.h"
+#include "common/printing/CupsConnection.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <optional>
+
+struct CPrinterThread::SpoolerJob
+{
+    // The CUPS side: connection, queue, job id, and whether the document was opened.
+    http_t* http = nullptr;
+    QByteArray printer;
+    int jobId = 0;
+    bool documentOpen = false;
+    // The file side, used instead of CUPS when the job names an output file.
+    std::optional<QFile> file;
+
+    bool write(const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return true;
+        if (file)
+            return file->write(bytes) == bytes.size();
+        return cupsWriteRequestData(http, bytes.constData(), static_cast<size_t>(bytes.size())) ==
+               HTTP_STATUS_CONTINUE;
+    }
+};
+
+namespace {
+
+// Every line feed as CR LF: byte-wise for 8-bit data, by 16-bit unit for UTF-16 data.
+QByteArray expandLineFeeds(const char* data, qsizetype length, bool wide)
+{
+    QByteArray out;
+    out.reserve(length + length / 8);
+    if (!wide) {
+        for (qsizetype i = 0; i < length; ++i) {
+            if (data[i] == '\n')
+                out.append('\r');
+            out.append(data[i]);
+        }
+        return out;
+    }
+    qsizetype i = 0;
+    for (; i + 1 < length; i += 2) {
+        if (data[i] == '\n' && data[i + 1] == '\0')
+            out.append("\r\0", 2);
+        out.append(data + i, 2);
+    }
+    if (i < length)
+        out.append(data[i]);
+    return out;
+}
+
+} // namespace
+
+int CPrinterThread::PrintRaw(PrinterThreadJob& job)
+{
+    SpoolerJob spooler;
+    QString printerName = job.printerName;
+    if (printerName.isEmpty() && job.deviceSettings)
+        printerName = job.deviceSettings->printerName;
+
+    if (!job.outputFile.isEmpty()) {
+        spooler.file.emplace(job.outputFile);
+        if (!spooler.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_lastError = errno != 0 ? errno : EACCES;
+            spooler.file.reset();
+            return FinishJob(job, PrinterJobStatus::StartDocumentFailed);
+        }
+    } else {
+        spooler.http = ConnectToCupsServer();
+        if (!spooler.http) {
+            m_lastError = errno != 0 ? errno : ECONNREFUSED;
+            return FinishJob(job, PrinterJobStatus::PrinterNotAvailable);
+        }
+        // The queue must exist; an empty name takes the default destination.
+        const QByteArray requested = printerName.toUtf8();
+        cups_dest_t* dest = cupsGetNamedDest(
+            spooler.http, printerName.isEmpty() ? nullptr : requested.constData(), nullptr);
+        if (!dest) {
+            m_lastError = ENODEV;
+            httpClose(spooler.http);
+            return FinishJob(job, PrinterJobStatus::PrinterNotAvailable);
+        }
+        spooler.printer = dest->name;
+        cupsFreeDests(1, dest);
+
+        int optionCount = 0;
+        cups_option_t* options = nullptr;
+        if (job.deviceSettings && job.deviceSettings->copies > 1)
+            optionCount = cupsAddIntegerOption("copies", job.deviceSettings->copies, optionCount,
+                                               &options);
+        const QByteArray title = job.title.toUtf8();
+        spooler.jobId = cupsCreateJob(spooler.http, spooler.printer.constData(),
+                                      title.isEmpty() ? nullptr : title.constData(), optionCount,
+                                      options);
+        cupsFreeOptions(optionCount, options);
+        if (spooler.jobId == 0) {
+            m_lastError = EIO;
+            return EndSpoolerJob(spooler, job, PrinterJobStatus::StartDocumentFailed);
+        }
+        if (cupsStartDocument(spooler.http, spooler.printer.constData(), spooler.jobId,
+                              title.isEmpty() ? nullptr : title.constData(), CUPS_FORMAT_RAW,
+                              1) != HTTP_STATUS_CONTINUE) {
+            m_lastError = EIO;
+            return EndSpoolerJob(spooler, job, PrinterJobStatus::StartDocumentFailed);
+        }
+        spooler.documentOpen = true;
+    }
+
+    // The format SCS data is translated with.
+    SetUpTextFormat(job, 132, 60);
+
+    const bool wide = job.flags & PrinterJobFlags::Utf16Input;
+    bool bannerDue = job.flags & PrinterJobFlags::Banner;
+    for (const QString& path : job.inputFiles) {
+        if (path.isEmpty())
+            continue;
+        qsizetype start = 0;
+        qsizetype end = 0;
+        if (const int failed = LoadJobData(path, job, start, end); failed != 0)
+            return EndSpoolerJob(spooler, job, failed);
+        if (start < end) {
+            bool written = spooler.write(job.initBytes);
+            if (written && bannerDue) {
+                bannerDue = false;
+                written = spooler.write(WideToMultiByte(FormatBannerText(job), 0) + '\f');
+            }
+            if (written) {
+                const char* data = m_data.constData() + start;
+                written = spooler.write(job.flags & PrinterJobFlags::LineFeedReturns
+                                            ? expandLineFeeds(data, end - start, wide)
+                                            : QByteArray(data, end - start));
+            }
+            if (written)
+                written = spooler.write(job.termBytes);
+            if (!written) {
+                m_lastError = errno != 0 ? errno : EIO;
+                return EndSpoolerJob(spooler, job, PrinterJobStatus::PageOutputFailed);
+            }
+        }
+        m_data = QByteArray();
+        if (IsJobAborted(job))
+            return EndSpoolerJob(spooler, job, PrinterJobStatus::Aborted);
+    }
+
+    if (spooler.file) {
+        if (!spooler.file->flush()) {
+            m_lastError = errno != 0 ? errno : EIO;
+            return EndSpoolerJob(spooler, job, PrinterJobStatus::EndDocumentFailed);
+        }
+    } else {
+        spooler.documentOpen = false;
+        if (cupsFinishDocument(spooler.http, spooler.printer.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            m_lastError = EIO;
+            return EndSpoolerJob(spooler, job, PrinterJobStatus::EndDocumentFailed);
+        }
+    }
+    return EndSpoolerJob(spooler, job, PrinterJobStatus::Printed);
+}
+
+int CPrinterThread::EndSpoolerJob(SpoolerJob& spooler, PrinterThreadJob& job, int status)
+{
+    const int error = m_lastError;
+    // A job that did not print is cancelled, so that nothing of it comes out of the printer.
+    const bool abandon = status != PrinterJobStatus::Printed;
+    if (spooler.file) {
+        spooler.file->close();
+        spooler.file.reset();
+    }
+    if (spooler.http) {
+        // A document still being sent cannot be followed by another request on its connection:
+        // the connection is dropped, and the job is cancelled on a new one.
+        httpClose(spooler.http);
+        spooler.http = nullptr;
+        if (abandon && spooler.jobId != 0) {
+            if (http_t* http = ConnectToCupsServer()) {
+                cupsCancelJob2(http, spooler.printer.constData(), spooler.jobId, 0);
+                httpClose(http);
+            }
+        }
+        spooler.documentOpen = false;
+    }
+    m_lastError = error;
+    return FinishJob(job, status);
+}

@@ -1,0 +1,445 @@
+// Text formatting shared by the page and file paths: lines and pages cut from the job's data, the
+// printer control characters, page headers, and the file output with its encodings.
+#include "common/printing/CPrinterThread.h"
+
+#include "common/CodePageConverter.h"
+#include "common/TextEncoding.h"
+#include "common/printing/FormatTime.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+// The job's columns, lines, indent and tab width were 16-bit fields; larger values are cut to
+// what they could hold, so no count of blanks or lines grows without bound.
+constexpr int kLargestTextCount = 32767;
+
+int textCountOf(int value, int fallback)
+{
+    return value > 0 ? std::min(value, kLargestTextCount) : fallback;
+}
+
+// 8-bit job data is text in the ANSI code page (Windows-1252, every byte round-trips).
+const std::array<char16_t, 256>& ansiCharacters()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> characters{};
+        QByteArray bytes(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            bytes[i] = static_cast<char>(i);
+        const QString text = CodePageConverter::fromBytes(bytes, 0);
+        for (int i = 0; i < 256; ++i)
+            characters[static_cast<std::size_t>(i)] =
+                i < text.size() ? text[i].unicode() : static_cast<char16_t>(i);
+        return characters;
+    }();
+    return table;
+}
+
+bool isDroppedTextControl(char16_t c)
+{
+    return c == 0 || (c >= 1 && c <= 7) || c == 11 || (c >= 14 && c <= 31);
+}
+
+// The column after a tab at column: the next stop of 1, 1 + width, 1 + 2 width ...
+int nextTextTabStop(int column, int width)
+{
+    const long long next = (static_cast<long long>(column - 1) / width + 1) * width + 1;
+    return static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max() / 2));
+}
+
+// Raw file output: every line feed as CR LF, by byte or by 16-bit unit.
+QByteArray fileDataWithCrLf(const QByteArray& data, qsizetype start, qsizetype end, bool wide)
+{
+    QByteArray out;
+    out.reserve(end - start + (end - start) / 8);
+    const qsizetype step = wide ? 2 : 1;
+    qsizetype at = start;
+    for (; at + step <= end; at += step) {
+        if (data[at] == '\n' && (!wide || data[at + 1] == '\0'))
+            out.append(wide ? QByteArray("\r\0", 2) : QByteArray("\r"));
+        out.append(data.constData() + at, step);
+    }
+    if (at < end)
+        out.append(data.constData() + at, end - at);
+    return out;
+}
+
+// Without a return at a line feed the next line goes on from the column this one ended at. Past
+// the last column nothing more is printed on a page, so the carried column stops just past it (or
+// at the first column, when the indent is wider than the line): a file line then never starts
+// with more blanks than the line holds, however many lines came before.
+int carriedColumn(int column, int columns, int firstColumn)
+{
+    return std::min(column, std::max(columns + 1, firstColumn));
+}
+
+bool writeWholeBytes(QFileDevice& file, const QByteArray& bytes)
+{
+    return bytes.isEmpty() || file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void CPrinterThread::SetUpTextFormat(const PrinterThreadJob& job, int defaultColumns,
+                                     int defaultLinesPerPage)
+{
+    const int indent = std::clamp(job.indent, 0, kLargestTextCount - 1);
+    m_columns = textCountOf(job.columns, defaultColumns);
+    m_linesPerPage = textCountOf(job.linesPerPage, defaultLinesPerPage);
+    // A page header takes two lines: the data keeps at least one, so every page moves on.
+    if (job.flags & PrinterJobFlags::PageHeader)
+        m_linesPerPage = std::max(m_linesPerPage, 3);
+    m_tabWidth = textCountOf(job.tabWidth, 8);
+    m_firstLine = 1;
+    m_currentLine = 1;
+    m_firstColumn = indent + 1;
+    m_currentColumn = m_firstColumn;
+}
+
+int CPrinterThread::PrintToFile(PrinterThreadJob& job)
+{
+    using namespace PrinterJobFlags;
+    QFile file(job.outputFile);
+    const bool create = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate) != 0;
+    // Without create an existing file is written at its end; a missing one is an error.
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly |
+        (create ? QIODevice::Truncate : (QIODevice::Append | QIODevice::ExistingOnly));
+    errno = 0;
+    if (job.outputFile.isEmpty() || !file.open(mode)) {
+        m_lastError = errno != 0 ? errno : ENOENT;
+        return FinishJob(job, PrinterJobStatus::OutputOpenFailed);
+    }
+    if (create && (job.flags & Utf16Output) && !writeWholeBytes(file, QByteArray("\xFF\xFE", 2))) {
+        m_lastError = errno != 0 ? errno : EIO;
+        return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
+    }
+
+    SetUpTextFormat(job, 132, 60);
+    const bool raw = (job.flags & Raw) != 0;
+    const bool wide = (job.flags & Utf16Input) != 0;
+    bool bannerDue = (job.flags & Banner) != 0;
+    const PrintTarget target{nullptr, &file};
+    for (const QString& path : job.inputFiles) {
+        if (path.isEmpty())
+            continue;
+        qsizetype position = 0;
+        qsizetype end = 0;
+        if (const int failed = LoadJobData(path, job, position, end); failed != 0)
+            return FinishJob(job, failed);
+        job.page = 1;
+        m_currentLine = m_firstLine;
+        m_currentColumn = m_firstColumn;
+
+        errno = 0;
+        bool written = !raw || writeWholeBytes(file, job.initBytes);
+        if (written && bannerDue) {
+            bannerDue = false;
+            written = WriteText(job, file, FormatBannerText(job)) &&
+                      (!raw || WriteText(job, file, QStringLiteral("\f")));
+        }
+        if (raw) {
+            written = written &&
+                      writeWholeBytes(file, (job.flags & LineFeedReturns)
+                                         ? fileDataWithCrLf(m_data, position, end, wide)
+                                         : m_data.mid(position, end - position)) &&
+                      writeWholeBytes(file, job.termBytes);
+        } else {
+            while (written && position < end) {
+                SendStatus(job, PrinterJobStatus::PrintingPage);
+                if (job.flags & PageHeader)
+                    written = PrintPageHeader(target, job);
+                written = written && PrintLines(target, m_data, position, end, &job);
+                position = SkipBlankPages(job, m_data, position, end);
+                ++job.page;
+                if (written && position < end && IsJobAborted(job))
+                    return FinishJob(job, PrinterJobStatus::Aborted);
+            }
+        }
+        if (!written) {
+            if (m_lastError == 0)
+                m_lastError = errno != 0 ? errno : EIO;
+            return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
+        }
+        m_data = QByteArray();
+        if (IsJobAborted(job))
+            return FinishJob(job, PrinterJobStatus::Aborted);
+    }
+    errno = 0;
+    if (!file.flush()) {
+        m_lastError = errno != 0 ? errno : EIO;
+        return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        m_lastError = errno != 0 ? errno : EIO;
+        return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
+    }
+    return FinishJob(job, PrinterJobStatus::Printed);
+}
+
+bool CPrinterThread::WriteText(PrinterThreadJob& job, QFileDevice& file, const QString& text)
+{
+    QByteArray bytes;
+    if (job.flags & PrinterJobFlags::Utf16Output) {
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            bytes.append(static_cast<char>(c.unicode() & 0xFF));
+            bytes.append(static_cast<char>(c.unicode() >> 8));
+        }
+    } else {
+        bytes = WideToMultiByte(text, 0);
+    }
+    errno = 0;
+    if (writeWholeBytes(file, bytes))
+        return true;
+    m_lastError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+bool CPrinterThread::PrintPageHeader(const PrintTarget& target, PrinterThreadJob& job)
+{
+    const QString time = FormatTime(m_printedTime, "%c");
+    const QString page = QStringLiteral("Page %1").arg(job.page);
+    QString title = job.headerText.isEmpty() ? job.title : job.headerText;
+
+    // 64-bit arithmetic, and a cut that never goes below nothing: the header ends at the last
+    // column whatever the columns, the indent and the texts are.
+    const long long room = static_cast<long long>(m_columns) - (m_firstColumn - 1);
+    long long total = time.size() + title.size() + page.size();
+    if (total > room - 2) {
+        const long long keep = std::max(0LL, room - time.size() - page.size() - 6);
+        title = title.left(static_cast<qsizetype>(keep)) + QStringLiteral("...");
+        total = time.size() + title.size() + page.size();
+    }
+    const long long blanks = room - total - 1;
+    const QString line = title + QString(static_cast<qsizetype>(std::max(0LL, blanks)), u' ') +
+                         time + u' ' + page;
+
+    m_currentColumn = m_firstColumn;
+    const bool headerWritten = PrintLine(target, line, &job);
+    ++m_currentLine;
+    m_currentColumn = m_firstColumn;
+    const bool gapWritten = headerWritten && PrintLine(target, QString(), &job);
+    ++m_currentLine;
+    m_currentColumn = m_firstColumn;
+    return headerWritten && gapWritten;
+}
+
+// FORTRAN carriage control: the control's spacing (blank 1, '0' 2, '-' 3, '+' 0 lines, anything
+// else 1) counts from the line printed last, so it takes the place of the line feed that ended
+// that line. The first line of a page goes on the page's first free line whatever its control,
+// and a '1' there needs no new page: a report that starts with '1' starts on the first sheet.
+bool CPrinterThread::PrintLines(const PrintTarget& target, const QByteArray& data,
+                                qsizetype& position, qsizetype end, PrinterThreadJob* job)
+{
+    using namespace PrinterJobFlags;
+    const std::uint32_t flags = job ? job->flags : 0;
+    const bool wide = (flags & Utf16Input) != 0;
+    const qsizetype step = wide ? 2 : 1;
+    const auto& ansi = ansiCharacters();
+    end = std::min(end, data.size());
+    bool printedOnPage = false;
+
+    while (m_currentLine <= m_linesPerPage) {
+        // One line: up to and including a line feed, up to a form feed (not kept), or to the end
+        // of the data (taken as a form feed).
+        QString line;
+        qsizetype firstKept = -1;
+        bool endsPage = false;
+        for (;;) {
+            if (position + step > end) {
+                position = end;
+                endsPage = true;
+                break;
+            }
+            const qsizetype at = position;
+            char16_t c = ansi[static_cast<unsigned char>(data[at])];
+            if (wide)
+                c = static_cast<char16_t>(static_cast<unsigned char>(data[at]) |
+                                          static_cast<unsigned char>(data[at + 1]) << 8);
+            position += step;
+            if (c == u'\f') {
+                endsPage = true;
+                break;
+            }
+            if (c == 0 && (flags & NulAsBlank))
+                c = u' ';
+            else if ((flags & DropControls) && isDroppedTextControl(c))
+                continue;
+            if (firstKept < 0)
+                firstKept = at;
+            line.append(QChar(c));
+            if (c == u'\n')
+                break;
+        }
+
+        if (!line.isEmpty()) {
+            if (flags & FortranCarriageControl) {
+                const char16_t control = line[0].unicode();
+                line.remove(0, 1);
+                if (printedOnPage) {
+                    if (control == u'1') {
+                        position = firstKept;
+                        break;
+                    }
+                    const int spacing = control == u'0' ? 2 : control == u'-' ? 3 : control == u'+' ? 0 : 1;
+                    const int lineAt = m_currentLine - 1 + spacing;
+                    if (lineAt > m_linesPerPage) {
+                        // No room left: the line starts the next page.
+                        position = firstKept;
+                        break;
+                    }
+                    // In a file the lines passed over are empty lines.
+                    while (target.file && m_currentLine < lineAt) {
+                        const int column = m_currentColumn;
+                        m_currentColumn = m_firstColumn;
+                        if (!PrintLine(target, QString(), job))
+                            return false;
+                        m_currentColumn = column;
+                        ++m_currentLine;
+                    }
+                    m_currentLine = lineAt;
+                }
+            }
+            if (!PrintLine(target, line, job))
+                return false;
+            printedOnPage = true;
+            if (flags & LineFeedReturns)
+                m_currentColumn = m_firstColumn;
+        }
+        if (endsPage)
+            break;
+        ++m_currentLine;
+    }
+    m_currentLine = m_firstLine;
+    m_currentColumn = m_firstColumn;
+    return true;
+}
+
+bool CPrinterThread::PrintLine(const PrintTarget& target, const QString& line,
+                               PrinterThreadJob* job)
+{
+    int column = std::max(1, m_currentColumn);
+    const int tabWidth = std::max(1, m_tabWidth);
+
+    if (target.file) {
+        // Written text: a carriage return goes back to the first column in overstrike mode, in
+        // which later characters replace those at their columns and blanks only move on.
+        QString text(column - 1, u' ');
+        bool overstrike = false;
+        for (const QChar ch : line) {
+            switch (ch.unicode()) {
+            case u'\b':
+                if (!overstrike)
+                    text.append(ch);
+                if (column >= 2)
+                    --column;
+                break;
+            case u'\t': {
+                const int next = std::max(column, nextTextTabStop(column, tabWidth));
+                if (!overstrike)
+                    text.append(QString(next - column, u' '));
+                column = next;
+                break;
+            }
+            case u'\n':
+                break;
+            case u'\r':
+                column = m_firstColumn;
+                overstrike = true;
+                break;
+            default:
+                if (overstrike) {
+                    if (ch != u' ') {
+                        const qsizetype index = column - 1;
+                        if (index < text.size())
+                            text[index] = ch;
+                        else
+                            text.append(QString(index - text.size(), u' ') + ch);
+                    }
+                } else {
+                    text.append(ch);
+                }
+                ++column;
+                break;
+            }
+        }
+        m_currentColumn = carriedColumn(column, m_columns, m_firstColumn);
+        text.append(u"\r\n");
+        if (job)
+            return WriteText(*job, *target.file, text);
+        PrinterThreadJob plain;
+        return WriteText(plain, *target.file, text);
+    }
+
+    if (!target.painter)
+        return false;
+    QPainter& painter = *target.painter;
+    QString pending;
+    int start = column;
+    for (const QChar ch : line) {
+        switch (ch.unicode()) {
+        case u'\b':
+            if (column >= 2) {
+                DrawTextSegment(painter, pending, start, m_currentLine);
+                --column;
+                start = column;
+            }
+            break;
+        case u'\t': {
+            const int next = std::max(column, nextTextTabStop(column, tabWidth));
+            pending.append(QString(next - column, u' '));
+            column = next;
+            break;
+        }
+        case u'\n':
+            break;
+        case u'\r':
+            DrawTextSegment(painter, pending, start, m_currentLine);
+            column = m_firstColumn;
+            start = column;
+            break;
+        default:
+            pending.append(ch);
+            ++column;
+            break;
+        }
+    }
+    DrawTextSegment(painter, pending, start, m_currentLine);
+    m_currentColumn = carriedColumn(column, m_columns, m_firstColumn);
+    return true;
+}
+
+// Text is always drawn transparently, so overstruck characters stay visible. A segment may start
+// in the last column (one character fits there).
+void CPrinterThread::DrawTextSegment(QPainter& painter, QString& text, int startColumn, int line)
+{
+    if (text.isEmpty() || startColumn < 1 || startColumn > m_columns) {
+        text.clear();
+        return;
+    }
+    const qsizetype count =
+        std::min<qsizetype>(text.size(), static_cast<qsizetype>(m_columns) - startColumn + 1);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const qreal x = static_cast<qreal>(startColumn - 1) * m_charWidth;
+    const qreal y = static_cast<qreal>(line - 1) * m_lineHeight + metrics.ascent();
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.translate(x, y);
+    painter.scale(m_fontWidthScale, 1.0);
+    painter.drawText(QPointF(0, 0), text.left(count));
+    painter.restore();
+    text.clear();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// One print job: what to print, where and how, and its state. The submitter builds it, hands it to
+// CPrinterThread::SubmitJob and keeps it alive until the job's final status message; the thread
+// never frees it. It reaches the job's window as the lParam of the status messages.
+//
+// Only the status is touched by two threads at once (a window cancels a job by setting it to 13
+// while the worker reads it); every other field belongs to the worker while the job is queued or
+// printing, and to the submitter before and after.
+
+#include "common/printing/PrinterDeviceSettings.h"
+#include "common/printing/PrinterFont.h"
+#include "platform/MessageWindow.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+struct PrinterThreadJob
+{
+    // fileOpenMode bits: write, and create (truncate); without create an existing file is written
+    // at its end and a missing one fails the job.
+    static constexpr std::uint32_t FileOpenWrite = 0x0001;
+    static constexpr std::uint32_t FileOpenCreate = 0x1000;
+
+    PrinterThreadJob() = default;
+    PrinterThreadJob(const PrinterThreadJob& other);
+    PrinterThreadJob& operator=(const PrinterThreadJob& other);
+
+    // The CUPS queue; empty: the one in deviceSettings, else the default destination.
+    QString printerName;
+    // Settings chosen for this job; none: the queue's own.
+    std::optional<PrinterDeviceSettings> deviceSettings;
+    // The files to print, in order; an empty entry is skipped.
+    QStringList inputFiles;
+    // Print-to-file output; for page jobs on a printer (not to a file) a PDF file instead of the
+    // queue; for raw jobs the file that receives the raw bytes instead of the queue.
+    QString outputFile;
+    // The document name in the spooler, and the page header's title when headerText is empty.
+    QString title;
+    QString headerText;
+    // The host code page file for SCS data; empty: the built-in one.
+    QString codePageFile;
+    // Written before and after each input file's data in raw output.
+    QByteArray initBytes;
+    QByteArray termBytes;
+    // Open and close a hex-escaped stretch (flag HexEscapes); an empty marker never matches.
+    QByteArray hexStartMarker;
+    QByteArray hexEndMarker;
+    // Thousandths of an inch, or hundredths of a millimetre with flag MetricMargins.
+    std::int32_t marginLeft = 0;
+    std::int32_t marginTop = 0;
+    std::int32_t marginRight = 0;
+    std::int32_t marginBottom = 0;
+    // None: the thread's default font.
+    std::optional<PrinterFont> font;
+    QColor textColor = QColor(0, 0, 0);
+    // PrinterJobFlags bits.
+    std::uint32_t flags = 0;
+    // 0 or less: the default of the output kind.
+    int columns = 0;
+    int linesPerPage = 0;
+    // Columns left empty at the start of each line.
+    int indent = 0;
+    // 0 or less: 8.
+    int tabWidth = 0;
+    // A paper bin number of the queue (GetPrinterBinNames); 0 or less: unchanged.
+    int paperBin = 0;
+    std::uint32_t fileOpenMode = FileOpenWrite | FileOpenCreate;
+    // PrinterJobStatus; read and written from both threads.
+    std::atomic<int> status{0};
+    // The system error (errno) of a failed job, 0 otherwise.
+    int error = 0;
+    // The window that receives the status messages (wParam status, lParam the job); 0: none.
+    platform::WindowHandle notifyWindow = 0;
+    std::uint32_t notifyMessage = 0;
+    // The submitter's own value (Termora: the session).
+    std::uintptr_t owner = 0;
+    // The page being printed, from 1 for each input file.
+    int page = 0;
+    // The banner page's fields.
+    QString user;
+    QString host;
+    QString jobClass;
+    QString jobName;
+    int jobNumber = 0;
+    // Seconds since 1970.
+    std::int64_t created = 0;
+};

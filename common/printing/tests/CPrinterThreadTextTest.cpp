@@ -1,0 +1,455 @@
+#include "common/printing/CPrinterThread.h"
+
+#include "common/CommonStrings.h"
+#include "common/TextEncoding.h"
+#include "common/printing/FormatTime.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "common/printing/PrinterThreadJob.h"
+#include "platform/MessageWindow.h"
+#include "platform/StringTable.h"
+#include "testsupport/TestFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+namespace Flag = PrinterJobFlags;
+
+namespace {
+
+constexpr std::uint32_t kTextJobMessage = 1254;
+constexpr std::int64_t kTextJobPrintedTime = 1700000000;
+
+// The bytes with the control characters spelt out, so that a failure shows where they differ.
+std::string textJobVisible(const QByteArray& bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '\r': text += "\\r"; break;
+        case '\n': text += "\\n"; break;
+        case '\f': text += "\\f"; break;
+        case '\b': text += "\\b"; break;
+        case '\t': text += "\\t"; break;
+        default:
+            if (byte < 0x20 || byte >= 0x7F) {
+                static const char digits[] = "0123456789ABCDEF";
+                text += "\\x";
+                text += digits[byte >> 4];
+                text += digits[byte & 0x0F];
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
+}
+
+QByteArray utf16le(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+// The text paths called as the worker calls them, with a fixed printed time so that headers and
+// banners have known text.
+class TextJobPrinter : public CPrinterThread
+{
+public:
+    TextJobPrinter() { m_printedTime = kTextJobPrintedTime; }
+    int linesPerPage() const { return m_linesPerPage; }
+};
+
+// Records the status messages of a job (status and the page of the record it came with), and
+// lets a test act on them as a job's window would.
+class TextJobWindow : public platform::MessageWindow
+{
+public:
+    std::vector<std::pair<int, int>> seen;
+    std::function<void(int, PrinterThreadJob&)> onStatus;
+
+    std::vector<int> pagesSeen() const
+    {
+        std::vector<int> pages;
+        for (const auto& [status, page] : seen) {
+            if (status == PrinterJobStatus::PrintingPage)
+                pages.push_back(page);
+        }
+        return pages;
+    }
+
+protected:
+    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        if (msg != kTextJobMessage)
+            return MessageWindow::onMessage(msg, wParam, lParam);
+        auto& job = *reinterpret_cast<PrinterThreadJob*>(lParam);
+        seen.emplace_back(static_cast<int>(wParam), job.page);
+        if (onStatus)
+            onStatus(static_cast<int>(wParam), job);
+        return 0;
+    }
+};
+
+class TextJobFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::StringTable::install(kCommonStrings, kCommonStringCount);
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QString input(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(testfiles::writeBytes(path, bytes));
+        return path;
+    }
+
+    // A file job over the data; the output file in the folder.
+    PrinterThreadJob fileJob(const QByteArray& data, std::uint32_t flags)
+    {
+        PrinterThreadJob job;
+        job.inputFiles = {input(u"in.txt"_s, data)};
+        job.outputFile = folder.filePath(u"out.txt"_s);
+        job.flags = flags | Flag::PrintToFile;
+        job.notifyWindow = window.handle();
+        job.notifyMessage = kTextJobMessage;
+        return job;
+    }
+
+    QByteArray output() { return testfiles::readBytes(folder.filePath(u"out.txt"_s)); }
+
+    QTemporaryDir folder;
+    TextJobPrinter printer;
+    TextJobWindow window;
+};
+
+// The header line of a page as the printer builds it for the fixed printed time.
+QString textJobTime()
+{
+    return FormatTime(kTextJobPrintedTime, "%c");
+}
+
+struct TextFileCase
+{
+    const char* name;
+    QByteArray input;
+    std::uint32_t flags;
+    QByteArray expected;
+    int columns = 0;
+    int indent = 0;
+    int tabWidth = 0;
+    int linesPerPage = 0;
+};
+
+TEST_F(TextJobFileTest, FormatsLinesAndEncodings)
+{
+    const QByteArray bom("\xFF\xFE", 2);
+    const std::vector<TextFileCase> cases = {
+        {"line feed keeps the column", "AB\nCD", 0, "AB\r\n  CD\r\n"},
+        {"line feed returns with flag", "AB\nCD", Flag::LineFeedReturns, "AB\r\nCD\r\n"},
+        // The column carried over line feeds stops just past the last column, so a long text
+        // does not make ever longer lines of blanks.
+        {"carried column stops past the last column", "A\nB\nC\nD\nE", 0,
+         "A\r\n B\r\n  C\r\n  D\r\n  E\r\n", 2},
+        {"carried column stops at a wide indent", "A\nB\nC", 0,
+         "   A\r\n   B\r\n   C\r\n", 2, 3},
+        {"tab from column 1 and 9", "\tX\nABCDEFGH\tY\n", Flag::LineFeedReturns,
+         "        X\r\nABCDEFGH        Y\r\n"},
+        {"tab width 4", "AB\tC", 0, "AB  C\r\n", 0, 0, 4},
+        {"carriage return overstrikes", "ABCD\r  X\n", Flag::LineFeedReturns, "ABXD\r\n"},
+        {"overstrike beyond the text", "AB\r    X", 0, "AB  X\r\n"},
+        {"backspace is kept", "A\bB", 0, "A\bB\r\n"},
+        {"indent", "A\nB", Flag::LineFeedReturns, "  A\r\n  B\r\n", 0, 2},
+        {"pages run on without separator", "A\fB\f", 0, "A\r\nB\r\n"},
+        {"controls kept without flag", QByteArray("A\x01\x1B" "B", 4), 0,
+         QByteArray("A\x01\x1B" "B\r\n", 6)},
+        {"controls and NUL dropped", QByteArray("A\x01\x00\x0B\x1F" "B\n", 7), Flag::DropControls,
+         "AB\r\n"},
+        {"NUL as blank", QByteArray("A\x00" "B", 3), Flag::NulAsBlank | Flag::DropControls,
+         "A B\r\n"},
+        {"NUL kept", QByteArray("A\x00" "B", 3), 0, QByteArray("A\x00" "B\r\n", 5)},
+        {"8-bit stays 8-bit", "caf\xE9 \x80", 0, "caf\xE9 \x80\r\n"},
+        {"8-bit to UTF-16 with BOM", "caf\xE9 \x80", Flag::Utf16Output,
+         bom + utf16le(u"caf\u00E9 \u20AC\r\n"_s)},
+        {"UTF-16 input to 8-bit", bom + utf16le(u"\u20AC\u00E9\u4E2D\nZ"_s),
+         Flag::Utf16Input | Flag::LineFeedReturns, "\x80\xE9?\r\nZ\r\n"},
+        {"UTF-16 in and out", utf16le(u"\u4E2D\tX"_s), Flag::Utf16Input | Flag::Utf16Output,
+         bom + utf16le(u"\u4E2D       X\r\n"_s)},
+        {"UTF-16 form feed ends the page", utf16le(u"A\fB"_s), Flag::Utf16Input,
+         "A\r\nB\r\n"},
+        {"FORTRAN spacing", "1TITLE\n X\n0Y\n-Z\n+W\nQV\n",
+         Flag::FortranCarriageControl | Flag::LineFeedReturns,
+         "TITLE\r\nX\r\n\r\nY\r\n\r\n\r\nZ\r\nW\r\nV\r\n"},
+        {"lines per page cut pages", "1\n2\n3\n\n\n\n4", Flag::LineFeedReturns,
+         "1\r\n2\r\n3\r\n4\r\n", 0, 0, 0, 3},
+        {"blank lines inside a page stay", "1\n\n2\n", Flag::LineFeedReturns, "1\r\n\r\n2\r\n"},
+        {"leading blank pages skipped", "\f  \fX", Flag::SkipBlankPages, "X\r\n"},
+        {"only blanks with skip give nothing", "  \n \n\n", Flag::SkipBlankPages, ""},
+    };
+    for (const TextFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterThreadJob job = fileJob(c.input, c.flags);
+        job.columns = c.columns;
+        job.indent = c.indent;
+        job.tabWidth = c.tabWidth;
+        job.linesPerPage = c.linesPerPage;
+        ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+        EXPECT_EQ(textJobVisible(output()), textJobVisible(c.expected));
+    }
+}
+
+TEST_F(TextJobFileTest, HeaderEndsAtTheLastColumn)
+{
+    const QString time = textJobTime();
+    ASSERT_FALSE(time.isEmpty());
+    struct HeaderCase
+    {
+        const char* name;
+        QString title;
+        int columns;
+        int indent;
+        QString expected;
+    };
+    const std::vector<HeaderCase> cases = {
+        {"room to spare", u"Report"_s, 40, 0,
+         u"Report"_s + QString(40 - 6 - time.size() - 7, u' ') + time + u" Page 1"_s},
+        {"long title cut", u"A very long report title that goes on"_s, 50, 0,
+         u"A very long report title that goes on"_s.left(50 - time.size() - 6 - 6) + u"..."_s +
+             u"  "_s + time + u" Page 1"_s},
+        {"indent takes room", u"A very long report title that goes on"_s, 50, 4,
+         u"    "_s + u"A very long report title that goes on"_s.left(50 - 4 - time.size() - 6 - 6) +
+             u"..."_s + u"  "_s + time + u" Page 1"_s},
+        {"no room at all", u"Title"_s, 10, 0, u"..."_s + time + u" Page 1"_s},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterThreadJob job = fileJob("x", Flag::PageHeader);
+        job.title = c.title;
+        job.columns = c.columns;
+        job.indent = c.indent;
+        ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+        const QByteArray indent(c.indent, ' ');
+        EXPECT_EQ(textJobVisible(output()),
+                  textJobVisible(WideToMultiByte(c.expected, 0) + "\r\n" + indent + "\r\n" +
+                                 indent + "x\r\n"));
+        if (c.columns > c.indent + time.size() + 10) {
+            EXPECT_EQ(c.expected.size(), c.columns);
+        }
+    }
+}
+
+TEST_F(TextJobFileTest, EveryPageStartsWithItsHeader)
+{
+    PrinterThreadJob job = fileJob("a\nb\nc\n\fd\n", Flag::PageHeader | Flag::LineFeedReturns);
+    job.title = u"T"_s;
+    job.headerText = u"Head"_s;
+    job.columns = 60;
+    job.linesPerPage = 4;
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    const QStringList lines = QString::fromLatin1(output()).split(u"\r\n"_s);
+    // "#n": the header of page n.
+    const QStringList expected = {u"#1"_s, {}, u"a"_s, u"b"_s, u"#2"_s, {}, u"c"_s,
+                                  u"#3"_s, {}, u"d"_s, {}};
+    ASSERT_EQ(lines.size(), expected.size()) << output().toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (expected[i].startsWith(u'#')) {
+            EXPECT_TRUE(lines[i].startsWith(u"Head "_s)) << i;
+            EXPECT_TRUE(lines[i].endsWith(u" Page "_s + expected[i].mid(1))) << lines[i].toStdString();
+            EXPECT_EQ(lines[i].size(), 60);
+        } else {
+            EXPECT_EQ(lines[i], expected[i]) << i;
+        }
+    }
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(TextJobFileTest, FortranOneStartsANewPage)
+{
+    // The first '1' is on a fresh page and prints there; the second ends page 1.
+    PrinterThreadJob job = fileJob("1TOP\n LINE\n1NEXT\n NEXT2\n",
+                                   Flag::FortranCarriageControl | Flag::LineFeedReturns |
+                                       Flag::PageHeader);
+    job.title = u"F"_s;
+    job.columns = 50;
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    const QStringList lines = QString::fromLatin1(output()).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 9) << output().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u"Page 1"_s));
+    EXPECT_EQ(lines[2], u"TOP"_s);
+    EXPECT_EQ(lines[3], u"LINE"_s);
+    EXPECT_TRUE(lines[4].endsWith(u"Page 2"_s));
+    EXPECT_EQ(lines[6], u"NEXT"_s);
+    EXPECT_EQ(lines[7], u"NEXT2"_s);
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(TextJobFileTest, FortranSpacingPastThePageMovesTheLineToTheNextPage)
+{
+    PrinterThreadJob job = fileJob(" A\n B\n-C\n D\n", Flag::FortranCarriageControl |
+                                                         Flag::LineFeedReturns);
+    job.linesPerPage = 3;
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    EXPECT_EQ(textJobVisible(output()), textJobVisible("A\r\nB\r\nC\r\nD\r\n"));
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(TextJobFileTest, FormFeedsAloneMakeOneEmptyPageUnlessSkipped)
+{
+    PrinterThreadJob job = fileJob("\f\f\f", Flag::PageHeader);
+    job.title = u"Empty"_s;
+    job.columns = 50;
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    const QStringList lines = QString::fromLatin1(output()).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 3) << output().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"Empty"_s));
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1}));
+
+    window.seen.clear();
+    PrinterThreadJob skipped = fileJob("\f\f\f", Flag::PageHeader | Flag::SkipBlankPages);
+    ASSERT_EQ(printer.PrintToFile(skipped), PrinterJobStatus::Printed);
+    EXPECT_EQ(output(), QByteArray());
+    EXPECT_TRUE(window.pagesSeen().empty());
+}
+
+TEST_F(TextJobFileTest, EachInputFileStartsAtPageOneAndEmptyNamesAreSkipped)
+{
+    PrinterThreadJob job = fileJob("one\n\ftwo", Flag::LineFeedReturns);
+    job.inputFiles = {input(u"a.txt"_s, "one\f\ftwo"), QString(), input(u"b.txt"_s, "three")};
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    EXPECT_EQ(output(), QByteArray("one\r\ntwo\r\nthree\r\n"));
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2, 1}));
+}
+
+TEST_F(TextJobFileTest, RawFileGetsBytesWithInitTermAndBanner)
+{
+    PrinterThreadJob job = fileJob(QByteArray("A\nB\x00\xFF", 5),
+                                   Flag::Raw | Flag::LineFeedReturns | Flag::Banner);
+    job.initBytes = "<I>";
+    job.termBytes = "<T>";
+    job.user = u"alice"_s;
+    job.host = u"mainframe"_s;
+    job.jobName = u"report"_s;
+    job.jobNumber = 42;
+    job.created = kTextJobPrintedTime - 60;
+    job.inputFiles.append(input(u"second.txt"_s, "C\n"));
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    const QByteArray banner = WideToMultiByte(printer.FormatBannerText(job), 0);
+    ASSERT_TRUE(banner.contains("alice"));
+    EXPECT_EQ(textJobVisible(output()),
+              textJobVisible("<I>" + banner + "\f" + QByteArray("A\r\nB\x00\xFF", 6) + "<T>" +
+                             "<I>C\r\n<T>"));
+    EXPECT_TRUE(window.pagesSeen().empty());
+}
+
+TEST_F(TextJobFileTest, BannerThenTextInUtf16)
+{
+    PrinterThreadJob job = fileJob("x", Flag::Banner | Flag::Utf16Output);
+    job.user = u"b\u00F6b"_s;
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    EXPECT_EQ(textJobVisible(output()),
+              textJobVisible("\xFF\xFE" + utf16le(printer.FormatBannerText(job)) +
+                             utf16le(u"x\r\n"_s)));
+}
+
+TEST_F(TextJobFileTest, OpenModes)
+{
+    const QString out = folder.filePath(u"out.txt"_s);
+    ASSERT_TRUE(testfiles::writeBytes(out, "old\r\n"));
+
+    PrinterThreadJob append = fileJob("new", Flag::Utf16Output);
+    append.fileOpenMode = PrinterThreadJob::FileOpenWrite;
+    ASSERT_EQ(printer.PrintToFile(append), PrinterJobStatus::Printed);
+    // Appended, and no byte-order mark in the middle of the file.
+    EXPECT_EQ(output(), QByteArray("old\r\n") + utf16le(u"new\r\n"_s));
+
+    PrinterThreadJob create = fileJob("new", 0);
+    ASSERT_EQ(printer.PrintToFile(create), PrinterJobStatus::Printed);
+    EXPECT_EQ(output(), QByteArray("new\r\n"));
+
+    PrinterThreadJob missing = fileJob("new", 0);
+    missing.outputFile = folder.filePath(u"missing.txt"_s);
+    missing.fileOpenMode = PrinterThreadJob::FileOpenWrite;
+    EXPECT_EQ(printer.PrintToFile(missing), PrinterJobStatus::OutputOpenFailed);
+    EXPECT_NE(missing.error, 0);
+    EXPECT_FALSE(QFile::exists(missing.outputFile));
+}
+
+TEST_F(TextJobFileTest, FailuresEndWithTheirStatus)
+{
+    PrinterThreadJob noInput = fileJob("x", 0);
+    noInput.inputFiles = {folder.filePath(u"nothing-here.txt"_s)};
+    EXPECT_EQ(printer.PrintToFile(noInput), PrinterJobStatus::InputOpenFailed);
+    EXPECT_EQ(noInput.error, ENOENT);
+
+    PrinterThreadJob noFolder = fileJob("x", 0);
+    noFolder.outputFile = folder.filePath(u"no/such/folder/out.txt"_s);
+    EXPECT_EQ(printer.PrintToFile(noFolder), PrinterJobStatus::OutputOpenFailed);
+
+    if (QFile::exists(u"/dev/full"_s)) {
+        PrinterThreadJob full = fileJob(QByteArray(200000, 'x'), 0);
+        full.outputFile = u"/dev/full"_s;
+        EXPECT_EQ(printer.PrintToFile(full), PrinterJobStatus::OutputWriteFailed);
+        EXPECT_EQ(full.error, ENOSPC);
+    }
+}
+
+TEST_F(TextJobFileTest, StatusesInOrderThroughProcessJob)
+{
+    PrinterThreadJob job = fileJob("p1\fp2\fp3", 0);
+    EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed);
+    EXPECT_EQ(window.seen, (std::vector<std::pair<int, int>>{
+                               {PrinterJobStatus::Printing, 0},
+                               {PrinterJobStatus::PrintingPage, 1},
+                               {PrinterJobStatus::PrintingPage, 2},
+                               {PrinterJobStatus::PrintingPage, 3},
+                               {PrinterJobStatus::Printed, 0}}));
+    EXPECT_EQ(output(), QByteArray("p1\r\np2\r\np3\r\n"));
+}
+
+TEST_F(TextJobFileTest, CancelOnAPageStopsBeforeTheNext)
+{
+    PrinterThreadJob job = fileJob("p1\fp2\fp3\fp4", Flag::DeleteInputFiles);
+    const QString inputPath = job.inputFiles.first();
+    window.onStatus = [](int status, PrinterThreadJob& record) {
+        if (status == PrinterJobStatus::PrintingPage && record.page == 2)
+            record.status = PrinterJobStatus::Aborted;
+    };
+    EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Aborted);
+    EXPECT_EQ(job.status, PrinterJobStatus::Aborted);
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(window.seen.back().first, PrinterJobStatus::Aborted);
+    EXPECT_EQ(output(), QByteArray("p1\r\np2\r\n"));
+    // A job that did not print keeps its input.
+    EXPECT_TRUE(QFile::exists(inputPath));
+}
+
+TEST_F(TextJobFileTest, HeaderNeedsRoomForALineOfData)
+{
+    // Two lines per page would leave no room beside the header: the page gets one data line.
+    PrinterThreadJob job = fileJob("a\nb\n", Flag::PageHeader | Flag::LineFeedReturns);
+    job.linesPerPage = 1;
+    job.columns = 40;
+    ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
+    EXPECT_EQ(printer.linesPerPage(), 3);
+    EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2}));
+}
+
+} // namespace

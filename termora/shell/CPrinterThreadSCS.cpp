@@ -1,5 +1,0 @@
-#include "termora/shell/CPrinterThreadSCS.h"
-
-CPrinterThreadSCS::CPrinterThreadSCS() = default;
-
-CPrinterThreadSCS::~CPrinterThreadSCS() = default;

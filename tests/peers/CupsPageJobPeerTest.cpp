@@ -1,0 +1,169 @@
+// Text pages printed by the printer thread on a queue of the private CUPS scheduler: the pages
+// arrive as one PDF document with the job's lines in order, on the paper bin the job asked for.
+#include "common/CommonStrings.h"
+#include "common/printing/CPrinterThread.h"
+#include "common/printing/CupsConnection.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "common/printing/PrinterThreadJob.h"
+#include "common/printing/Printers.h"
+#include "platform/MessagePump.h"
+#include "platform/MessageWindow.h"
+#include "platform/StringTable.h"
+#include "tests/peers/CupsScheduler.h"
+#include "tests/peers/PeerPatience.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kPageQueueMessage = 1254;
+
+// Collects the statuses of the jobs sent to it.
+class PageQueueWindow : public platform::MessageWindow
+{
+public:
+    std::vector<int> statuses;
+
+protected:
+    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        if (msg != kPageQueueMessage)
+            return MessageWindow::onMessage(msg, wParam, lParam);
+        statuses.push_back(static_cast<int>(wParam));
+        return 0;
+    }
+};
+
+// The media source of the queue's newest job, as the scheduler holds it.
+QString newestJobMediaSource(const QString& queue)
+{
+    http_t* http = ConnectToCupsServer();
+    if (!http)
+        return QStringLiteral("<no scheduler>");
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    QString source = QStringLiteral("<no job>");
+    if (newest != 0) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(newest).toUtf8();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        source.clear();
+        if (ipp_attribute_t* attribute =
+                ippFindAttribute(response, "media-source", IPP_TAG_ZERO)) {
+            source = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+        }
+        ippDelete(response);
+    }
+    httpClose(http);
+    return source;
+}
+
+class CupsPageJobPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        platform::StringTable::install(kCommonStrings, kCommonStringCount);
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
+        ASSERT_TRUE(cups.addQueue(QStringLiteral("pageq"))) << cups.describe().toStdString();
+    }
+
+    // Submits the job to a printer thread and waits for its final status.
+    int print(PrinterThreadJob& job)
+    {
+        job.notifyWindow = window.handle();
+        job.notifyMessage = kPageQueueMessage;
+        printer.SubmitJob(job);
+        platform::pumpUntil(
+            [&] { return !window.statuses.empty() && PrinterJobStatus::isFinal(window.statuses.back()); },
+            kWaitMs);
+        return window.statuses.empty() ? 0 : window.statuses.back();
+    }
+
+    QString input(const QByteArray& data)
+    {
+        const QString path = folder.filePath(QStringLiteral("in.txt"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        return path;
+    }
+
+    QTemporaryDir folder;
+    CupsScheduler cups;
+    PageQueueWindow window;
+    CPrinterThread printer;
+};
+
+TEST_F(CupsPageJobPeerTest, PagesArriveAsOnePdfDocument)
+{
+    PrinterThreadJob job;
+    job.printerName = QStringLiteral("pageq");
+    job.title = QStringLiteral("Queue test");
+    job.inputFiles = {input("alpha\nbeta\n\fgamma\n")};
+    job.flags = PrinterJobFlags::LineFeedReturns;
+    ASSERT_EQ(print(job), PrinterJobStatus::Printed);
+    EXPECT_EQ(window.statuses,
+              (std::vector<int>{PrinterJobStatus::Printing, PrinterJobStatus::PrintingPage,
+                                PrinterJobStatus::PrintingPage, PrinterJobStatus::Printed}));
+    ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("pageq"))) << cups.describe().toStdString();
+    const QByteArray document = cups.output(QStringLiteral("pageq"));
+    ASSERT_TRUE(document.startsWith("%PDF")) << cups.describe().toStdString();
+
+    if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
+        return;
+    QProcess text;
+    text.start(QStringLiteral("/usr/bin/pdftotext"),
+               {cups.outputFile(QStringLiteral("pageq")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(kWaitMs));
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(pages[0].simplified(), QStringLiteral("alpha beta"));
+    EXPECT_EQ(pages[1].simplified(), QStringLiteral("gamma"));
+}
+
+TEST_F(CupsPageJobPeerTest, PaperBinBecomesTheJobsMediaSource)
+{
+    QStringList names;
+    QList<std::uint16_t> numbers;
+    ASSERT_EQ(GetPrinterBinNames(QStringLiteral("pageq"), QString(), names, numbers), 0);
+    const qsizetype manual = names.indexOf(QString::fromLatin1(CupsScheduler::kOtherBinText));
+    ASSERT_GE(manual, 0) << names.join(u',').toStdString();
+    const QString expected = PaperSourceOfBin(QStringLiteral("pageq"), numbers[manual]);
+    ASSERT_FALSE(expected.isEmpty());
+
+    PrinterThreadJob job;
+    job.printerName = QStringLiteral("pageq");
+    job.inputFiles = {input("bin\n")};
+    job.paperBin = numbers[manual];
+    ASSERT_EQ(print(job), PrinterJobStatus::Printed);
+    ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("pageq"))) << cups.describe().toStdString();
+    EXPECT_EQ(newestJobMediaSource(QStringLiteral("pageq")), expected);
+}
+
+TEST_F(CupsPageJobPeerTest, UnknownQueueIsNotAvailable)
+{
+    PrinterThreadJob job;
+    job.printerName = QStringLiteral("no-such-queue");
+    job.inputFiles = {input("x\n")};
+    EXPECT_EQ(print(job), PrinterJobStatus::PrinterNotAvailable);
+    ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("pageq")));
+    EXPECT_TRUE(cups.output(QStringLiteral("pageq")).isEmpty());
+}
+
+} // namespace
