@@ -27,7 +27,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench
+.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot
 
 all: build
 
@@ -44,6 +44,21 @@ build: configure
 
 run: build
 	./$(BUILD)/termora/shell/termora $(ARGS)
+
+# make demo  the same set-up as make run, then Termora with two hosts of this machine to try it
+#            on, one tab each: the Hercules emulator's 3270 console and your login shell through a
+#            telnet daemon, both on 127.0.0.1 (tools/demo/run-demo); they stop when Termora exits
+demo: build
+	./tools/demo/run-demo ./$(BUILD)/termora/shell/termora
+
+# make demo-screenshot  docs/demo.png, the README's picture of the demo's two sessions, taken by
+#            the demo's test on a virtual X server (tests/gui/DemoScriptTest.cpp)
+demo-screenshot: build
+	rm -f $(BUILD)/demo.png
+	TERMORA_DEMO_SCREENSHOT=$(CURDIR)/$(BUILD)/demo.png ./$(BUILD)/tests/gui/gui_tests \
+	  --gtest_filter=DemoScriptTest.BothHostsAnswerTermoraAndEndWhenTermoraIsKilled
+	mkdir -p docs
+	mv $(BUILD)/demo.png docs/demo.png
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

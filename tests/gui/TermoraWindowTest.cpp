@@ -101,23 +101,19 @@ protected:
         if (hercules.isEmpty() || env.isEmpty())
             return 0;
         const unsigned port = peers::freePort();
-        // Two 3270 displays, a 3215 for line-mode clients; no HTTP server (it would not be bound
-        // to the loopback address).
-        m_herculesFolder.write(QStringLiteral("hercules.cnf"),
-                               QStringLiteral("ARCHMODE  ESA/390\nMAINSIZE  16\n"
-                                              "CNSLPORT  127.0.0.1:%1\n"
-                                              "0010      3270\n0011      3270\n0020      3215\n")
-                                   .arg(port)
-                                   .toLatin1());
+        // The console `make demo` runs too (tools/demo/hercules.cnf): two 3270 displays, a 3215
+        // for line-mode clients, on the port given in the environment.
         m_herculesFolder.write(QStringLiteral("logo.txt"),
                                "@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n");
         // In its own folder (Hercules runs ./hercules.rc when there is one); -d: no commands
         // from standard input.
         const QString folder =
-            QFileInfo(m_herculesFolder.path(QStringLiteral("hercules.cnf"))).absolutePath();
-        if (!m_hercules.start(env, {QStringLiteral("-C"), folder, hercules, QStringLiteral("-d"),
-                                    QStringLiteral("-f"), QStringLiteral("hercules.cnf"),
-                                    QStringLiteral("-b"), QStringLiteral("logo.txt")})
+            QFileInfo(m_herculesFolder.path(QStringLiteral("logo.txt"))).absolutePath();
+        if (!m_hercules.start(env, {QStringLiteral("-C"), folder,
+                                    QStringLiteral("HERCULES_CONSOLE_PORT=%1").arg(port), hercules,
+                                    QStringLiteral("-d"), QStringLiteral("-f"),
+                                    QStringLiteral(TERMORA_HERCULES_CONFIG), QStringLiteral("-b"),
+                                    QStringLiteral("logo.txt")})
             || !peers::waitListening(port))
             return 0;
         return port;

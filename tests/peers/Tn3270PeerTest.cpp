@@ -63,27 +63,19 @@ protected:
         ASSERT_FALSE(env.isEmpty());
         ASSERT_TRUE(folder.isValid());
 
-        // Devices: two 3270 displays and a 3215 console for line-mode clients. The logo gives a
-        // fixed first screen. No HTTP server (it could not be bound to the loopback address).
+        // The console `make demo` runs too (tools/demo/hercules.cnf): two 3270 displays and a
+        // 3215 console for line-mode clients, on the port given in the environment. The logo
+        // gives a fixed first screen.
         port = peers::freePort();
-        ASSERT_TRUE(folder.write(QStringLiteral("hercules.cnf"),
-                                 QStringLiteral("ARCHMODE  ESA/390\n"
-                                                "MAINSIZE  16\n"
-                                                "CNSLPORT  127.0.0.1:%1\n"
-                                                "0010      3270\n"
-                                                "0011      3270\n"
-                                                "0020      3215\n")
-                                     .arg(port)
-                                     .toLatin1()));
         ASSERT_TRUE(folder.write(QStringLiteral("logo.txt"),
                                  "@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"));
         // Run in the folder (Hercules reads ./hercules.rc when there is one); -d: no commands
         // from standard input.
-        const QString directory =
-            QFileInfo(folder.path(QStringLiteral("hercules.cnf"))).absolutePath();
-        ASSERT_TRUE(peer.start(env, {QStringLiteral("-C"), directory, hercules,
-                                     QStringLiteral("-d"), QStringLiteral("-f"),
-                                     QStringLiteral("hercules.cnf"), QStringLiteral("-b"),
+        const QString directory = QFileInfo(folder.path(QStringLiteral("logo.txt"))).absolutePath();
+        ASSERT_TRUE(peer.start(env, {QStringLiteral("-C"), directory,
+                                     QStringLiteral("HERCULES_CONSOLE_PORT=%1").arg(port),
+                                     hercules, QStringLiteral("-d"), QStringLiteral("-f"),
+                                     QStringLiteral(TERMORA_HERCULES_CONFIG), QStringLiteral("-b"),
                                      QStringLiteral("logo.txt")}))
             << peer.describe().toStdString();
         ASSERT_TRUE(peers::waitListening(port)) << peer.describe().toStdString();
