@@ -1,5 +1,6 @@
 #include "common/CMSocket.h"
 
+#include "common/AsyncSocketBio.h"
 #include "common/CodePageConverter.h"
 #include "common/NumberText.h"
 #include "platform/CommandTarget.h"
@@ -33,75 +34,6 @@ constexpr long kReadWriteClose = platform::FD_READ | platform::FD_WRITE | platfo
 constexpr int kHandshakeSliceMs = 100;
 
 std::uint32_t g_tlsHandshakeLimitMs = CMSocket::kDefaultTlsHandshakeLimitMs;
-
-// ---------------------------------------------------------------------------------------------
-// The TLS session reads and writes through the socket's own receive and send, not the bare
-// descriptor: a send that blocks then asks for the write notification that flushes the rest of
-// the queue, errors come back as Windows Sockets numbers in lastSocketError() (so "would block"
-// is WSAEWOULDBLOCK after a TLS read as after a plain one), and a peer that has gone cannot
-// raise SIGPIPE.
-
-bool isRetry(int error)
-{
-    return error == platform::WSAEWOULDBLOCK || error == platform::WSAEINTR;
-}
-
-platform::AsyncSocket& socketOf(BIO* bio)
-{
-    return *static_cast<platform::AsyncSocket*>(BIO_get_data(bio));
-}
-
-int socketBioWrite(BIO* bio, const char* data, int length)
-{
-    BIO_clear_retry_flags(bio);
-    const int count = socketOf(bio).send(data, length);
-    if (count < 0 && isRetry(lastSocketError()))
-        BIO_set_retry_write(bio);
-    return count;
-}
-
-int socketBioRead(BIO* bio, char* data, int length)
-{
-    BIO_clear_retry_flags(bio);
-    const int count = socketOf(bio).receive(data, length);
-    if (count == 0)
-        BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
-    else if (count < 0 && isRetry(lastSocketError()))
-        BIO_set_retry_read(bio);
-    return count;
-}
-
-long socketBioControl(BIO* bio, int command, long, void*)
-{
-    switch (command) {
-    case BIO_CTRL_FLUSH:
-        return 1;
-    case BIO_CTRL_EOF:
-        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
-    default:
-        return 0;
-    }
-}
-
-BIO_METHOD* socketBioMethod()
-{
-    static BIO_METHOD* const method = [] {
-        int index = BIO_get_new_index();
-        if (index < 0)
-            index = 0;
-        BIO_METHOD* created = BIO_meth_new(index | BIO_TYPE_SOURCE_SINK, "CMSocket");
-        if (created) {
-            BIO_meth_set_write(created, socketBioWrite);
-            BIO_meth_set_read(created, socketBioRead);
-            BIO_meth_set_ctrl(created, socketBioControl);
-        }
-        return created;
-    }();
-    return method;
-}
-
-// ---------------------------------------------------------------------------------------------
-
 
 // An optional sign, digits and at most one point: a number, which the resolver takes as a
 // numeric address rather than a name to look up.
@@ -743,12 +675,11 @@ int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
     if (!m_tls)
         return SSL_ERROR_SSL;
     const std::uint32_t start = platform::tickCount();
-    BIO_METHOD* method = socketBioMethod();
-    BIO* bio = method ? BIO_new(method) : nullptr;
+    // The TLS session reads and writes through the socket's own receive and send, not the bare
+    // descriptor (see AsyncSocketBio.h).
+    BIO* bio = NewAsyncSocketBio(*this);
     if (!bio)
         return SSL_ERROR_SSL;
-    BIO_set_data(bio, static_cast<platform::AsyncSocket*>(this));
-    BIO_set_init(bio, 1);
     SSL_set_bio(m_tls, bio, bio);
     // The send queue may grow and move between a write that blocked and its retry.
     SSL_set_mode(m_tls, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);

@@ -8,8 +8,8 @@
 #include "common/printing/PrinterThreadJob.h"
 #include "common/printing/Printers.h"
 #include "platform/MessagePump.h"
-#include "platform/MessageWindow.h"
 #include "platform/StringTable.h"
+#include "tests/peers/CupsJobPeerFixture.h"
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerPatience.h"
 
@@ -23,24 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::uint32_t kPageQueueMessage = 1254;
-
-// Collects the statuses of the jobs sent to it.
-class PageQueueWindow : public platform::MessageWindow
-{
-public:
-    std::vector<int> statuses;
-
-protected:
-    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
-    {
-        if (msg != kPageQueueMessage)
-            return MessageWindow::onMessage(msg, wParam, lParam);
-        statuses.push_back(static_cast<int>(wParam));
-        return 0;
-    }
-};
 
 // The media source of the queue's newest job, as the scheduler holds it.
 QString newestJobMediaSource(const QString& queue)
@@ -71,43 +53,15 @@ QString newestJobMediaSource(const QString& queue)
     return source;
 }
 
-class CupsPageJobPeerTest : public ::testing::Test
+class CupsPageJobPeerTest : public CupsJobPeerFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        platform::StringTable::install(kCommonStrings, kCommonStringCount);
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
-        ASSERT_TRUE(cups.addQueue(QStringLiteral("pageq"))) << cups.describe().toStdString();
-    }
-
-    // Submits the job to a printer thread and waits for its final status.
-    int print(PrinterThreadJob& job)
-    {
-        job.notifyWindow = window.handle();
-        job.notifyMessage = kPageQueueMessage;
-        printer.SubmitJob(job);
-        platform::pumpUntil(
-            [&] { return !window.statuses.empty() && PrinterJobStatus::isFinal(window.statuses.back()); },
-            kWaitMs);
-        return window.statuses.empty() ? 0 : window.statuses.back();
-    }
+    CupsPageJobPeerTest() : CupsJobPeerFixture(QStringLiteral("pageq")) {}
 
     QString input(const QByteArray& data)
     {
-        const QString path = folder.filePath(QStringLiteral("in.txt"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
-        return path;
+        return CupsJobPeerFixture::input(QStringLiteral("in.txt"), data);
     }
-
-    QTemporaryDir folder;
-    CupsScheduler cups;
-    PageQueueWindow window;
-    CPrinterThread printer;
 };
 
 TEST_F(CupsPageJobPeerTest, PagesArriveAsOnePdfDocument)
@@ -118,7 +72,7 @@ TEST_F(CupsPageJobPeerTest, PagesArriveAsOnePdfDocument)
     job.inputFiles = {input("alpha\nbeta\n\fgamma\n")};
     job.flags = PrinterJobFlags::LineFeedReturns;
     ASSERT_EQ(print(job), PrinterJobStatus::Printed);
-    EXPECT_EQ(window.statuses,
+    EXPECT_EQ(window.statuses(),
               (std::vector<int>{PrinterJobStatus::Printing, PrinterJobStatus::PrintingPage,
                                 PrinterJobStatus::PrintingPage, PrinterJobStatus::Printed}));
     ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("pageq"))) << cups.describe().toStdString();

@@ -8,8 +8,8 @@
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
 #include "platform/MessagePump.h"
-#include "platform/MessageWindow.h"
 #include "platform/StringTable.h"
+#include "tests/peers/CupsJobPeerFixture.h"
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerPatience.h"
 
@@ -23,27 +23,7 @@
 
 namespace {
 
-constexpr std::uint32_t kRawQueueMessage = 1254;
 const QString kRawQueue = QStringLiteral("rawq");
-
-// Collects the statuses of the jobs sent to it; a test may act on one.
-class RawQueueWindow : public platform::MessageWindow
-{
-public:
-    std::vector<int> statuses;
-    std::function<void(PrinterThreadJob&, int)> onStatus;
-
-protected:
-    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
-    {
-        if (msg != kRawQueueMessage)
-            return MessageWindow::onMessage(msg, wParam, lParam);
-        statuses.push_back(static_cast<int>(wParam));
-        if (onStatus)
-            onStatus(*reinterpret_cast<PrinterThreadJob*>(lParam), static_cast<int>(wParam));
-        return 0;
-    }
-};
 
 // The states of the queue's jobs, oldest first.
 std::vector<ipp_jstate_t> rawQueueJobStates()
@@ -62,44 +42,10 @@ std::vector<ipp_jstate_t> rawQueueJobStates()
     return states;
 }
 
-class CupsRawJobPeerTest : public ::testing::Test
+class CupsRawJobPeerTest : public CupsJobPeerFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
-        platform::StringTable::install(kCommonStrings, kCommonStringCount);
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
-        ASSERT_TRUE(cups.addQueue(kRawQueue)) << cups.describe().toStdString();
-    }
-
-    int print(PrinterThreadJob& job)
-    {
-        job.notifyWindow = window.handle();
-        job.notifyMessage = kRawQueueMessage;
-        printer.SubmitJob(job);
-        platform::pumpUntil(
-            [&] {
-                return !window.statuses.empty() && PrinterJobStatus::isFinal(window.statuses.back());
-            },
-            kWaitMs);
-        return window.statuses.empty() ? 0 : window.statuses.back();
-    }
-
-    QString input(const QString& name, const QByteArray& data)
-    {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
-        return path;
-    }
-
-    QTemporaryDir folder;
-    CupsScheduler cups;
-    RawQueueWindow window;
-    CPrinterThread printer;
+    CupsRawJobPeerTest() : CupsJobPeerFixture(kRawQueue) {}
 };
 
 TEST_F(CupsRawJobPeerTest, QueueReceivesTheRawBytesWithLineFeedsAsCrLf)
@@ -113,7 +59,7 @@ TEST_F(CupsRawJobPeerTest, QueueReceivesTheRawBytesWithLineFeedsAsCrLf)
     job.inputFiles = {input(QStringLiteral("a.txt"), QByteArray("AB\nC\0\xff", 6)),
                       input(QStringLiteral("b.txt"), "D\n")};
     ASSERT_EQ(print(job), PrinterJobStatus::Printed) << cups.describe().toStdString();
-    EXPECT_EQ(window.statuses, (std::vector<int>{2, 4}));
+    EXPECT_EQ(window.statuses(), (std::vector<int>{2, 4}));
     ASSERT_TRUE(cups.waitUntilIdle(kRawQueue)) << cups.describe().toStdString();
     EXPECT_EQ(cups.output(kRawQueue), QByteArray("\x1b" "EAB\r\nC\0\xff\f\x1b" "ED\r\n\f", 16));
 }

@@ -4,7 +4,7 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
-#include "platform/MessageWindow.h"
+#include "common/printing/tests/PrintJobRecorderWindow.h"
 #include "platform/StringTable.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/TestFiles.h"
@@ -27,7 +27,6 @@ namespace PageFlag = PrinterJobFlags;
 
 namespace {
 
-constexpr std::uint32_t kPageJobMessage = 1254;
 const QString kPdfToText = u"/usr/bin/pdftotext"_s;
 
 // One word of a PDF page as pdftotext places it, in points from the top-left corner.
@@ -109,25 +108,6 @@ std::vector<PdfPage> pdfWords(const QString& pdf)
     return pages;
 }
 
-class PageJobWindow : public platform::MessageWindow
-{
-public:
-    std::vector<std::pair<int, int>> seen;
-    std::function<void(int, PrinterThreadJob&)> onStatus;
-
-protected:
-    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
-    {
-        if (msg != kPageJobMessage)
-            return MessageWindow::onMessage(msg, wParam, lParam);
-        auto& job = *reinterpret_cast<PrinterThreadJob*>(lParam);
-        seen.emplace_back(static_cast<int>(wParam), job.page);
-        if (onStatus)
-            onStatus(static_cast<int>(wParam), job);
-        return 0;
-    }
-};
-
 class PageJobPdfTest : public ::testing::Test
 {
 protected:
@@ -148,8 +128,7 @@ protected:
         job.inputFiles = {input};
         job.outputFile = pdf();
         job.flags = flags;
-        job.notifyWindow = window.handle();
-        job.notifyMessage = kPageJobMessage;
+        window.Address(job);
         return job;
     }
 
@@ -157,7 +136,7 @@ protected:
 
     QTemporaryDir folder;
     CPrinterThread printer;
-    PageJobWindow window;
+    PrintJobRecorderWindow window;
     int inputs = 0;
 };
 
@@ -309,7 +288,7 @@ TEST_F(PageJobPdfTest, LandscapeTurnsThePage)
 TEST_F(PageJobPdfTest, CancelledJobLeavesNoDocument)
 {
     PrinterThreadJob job = pdfJob("p1\fp2\fp3", 0);
-    window.onStatus = [](int status, PrinterThreadJob& record) {
+    window.onStatus = [](PrinterThreadJob& record, int status) {
         if (status == PrinterJobStatus::PrintingPage && record.page == 2)
             record.status = PrinterJobStatus::Aborted;
     };

@@ -4,8 +4,9 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "common/printing/tests/PrintJobRecorderWindow.h"
+#include "common/printing/tests/PrinterVisibleBytes.h"
 #include "platform/MessagePump.h"
-#include "platform/MessageWindow.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
 
@@ -24,32 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The bytes with the control characters spelt out, so that a failure shows where they differ.
-std::string scsVisible(const QByteArray& bytes)
-{
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '\r': text += "\\r"; break;
-        case '\n': text += "\\n"; break;
-        case '\f': text += "\\f"; break;
-        case '\b': text += "\\b"; break;
-        case '\t': text += "\\t"; break;
-        default:
-            if (byte < 0x20 || byte >= 0x7F) {
-                static const char digits[] = "0123456789ABCDEF";
-                text += "\\x";
-                text += digits[byte >> 4];
-                text += digits[byte & 0x0F];
-            } else {
-                text += c;
-            }
-        }
-    }
-    return text;
-}
 
 struct ScsCase
 {
@@ -202,7 +177,7 @@ TEST(CPrinterThreadSCSInterpret, TranslatesEveryControl)
         const std::optional<QByteArray> output =
             CPrinterThreadSCS::InterpretScsData(input, c.defaults, c.flags, codePage);
         ASSERT_TRUE(output) << c.name;
-        EXPECT_EQ(scsVisible(*output), scsVisible(c.expected)) << c.name;
+        EXPECT_EQ(printerVisibleBytes(*output), printerVisibleBytes(c.expected)) << c.name;
     }
 }
 
@@ -223,7 +198,7 @@ TEST(CPrinterThreadSCSInterpret, WritesCodePageCharactersInTheAnsiCodePage)
     const std::optional<QByteArray> text = CPrinterThreadSCS::InterpretScsData(
         QByteArray::fromHex("C1C2C3C4" "3503C1C2C3"), ScsPageDefaults{}, 0, codePage);
     ASSERT_TRUE(text);
-    EXPECT_EQ(scsVisible(*text), "\\x80?A?\\x80?A");
+    EXPECT_EQ(printerVisibleBytes(*text), "\\x80?A?\\x80?A");
 }
 
 // Host data decides how much text each of its bytes makes. Margins out of range no longer
@@ -253,22 +228,6 @@ TEST(CPrinterThreadSCSInterpret, TextOfHostileDataStaysBounded)
     EXPECT_FALSE(translate("2BC204FFFEFF", '\x0C', 5000));
 }
 
-// The window of the jobs: it records the status messages it is sent.
-class ScsJobWindow : public platform::MessageWindow
-{
-public:
-    static constexpr std::uint32_t kMessage = 0x8123;
-    std::vector<int> statuses;
-
-protected:
-    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) override
-    {
-        if (msg == kMessage)
-            statuses.push_back(static_cast<int>(wParam));
-        return 0;
-    }
-};
-
 class CPrinterThreadSCSJobTest : public ::testing::Test
 {
 protected:
@@ -291,8 +250,7 @@ protected:
         job->outputFile = output;
         job->columns = 20;
         job->linesPerPage = 10;
-        job->notifyWindow = m_window.handle();
-        job->notifyMessage = ScsJobWindow::kMessage;
+        m_window.Address(*job);
         return job;
     }
 
@@ -311,7 +269,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    ScsJobWindow m_window;
+    PrintJobRecorderWindow m_window;
     CPrinterThreadSCS m_thread;
 };
 
@@ -329,9 +287,9 @@ TEST_F(CPrinterThreadSCSJobTest, RawJobWritesTheTextOfEachFile)
     run({job.get()});
 
     EXPECT_EQ(job->status.load(), PrinterJobStatus::Printed);
-    EXPECT_EQ(m_window.statuses, (std::vector<int>{PrinterJobStatus::Printing,
+    EXPECT_EQ(m_window.statuses(), (std::vector<int>{PrinterJobStatus::Printing,
                                                    PrinterJobStatus::Printed}));
-    EXPECT_EQ(scsVisible(testfiles::readBytes(output)), "\\r    AZAZ\\r\\nC");
+    EXPECT_EQ(printerVisibleBytes(testfiles::readBytes(output)), "\\r    AZAZ\\r\\nC");
 }
 
 // Text output of SCS data: the host's new lines become lines of the file and its form feeds end
@@ -346,10 +304,11 @@ TEST_F(CPrinterThreadSCSJobTest, FileJobPrintsTheTextAsPages)
     run({job.get()});
 
     EXPECT_EQ(job->status.load(), PrinterJobStatus::Printed);
-    EXPECT_EQ(m_window.statuses,
+    EXPECT_EQ(m_window.statuses(),
               (std::vector<int>{PrinterJobStatus::Printing, PrinterJobStatus::PrintingPage,
                                 PrinterJobStatus::PrintingPage, PrinterJobStatus::Printed}));
-    EXPECT_EQ(scsVisible(testfiles::readBytes(output)), "AB\\r\\nC\\r\\n  D\\r\\n   E\\r\\n");
+    EXPECT_EQ(printerVisibleBytes(testfiles::readBytes(output)),
+              "AB\\r\\nC\\r\\n  D\\r\\n   E\\r\\n");
 }
 
 // Raw output translates with the job's indent cut to what a line can hold, as the text paths do.
@@ -393,7 +352,7 @@ TEST_F(CPrinterThreadSCSJobTest, DataThatWouldFloodTheOutputFailsTheJob)
     EXPECT_EQ(job->status.load(), PrinterJobStatus::InputReadFailed);
     EXPECT_NE(job->error, 0);
     EXPECT_EQ(testfiles::readBytes(output), QByteArray());
-    EXPECT_EQ(m_window.statuses, (std::vector<int>{PrinterJobStatus::Printing,
+    EXPECT_EQ(m_window.statuses(), (std::vector<int>{PrinterJobStatus::Printing,
                                                    PrinterJobStatus::InputReadFailed}));
 }
 
@@ -411,7 +370,7 @@ TEST_F(CPrinterThreadSCSJobTest, CodePageThatDoesNotLoadFailsOnlyItsJob)
         {"faulty file", writeFile(u"faulty.cpg"_s, "Begin\nG1 A\n")},
     };
     for (const auto& c : cases) {
-        m_window.statuses.clear();
+        m_window.seen.clear();
         const QString failedOutput = m_folder.filePath(u"failed.prn"_s);
         const QString output = m_folder.filePath(u"out.prn"_s);
         QFile::remove(output);
@@ -426,7 +385,7 @@ TEST_F(CPrinterThreadSCSJobTest, CodePageThatDoesNotLoadFailsOnlyItsJob)
         EXPECT_EQ(testfiles::readBytes(failedOutput), QByteArray()) << c.name;
         EXPECT_EQ(next->status.load(), PrinterJobStatus::Printed) << c.name;
         EXPECT_EQ(testfiles::readBytes(output), "ABC") << c.name;
-        EXPECT_EQ(m_window.statuses,
+        EXPECT_EQ(m_window.statuses(),
                   (std::vector<int>{PrinterJobStatus::Queued, PrinterJobStatus::Printing,
                                     PrinterJobStatus::InputReadFailed, PrinterJobStatus::Printing,
                                     PrinterJobStatus::Printed}))

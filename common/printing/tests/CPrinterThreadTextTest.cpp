@@ -6,7 +6,8 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
-#include "platform/MessageWindow.h"
+#include "common/printing/tests/PrintJobRecorderWindow.h"
+#include "common/printing/tests/PrinterVisibleBytes.h"
 #include "platform/StringTable.h"
 #include "testsupport/TestFiles.h"
 
@@ -27,34 +28,7 @@ namespace Flag = PrinterJobFlags;
 
 namespace {
 
-constexpr std::uint32_t kTextJobMessage = 1254;
 constexpr std::int64_t kTextJobPrintedTime = 1700000000;
-
-// The bytes with the control characters spelt out, so that a failure shows where they differ.
-std::string textJobVisible(const QByteArray& bytes)
-{
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '\r': text += "\\r"; break;
-        case '\n': text += "\\n"; break;
-        case '\f': text += "\\f"; break;
-        case '\b': text += "\\b"; break;
-        case '\t': text += "\\t"; break;
-        default:
-            if (byte < 0x20 || byte >= 0x7F) {
-                static const char digits[] = "0123456789ABCDEF";
-                text += "\\x";
-                text += digits[byte >> 4];
-                text += digits[byte & 0x0F];
-            } else {
-                text += c;
-            }
-        }
-    }
-    return text;
-}
 
 QByteArray utf16le(const QString& text)
 {
@@ -73,37 +47,6 @@ class TextJobPrinter : public CPrinterThread
 public:
     TextJobPrinter() { m_printedTime = kTextJobPrintedTime; }
     int linesPerPage() const { return m_linesPerPage; }
-};
-
-// Records the status messages of a job (status and the page of the record it came with), and
-// lets a test act on them as a job's window would.
-class TextJobWindow : public platform::MessageWindow
-{
-public:
-    std::vector<std::pair<int, int>> seen;
-    std::function<void(int, PrinterThreadJob&)> onStatus;
-
-    std::vector<int> pagesSeen() const
-    {
-        std::vector<int> pages;
-        for (const auto& [status, page] : seen) {
-            if (status == PrinterJobStatus::PrintingPage)
-                pages.push_back(page);
-        }
-        return pages;
-    }
-
-protected:
-    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
-    {
-        if (msg != kTextJobMessage)
-            return MessageWindow::onMessage(msg, wParam, lParam);
-        auto& job = *reinterpret_cast<PrinterThreadJob*>(lParam);
-        seen.emplace_back(static_cast<int>(wParam), job.page);
-        if (onStatus)
-            onStatus(static_cast<int>(wParam), job);
-        return 0;
-    }
 };
 
 class TextJobFileTest : public ::testing::Test
@@ -129,8 +72,7 @@ protected:
         job.inputFiles = {input(u"in.txt"_s, data)};
         job.outputFile = folder.filePath(u"out.txt"_s);
         job.flags = flags | Flag::PrintToFile;
-        job.notifyWindow = window.handle();
-        job.notifyMessage = kTextJobMessage;
+        window.Address(job);
         return job;
     }
 
@@ -138,7 +80,7 @@ protected:
 
     QTemporaryDir folder;
     TextJobPrinter printer;
-    TextJobWindow window;
+    PrintJobRecorderWindow window;
 };
 
 // The header line of a page as the printer builds it for the fixed printed time.
@@ -212,7 +154,7 @@ TEST_F(TextJobFileTest, FormatsLinesAndEncodings)
         job.tabWidth = c.tabWidth;
         job.linesPerPage = c.linesPerPage;
         ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
-        EXPECT_EQ(textJobVisible(output()), textJobVisible(c.expected));
+        EXPECT_EQ(printerVisibleBytes(output()), printerVisibleBytes(c.expected));
     }
 }
 
@@ -247,8 +189,8 @@ TEST_F(TextJobFileTest, HeaderEndsAtTheLastColumn)
         job.indent = c.indent;
         ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
         const QByteArray indent(c.indent, ' ');
-        EXPECT_EQ(textJobVisible(output()),
-                  textJobVisible(WideToMultiByte(c.expected, 0) + "\r\n" + indent + "\r\n" +
+        EXPECT_EQ(printerVisibleBytes(output()),
+                  printerVisibleBytes(WideToMultiByte(c.expected, 0) + "\r\n" + indent + "\r\n" +
                                  indent + "x\r\n"));
         if (c.columns > c.indent + time.size() + 10) {
             EXPECT_EQ(c.expected.size(), c.columns);
@@ -307,7 +249,7 @@ TEST_F(TextJobFileTest, FortranSpacingPastThePageMovesTheLineToTheNextPage)
                                                          Flag::LineFeedReturns);
     job.linesPerPage = 3;
     ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
-    EXPECT_EQ(textJobVisible(output()), textJobVisible("A\r\nB\r\nC\r\nD\r\n"));
+    EXPECT_EQ(printerVisibleBytes(output()), printerVisibleBytes("A\r\nB\r\nC\r\nD\r\n"));
     EXPECT_EQ(window.pagesSeen(), (std::vector<int>{1, 2}));
 }
 
@@ -353,8 +295,8 @@ TEST_F(TextJobFileTest, RawFileGetsBytesWithInitTermAndBanner)
     ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
     const QByteArray banner = WideToMultiByte(printer.FormatBannerText(job), 0);
     ASSERT_TRUE(banner.contains("alice"));
-    EXPECT_EQ(textJobVisible(output()),
-              textJobVisible("<I>" + banner + "\f" + QByteArray("A\r\nB\x00\xFF", 6) + "<T>" +
+    EXPECT_EQ(printerVisibleBytes(output()),
+              printerVisibleBytes("<I>" + banner + "\f" + QByteArray("A\r\nB\x00\xFF", 6) + "<T>" +
                              "<I>C\r\n<T>"));
     EXPECT_TRUE(window.pagesSeen().empty());
 }
@@ -364,8 +306,8 @@ TEST_F(TextJobFileTest, BannerThenTextInUtf16)
     PrinterThreadJob job = fileJob("x", Flag::Banner | Flag::Utf16Output);
     job.user = u"b\u00F6b"_s;
     ASSERT_EQ(printer.PrintToFile(job), PrinterJobStatus::Printed);
-    EXPECT_EQ(textJobVisible(output()),
-              textJobVisible("\xFF\xFE" + utf16le(printer.FormatBannerText(job)) +
+    EXPECT_EQ(printerVisibleBytes(output()),
+              printerVisibleBytes("\xFF\xFE" + utf16le(printer.FormatBannerText(job)) +
                              utf16le(u"x\r\n"_s)));
 }
 
@@ -428,7 +370,7 @@ TEST_F(TextJobFileTest, CancelOnAPageStopsBeforeTheNext)
 {
     PrinterThreadJob job = fileJob("p1\fp2\fp3\fp4", Flag::DeleteInputFiles);
     const QString inputPath = job.inputFiles.first();
-    window.onStatus = [](int status, PrinterThreadJob& record) {
+    window.onStatus = [](PrinterThreadJob& record, int status) {
         if (status == PrinterJobStatus::PrintingPage && record.page == 2)
             record.status = PrinterJobStatus::Aborted;
     };

@@ -1,0 +1,55 @@
+// Folder listings as a server sends them. The first byte picks the session's host type (its
+// value modulo 12, less one) and, with its high bit, a host-type table read from the next
+// bytes (their count in the second byte) instead of the shipped one; the rest is the listing.
+// No entry may carry a name that could leave the local folder it is copied into, or a line
+// break, and a read table must read back the same from its written form.
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzSupport.h"
+
+#include "orvaneftp/engine/CFtpListingParser.h"
+#include "orvaneftp/engine/CHostTypeTable.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::FuzzInput input(data, size);
+    const unsigned mode = input.byte();
+    const int hostType = int(mode % 12) - 1;
+
+    CHostTypeTable table;
+    if (mode & 0x80) {
+        table.Read(input.take(input.byte()));
+        CHostTypeTable reread;
+        reread.Read(table.Text());
+        FUZZ_CHECK(reread.RejectedLines().isEmpty());
+        FUZZ_CHECK(reread.Count() == table.Count());
+        for (int i = 0; i < table.Count() && i < reread.Count(); ++i) {
+            FUZZ_CHECK(reread.Entries()[i].name == table.Entries()[i].name);
+            FUZZ_CHECK(reread.Entries()[i].options == table.Entries()[i].options);
+            FUZZ_CHECK(reread.Entries()[i].templ == table.Entries()[i].templ);
+        }
+    } else {
+        table.Read(CHostTypeTable::ShippedText());
+    }
+
+    const QByteArray listing = input.rest();
+    const QList<FtpListingEntry> entries =
+        CFtpListingParser(table, hostType, QDate(2021, 6, 15)).ParseListing(listing);
+    const bool qualifiedNames =
+        hostType == CHostTypeTable::kNameFormat0 || hostType == CHostTypeTable::kNameFormat1;
+    for (const FtpListingEntry& entry : entries) {
+        const QByteArray& name = entry.name;
+        const QString detail = QString::fromLatin1(name.toHex());
+        FUZZ_CHECK_MSG(!name.isEmpty() && name != "." && name != "..", detail);
+        FUZZ_CHECK_MSG(!name.startsWith('/') && !name.contains('\\'), detail);
+        FUZZ_CHECK_MSG(!name.contains('\r') && !name.contains('\n') && !name.contains('\0'),
+                       detail);
+        FUZZ_CHECK_MSG(qualifiedNames || !name.contains('/'), detail);
+        for (const QByteArray& part : name.split('/'))
+            FUZZ_CHECK_MSG(!part.isEmpty() && part != "..", detail);
+        FUZZ_CHECK(!(entry.dateFlags & FtpListingEntry::kTimeKnown)
+                   || (entry.dateFlags & FtpListingEntry::kDateKnown));
+        FUZZ_CHECK((entry.modified != 0) == bool(entry.dateFlags & FtpListingEntry::kDateKnown));
+        FUZZ_CHECK(entry.size == 0 || (entry.dateFlags & FtpListingEntry::kSizeKnown));
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+// The control-file parser of the print jobs. A model of the file says whether it makes a job and
+// with how many data-file lines; the job must agree, name only data files of its spool folder,
+// and print each data-file line once.
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzSupport.h"
+
+#include "spoolex/CPrintJob.h"
+#include "spoolex/CPrintQueue.h"
+#include "spoolex/CSpoolexApp.h"
+#include "spoolex/LpdNames.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The data files the spool folder holds.
+const char* const kDataFiles[] = {"dfA001host", "dfA002host", "dfA003host"};
+
+CSpoolexApp& application()
+{
+    static CSpoolexApp* app = [] {
+        InstallSpoolexStringTables();
+        auto* created = new CSpoolexApp();
+        created->SetDataFolder(fuzz::folder(QStringLiteral("control")));
+        created->LoadSettings();
+        created->SetPreferences(CSpoolexApp::kLoggingDisabled);
+        CPrintQueue* queue = created->GetOrCreateQueue(QStringLiteral("lp"), true);
+        for (const char* name : kDataFiles)
+            fuzz::writeFile(queue->GetDataSpoolPath(QString::fromLatin1(name)), "data\n");
+        return created;
+    }();
+    return *app;
+}
+
+struct Model
+{
+    bool loads = true;
+    int dataLines = 0;
+};
+
+Model model(const QByteArray& file)
+{
+    Model result;
+    int entries = 0;
+    QString previous;
+    QList<QByteArray> lines = file.split('\n');
+    if (file.endsWith('\n'))
+        lines.removeLast();
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > lpd::kMaxLineLength)
+            return {false, 0};
+        if (line.isEmpty())
+            continue;
+        const char letter = line[0];
+        if (letter != 'f' && letter != 'l' && letter != 'p' && letter != 'r' && letter != 'v')
+            continue;
+        ++result.dataLines;
+        const QString name = lpd::FromWire(line.mid(1));
+        if (name == previous)
+            continue;
+        previous = name;
+        ++entries;
+        bool known = false;
+        for (const char* dataFile : kDataFiles)
+            known = known || name == QLatin1String(dataFile);
+        if (!known)
+            return {false, 0};
+    }
+    result.loads = entries > 0;
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::setUp();
+    CSpoolexApp& app = application();
+    CPrintQueue* queue = app.FindQueue(QStringLiteral("lp"));
+    const QByteArray file = fuzz::bytes(data, size).left(64 * 1024);
+    fuzz::writeFile(queue->GetControlSpoolPath(QStringLiteral("cfA001host")), file);
+
+    const Model expected = model(file);
+    CPrintJob job(&app);
+    const bool loaded = job.LoadControlFile(queue, QStringLiteral("cfA001host.cfa"));
+    FUZZ_CHECK_MSG(loaded == expected.loads,
+                   QStringLiteral("loaded %1, the model says %2").arg(loaded).arg(expected.loads));
+    if (!loaded)
+        return 0;
+
+    int copies = 0;
+    for (const DataFileEntry& entry : job.DataFiles()) {
+        FUZZ_CHECK_MSG(lpd::IsSafeSpoolName(entry.spoolName), entry.spoolName);
+        FUZZ_CHECK_MSG(QFileInfo(queue->GetDataSpoolPath(entry.spoolName)).isFile(),
+                       entry.spoolName);
+        copies += entry.copies;
+    }
+    FUZZ_CHECK_MSG(copies == expected.dataLines,
+                   QStringLiteral("%1 copies for %2 data-file lines").arg(copies).arg(
+                       expected.dataLines));
+    FUZZ_CHECK(job.GetTotalSize() == std::int64_t(copies) * 5);
+
+    job.Print();
+    const QStringList inputs = job.Request().inputFiles;
+    FUZZ_CHECK_MSG(inputs.size() == expected.dataLines,
+                   QStringLiteral("%1 input files for %2 lines").arg(inputs.size()).arg(
+                       expected.dataLines));
+    for (const QString& path : inputs)
+        FUZZ_CHECK_MSG(QFileInfo(path).absolutePath() + u'/' == queue->SpoolFolder(), path);
+    return 0;
+}

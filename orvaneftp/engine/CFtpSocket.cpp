@@ -1,0 +1,987 @@
+#include "orvaneftp/engine/CFtpSocket.h"
+
+#include "common/AsyncSocketBio.h"
+#include "common/CSSLCertificateDialog.h"
+#include "orvaneftp/engine/CFtpReplyParser.h"
+#include "orvaneftp/engine/CFtpSocketPort.h"
+#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "platform/MessagePump.h"
+#include "platform/ModalDialog.h"
+#include "platform/SocketError.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QObject>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <utility>
+#include <sys/socket.h>
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+using platform::lastSocketError;
+using platform::setLastSocketError;
+
+namespace {
+
+// Result codes of the connection (the local codes of the session's result table).
+constexpr int kFtpOk = 200;
+constexpr int kFtpBusy = 801;
+constexpr int kFtpConnectFailed = 902;
+constexpr int kFtpInternal = 903;
+constexpr int kFtpHostNotFound = 904;
+constexpr int kFtpSelectFailed = 905;
+constexpr int kFtpClosed = 911;
+constexpr int kFtpReceiveFailed = 912;
+constexpr int kFtpSendFailed = 913;
+constexpr int kFtpConnectTimeout = 914;
+constexpr int kFtpDataTimeout = 915;
+constexpr int kFtpSocketFailed = 916;
+constexpr int kFtpBindFailed = 901;
+constexpr int kFtpTlsFailure = 919;
+constexpr int kFtpCertificateRefused = 920;
+constexpr int kFtpNoopState = 38;
+
+constexpr long kFtpReadWriteClose = platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE;
+
+// A socket error after which the same read or write is tried again later.
+bool ftpIsRetry(int error)
+{
+    return error == platform::WSAEWOULDBLOCK || error == platform::WSAEINTR;
+}
+
+QString ftpDotted(const in_addr& address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// A command whose argument is a secret: the trace shows the verb only.
+bool ftpIsSecretCommand(const char* data, int length)
+{
+    if (length < 5)
+        return false;
+    const QByteArray verb = QByteArray(data, 5).toUpper();
+    return verb == "PASS " || verb == "ACCT ";
+}
+
+std::uint32_t ftpTickNow()
+{
+    const std::uint32_t now = platform::tickCount();
+    return now == 0 ? 1 : now;
+}
+
+// The host the certificate must name: a name, or an address (checked against IP entries).
+void ftpNameThePeer(SSL* tls, const QString& host)
+{
+    const QByteArray name = host.toUtf8();
+    X509_VERIFY_PARAM* parameters = SSL_get0_param(tls);
+    if (!QHostAddress(host).isNull()) {
+        X509_VERIFY_PARAM_set1_ip_asc(parameters, name.constData());
+    } else if (!name.isEmpty()) {
+        X509_VERIFY_PARAM_set1_host(parameters, name.constData(), std::size_t(name.size()));
+        SSL_set_tlsext_host_name(tls, name.constData());
+    }
+}
+
+QString ftpTlsReason(SSL* tls, int errorClass)
+{
+    const unsigned long error = ERR_peek_last_error();
+    if (error != 0 && ERR_GET_REASON(error) == SSL_R_CERTIFICATE_VERIFY_FAILED && tls)
+        return QString::fromUtf8(X509_verify_cert_error_string(SSL_get_verify_result(tls)));
+    if (error != 0) {
+        char text[256] = {};
+        ERR_error_string_n(error, text, sizeof text);
+        return QString::fromUtf8(text);
+    }
+    if (errorClass == SSL_ERROR_SYSCALL)
+        return QStringLiteral("the connection was closed during the handshake");
+    return QStringLiteral("TLS error %1").arg(errorClass);
+}
+
+} // namespace
+
+CFtpSocket::CFtpSocket() : m_alive(std::make_shared<bool>(true)), m_context(new QObject)
+{
+}
+
+CFtpSocket::~CFtpSocket()
+{
+    *m_alive = false;
+    Close();
+    m_context.reset();
+}
+
+void CFtpSocket::SetOwner(CFtpSocketOwner* owner, bool data)
+{
+    m_owner = owner;
+    if (data)
+        m_mode = ModeData;
+}
+
+bool CFtpSocket::HasSocket() const
+{
+    return m_socket && m_socket->handle() != platform::kInvalidSocket;
+}
+
+int CFtpSocket::SocketHandle() const
+{
+    return m_socket ? m_socket->handle() : platform::kInvalidSocket;
+}
+
+int CFtpSocket::ListenHandle() const
+{
+    return m_listenSocket ? m_listenSocket->handle() : platform::kInvalidSocket;
+}
+
+bool CFtpSocket::PeerAddress(sockaddr_in& peer) const
+{
+    if (!HasSocket())
+        return false;
+    socklen_t length = sizeof peer;
+    return ::getpeername(m_socket->handle(), reinterpret_cast<sockaddr*>(&peer), &length) == 0
+           && peer.sin_family == AF_INET;
+}
+
+bool CFtpSocket::TlsSessionReused() const
+{
+    return m_tls && SSL_session_reused(m_tls) == 1;
+}
+
+void CFtpSocket::KeepResumableSession(SSL_SESSION* session)
+{
+    if (IsDataConnection() && m_control) {
+        m_control->KeepResumableSession(session);
+        return;
+    }
+    m_resumable.push_back(session);
+    while (m_resumable.size() > 8) {
+        SSL_SESSION_free(m_resumable.front());
+        m_resumable.pop_front();
+    }
+}
+
+SSL_SESSION* CFtpSocket::TakeResumableSession()
+{
+    while (!m_resumable.empty()) {
+        SSL_SESSION* session = m_resumable.back();
+        if (SSL_SESSION_is_resumable(session) != 1) {
+            SSL_SESSION_free(session);
+            m_resumable.pop_back();
+            continue;
+        }
+        // A TLS 1.3 ticket is good for one connection; an older session serves them all.
+        if (SSL_SESSION_get_protocol_version(session) >= TLS1_3_VERSION)
+            m_resumable.pop_back();
+        else
+            SSL_SESSION_up_ref(session);
+        return session;
+    }
+    // Contexts without the new-session callback: the control connection's own session.
+    SSL_SESSION* session = m_tls ? SSL_get1_session(m_tls) : nullptr;
+    return session;
+}
+
+void CFtpSocket::DropResumableSessions()
+{
+    for (SSL_SESSION* session : m_resumable)
+        SSL_SESSION_free(session);
+    m_resumable.clear();
+}
+
+void CFtpSocket::Report(int code, int closeFlag, int error)
+{
+    if (m_owner)
+        m_owner->OnReply(code, closeFlag, error);
+}
+
+void CFtpSocket::Log(int kind, const QString& text)
+{
+    if (m_owner)
+        m_owner->LogLine(kind, text);
+}
+
+bool CFtpSocket::StillOpen(const std::shared_ptr<bool>& alive, std::uint64_t generation) const
+{
+    return *alive && m_generation == generation;
+}
+
+int CFtpSocket::Open(int retries)
+{
+    if (!m_owner || !m_owner->HasMainWindow())
+        return kFtpInternal;
+    m_retriesLeft = retries;
+    m_closing = false;
+
+    const CFtpSocketOwner::ConnectSettings settings = m_owner->GetConnectSettings();
+    QString host;
+    std::uint16_t port = 0;
+    if (settings.optionFlags & 0x4) {
+        if (!m_owner->GetSystemFtpProxy(host, port)) {
+            host = settings.host;
+            port = settings.port;
+        }
+    } else if (settings.firewallType != 0) {
+        host = settings.firewallHost;
+        port = settings.firewallPort;
+    } else {
+        host = settings.host;
+        port = settings.port;
+    }
+    m_hostName = host;
+    m_port = port;
+
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, host.toLatin1().constData(), &dotted) == 1) {
+        m_targetAddress = sockaddr_in{};
+        m_targetAddress.sin_family = AF_INET;
+        m_targetAddress.sin_port = htons(port);
+        m_targetAddress.sin_addr = dotted;
+        return kFtpOk;
+    }
+
+    // The look-up answers on the GUI thread; a closed or destroyed connection drops it.
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    m_lookupRunning = true;
+    m_activityTick = ftpTickNow();
+    m_lookupId = QHostInfo::lookupHost(
+        host, m_context.get(), [this, alive, generation](const QHostInfo& info) {
+            const auto still = alive.lock();
+            if (!still || !*still || m_generation != generation)
+                return;
+            int error = 1;
+            for (const QHostAddress& address : info.addresses()) {
+                bool isIPv4 = false;
+                const quint32 value = address.toIPv4Address(&isIPv4);
+                if (!isIPv4)
+                    continue;
+                m_targetAddress = sockaddr_in{};
+                m_targetAddress.sin_family = AF_INET;
+                m_targetAddress.sin_addr.s_addr = htonl(value);
+                error = 0;
+                break;
+            }
+            OnHostResolved(error);
+        });
+    Log(1, QStringLiteral("Finding ") + host);
+    return kFtpBusy;
+}
+
+void CFtpSocket::OnHostResolved(int error)
+{
+    m_lookupId = -1;
+    m_lookupRunning = false;
+    m_targetAddress.sin_port = htons(m_port);
+    m_activityTick = 0;
+    Report(error == 0 ? kFtpOk : kFtpHostNotFound);
+}
+
+int CFtpSocket::Connect()
+{
+    m_activityTick = ftpTickNow();
+    m_connecting = true;
+    if (!m_socket)
+        m_socket = std::make_unique<CFtpSocketPort>(*this, false);
+    m_socket->close();
+    m_connected = false;
+    if (!m_socket->create(0, SOCK_STREAM, platform::FD_CONNECT | platform::FD_CLOSE)) {
+        m_connecting = false;
+        return kFtpSocketFailed;
+    }
+    const QString shownHost =
+        IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
+    Log(1, QStringLiteral("Connecting to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    if (m_socket->connect(reinterpret_cast<const sockaddr*>(&m_targetAddress),
+                          sizeof m_targetAddress)) {
+        // Connected at once: the connect is reported as if it had come by notification.
+        const std::weak_ptr<bool> alive = m_alive;
+        const std::uint64_t generation = m_generation;
+        QTimer::singleShot(0, m_context.get(), [this, alive, generation] {
+            const auto still = alive.lock();
+            if (still && *still && m_generation == generation && m_connecting)
+                OnConnect(0);
+        });
+        return kFtpOk;
+    }
+    if (lastSocketError() == platform::WSAEWOULDBLOCK)
+        return kFtpOk;
+    m_connecting = false;
+    return kFtpConnectFailed;
+}
+
+void CFtpSocket::OnConnect(int error)
+{
+    m_connecting = false;
+    m_activityTick = 0;
+    if (error != 0) {
+        Report(kFtpConnectFailed, 1, error);
+        return;
+    }
+    if (!m_socket || !m_socket->select(kFtpReadWriteClose)) {
+        Report(kFtpSelectFailed);
+        return;
+    }
+    m_connected = true;
+    socklen_t length = sizeof m_localAddress;
+    ::getsockname(m_socket->handle(), reinterpret_cast<sockaddr*>(&m_localAddress), &length);
+    const QString shownHost =
+        IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
+    Log(1, QStringLiteral("Connected to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    if (!IsDataConnection() && m_implicitTls) {
+        // The handshake's report stands for the connect's.
+        StartControlTls(m_owner ? m_owner->SessionTlsContext() : nullptr);
+        return;
+    }
+    Report(kFtpOk);
+}
+
+int CFtpSocket::ConnectData(int h1, int h2, int h3, int h4, int p1, int p2)
+{
+    if (!m_owner || !m_owner->HasMainWindow())
+        return kFtpInternal;
+    sockaddr_in peer{};
+    if (!m_control || !m_control->PeerAddress(peer))
+        return kFtpInternal;
+    if (p1 < 0 || p1 > 255 || p2 < 0 || p2 > 255 || (p1 == 0 && p2 == 0))
+        return kFtpInternal;
+    const QString named = QStringLiteral("%1.%2.%3.%4").arg(h1).arg(h2).arg(h3).arg(h4);
+    if (named != ftpDotted(peer.sin_addr))
+        Log(1, QStringLiteral("The server named %1 for the data connection; connecting to its "
+                              "own address %2")
+                   .arg(named, ftpDotted(peer.sin_addr)));
+    m_targetAddress = sockaddr_in{};
+    m_targetAddress.sin_family = AF_INET;
+    m_targetAddress.sin_addr = peer.sin_addr;
+    m_port = std::uint16_t(p1 * 256 + p2);
+    m_targetAddress.sin_port = htons(m_port);
+    m_hostName = ftpDotted(peer.sin_addr);
+    return Connect();
+}
+
+int CFtpSocket::Listen(sockaddr_in& address)
+{
+    if (!m_owner || !m_owner->HasMainWindow())
+        return kFtpInternal;
+    if (ListenHandle() != platform::kInvalidSocket || HasSocket())
+        Close();
+    sockaddr_in peer{};
+    if (!m_control || !m_control->PeerAddress(peer))
+        return kFtpInternal;
+    m_targetAddress = peer;
+    if (!m_listenSocket)
+        m_listenSocket = std::make_unique<CFtpSocketPort>(*this, true);
+    if (!m_listenSocket->create(0, SOCK_STREAM, 0))
+        return kFtpSocketFailed;
+    sockaddr_in local = address;
+    local.sin_family = AF_INET;
+    local.sin_port = 0;
+    if (!m_listenSocket->bind(reinterpret_cast<const sockaddr*>(&local), sizeof local)) {
+        m_listenSocket->close();
+        return kFtpBindFailed;
+    }
+    socklen_t length = sizeof m_localAddress;
+    if (::getsockname(m_listenSocket->handle(), reinterpret_cast<sockaddr*>(&m_localAddress),
+                      &length)
+        != 0) {
+        m_listenSocket->close();
+        return kFtpInternal;
+    }
+    address.sin_port = m_localAddress.sin_port;
+    if (!m_listenSocket->select(platform::FD_ACCEPT | platform::FD_CLOSE)) {
+        m_listenSocket->close();
+        return kFtpSelectFailed;
+    }
+    if (!m_listenSocket->listen(5)) {
+        m_listenSocket->close();
+        return kFtpInternal;
+    }
+    m_closing = false;
+    return kFtpOk;
+}
+
+void CFtpSocket::OnAccept()
+{
+    if (!m_listenSocket || m_listenSocket->handle() == platform::kInvalidSocket)
+        return;
+    CFtpSocketPort stranger(*this, false);
+    const bool taken = !HasSocket();
+    if (!m_socket)
+        m_socket = std::make_unique<CFtpSocketPort>(*this, false);
+    CFtpSocketPort& connection = taken ? *m_socket : stranger;
+    sockaddr_in peer{};
+    unsigned length = sizeof peer;
+    if (!m_listenSocket->accept(connection, reinterpret_cast<sockaddr*>(&peer), &length))
+        return;
+    // Only the server that the control connection talks to may deliver or take the data.
+    if (!taken || peer.sin_family != AF_INET
+        || peer.sin_addr.s_addr != m_targetAddress.sin_addr.s_addr) {
+        connection.close();
+        Log(6, QStringLiteral("Refused a data connection from %1 port %2: not the server's "
+                              "address")
+                   .arg(ftpDotted(peer.sin_addr))
+                   .arg(ntohs(peer.sin_port)));
+        return;
+    }
+    // One data connection per listener: nobody else gets in afterwards.
+    m_listenSocket->close();
+    socklen_t localLength = sizeof m_localAddress;
+    ::getsockname(m_socket->handle(), reinterpret_cast<sockaddr*>(&m_localAddress), &localLength);
+    m_connected = true;
+    // The handshake starts once the transfer's 125/150 reply has come, never earlier: some
+    // servers take bytes on a data connection before the transfer command for its end.
+    if (SSL_CTX* context = std::exchange(m_pendingDataTls, nullptr))
+        if (StartDataTls(context) != 0)
+            Report(kFtpTlsFailure);
+}
+
+void CFtpSocket::TraceSent(const char* data, int length)
+{
+    if (!m_owner || length <= 0)
+        return;
+    m_owner->TraceSocketData('>', SocketHandle(), data, length);
+}
+
+bool CFtpSocket::TakesNotification(int error, int failureCode)
+{
+    if (!HasSocket())
+        return false;
+    if (m_handshake != Handshake::None) {
+        ContinueHandshake();
+        return false;
+    }
+    if (error != 0) {
+        Report(failureCode, CloseFlag(), error);
+        return false;
+    }
+    return true;
+}
+
+void CFtpSocket::OnSend(int error)
+{
+    if (!TakesNotification(error, kFtpSendFailed))
+        return;
+    const char* data = m_sendBuffer.load();
+    const int length = m_sendLength.load();
+    if (!data || m_sendOffset >= length)
+        return;
+    if (m_sendOffset == 0)
+        m_activityTick = ftpTickNow();
+    const bool secret = !IsDataConnection() && ftpIsSecretCommand(data, length);
+    while (m_sendOffset < length) {
+        const int before = m_sendOffset;
+        const int chunk = std::min(length - before, 65536);
+        int sent = 0;
+        if (m_tls) {
+            ERR_clear_error();
+            setLastSocketError(0);
+            sent = SSL_write(m_tls, data + before, chunk);
+            if (sent <= 0) {
+                const int errorClass = SSL_get_error(m_tls, sent);
+                if (errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE)
+                    return;
+                const int socketError = lastSocketError();
+                Report(kFtpSendFailed, CloseFlag(), socketError != 0 ? socketError : errorClass);
+                return;
+            }
+        } else {
+            sent = m_socket->send(data + before, chunk);
+            if (sent < 0) {
+                const int socketError = lastSocketError();
+                if (ftpIsRetry(socketError))
+                    return;
+                Report(kFtpSendFailed, CloseFlag(), socketError);
+                return;
+            }
+        }
+        if (secret) {
+            if (before == 0) {
+                const QByteArray masked = QByteArray(data, 4) + " ********\r\n";
+                TraceSent(masked.constData(), int(masked.size()));
+            }
+        } else {
+            TraceSent(data + before, sent);
+        }
+        m_sendOffset = before + sent;
+    }
+    m_sendOffset = 0;
+    m_sendLength = 0;
+    m_sendBuffer = nullptr;
+    if (IsDataConnection()) {
+        m_activityTick = 0;
+        Report(kFtpOk);
+    } else {
+        m_ownedSend.clear();
+        m_activityTick = ftpTickNow(); // a reply is now awaited
+    }
+}
+
+void CFtpSocket::SetSendBuffer(const char* data, int length)
+{
+    m_sendOffset = 0;
+    if (IsDataConnection()) {
+        m_sendBuffer = data;
+    } else {
+        m_ownedSend = QByteArray(data, length);
+        m_sendBuffer = m_ownedSend.constData();
+    }
+    m_sendLength = length;
+}
+
+void CFtpSocket::SetReceiveBuffer(char* buffer)
+{
+    m_receiveCount = 0;
+    m_callerBuffer = buffer;
+    if (buffer) {
+        if (m_timerNow == 0)
+            m_timerNow = ftpTickNow();
+        m_activityTick = m_timerNow;
+    }
+}
+
+const char* CFtpSocket::GetReceived(int& count) const
+{
+    if (m_mode == ModeData) {
+        count = m_receiveCount;
+        return m_deliveredBuffer;
+    }
+    if (m_mode == ModeControl) {
+        count = int(m_lastReply.size());
+        return m_lastReply.constData();
+    }
+    count = int(m_received.size());
+    return m_received.constData();
+}
+
+int CFtpSocket::ReadBlock(char* block, int size)
+{
+    if (m_tls) {
+        ERR_clear_error();
+        setLastSocketError(0);
+        const int result = SSL_read(m_tls, block, size);
+        if (result > 0)
+            return result;
+        const int errorClass = SSL_get_error(m_tls, result);
+        if (errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE)
+            return -2;
+        if (errorClass == SSL_ERROR_SYSCALL && ftpIsRetry(lastSocketError()))
+            return -2;
+        // A close-notify, or any other end of the TLS session: the peer's end.
+        m_closing = true;
+        return 0;
+    }
+    const int result = m_socket->receive(block, size);
+    if (result > 0)
+        return result;
+    if (result == 0) {
+        m_closing = true;
+        return 0;
+    }
+    return ftpIsRetry(lastSocketError()) ? -2 : -1;
+}
+
+void CFtpSocket::OnReceive(int error)
+{
+    if (!TakesNotification(error, kFtpReceiveFailed))
+        return;
+    // A data read delivers into the buffer of a read request; without one the bytes wait. The
+    // TLS layer still takes what is not data (a new session ticket for the next connection).
+    if (m_mode == ModeData && !m_callerBuffer.load()) {
+        if (m_tls) {
+            char byte = 0;
+            ERR_clear_error();
+            SSL_peek(m_tls, &byte, 1);
+        }
+        return;
+    }
+
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    for (;;) {
+        char block[kBlockSize];
+        const int count = ReadBlock(block, kBlockSize);
+        if (count == -2)
+            return;
+        if (count == -1) {
+            const int socketError = lastSocketError();
+            Report(socketError == platform::WSAECONNRESET ? kFtpClosed : kFtpReceiveFailed,
+                   CloseFlag(), socketError);
+            return;
+        }
+        if (count == 0) {
+            if (!m_closing)
+                return;
+            if (m_mode == ModeControl) {
+                Report(kFtpClosed);
+                return;
+            }
+            if (m_mode == ModeData) {
+                // End of file: the read request completes with no bytes.
+                char* buffer = m_callerBuffer.exchange(nullptr);
+                Close();
+                m_deliveredBuffer = buffer;
+                m_receiveCount = 0;
+                Report(kFtpOk);
+                return;
+            }
+            // The listing is complete.
+            const QByteArray listing = m_received;
+            Close();
+            m_mode = ModeData;
+            if (m_owner)
+                m_owner->OnListingData(listing.constData(), int(listing.size()));
+            return;
+        }
+
+        m_activityTick = ftpTickNow();
+        if (m_owner) {
+            m_owner->TraceSocketData('<', SocketHandle(), block, count);
+            m_owner->AddReceivedBytes(std::uint64_t(count));
+        }
+        if (m_mode == ModeData) {
+            char* buffer = m_callerBuffer.exchange(nullptr);
+            if (buffer)
+                std::memcpy(buffer, block, std::size_t(count));
+            m_deliveredBuffer = buffer;
+            m_receiveCount = count;
+            m_activityTick = 0;
+            Report(kFtpOk);
+            return;
+        }
+        if (m_mode == ModeControl) {
+            m_replyParser.Feed(block, std::size_t(count));
+            ParseReplies();
+            if (!StillOpen(alive, generation))
+                return;
+        } else {
+            m_received.append(block, count);
+        }
+        // Plain reads come again by notification; decrypted bytes the TLS layer still holds do
+        // not, and an ending connection is drained now.
+        if (!m_closing && !(m_tls && SSL_pending(m_tls) > 0))
+            return;
+        if (!HasSocket())
+            return;
+    }
+}
+
+void CFtpSocket::ParseReplies()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    CFtpReplyParser::Line line;
+    while (m_replyParser.Next(line)) {
+        if (m_owner && m_owner->SessionState() != kFtpNoopState)
+            Log(line.code < 500 ? 5 : 6, QString::fromUtf8(line.text));
+        m_replyLines += line.text;
+        m_replyLines += "\r\n";
+        if (!line.ends)
+            continue;
+        if (line.code == 150 && m_owner)
+            m_owner->SetAnnouncedSize(CFtpReplyParser::AnnouncedSize(line.text));
+        // The reply's lines stay readable for the owner (GetReceived, LastReply), its first line
+        // first.
+        m_lastReply = std::exchange(m_replyLines, QByteArray());
+        if (m_replyParser.Pending() == 0) {
+            m_activityTick = 0;
+            if (m_owner)
+                m_owner->ClearReceivedBytes();
+        }
+        Report(line.code);
+        if (!StillOpen(alive, generation))
+            return;
+    }
+}
+
+void CFtpSocket::OnClose()
+{
+    if (!HasSocket())
+        return;
+    m_closing = true;
+    if (m_handshake != Handshake::None) {
+        HandshakeFailed(SSL_ERROR_SYSCALL);
+        return;
+    }
+    m_socket->shutdown(SHUT_WR);
+    m_socket->select(0);
+    OnReceive(0);
+}
+
+bool CFtpSocket::BeginTls(SSL_CTX* context, Handshake kind)
+{
+    if (m_tls) {
+        SSL_free(m_tls);
+        m_tls = nullptr;
+    }
+    m_tlsContext = context;
+    m_tls = context ? SSL_new(context) : nullptr;
+    // The TLS layer reads and writes through the asynchronous socket, so its read and write
+    // notifications keep coming as they do for plain reads and writes.
+    BIO* bio = m_tls ? NewAsyncSocketBio(*m_socket) : nullptr;
+    if (!bio) {
+        if (m_tls)
+            SSL_free(m_tls);
+        m_tls = nullptr;
+        m_tlsContext = nullptr;
+        return false;
+    }
+    SSL_set_bio(m_tls, bio, bio);
+    SSL_set_mode(m_tls, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_set_app_data(m_tls, this);
+    SSL_set_connect_state(m_tls);
+    if (kind == Handshake::Control)
+        DropResumableSessions();
+    m_handshake = kind;
+    m_handshakeStart = ftpTickNow();
+    if (kind == Handshake::Control && CFtpTlsContexts::IsOutdated(context))
+        Log(1, QStringLiteral("Warning: this session uses an outdated TLS version (1.0 or "
+                              "1.1), which no longer protects the connection reliably"));
+    return true;
+}
+
+void CFtpSocket::StartControlTls(SSL_CTX* context)
+{
+    Log(1, QStringLiteral("Starting SSL handshake on control connection"));
+    if (!HasSocket() || !BeginTls(context, Handshake::Control)) {
+        Report(kFtpTlsFailure);
+        return;
+    }
+    ftpNameThePeer(m_tls, m_hostName);
+    ContinueHandshake();
+}
+
+int CFtpSocket::StartDataTls(SSL_CTX* context)
+{
+    // Both the accept and the transfer's 125/150 reply start it; it runs once per connection.
+    if (m_dataTlsStarted)
+        return 0;
+    // Active mode: the server's 150 may come before its data connection has been accepted; the
+    // accept starts the handshake then.
+    if (!HasSocket() && ListenHandle() != platform::kInvalidSocket) {
+        m_pendingDataTls = context;
+        return 0;
+    }
+    Log(1, QStringLiteral("Starting SSL handshake on data connection"));
+    if (!HasSocket() || !BeginTls(context, Handshake::Data))
+        return 1;
+    m_dataTlsStarted = true;
+    if (m_control) {
+        ftpNameThePeer(m_tls, m_control->HostName());
+        // Servers accept only data connections that resume the control connection's session.
+        if (SSL_SESSION* session = m_control->TakeResumableSession()) {
+            SSL_set_session(m_tls, session);
+            SSL_SESSION_free(session);
+        }
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    // The handshake runs on the notifications; a failure from here on is reported.
+    QTimer::singleShot(0, m_context.get(), [this, alive, generation] {
+        if (*alive && m_generation == generation && m_handshake == Handshake::Data)
+            ContinueHandshake();
+    });
+    return 0;
+}
+
+void CFtpSocket::ContinueHandshake()
+{
+    if (!m_tls || m_handshake == Handshake::None)
+        return;
+    ERR_clear_error();
+    setLastSocketError(0);
+    const int result = SSL_do_handshake(m_tls);
+    if (result == 1) {
+        HandshakeSucceeded();
+        return;
+    }
+    const int errorClass = SSL_get_error(m_tls, result);
+    if (errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE)
+        return;
+    if (errorClass == SSL_ERROR_SYSCALL && ftpIsRetry(lastSocketError()))
+        return;
+    HandshakeFailed(errorClass);
+}
+
+void CFtpSocket::HandshakeSucceeded()
+{
+    const Handshake kind = m_handshake;
+    m_handshake = Handshake::None;
+    const SSL_CIPHER* cipher = SSL_get_current_cipher(m_tls);
+    int bits = 0;
+    SSL_CIPHER_get_bits(cipher, &bits);
+    Log(1, QStringLiteral("Encrypted %1 connection established, cipher %2 (%3) - %4 bits.")
+               .arg(kind == Handshake::Control ? QStringLiteral("control")
+                                               : QStringLiteral("data"))
+               .arg(QString::fromLatin1(SSL_CIPHER_get_name(cipher)),
+                    QString::fromLatin1(SSL_get_version(m_tls)))
+               .arg(bits));
+
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    if (kind == Handshake::Control) {
+        // The user's verdict comes from a modal dialog: this socket stays quiet meanwhile.
+        m_socket->select(0);
+        const int verdict = m_owner ? m_owner->ShowServerCertificate(m_tls) : kFtpOk;
+        if (!StillOpen(alive, generation))
+            return;
+        if (verdict != kFtpOk) {
+            Log(6, QStringLiteral("The server certificate was refused"));
+            Report(kFtpCertificateRefused);
+            return;
+        }
+        m_socket->select(kFtpReadWriteClose);
+        Report(kFtpOk);
+        if (!StillOpen(alive, generation))
+            return;
+        if (m_tls && SSL_pending(m_tls) > 0)
+            OnReceive(0);
+        return;
+    }
+
+    // Data: the same server as on the control connection, by the resumed session or by the very
+    // certificate the control connection has shown.
+    if (SSL_session_reused(m_tls) != 1) {
+        X509* shown = m_control && m_control->TlsObject()
+                          ? SSL_get0_peer_certificate(m_control->TlsObject())
+                          : nullptr;
+        X509* here = SSL_get0_peer_certificate(m_tls);
+        if (!shown || !here || X509_cmp(shown, here) != 0) {
+            Log(6, QStringLiteral("The data connection presented a different certificate"));
+            m_handshake = Handshake::None;
+            Report(kFtpTlsFailure, 1, 0);
+            return;
+        }
+    }
+    if (m_sendLength.load() > 0)
+        OnSend(0);
+    if (!StillOpen(alive, generation))
+        return;
+    if (m_mode == ModeListing || m_callerBuffer.load())
+        OnReceive(0);
+}
+
+void CFtpSocket::HandshakeFailed(int errorClass)
+{
+    const Handshake kind = m_handshake;
+    m_handshake = Handshake::None;
+    Log(6, QStringLiteral("Handshaking failed!  Reason: %1").arg(ftpTlsReason(m_tls, errorClass)));
+    Report(kFtpTlsFailure, 1, kind == Handshake::Data ? errorClass : 0);
+}
+
+bool CFtpSocket::CheckTimeouts(std::uint32_t now)
+{
+    m_timerNow = now == 0 ? 1 : now;
+    struct ClearTimerNow
+    {
+        std::uint32_t& field;
+        ~ClearTimerNow() { field = 0; }
+    } clearTimerNow{m_timerNow};
+
+    if (m_handshake != Handshake::None && now - m_handshakeStart >= kTlsHandshakeLimitMs) {
+        m_handshake = Handshake::None;
+        Log(6, QStringLiteral("Handshaking failed!  Reason: no answer within %1 seconds")
+                   .arg(kTlsHandshakeLimitMs / 1000));
+        Report(kFtpTlsFailure);
+        return false;
+    }
+    const std::uint32_t tick = m_activityTick.load();
+    if (tick != 0 && std::int32_t(now - tick) < 0)
+        return false;
+    const CFtpSocketOwner::ConnectSettings settings =
+        m_owner ? m_owner->GetConnectSettings() : CFtpSocketOwner::ConnectSettings{};
+    if (tick != 0 && (m_lookupRunning || m_connecting)) {
+        if (now - tick < settings.connectTimeout * 1000u)
+            return true;
+        const bool wasLookup = m_lookupRunning;
+        Close();
+        if (m_retriesLeft > 0) {
+            --m_retriesLeft;
+            Log(1, QStringLiteral("Timeout connecting to %1 - retry (%2)")
+                       .arg(m_hostName)
+                       .arg(settings.retries - m_retriesLeft));
+            const int code = wasLookup ? Open(m_retriesLeft) : Connect();
+            if (code == kFtpOk && wasLookup)
+                Report(kFtpOk); // a dotted address needs no look-up: the connect step follows
+            else if (code != kFtpOk && code != kFtpBusy)
+                Report(code);
+            return true;
+        }
+        Report(kFtpConnectTimeout);
+        return false;
+    }
+    if (tick != 0) {
+        if (now - tick < settings.dataTimeout * 1000u)
+            return true;
+        m_activityTick = 0;
+        m_callerBuffer = nullptr;
+        m_receiveCount = 0;
+        Report(kFtpDataTimeout, CloseFlag());
+        return false;
+    }
+    return true;
+}
+
+void CFtpSocket::CloseConnectionOnly()
+{
+    if (m_tls) {
+        ERR_clear_error();
+        if (HasSocket() && m_handshake == Handshake::None)
+            SSL_shutdown(m_tls);
+        SSL_free(m_tls);
+        m_tls = nullptr;
+    }
+    m_tlsContext = nullptr;
+    m_handshake = Handshake::None;
+    if (m_socket)
+        m_socket->close();
+    if (m_listenSocket)
+        m_listenSocket->close();
+}
+
+void CFtpSocket::Close()
+{
+    ++m_generation;
+    CloseConnectionOnly();
+    DropResumableSessions();
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
+    m_lookupId = -1;
+    m_lookupRunning = false;
+    m_received = QByteArray();
+    m_ownedSend = QByteArray();
+    m_sendBuffer = nullptr;
+    m_sendLength = 0;
+    m_sendOffset = 0;
+    m_callerBuffer = nullptr;
+    m_deliveredBuffer = nullptr;
+    m_receiveCount = 0;
+    m_replyParser.Reset();
+    m_replyLines = QByteArray();
+    m_connecting = false;
+    m_connected = false;
+    m_closing = false;
+    m_dataTlsStarted = false;
+    m_pendingDataTls = nullptr;
+    m_activityTick = 0;
+}
+
+int CFtpSocket::AskAboutServerCertificate(SSL* tls)
+{
+    if (!tls)
+        return kFtpCertificateRefused;
+    // Without a certificate there is nothing to verify or to show.
+    if (!SSL_get0_peer_certificate(tls))
+        return kFtpCertificateRefused;
+    const long result = SSL_get_verify_result(tls);
+    if (result == X509_V_OK)
+        return kFtpOk;
+    CSSLCertificateDialog dialog(tls, result);
+    return platform::runModalDialog(dialog) == QDialog::Accepted ? kFtpOk
+                                                                 : kFtpCertificateRefused;
+}

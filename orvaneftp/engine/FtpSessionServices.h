@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/MessageWindow.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <openssl/types.h>
+
+// What an FTP session needs from the program around it: the main window its messages go to, the
+// TLS client contexts, the host-type table, the text-mode extensions, the parent-process channel,
+// the prompts and the document's view updates. The application implements it; tests give their
+// own. Every operation has a harmless default so that a test overrides only what it watches.
+class FtpSessionServices
+{
+public:
+    virtual ~FtpSessionServices() = default;
+
+    // The window that receives WM_USER (request ended), WM_USER+1 (log line), WM_USER+5 (socket
+    // work) and WM_USER+7 (request started); 0 when there is none.
+    virtual platform::WindowHandle MainWindow() { return 0; }
+
+    // The client context of a TLS mode (1-3 TLS 1.0, 4 TLS 1.1, 5 TLS 1.2, 6 any version); null
+    // when the mode has none or it cannot be made.
+    virtual SSL_CTX* TlsContext(uint32_t /*tlsMode*/) { return nullptr; }
+
+    // Host-type table look-ups: the first entry whose name is a prefix of the text, or that
+    // occurs in the text, without regard to case; -1 when none.
+    virtual int32_t FindHostTypeByName(const QString& /*text*/) { return -1; }
+    virtual int32_t FindHostTypeInText(const QString& /*text*/) { return -1; }
+
+    // Whether a file extension is transferred as text in automatic mode.
+    virtual bool IsTextExtension(const QString& /*extension*/) { return false; }
+
+    // The FTP proxy of the computer's settings, when one is configured.
+    virtual bool SystemFtpProxy(QString& /*host*/, uint16_t& /*port*/) { return false; }
+
+    // The parent-process channel: whether one is open, and its next line.
+    virtual bool HasParentChannel() { return false; }
+    virtual QString ReadFromParent() { return QString(); }
+
+    // Asks the user for a user name or password (secret); false when cancelled.
+    virtual bool PromptText(const QString& /*caption*/, const QString& /*prompt*/, bool /*secret*/,
+                            QString& /*answer*/)
+    {
+        return false;
+    }
+
+    // A warning for the user (unknown system type).
+    virtual void ShowWarning(const QString& /*text*/) {}
+
+    // The document updates its views with a hint (code, slot).
+    virtual void UpdateViews(uint32_t /*hint*/, uint32_t /*slot*/) {}
+
+    // An upload started into the folder: its cached folder description is stale.
+    virtual void DropFolderDescription(const QString& /*folder*/) {}
+
+    // The connect-at-start-up option changed for the session file.
+    virtual void ConnectAtStartupChanged(const QString& /*filePath*/, bool /*off*/) {}
+
+    // A new local filter: the local list is refreshed.
+    virtual void LocalFilterChanged() {}
+};

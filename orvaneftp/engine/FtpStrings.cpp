@@ -1,0 +1,50 @@
+#include "orvaneftp/engine/FtpStrings.h"
+
+#include "common/CommonStrings.h"
+
+const platform::StringTableEntry kFtpStrings[] = {
+    // Local result codes of the engine
+    {900, "Error:  Insufficient resources"},
+    {901, "Error:  failed to bind to socket"},
+    {902, "Error:  failed to connect"},
+    {903, "Error:  internal processing failure"},
+    {904, "Error:  could not locate host"},
+    {905, "Error:  Could not connect to host - socket selection failure"},
+    {911, "Connection closed"},
+    {912, "Error:  Could not read from socket"},
+    {913, "Error:  Could not write to socket"},
+    {914, "Connection timeout"},
+    {915, "Timeout during data transfer"},
+    {916, "Error:  Could not connect to host - socket creation failure"},
+    {918, "SSL initialisation failed"},
+    {919, "Internal SSL failure"},
+    {920, "SSL Server Certificate Details - %s"},
+    {922, "Password failure - closing connection"},
+    {923, "No username - closing connection"},
+    {924, "Error:  a line break or NUL in a command argument - not sent"},
+    {925, "Error:  the server refused TLS - closing connection"},
+    {926, "Error:  the server refused to protect data connections - closing connection"},
+    {955, "Error:  unspecified"},
+    {956, "Session Terminated"},
+    {959, "Halting data transfer"},
+    {986, "USER"},
+    // Host-type table
+    {1105, "Cannot interpret line %d in hostlist.dat"},
+    // Session profile
+    {1116, "USER with user@host"},
+    {1117, "USER after login"},
+    {1118, "anonymous"},
+    {1119, "guest@localhost"},
+    // System type reply
+    {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
+            "inaccurate and/or incomplete.  An updated version of the control file "
+            "'HOSTLIST.DAT' may describe this system: place it in the program's settings folder."},
+};
+
+const std::size_t kFtpStringCount = sizeof(kFtpStrings) / sizeof(kFtpStrings[0]);
+
+void InstallFtpStringTables()
+{
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    platform::StringTable::install(kFtpStrings, kFtpStringCount);
+}

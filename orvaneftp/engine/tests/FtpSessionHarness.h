@@ -1,0 +1,162 @@
+#pragma once
+// A session under test with what the program around it would give: a main window that routes the
+// socket messages back to the session and records log lines and request ends, and services with
+// a small host-type table, scripted prompts and recorded warnings.
+
+#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/FtpSessionServices.h"
+#include "orvaneftp/engine/FtpStrings.h"
+#include "platform/MessagePump.h"
+#include "platform/MessageWindow.h"
+#include "testsupport/Patience.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+class FtpHarnessWindow : public platform::MessageWindow
+{
+public:
+    CFtpPersistentSession* session = nullptr;
+    QList<QPair<int, QString>> log;
+    int ended = 0;
+    int started = 0;
+
+    QStringList LinesOfKind(int kind) const
+    {
+        QStringList lines;
+        for (const auto& entry : log)
+            if (entry.first == kind)
+                lines << entry.second;
+        return lines;
+    }
+
+protected:
+    std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        switch (msg) {
+        case CFtpPersistentSession::kMsgSocketEvent:
+            if (session != nullptr)
+                session->OnSocketMessage(wParam, lParam);
+            return 0;
+        case CFtpPersistentSession::kMsgLogLine: {
+            auto* text = reinterpret_cast<QString*>(lParam);
+            log.append({int(wParam >> 16), *text});
+            delete text;
+            return 0;
+        }
+        case CFtpPersistentSession::kMsgRequestEnded:
+            ++ended;
+            return 0;
+        case CFtpPersistentSession::kMsgRequestStarted:
+            ++started;
+            return 0;
+        default:
+            return platform::MessageWindow::onMessage(msg, wParam, lParam);
+        }
+    }
+};
+
+class FtpHarnessServices : public FtpSessionServices
+{
+public:
+    platform::WindowHandle window = 0;
+    QStringList hostTypes{"UNIX", "MVS", "Windows_NT", "VMS"};
+    std::deque<QString> prompts; // answers; none left: the prompt is cancelled
+    QStringList warnings;
+    QStringList droppedDescriptions;
+    CFtpTlsContexts contexts;
+
+    platform::WindowHandle MainWindow() override { return window; }
+    SSL_CTX* TlsContext(uint32_t mode) override
+    {
+        if (mode >= 1 && mode <= 3)
+            return contexts.GetTlsContext10();
+        if (mode == 4)
+            return contexts.GetTlsContext11();
+        if (mode == 5)
+            return contexts.GetTlsContext12();
+        return contexts.GetTlsContextAny();
+    }
+    int32_t FindHostTypeByName(const QString& text) override
+    {
+        for (int i = 0; i < hostTypes.size(); ++i)
+            if (text.startsWith(hostTypes[i], Qt::CaseInsensitive))
+                return i;
+        return -1;
+    }
+    int32_t FindHostTypeInText(const QString& text) override
+    {
+        for (int i = 0; i < hostTypes.size(); ++i)
+            if (!text.isEmpty() && text.contains(hostTypes[i], Qt::CaseInsensitive))
+                return i;
+        return -1;
+    }
+    bool IsTextExtension(const QString& extension) override
+    {
+        return extension.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+    }
+    bool PromptText(const QString&, const QString&, bool, QString& answer) override
+    {
+        if (prompts.empty())
+            return false;
+        answer = prompts.front();
+        prompts.pop_front();
+        return true;
+    }
+    void ShowWarning(const QString& text) override { warnings << text; }
+    void DropFolderDescription(const QString& folder) override { droppedDescriptions << folder; }
+};
+
+// A session with its window and services, its profile pointed at 127.0.0.1:port.
+class FtpSessionHarness
+{
+public:
+    explicit FtpSessionHarness(unsigned port)
+    {
+        InstallFtpStringTables();
+        services.window = window.handle();
+        session.SetServices(&services);
+        window.session = &session;
+        session.ResetToDefaults();
+        session.m_host = QStringLiteral("127.0.0.1");
+        session.m_port = uint16_t(port);
+        session.m_user = QStringLiteral("bob");
+        session.m_password = QStringLiteral("s3cret");
+        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    }
+
+    // Submits the request and waits for its end; false when it did not end in time.
+    bool Run(const CFtpRequest& request)
+    {
+        const int endedBefore = window.ended;
+        session.CompletionEvent().Reset();
+        if (session.SubmitRequest(request) != 200)
+            return false;
+        const bool done = platform::pumpUntil(
+            [&] {
+                return request.IsBlocking() ? session.CompletionEvent().IsSet()
+                                            : window.ended > endedBefore;
+            },
+            kPatience);
+        session.ClearBusy();
+        // Let what is already on its way (closes, log lines) arrive.
+        platform::pumpUntil([] { return false; }, 30);
+        return done;
+    }
+    bool Run(int32_t type, const QString& text = QString(), const QString& text2 = QString())
+    {
+        CFtpRequest request(type);
+        request.text = text;
+        request.text2 = text2;
+        return Run(request);
+    }
+
+    FtpHarnessWindow window;
+    FtpHarnessServices services;
+    CFtpPersistentSession session;
+};

@@ -1,0 +1,602 @@
+// Reply sequences through the session's state machine against a scripted server on 127.0.0.1:
+// the login in its forms, multi-line replies, transient and permanent refusals at each step,
+// refused TLS, listings, the busy flag and arguments that would smuggle a second command.
+
+#include "FtpScriptedServer.h"
+#include "FtpSessionHarness.h"
+
+#include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/FtpResultCode.h"
+#include "orvaneftp/engine/FtpSessionState.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ScriptStep = FtpScriptedServer::Step;
+namespace Type = FtpRequestType;
+
+std::vector<ScriptStep> SessionLoginScript()
+{
+    return {
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+        FtpScriptedServer::Answer("SYST", "215 UNIX Type: L8"),
+        FtpScriptedServer::Answer("REST 0", "350 restart ok"),
+    };
+}
+
+std::vector<ScriptStep> ScriptThen(std::vector<ScriptStep> script, std::initializer_list<ScriptStep> more)
+{
+    script.insert(script.end(), more);
+    return script;
+}
+
+// Logs in; the test goes on with a connected session.
+void SessionLogIn(FtpSessionHarness& harness)
+{
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    ASSERT_EQ(harness.session.Result(), 200);
+    ASSERT_TRUE(harness.session.IsConnected());
+}
+
+TEST(FtpSessionLogin, MultiLineWelcomeThenUserPassSystRest)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Step{"", "220-Welcome to the test host\r\n220-second line\r\n"
+                                    "220 ready\r\n"},
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230-Hello\r\n230 logged in"),
+        FtpScriptedServer::Answer("SYST", "215 Windows_NT"),
+        FtpScriptedServer::Answer("REST 0", "350 restart ok"),
+    });
+    FtpSessionHarness harness(server.port());
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+    EXPECT_EQ(harness.window.ended, 1);
+    EXPECT_EQ(harness.session.m_welcomeText, "220-Welcome to the test host");
+    EXPECT_EQ(harness.session.m_hostType, 2);
+    EXPECT_TRUE(harness.session.RuntimeFlags() & CFtpPersistentSession::kRuntimeRestartPossible);
+    // The password never reaches the log; its length shows as stars.
+    const QStringList commands = harness.window.LinesOfKind(4);
+    EXPECT_TRUE(commands.contains("PASS ******")) << commands.join('|').toStdString();
+    for (const auto& entry : harness.window.log)
+        EXPECT_FALSE(entry.second.contains("s3cret"));
+}
+
+TEST(FtpSessionLogin, KnownHostTypeSkipsSystAndRefusedRestIsNoError)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+        FtpScriptedServer::Answer("REST 0", "502 REST not implemented"),
+    });
+    FtpSessionHarness harness(server.port());
+    harness.session.m_hostType = 3;
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_TRUE(harness.session.IsConnected());
+    EXPECT_FALSE(harness.session.RuntimeFlags() & CFtpPersistentSession::kRuntimeRestartPossible);
+    EXPECT_FALSE(server.receivedAny("SYST"));
+}
+
+TEST(FtpSessionLogin, RefusedSystTakesTheHostTypeFromTheWelcome)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 VMS FTP service ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+        FtpScriptedServer::Answer("SYST", "500 unknown command"),
+    });
+    FtpSessionHarness harness(server.port());
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_EQ(harness.session.m_hostType, 3);
+    EXPECT_TRUE(harness.session.IsConnected());
+}
+
+TEST(FtpSessionLogin, UnknownSystemWarnsOnceAndStaysAutomatic)
+{
+    FtpScriptedServer server(ScriptThen(
+        {
+            FtpScriptedServer::Greeting("220 ready"),
+            FtpScriptedServer::Answer("USER bob", "331 password please"),
+            FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+            FtpScriptedServer::Answer("SYST", "215 PLAN9 of some kind"),
+            FtpScriptedServer::Answer("REST 0", "350 ok"),
+        },
+        {}));
+    FtpSessionHarness harness(server.port());
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.m_hostType, -1);
+    ASSERT_EQ(harness.services.warnings.size(), 1);
+    EXPECT_TRUE(harness.services.warnings[0].startsWith("PLAN9 is an unknown operating system."));
+}
+
+TEST(FtpSessionLogin, AccountAndFirewallTypeTwoSequence)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 proxy ready"),
+        FtpScriptedServer::Answer("USER fwuser", "331 firewall password"),
+        FtpScriptedServer::Answer("PASS fwpass", "230 through the firewall"),
+        FtpScriptedServer::Answer("USER bob@ftp.example", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+        FtpScriptedServer::Answer("ACCT acc1", "230 account ok"),
+        FtpScriptedServer::Answer("REST 0", "350 ok"),
+    });
+    FtpSessionHarness harness(server.port());
+    harness.session.m_hostType = 0;
+    harness.session.m_account = "acc1";
+    harness.session.SetFirewallSettings(0, "127.0.0.1", QString::number(server.port()), 2,
+                                        "fwuser", "fwpass");
+    harness.session.m_host = "ftp.example";
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+    // Passwords and the account reach the log masked, one '*' per character.
+    const QStringList commands = harness.window.LinesOfKind(4);
+    EXPECT_TRUE(commands.contains("PASS ******")) << commands.join('|').toStdString();
+    EXPECT_TRUE(commands.contains("ACCT ****")) << commands.join('|').toStdString();
+    for (const QString& line : commands) {
+        EXPECT_FALSE(line.contains("fwpass") || line.contains("s3cret") || line.contains("acc1"))
+            << line.toStdString();
+    }
+}
+
+TEST(FtpSessionLogin, EmptyPasswordIsAskedFor)
+{
+    FtpScriptedServer server(SessionLoginScript());
+    FtpSessionHarness harness(server.port());
+    harness.session.m_password.clear();
+    harness.services.prompts.push_back("s3cret");
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.Result(), 200);
+    // Asked for this login only: the profile keeps no password.
+    EXPECT_TRUE(harness.session.m_password.isEmpty());
+}
+
+TEST(FtpSessionLogin, CancelledPasswordPromptEndsTheSession)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+    });
+    FtpSessionHarness harness(server.port());
+    harness.session.m_password.clear();
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.Result(), 911);
+    EXPECT_FALSE(harness.session.IsConnected());
+    EXPECT_TRUE(harness.window.LinesOfKind(6).contains("Password failure - closing connection"));
+    EXPECT_FALSE(server.receivedAny("PASS"));
+}
+
+// A refusal at each login step: permanent ones close the connection with 911; transient ones
+// end the connect with their code and leave no half-logged-in connection either.
+struct SessionLoginRefusal
+{
+    const char* name;
+    std::vector<ScriptStep> script;
+    int result;
+};
+
+class FtpSessionLoginRefusal : public ::testing::TestWithParam<SessionLoginRefusal>
+{
+};
+
+TEST_P(FtpSessionLoginRefusal, EndsTheConnectAndTheConnection)
+{
+    FtpScriptedServer server(GetParam().script);
+    FtpSessionHarness harness(server.port());
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_EQ(harness.session.Result(), GetParam().result);
+    EXPECT_FALSE(harness.session.IsConnected());
+    EXPECT_EQ(harness.window.ended, 1);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FtpSessionLoginRefusal,
+    ::testing::Values(
+        SessionLoginRefusal{"WelcomeRefused", {FtpScriptedServer::Greeting("421 too many users")}, 421},
+        SessionLoginRefusal{"WelcomeRejected", {FtpScriptedServer::Greeting("554 go away")}, 911},
+        SessionLoginRefusal{"UserTransient",
+                     {FtpScriptedServer::Greeting("220 ready"),
+                      FtpScriptedServer::Answer("USER bob", "421 later")},
+                     421},
+        SessionLoginRefusal{"UserPermanent",
+                     {FtpScriptedServer::Greeting("220 ready"),
+                      FtpScriptedServer::Answer("USER bob", "530 no such user")},
+                     911},
+        SessionLoginRefusal{"PassTransient",
+                     {FtpScriptedServer::Greeting("220 ready"),
+                      FtpScriptedServer::Answer("USER bob", "331 password please"),
+                      FtpScriptedServer::Answer("PASS s3cret", "421 service closing")},
+                     421},
+        SessionLoginRefusal{"PassPermanent",
+                     {FtpScriptedServer::Greeting("220 ready"),
+                      FtpScriptedServer::Answer("USER bob", "331 password please"),
+                      FtpScriptedServer::Answer("PASS s3cret", "530 Login incorrect.")},
+                     911},
+        SessionLoginRefusal{"ClosedDuringLogin",
+                     {FtpScriptedServer::Greeting("220 ready"), FtpScriptedServer::Hangup("USER")},
+                     911}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// TLS asked for and refused: the session ends before a user name or password is sent.
+class FtpSessionTlsRefused : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(FtpSessionTlsRefused, EndsBeforeUserAndPass)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("AUTH TLS", GetParam()),
+    });
+    FtpSessionHarness harness(server.port());
+    harness.session.m_tlsMode = 6;
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_NE(harness.session.Result(), 200);
+    EXPECT_FALSE(harness.session.IsConnected());
+    platform::pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(server.receivedAny("USER"));
+    EXPECT_FALSE(server.receivedAny("PASS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FtpSessionTlsRefused,
+                         ::testing::Values("502 AUTH not supported", "534 policy refuses TLS",
+                                           "431 TLS unavailable now"));
+
+// A refusal of each command after the login ends its request with the server's code and keeps
+// the session connected.
+struct SessionCommandRefusal
+{
+    const char* name;
+    int32_t type;
+    const char* text;
+    const char* text2;
+    std::vector<ScriptStep> steps; // after the login
+    int result;
+};
+
+class FtpSessionCommandRefusal : public ::testing::TestWithParam<SessionCommandRefusal>
+{
+};
+
+TEST_P(FtpSessionCommandRefusal, EndsTheRequestWithTheCode)
+{
+    const SessionCommandRefusal& refusal = GetParam();
+    std::vector<ScriptStep> script = SessionLoginScript();
+    script.insert(script.end(), refusal.steps.begin(), refusal.steps.end());
+    FtpScriptedServer server(script);
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    const int endedBefore = harness.window.ended;
+    CFtpRequest request(refusal.type);
+    request.text = refusal.text;
+    request.text2 = refusal.text2;
+    if (refusal.type == Type::kOpenTransfer)
+        request.number = FtpRequestType::kOpenRead;
+    ASSERT_TRUE(harness.Run(request));
+    EXPECT_EQ(harness.session.Result(), refusal.result);
+    if (!request.IsBlocking()) {
+        EXPECT_EQ(harness.window.ended, endedBefore + 1);
+    }
+    EXPECT_TRUE(harness.session.IsConnected());
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FtpSessionCommandRefusal,
+    ::testing::Values(
+        SessionCommandRefusal{"PwdTransient", Type::kPwd, "", "",
+                       {FtpScriptedServer::Answer("PWD", "421 busy")}, 421},
+        SessionCommandRefusal{"CwdPermanent", Type::kCwd, "/nope", "",
+                       {FtpScriptedServer::Answer("CWD /nope", "550 no such folder")}, 550},
+        SessionCommandRefusal{"CwdTransient", Type::kCwd, "/x", "",
+                       {FtpScriptedServer::Answer("CWD /x", "450 try later")}, 450},
+        SessionCommandRefusal{"MkdPermanent", Type::kMkd, "new", "",
+                       {FtpScriptedServer::Answer("MKD new", "550 exists")}, 550},
+        SessionCommandRefusal{"DeleTransient", Type::kDeleBlocking, "f.bin", "",
+                       {FtpScriptedServer::Answer("DELE f.bin", "450 file busy")}, 450},
+        SessionCommandRefusal{"RmdPermanent", Type::kRmd, "d", "",
+                       {FtpScriptedServer::Answer("RMD d", "550 not empty")}, 550},
+        SessionCommandRefusal{"RnfrPermanent", Type::kRename, "a", "b",
+                       {FtpScriptedServer::Answer("RNFR a", "550 no such file")}, 550},
+        SessionCommandRefusal{"RntoTransient", Type::kRenameBlocking, "a", "b",
+                       {FtpScriptedServer::Answer("RNFR a", "350 ready for RNTO"),
+                        FtpScriptedServer::Answer("RNTO b", "450 locked")},
+                       450},
+        SessionCommandRefusal{"ChmodPermanent", Type::kSiteChmod, "644 f", "",
+                       {FtpScriptedServer::Answer("SITE CHMOD 644 f", "500 unknown")}, 500},
+        SessionCommandRefusal{"LiteralTransient", Type::kLiteral, "STAT", "",
+                       {FtpScriptedServer::Answer("STAT", "421 closing soon")}, 421},
+        SessionCommandRefusal{"PasvPermanent", Type::kList, "", "",
+                       {FtpScriptedServer::Answer("PASV", "502 no passive")}, 502},
+        SessionCommandRefusal{"ListTransient", Type::kList, "", "",
+                       {FtpScriptedServer::Pasv(),
+                        FtpScriptedServer::Answer("LIST", "425 can't open data connection")},
+                       425},
+        SessionCommandRefusal{"RetrPermanent", Type::kOpenTransfer, "missing.bin", "",
+                       {FtpScriptedServer::Pasv(), FtpScriptedServer::Answer("TYPE I", "200 ok"),
+                        FtpScriptedServer::Answer("RETR missing.bin", "550 no such file")},
+                       550}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FtpSessionCommands, PwdAndCdupReadTheFolderFromTheReply)
+{
+    FtpScriptedServer server(ScriptThen(SessionLoginScript(),
+                                  {
+                                      FtpScriptedServer::Answer("PWD", "257 \"/home/bob\" is cwd"),
+                                      FtpScriptedServer::Answer("CDUP", "250 ok"),
+                                      FtpScriptedServer::Answer("PWD", "257 \"/home\""),
+                                      FtpScriptedServer::Answer("PWD", "257 no quote here"),
+                                  }));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.m_currentFolder, "/home/bob");
+    ASSERT_TRUE(harness.Run(Type::kCdup));
+    EXPECT_EQ(harness.session.m_currentFolder, "/home");
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.m_currentFolder, "/home");
+    EXPECT_EQ(harness.session.Result(), 257);
+}
+
+TEST(FtpSessionCommands, ReplyLinesThatLookFinalInsideAMultiLineReplyDoNotEndIt)
+{
+    FtpScriptedServer server(ScriptThen(
+        SessionLoginScript(),
+        {FtpScriptedServer::Answer("CWD /a", "250-Folder notes:\r\n200 this is text\r\n"
+                                              " 250 also text\r\n250 CWD done"),
+         FtpScriptedServer::Answer("PWD", "257 \"/a\"")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    ASSERT_TRUE(harness.Run(Type::kCwd, "/a"));
+    EXPECT_EQ(harness.session.Result(), 250);
+    EXPECT_EQ(harness.session.m_currentFolder, "/a");
+    // The next request gets its own reply, not a leftover line of the last one.
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+}
+
+TEST(FtpSessionCommands, ArgumentsWithLineBreaksOrNulAreNeverSent)
+{
+    FtpScriptedServer server(ScriptThen(SessionLoginScript(), {FtpScriptedServer::Answer("PWD", "257 \"/\"")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    const QString hostile[] = {"x\r\nDELE important", "x\nRMD /", QString("x") + QChar(0) + "y"};
+    for (const QString& text : hostile) {
+        for (int32_t type : {Type::kCwd, Type::kDele, Type::kLiteral, Type::kSiteChmod,
+                             Type::kMkdBlocking}) {
+            ASSERT_TRUE(harness.Run(type, text));
+            EXPECT_EQ(harness.session.Result(), FtpResultCode::kBadArgument);
+        }
+    }
+    ASSERT_TRUE(harness.Run(Type::kRename, "a", "b\r\nDELE c"));
+    EXPECT_EQ(harness.session.Result(), FtpResultCode::kBadArgument);
+    // Still usable, and the server saw none of it.
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+    EXPECT_FALSE(server.receivedAny("DELE"));
+    EXPECT_FALSE(server.receivedAny("RMD"));
+    EXPECT_FALSE(server.receivedAny("CWD"));
+}
+
+TEST(FtpSessionCommands, SubmitWhileBusyGets801AndLeavesTheRunningRequest)
+{
+    FtpScriptedServer server(
+        ScriptThen(SessionLoginScript(), {FtpScriptedServer::Answer("CWD /work", "250 ok")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    CFtpRequest cwd(Type::kCwd);
+    cwd.text = "/work";
+    ASSERT_EQ(harness.session.SubmitRequest(cwd), 200);
+    EXPECT_EQ(harness.session.SubmitRequest(CFtpRequest(Type::kPwd)), FtpResultCode::kBusy);
+    EXPECT_EQ(harness.session.CurrentRequest().type, Type::kCwd);
+    EXPECT_EQ(harness.session.State(), FtpSessionState::kCwd);
+    ASSERT_TRUE(platform::pumpUntil([&] { return harness.window.ended == 2; }, kPatience));
+    EXPECT_EQ(harness.session.Result(), 250);
+    EXPECT_EQ(harness.session.m_currentFolder, "/work");
+    EXPECT_FALSE(server.receivedAny("PWD"));
+}
+
+TEST(FtpSessionCommands, ThreadsRacingToSubmitStartOneRequest)
+{
+    FtpScriptedServer server(ScriptThen(SessionLoginScript(), {FtpScriptedServer::Answer("NOOP", "200 ok")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    std::atomic<int> started{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            while (!go) {
+            }
+            CFtpRequest literal(Type::kLiteral);
+            literal.text = "NOOP";
+            if (harness.session.SubmitRequest(literal) == 200)
+                ++started;
+        });
+    }
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(started.load(), 1);
+    ASSERT_TRUE(platform::pumpUntil([&] { return harness.window.ended == 2; }, kPatience));
+    platform::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(server.received().count("NOOP"), 1);
+}
+
+TEST(FtpSessionCommands, RequestOnADisconnectedSessionConnectsFirst)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+        FtpScriptedServer::Answer("PWD", "257 \"/home/bob\""),
+    });
+    FtpSessionHarness harness(server.port());
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+    EXPECT_EQ(harness.session.m_currentFolder, "/home/bob");
+    EXPECT_EQ(harness.window.ended, 1);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+    EXPECT_FALSE(server.receivedAny("SYST"));
+}
+
+TEST(FtpSessionListing, EndsOnceWhetherTheEndReplyComesBeforeOrAfterTheData)
+{
+    const QByteArray listing = "-rw-r--r-- 1 bob bob 5 Jan 1 2024 a.txt\r\n"
+                               "drwxr-xr-x 2 bob bob 4096 Jan 1 2024 sub\r\n";
+    for (bool endReplyFirst : {false, true}) {
+        FtpScriptedServer server(ScriptThen(
+            SessionLoginScript(),
+            {FtpScriptedServer::Pasv(),
+             FtpScriptedServer::Transfer("LIST", "150 Here comes the listing", listing,
+                                         "226 Directory send OK", endReplyFirst),
+             FtpScriptedServer::Answer("PWD", "257 \"/\"")}));
+        FtpSessionHarness harness(server.port());
+        SessionLogIn(harness);
+        const int endedBefore = harness.window.ended;
+        ASSERT_TRUE(harness.Run(Type::kList, "/"))
+            << harness.window.log.size() << " " << server.failure().constData() << " "
+            << [&] {
+                   QStringList all;
+                   for (const auto& entry : harness.window.log)
+                       all << entry.second;
+                   return all.join('|').toStdString();
+               }();
+        EXPECT_EQ(harness.session.Result(), 200) << endReplyFirst;
+        EXPECT_EQ(harness.session.ListingText(), listing);
+        platform::pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(harness.window.ended, endedBefore + 1) << endReplyFirst;
+        // The session goes on: the next reply belongs to the next request.
+        ASSERT_TRUE(harness.Run(Type::kPwd));
+        EXPECT_EQ(harness.session.Result(), 257);
+    }
+}
+
+TEST(FtpSessionKeepAlive, IdleSessionSendsOneUnloggedNoop)
+{
+    FtpScriptedServer server(ScriptThen(SessionLoginScript(), {FtpScriptedServer::Answer("NOOP", "200 ok")}));
+    FtpSessionHarness harness(server.port());
+    harness.session.m_keepAliveInterval = 60;
+    SessionLogIn(harness);
+    const uint32_t last = harness.session.m_lastCommandTick;
+    harness.session.CheckKeepAlive(last + 59000);
+    harness.session.CheckKeepAlive(last + 60000);
+    harness.session.CheckKeepAlive(last + 60500);
+    platform::pumpUntil([&] { return server.received().count("NOOP") > 0; }, kPatience);
+    platform::pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(server.received().count("NOOP"), 1);
+    EXPECT_FALSE(harness.window.LinesOfKind(4).contains("NOOP"));
+    EXPECT_FALSE(harness.window.LinesOfKind(5).contains("200 ok"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FtpSessionTransfer, ReadClosedEarlyEndsOnTheServersOneReply)
+{
+    const QByteArray file(40000, 'x');
+    FtpScriptedServer server(ScriptThen(
+        SessionLoginScript(),
+        {FtpScriptedServer::Pasv(), FtpScriptedServer::Answer("TYPE I", "200 binary"),
+         FtpScriptedServer::Answer("REST 100", "350 restarting at 100"),
+         FtpScriptedServer::Transfer("RETR big.bin", "150 Opening BINARY mode (40000 bytes)", file,
+                                     "426 Failure writing network stream."),
+         FtpScriptedServer::Answer("PWD", "257 \"/\"")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+
+    CFtpRequest open(Type::kOpenTransfer);
+    open.text = "big.bin";
+    open.number = FtpRequestType::kOpenRead;
+    open.offset = 100;
+    ASSERT_TRUE(harness.Run(open));
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_EQ(harness.session.m_announcedSize, 40000u);
+
+    QByteArray block(8192, '\0');
+    uint32_t count = 0;
+    CFtpRequest read(Type::kRead);
+    read.buffer = block.data();
+    read.number = 8192;
+    read.result = &count;
+    ASSERT_TRUE(harness.Run(read));
+    EXPECT_GT(count, 0u);
+
+    ASSERT_TRUE(harness.Run(CFtpRequest(Type::kCloseTransfer)));
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_TRUE(harness.window.LinesOfKind(1).contains("Halting data transfer"));
+    // The 426 belonged to the closed transfer, not to the next request.
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+} // namespace
+
+namespace {
+
+// A transient refusal ends its request with its code on every host type, also where no further
+// reply would ever come for the command (host types other than the two whose servers are known
+// to send one); the session stays usable.
+TEST(FtpSessionTransient, RefusalEndsTheRequestOnAnyHostType)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
+        FtpScriptedServer::Answer("SYST", "215 Windows_NT"),
+        FtpScriptedServer::Answer("REST 0", "350 restart ok"),
+        FtpScriptedServer::Answer("CWD /busy", "450 folder busy"),
+        FtpScriptedServer::Answer("MKD new", "452 no room"),
+        FtpScriptedServer::Answer("RNFR a", "350 ready"),
+        FtpScriptedServer::Answer("RNTO b", "450 locked"),
+        FtpScriptedServer::Pasv(),
+        FtpScriptedServer::Answer("TYPE I", "200 binary"),
+        FtpScriptedServer::Answer("RETR f.bin", "450 file busy"),
+        FtpScriptedServer::Answer("PWD", "257 \"/\""),
+    });
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    ASSERT_EQ(harness.session.m_hostType, 2);
+
+    struct Case
+    {
+        int32_t type;
+        const char* text;
+        const char* text2;
+        int result;
+    };
+    for (const Case& c : {Case{Type::kCwd, "/busy", "", 450}, Case{Type::kMkd, "new", "", 452},
+                          Case{Type::kRename, "a", "b", 450}}) {
+        const int endedBefore = harness.window.ended;
+        ASSERT_TRUE(harness.Run(c.type, c.text, c.text2)) << c.text;
+        EXPECT_EQ(harness.session.Result(), c.result) << c.text;
+        EXPECT_EQ(harness.window.ended, endedBefore + 1) << c.text;
+    }
+    CFtpRequest open(Type::kOpenTransfer);
+    open.text = "f.bin";
+    open.number = FtpRequestType::kOpenRead;
+    ASSERT_TRUE(harness.Run(open));
+    EXPECT_EQ(harness.session.Result(), 450);
+
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+    EXPECT_TRUE(harness.session.IsConnected());
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+} // namespace

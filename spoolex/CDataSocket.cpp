@@ -1,0 +1,584 @@
+#include "spoolex/CDataSocket.h"
+
+#include "common/ErrorText.h"
+#include "common/FileErrorCause.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/TextSplit.h"
+#include "spoolex/CPrintJob.h"
+#include "spoolex/CPrintQueue.h"
+#include "spoolex/CSpoolexApp.h"
+#include "spoolex/LpdNames.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace spoolex_strings;
+
+namespace {
+
+// What separates the operands of a command line.
+constexpr QStringView kSeparators = u" \t\v\f\n";
+
+QString logText(const QString& clientText)
+{
+    return lpd::EscapeForLog(clientText);
+}
+
+} // namespace
+
+const char* CDataSocket::StateName(ReceiveState state)
+{
+    switch (state) {
+    case ReceiveState::AwaitingCommand:
+        return "awaiting daemon command";
+    case ReceiveState::ReceivingJob:
+        return "receiving a job";
+    case ReceiveState::ReceivingControl:
+        return "receiving a control file";
+    case ReceiveState::ReceivingData:
+        return "receiving a data file";
+    }
+    return "?";
+}
+
+CDataSocket::CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app)
+    : CMSocket(owner, notifyId), m_app(app)
+{
+}
+
+CDataSocket::~CDataSocket()
+{
+    *m_alive = false;
+}
+
+void CDataSocket::Notify(int code, int value, bool suspend)
+{
+    switch (code) {
+    case SocketEventData:
+        if (!m_ended)
+            ProcessInput();
+        if (m_ended) {
+            QByteArray dropped;
+            TakeReceiveBuffer(dropped);
+            FinishEnding();
+        }
+        return;
+    case SocketEventReadyToSend:
+        if (m_ended) {
+            FinishEnding();
+            return;
+        }
+        break;
+    case SocketEventClosed:
+        if (m_closeNotified)
+            return;
+        m_closeNotified = true;
+        if (m_serverEnded) {
+            // The client left before the server had finished ending the connection; a job cut
+            // short there is not kept.
+            m_closeHandled = true;
+            AbortJob();
+        } else {
+            HandleClose();
+        }
+        break;
+    case SocketEventError:
+        // The connection failed: nothing more is read from it.
+        m_ended = true;
+        HandleClose();
+        break;
+    default:
+        break;
+    }
+    CMSocket::Notify(code, value, suspend);
+}
+
+void CDataSocket::onSend(int error)
+{
+    // With an empty queue the base reports "ready to send", which ends an ending connection.
+    if (!m_ended || QueuedCount() == 0) {
+        CMSocket::onSend(error);
+        return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    CMSocket::onSend(error);
+    if (*alive && QueuedCount() == 0)
+        FinishEnding();
+}
+
+void CDataSocket::FinishEnding()
+{
+    if (m_closeNotified)
+        return;
+    // The answer goes out first; the rest waits for the socket to take it.
+    if (QueuedCount() > 0 && handle() != platform::kInvalidSocket) {
+        select(platform::FD_WRITE | platform::FD_CLOSE);
+        return;
+    }
+    // A job cut short by a refused line is not kept.
+    m_closeHandled = true;
+    AbortJob();
+    if (handle() != platform::kInvalidSocket) {
+        shutdown(SHUT_WR);
+        select(0);
+    }
+    CMSocket::SetState(SocketStateIdle);
+    m_closeNotified = true;
+    CMSocket::Notify(SocketEventClosed, 0, false);
+}
+
+void CDataSocket::ProcessInput()
+{
+    QByteArray buffer;
+    if (TakeReceiveBuffer(buffer) == 0)
+        return;
+    m_app->TraceSocket(CSocketTrace::Kind::Received, handle(), buffer);
+    ProcessBytes(buffer.constData(), buffer.size());
+}
+
+bool CDataSocket::ProcessBytes(const char* data, qsizetype length)
+{
+    const char* cursor = data;
+    qsizetype remaining = length;
+    while (remaining > 0 && !m_ended) {
+        switch (m_state) {
+        case ReceiveState::AwaitingCommand:
+        case ReceiveState::ReceivingJob: {
+            const LineResult line = ReadCommandLine(cursor, remaining);
+            if (line == LineResult::TooLong)
+                RefuseLongLine();
+            else if (line == LineResult::Complete && m_state == ReceiveState::AwaitingCommand)
+                HandleDaemonCommand();
+            else if (line == LineResult::Complete)
+                HandleSubcommand();
+            break;
+        }
+        case ReceiveState::ReceivingControl:
+            if (ReceiveCountedBytes(m_controlFile.get(), cursor, remaining)) {
+                // Kept, closed: a received control file that is not handed over yet.
+                if (m_controlFile)
+                    m_controlFile->close();
+                SetReceiveState(ReceiveState::ReceivingJob);
+            }
+            break;
+        case ReceiveState::ReceivingData:
+            if (ReceiveCountedBytes(m_dataFile.get(), cursor, remaining)) {
+                m_receivedDataPaths.append(m_dataPath);
+                m_dataFile.reset();
+                m_dataPath.clear();
+                SetReceiveState(ReceiveState::ReceivingJob);
+            }
+            break;
+        }
+    }
+    return !m_ended;
+}
+
+CDataSocket::LineResult CDataSocket::ReadCommandLine(const char*& cursor, qsizetype& remaining)
+{
+    if (m_commandByte == -1) {
+        m_commandByte = static_cast<unsigned char>(*cursor);
+        m_line.clear();
+        ++cursor;
+        --remaining;
+    }
+    const char* end = static_cast<const char*>(std::memchr(cursor, '\n', std::size_t(remaining)));
+    const qsizetype take = end ? end - cursor : remaining;
+    if (m_line.size() + take > lpd::kMaxLineLength) {
+        cursor += remaining;
+        remaining = 0;
+        return LineResult::TooLong;
+    }
+    m_line.append(cursor, take);
+    cursor += take;
+    remaining -= take;
+    if (!end)
+        return LineResult::Incomplete;
+    ++cursor; // the line feed
+    --remaining;
+    return LineResult::Complete;
+}
+
+void CDataSocket::RefuseLongLine()
+{
+    m_commandByte = -1;
+    m_line.clear();
+    LogLine(FormatString(LoadResourceString(IDS_LINE_TOO_LONG), lpd::kMaxLineLength));
+    SendNak();
+    EndConnection();
+}
+
+void CDataSocket::HandleDaemonCommand()
+{
+    const int command = m_commandByte;
+    m_commandByte = -1;
+    QString line = lpd::FromWire(m_line);
+    m_line.clear();
+    m_queueName = SplitAtAnyOf(line, kSeparators);
+    switch (command) {
+    case 1:
+        OnPrintWaitingJobs();
+        EndConnection();
+        return;
+    case 2:
+        OnReceiveJob();
+        return;
+    case 3:
+    case 4: {
+        const QString list = SplitAtChar(line, u'\n');
+        const bool longFormat = command == 4;
+        LogLine(FormatString(LoadResourceString(IDS_SEND_QUEUE_STATE), logText(m_queueName),
+                             longFormat ? "long" : "short", logText(list)));
+        SendText(m_app->FormatQueueState(m_queueName, list, longFormat));
+        EndConnection();
+        return;
+    }
+    case 5:
+        OnRemoveJobs(line);
+        EndConnection();
+        return;
+    default:
+        LogLine(LoadResourceString(IDS_INVALID_COMMAND));
+        SendNak();
+        EndConnection();
+        return;
+    }
+}
+
+void CDataSocket::OnPrintWaitingJobs()
+{
+    LogLine(FormatString(LoadResourceString(IDS_PRINT_WAITING), logText(m_queueName)));
+    m_app->StartQueue(m_queueName);
+    SendTraced("Ok", 2);
+}
+
+void CDataSocket::OnReceiveJob()
+{
+    LogLine(FormatString(LoadResourceString(IDS_RECEIVE_JOB), logText(m_queueName)));
+    if (!lpd::IsSafeSpoolName(m_queueName)) {
+        LogLine(FormatString(LoadResourceString(IDS_BAD_QUEUE_NAME), logText(m_queueName)));
+        SendNak();
+        EndConnection();
+        return;
+    }
+    if (!m_app->FindQueue(m_queueName)) {
+        const CPrintQueue* defaultQueue = m_app->GetDefaultQueue();
+        if (!defaultQueue) {
+            LogLine(FormatString(LoadResourceString(IDS_QUEUE_REJECTED), logText(m_queueName)));
+            SendNak();
+            EndConnection();
+            return;
+        }
+        LogLine(FormatString(LoadResourceString(IDS_USING_DEFAULT_QUEUE), logText(m_queueName),
+                             defaultQueue->GetName()));
+        m_queueName = defaultQueue->GetName();
+    }
+    SetReceiveState(ReceiveState::ReceivingJob);
+    SendAck();
+}
+
+void CDataSocket::OnRemoveJobs(QString line)
+{
+    const QString agent = SplitAtAnyOf(line, kSeparators);
+    QString list = SplitAtChar(line, u'\n');
+    LogLine(FormatString(LoadResourceString(IDS_REMOVE_JOBS), logText(m_queueName),
+                         logText(agent), logText(list)));
+    if (agent.isEmpty())
+        return;
+    // RFC 1179: the superuser may remove any job; anyone else only their own.
+    const bool superuser = agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
+    if (list.isEmpty()) {
+        const CPrintJob* printing = m_app->FindPrintingJob(m_queueName);
+        if (!printing)
+            return;
+        list = QString::number(printing->JobNumber());
+    }
+    while (!list.isEmpty()) {
+        const QString item = SplitAtChar(list, u' ');
+        QString reply;
+        if (!item.isEmpty() && item[0] >= u'1' && item[0] <= u'9') {
+            qsizetype end = 0;
+            while (end < item.size() && end < 9 && item[end].isDigit())
+                ++end;
+            const int number = item.left(end).toInt();
+            const CPrintJob* job = m_app->FindJob(m_queueName, number);
+            if (!job)
+                reply = FormatString(LoadResourceString(IDS_JOB_NOT_FOUND), number);
+            else if (!superuser && agent != job->User())
+                reply = FormatString(LoadResourceString(IDS_JOB_DENIED), number);
+            else
+                m_app->RemoveJob(m_queueName, number, &reply, true);
+        } else if (item == u"-") {
+            if (superuser) {
+                m_app->RemoveUserJobs(m_queueName, nullptr, &reply);
+            } else {
+                m_app->RemoveUserJobs(m_queueName, &agent, &reply);
+            }
+        } else if (!superuser && agent != item) {
+            reply = FormatString(LoadResourceString(IDS_USER_DENIED), item);
+        } else {
+            m_app->RemoveUserJobs(m_queueName, &item, &reply);
+        }
+        if (!reply.isEmpty())
+            SendText(reply);
+    }
+}
+
+void CDataSocket::HandleSubcommand()
+{
+    const int command = m_commandByte;
+    m_commandByte = -1;
+    switch (command) {
+    case 1:
+        m_line.clear();
+        LogLine(FormatString(LoadResourceString(IDS_ABORT_JOB), logText(m_queueName)));
+        AbortJob();
+        SendAck();
+        return;
+    case 2:
+    case 3:
+        OnReceiveFile(command == 2);
+        return;
+    default:
+        // The client is out of step with the protocol; nothing it sends after this can be read.
+        m_line.clear();
+        LogLine(LoadResourceString(IDS_INVALID_COMMAND));
+        SendNak();
+        EndConnection();
+        return;
+    }
+}
+
+void CDataSocket::OnReceiveFile(bool control)
+{
+    QString line = lpd::FromWire(m_line);
+    m_line.clear();
+    if (control && m_controlFile) {
+        // The previous job of this connection is complete: it becomes the queue's.
+        if (!m_app->AddJob(m_queueName, m_controlName, true)) {
+            LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
+                                 logText(m_controlName)));
+            AbortJob();
+            SetReceiveState(ReceiveState::AwaitingCommand);
+            SendNak();
+            return;
+        }
+        m_controlFile.reset();
+        m_controlPath.clear();
+        m_receivedDataPaths.clear();
+    }
+
+    const QString countText = SplitAtAnyOf(line, kSeparators);
+    const QString clientName = SplitAtChar(line, u'\n');
+    const std::optional<std::int64_t> count = lpd::ParseByteCount(countText);
+    if (!count) {
+        LogLine(FormatString(LoadResourceString(IDS_BAD_BYTE_COUNT), logText(m_queueName),
+                             logText(countText)));
+        SetReceiveState(ReceiveState::AwaitingCommand);
+        SendNak();
+        return;
+    }
+    if (!lpd::IsSafeSpoolName(clientName)) {
+        LogLine(FormatString(LoadResourceString(IDS_BAD_SPOOL_NAME), logText(m_queueName),
+                             logText(clientName)));
+        SetReceiveState(ReceiveState::AwaitingCommand);
+        SendNak();
+        return;
+    }
+    m_byteCount = *count;
+    const QString spoolName = MakeUniqueSpoolName(clientName);
+    QString path;
+    if (control) {
+        m_controlName = spoolName;
+        LogLine(FormatString(LoadResourceString(IDS_RECEIVE_CONTROL), logText(m_queueName),
+                             logText(spoolName), m_byteCount));
+        path = m_app->GetControlSpoolPath(m_queueName, spoolName);
+    } else {
+        m_dataName = spoolName;
+        LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), logText(m_queueName),
+                             logText(spoolName), m_byteCount));
+        path = m_app->GetDataSpoolPath(m_queueName, spoolName);
+    }
+    std::unique_ptr<QFile> file = path.isEmpty() ? nullptr : OpenSpoolFile(path);
+    m_bytesWritten = 0;
+    if (!file) {
+        if (control)
+            m_controlPath.clear();
+        SetReceiveState(ReceiveState::AwaitingCommand);
+        SendNak();
+        return;
+    }
+    if (control) {
+        m_controlFile = std::move(file);
+        m_controlPath = path;
+        SetReceiveState(ReceiveState::ReceivingControl);
+    } else {
+        m_dataFile = std::move(file);
+        m_dataPath = path;
+        SetReceiveState(ReceiveState::ReceivingData);
+    }
+    SendAck();
+}
+
+bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining)
+{
+    const std::int64_t left = m_byteCount - m_bytesWritten;
+    if (m_byteCount == 0 || remaining <= left) {
+        // A count of 0 takes every byte until the connection closes.
+        WriteSpoolFile(file, cursor, remaining);
+        m_bytesWritten += remaining;
+        cursor += remaining;
+        remaining = 0;
+        return false;
+    }
+    if (left > 0) {
+        WriteSpoolFile(file, cursor, static_cast<qsizetype>(left));
+        m_bytesWritten += left;
+        cursor += left;
+        remaining -= static_cast<qsizetype>(left);
+    }
+    // The terminating byte, whatever its value.
+    ++cursor;
+    --remaining;
+    SendAck();
+    return true;
+}
+
+void CDataSocket::WriteSpoolFile(QFile* file, const char* bytes, qsizetype length)
+{
+    if (!file || length <= 0)
+        return;
+    errno = 0;
+    if (file->write(bytes, length) == length)
+        return;
+    const int error = errno ? errno : EIO;
+    const QString& path = file == m_controlFile.get() ? m_controlPath : m_dataPath;
+    LogLine(FormatString(LoadResourceString(IDS_FILE_WRITE_FAILED), logText(m_queueName), path,
+                         FileExceptionText(FileErrorCauseFromErrno(error, path))));
+}
+
+std::unique_ptr<QFile> CDataSocket::OpenSpoolFile(const QString& path)
+{
+    // Created new, never over an existing file or through a link.
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST) {
+            LogLine(FormatString(LoadResourceString(IDS_FILE_EXISTS), logText(m_queueName), path));
+        } else {
+            LogLine(FormatString(LoadResourceString(IDS_FILE_OPEN_FAILED), logText(m_queueName),
+                                 path, FileExceptionText(FileErrorCauseFromErrno(error, path))));
+        }
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+QString CDataSocket::MakeUniqueSpoolName(const QString& name)
+{
+    const int number = lpd::JobNumberOfName(name);
+    if (m_collisionCounter == -1) {
+        m_collisionCounter = 0;
+        // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
+        while (m_collisionCounter < 65 && m_app->FindJob(m_queueName, number + 1000 * m_collisionCounter))
+            ++m_collisionCounter;
+    }
+    if (m_collisionCounter > 0)
+        return FormatString(u"%d.%s", m_collisionCounter, name);
+    return name;
+}
+
+void CDataSocket::DeleteSpoolFile(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::unlink(encoded.constData()) == 0)
+        return;
+    const int error = errno;
+    LogLine(FormatString(LoadResourceString(IDS_FILE_DELETE_FAILED), logText(m_queueName), path,
+                         FileExceptionText(FileErrorCauseFromErrno(error, path))));
+}
+
+void CDataSocket::AbortJob()
+{
+    m_controlFile.reset();
+    DeleteSpoolFile(m_controlPath);
+    m_controlPath.clear();
+    if (m_dataFile) {
+        m_dataFile.reset();
+        DeleteSpoolFile(m_dataPath);
+        m_dataPath.clear();
+    }
+    for (const QString& path : std::as_const(m_receivedDataPaths))
+        DeleteSpoolFile(path);
+    m_receivedDataPaths.clear();
+}
+
+void CDataSocket::HandleClose()
+{
+    if (m_closeHandled)
+        return;
+    m_closeHandled = true;
+    if (m_state == ReceiveState::ReceivingControl) {
+        AbortJob();
+    } else if (m_state == ReceiveState::ReceivingData) {
+        if (m_byteCount == 0 && m_dataFile) {
+            // Sent with count 0: the file ended with the connection.
+            m_receivedDataPaths.append(m_dataPath);
+            m_dataFile.reset();
+            m_dataPath.clear();
+        } else {
+            AbortJob();
+        }
+    }
+    if (m_controlFile) {
+        m_app->AddJob(m_queueName, m_controlName, true);
+        m_controlFile.reset();
+        m_controlPath.clear();
+        m_receivedDataPaths.clear();
+    }
+}
+
+void CDataSocket::SendTraced(const char* bytes, qsizetype length)
+{
+    m_app->TraceSocket(CSocketTrace::Kind::Sent, handle(),
+                       QByteArrayView(bytes, length));
+    SendData(bytes, static_cast<int>(length));
+}
+
+void CDataSocket::SendText(const QString& text)
+{
+    const QByteArray bytes = lpd::ToWire(text);
+    SendTraced(bytes.constData(), bytes.size());
+}
+
+void CDataSocket::SendAck()
+{
+    SendTraced(&kAck, 1);
+}
+
+void CDataSocket::SendNak()
+{
+    SendTraced(&kNak, 1);
+}
+
+void CDataSocket::LogLine(const QString& message)
+{
+    m_app->Log(this, message);
+}

@@ -1,0 +1,117 @@
+#pragma once
+// One connection of the LPD server: reads one daemon command and, for a print job, the control
+// and data files into the spool folder of the addressed queue, answering each step with ACK (0x00)
+// or NAK (0x0A); hands each received job to the application; answers the queue state and removal
+// commands. Bytes are processed as they arrive, in pieces of any size.
+//
+// The connection ends itself after every daemon command but a granted "receive a job": once its
+// answer has gone out it tells its owner event 7 (closed), and the owner deletes it. GUI thread
+// only.
+
+#include "common/CMSocket.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class CSpoolexApp;
+
+class CDataSocket : public CMSocket
+{
+public:
+    enum class ReceiveState : int {
+        AwaitingCommand = 0,  // a daemon command byte and its line
+        ReceivingJob = 1,     // a subcommand byte and its line
+        ReceivingControl = 2, // ByteCount file bytes, then one terminating byte
+        ReceivingData = 3,    // the same for a data file
+    };
+    static const char* StateName(ReceiveState state);
+
+    static constexpr char kAck = 0x00;
+    static constexpr char kNak = 0x0A;
+
+    CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app);
+    // Closes the open files (nothing is deleted from disk) and the socket.
+    ~CDataSocket() override;
+
+    // Runs the receiver over bytes from the client. False once the server has ended the
+    // connection; bytes after that point are dropped.
+    bool ProcessBytes(const char* data, qsizetype length);
+    // The client closed the connection or it failed: an unfinished file is dropped with the job
+    // it belongs to (a data file sent with count 0 ends here and is kept), and a received job is
+    // handed to the application.
+    void HandleClose();
+
+    ReceiveState GetReceiveState() const { return m_state; }
+    bool IsEnded() const { return m_ended; }
+    const QString& QueueName() const { return m_queueName; }
+    const QString& ControlName() const { return m_controlName; }
+    const QString& DataName() const { return m_dataName; }
+
+protected:
+    void Notify(int code, int value, bool suspend) override;
+    // Once an ending connection's answer has gone out, the connection ends.
+    void onSend(int error) override;
+    // Traces the bytes as sent and queues them on the connection.
+    virtual void SendTraced(const char* bytes, qsizetype length);
+
+private:
+    enum class LineResult { Incomplete, Complete, TooLong };
+
+    void SetReceiveState(ReceiveState state) { m_state = state; }
+    void ProcessInput();
+    LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
+    bool ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining);
+    void WriteSpoolFile(QFile* file, const char* bytes, qsizetype length);
+    std::unique_ptr<QFile> OpenSpoolFile(const QString& path);
+    QString MakeUniqueSpoolName(const QString& name);
+    void AbortJob();
+    void DeleteSpoolFile(const QString& path);
+
+    void HandleDaemonCommand();
+    void HandleSubcommand();
+    void RefuseLongLine();
+    void OnPrintWaitingJobs();
+    void OnReceiveJob();
+    void OnSendQueueState(bool longFormat);
+    void OnRemoveJobs(QString line);
+    void OnReceiveFile(bool control);
+
+    void SendText(const QString& text);
+    void SendAck();
+    void SendNak();
+    void LogLine(const QString& message);
+    // The server ends the connection: the rest of the input is dropped; once the answer is out
+    // the owner hears event 7.
+    void EndConnection()
+    {
+        m_ended = true;
+        m_serverEnded = true;
+    }
+    void FinishEnding();
+
+    ReceiveState m_state = ReceiveState::AwaitingCommand;
+    CSpoolexApp* m_app;
+    QString m_queueName;
+    QByteArray m_line;
+    QString m_controlName;
+    QString m_controlPath;
+    QString m_dataName;
+    QString m_dataPath;
+    QStringList m_receivedDataPaths;
+    std::unique_ptr<QFile> m_controlFile;
+    std::unique_ptr<QFile> m_dataFile;
+    std::int64_t m_byteCount = 0;
+    std::int64_t m_bytesWritten = 0;
+    int m_commandByte = -1;
+    int m_collisionCounter = -1;
+    bool m_ended = false;
+    bool m_serverEnded = false; // the server ended the connection
+    bool m_closeHandled = false;
+    bool m_closeNotified = false;
+    // False once the object is gone: an owner may delete it inside a notification.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,408 @@
+#include "spoolex/CPrintJob.h"
+
+#include "common/DateHelpers.h"
+#include "common/EnvironmentReferences.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/SystemInfo.h"
+#include "common/TextSplit.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "spoolex/CPrintQueue.h"
+#include "spoolex/CSpoolexApp.h"
+#include "spoolex/LpdNames.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace spoolex_strings;
+
+namespace {
+
+// The decimal conversion of a control-file value: leading digits, 0 when there are none.
+int controlNumber(QStringView text)
+{
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
+        ++end;
+    while (end < text.size() && text[end].isDigit() && end < 9)
+        ++end;
+    return text.left(end).toInt();
+}
+
+// A client's name for a part of an output file name: no character that may not stand in a file
+// name, and no name made only of points, so it stays inside the template's folder.
+QString fileNamePart(const QString& text)
+{
+    QString cleaned = text;
+    for (QChar& c : cleaned) {
+        switch (c.unicode()) {
+        case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>':
+        case u'|': case u'\'':
+            c = u' ';
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = u' ';
+            break;
+        }
+    }
+    if (!cleaned.isEmpty() && cleaned.count(u'.') == cleaned.size())
+        cleaned.fill(u' ');
+    return cleaned;
+}
+
+// One control-file line at a time, decoded; false at the end or for a line over the limit.
+enum class LineRead { Line, End, TooLong };
+
+LineRead readControlLine(QFile& file, QString& line)
+{
+    if (file.atEnd())
+        return LineRead::End;
+    QByteArray bytes = file.readLine(lpd::kMaxLineLength + 3);
+    if (bytes.isEmpty() && file.atEnd())
+        return LineRead::End;
+    if (!bytes.endsWith('\n') && !file.atEnd())
+        return LineRead::TooLong;
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (bytes.size() > lpd::kMaxLineLength)
+        return LineRead::TooLong;
+    line = lpd::FromWire(bytes);
+    return LineRead::Line;
+}
+
+} // namespace
+
+CPrintJob::CPrintJob(CSpoolexApp* app) : m_app(app) {}
+
+CPrintJob::~CPrintJob()
+{
+    if (!m_removed || !m_queue)
+        return;
+    for (const DataFileEntry& entry : m_dataFiles) {
+        const QString path = m_queue->GetDataSpoolPath(entry.spoolName);
+        if (!entry.spoolName.isEmpty() && QFileInfo::exists(path))
+            QFile::remove(path);
+    }
+    const QString control = m_queue->GetControlSpoolPath(m_controlName);
+    if (QFileInfo::exists(control))
+        QFile::remove(control);
+}
+
+bool CPrintJob::IsDataFileLetter(QChar letter)
+{
+    return letter == u'f' || letter == u'l' || letter == u'p' || letter == u'r' || letter == u'v';
+}
+
+bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
+{
+    m_queue = queue;
+    m_queueName = queue->GetName();
+    if (!lpd::IsSafeSpoolName(name) || name.size() <= 4)
+        return false;
+    const QString path = queue->SpoolFolder() + name;
+    if (!QFileInfo::exists(path))
+        return false;
+
+    m_controlName = name.left(name.size() - 4);
+    m_collisionPrefix.clear();
+    QString rest = m_controlName;
+    // A client may name its file with any leading number: counted in 64 bits, and kept to the
+    // non-negative 32-bit range (the queue keys jobs by the low 16 bits only).
+    std::int64_t number = 0;
+    if (rest[0].isDigit()) {
+        const QString prefix = SplitAtChar(rest, u'.');
+        number = std::int64_t(controlNumber(prefix)) * 1000;
+        m_collisionPrefix = prefix + u'.';
+    }
+    number += lpd::JobNumberOfName(rest);
+    m_jobNumber = static_cast<int>(number & 0x7FFFFFFF);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_controlLines.clear();
+    int entryCount = 0;
+    QString previousSpoolName;
+    QString line;
+    for (;;) {
+        const LineRead read = readControlLine(file, line);
+        if (read == LineRead::End)
+            break;
+        if (read == LineRead::TooLong)
+            return false;
+        if (line.isEmpty())
+            continue;
+        m_controlLines.append(line);
+        const QChar letter = line[0];
+        const QString value = line.mid(1);
+        if (letter == u'C')
+            m_class = value;
+        else if (letter == u'H')
+            m_host = value;
+        else if (letter == u'I')
+            m_indent = controlNumber(value);
+        else if (letter == u'J')
+            m_jobName = value;
+        else if (letter == u'P')
+            m_user = value;
+        else if (IsDataFileLetter(letter)) {
+            const QString spoolName = m_collisionPrefix + value;
+            if (spoolName == previousSpoolName)
+                continue;
+            // The name comes from the client: it must name a file of this spool folder.
+            if (!lpd::IsSafeSpoolName(spoolName)
+                || !QFileInfo(queue->GetDataSpoolPath(spoolName)).isFile())
+                return false;
+            previousSpoolName = spoolName;
+            ++entryCount;
+        }
+    }
+    if (entryCount == 0)
+        return false;
+
+    const QFileInfo info(path);
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.lastModified();
+    m_created = created.toSecsSinceEpoch();
+    m_dataFiles.assign(static_cast<std::size_t>(entryCount), DataFileEntry());
+
+    std::size_t current = 0;
+    for (const QString& controlLine : m_controlLines) {
+        const QChar letter = controlLine[0];
+        const QString value = controlLine.mid(1);
+        DataFileEntry& entry = m_dataFiles[current];
+        if (letter == u'N') {
+            entry.sourceName = value;
+        } else if (letter == u'T') {
+            entry.title = value;
+        } else if (IsDataFileLetter(letter)) {
+            const QString spoolName = m_collisionPrefix + value;
+            if (spoolName != m_dataFiles[current].spoolName) {
+                if (!m_dataFiles[current].spoolName.isEmpty() && current + 1 < m_dataFiles.size())
+                    ++current;
+                m_dataFiles[current].spoolName = spoolName;
+                m_dataFiles[current].size = QFileInfo(queue->GetDataSpoolPath(spoolName)).size();
+            }
+            ++m_dataFiles[current].copies;
+        }
+    }
+
+    if (m_class.isEmpty())
+        m_class = GetClientComputerName(true);
+    if (m_jobName.isEmpty())
+        m_jobName = m_dataFiles.front().sourceName;
+    return true;
+}
+
+void CPrintJob::Print()
+{
+    if (m_jobState == Printing || m_requestPending || !m_queue)
+        return;
+    m_inputFileList.clear();
+    m_width = m_queue->Columns();
+    for (const QString& line : m_controlLines) {
+        const QChar letter = line[0];
+        const QString value = line.mid(1);
+        if (letter == u'L') {
+            if (!value.isEmpty())
+                m_user = value;
+        } else if (letter == u'W') {
+            m_width = controlNumber(value);
+        } else if (IsDataFileLetter(letter)) {
+            const QString spoolName = m_collisionPrefix + value;
+            for (const DataFileEntry& entry : m_dataFiles) {
+                if (entry.spoolName == spoolName) {
+                    BuildPrintRequest(m_queue->GetDataSpoolPath(spoolName), letter, entry);
+                    break;
+                }
+            }
+        }
+    }
+    if (!m_inputFileList.isEmpty())
+        m_app->SubmitPrintRequest(this, m_request);
+}
+
+void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataFileEntry& entry)
+{
+    if (!m_inputFileList.isEmpty()) {
+        // A file named on several lines is printed as often.
+        m_inputFileList += u'\n' + path;
+        m_request.inputFiles = m_inputFileList.split(u'\n');
+        return;
+    }
+
+    m_request = PrinterThreadJob();
+    m_inputFileList = path;
+    m_request.inputFiles = QStringList{path};
+
+    const CPrintQueue& queue = *m_queue;
+    m_printerName = queue.PrinterName();
+    m_request.printerName = m_printerName;
+    // A copy: the queue's settings may change while the printer thread holds the request.
+    m_request.deviceSettings = queue.DeviceSettings();
+    m_request.title = entry.sourceName;
+    m_request.headerText = entry.title;
+    m_request.codePageFile = queue.CodePage();
+    m_request.marginLeft = queue.Margins()[0];
+    m_request.marginTop = queue.Margins()[1];
+    m_request.marginRight = queue.Margins()[2];
+    m_request.marginBottom = queue.Margins()[3];
+    PrinterFont font;
+    font.faceName = queue.GetFont().faceName;
+    font.height = queue.GetFont().height;
+    font.weight = queue.GetFont().weight;
+    font.italic = queue.GetFont().italic != 0;
+    m_request.font = font;
+    // The colour is stored as a Windows COLORREF: red in the low byte.
+    const std::uint32_t colour = queue.FontColour();
+    m_request.textColor = QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF),
+                                 int((colour >> 16) & 0xFF));
+
+    const std::uint32_t options = queue.Options();
+    std::uint32_t flags = 0;
+    if (queue.Landscape())
+        flags |= PrinterJobFlags::Landscape;
+    if (options & CPrintQueue::ScaleFontWidth)
+        flags |= PrinterJobFlags::ScaleFontWidth;
+    if (options & CPrintQueue::UseLinesPerInch)
+        flags |= PrinterJobFlags::LinesPerInch;
+    if (options & CPrintQueue::CrLfForLf)
+        flags |= PrinterJobFlags::LineFeedReturns;
+    if (options & CPrintQueue::MetricMargins)
+        flags |= PrinterJobFlags::MetricMargins;
+    if (options & CPrintQueue::ScsPrinter)
+        flags |= PrinterJobFlags::ScsData;
+    if (options & CPrintQueue::RawData) {
+        flags |= PrinterJobFlags::Raw;
+        m_request.initBytes = queue.InitBytes();
+        m_request.termBytes = queue.TermBytes();
+    }
+    if (options & CPrintQueue::SuppressInitialFormFeed)
+        flags |= PrinterJobFlags::SkipBlankPages;
+    if (options & CPrintQueue::AppendFormFeed)
+        flags |= PrinterJobFlags::AppendFormFeed;
+    if (options & CPrintQueue::PrintNulls)
+        flags |= PrinterJobFlags::NulAsBlank;
+    if (!(options & CPrintQueue::SuppressBanner)) {
+        flags |= PrinterJobFlags::Banner;
+        m_request.user = m_user;
+        m_request.host = m_host;
+        m_request.jobClass = m_class;
+        m_request.jobName = m_jobName;
+        m_request.jobNumber = m_jobNumber;
+        m_request.created = m_created;
+    }
+    if (letter == u'f')
+        flags |= PrinterJobFlags::DropControls;
+    else if (letter == u'p')
+        flags |= PrinterJobFlags::PageHeader;
+    else if (letter == u'r')
+        flags |= PrinterJobFlags::FortranCarriageControl;
+    else if (letter == u'v')
+        flags |= PrinterJobFlags::Raw;
+
+    m_request.linesPerPage = queue.Rows();
+    m_request.columns = m_width;
+    m_request.indent = m_indent;
+
+    if (options & CPrintQueue::DiskFile) {
+        flags |= PrinterJobFlags::PrintToFile;
+        m_outputFileName = ExpandOutputFileName(queue.PrinterFileName(), entry,
+                                                FormatTimestamp(true, true));
+        m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite;
+        if ((options & CPrintQueue::CreateDiskFile) || !QFileInfo::exists(m_outputFileName))
+            m_request.fileOpenMode |= PrinterThreadJob::FileOpenCreate;
+        m_request.outputFile = m_outputFileName;
+    }
+    m_request.flags = flags;
+}
+
+QString CPrintJob::ExpandOutputFileName(const QString& templateText, const DataFileEntry& entry,
+                                        const QString& timestamp) const
+{
+    QString name = templateText;
+    ExpandEnvironment(name);
+    QString stamp = timestamp;
+    stamp.replace(u':', u'-');
+    name.replace(QStringLiteral("$SOURCE"), fileNamePart(entry.sourceName));
+    name.replace(QStringLiteral("$USER"), fileNamePart(m_user));
+    name.replace(QStringLiteral("$JOBNO"), FormatString(u"%.3d", m_jobNumber));
+    name.replace(QStringLiteral("$DATE"), stamp.left(10));
+    name.replace(QStringLiteral("$TIME"), stamp.mid(11, 8));
+    name.replace(QStringLiteral("$COMPUTERNAME"), fileNamePart(GetClientComputerName(true)));
+    return name;
+}
+
+void CPrintJob::ExpandEnvironment(QString& text)
+{
+    ExpandEnvironmentReferences(text);
+}
+
+void CPrintJob::FormatDequeued(QString* reply)
+{
+    if (reply) {
+        const QString format = LoadResourceString(IDS_DEQUEUED);
+        for (const DataFileEntry& entry : m_dataFiles)
+            *reply += FormatString(format, entry.spoolName);
+        *reply += FormatString(format, m_controlName);
+    }
+    m_removed = true;
+}
+
+bool CPrintJob::RequestAbort()
+{
+    // A request still waiting in the printer thread is skipped there with status 13; one being
+    // printed stops between pages.
+    int status = m_request.status.load();
+    while (m_requestPending || status == PrinterJobStatus::Printing) {
+        if (PrinterJobStatus::isFinal(status))
+            return false;
+        if (m_request.status.compare_exchange_weak(status, PrinterJobStatus::Aborted))
+            return true;
+    }
+    return false;
+}
+
+QString CPrintJob::GetFileList() const
+{
+    QStringList names;
+    for (const DataFileEntry& entry : m_dataFiles)
+        names.append(entry.sourceName);
+    return names.join(QStringLiteral(", "));
+}
+
+std::int64_t CPrintJob::GetTotalSize() const
+{
+    std::int64_t total = 0;
+    for (const DataFileEntry& entry : m_dataFiles)
+        total += entry.size * entry.copies;
+    return total;
+}
+
+QString CPrintJob::StateText(int state)
+{
+    switch (state) {
+    case Ready:
+        return LoadResourceString(IDS_STATE_READY);
+    case Paused:
+        return LoadResourceString(IDS_STATE_PAUSED);
+    case Printing:
+        return LoadResourceString(IDS_STATE_PRINTING);
+    case Held:
+        return LoadResourceString(IDS_STATE_HELD);
+    default:
+        return LoadResourceString(IDS_STATE_UNKNOWN);
+    }
+}
+
+QString CPrintJob::GetStateText() const
+{
+    return StateText(m_jobState);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// One print job of one queue: the parsed control file of the spool folder, its data files, its
+// state and the print request it hands to the printer thread. The printer thread reads only the
+// request, and only while it holds it; everything else belongs to the GUI thread.
+
+#include "common/printing/PrinterThreadJob.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class CPrintQueue;
+class CSpoolexApp;
+
+// One run of data-file lines of a control file.
+struct DataFileEntry
+{
+    QString spoolName; // with the collision prefix
+    QString sourceName; // N line
+    QString title;      // T line
+    std::int64_t size = 0;
+    int copies = 0;
+};
+
+class CPrintJob
+{
+public:
+    enum State : int { Ready = 0, Paused = 1, Printing = 2, Held = 3 };
+
+    explicit CPrintJob(CSpoolexApp* app);
+    // A removed job takes its data and control spool files along.
+    ~CPrintJob();
+    CPrintJob(const CPrintJob&) = delete;
+    CPrintJob& operator=(const CPrintJob&) = delete;
+
+    // Reads the control spool file (name with ".cfa") of the queue's folder; false when it is
+    // missing or unreadable, has a line over the length limit, names a data file that is not a
+    // plain spool name or is missing, or names no data file at all.
+    bool LoadControlFile(CPrintQueue* queue, const QString& name);
+
+    // Builds the print request from the queue and the control lines and hands it to the
+    // application; nothing while the job prints or the printer thread still holds its request.
+    void Print();
+    void BuildPrintRequest(const QString& path, QChar letter, const DataFileEntry& entry);
+    // %NAME% references to set environment variables, in place.
+    static void ExpandEnvironment(QString& text);
+    // The output file name of a disk-file queue for the entry: the queue's template with its
+    // environment references and $SOURCE, $USER, $JOBNO, $DATE, $TIME and $COMPUTERNAME
+    // replaced. The time stamp is "YYYY-MM-DD hh:mm:ss.mmm" (local time).
+    QString ExpandOutputFileName(const QString& templateText, const DataFileEntry& entry,
+                                 const QString& timestamp) const;
+
+    // Appends "<spool name> dequeued\n" per data file and for the control file to the reply (when
+    // there is one) and marks the job removed.
+    void FormatDequeued(QString* reply);
+    // Asks the printer thread to stop the request (status 13) while it is queued or printing;
+    // whether it did.
+    bool RequestAbort();
+    // The printer thread holds the request: submitted, and its final status not yet handled.
+    bool IsRequestPending() const { return m_requestPending; }
+    void SetRequestPending(bool pending) { m_requestPending = pending; }
+
+    QString GetFileList() const;
+    std::int64_t GetTotalSize() const;
+    QString GetStateText() const;
+    static QString StateText(int state);
+
+    CPrintQueue* Queue() const { return m_queue; }
+    int JobNumber() const { return m_jobNumber; }
+    int JobState() const { return m_jobState; }
+    void SetJobStateField(int state) { m_jobState = state; }
+    const QString& QueueName() const { return m_queueName; }
+    const QString& ControlName() const { return m_controlName; }
+    const QString& CollisionPrefix() const { return m_collisionPrefix; }
+    const QString& User() const { return m_user; }
+    const QString& Class() const { return m_class; }
+    const QString& JobName() const { return m_jobName; }
+    const QString& Host() const { return m_host; }
+    const QString& PrinterName() const { return m_printerName; }
+    const QString& OutputFileName() const { return m_outputFileName; }
+    std::int64_t Created() const { return m_created; }
+    const std::vector<DataFileEntry>& DataFiles() const { return m_dataFiles; }
+    int Width() const { return m_width; }
+    int Indent() const { return m_indent; }
+    bool IsRemoved() const { return m_removed; }
+    const QStringList& ControlLines() const { return m_controlLines; }
+    const QString& InputFileList() const { return m_inputFileList; }
+    PrinterThreadJob& Request() { return m_request; }
+    const PrinterThreadJob& Request() const { return m_request; }
+
+    // The letters of the lines that print a data file.
+    static bool IsDataFileLetter(QChar letter);
+
+private:
+    CSpoolexApp* m_app;
+    CPrintQueue* m_queue = nullptr;
+    int m_jobNumber = 0;
+    QString m_queueName;
+    QString m_controlName;
+    QString m_collisionPrefix;
+    QString m_user;
+    QString m_class;
+    QString m_jobName;
+    QString m_host;
+    QString m_printerName;
+    QString m_outputFileName;
+    std::int64_t m_created = 0;
+    std::vector<DataFileEntry> m_dataFiles;
+    int m_jobState = Ready;
+    int m_width = 0;
+    int m_indent = 0;
+    bool m_removed = false;
+    bool m_requestPending = false;
+    QStringList m_controlLines;
+    QString m_inputFileList;
+    PrinterThreadJob m_request;
+};

@@ -1,0 +1,432 @@
+#include "spoolex/CPrintQueue.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/NumberText.h"
+#include "common/ResourceText.h"
+#include "common/printing/PrinterDevMode.h"
+#include "platform/MessageBox.h"
+#include "spoolex/CPrintJob.h"
+#include "spoolex/CSpoolexApp.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace spoolex_strings;
+
+namespace {
+
+// The decimal conversion of the settings' number lists: leading digits, 0 when there are none.
+long settingNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
+        ++end;
+    while (end < trimmed.size() && trimmed[end].isDigit())
+        ++end;
+    return trimmed.left(end).toLong();
+}
+
+QString queueFolderWithSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+} // namespace
+
+CPrintQueue::CPrintQueue(CSpoolexApp* app, const QString& name) : m_app(app), m_name(name)
+{
+    Load();
+}
+
+CPrintQueue::CPrintQueue(CSpoolexApp* app, const CPrintQueue& other) : m_app(app)
+{
+    CopySettings(other);
+}
+
+CPrintQueue::~CPrintQueue()
+{
+    DeleteAllJobs();
+    if (m_changed)
+        Save();
+}
+
+QString CPrintQueue::SectionOf(const QString& name)
+{
+    return CSpoolexApp::Section(QStringLiteral("Queues\\") + name);
+}
+
+void CPrintQueue::Load()
+{
+    const QString section = Section();
+    m_options = static_cast<std::uint32_t>(
+        m_app->GetProfileIntEx(section, QStringLiteral("Options"), int(kDefaultOptions)));
+    m_printerName = m_app->GetProfileStringEx(section, QStringLiteral("PrinterName"));
+    if (m_printerName.isEmpty())
+        m_printerName = m_app->DefaultPrinterName();
+
+    if (m_name.isEmpty()) {
+        // The default queue is named after its printer: a network printer loses its server part,
+        // and the name ends at the first white space.
+        QString printer = m_printerName;
+        if (printer.startsWith(QStringLiteral("\\\\"))) {
+            const qsizetype share = printer.indexOf(u'\\', 2);
+            printer = share < 0 ? QString() : printer.mid(share + 1);
+        }
+        qsizetype end = 0;
+        while (end < printer.size() && printer[end] != u' ' && printer[end] != u'\t'
+               && printer[end] != u'\v' && printer[end] != u'\f')
+            ++end;
+        m_name = printer.left(end);
+    }
+    const QString named = Section();
+
+    const QString layout = m_app->GetProfileStringEx(named, QStringLiteral("PageLayout"));
+    if (!layout.isEmpty()) {
+        const QStringList parts = layout.split(u',');
+        const auto part = [&](int i) { return i < parts.size() ? settingNumber(parts[i]) : 0; };
+        for (int i = 0; i < 4; ++i)
+            m_margins[i] = static_cast<std::int32_t>(part(i));
+        m_landscape = part(4) != 0;
+        m_rows = static_cast<int>(part(5));
+        m_columns = static_cast<int>(part(6));
+    } else {
+        for (std::int32_t& margin : m_margins)
+            margin = 250;
+        m_landscape = false;
+        m_rows = 66;
+        m_columns = 132;
+        m_changed = true;
+    }
+    if (m_rows == 0)
+        m_rows = 66;
+    if (m_columns == 0)
+        m_columns = 132;
+
+    m_devMode.clear();
+    if (m_app->IsInstalledPrinter(m_printerName)) {
+        // Bytes that are not our settings record (hand-made, or another system's) are dropped:
+        // the queue then prints with the printer's own settings. The orientation is the page
+        // layout's.
+        QByteArray bytes;
+        PrinterDeviceSettings settings;
+        if (m_app->GetProfileBinaryEx(named, QStringLiteral("PrinterDevMode"), bytes)
+            && PrinterDevModeFromBytes(bytes, settings)) {
+            settings.orientation = m_landscape ? PrinterDeviceSettings::Orientation::Landscape
+                                               : PrinterDeviceSettings::Orientation::Portrait;
+            m_devMode = PrinterDevModeToBytes(settings);
+        }
+    } else {
+        const QString fallback = m_app->DefaultPrinterName();
+        if (!fallback.isEmpty())
+            m_printerName = fallback;
+        m_changed = true;
+    }
+
+    const QString font = m_app->GetProfileStringEx(named, QStringLiteral("Font"));
+    if (!font.isEmpty()) {
+        const QStringList parts = font.split(u',');
+        const auto part = [&](int i) { return i < parts.size() ? settingNumber(parts[i]) : 0; };
+        m_pointSize = static_cast<int>(part(0) * 10);
+        m_fontColour = static_cast<std::uint32_t>(part(1));
+        m_font.height = static_cast<std::int32_t>(part(2));
+        m_font.width = static_cast<std::int32_t>(part(3));
+        m_font.escapement = static_cast<std::int32_t>(part(4));
+        m_font.orientation = static_cast<std::int32_t>(part(5));
+        m_font.weight = static_cast<std::int32_t>(part(6));
+        m_font.italic = static_cast<int>(part(7));
+        m_font.underline = static_cast<int>(part(8));
+        m_font.strikeOut = static_cast<int>(part(9));
+        m_font.charSet = static_cast<int>(part(10));
+        m_font.outPrecision = static_cast<int>(part(11));
+        m_font.clipPrecision = static_cast<int>(part(12));
+        m_font.quality = static_cast<int>(part(13));
+        m_font.pitchAndFamily = static_cast<int>(part(14));
+        m_font.faceName = parts.size() > 15 ? parts[15].left(31) : QString();
+        m_linesPerInch = static_cast<int>(part(16));
+        if (m_linesPerInch == 0)
+            m_linesPerInch = 600;
+    } else {
+        m_pointSize = 100;
+        m_linesPerInch = 600;
+        m_font = Font();
+        m_fontColour = 0;
+        m_changed = true;
+    }
+    m_font.height = (m_options & UseLinesPerInch) ? m_linesPerInch : m_pointSize;
+
+    if (QLocale().measurementSystem() == QLocale::MetricSystem)
+        m_options |= MetricMargins;
+    else
+        m_options &= ~std::uint32_t(MetricMargins);
+
+    m_codePage = m_app->GetProfileStringEx(named, QStringLiteral("CodePage"));
+    SetSpoolFolder(m_app->GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    m_printerFileName = m_app->GetProfileStringEx(named, QStringLiteral("PrinterFileName"));
+
+    if ((m_options & DiskFile) && (m_options & OldDiskFileNaming)) {
+        // The earlier naming of disk files (a name per job number, with the user) becomes a
+        // template.
+        const QFileInfo info(m_printerFileName);
+        QString folder = m_printerFileName.left(m_printerFileName.size()
+                                                - info.fileName().size());
+        const QString base = info.completeBaseName();
+        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+        m_printerFileName = folder + base
+                            + ((m_options & OldDiskFileNamingWithUser)
+                                   ? QStringLiteral(".$USER.$JOBNO")
+                                   : QStringLiteral(".$JOBNO"))
+                            + suffix;
+        m_options &= ~std::uint32_t(OldDiskFileNaming | OldDiskFileNamingWithUser);
+        m_options |= CreateDiskFile;
+        Save();
+    }
+
+    SetInitString(m_app->GetProfileStringEx(named, QStringLiteral("PrinterInitString")));
+    SetTermString(m_app->GetProfileStringEx(named, QStringLiteral("PrinterTermString")));
+}
+
+void CPrintQueue::Save()
+{
+    const QString section = Section();
+    m_app->WriteProfileStringEx(section, QString(), QString());
+    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterName"), m_printerName);
+    m_app->WriteProfileStringEx(section, QStringLiteral("SpoolFolder"), m_spoolFolder);
+    if (!m_devMode.isEmpty())
+        m_app->WriteProfileBinaryEx(section, QStringLiteral("PrinterDevMode"), m_devMode);
+    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterFileName"), m_printerFileName);
+    const QString font =
+        FormatString(u"%d,%ld,", m_pointSize / 10, m_fontColour)
+        + FormatString(u"%ld,%ld,%ld,%ld,%ld,%d,%d,%d,%d,%d,%d,%d,%d,%s", m_font.height,
+                       m_font.width, m_font.escapement, m_font.orientation, m_font.weight,
+                       m_font.italic, m_font.underline, m_font.strikeOut, m_font.charSet,
+                       m_font.outPrecision, m_font.clipPrecision, m_font.quality,
+                       m_font.pitchAndFamily, m_font.faceName)
+        + FormatString(u",%d", m_linesPerInch);
+    m_app->WriteProfileStringEx(section, QStringLiteral("Font"), font);
+    m_app->WriteProfileStringEx(section, QStringLiteral("PageLayout"),
+                                FormatString(u"%ld,%ld,%ld,%ld,%ld,%ld,%ld", m_margins[0],
+                                             m_margins[1], m_margins[2], m_margins[3],
+                                             m_landscape ? 1 : 0, m_rows, m_columns));
+    m_app->WriteProfileIntEx(section, QStringLiteral("Options"), static_cast<int>(m_options));
+    if (!m_codePage.isEmpty())
+        m_app->WriteProfileStringEx(section, QStringLiteral("CodePage"), m_codePage);
+    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterInitString"), m_initString);
+    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterTermString"), m_termString);
+    m_changed = false;
+}
+
+void CPrintQueue::CopySettings(const CPrintQueue& other)
+{
+    m_name = other.m_name;
+    m_printerName = other.m_printerName;
+    m_printerFileName = other.m_printerFileName;
+    m_font = other.m_font;
+    m_fontColour = other.m_fontColour;
+    m_rows = other.m_rows;
+    m_columns = other.m_columns;
+    m_pointSize = other.m_pointSize;
+    m_linesPerInch = other.m_linesPerInch;
+    m_landscape = other.m_landscape;
+    for (int i = 0; i < 4; ++i)
+        m_margins[i] = other.m_margins[i];
+    m_options = other.m_options;
+    m_codePage = other.m_codePage;
+    m_devMode = other.m_devMode;
+    SetInitString(other.m_initString);
+    SetTermString(other.m_termString);
+    SetSpoolFolder(other.m_spoolFolder);
+}
+
+CPrintJob* CPrintQueue::AddJob(const QString& controlFileName)
+{
+    auto job = std::make_unique<CPrintJob>(m_app);
+    if (!job->LoadControlFile(this, controlFileName))
+        return nullptr;
+    const auto key = static_cast<std::uint16_t>(job->JobNumber());
+    if (m_jobs.count(key))
+        return nullptr;
+    if (m_options & HoldWithoutPrinting)
+        job->SetJobStateField(CPrintJob::Held);
+    else if (m_options & PausePrinting)
+        job->SetJobStateField(CPrintJob::Paused);
+    else
+        job->SetJobStateField(CPrintJob::Ready);
+    CPrintJob* added = job.get();
+    m_jobs.emplace(key, std::move(job));
+    return added;
+}
+
+void CPrintQueue::LoadSpooledJobs()
+{
+    if (m_spoolFolder.isEmpty())
+        return;
+    const QDir folder(m_spoolFolder);
+    // The pattern ignores case: files copied from Windows may have upper-case extensions.
+    const QStringList names = folder.entryList({QStringLiteral("*.cfa")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        if (CPrintJob* job = AddJob(name))
+            job->SetJobStateField(CPrintJob::Held);
+    }
+}
+
+bool CPrintQueue::SetSpoolFolder(const QString& folder)
+{
+    QString path = folder.isEmpty() ? m_app->GetDataPath() + m_name + u'/' : folder;
+    path = queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
+    if (path == m_spoolFolder)
+        return true;
+
+    if (!m_spoolFolder.isEmpty()) {
+        for (const auto& [number, job] : m_jobs) {
+            if (job->JobState() == CPrintJob::Printing || job->IsRequestPending()) {
+                platform::messageBox(
+                    FormatString(LoadResourceString(IDS_FOLDER_BUSY), job->JobNumber()),
+                    QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+                return false;
+            }
+        }
+    }
+
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
+        const int error = errno;
+        platform::messageBox(FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
+                                          path,
+                                          GetSystemErrorText(static_cast<std::uint32_t>(error))),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    if (!m_spoolFolder.isEmpty())
+        DeleteAllJobs();
+    m_spoolFolder = path;
+    LoadSpooledJobs();
+    return true;
+}
+
+void CPrintQueue::SetPrinter(const QString& printerName, const QByteArray& devMode)
+{
+    PrinterDeviceSettings settings;
+    if (PrinterDevModeFromBytes(devMode, settings)) {
+        m_devMode = devMode;
+        m_landscape = settings.orientation == PrinterDeviceSettings::Orientation::Landscape;
+    } else {
+        m_devMode.clear();
+    }
+    m_printerName = printerName;
+    m_changed = true;
+}
+
+void CPrintQueue::SetLandscape(bool landscape)
+{
+    m_landscape = landscape;
+    PrinterDeviceSettings settings;
+    if (PrinterDevModeFromBytes(m_devMode, settings)) {
+        settings.orientation = landscape ? PrinterDeviceSettings::Orientation::Landscape
+                                         : PrinterDeviceSettings::Orientation::Portrait;
+        m_devMode = PrinterDevModeToBytes(settings);
+    }
+    m_changed = true;
+}
+
+std::optional<PrinterDeviceSettings> CPrintQueue::DeviceSettings() const
+{
+    PrinterDeviceSettings settings;
+    if (!PrinterDevModeFromBytes(m_devMode, settings))
+        return std::nullopt;
+    return settings;
+}
+
+std::optional<QByteArray> CPrintQueue::ParseEscapeString(const QString& text) const
+{
+    if (!(m_options & RawData))
+        return std::nullopt;
+    QString digits = text;
+    digits.remove(u' ');
+    return HexToBytes(digits);
+}
+
+bool CPrintQueue::SetInitString(const QString& text)
+{
+    m_initString.clear();
+    m_initBytes.clear();
+    if (text.isEmpty())
+        return true;
+    const std::optional<QByteArray> bytes = ParseEscapeString(text);
+    if (!bytes)
+        return false;
+    m_initString = text;
+    m_initBytes = *bytes;
+    return true;
+}
+
+bool CPrintQueue::SetTermString(const QString& text)
+{
+    m_termString.clear();
+    m_termBytes.clear();
+    if (text.isEmpty())
+        return true;
+    const std::optional<QByteArray> bytes = ParseEscapeString(text);
+    if (!bytes)
+        return false;
+    m_termString = text;
+    m_termBytes = *bytes;
+    return true;
+}
+
+QString CPrintQueue::GetControlSpoolPath(const QString& name) const
+{
+    return m_spoolFolder + name + QStringLiteral(".cfa");
+}
+
+QString CPrintQueue::GetDataSpoolPath(const QString& name) const
+{
+    return m_spoolFolder + name + QStringLiteral(".dfa");
+}
+
+CPrintJob* CPrintQueue::FindJob(int number) const
+{
+    // The map's keys are 16-bit: a number beyond them must not find another job.
+    const auto found = m_jobs.find(static_cast<std::uint16_t>(number));
+    if (found == m_jobs.end() || found->second->JobNumber() != number)
+        return nullptr;
+    return found->second.get();
+}
+
+bool CPrintQueue::RemoveJobObject(CPrintJob* job, QString* reply)
+{
+    job->FormatDequeued(reply);
+    if (job->JobState() == CPrintJob::Printing || job->IsRequestPending()) {
+        job->RequestAbort();
+        return false;
+    }
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (it->second.get() == job) {
+            m_jobs.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CPrintQueue::DeleteAllJobs()
+{
+    // A job whose request the printer thread still holds is asked to stop; its object must outlive
+    // the thread's use of the request, so it is kept until then.
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        if (it->second->IsRequestPending()) {
+            it->second->RequestAbort();
+            ++it;
+        } else {
+            it = m_jobs.erase(it);
+        }
+    }
+}

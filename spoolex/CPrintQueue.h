@@ -1,0 +1,202 @@
+#pragma once
+// One named LPD queue: the printer or disk file it prints to with its page layout, font and code
+// page, its option bits, its spool folder, and its jobs by job number. Its settings live in the
+// profile section "Queues\<name>" below Spoolex's root; the application keeps the queues by name.
+// GUI thread only.
+
+#include "common/printing/PrinterDeviceSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+class CPrintJob;
+class CSpoolexApp;
+
+class CPrintQueue
+{
+public:
+    // The option bits (QueueOptions).
+    enum Option : std::uint32_t {
+        ScsPrinter = 0x1,
+        SuppressBanner = 0x2,
+        HoldAfterPrinting = 0x8,
+        PausePrinting = 0x10,
+        HoldWithoutPrinting = 0x20,
+        CrLfForLf = 0x40,
+        ScaleFontWidth = 0x80,
+        MetricMargins = 0x100,
+        RawData = 0x200,
+        SuppressInitialFormFeed = 0x400,
+        AppendFormFeed = 0x800,
+        DiskFile = 0x1000,
+        OldDiskFileNaming = 0x2000,
+        UseLinesPerInch = 0x4000,
+        DefaultQueue = 0x8000,
+        OldDiskFileNamingWithUser = 0x10000,
+        PrintNulls = 0x20000,
+        CreateDiskFile = 0x40000,
+    };
+    static constexpr std::uint32_t kDefaultOptions = CrLfForLf | ScaleFontWidth;
+
+    // The print font as the profile stores it: the fields of a Windows LOGFONT record.
+    struct Font
+    {
+        std::int32_t height = 16;
+        std::int32_t width = 0;
+        std::int32_t escapement = 0;
+        std::int32_t orientation = 0;
+        std::int32_t weight = 400;
+        int italic = 0;
+        int underline = 0;
+        int strikeOut = 0;
+        int charSet = 0;
+        int outPrecision = 0;
+        int clipPrecision = 0;
+        int quality = 0;
+        int pitchAndFamily = 0x31; // fixed pitch, modern
+        QString faceName = QStringLiteral("Courier New");
+    };
+
+    // Loads the settings of the named queue; an empty name is the default queue, named after its
+    // printer.
+    CPrintQueue(CSpoolexApp* app, const QString& name);
+    // A copy of another queue's settings (for the setup dialog's working copy).
+    CPrintQueue(CSpoolexApp* app, const CPrintQueue& other);
+    // Deletes the job objects (their files stay) and saves the settings when they changed.
+    ~CPrintQueue();
+    CPrintQueue(const CPrintQueue&) = delete;
+    CPrintQueue& operator=(const CPrintQueue&) = delete;
+
+    void Load();
+    void Save();
+    void CopySettings(const CPrintQueue& other);
+
+    // A job for the control spool file (name with ".cfa"); none when the file does not make a job
+    // or its number is taken.
+    CPrintJob* AddJob(const QString& controlFileName);
+    // Every control spool file of the folder becomes a held job.
+    void LoadSpooledJobs();
+    bool SetSpoolFolder(const QString& folder);
+
+    // The printer and its device settings in their stored form (PrinterDevModeToBytes); empty or
+    // unreadable bytes leave the queue without settings of its own. Landscape follows the
+    // settings' orientation.
+    void SetPrinter(const QString& printerName, const QByteArray& devMode);
+    // Also the orientation of the queue's device settings, when it has some.
+    void SetLandscape(bool landscape);
+    // The font, its size in tenths of a point and its colour, as the setup dialog chooses them.
+    void SetFont(const Font& font, int pointSize, std::uint32_t colour)
+    {
+        m_font = font;
+        m_pointSize = pointSize;
+        m_fontColour = colour;
+        m_changed = true;
+    }
+    // Lines per inch in hundredths.
+    void SetLinesPerInch(int value)
+    {
+        m_linesPerInch = value;
+        m_changed = true;
+    }
+    // Rows and columns of a page and the margins left, top, right, bottom.
+    void SetPageLayout(int rows, int columns, const std::int32_t (&margins)[4])
+    {
+        m_rows = rows;
+        m_columns = columns;
+        for (int i = 0; i < 4; ++i)
+            m_margins[i] = margins[i];
+        m_changed = true;
+    }
+    bool SetInitString(const QString& text);
+    bool SetTermString(const QString& text);
+    // The bytes of a hexadecimal escape string of a raw queue; none otherwise.
+    std::optional<QByteArray> ParseEscapeString(const QString& text) const;
+
+    QString GetControlSpoolPath(const QString& name) const;
+    QString GetDataSpoolPath(const QString& name) const;
+
+    CPrintJob* FindJob(int number) const;
+    // The jobs by number (16-bit keys), in the map's order.
+    const std::map<std::uint16_t, std::unique_ptr<CPrintJob>>& Jobs() const { return m_jobs; }
+    // Dequeues the job: fills the reply and marks the job removed. A job whose print request the
+    // printer thread still holds (queued or printing) is asked to abort and stays until the
+    // thread's final report (false); any other job is deleted with its spool files (true).
+    bool RemoveJobObject(CPrintJob* job, QString* reply);
+    // Deletes every job object; the spool files stay.
+    void DeleteAllJobs();
+
+    const QString& GetName() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+    bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed = true) { m_changed = changed; }
+
+    std::uint32_t Options() const { return m_options; }
+    void SetOptions(std::uint32_t options)
+    {
+        m_options = options;
+        m_changed = true;
+    }
+    const QString& PrinterName() const { return m_printerName; }
+    const QString& PrinterFileName() const { return m_printerFileName; }
+    void SetPrinterFileName(const QString& name)
+    {
+        m_printerFileName = name;
+        m_changed = true;
+    }
+    const QString& SpoolFolder() const { return m_spoolFolder; }
+    const Font& GetFont() const { return m_font; }
+    std::uint32_t FontColour() const { return m_fontColour; }
+    int Rows() const { return m_rows; }
+    int Columns() const { return m_columns; }
+    int PointSize() const { return m_pointSize; }
+    int LinesPerInch() const { return m_linesPerInch; }
+    bool Landscape() const { return m_landscape; }
+    const std::int32_t* Margins() const { return m_margins; }
+    const QByteArray& DevMode() const { return m_devMode; }
+    // The device settings the queue's jobs print with; none: the printer's own.
+    std::optional<PrinterDeviceSettings> DeviceSettings() const;
+    const QString& InitString() const { return m_initString; }
+    const QByteArray& InitBytes() const { return m_initBytes; }
+    const QString& TermString() const { return m_termString; }
+    const QByteArray& TermBytes() const { return m_termBytes; }
+    const QString& CodePage() const { return m_codePage; }
+    void SetCodePage(const QString& codePage)
+    {
+        m_codePage = codePage;
+        m_changed = true;
+    }
+
+    // The profile section of a queue name.
+    static QString SectionOf(const QString& name);
+
+private:
+    QString Section() const { return SectionOf(m_name); }
+
+    CSpoolexApp* m_app;
+    std::map<std::uint16_t, std::unique_ptr<CPrintJob>> m_jobs;
+    bool m_changed = false;
+    QString m_name;
+    QString m_printerName;
+    QString m_printerFileName;
+    QString m_spoolFolder;
+    Font m_font;
+    std::uint32_t m_fontColour = 0;
+    int m_rows = 66;
+    int m_columns = 132;
+    int m_pointSize = 100;
+    int m_linesPerInch = 600;
+    bool m_landscape = false;
+    std::int32_t m_margins[4] = {250, 250, 250, 250};
+    // The printer's device settings as stored bytes, always readable; empty: none.
+    QByteArray m_devMode;
+    QString m_initString;
+    QByteArray m_initBytes;
+    QString m_termString;
+    QByteArray m_termBytes;
+    std::uint32_t m_options = kDefaultOptions;
+    QString m_codePage;
+};

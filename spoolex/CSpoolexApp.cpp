@@ -1,0 +1,603 @@
+#include "spoolex/CSpoolexApp.h"
+
+#include "common/CMSocket.h"
+#include "common/DateHelpers.h"
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/TextSplit.h"
+#include "common/printing/CPrinterThread.h"
+#include "common/printing/CPrinterThreadSCS.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "platform/MessageBox.h"
+#include "platform/XdgFolders.h"
+#include "spoolex/CPrintJob.h"
+#include "spoolex/CPrintQueue.h"
+#include "spoolex/LpdNames.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace spoolex_strings;
+
+namespace {
+
+const QString kConfiguration = QStringLiteral("Configuration");
+
+QString appFolderWithSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+} // namespace
+
+CSpoolexApp::CSpoolexApp() = default;
+
+CSpoolexApp::~CSpoolexApp()
+{
+    // The thread holds the requests of our jobs: it ends before they go.
+    if (m_ownPrinterThread) {
+        m_ownPrinterThread->StopThread();
+        if (m_printerThread == m_ownPrinterThread.get())
+            m_printerThread = nullptr;
+        m_ownPrinterThread.reset();
+    }
+    m_jobList.clear();
+    m_queues.clear();
+}
+
+CPrinterThread* CSpoolexApp::StartPrinterThread()
+{
+    if (!m_ownPrinterThread)
+        m_ownPrinterThread = std::make_unique<CPrinterThreadSCS>();
+    if (!m_ownPrinterThread->StartThread())
+        return nullptr;
+    m_printerThread = m_ownPrinterThread.get();
+    return m_printerThread;
+}
+
+QString CSpoolexApp::Section(const QString& section)
+{
+    return QStringLiteral("Spoolex\\") + section;
+}
+
+QString CSpoolexApp::GetDataPath()
+{
+    if (!m_dataFolder.isEmpty())
+        return m_dataFolder;
+    // The suite's data folder: a configured one (what follows its last '/' names a file), else
+    // the per-user data folder of the suite.
+    const QString configured = GetProfileStringEx(kConfiguration, QStringLiteral("DataPath"),
+                                                  QString(), QString(), 1);
+    const qsizetype slash = configured.lastIndexOf(u'/');
+    if (slash >= 0) {
+        m_dataFolder = configured.left(slash + 1);
+        QDir().mkpath(m_dataFolder);
+        return m_dataFolder;
+    }
+    // The per-user data folder exists on most systems; below it the folders of maker and
+    // product are made one by one. When they cannot be, the user hears why and the current
+    // folder serves.
+    const QString dataHome = appFolderWithSlash(platform::XdgFolders::dataHome());
+    QDir().mkpath(dataHome);
+    QString folder = dataHome;
+    for (const char* part : {"Orvane/", "Termora/"}) {
+        folder += QLatin1String(part);
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            platform::messageBox(
+                FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
+                             dataHome + QStringLiteral("Orvane/Termora/"),
+                             GetSystemErrorText(static_cast<std::uint32_t>(error))),
+                QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            m_dataFolder = GetCurrentFolder();
+            return m_dataFolder;
+        }
+    }
+    m_dataFolder = folder;
+    return m_dataFolder;
+}
+
+QString CSpoolexApp::GetCurrentFolder()
+{
+    QString folder = QDir::currentPath();
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    return appFolderWithSlash(folder);
+}
+
+void CSpoolexApp::SetDataFolder(const QString& folder)
+{
+    m_dataFolder = appFolderWithSlash(folder);
+}
+
+void CSpoolexApp::LoadSettings()
+{
+    GetDataPath();
+    const QString section = Section(kConfiguration);
+    m_preferences =
+        static_cast<std::uint32_t>(GetProfileIntEx(section, QStringLiteral("Preferences"), 0));
+    m_logFileName = GetProfileStringEx(section, QStringLiteral("LogFileName"),
+                                       QStringLiteral("Spoolex.log"));
+    if (!m_logFileName.isEmpty() && !m_logFileName.contains(u'/'))
+        m_logFileName = m_dataFolder + m_logFileName;
+    m_logRetentionDays = GetProfileIntEx(section, QStringLiteral("LogFileRetentionDays"), 30);
+    // The port sits beside the window settings; below 1024 it needs root or
+    // CAP_NET_BIND_SERVICE.
+    m_port = GetProfileIntEx(Section(QStringLiteral("Settings")), QStringLiteral("Port"),
+                             kDefaultPort);
+    if (m_port <= 0 || m_port > 0xFFFF)
+        m_port = kDefaultPort;
+}
+
+void CSpoolexApp::SaveSettings()
+{
+    const QString section = Section(kConfiguration);
+    WriteProfileStringEx(section, QStringLiteral("LogFileName"), m_logFileName);
+    WriteProfileIntEx(section, QStringLiteral("LogFileRetentionDays"), m_logRetentionDays);
+    WriteProfileIntEx(section, QStringLiteral("Preferences"), static_cast<int>(m_preferences));
+}
+
+void CSpoolexApp::LoadQueues()
+{
+    QString names = GetProfileStringEx(Section(QStringLiteral("Queues")), QStringLiteral("Names"));
+    if (!names.isEmpty()) {
+        while (!names.isEmpty()) {
+            const QString name = SplitAtChar(names, u':');
+            if (!name.isEmpty())
+                GetOrCreateQueue(name, false);
+        }
+        return;
+    }
+    // No list yet: one queue named after the default printer. Without a printer there is no
+    // name, and no queue (a nameless one would spool into the data folder itself); the user makes
+    // one with New Queue.
+    auto queue = std::make_unique<CPrintQueue>(this, QString());
+    const QString name = queue->GetName();
+    if (!lpd::IsValidQueueName(name)) {
+        queue->SetChanged(false);
+        return;
+    }
+    queue->Save();
+    queue.reset();
+    GetOrCreateQueue(name, true);
+}
+
+CPrintQueue* CSpoolexApp::GetOrCreateQueue(const QString& name, bool saveList)
+{
+    if (CPrintQueue* existing = FindQueue(name))
+        return existing;
+    auto queue = std::make_unique<CPrintQueue>(this, name);
+    queue->Save();
+    CPrintQueue* created = queue.get();
+    m_queues[name] = std::move(queue);
+    for (const auto& [number, job] : created->Jobs())
+        InsertJob(job.get());
+    if (saveList)
+        SaveQueueList();
+    return created;
+}
+
+CPrintQueue* CSpoolexApp::FindQueue(const QString& name) const
+{
+    const auto found = m_queues.find(name);
+    return found == m_queues.end() ? nullptr : found->second.get();
+}
+
+CPrintQueue* CSpoolexApp::GetDefaultQueue() const
+{
+    for (const auto& [name, queue] : m_queues) {
+        if (queue->Options() & CPrintQueue::DefaultQueue)
+            return queue.get();
+    }
+    return nullptr;
+}
+
+bool CSpoolexApp::DeleteQueue(const QString& name)
+{
+    const auto found = m_queues.find(name);
+    if (found == m_queues.end())
+        return false;
+    CPrintQueue* queue = found->second.get();
+    // The printer thread may still read a request of the queue's jobs.
+    for (const auto& [number, job] : queue->Jobs()) {
+        if (job->IsRequestPending())
+            return false;
+    }
+    for (const auto& [number, job] : queue->Jobs())
+        TakeOutOfJobList(job.get());
+    const QString folder = queue->SpoolFolder();
+    m_queues.erase(found);
+    if (!folder.isEmpty())
+        QDir().rmdir(folder);
+    SaveQueueList();
+    return true;
+}
+
+void CSpoolexApp::SaveQueueList()
+{
+    WriteProfileStringEx(Section(QStringLiteral("Queues")), QString(), QString());
+    QStringList names;
+    for (const auto& [name, queue] : m_queues) {
+        queue->Save();
+        names.append(name);
+    }
+    WriteProfileStringEx(Section(QStringLiteral("Queues")), QStringLiteral("Names"),
+                         names.join(u':'));
+    QueueListChanged();
+}
+
+CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlName, bool refresh)
+{
+    CPrintQueue* queue = FindQueue(queueName);
+    if (!queue)
+        return nullptr;
+    CPrintJob* job = queue->AddJob(controlName + QStringLiteral(".cfa"));
+    if (!job)
+        return nullptr;
+    InsertJob(job);
+    if (refresh) {
+        RefillJobView();
+        if (m_printerThread)
+            m_printerThread->WakeThread();
+    }
+    if (job->JobState() == CPrintJob::Ready)
+        job->Print();
+    return job;
+}
+
+void CSpoolexApp::InsertJob(CPrintJob* job)
+{
+    const auto later = std::find_if(m_jobList.begin(), m_jobList.end(), [job](CPrintJob* other) {
+        return other->Created() > job->Created();
+    });
+    m_jobList.insert(later, job);
+}
+
+void CSpoolexApp::TakeOutOfJobList(CPrintJob* job)
+{
+    std::erase(m_jobList, job);
+}
+
+CPrintJob* CSpoolexApp::FindJob(const QString& queueName, int number) const
+{
+    const CPrintQueue* queue = FindQueue(queueName);
+    return queue ? queue->FindJob(number) : nullptr;
+}
+
+CPrintJob* CSpoolexApp::FindPrintingJob(const QString& queueName) const
+{
+    const CPrintQueue* queue = FindQueue(queueName);
+    if (!queue)
+        return nullptr;
+    for (const auto& [number, job] : queue->Jobs()) {
+        if (job->JobState() == CPrintJob::Printing)
+            return job.get();
+    }
+    return nullptr;
+}
+
+void CSpoolexApp::PostToJobView(std::uint32_t message, int jobNumber)
+{
+    if (m_jobViewWindow)
+        platform::MessageWindow::postMessage(m_jobViewWindow, message,
+                                             static_cast<std::uintptr_t>(jobNumber));
+}
+
+void CSpoolexApp::SetJobState(CPrintJob* job, int state)
+{
+    if (job->JobState() == state)
+        return;
+    job->SetJobStateField(state);
+    PostToJobView(WM_JOB_CHANGED, job->JobNumber());
+    if (state == CPrintJob::Ready)
+        job->Print();
+}
+
+void CSpoolexApp::RebuildJobList()
+{
+    m_jobList.clear();
+    for (const auto& [name, queue] : m_queues) {
+        for (const auto& [number, job] : queue->Jobs()) {
+            if (job->JobState() == CPrintJob::Paused
+                && !(queue->Options() & CPrintQueue::PausePrinting))
+                SetJobState(job.get(), CPrintJob::Ready);
+            InsertJob(job.get());
+        }
+    }
+    RefillJobView();
+}
+
+bool CSpoolexApp::StartQueue(const QString& queueName)
+{
+    CPrintQueue* queue = FindQueue(queueName);
+    if (!queue || !(queue->Options() & CPrintQueue::PausePrinting))
+        return false;
+    queue->SetOptions(queue->Options() & ~std::uint32_t(CPrintQueue::PausePrinting));
+    RebuildJobList();
+    return true;
+}
+
+bool CSpoolexApp::RemoveUserJobs(const QString& queueName, const QString* user, QString* reply)
+{
+    if (reply)
+        reply->clear();
+    CPrintQueue* queue = FindQueue(queueName);
+    if (!queue)
+        return false;
+    std::vector<CPrintJob*> chosen;
+    for (const auto& [number, job] : queue->Jobs()) {
+        if (!user || job->User() == *user)
+            chosen.push_back(job.get());
+    }
+    for (CPrintJob* job : chosen)
+        DeleteJob(queue, job, reply);
+    RefillJobView();
+    return true;
+}
+
+bool CSpoolexApp::DeleteJob(CPrintQueue* queue, CPrintJob* job, QString* reply)
+{
+    // Taken out of the list first: the queue deletes the object when it can.
+    const bool listed = std::find(m_jobList.begin(), m_jobList.end(), job) != m_jobList.end();
+    TakeOutOfJobList(job);
+    if (queue->RemoveJobObject(job, reply))
+        return true;
+    if (listed)
+        InsertJob(job);
+    return false;
+}
+
+bool CSpoolexApp::RemoveJob(const QString& queueName, int number, QString* reply, bool post)
+{
+    if (reply)
+        reply->clear();
+    CPrintQueue* queue = FindQueue(queueName);
+    CPrintJob* job = queue ? queue->FindJob(number) : nullptr;
+    if (!job)
+        return false;
+    if (!DeleteJob(queue, job, reply))
+        return false;
+    Log(nullptr, FormatString(LoadResourceString(IDS_JOB_LOG), queueName, number,
+                              LoadResourceString(IDS_JOB_DELETED)));
+    if (post)
+        PostToJobView(WM_JOB_REMOVED, number);
+    return true;
+}
+
+void CSpoolexApp::SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request)
+{
+    request.owner = reinterpret_cast<std::uintptr_t>(job);
+    request.notifyWindow = m_mainWindow;
+    request.notifyMessage = WM_PRINT_STATUS;
+    if (!m_printerThread)
+        return;
+    job->SetRequestPending(true);
+    m_printerThread->SubmitJob(request);
+}
+
+void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
+{
+    // The owner is the job; page reports come with the printer thread's copy of the request.
+    auto* job = reinterpret_cast<CPrintJob*>(request.owner);
+    if (!job)
+        return;
+    const QString queueName = job->QueueName();
+    const int number = job->JobNumber();
+    const QString destination = (request.flags & PrinterJobFlags::PrintToFile)
+                                    ? request.outputFile
+                                    : request.printerName;
+    const QString format = LoadResourceString(IDS_JOB_LOG);
+    const auto line = [&](const QString& text) {
+        return FormatString(format, queueName, number, text);
+    };
+    if (PrinterJobStatus::isFinal(status))
+        job->SetRequestPending(false);
+
+    switch (status) {
+    case PrinterJobStatus::Queued:
+        SetJobState(job, CPrintJob::Ready);
+        Log(nullptr, line(LoadResourceString(IDS_JOB_QUEUED)));
+        return;
+    case PrinterJobStatus::Printing: {
+        SetJobState(job, CPrintJob::Printing);
+        const QString text = line(FormatString(LoadResourceString(IDS_JOB_PRINTING), destination));
+        Log(nullptr, text);
+        ShowStatusMessage(text);
+        return;
+    }
+    case PrinterJobStatus::PrintingPage:
+        ShowStatusMessage(line(FormatString(LoadResourceString(IDS_JOB_PRINTING_PAGE),
+                                            destination, request.page)));
+        return;
+    case PrinterJobStatus::Printed:
+    case PrinterJobStatus::Aborted: {
+        const bool hold = status == PrinterJobStatus::Printed && job->Queue()
+                          && (job->Queue()->Options() & CPrintQueue::HoldAfterPrinting)
+                          && !job->IsRemoved();
+        const std::uint16_t outcome = hold ? IDS_JOB_HELD
+                                      : status == PrinterJobStatus::Aborted ? IDS_JOB_ABORTED
+                                                                            : IDS_JOB_DELETED;
+        const QString text = line(FormatString(LoadResourceString(IDS_JOB_PRINTED), destination,
+                                               LoadResourceString(outcome)));
+        Log(nullptr, text);
+        ShowStatusMessage(text);
+        if (hold) {
+            SetJobState(job, CPrintJob::Held);
+            return;
+        }
+        SetJobState(job, CPrintJob::Paused);
+        RemoveJob(queueName, number, nullptr, true);
+        return;
+    }
+    default:
+        break;
+    }
+
+    QString reason;
+    if (request.error != 0) {
+        reason = GetSystemErrorText(static_cast<std::uint32_t>(request.error));
+    } else {
+        std::uint16_t id = IDS_FAILED_UNKNOWN;
+        switch (status) {
+        case 5: id = IDS_FAILED_PARAMETERS; break;
+        case 6: id = IDS_FAILED_PRINTER; break;
+        case 7: id = IDS_FAILED_START_DOC; break;
+        case 8: id = IDS_FAILED_FILE_OPEN; break;
+        case 9: id = IDS_FAILED_FILE_READ; break;
+        case 10: id = IDS_FAILED_START_PAGE; break;
+        case 12: id = IDS_FAILED_END_PAGE; break;
+        case 15: id = IDS_FAILED_FILE_OPEN; break;
+        case 16: id = IDS_FAILED_FILE_WRITE; break;
+        default: break;
+        }
+        reason = LoadResourceString(id);
+    }
+    SetJobState(job, CPrintJob::Paused);
+    Log(nullptr, line(FormatString(LoadResourceString(IDS_JOB_FAILED), reason)));
+    // A job dequeued while its request was in the printer thread goes now.
+    if (job->IsRemoved())
+        RemoveJob(queueName, number, nullptr, true);
+}
+
+QString CSpoolexApp::GetControlSpoolPath(const QString& queueName, const QString& name) const
+{
+    const CPrintQueue* queue = FindQueue(queueName);
+    return queue ? queue->GetControlSpoolPath(name) : QString();
+}
+
+QString CSpoolexApp::GetDataSpoolPath(const QString& queueName, const QString& name) const
+{
+    const CPrintQueue* queue = FindQueue(queueName);
+    return queue ? queue->GetDataSpoolPath(name) : QString();
+}
+
+QString CSpoolexApp::FormatRank(int rank)
+{
+    const char* suffix = "th";
+    if (rank % 10 == 1 && rank % 100 != 11)
+        suffix = "st";
+    else if (rank % 10 == 2 && rank % 100 != 12)
+        suffix = "nd";
+    else if (rank % 10 == 3 && rank % 100 != 13)
+        suffix = "rd";
+    return FormatString(u"%d%s", rank, suffix);
+}
+
+QString CSpoolexApp::FormatQueueState(const QString& queueName, const QString& list,
+                                      bool longFormat) const
+{
+    // Short and long requests get the same answer, and the list selects nothing.
+    Q_UNUSED(list);
+    Q_UNUSED(longFormat);
+    QString lines;
+    int ordinal = 0;
+    for (const CPrintJob* job : m_jobList) {
+        ++ordinal;
+        if (job->QueueName() != queueName)
+            continue;
+        QString files = job->GetFileList();
+        if (files.size() > 34)
+            files = files.left(33) + QStringLiteral(" ...");
+        const QString rank = job->JobState() == CPrintJob::Printing
+                                 ? LoadResourceString(IDS_RANK_ACTIVE)
+                                 : FormatRank(ordinal);
+        lines += FormatString(u"%-6.6hs %-10.10hs %-4.1hd %-37.37hs %d bytes", rank, job->User(),
+                              static_cast<std::int16_t>(job->JobNumber()), files,
+                              job->GetTotalSize())
+                 + u'\n';
+    }
+    if (lines.isEmpty())
+        return LoadResourceString(IDS_QUEUE_EMPTY);
+    return LoadResourceString(IDS_QUEUE_HEADING) + lines;
+}
+
+void CSpoolexApp::TraceSocket(CSocketTrace::Kind kind, int socket, QByteArrayView bytes)
+{
+    if (m_trace.IsActive() && !m_trace.IsPaused())
+        m_trace.Write(kind, socket, bytes);
+}
+
+QString CSpoolexApp::GetLogFileName(bool daily)
+{
+    if (!daily || m_logFileName.isEmpty())
+        return m_logFileName;
+    if (m_preferences & kLoggingDisabled)
+        return QString();
+    const QString date = FormatTimestamp(true, true).left(10);
+    if (date != m_logDate) {
+        m_logDate = date;
+        DeleteOldLogFiles();
+    }
+    const QFileInfo info(m_logFileName);
+    const QString folder = m_logFileName.left(m_logFileName.size() - info.fileName().size());
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    return folder + info.completeBaseName() + u' ' + date + suffix;
+}
+
+int CSpoolexApp::DeleteOldLogFiles()
+{
+    if (!(m_preferences & kDeleteOldLogFiles) || m_logFileName.isEmpty())
+        return -1;
+    const QFileInfo info(m_logFileName);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QDate limit = QDate::currentDate().addDays(-m_logRetentionDays);
+    QDir folder = info.absoluteDir();
+    int deleted = 0;
+    const QStringList names =
+        folder.entryList({base + QStringLiteral(" *") + suffix}, QDir::Files);
+    for (const QString& name : names) {
+        if (name.size() != info.fileName().size() + 11)
+            continue;
+        const QString stamp = name.mid(base.size() + 1, 10);
+        if (stamp.size() != 10 || stamp[4] != u'-' || stamp[7] != u'-')
+            continue;
+        bool yearOk = false, monthOk = false, dayOk = false;
+        const int year = stamp.left(4).toInt(&yearOk);
+        const int month = stamp.mid(5, 2).toInt(&monthOk);
+        const int day = stamp.mid(8, 2).toInt(&dayOk);
+        if (!yearOk || !monthOk || !dayOk || !IsValidDate(year, month, day))
+            continue;
+        if (QDate(year, month, day) < limit && folder.remove(name))
+            ++deleted;
+    }
+    return deleted;
+}
+
+void CSpoolexApp::Log(CMSocket* connection, const QString& message)
+{
+    QString line = FormatTimestamp(true, true);
+    if (connection) {
+        QString address;
+        unsigned port = 0;
+        connection->peerName(address, port);
+        line += FormatString(u" Socket=%d (%s:%d)", connection->handle(), address, port);
+    }
+    QString text = message.left(511);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.endsWith(u'\r'))
+        text.chop(1);
+    line += QStringLiteral(": ") + text;
+    const QByteArray bytes = lpd::ToWire(line);
+    TraceSocket(CSocketTrace::Kind::Log, 0, bytes);
+
+    const QString fileName = GetLogFileName(true);
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(bytes + "\r\n");
+}

@@ -1,0 +1,170 @@
+#pragma once
+// Spoolex's application object, the part the server core needs: the print queues by name, the
+// job list of every queue in creation order, the hand-over of received jobs, the job states that
+// the printer thread's reports drive, the log file and the socket trace. The windows reach it
+// through the job view's and main frame's window handles and the virtual hooks below.
+// GUI thread only.
+
+#include "common/CSocketTrace.h"
+#include "platform/AppBase.h"
+#include "platform/MessageWindow.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CMSocket;
+class CPrintJob;
+class CPrintQueue;
+class CPrinterThread;
+struct PrinterThreadJob;
+
+class CSpoolexApp : public platform::AppBase
+{
+public:
+    // Window messages of the job view and the main frame.
+    static constexpr std::uint32_t WM_JOB_CHANGED = 1244;
+    static constexpr std::uint32_t WM_JOB_REMOVED = 1245;
+    static constexpr std::uint32_t WM_PRINT_STATUS = 1254;
+    // Preferences bits.
+    static constexpr std::uint32_t kLoggingDisabled = 0x1;
+    static constexpr std::uint32_t kDeleteOldLogFiles = 0x2;
+    static constexpr int kDefaultPort = 515;
+
+    CSpoolexApp();
+    // Destroys every queue (a changed one saves itself; the job files stay).
+    ~CSpoolexApp() override;
+
+    // Start-up without windows: the data folder, the settings of the configuration section and
+    // the queues of the queue list (one default queue when the list is empty).
+    void LoadSettings();
+    void LoadQueues();
+    // Writes "LogFileName", "LogFileRetentionDays" and "Preferences".
+    void SaveSettings();
+
+    // The server's start without windows: the settings, the "started" lines in the log and the
+    // queues. Its end: the "terminated" line and the settings (CSpoolexAppStartup.cpp).
+    void StartServer();
+    void StopServer();
+    // The release as dotted text ("4.0.8") and the version line of the log and the trace.
+    static QString GetReleaseText();
+    static QString GetVersionText();
+    // The log settings the logging dialog edits; setting them writes them to the profile at once.
+    struct LoggingOptions
+    {
+        QString fileName;
+        int retentionDays = 30;
+        bool disabled = false;
+        bool deleteOld = false;
+    };
+    LoggingOptions GetLoggingOptions() const;
+    void SetLoggingOptions(const LoggingOptions& options);
+
+    // Settings of Spoolex's own root.
+    static QString Section(const QString& section);
+
+    // Queues.
+    CPrintQueue* GetOrCreateQueue(const QString& name, bool saveList);
+    CPrintQueue* FindQueue(const QString& name) const;
+    CPrintQueue* GetDefaultQueue() const;
+    const std::map<QString, std::unique_ptr<CPrintQueue>>& Queues() const { return m_queues; }
+    bool DeleteQueue(const QString& name);
+    void SaveQueueList();
+
+    // Jobs. A received job is handed over with AddJob; its queue must exist (a name from a client
+    // never creates one).
+    CPrintJob* AddJob(const QString& queueName, const QString& controlName, bool refresh);
+    void InsertJob(CPrintJob* job);
+    const std::vector<CPrintJob*>& JobList() const { return m_jobList; }
+    CPrintJob* FindJob(const QString& queueName, int number) const;
+    CPrintJob* FindPrintingJob(const QString& queueName) const;
+    void SetJobState(CPrintJob* job, int state);
+    void RebuildJobList();
+    bool StartQueue(const QString& queueName);
+    // Every job of the queue whose user equals the given one (every job with a null user).
+    bool RemoveUserJobs(const QString& queueName, const QString* user, QString* reply);
+    bool DeleteJob(CPrintQueue* queue, CPrintJob* job, QString* reply);
+    bool RemoveJob(const QString& queueName, int number, QString* reply, bool post);
+    // Completes the request (owner, notify window and message) and hands it to the printer
+    // thread.
+    virtual void SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request);
+    // A status report of the printer thread for the request of one of our jobs.
+    void OnPrinterStatus(PrinterThreadJob& request, int status);
+
+    QString GetControlSpoolPath(const QString& queueName, const QString& name) const;
+    QString GetDataSpoolPath(const QString& queueName, const QString& name) const;
+    // The answer to the LPD queue state commands for the queue.
+    QString FormatQueueState(const QString& queueName, const QString& list, bool longFormat) const;
+    static QString FormatRank(int rank);
+
+    // A log line: time stamp, the connection's socket and peer when there is one, the message.
+    // It goes to the socket trace and to the log file of the day.
+    void Log(CMSocket* connection, const QString& message);
+    void TraceSocket(CSocketTrace::Kind kind, int socket, QByteArrayView bytes);
+    QString GetLogFileName(bool daily);
+    int DeleteOldLogFiles();
+    CSocketTrace& Trace() { return m_trace; }
+
+    // Folders and settings. The data folder: the suite's configured one, else the per-user one
+    // (made when missing; when it cannot be made, a message and the current folder).
+    QString GetDataPath();
+    // The process's current folder (the program's when there is none), ending with '/'.
+    static QString GetCurrentFolder();
+    const QString& DataFolder() const { return m_dataFolder; }
+    void SetDataFolder(const QString& folder);
+    const QString& LogFileName() const { return m_logFileName; }
+    void SetLogFileName(const QString& name) { m_logFileName = name; }
+    int LogRetentionDays() const { return m_logRetentionDays; }
+    void SetLogRetentionDays(int days) { m_logRetentionDays = days; }
+    std::uint32_t Preferences() const { return m_preferences; }
+    void SetPreferences(std::uint32_t preferences) { m_preferences = preferences; }
+    int Port() const { return m_port; }
+
+    // The windows that hear of job changes and print status; 0: none.
+    void SetJobViewWindow(platform::WindowHandle window) { m_jobViewWindow = window; }
+    void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
+    // The printer thread that prints the jobs; its owner stops it before the application and
+    // its queues go. None: requests are built but not printed.
+    void SetPrinterThread(CPrinterThread* thread) { m_printerThread = thread; }
+    // Makes and starts the application's own printer thread (SCS-capable) and prints through it;
+    // the application stops it before its queues go. Its status messages reach the main window,
+    // which passes them to OnPrinterStatus. Null when the thread could not be started.
+    CPrinterThread* StartPrinterThread();
+    CPrinterThread* PrinterThread() const { return m_printerThread; }
+
+    // What the printer look-ups of the platform give; the base has no printers.
+    virtual QString DefaultPrinterName() const { return QString(); }
+    virtual bool IsInstalledPrinter(const QString& name) const
+    {
+        Q_UNUSED(name);
+        return true;
+    }
+
+protected:
+    // The job view refills its list; the main frame shows a status text and rebuilds its queue
+    // menu. Nothing without windows.
+    virtual void RefillJobView() {}
+    virtual void ShowStatusMessage(const QString& text) { Q_UNUSED(text); }
+    virtual void QueueListChanged() {}
+
+private:
+    void PostToJobView(std::uint32_t message, int jobNumber);
+    void TakeOutOfJobList(CPrintJob* job);
+
+    CSocketTrace m_trace;
+    CPrinterThread* m_printerThread = nullptr;
+    std::unique_ptr<CPrinterThread> m_ownPrinterThread;
+    platform::WindowHandle m_jobViewWindow = 0;
+    platform::WindowHandle m_mainWindow = 0;
+    std::map<QString, std::unique_ptr<CPrintQueue>> m_queues;
+    std::vector<CPrintJob*> m_jobList;
+    QString m_dataFolder;
+    QString m_logFileName;
+    QString m_logDate;
+    int m_logRetentionDays = 30;
+    std::uint32_t m_preferences = 0;
+    int m_port = kDefaultPort;
+};

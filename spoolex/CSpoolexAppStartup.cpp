@@ -1,0 +1,75 @@
+// The start and end of the server, its version texts and the log settings of the logging dialog.
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "spoolex/CSpoolexApp.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QSysInfo>
+
+using namespace spoolex_strings;
+
+namespace {
+
+// The release number as the version resources carry it: major.minor and patch in thousandths.
+constexpr double kReleaseNumber = 4.008;
+const char* const kProductName = "Orvane LPD";
+
+} // namespace
+
+QString CSpoolexApp::GetReleaseText()
+{
+    // "4.008" becomes "4.0.8"; "4.018" becomes "4.0.18".
+    QString text = FormatString(u"%.3f", kReleaseNumber);
+    if (text.size() > 3 && text[3] == u'0')
+        text[3] = u'.';
+    else if (text.size() > 3)
+        text.insert(3, u'.');
+    return text;
+}
+
+QString CSpoolexApp::GetVersionText()
+{
+    // The product name is followed by " LPD" once more, as the version line has always read.
+    return FormatString(u"%s release %s (%s %s)", QString::fromLatin1(kProductName) + QStringLiteral(" LPD"),
+                        GetReleaseText(), QString::fromLatin1(__DATE__),
+                        QString::fromLatin1(__TIME__));
+}
+
+void CSpoolexApp::StartServer()
+{
+    LoadSettings();
+    Log(nullptr, FormatString(LoadResourceString(IDS_STARTED), GetVersionText()));
+    Log(nullptr, FormatString(u"System version: %s %s, %s", QSysInfo::kernelType(),
+                              QSysInfo::kernelVersion(), QSysInfo::prettyProductName()));
+    LoadQueues();
+}
+
+void CSpoolexApp::StopServer()
+{
+    Log(nullptr, FormatString(LoadResourceString(IDS_TERMINATED), GetVersionText()));
+    SaveSettings();
+}
+
+CSpoolexApp::LoggingOptions CSpoolexApp::GetLoggingOptions() const
+{
+    LoggingOptions options;
+    options.fileName = LogFileName();
+    options.retentionDays = LogRetentionDays();
+    options.disabled = (Preferences() & kLoggingDisabled) != 0;
+    options.deleteOld = (Preferences() & kDeleteOldLogFiles) != 0;
+    return options;
+}
+
+void CSpoolexApp::SetLoggingOptions(const LoggingOptions& options)
+{
+    SetLogFileName(options.fileName);
+    SetLogRetentionDays(options.retentionDays);
+    std::uint32_t preferences = Preferences() & ~(kLoggingDisabled | kDeleteOldLogFiles);
+    if (options.disabled)
+        preferences |= kLoggingDisabled;
+    if (options.deleteOld)
+        preferences |= kDeleteOldLogFiles;
+    SetPreferences(preferences);
+    SaveSettings();
+}

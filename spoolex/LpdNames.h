@@ -1,0 +1,43 @@
+#pragma once
+// Checks and conversions of the names and numbers that LPD clients send, and of the queue names
+// that users type. A queue or spool name becomes part of a file name in the spool folder, so it
+// must be one plain file name; client text that reaches the log must not be able to start a line
+// of its own.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace lpd {
+
+// Longest command, subcommand or control-file line taken, without its line feed.
+inline constexpr qsizetype kMaxLineLength = 4096;
+
+// One file name: not empty, no '/' or '\\', no "..", no NUL or other control character
+// (C0, DEL, C1, and the Unicode line and paragraph separators).
+bool IsSafeSpoolName(QStringView name);
+
+// A queue name a user may give: a safe spool name that also holds no ':' (the queue list joins
+// names with it) and no white space.
+bool IsValidQueueName(QStringView name);
+
+// The byte count of a receive-file subcommand: decimal digits only, 64-bit, not negative. Nothing
+// for an empty, signed, non-numeric or too large count.
+std::optional<std::int64_t> ParseByteCount(QStringView text);
+
+// The job number that characters 4 to 6 of a spool name carry (a decimal conversion that stops at
+// the first non-digit); 0 when there are none.
+int JobNumberOfName(QStringView name);
+
+// Client text for the log: each of those control characters becomes "\xHH" ("\xHHHH" above
+// 0xFF).
+QString EscapeForLog(QStringView text);
+
+// Wire bytes as text and back (the narrow build's ANSI code page).
+QString FromWire(QByteArrayView bytes);
+QByteArray ToWire(QStringView text);
+
+} // namespace lpd

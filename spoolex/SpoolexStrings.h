@@ -1,0 +1,106 @@
+#pragma once
+// Spoolex's own texts, by number (the common components' texts are in kCommonStrings).
+
+#include "platform/StringTable.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern const platform::StringTableEntry kSpoolexStrings[];
+extern const std::size_t kSpoolexStringCount;
+
+// Installs every text table Spoolex shows from: the common components' and its own.
+void InstallSpoolexStringTables();
+
+// The numbers of the texts the server core writes to its log, shows and answers clients with.
+namespace spoolex_strings {
+inline constexpr std::uint16_t IDS_PRODUCT_NAME = 201;
+inline constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 338;
+inline constexpr std::uint16_t IDS_TRACE_FILE_FILTER = 339;
+inline constexpr std::uint16_t IDS_SELECT_TRACE_FILE = 340;
+inline constexpr std::uint16_t IDS_TRACE_FILE_EXISTS = 341;
+inline constexpr std::uint16_t IDS_TRACE_OPEN_FAILED = 342;
+inline constexpr std::uint16_t IDS_COLUMN_PRINTER = 365;
+inline constexpr std::uint16_t IDS_SOCKET_CREATE_ERROR = 372;
+inline constexpr std::uint16_t IDS_SOCKET_LISTEN_ERROR = 373;
+inline constexpr std::uint16_t IDS_CONFIRM_DELETE_JOBS = 376;
+inline constexpr std::uint16_t IDS_PORT_IN_USE = 377;
+inline constexpr std::uint16_t IDS_NO_LOG_FILE = 378;
+inline constexpr std::uint16_t IDS_QUEUE_NAME_WHITE_SPACE = 379;
+inline constexpr std::uint16_t IDS_QUEUE_EXISTS = 380;
+inline constexpr std::uint16_t IDS_NEW_QUEUE_CAPTION = 381;
+inline constexpr std::uint16_t IDS_NEW_QUEUE_PROMPT = 382;
+inline constexpr std::uint16_t IDS_CONFIRM_DELETE_LOGS = 400;
+inline constexpr std::uint16_t IDS_LOGS_SELECTED = 401;
+inline constexpr std::uint16_t IDS_LOGS_ALL = 402;
+inline constexpr std::uint16_t IDS_INVALID_LOG_LOCATION = 403;
+inline constexpr std::uint16_t IDS_SELECT_PRINTER_FILE = 411;
+inline constexpr std::uint16_t IDS_SELECT_SPOOL_FOLDER = 412;
+inline constexpr std::uint16_t IDS_SAVE_QUEUE_CHANGES = 413;
+inline constexpr std::uint16_t IDS_CONFIRM_DELETE_QUEUE = 414;
+inline constexpr std::uint16_t IDS_QUEUE_SETUP_CAPTION = 415;
+inline constexpr std::uint16_t IDS_ENTER_FILE_NAME = 416;
+inline constexpr std::uint16_t IDS_BAD_INIT_STRING = 417;
+inline constexpr std::uint16_t IDS_BAD_TERM_STRING = 418;
+inline constexpr std::uint16_t IDS_DISK_FILE_CREATE = 420;
+inline constexpr std::uint16_t IDS_DISK_FILE_APPEND = 421;
+inline constexpr std::uint16_t IDS_ABOUT_MENU = 422;
+inline constexpr std::uint16_t IDS_SETUP_MENU = 423;
+inline constexpr std::uint16_t IDS_PRINT_QUEUES_MENU = 424;
+inline constexpr std::uint16_t IDS_QUEUE_NAME_NOT_FILE_NAME = 465;
+inline constexpr std::uint16_t IDS_CREATE_SPOOL_FOLDER_FAILED = 335;
+inline constexpr std::uint16_t IDS_QUEUE_EMPTY = 336;
+inline constexpr std::uint16_t IDS_QUEUE_HEADING = 337;
+inline constexpr std::uint16_t IDS_RANK_ACTIVE = 343;
+inline constexpr std::uint16_t IDS_JOB_LOG = 344;
+inline constexpr std::uint16_t IDS_JOB_FAILED = 345;
+inline constexpr std::uint16_t IDS_FAILED_PARAMETERS = 346;
+inline constexpr std::uint16_t IDS_FAILED_PRINTER = 347;
+inline constexpr std::uint16_t IDS_FAILED_FILE_OPEN = 348;
+inline constexpr std::uint16_t IDS_FAILED_FILE_READ = 349;
+inline constexpr std::uint16_t IDS_FAILED_FILE_WRITE = 350;
+inline constexpr std::uint16_t IDS_FAILED_START_DOC = 351;
+inline constexpr std::uint16_t IDS_FAILED_START_PAGE = 352;
+inline constexpr std::uint16_t IDS_FAILED_END_PAGE = 353;
+inline constexpr std::uint16_t IDS_FAILED_UNKNOWN = 354;
+inline constexpr std::uint16_t IDS_JOB_QUEUED = 355;
+inline constexpr std::uint16_t IDS_JOB_PRINTING = 356;
+inline constexpr std::uint16_t IDS_JOB_PRINTING_PAGE = 357;
+inline constexpr std::uint16_t IDS_JOB_PRINTED = 358;
+inline constexpr std::uint16_t IDS_JOB_HELD = 359;
+inline constexpr std::uint16_t IDS_JOB_DELETED = 360;
+inline constexpr std::uint16_t IDS_JOB_ABORTED = 361;
+inline constexpr std::uint16_t IDS_STARTED = 362;
+inline constexpr std::uint16_t IDS_TERMINATED = 363;
+inline constexpr std::uint16_t IDS_ACCEPTED = 374;
+inline constexpr std::uint16_t IDS_DISCONNECTED = 375;
+inline constexpr std::uint16_t IDS_PRINT_WAITING = 383;
+inline constexpr std::uint16_t IDS_SEND_QUEUE_STATE = 384;
+inline constexpr std::uint16_t IDS_REMOVE_JOBS = 385;
+inline constexpr std::uint16_t IDS_RECEIVE_JOB = 386;
+inline constexpr std::uint16_t IDS_RECEIVE_CONTROL = 387;
+inline constexpr std::uint16_t IDS_RECEIVE_DATA = 388;
+inline constexpr std::uint16_t IDS_ABORT_JOB = 389;
+inline constexpr std::uint16_t IDS_QUEUE_REJECTED = 390;
+inline constexpr std::uint16_t IDS_USING_DEFAULT_QUEUE = 391;
+inline constexpr std::uint16_t IDS_FILE_EXISTS = 392;
+inline constexpr std::uint16_t IDS_FILE_OPEN_FAILED = 393;
+inline constexpr std::uint16_t IDS_FILE_WRITE_FAILED = 394;
+inline constexpr std::uint16_t IDS_JOB_NOT_FOUND = 395;
+inline constexpr std::uint16_t IDS_JOB_DENIED = 396;
+inline constexpr std::uint16_t IDS_USER_DENIED = 397;
+inline constexpr std::uint16_t IDS_INVALID_COMMAND = 398;
+inline constexpr std::uint16_t IDS_FILE_DELETE_FAILED = 399;
+inline constexpr std::uint16_t IDS_STATE_READY = 404;
+inline constexpr std::uint16_t IDS_STATE_PAUSED = 405;
+inline constexpr std::uint16_t IDS_STATE_PRINTING = 406;
+inline constexpr std::uint16_t IDS_STATE_HELD = 407;
+inline constexpr std::uint16_t IDS_STATE_UNKNOWN = 408;
+inline constexpr std::uint16_t IDS_DEQUEUED = 409;
+inline constexpr std::uint16_t IDS_FOLDER_BUSY = 410;
+inline constexpr std::uint16_t IDS_BAD_CONTROL_FILE = 464;
+inline constexpr std::uint16_t IDS_BAD_QUEUE_NAME = 460;
+inline constexpr std::uint16_t IDS_BAD_SPOOL_NAME = 461;
+inline constexpr std::uint16_t IDS_BAD_BYTE_COUNT = 462;
+inline constexpr std::uint16_t IDS_LINE_TOO_LONG = 463;
+} // namespace spoolex_strings

@@ -1,0 +1,25 @@
+// Spoolex's program entry: the application object starts the server and its main window; the
+// message loop runs until the main window has closed (in tray mode only its menu's Exit closes
+// it).
+#include "spoolex/SpoolexStrings.h"
+#include "spoolex/ui/CSpoolexDesktopApp.h"
+#include "spoolex/ui/CSpoolexMainFrame.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The settings live under the maker's and the suite's names.
+    QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationName(QStringLiteral("Termora"));
+    // Dialogs shown while the window is hidden in the tray must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallSpoolexStringTables();
+
+    CSpoolexDesktopApp spoolex;
+    if (!spoolex.InitInstance())
+        return 1;
+    spoolex.MainFrame()->onClosed = [] { QApplication::quit(); };
+    return app.exec();
+}

@@ -1,0 +1,245 @@
+// The application core: the queue list, job states driven by the printer thread's reports, the
+// listing's ranks and the log file.
+#include "common/ErrorText.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "spoolex/CPrintJob.h"
+#include "spoolex/tests/SpoolTestBed.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SpoolexAppTest : public ::testing::Test
+{
+protected:
+    CPrintJob* addJob(CPrintQueue* queue, int number, const QByteArray& user = "bob")
+    {
+        const QString digits = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+        SpoolTestBed::spool(queue, QStringLiteral("cfA") + digits + QStringLiteral("h"),
+                            "P" + user + "\nldfA" + digits.toLatin1() + "h\n",
+                            {{QStringLiteral("dfA") + digits + QStringLiteral("h"), "x"}});
+        return bed.app->AddJob(queue->GetName(), QStringLiteral("cfA") + digits + QStringLiteral("h"),
+                               true);
+    }
+
+    SpoolTestBed bed;
+};
+
+TEST_F(SpoolexAppTest, OrdinalSuffixes)
+{
+    const std::pair<int, const char*> cases[] = {
+        {1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"}, {11, "11th"}, {12, "12th"},
+        {13, "13th"}, {21, "21st"}, {22, "22nd"}, {101, "101st"}, {111, "111th"}, {112, "112th"},
+    };
+    for (const auto& [rank, text] : cases)
+        EXPECT_EQ(CSpoolexApp::FormatRank(rank), QString::fromLatin1(text));
+}
+
+TEST_F(SpoolexAppTest, PrintedJobIsHeldOrDeleted)
+{
+    CPrintQueue* holding = bed.queue(QStringLiteral("hold"),
+                                     CPrintQueue::kDefaultOptions | CPrintQueue::HoldAfterPrinting);
+    CPrintQueue* plain = bed.queue(QStringLiteral("plain"));
+    CPrintJob* held = addJob(holding, 1);
+    CPrintJob* gone = addJob(plain, 2);
+    ASSERT_TRUE(held && gone);
+    ASSERT_EQ(bed.app->submitted.size(), 2u);
+
+    for (CPrintJob* job : {held, gone}) {
+        bed.app->OnPrinterStatus(job->Request(), PrinterJobStatus::Printing);
+        EXPECT_EQ(job->JobState(), CPrintJob::Printing);
+    }
+    bed.app->OnPrinterStatus(held->Request(), PrinterJobStatus::Printed);
+    EXPECT_EQ(held->JobState(), CPrintJob::Held);
+    EXPECT_EQ(holding->FindJob(1), held);
+
+    const QString dataPath = plain->GetDataSpoolPath(QStringLiteral("dfA002h"));
+    bed.app->OnPrinterStatus(gone->Request(), PrinterJobStatus::Printed);
+    EXPECT_EQ(plain->FindJob(2), nullptr);
+    EXPECT_FALSE(SpoolTestBed::exists(dataPath));
+    EXPECT_EQ(bed.app->JobList().size(), 1u);
+    EXPECT_TRUE(bed.logText().contains(QStringLiteral("Queue plain job number 2 printed to")));
+}
+
+TEST_F(SpoolexAppTest, FailedJobWaitsPausedAndPrintsAgainWhenItsQueueIsReleased)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("lp"));
+    CPrintJob* job = addJob(queue, 3);
+    ASSERT_TRUE(job);
+    bed.app->OnPrinterStatus(job->Request(), PrinterJobStatus::Printing);
+    job->Request().error = 0;
+    bed.app->OnPrinterStatus(job->Request(), PrinterJobStatus::PrinterNotAvailable);
+    EXPECT_EQ(job->JobState(), CPrintJob::Paused);
+    EXPECT_FALSE(job->IsRequestPending());
+    EXPECT_TRUE(bed.logText().contains(
+        QStringLiteral("Queue lp job number 3 failed: printer not available")));
+
+    // Releasing a queue that is not paused changes nothing.
+    bed.app->submitted.clear();
+    EXPECT_FALSE(bed.app->StartQueue(QStringLiteral("lp")));
+    EXPECT_TRUE(bed.app->submitted.empty());
+    queue->SetOptions(queue->Options() | CPrintQueue::PausePrinting);
+    EXPECT_TRUE(bed.app->StartQueue(QStringLiteral("lp")));
+    EXPECT_EQ(bed.app->submitted.size(), 1u);
+    EXPECT_EQ(job->JobState(), CPrintJob::Ready);
+}
+
+// A job whose request waits in the printer thread is not freed under it: removing it marks the
+// request aborted, and the job goes with the thread's final report.
+TEST_F(SpoolexAppTest, RemovingAQueuedJobWaitsForItsFinalStatus)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("lp"));
+    CPrintJob* job = addJob(queue, 4);
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->IsRequestPending());
+    QString reply;
+    EXPECT_FALSE(bed.app->RemoveJob(QStringLiteral("lp"), 4, &reply, true));
+    EXPECT_EQ(reply, QStringLiteral("dfA004h dequeued\ncfA004h dequeued\n"));
+    EXPECT_EQ(queue->FindJob(4), job);
+    EXPECT_EQ(job->Request().status.load(), PrinterJobStatus::Aborted);
+    EXPECT_TRUE(SpoolTestBed::exists(queue->GetDataSpoolPath(QStringLiteral("dfA004h"))));
+
+    bed.app->OnPrinterStatus(job->Request(), PrinterJobStatus::Aborted);
+    EXPECT_EQ(queue->FindJob(4), nullptr);
+    EXPECT_FALSE(SpoolTestBed::exists(queue->GetDataSpoolPath(QStringLiteral("dfA004h"))));
+    EXPECT_TRUE(bed.app->JobList().empty());
+}
+
+TEST_F(SpoolexAppTest, HandedOverJobNeedsAnExistingQueue)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("lp"));
+    SpoolTestBed::spool(queue, QStringLiteral("cfA009h"), "ldfA009h\n", {{"dfA009h", "x"}});
+    EXPECT_EQ(bed.app->AddJob(QStringLiteral("other"), QStringLiteral("cfA009h"), true), nullptr);
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("other")), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(bed.dataFolder() + QStringLiteral("other")));
+}
+
+TEST_F(SpoolexAppTest, QueueListFromTheSettings)
+{
+    bed.app->WriteProfileStringEx(CSpoolexApp::Section(QStringLiteral("Queues")),
+                                  QStringLiteral("Names"), QStringLiteral("alpha:beta"));
+    bed.app->LoadQueues();
+    EXPECT_NE(bed.app->FindQueue(QStringLiteral("alpha")), nullptr);
+    EXPECT_NE(bed.app->FindQueue(QStringLiteral("beta")), nullptr);
+    EXPECT_EQ(bed.app->Queues().size(), 2u);
+}
+
+TEST_F(SpoolexAppTest, EmptyQueueListMakesADefaultQueue)
+{
+    bed.app->defaultPrinter = QStringLiteral("\\\\srv\\HP LaserJet 4");
+    bed.app->LoadQueues();
+    ASSERT_EQ(bed.app->Queues().size(), 1u);
+    EXPECT_NE(bed.app->FindQueue(QStringLiteral("HP")), nullptr);
+    EXPECT_EQ(bed.app->GetProfileStringEx(CSpoolexApp::Section(QStringLiteral("Queues")),
+                                          QStringLiteral("Names")),
+              QStringLiteral("HP"));
+}
+
+TEST_F(SpoolexAppTest, EmptyQueueListWithoutAPrinterMakesNoQueue)
+{
+    // A nameless queue would spool into the data folder itself.
+    bed.app->defaultPrinter.clear();
+    bed.app->LoadQueues();
+    EXPECT_TRUE(bed.app->Queues().empty());
+    EXPECT_TRUE(bed.app->GetProfileStringEx(CSpoolexApp::Section(QStringLiteral("Queues")),
+                                            QStringLiteral("Names"))
+                    .isEmpty());
+}
+
+TEST_F(SpoolexAppTest, ListeningPortIsASetting)
+{
+    const std::pair<int, int> cases[] = {{1515, 1515}, {0, 515}, {70000, 515}, {-1, 515}};
+    for (const auto& [stored, used] : cases) {
+        bed.app->WriteProfileIntEx(CSpoolexApp::Section(QStringLiteral("Settings")),
+                                   QStringLiteral("Port"), stored);
+        bed.app->LoadSettings();
+        EXPECT_EQ(bed.app->Port(), used) << stored;
+    }
+    bed.app->WriteProfileStringEx(CSpoolexApp::Section(QStringLiteral("Settings")),
+                                  QStringLiteral("Port"), QString());
+    bed.app->LoadSettings();
+    EXPECT_EQ(bed.app->Port(), 515);
+}
+
+TEST(SpoolexDataFolderTest, MadeBelowTheUserDataFolderElseTheCurrentFolder)
+{
+    InstallSpoolexStringTables();
+    ConfigSandbox sandbox;
+    QTemporaryDir folder;
+    {
+        // A data home that does not exist yet is made, with the folders below it.
+        const QString home = folder.filePath(QStringLiteral("share"));
+        EnvironmentGuard dataHome("XDG_DATA_HOME", home);
+        testsupport::ScriptedMessageBoxes boxes;
+        LpdTestApp app;
+        EXPECT_EQ(app.GetDataPath(), home + QStringLiteral("/Orvane/Termora/"));
+        EXPECT_TRUE(QFileInfo(app.DataFolder()).isDir());
+        EXPECT_TRUE(boxes.requests().empty());
+    }
+    {
+        // A file where the maker's folder should be.
+        const QString home = folder.filePath(QStringLiteral("blocked"));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(SpoolTestBed::write(home + QStringLiteral("/Orvane"), "a file"));
+        EnvironmentGuard dataHome("XDG_DATA_HOME", home);
+        testsupport::ScriptedMessageBoxes boxes;
+        LpdTestApp app;
+        EXPECT_EQ(app.GetDataPath(), QDir::currentPath() + u'/');
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text,
+                  QStringLiteral("Unable to create spool folder '%1/Orvane/Termora/': %2")
+                      .arg(home, GetSystemErrorText(ENOTDIR)))
+            << boxes.requests()[0].text.toStdString();
+    }
+}
+
+TEST_F(SpoolexAppTest, LogLineEndsOnce)
+{
+    bed.app->Log(nullptr, QStringLiteral("message\r\n"));
+    const QByteArray log = SpoolTestBed::read(bed.app->GetLogFileName(true));
+    EXPECT_TRUE(log.endsWith(": message\r\n")) << log.toStdString();
+    EXPECT_EQ(log.count('\n'), 1);
+    // The daily name: the date before the extension, in the data folder.
+    EXPECT_EQ(bed.app->GetLogFileName(true),
+              bed.dataFolder() + QStringLiteral("Spoolex ")
+                  + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+                  + QStringLiteral(".log"));
+}
+
+TEST_F(SpoolexAppTest, DisabledLoggingStillReachesTheTrace)
+{
+    QTemporaryDir folder;
+    const QString tracePath = folder.path() + QStringLiteral("/trace.txt");
+    ASSERT_EQ(bed.app->Trace().Open(tracePath, QString(), false, false), 0);
+    bed.app->SetPreferences(CSpoolexApp::kLoggingDisabled);
+    bed.app->Log(nullptr, QStringLiteral("only in the trace"));
+    EXPECT_TRUE(bed.app->GetLogFileName(true).isEmpty());
+    EXPECT_FALSE(QDir(bed.dataFolder()).entryList({QStringLiteral("*.log")}).size() > 0);
+    bed.app->Trace().Stop();
+    EXPECT_TRUE(SpoolTestBed::read(tracePath).contains("only in the trace"));
+}
+
+TEST_F(SpoolexAppTest, OldDailyLogsArePruned)
+{
+    bed.app->SetPreferences(CSpoolexApp::kDeleteOldLogFiles);
+    bed.app->SetLogRetentionDays(30);
+    const QDate today = QDate::currentDate();
+    const auto dailyName = [&](int daysAgo) {
+        return bed.dataFolder() + QStringLiteral("Spoolex ")
+               + today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"))
+               + QStringLiteral(".log");
+    };
+    SpoolTestBed::write(dailyName(31), "old");
+    SpoolTestBed::write(dailyName(30), "kept");
+    SpoolTestBed::write(bed.dataFolder() + QStringLiteral("Spoolex 2019-02-30.log"), "no date");
+    bed.app->Log(nullptr, QStringLiteral("first line of the day"));
+    EXPECT_FALSE(SpoolTestBed::exists(dailyName(31)));
+    EXPECT_TRUE(SpoolTestBed::exists(dailyName(30)));
+    EXPECT_TRUE(SpoolTestBed::exists(bed.dataFolder() + QStringLiteral("Spoolex 2019-02-30.log")));
+}
+
+} // namespace

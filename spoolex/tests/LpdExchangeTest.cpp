@@ -1,0 +1,474 @@
+// RFC 1179 exchanges with the server over loopback: the client's bytes in the pieces the server
+// receives them in, the server's answers byte for byte, and the spool files and jobs that result.
+#include "spoolex/CPrintJob.h"
+#include "spoolex/LpdNames.h"
+#include "spoolex/tests/LpdTestClient.h"
+#include "spoolex/tests/SpoolTestBed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kAck(1, '\0');
+const QByteArray kNak(1, '\n');
+
+QByteArray acks(int count)
+{
+    return kAck.repeated(count);
+}
+
+// A control file that prints one data file.
+QByteArray controlFor(const QByteArray& dataName, const QByteArray& user = "bob",
+                      const QByteArray& source = "report.txt")
+{
+    return "Hclient\nP" + user + "\nJjob\nl" + dataName + "\nN" + source + "\n";
+}
+
+// A receive-file subcommand with the file, its count and its terminating byte.
+QByteArray fileSubcommand(char subcommand, const QByteArray& name, const QByteArray& content)
+{
+    return QByteArray(1, subcommand) + QByteArray::number(content.size()) + ' ' + name + '\n'
+           + content + '\0';
+}
+
+QByteArray wholeJob(const QByteArray& number, const QByteArray& data = "hello\n")
+{
+    const QByteArray dataName = "dfA" + number + "client";
+    return "\x02lp\n" + fileSubcommand('\x02', "cfA" + number + "client", controlFor(dataName))
+           + fileSubcommand('\x03', dataName, data);
+}
+
+// Cuts the bytes at the given offsets.
+QList<QByteArray> cut(const QByteArray& bytes, std::initializer_list<qsizetype> offsets)
+{
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    for (const qsizetype offset : offsets) {
+        pieces.append(bytes.mid(start, offset - start));
+        start = offset;
+    }
+    pieces.append(bytes.mid(start));
+    return pieces;
+}
+
+QList<QByteArray> everyByte(const QByteArray& bytes)
+{
+    QList<QByteArray> pieces;
+    for (const char c : bytes)
+        pieces.append(QByteArray(1, c));
+    return pieces;
+}
+
+QString hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' '));
+}
+
+class LpdExchangeTest : public ::testing::Test
+{
+protected:
+    LpdExchangeTest()
+    {
+        lp = bed.queue(QStringLiteral("lp"));
+        server.start();
+    }
+
+    QString spool(const QString& name) const { return lp->SpoolFolder() + name; }
+    QStringList spoolFiles() const
+    {
+        return QDir(lp->SpoolFolder()).entryList(QDir::Files, QDir::Name);
+    }
+
+    // Sends the pieces on one connection, closes it, and returns what the server answered.
+    QByteArray exchange(const QList<QByteArray>& pieces)
+    {
+        LpdTestClient client(server);
+        EXPECT_TRUE(client.connected());
+        EXPECT_TRUE(client.sendPieces(pieces));
+        client.readAvailable();
+        client.close();
+        return client.received();
+    }
+
+    SpoolTestBed bed;
+    CPrintQueue* lp = nullptr;
+    LpdTestServer server{*bed.app};
+};
+
+TEST_F(LpdExchangeTest, ListensOnEveryInterface)
+{
+    QString address;
+    unsigned port = 0;
+    ASSERT_TRUE(server.listener.sockName(address, port));
+    EXPECT_EQ(address, QStringLiteral("0.0.0.0"));
+    EXPECT_NE(port, 0u);
+}
+
+struct JobCase
+{
+    const char* name;
+    QList<QByteArray> pieces;
+    QByteArray answer;
+    QStringList files; // left in the spool folder
+    int jobs;
+};
+
+TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
+{
+    const QByteArray job = wholeJob("001");
+    const qsizetype dataEnd = job.lastIndexOf("hello\n") + 6;
+    const QByteArray control = controlFor("dfA002client");
+    const QList<JobCase> cases = {
+        {"one receive", {job}, acks(5), {"cfA001client.cfa", "dfA001client.dfa"}, 1},
+        {"every byte its own receive", everyByte(job), acks(5),
+         {"cfA001client.cfa", "dfA001client.dfa"}, 1},
+        // The end of the control file, its terminating byte and the data subcommand together.
+        {"file end and next subcommand in one receive",
+         cut(job, {job.indexOf("Nreport"), job.indexOf("hello")}), acks(5),
+         {"cfA001client.cfa", "dfA001client.dfa"}, 1},
+        // The file's bytes without the terminating byte, which comes alone.
+        {"terminating byte in the next receive", cut(job, {dataEnd}), acks(5),
+         {"cfA001client.cfa", "dfA001client.dfa"}, 1},
+        {"data file of count 0 ends with the connection",
+         {"\x02lp\n" + fileSubcommand('\x02', "cfA002client", control)
+          + "\x03" "0 dfA002client\nfirst part ",
+          "second part"},
+         acks(4), {"cfA002client.cfa", "dfA002client.dfa"}, 1},
+        {"control file of count 0 is dropped at close",
+         {"\x02lp\n\x02" "0 cfA003client\n" + controlFor("dfA003client")}, acks(2), {}, 0},
+        {"connection lost inside a data file",
+         {job.left(job.size() - 3)}, acks(4), {}, 0},
+        {"abort drops the job received so far",
+         {job + "\x01\n"}, acks(6), {}, 0},
+    };
+    for (const JobCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolTestBed::write(spool(QStringLiteral("marker")), "x");
+        const QByteArray answer = exchange(c.pieces);
+        EXPECT_EQ(hex(answer), hex(c.answer));
+        QStringList expected = c.files;
+        expected.append(QStringLiteral("marker"));
+        expected.sort();
+        EXPECT_EQ(spoolFiles(), expected);
+        EXPECT_EQ(int(lp->Jobs().size()), c.jobs);
+        if (c.jobs == 1 && c.files.size() == 2) {
+            const CPrintJob* received = lp->Jobs().begin()->second.get();
+            EXPECT_EQ(received->User(), QStringLiteral("bob"));
+            const QString dataPath = spool(c.files[1]);
+            EXPECT_TRUE(SpoolTestBed::read(dataPath).startsWith("hello")
+                        || SpoolTestBed::read(dataPath) == "first part second part");
+        }
+        // A fresh queue for the next case; no request is with a printer thread here.
+        for (const auto& [number, received] : lp->Jobs())
+            received->SetRequestPending(false);
+        bed.app->submitted.clear();
+        while (!lp->Jobs().empty())
+            bed.app->RemoveJob(QStringLiteral("lp"), lp->Jobs().begin()->second->JobNumber(),
+                               nullptr, false);
+        for (const QString& name : spoolFiles())
+            QFile::remove(spool(name));
+    }
+}
+
+TEST_F(LpdExchangeTest, SecondJobHandsOverTheFirstAndAbortTakesOnlyItsOwnFiles)
+{
+    const QByteArray second = wholeJob("002").mid(4); // without the daemon command
+    const QByteArray answer = exchange({wholeJob("001") + second + "\x01\n"});
+    EXPECT_EQ(hex(answer), hex(acks(5 + 4 + 1)));
+    EXPECT_EQ(spoolFiles(), (QStringList{"cfA001client.cfa", "dfA001client.dfa"}));
+    ASSERT_EQ(lp->Jobs().size(), 1u);
+    EXPECT_EQ(lp->Jobs().begin()->second->JobNumber(), 1);
+}
+
+// A spool file that cannot be deleted while a job is dropped is a line in the log; no one is
+// there to answer a message box.
+TEST_F(LpdExchangeTest, FailedDeleteDuringAbortIsLogged)
+{
+    LpdTestClient client(server);
+    const QByteArray job = wholeJob("001");
+    ASSERT_TRUE(client.send(job));
+    // The received data file's name is taken by something that cannot be unlinked.
+    const QString dataPath = spool(QStringLiteral("dfA001client.dfa"));
+    ASSERT_TRUE(QFile::remove(dataPath));
+    ASSERT_TRUE(QDir().mkdir(dataPath));
+    ASSERT_TRUE(client.send("\x01\n"));
+    client.close();
+    EXPECT_EQ(hex(client.received()), hex(acks(6)));
+    EXPECT_TRUE(bed.logText().contains(
+        QStringLiteral("Queue lp: %1 file delete failure: ").arg(dataPath)))
+        << bed.logText().toStdString();
+    EXPECT_FALSE(SpoolTestBed::exists(spool(QStringLiteral("cfA001client.cfa"))));
+    EXPECT_TRUE(lp->Jobs().empty());
+}
+
+// An answer larger than the connection takes at once goes out whole before the server closes.
+TEST_F(LpdExchangeTest, LongListingIsSentWholeBeforeTheClose)
+{
+    lp->SetOptions(CPrintQueue::HoldWithoutPrinting);
+    for (int number = 1; number <= 400; ++number) {
+        const QString digits = QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+        const QString data = QStringLiteral("dfA") + digits + QStringLiteral("client");
+        SpoolTestBed::spool(lp, QStringLiteral("cfA") + digits + QStringLiteral("client"),
+                            controlFor(data.toLatin1()), {{data, "x"}});
+        ASSERT_TRUE(bed.app->AddJob(QStringLiteral("lp"),
+                                    QStringLiteral("cfA") + digits + QStringLiteral("client"),
+                                    false));
+    }
+    const QByteArray expected = bed.app->FormatQueueState(QStringLiteral("lp"), QString(), false)
+                                    .toLatin1();
+    ASSERT_GT(expected.size(), 20000);
+
+    LpdTestClient client(server, 2048);
+    ASSERT_FALSE(server.connections.empty());
+    // Small buffers on the server's side, so that the answer has to wait in its queue.
+    const int small = 2048;
+    ::setsockopt(server.connections.front()->handle(), SOL_SOCKET, SO_SNDBUF, &small,
+                 sizeof small);
+    ASSERT_TRUE(client.send("\x04lp\n"));
+    ASSERT_TRUE(client.waitForServerClose());
+    EXPECT_EQ(client.received().size(), expected.size());
+    EXPECT_TRUE(client.received() == expected);
+}
+
+TEST_F(LpdExchangeTest, TakenJobNumberGetsACollisionPrefix)
+{
+    SpoolTestBed::spool(lp, QStringLiteral("cfA123other"), controlFor("dfA123other"),
+                        {{QStringLiteral("dfA123other"), "old"}});
+    ASSERT_TRUE(bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA123other"), false));
+
+    EXPECT_EQ(hex(exchange({wholeJob("123")})), hex(acks(5)));
+    EXPECT_TRUE(SpoolTestBed::exists(spool(QStringLiteral("1.cfA123client.cfa"))));
+    EXPECT_TRUE(SpoolTestBed::exists(spool(QStringLiteral("1.dfA123client.dfa"))));
+    const CPrintJob* job = lp->FindJob(1123);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->DataFiles().at(0).spoolName, QStringLiteral("1.dfA123client"));
+}
+
+TEST_F(LpdExchangeTest, ExistingSpoolFileIsNeverOverwritten)
+{
+    SpoolTestBed::write(spool(QStringLiteral("dfA001client.dfa")), "keep");
+    const QByteArray answer = exchange({"\x02lp\n\x03" "5 dfA001client\n"});
+    EXPECT_EQ(hex(answer), hex(kAck + kNak));
+    EXPECT_EQ(SpoolTestBed::read(spool(QStringLiteral("dfA001client.dfa"))), "keep");
+}
+
+TEST_F(LpdExchangeTest, UnknownQueueGoesToTheDefaultQueueOrIsRefused)
+{
+    EXPECT_EQ(hex(exchange({"\x02nosuch\n"})), hex(kNak));
+    EXPECT_TRUE(bed.logText().contains(QStringLiteral("Queue nosuch: Rejected - queue not defined")));
+
+    CPrintQueue* fallback =
+        bed.queue(QStringLiteral("fallback"), CPrintQueue::kDefaultOptions | CPrintQueue::DefaultQueue);
+    QByteArray job = wholeJob("004");
+    job.replace("\x02lp\n", "\x02nosuch\n");
+    EXPECT_EQ(hex(exchange({job})), hex(acks(5)));
+    EXPECT_EQ(fallback->Jobs().size(), 1u);
+    EXPECT_TRUE(lp->Jobs().empty());
+    // A name from a client creates neither a queue nor a folder.
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("nosuch")), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(bed.dataFolder() + QStringLiteral("nosuch")));
+}
+
+// Hostile and malformed input: refused with NAK, nothing written anywhere but the spool folder.
+TEST_F(LpdExchangeTest, HostileCommandsAreRefused)
+{
+    bed.queue(QStringLiteral("fallback"), CPrintQueue::kDefaultOptions | CPrintQueue::DefaultQueue);
+    const QByteArray longLine(lpd::kMaxLineLength + 10, 'q');
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QByteArray answer;
+    } cases[] = {
+        {"spool name climbing out", "\x02lp\n\x02" "10 ../../cfA001evil\n", kAck + kNak},
+        {"absolute spool name", "\x02lp\n\x03" "10 /tmp/dfA001evil\n", kAck + kNak},
+        {"spool name with a backslash", "\x02lp\n\x03" "10 ..\\dfA001evil\n", kAck + kNak},
+        {"spool name with a control character", "\x02lp\n\x03" "3 dfA001\x01x\n", kAck + kNak},
+        {"empty spool name", "\x02lp\n\x03" "3 \n", kAck + kNak},
+        {"negative count", "\x02lp\n\x03-5 dfA001client\n", kAck + kNak},
+        {"count that is no number", "\x02lp\n\x03" "abc dfA001client\n", kAck + kNak},
+        {"missing count", "\x02lp\n\x03 dfA001client\n", kAck + kNak},
+        {"count beyond 64 bits", "\x02lp\n\x03" "99999999999999999999999 dfA001client\n",
+         kAck + kNak},
+        {"queue name climbing out", "\x02../lp\n", kNak},
+        {"queue name with a separator", "\x02lp/x\n", kNak},
+        {"queue name with a control character", "\x02lp\r\n", kNak},
+        {"unknown daemon command", "\x07lp\n", kNak},
+        {"unknown subcommand", "\x02lp\n\x09whatever\n", kAck + kNak},
+        {"command line over the limit", "\x02" + longLine + "\n", kNak},
+        {"subcommand line over the limit", "\x02lp\n\x03" + longLine, kAck + kNak},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = bed.allFiles();
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(c.bytes));
+        client.readAvailable();
+        client.close();
+        EXPECT_EQ(hex(client.received()), hex(c.answer));
+        QStringList created = bed.allFiles();
+        for (const QString& file : before)
+            created.removeOne(file);
+        for (const QString& file : created)
+            EXPECT_TRUE(file.endsWith(QStringLiteral(".log"))) << file.toStdString();
+        EXPECT_TRUE(lp->Jobs().empty());
+    }
+}
+
+TEST_F(LpdExchangeTest, ServerClosesAfterARefusedOrEndingCommand)
+{
+    const QByteArray commands[] = {"\x07lp\n", "\x02nosuch/\n", "\x01lp\n", "\x03lp\n"};
+    for (const QByteArray& command : commands) {
+        SCOPED_TRACE(hex(command).toStdString());
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(command));
+        EXPECT_TRUE(client.waitForServerClose());
+    }
+}
+
+TEST_F(LpdExchangeTest, ClientTextCannotForgeLogLines)
+{
+    exchange({"\x01lp\r\x1b" "FORGED\n"});
+    const QString log = bed.logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Queue lp\\x0d\\x1bFORGED: Print any waiting jobs")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("\rFORGED")));
+    // Each line names the client's socket and address.
+    EXPECT_TRUE(log.contains(QStringLiteral("(127.0.0.1:")));
+}
+
+TEST_F(LpdExchangeTest, PrintWaitingJobsAnswersOkAndReleasesAPausedQueue)
+{
+    lp->SetOptions(lp->Options() | CPrintQueue::PausePrinting);
+    SpoolTestBed::spool(lp, QStringLiteral("cfA005client"), controlFor("dfA005client"),
+                        {{QStringLiteral("dfA005client"), "text"}});
+    CPrintJob* job = bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA005client"), true);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->JobState(), CPrintJob::Paused);
+    EXPECT_TRUE(bed.app->submitted.empty());
+
+    EXPECT_EQ(exchange({"\x01lp\n"}), QByteArray("Ok"));
+    EXPECT_FALSE(lp->Options() & CPrintQueue::PausePrinting);
+    EXPECT_EQ(job->JobState(), CPrintJob::Ready);
+    EXPECT_EQ(bed.app->submitted.size(), 1u);
+    // An unknown queue gets the same answer.
+    EXPECT_EQ(exchange({"\x01nosuch\n"}), QByteArray("Ok"));
+}
+
+TEST_F(LpdExchangeTest, QueueListingText)
+{
+    // The application's list runs in creation order over every queue: the first job belongs to
+    // another queue, so the job of lp is ranked 2nd.
+    CPrintQueue* other = bed.queue(QStringLiteral("other"));
+    SpoolTestBed::spool(other, QStringLiteral("cfA010client"), controlFor("dfA010client"),
+                        {{QStringLiteral("dfA010client"), "abc"}});
+    ASSERT_TRUE(bed.app->AddJob(QStringLiteral("other"), QStringLiteral("cfA010client"), false));
+    const QByteArray source40 = "a-source-file-name-of-forty-chars.txt!!!";
+    ASSERT_EQ(source40.size(), 40);
+    SpoolTestBed::spool(lp, QStringLiteral("cfA011client"),
+                        controlFor("dfA011client", "alice", source40) + "ldfA011client\n",
+                        {{QStringLiteral("dfA011client"), "12345"}});
+    ASSERT_TRUE(bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA011client"), false));
+
+    const QByteArray expected =
+        "Rank   Owner      Job  Files                                 Total Size\n"
+        "2nd    alice      11   a-source-file-name-of-forty-chars ... 10 bytes\n";
+    EXPECT_EQ(exchange({"\x03lp\n"}), expected);
+    EXPECT_EQ(exchange({"\x04lp alice 11\n"}), expected);
+    EXPECT_EQ(exchange({"\x03nosuch\n"}), QByteArray("Queue is empty.\n"));
+}
+
+class LpdRemovalTest : public LpdExchangeTest
+{
+protected:
+    LpdRemovalTest()
+    {
+        add("001", "bob");
+        add("002", "alice");
+        add("003", "bob");
+    }
+    void add(const QByteArray& number, const QByteArray& user)
+    {
+        const QString control = QStringLiteral("cfA%1client").arg(QString::fromLatin1(number));
+        const QString data = QStringLiteral("dfA%1client").arg(QString::fromLatin1(number));
+        SpoolTestBed::spool(lp, control, controlFor(data.toLatin1(), user), {{data, "x"}});
+        // Printed and kept: no request is with the printer thread.
+        if (CPrintJob* job = bed.app->AddJob(QStringLiteral("lp"), control, false))
+            job->SetRequestPending(false);
+        bed.app->submitted.clear();
+    }
+    QList<int> remaining() const
+    {
+        QList<int> numbers;
+        for (const auto& [number, job] : lp->Jobs())
+            numbers.append(job->JobNumber());
+        return numbers;
+    }
+};
+
+TEST_F(LpdRemovalTest, FollowsTheRulesOfRfc1179)
+{
+    const QByteArray dequeued1 = "dfA001client dequeued\ncfA001client dequeued\n";
+    const QByteArray dequeued3 = "dfA003client dequeued\ncfA003client dequeued\n";
+    const struct
+    {
+        const char* name;
+        QByteArray command;
+        QByteArray answer;
+        QList<int> left;
+    } cases[] = {
+        {"superuser in capitals removes every job", "\x05lp ROOT -\n",
+         dequeued1 + "dfA002client dequeued\ncfA002client dequeued\n" + dequeued3, {}},
+        {"a user's '-' removes only that user's jobs", "\x05lp bob -\n", dequeued1 + dequeued3,
+         {2}},
+        {"a user naming another user", "\x05lp bob alice\n", "User alice permission denied\n",
+         {1, 2, 3}},
+        {"a user naming their own name", "\x05lp bob bob\n", dequeued1 + dequeued3, {2}},
+        {"user names compare with case", "\x05lp Bob -\n", "", {1, 2, 3}},
+        {"another user's job number", "\x05lp bob 2\n", "Job number 2 permission denied\n",
+         {1, 2, 3}},
+        {"own job number", "\x05lp bob 1\n", dequeued1, {2, 3}},
+        {"unknown job number", "\x05lp bob 9\n", "Job number 9 not found\n", {1, 2, 3}},
+        {"several items", "\x05lp bob 1 2 9\n",
+         dequeued1 + "Job number 2 permission denied\nJob number 9 not found\n", {2, 3}},
+        {"superuser removes another user's job", "\x05lp root 2\n",
+         "dfA002client dequeued\ncfA002client dequeued\n", {1, 3}},
+        {"a number starting with 0 is a user name", "\x05lp root 02\n", "", {1, 2, 3}},
+        {"empty list and no job printing", "\x05lp bob\n", "", {1, 2, 3}},
+        {"no agent", "\x05lp\n", "", {1, 2, 3}},
+        {"unknown queue", "\x05nosuch root -\n", "", {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchange({c.command}), c.answer);
+        EXPECT_EQ(remaining(), c.left);
+        for (const int number : c.left)
+            EXPECT_TRUE(SpoolTestBed::exists(
+                spool(QStringLiteral("dfA%1client.dfa").arg(number, 3, 10, QLatin1Char('0')))));
+        // Back to the three jobs.
+        for (const auto& [number, user] :
+             {std::pair{1, "bob"}, std::pair{2, "alice"}, std::pair{3, "bob"}}) {
+            if (!lp->FindJob(number))
+                add(QByteArray::number(number).rightJustified(3, '0'), user);
+        }
+    }
+    EXPECT_TRUE(bed.logText().contains(QStringLiteral("Queue lp: Remove jobs. Agent=bob, List=1")));
+}
+
+TEST_F(LpdRemovalTest, EmptyListRemovesTheJobNowPrinting)
+{
+    CPrintJob* job = lp->FindJob(2);
+    ASSERT_NE(job, nullptr);
+    bed.app->SetJobState(job, CPrintJob::Printing);
+    job->SetRequestPending(true);
+    job->Request().status = 2;
+    // The job prints: it is only asked to stop, and goes with the printer thread's last report.
+    EXPECT_EQ(exchange({"\x05lp alice\n"}), "dfA002client dequeued\ncfA002client dequeued\n");
+    EXPECT_EQ(job->Request().status.load(), 13);
+    EXPECT_EQ(remaining(), (QList<int>{1, 2, 3}));
+    bed.app->OnPrinterStatus(job->Request(), 13);
+    EXPECT_EQ(remaining(), (QList<int>{1, 3}));
+    EXPECT_FALSE(SpoolTestBed::exists(spool(QStringLiteral("dfA002client.dfa"))));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The checks of names and numbers that clients send and users type.
+#include "spoolex/LpdNames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LpdNames, SpoolNameIsOnePlainFileName)
+{
+    const struct
+    {
+        const char16_t* name;
+        bool safe;
+    } cases[] = {
+        {u"cfA123host", true},
+        {u"dfA001my host.example", true}, // blanks inside stay
+        {u"1.cfA123host", true},
+        {u"", false},
+        {u"..", false},
+        {u"../cfA001x", false},
+        {u"cfA001..x", false},
+        {u"a/b", false},
+        {u"a\\b", false},
+        {u"/etc/passwd", false},
+        {u"cfA\rx", false},
+        {u"cfA\u007fx", false},
+        {u"cfA\u0085x", false},
+        {u"cfA\u2028x", false},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(lpd::IsSafeSpoolName(name), c.safe) << name.toStdString();
+    }
+    EXPECT_FALSE(lpd::IsSafeSpoolName(QStringLiteral("cfA") + QChar(0) + QStringLiteral("x")));
+}
+
+TEST(LpdNames, QueueNameFromTheSetupDialog)
+{
+    EXPECT_TRUE(lpd::IsValidQueueName(u"lp"));
+    EXPECT_TRUE(lpd::IsValidQueueName(u"HP-4_raw.q"));
+    for (const char16_t* bad : {u"", u"a:b", u"a/b", u"a\\b", u"..", u"a b", u"a\tb", u"x..y"})
+        EXPECT_FALSE(lpd::IsValidQueueName(QString::fromUtf16(bad)))
+            << QString::fromUtf16(bad).toStdString();
+}
+
+TEST(LpdNames, ByteCountIsAnUnsigned64BitDecimal)
+{
+    EXPECT_EQ(lpd::ParseByteCount(u"0"), std::optional<std::int64_t>(0));
+    EXPECT_EQ(lpd::ParseByteCount(u"5"), std::optional<std::int64_t>(5));
+    EXPECT_EQ(lpd::ParseByteCount(u"4294967296"), std::optional<std::int64_t>(4294967296LL));
+    EXPECT_EQ(lpd::ParseByteCount(u"999999999999999999"),
+              std::optional<std::int64_t>(999999999999999999LL));
+    for (const char16_t* bad :
+         {u"", u"-1", u"+1", u" 1", u"1x", u"abc", u"0x10", u"9999999999999999999"})
+        EXPECT_FALSE(lpd::ParseByteCount(QString::fromUtf16(bad)).has_value())
+            << QString::fromUtf16(bad).toStdString();
+}
+
+TEST(LpdNames, JobNumberFromCharactersFourToSix)
+{
+    EXPECT_EQ(lpd::JobNumberOfName(u"cfA123host"), 123);
+    EXPECT_EQ(lpd::JobNumberOfName(u"cfA045host"), 45);
+    EXPECT_EQ(lpd::JobNumberOfName(u"cfA4x6host"), 4);
+    EXPECT_EQ(lpd::JobNumberOfName(u"cfAxyz"), 0);
+    EXPECT_EQ(lpd::JobNumberOfName(u"cf"), 0);
+}
+
+TEST(LpdNames, LogTextHasNoLineBreaks)
+{
+    EXPECT_EQ(lpd::EscapeForLog(u"lp\r\n2026-01-01: x"), QStringLiteral("lp\\x0d\\x0a2026-01-01: x"));
+    EXPECT_EQ(lpd::EscapeForLog(u"a\u0085b\u2028c"), QStringLiteral("a\\x85b\\x2028c"));
+    EXPECT_EQ(lpd::EscapeForLog(u"plain text"), QStringLiteral("plain text"));
+}
+
+} // namespace

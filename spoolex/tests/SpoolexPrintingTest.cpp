@@ -1,0 +1,88 @@
+// Received jobs go to the application's printer thread and its status reports finish them: a
+// printed job leaves no spool file, a job that cannot be printed stays paused with its files.
+#include "spoolex/tests/SpoolexPrintBed.h"
+#include "testsupport/Patience.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+LpdJobSender::Job textJob(const QByteArray& queue, int number)
+{
+    LpdJobSender::Job job;
+    job.queue = queue;
+    job.host = "client";
+    job.user = "bob";
+    job.number = number;
+    job.source = "report.txt";
+    job.data = "first line\nsecond line\n";
+    return job;
+}
+
+TEST(SpoolexPrintingTest, DiskFileQueuePrintsTextIntoTheNamedFile)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("text"),
+                                       QStringLiteral("$USER-$SOURCE-$JOBNO.txt"),
+                                       CPrintQueue::SuppressBanner);
+    QString failure;
+    ASSERT_TRUE(bed.send(textJob("text", 7), LpdJobSender::Break::None, failure))
+        << failure.toStdString();
+    ASSERT_TRUE(bed.waitForFinished(1, kPatience));
+
+    EXPECT_EQ(bed.status->printed, 1);
+    ASSERT_EQ(bed.outputFiles(), QStringList{QStringLiteral("bob-report.txt-007.txt")});
+    const QByteArray printed = bed.output(QStringLiteral("bob-report.txt-007.txt"));
+    EXPECT_TRUE(printed.contains("first line")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("second line")) << printed.toStdString();
+    EXPECT_LT(printed.indexOf("first line"), printed.indexOf("second line"));
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+    EXPECT_TRUE(queue->Jobs().empty());
+}
+
+TEST(SpoolexPrintingTest, UnwritableOutputLeavesThePausedJobAndItsFiles)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("broken"),
+                                       QStringLiteral("no such folder/$JOBNO.txt"),
+                                       CPrintQueue::SuppressBanner);
+    QString failure;
+    ASSERT_TRUE(bed.send(textJob("broken", 8), LpdJobSender::Break::None, failure))
+        << failure.toStdString();
+    ASSERT_TRUE(bed.waitForFinished(1, kPatience));
+
+    EXPECT_EQ(bed.status->printed, 0);
+    const CPrintJob* job = queue->FindJob(8);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->JobState(), CPrintJob::Paused);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue),
+              (QStringList{QStringLiteral("cfA008client.cfa"), QStringLiteral("dfA008client.dfa")}));
+    EXPECT_TRUE(bed.outputFiles().isEmpty());
+}
+
+TEST(SpoolexPrintingTest, DeletingAJobWhileItsRequestIsQueuedWaitsForItsEnd)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("del"), QStringLiteral("$JOBNO.txt"),
+                                       CPrintQueue::SuppressBanner | CPrintQueue::RawData);
+    // Three jobs reach the thread; the last is removed while it may still be queued there.
+    QString failure;
+    for (int number = 1; number <= 3; ++number)
+        ASSERT_TRUE(bed.send(textJob("del", number), LpdJobSender::Break::None, failure))
+            << failure.toStdString();
+    if (queue->FindJob(3))
+        bed.app->RemoveJob(QStringLiteral("del"), 3, nullptr, false);
+    ASSERT_TRUE(bed.waitForFinished(3, kPatience));
+    platform::pumpUntil([&] { return queue->Jobs().empty(); }, kPatience);
+
+    EXPECT_TRUE(queue->Jobs().empty());
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+    EXPECT_TRUE(bed.outputFiles().contains(QStringLiteral("001.txt")));
+    EXPECT_TRUE(bed.outputFiles().contains(QStringLiteral("002.txt")));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "spoolex/ui/CSpoolexDesktopApp.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/printing/Printers.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "spoolex/SpoolexStrings.h"
+#include "spoolex/ui/CSpoolexChildView.h"
+#include "spoolex/ui/CSpoolexMainFrame.h"
+#include "spoolex/ui/FileDialogFilters.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinterInfo>
+
+using namespace spoolex_strings;
+
+CSpoolexDesktopApp::CSpoolexDesktopApp() = default;
+
+CSpoolexDesktopApp::~CSpoolexDesktopApp()
+{
+    m_frame.reset();
+    StopServer();
+}
+
+bool CSpoolexDesktopApp::InitInstance(bool printing)
+{
+    StartServer();
+    m_frame = std::make_unique<CSpoolexMainFrame>(*this);
+    const bool trayMode = m_frame->IsTrayMode();
+    if (!trayMode)
+        m_frame->show();
+    if (!m_frame->InitJobView())
+        return false;
+    m_frame->setFocus();
+    if (trayMode) {
+        m_frame->SetTrayMode(true);
+        // Without a notification area the window is the program.
+        if (!m_frame->IsTrayMode())
+            m_frame->show();
+    }
+    if (printing)
+        StartPrinterThread();
+    return true;
+}
+
+void CSpoolexDesktopApp::OnAbout()
+{
+    // The product, its release and the day it was built.
+    platform::messageBox(FormatString(u"%s\nRelease %s\nBuilt %s", LoadResourceString(IDS_PRODUCT_NAME),
+                                      GetReleaseText(), QString::fromLatin1(__DATE__)),
+                         LoadResourceString(IDS_PRODUCT_NAME),
+                         platform::MB_OK | platform::MB_ICONINFORMATION,
+                         m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+}
+
+void CSpoolexDesktopApp::OnExit()
+{
+    if (m_frame)
+        m_frame->close();
+}
+
+void CSpoolexDesktopApp::OnTraceSocket()
+{
+    CSocketTrace& trace = Trace();
+    if (trace.IsActive() && !trace.IsPaused()) {
+        trace.Stop();
+        return;
+    }
+    const QString section = Section(QStringLiteral("Configuration"));
+    if (GetProfileIntEx(section, QStringLiteral("TraceFileBinary"), -1) == -1)
+        WriteProfileIntEx(section, QStringLiteral("TraceFileBinary"), 1);
+    const bool binary = GetProfileIntEx(section, QStringLiteral("TraceFileBinary"), 1) != 0;
+    const QString defaultName =
+        DataFolder() + (binary ? QStringLiteral("Orvanelpd.trc") : QStringLiteral("Orvanelpd.txt"));
+    const QString filter = file_dialog_filters::NameFilters(
+        LoadResourceString(binary ? IDS_TRACE_FILE_FILTER : IDS_TEXT_FILE_FILTER));
+
+    QFileDialog dialog(m_frame.get(), LoadResourceString(IDS_SELECT_TRACE_FILE));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(DataFolder());
+    dialog.selectFile(defaultName);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    bool append = false;
+    if (QFileInfo::exists(path)) {
+        const int answer = platform::messageBox(
+            FormatString(LoadResourceString(IDS_TRACE_FILE_EXISTS), path),
+            LoadResourceString(IDS_PRODUCT_NAME),
+            platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, m_frame.get());
+        if (answer == platform::IDCANCEL)
+            return;
+        append = answer == platform::IDNO;
+    }
+    const int cause = trace.Open(path, GetVersionText(), binary, append);
+    if (cause != 0)
+        platform::messageBox(FormatString(LoadResourceString(IDS_TRACE_OPEN_FAILED),
+                                          FileExceptionText(cause)),
+                             LoadResourceString(IDS_PRODUCT_NAME),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION, m_frame.get());
+}
+
+QString CSpoolexDesktopApp::DefaultPrinterName() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool CSpoolexDesktopApp::IsInstalledPrinter(const QString& name) const
+{
+    return ::IsInstalledPrinter(name);
+}
+
+void CSpoolexDesktopApp::RefillJobView()
+{
+    if (m_frame && m_frame->JobView())
+        m_frame->JobView()->RefreshJobList();
+}
+
+void CSpoolexDesktopApp::ShowStatusMessage(const QString& text)
+{
+    if (m_frame)
+        m_frame->ShowStatusMessage(text);
+}
+
+void CSpoolexDesktopApp::QueueListChanged()
+{
+    if (m_frame)
+        m_frame->RebuildQueueMenu();
+}

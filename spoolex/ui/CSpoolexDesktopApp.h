@@ -1,0 +1,44 @@
+#pragma once
+// Spoolex with its windows: the application object of the program. It starts the server (settings,
+// log, queues), makes the main frame with its job view and listening socket, enters tray mode when
+// the profile asks for it and the desktop has a notification area, and starts the printer thread.
+// It serves About, Exit and Trace Socket, and routes the job-list and status-bar updates of the
+// server core to the windows. GUI thread only.
+
+#include "spoolex/CSpoolexApp.h"
+
+#include <memory>
+
+class CSpoolexMainFrame;
+
+class CSpoolexDesktopApp : public CSpoolexApp
+{
+public:
+    CSpoolexDesktopApp();
+    // The windows go first (they close the connections and store the column widths), then the
+    // server ends: the "terminated" line and the settings; the base then stops the printer thread
+    // and destroys the queues.
+    ~CSpoolexDesktopApp() override;
+
+    // False when the job view could not be set up. With printing off, no printer thread is
+    // started (tests).
+    bool InitInstance(bool printing = true);
+    CSpoolexMainFrame* MainFrame() const { return m_frame.get(); }
+
+    // About: the release in a message box. Exit: asks the main window to close (in tray mode it
+    // only hides). Trace Socket: stops an open trace, else asks for a file and opens one.
+    void OnAbout();
+    void OnExit();
+    void OnTraceSocket();
+
+    QString DefaultPrinterName() const override;
+    bool IsInstalledPrinter(const QString& name) const override;
+
+protected:
+    void RefillJobView() override;
+    void ShowStatusMessage(const QString& text) override;
+    void QueueListChanged() override;
+
+private:
+    std::unique_ptr<CSpoolexMainFrame> m_frame;
+};

@@ -1,0 +1,105 @@
+// The FTP control connection's TLS against `openssl s_server`: the verdict on the server's
+// certificate (host name and chain verified; the user asked only when that fails, and a refusal
+// ends the connection), explicit and implicit TLS.
+#include "orvaneftp/engine/CFtpSocket.h"
+#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
+#include "tests/peers/PeerFolder.h"
+#include "tests/peers/PeerNetwork.h"
+#include "tests/peers/PeerProcess.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <openssl/ssl.h>
+
+namespace {
+
+struct FtpCertificateCase
+{
+    const char* what;
+    const char* altNames;   // of the server's certificate, which the client trusts
+    bool implicitTls;
+    int answer;             // the user's answer, when asked
+    int expectedCode;       // what the handshake reports
+    std::size_t dialogs;    // how often the user is asked
+};
+
+TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
+{
+    const QString openssl = PeerProcess::find("openssl");
+    if (openssl.isEmpty())
+        GTEST_SKIP() << "openssl (package openssl) is not installed";
+
+    const std::vector<FtpCertificateCase> cases = {
+        {"matching address", "IP:127.0.0.1", false, QDialog::Rejected, 200, 0},
+        {"matching address, implicit TLS", "IP:127.0.0.1", true, QDialog::Rejected, 200, 0},
+        {"other host name, refused", "DNS:ftp.invalid", false, QDialog::Rejected, 920, 1},
+        {"other host name, accepted", "DNS:ftp.invalid", false, QDialog::Accepted, 200, 1},
+        {"other host name, implicit TLS, refused", "DNS:ftp.invalid", true, QDialog::Rejected,
+         920, 1},
+    };
+    for (const FtpCertificateCase& certificateCase : cases) {
+        SCOPED_TRACE(certificateCase.what);
+        PeerFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        QByteArray errors;
+        ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=ftp test",
+                                           QString::fromLatin1(certificateCase.altNames), &errors))
+            << errors.toStdString();
+        const unsigned port = peers::freePort();
+        PeerProcess server;
+        ASSERT_TRUE(server.start(openssl, {"s_server", "-accept",
+                                           QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
+                                           folder.path("cert.pem"), "-key",
+                                           folder.path("key.pem"), "-naccept", "1"}));
+        ASSERT_TRUE(peers::waitListening(port)) << server.describe().toStdString();
+
+        // The chain is trusted: only the name decides.
+        SSL_CTX* context = CFtpTlsContexts::Create(CFtpTlsContexts::Any);
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(SSL_CTX_load_verify_locations(
+                      context, folder.path("cert.pem").toLocal8Bit().constData(), nullptr),
+                  1);
+
+        testsupport::ScriptedDialogs dialogs{certificateCase.answer};
+        FtpSocketOwnerRecorder owner;
+        owner.settings.host = QStringLiteral("127.0.0.1");
+        owner.settings.port = std::uint16_t(port);
+        owner.tlsContext = context;
+        {
+            CFtpSocket control;
+            control.SetOwner(&owner, false);
+            control.SetImplicitTls(certificateCase.implicitTls);
+            ASSERT_EQ(control.Open(1), 200);
+            ASSERT_EQ(control.Connect(), 200);
+            if (!certificateCase.implicitTls) {
+                ASSERT_TRUE(owner.waitForReplies(1));
+                ASSERT_EQ(owner.lastCode(), 200);
+                owner.replies.clear();
+                control.StartControlTls(context);
+            }
+            ASSERT_TRUE(owner.waitForReplies(1)) << server.describe().toStdString();
+            EXPECT_EQ(owner.codes(), std::vector<int>{certificateCase.expectedCode})
+                << owner.log.join('|').toStdString();
+            EXPECT_EQ(owner.replies[0].closeFlag, 1);
+            EXPECT_EQ(dialogs.shown().size(), certificateCase.dialogs);
+            EXPECT_EQ(owner.certificateChecks, 1);
+
+            if (certificateCase.expectedCode == 200) {
+                const QByteArray noop = "NOOP\r\n";
+                control.SetSendBuffer(noop.constData(), int(noop.size()));
+                control.OnSend(0);
+                EXPECT_TRUE(server.waitForOutput("NOOP")) << server.describe().toStdString();
+                EXPECT_TRUE(owner.logHas(QStringLiteral("Encrypted control connection established")));
+            }
+            control.Close();
+        }
+        server.stop();
+        SSL_CTX_free(context);
+    }
+}
+
+} // namespace

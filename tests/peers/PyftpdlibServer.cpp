@@ -1,0 +1,106 @@
+#include "tests/peers/PyftpdlibServer.h"
+
+#include "tests/peers/FtpPeerServerStart.h"
+#include "tests/peers/PeerNetwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace {
+
+const char kPython[] = "/usr/bin/python3";
+
+// argv: port, root, user, password, passive port, certificate ("" for plain), key, "refuse-prot"
+// or "".
+const char kServerScript[] = R"(import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+port, root, user, password, passive, cert, key, refuse = sys.argv[1:9]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+handler = FTPHandler
+if cert:
+    from pyftpdlib.handlers import TLS_FTPHandler
+    handler = TLS_FTPHandler
+    handler.certfile = cert
+    handler.keyfile = key
+    handler.tls_control_required = True
+    handler.tls_data_required = True
+    if refuse:
+        class RefusingHandler(TLS_FTPHandler):
+            def ftp_PROT(self, line):
+                self.respond("534 Data protection is not available.")
+        handler = RefusingHandler
+        handler.tls_data_required = False
+handler.authorizer = authorizer
+handler.passive_ports = range(int(passive), int(passive) + 10)
+handler.masquerade_address = "127.0.0.1"
+server = FTPServer(("127.0.0.1", int(port)), handler)
+server.serve_forever()
+)";
+
+bool pythonHas(const char* module)
+{
+    return PeerProcess::run(kPython, {"-c", QStringLiteral("import %1").arg(module)});
+}
+
+} // namespace
+
+QString PyftpdlibServer::missing(Tls tls)
+{
+    if (!QFile::exists(kPython) || !pythonHas("pyftpdlib"))
+        return QStringLiteral("pyftpdlib (package python3-pyftpdlib) is not installed");
+    if (tls == Tls::Explicit) {
+        if (!pythonHas("OpenSSL"))
+            return QStringLiteral("pyOpenSSL (package python3-openssl) is not installed");
+        if (PeerProcess::find("openssl").isEmpty())
+            return QStringLiteral("openssl (package openssl) is not installed");
+    }
+    return QString();
+}
+
+bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection)
+{
+    stop();
+    error = missing(tls);
+    if (!error.isEmpty())
+        return false;
+    if (!m_folder.isValid()) {
+        error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QDir(m_folder.path(".")).mkpath("root");
+    if (!m_folder.write("server.py", kServerScript, 0600)) {
+        error = QStringLiteral("cannot write the server script");
+        return false;
+    }
+    if (tls == Tls::Explicit && !ftppeers::makeLoopbackCertificate(m_folder, error))
+        return false;
+    if (m_password.isEmpty())
+        m_password = QString::number(QRandomGenerator::system()->generate64(), 36);
+    if (m_port == 0)
+        m_port = peers::freePort();
+    const unsigned passive = peers::freePort();
+    const bool secure = tls == Tls::Explicit;
+    return ftppeers::startListening(
+        m_server, kPython,
+        {"-u", m_folder.path("server.py"), QString::number(m_port), root(), userName(), m_password,
+         QString::number(passive), secure ? certificateFile() : QString(),
+         secure ? m_folder.path("key.pem") : QString(),
+         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString()},
+        m_port, [this] { return describe(); }, error);
+}
+
+void PyftpdlibServer::stop()
+{
+    m_server.stop();
+}
+
+QString PyftpdlibServer::describe()
+{
+    return m_server.describe() + QStringLiteral("; output: ")
+           + QString::fromLocal8Bit(m_server.output().right(1500));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// pyftpdlib on 127.0.0.1 for the FTP client's tests: a second, unrelated FTP server, plain or with
+// explicit TLS (AUTH TLS, data connections protected). One user with a random password owns the
+// folder root() with full rights; passive and active data connections are both allowed.
+//
+// pyftpdlib converts line ends in ASCII mode (CR LF on the wire, LF in its files), so ASCII
+// transfers show whether TYPE A really went out. It runs as the current user; the system
+// interpreter /usr/bin/python3 is used, the one the Debian package is installed for.
+
+#include "tests/peers/PeerFolder.h"
+#include "tests/peers/PeerProcess.h"
+
+#include <QString>
+
+class PyftpdlibServer
+{
+public:
+    enum class Tls { Plain, Explicit };
+
+    ~PyftpdlibServer() { stop(); }
+
+    // What is missing for pyftpdlib to run here (TLS needs pyOpenSSL too), or an empty text.
+    static QString missing(Tls tls = Tls::Plain);
+
+    // Writes the server script and the certificate and starts the server; true once it listens,
+    // else the reason in `error`. With refuseProtection (explicit TLS only) the server answers
+    // PROT P with 534, as a server that cannot protect its data connections would.
+    bool start(Tls tls, QString& error, bool refuseProtection = false);
+    void stop();
+
+    unsigned port() const { return m_port; }
+    QString root() const { return m_folder.path("root"); }
+    QString certificateFile() const { return m_folder.path("cert.pem"); }
+    QString userName() const { return QStringLiteral("peertest"); }
+    QString password() const { return m_password; }
+    // The server's state and the end of its output, for failure messages.
+    QString describe();
+
+private:
+    PeerFolder m_folder;
+    PeerProcess m_server;
+    QString m_password;
+    unsigned m_port = 0;
+};

@@ -1,0 +1,94 @@
+// A Spoolex queue's stored device settings on a queue of the private CUPS scheduler: a job the
+// queue prints arrives at the scheduler with the copies, paper source and options the queue keeps.
+#include "common/printing/CupsConnection.h"
+#include "common/printing/PrinterDevMode.h"
+#include "spoolex/tests/SpoolexPrintBed.h"
+#include "tests/peers/CupsScheduler.h"
+#include "tests/peers/PeerPatience.h"
+
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCupsQueue = QStringLiteral("pageq");
+
+// The attributes of the queue's newest job as the scheduler holds them, each as its first value
+// in text.
+QMap<QString, QString> newestJobAttributes(const QString& queue)
+{
+    QMap<QString, QString> found;
+    http_t* http = ConnectToCupsServer();
+    if (!http)
+        return found;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    if (newest != 0) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(newest).toUtf8();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+             attribute = ippNextAttribute(response)) {
+            if (!ippGetName(attribute))
+                continue;
+            char value[256];
+            ippAttributeString(attribute, value, sizeof value);
+            found.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(value));
+        }
+        ippDelete(response);
+    }
+    httpClose(http);
+    return found;
+}
+
+bool writeSpoolFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TEST(SpoolexDeviceSettingsPeerTest, QueueSettingsReachTheScheduler)
+{
+    if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    CupsScheduler cups;
+    ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
+    ASSERT_TRUE(cups.addQueue(kCupsQueue)) << cups.describe().toStdString();
+
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing);
+    CPrintQueue* queue = bed.app->GetOrCreateQueue(QStringLiteral("lp"), true);
+    queue->SetOptions(CPrintQueue::kDefaultOptions | CPrintQueue::SuppressBanner);
+    PrinterDeviceSettings settings;
+    ASSERT_TRUE(GetPrinterDevMode(kCupsQueue, settings)) << cups.describe().toStdString();
+    settings.copies = 2;
+    settings.paperSource = QString::fromLatin1(CupsScheduler::kOtherBin);
+    settings.options.append({QStringLiteral("Collate"), QStringLiteral("True")});
+    queue->SetPrinter(kCupsQueue, PrinterDevModeToBytes(settings));
+    ASSERT_TRUE(queue->DeviceSettings());
+
+    ASSERT_TRUE(writeSpoolFile(queue->GetDataSpoolPath(QStringLiteral("dfA001host")), "hello\n"));
+    ASSERT_TRUE(writeSpoolFile(queue->GetControlSpoolPath(QStringLiteral("cfA001host")),
+                               "Hhost\nPbob\nldfA001host\nNreport.txt\n"));
+    ASSERT_NE(bed.app->AddJob(QStringLiteral("lp"), QStringLiteral("cfA001host"), true), nullptr);
+    ASSERT_TRUE(bed.waitForFinished(1, kWaitMs));
+    ASSERT_TRUE(cups.waitUntilIdle(kCupsQueue)) << cups.describe().toStdString();
+    EXPECT_TRUE(cups.output(kCupsQueue).startsWith("%PDF")) << cups.describe().toStdString();
+
+    const QMap<QString, QString> job = newestJobAttributes(kCupsQueue);
+    EXPECT_EQ(job.value(QStringLiteral("copies")), QStringLiteral("2"));
+    EXPECT_EQ(job.value(QStringLiteral("InputSlot")), QString::fromLatin1(CupsScheduler::kOtherBin));
+    // The scheduler keeps a true/false option as a boolean.
+    EXPECT_EQ(job.value(QStringLiteral("Collate")).toLower(), QStringLiteral("true"));
+}
+
+} // namespace

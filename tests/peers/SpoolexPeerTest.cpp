@@ -1,0 +1,169 @@
+// Spoolex's receiver against real LPD clients: rlpr and the CUPS lpd backend send jobs to a
+// disk-file queue on loopback, and what they sent lands in the output file named after the job,
+// byte for byte; a job sent to an SCS queue prints as text.
+#include "spoolex/tests/SpoolexPrintBed.h"
+#include "tests/peers/PeerProcess.h"
+#include "testsupport/EnvironmentGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace spoolexpeer {
+
+const QString kCupsLpd = QStringLiteral("/usr/lib/cups/backend/lpd");
+
+// Bytes a text filter would not leave alone: escape, NUL, 0xFF, CR LF, a form feed.
+constexpr char kRaw[] = "report\033E\000\377line\r\nnext\f";
+const QByteArray kRawBytes(kRaw, sizeof kRaw - 1);
+
+class SpoolexPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_files.isValid());
+        ASSERT_TRUE(bed.printing && bed.listening);
+    }
+
+    // Writes a file into the clients' working folder; the clients are given its bare name, as a
+    // user printing a file of the current folder does, so the name is what they send as its source
+    // (N line). A path would be sent whole, and $SOURCE would turn its slashes into blanks.
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return name;
+    }
+
+    QString port() const { return QString::number(bed.server->port()); }
+
+    // Runs the client to its end while the server runs here; a failure names what it said.
+    void runClient(const QString& program, const QStringList& arguments)
+    {
+        // The client runs in the folder of the files it sends.
+        const QString previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_files.path()));
+        struct Restore
+        {
+            QString folder;
+            ~Restore() { QDir::setCurrent(folder); }
+        } restore{previous};
+        PeerProcess client;
+        ASSERT_TRUE(client.start(program, arguments)) << client.describe().toStdString();
+        ASSERT_TRUE(client.waitForExit(30000)) << client.describe().toStdString();
+        ASSERT_EQ(client.exitCode(), 0) << client.describe().toStdString();
+        ASSERT_TRUE(bed.waitForFinished(1, 30000)) << client.describe().toStdString();
+    }
+
+    void rlpr(const QString& queue, const QStringList& options, const QString& file)
+    {
+        const QString program = PeerProcess::find(QStringLiteral("rlpr"));
+        QStringList arguments{QStringLiteral("-N"), QStringLiteral("-H"),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("--port=") + port(),
+                              QStringLiteral("-P"), queue};
+        runClient(program, arguments + options + QStringList{file});
+    }
+
+    void cupsLpd(const QString& queue, const QString& jobId, const QString& user,
+                 const QString& title, const QString& file)
+    {
+        EnvironmentGuard uri("DEVICE_URI", QStringLiteral("lpd://127.0.0.1:%1/%2?reserve=none&banner=off")
+                                               .arg(port(), queue));
+        runClient(kCupsLpd, {jobId, user, title, QStringLiteral("1"), QString(), file});
+    }
+
+    SpoolexPrintBed bed;
+
+private:
+    QTemporaryDir m_files;
+};
+
+TEST_F(SpoolexPeerTest, RlprJobsLandWithTheirNamesAndBytes)
+{
+    if (PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
+        GTEST_SKIP() << "rlpr is not installed";
+    struct Case
+    {
+        const char* name;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"control file first", {}},
+        {"data file first", {QStringLiteral("--send-data-first")}},
+    };
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("rawq"), QStringLiteral("$USER-$SOURCE.out"),
+                                       CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++sent;
+        const QString source = QStringLiteral("report%1.bin").arg(sent);
+        const QString file = writeFile(source, kRawBytes);
+        ASSERT_NO_FATAL_FAILURE(rlpr(QStringLiteral("rawq"),
+                                     c.options + QStringList{QStringLiteral("-l"),
+                                                             QStringLiteral("-U"),
+                                                             QStringLiteral("alice")},
+                                     file));
+        ASSERT_TRUE(bed.waitForFinished(sent, 30000));
+        const QString expected = QStringLiteral("alice-") + source + QStringLiteral(".out");
+        EXPECT_TRUE(bed.outputFiles().contains(expected)) << bed.outputFiles().join(u' ').toStdString();
+        EXPECT_EQ(bed.output(expected), kRawBytes);
+    }
+    EXPECT_EQ(bed.status->printed, sent);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+TEST_F(SpoolexPeerTest, CupsLpdBackendJobLandsWithItsNameAndBytes)
+{
+    if (!QFileInfo(kCupsLpd).isExecutable())
+        GTEST_SKIP() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("cupsq"),
+                                       QStringLiteral("$USER-$JOBNO-$SOURCE.out"),
+                                       CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+    const QString file = writeFile(QStringLiteral("payload.bin"), kRawBytes);
+    // The backend names the title as the file's source and numbers the job itself (from its
+    // process id), so $JOBNO is some three-digit number.
+    ASSERT_NO_FATAL_FAILURE(cupsLpd(QStringLiteral("cupsq"), QStringLiteral("1042"),
+                                    QStringLiteral("carol"), QStringLiteral("quarterly"), file));
+    EXPECT_EQ(bed.status->printed, 1);
+    const QStringList outputs = bed.outputFiles();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^carol-[0-9]{3}-quarterly\\.out$"))
+                    .match(outputs.front())
+                    .hasMatch())
+        << outputs.front().toStdString();
+    EXPECT_EQ(bed.output(outputs.front()), kRawBytes);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
+{
+    if (PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
+        GTEST_SKIP() << "rlpr is not installed";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("scsq"), QStringLiteral("$SOURCE.txt"),
+                                       CPrintQueue::ScsPrinter | CPrintQueue::SuppressBanner);
+    // "HELLO" new line "WORLD" new line, in EBCDIC with SCS new lines (0x15).
+    const QByteArray scs("\xC8\xC5\xD3\xD3\xD6\x15\xE6\xD6\xD9\xD3\xC4\x15");
+    const QString file = writeFile(QStringLiteral("host.scs"), scs);
+    ASSERT_NO_FATAL_FAILURE(rlpr(QStringLiteral("scsq"),
+                                 {QStringLiteral("-l"), QStringLiteral("-U"), QStringLiteral("bob")},
+                                 file));
+    EXPECT_EQ(bed.status->printed, 1);
+    ASSERT_EQ(bed.outputFiles(), QStringList{QStringLiteral("host.scs.txt")});
+    const QByteArray text = bed.output(QStringLiteral("host.scs.txt"));
+    const qsizetype hello = text.indexOf("HELLO");
+    const qsizetype world = text.indexOf("WORLD");
+    ASSERT_GE(hello, 0) << text.toHex(' ').toStdString();
+    ASSERT_GT(world, hello) << text.toHex(' ').toStdString();
+    // Two lines, not one: a line end stands between them.
+    EXPECT_TRUE(text.mid(hello, world - hello).contains('\n')) << text.toHex(' ').toStdString();
+    EXPECT_FALSE(text.contains('\xC8')) << "SCS bytes left untranslated";
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+} // namespace spoolexpeer
