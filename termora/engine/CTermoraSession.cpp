@@ -36,6 +36,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     ++p.OpenSessionCount;
     m_sessionNumber = number;
     m_name = p.Name;
+    m_ddeTopic = p.DDETopic.isEmpty() ? p.Name : p.DDETopic;
     m_hostList = p.Host;
     SelectNextHost();
     m_printerReceiveTimeout = p.PrinterReceiveTimeout;
@@ -70,10 +71,12 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_defaultStatus = LoadResourceString(20500);
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
     m_reconnectDelay = p.ReconnectDelay;
+    RegisterHllapiRecord();
 }
 
 CTermoraSession::~CTermoraSession()
 {
+    ReleaseHllapiRecord();
     if (m_ssh) {
         // The document no longer hears of this session; the disconnect goes straight out.
         m_ssh->Detach();

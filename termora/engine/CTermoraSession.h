@@ -38,6 +38,7 @@
 
 #include "common/CMSocket.h"
 #include "termora/engine/ConnectionState.h"
+#include "platform/NamedEvent.h"
 #include "termora/engine/HllKeyboardState.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/ScreenHistory.h"
@@ -60,6 +61,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CSocketTrace;
@@ -76,6 +78,7 @@ class SessionSshClient;
 class SessionView;
 
 namespace platform {
+class DdeServer;
 class SshPrivateKey;
 class CommandTarget;
 }
@@ -747,8 +750,73 @@ public:
     // Intercept took (a ring of 1024 entries, made on first use).
     HllKeyboardState& HllKeyboard() { return m_hllKeyboard; }
     TypeAheadRing& InterceptedKeys() { return m_interceptedKeys; }
-    // 1 queued for the client, 0 the ring is full (the key is lost).
+    // 1 queued for the client (its Keystroke Intercept event is pulsed); 0 the ring is full: the
+    // key is lost and the alarm sounds, so the user knows it did not go anywhere.
     int QueueInterceptedKey(std::uint8_t kind, int value);
+
+    // ==== WinHLLAPI server (CTermoraSessionHllapi.cpp) ====
+    // The record of the profile's short name: 0 ("A") to 25 ("Z"); -1 when the session has none
+    // (no short name, or the shared area could not be had when it registered).
+    int HllShortNameIndex() const { return m_hllIndex; }
+    // The construction stores the frame's handle in the record of the short name; the
+    // destruction zeroes the record, closes the events and drops the intercept queue.
+    void RegisterHllapiRecord();
+    void ReleaseHllapiRecord();
+    // One request of a WinHLLAPI client (the frame's WM_HLLAPI_REQUEST): the return code.
+    int HandleHllapiRequest(int function);
+    // Types the first `count` characters of a keystroke string (`escape` starts a key
+    // mnemonic); true when anything was typed or run.
+    bool SendKeystrokeString(const char16_t* text, int count, char16_t escape);
+    // After a host record: 0x10 the presentation space changed, 0x08 the OIA.
+    void NotifyHostUpdate(std::uint8_t update);
+    // Formats the next intercepted keystroke for Get Key: output[0] holds the escape character,
+    // the answer goes to output[1] to [7], `length` gets its length. The WinHLLAPI code.
+    int TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length);
+    // Close intercept: the frame's close command asks, and tells the session it was refused.
+    bool HllCloseInterceptActive() const;
+    void SetHllCloseRequested() { m_hllCloseRequested = true; }
+    // The title Change PS Window Name sets (the frame shows it once the session is active).
+    void SetTitleText(const QString& title) { m_title = title; }
+    // What Copy OIA shows, and the 103-byte answer it builds (format byte, image, group bytes).
+    struct HllOiaState
+    {
+        TerminalFamily family = 0;
+        int shortNameIndex = 0;
+        int state3270E = 0;
+        bool insertMode = false;
+        int inhibitReason = 0;
+        int hostError = 0;
+        bool messageLight = false;
+    };
+    HllOiaState CurrentOiaState() const;
+    static void BuildOia(const HllOiaState& state, bool newOia, std::uint8_t* answer);
+    static std::uint8_t OiaToAscii(std::uint8_t oiaByte);
+
+protected:
+    struct HllCall;
+    int HllPersonalityFunction(int function, HllCall& call);
+    int HllCopyPsToString(HllCall& call);
+    int HllCopyOia(HllCall& call);
+    int HllQuerySessionStatus(HllCall& call);
+    int HllSetCursor(HllCall& call);
+    int HllSendKey(HllCall& call);
+    int HllStartHostNotification(HllCall& call);
+    int HllStartKeystrokeIntercept(HllCall& call);
+    int HllStopKeystrokeIntercept(HllCall& call);
+    int HllGetKey(HllCall& call);
+    int HllPostInterceptStatus(HllCall& call);
+    void PulseKeystrokeIntercept();
+    int m_hllIndex = -1;
+    bool m_hllCloseIntercept = false;
+    bool m_hllCloseRequested = false;
+    // Opened by name (the client creates them); null while not open.
+    std::unique_ptr<platform::NamedEvent> m_hllHostNotify;
+    std::unique_ptr<platform::NamedEvent> m_hllKeystrokeEvent;
+    // The keystroke Get Key took last, kept as a copy (never a pointer into the queue).
+    std::optional<TypeAheadEntry> m_hllHeldKey;
+    // -- end of WinHLLAPI server --
+
+public:
 
     // The macro that records what is typed while its recording flag is set (or none).
     void SetRecordingMacro(std::shared_ptr<CTermoraMacro> macro)
@@ -787,6 +855,46 @@ protected:
     // Handles the waiting window messages (a macro between two of its tokens).
     static void PumpWindowMessages();
     // -- end of key input --
+
+public:
+    // ==== DDE items of the session's topic (CTermoraSessionDde.cpp) ====
+    // What a DDE client reads from, writes to and watches in the session over the conversation
+    // on its topic. Requests give the item's text in the format (CF_TEXT: Windows-1252 and a
+    // zero; CF_UNICODETEXT: UTF-16LE and a zero), or nothing.
+    static constexpr int kDdeAdvisePresentationSpace = 0;
+    static constexpr int kDdeAdviseCursor = 1;
+    // The topic: the profile's DDETopic, else its name, as it was when the session was made.
+    const QString& DdeTopic() const { return m_ddeTopic; }
+    std::uint32_t DdeConversation() const { return m_ddeConversation; }
+    void SetDdeConversation(std::uint32_t conversation) { m_ddeConversation = conversation; }
+    char16_t DdeEscapeChar() const { return m_ddeEscapeChar; }
+    bool DdeAdvisesPresentationSpace() const { return m_advisePresentationSpace; }
+    bool DdeAdvisesCursor() const { return m_adviseCursor; }
+    // `messagePane` is the frame's message pane text (SBMSG of the shown session), `window` the
+    // frame's window handle (Emulator).
+    std::optional<QByteArray> DdeRequest(std::uint32_t format, const QString& item,
+                                         const QString& messagePane, std::uint32_t window);
+    // 0x8000 done, 0 not.
+    std::uint32_t DdePoke(const QString& item, const QString& text);
+    bool DdeAdviseStart(const QString& item);
+    bool DdeAdviseStop(const QString& item);
+    // Tells the server that the item (kDdeAdvise...) changed, for the session's conversation.
+    void DdePostAdvise(platform::DdeServer& server, int which);
+    // The text in a clipboard format with its terminating zero.
+    static QByteArray DdeFormatText(std::uint32_t format, const QString& text);
+protected:
+    std::uint32_t DdePokeKeystroke(const QString& text);
+    std::uint32_t DdePokeCursor(const QString& text);
+    std::uint32_t DdePokeEscChar(const QString& text);
+    // The whole screen, one character per cell, through the family's GetText slot.
+    QString DdeScreenText(int flags);
+    std::optional<QString> DdeRowItem(QStringView number);
+    std::optional<QString> DdeFieldItem(QStringView rest);
+    std::optional<QString> DdeRangeItem(QStringView rest);
+    QString m_ddeTopic;
+    std::uint32_t m_ddeConversation = 0;
+    char16_t m_ddeEscapeChar = u'@';
+    // -- end of DDE items --
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'

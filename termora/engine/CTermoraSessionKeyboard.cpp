@@ -318,7 +318,12 @@ int CTermoraSession::QueueInterceptedKey(std::uint8_t kind, int value)
 {
     if (m_interceptedKeys.Capacity() == 0)
         m_interceptedKeys.Reallocate(kInterceptRingEntries);
-    return m_interceptedKeys.Push(TypeAheadEntry {kind, value}) ? 1 : 0;
+    if (!m_interceptedKeys.Push(TypeAheadEntry {kind, value})) {
+        Alert(platform::MB_ICONEXCLAMATION);
+        return 0;
+    }
+    PulseKeystrokeIntercept();
+    return 1;
 }
 
 // ---- Macros and scripts ----

@@ -97,13 +97,18 @@ int CTermoraSession::DeliverStream(const std::uint8_t* bytes, int count)
 {
     if (!IsCharacterFamily(m_currentFamily) || !m_personality.HostData)
         return 0;
-    return (this->*m_personality.HostData)(count, bytes);
+    const int taken = (this->*m_personality.HostData)(count, bytes);
+    // A WinHLLAPI client that asked for host notification hears of the update.
+    NotifyHostUpdate(0x18);
+    return taken;
 }
 
 void CTermoraSession::DeliverRecord(const std::uint8_t* bytes, int count)
 {
-    if (m_personality.HostData)
+    if (m_personality.HostData) {
         (this->*m_personality.HostData)(count, bytes);
+        NotifyHostUpdate(0x18);
+    }
 }
 
 void CTermoraSession::TraceTelnetLine(char kind, const QString& text)

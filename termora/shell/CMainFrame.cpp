@@ -88,11 +88,14 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
 
     setWindowTitle(QStringLiteral("Termora %1").arg(m_versionText));
     resize(800, 600);
+    InitializeDde();
+    ListenForHllapi();
     post(shellmsg::WM_STARTUP_CONTINUE);
 }
 
 CMainFrame::~CMainFrame()
 {
+    UninitializeDde();
     platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
     for (int n = 1; n <= m_slots.Capacity(); ++n) {
         CTermoraSession* session = m_slots.At(n);
@@ -200,11 +203,13 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
             session->StartSsh();
         return 0;
     case shellmsg::WM_DDE_ADVISE_ITEM:
-        // The DDE server takes these up; until then they are dropped.
+        OnDdeAdvise(int(wParam), session);
         return 0;
     case shellmsg::WM_COMMAND:
         RunCommand(std::uint32_t(wParam), lParam);
         return 0;
+    case shellmsg::WM_HLLAPI_REQUEST:
+        return OnHllapiRequest(wParam, lParam);
     case shellmsg::WM_CLOSE:
         close();
         return 0;
@@ -256,6 +261,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (InterceptClose()) {
+        event->ignore();
+        return;
+    }
     if (m_slots.OpenCount() > 0) {
         const std::uint32_t preferences = Preferences();
         if (preferences & kSessionsNotClosedByUser) {
@@ -281,6 +290,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     m_store.Save();
     platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
+    UninitializeDde();
     event->accept();
 }
 

@@ -18,7 +18,10 @@
 
 #include "common/CSocketTrace.h"
 #include "platform/CommandTarget.h"
+#include "platform/DdeServer.h"
+#include "platform/DdeTransaction.h"
 #include "platform/MessageWindow.h"
+#include "platform/RemoteWindowServer.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/shell/AppMainFrame.h"
 #include "termora/shell/CTermoraDoc.h"
@@ -31,6 +34,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class CTermoraApp;
 class CTermoraPersistentData;
@@ -162,6 +168,56 @@ public:
     void SendCommand(std::uint32_t id, std::intptr_t parameter) override;
     bool StartScript(CTermoraSession* session, const QString& fileName) override;
 
+    // ---- DDE server "Termora" (CMainFrameDde.cpp) ----
+
+    // Registers the service (creation) and removes it (closing); a failed start tells the user
+    // (20392) and the program runs without DDE.
+    bool InitializeDde();
+    void UninitializeDde();
+    platform::DdeServer* DdeServer() const { return m_ddeServer.get(); }
+    platform::DdeConversation SystemConversation() const { return m_ddeSystemConversation; }
+    // The callback: dispatch by transaction type.
+    platform::DdeAnswer DdeServerCallback(const platform::DdeTransaction& transaction);
+    bool OnDdeConnect(const QString& topic, const QString& service);
+    std::vector<std::pair<QString, QString>> OnDdeWildConnect(const QString& topic,
+                                                              const QString& service);
+    void OnDdeConnectConfirm(platform::DdeConversation conversation, const QString& topic,
+                             const QString& service);
+    void OnDdeDisconnect(platform::DdeConversation conversation);
+    std::uint32_t OnDdeExecute(platform::DdeConversation conversation, const QString& topic,
+                               std::uint32_t format, const QByteArray& data);
+    std::optional<QByteArray> OnDdeRequest(std::uint32_t format,
+                                           platform::DdeConversation conversation,
+                                           const QString& topic, const QString& item);
+    std::uint32_t OnDdePoke(std::uint32_t format, platform::DdeConversation conversation,
+                            const QString& topic, const QString& item, const QByteArray& data);
+    bool OnDdeAdvStart(std::uint32_t format, platform::DdeConversation conversation,
+                       const QString& topic, const QString& item);
+    bool OnDdeAdvStop(std::uint32_t format, platform::DdeConversation conversation,
+                      const QString& topic, const QString& item);
+    // WM_DDE_ADVISE_ITEM: the session's item changed.
+    void OnDdeAdvise(int item, CTermoraSession* session);
+    // The open session of the topic whose conversation is the one given (0: none).
+    CTermoraSession* FindSessionByConversation(const QString& topic,
+                                               platform::DdeConversation conversation) const;
+    // Transaction data as text: CF_TEXT bytes in Windows-1252, else UTF-16LE; either cut at the
+    // first zero and never read past the data's size.
+    static QString GetDdeText(std::uint32_t format, const QByteArray& data);
+    // The text of the message pane.
+    QString MessageText() const;
+
+    // ---- WinHLLAPI server (CMainFrameHllapi.cpp) ----
+
+    // Takes WM_HLLAPI_REQUEST from clients of this user from now on, under the frame's remote
+    // handle (the sessions write it into their records). False when it cannot listen.
+    bool ListenForHllapi();
+    // WM_HLLAPI_REQUEST: the first open session (slot order) whose short name is the upper-cased
+    // letter answers the function; 9 when there is none. 103 to 105 act on this window.
+    std::intptr_t OnHllapiRequest(std::uintptr_t letter, std::intptr_t function);
+    // The close command with a close intercept on: the first such session (slot order) is told
+    // and the window stays open. False when no session intercepts the close.
+    bool InterceptClose();
+
 protected:
     std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam,
                             std::intptr_t lParam) override;
@@ -209,6 +265,8 @@ private:
     std::map<int, QLabel*> m_panes;
     CSocketTrace m_trace;
     CTermoraDoc m_document;
+    // Where WinHLLAPI clients send their requests.
+    platform::RemoteWindowServer m_hllapiWindow;
     bool m_startupContinued = false;
     bool m_firstShow = true;
     // The window was asked to close while a modal loop ran; the next tick outside one closes it.
@@ -216,4 +274,7 @@ private:
     // A command line handed over by another instance is being opened: no session of it goes to
     // a new instance.
     bool m_openingHandedOver = false;
+    // The DDE server and the one conversation on SYSTEM (0: none).
+    std::unique_ptr<platform::DdeServer> m_ddeServer;
+    platform::DdeConversation m_ddeSystemConversation = 0;
 };

@@ -6,6 +6,7 @@
 #include "common/ShellCommands.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/HllSharedMemoryAccess.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::uint16_t IDS_ALL_SESSIONS_IN_USE = 20401;
 constexpr std::uint16_t IDS_SESSION_NUMBER_IN_USE = 20402;
+constexpr std::uint16_t IDS_HLLAPI_SESSION_IN_USE = 20403;
 
 } // namespace
 
@@ -77,6 +79,21 @@ CTermoraSession* CMainFrame::OpenSession(int number,
                                           number),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         return nullptr;
+    }
+
+    // A WinHLLAPI short name whose record a window holds (of any instance, this one too) is taken.
+    const QChar shortName = profile->ShortName.toUpper();
+    if (shortName >= u'A' && shortName <= u'Z') {
+        if (HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance()) {
+            const hllshared::HllSessionRecord* record =
+                access->GetHllapiSharedMemory().RecordForLetter(shortName.unicode());
+            if (record && record->FrameWindow != 0) {
+                platform::messageBox(
+                    FormatString(LoadResourceString(IDS_HLLAPI_SESSION_IN_USE), shortName),
+                    QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+                return nullptr;
+            }
+        }
     }
 
     CTermoraSession* session = CreateSession(std::uint16_t(number), profile).release();
@@ -147,6 +164,10 @@ void CMainFrame::CloseSession(CTermoraSession* session)
     const int number = session->GetSessionNumber();
     m_slots.Clear(number);
     FramePlacement::Save(*this, session->GetName());
+    // The session's DDE conversation ends with it.
+    if (m_ddeServer && session->DdeConversation() != 0)
+        m_ddeServer->Disconnect(session->DdeConversation());
+    session->SetDdeConversation(0);
 
     RebuildSessionTabs();
     UpdateWindowMenu(*m_hostMenu);

@@ -12,8 +12,8 @@
 // main frame; the destructor undoes it in order. And it serves the small application services:
 // the current printer, alerts, help, the message text and the default screen font.
 //
-// The WinHLLAPI kernel objects (shared memory and its lock) come with the WinHLLAPI server; the
-// user-interface languages and the news check with their own work: each has its place in
+// The WinHLLAPI kernel objects (shared memory and its lock) are made on first use and kept until
+// the application object goes. The user-interface languages and the news check with their own work: each has its place in
 // InitInstance.
 
 #include "platform/AppBase.h"
@@ -21,6 +21,7 @@
 #include "termora/model/ProfileFont.h"
 #include "termora/shell/AppMainFrame.h"
 #include "termora/shell/CLocalFonts.h"
+#include "termora/shell/HllapiKernelObjects.h"
 #include "termora/shell/InstanceSection.h"
 #include "termora/shell/TermoraCommandLine.h"
 
@@ -72,6 +73,15 @@ public:
     QString GetProgramFolder() const { return m_programFolder; }
     // The local help file: the install folder's "WTermora.chm".
     QString GetHelpFilePath() const { return m_helpFilePath; }
+
+    // ---- WinHLLAPI kernel objects (HllapiKernelObjects; the sessions reach them through
+    // HllSharedMemoryAccess) ----
+
+    // The shared area, made or opened on first use; an invalid view when it cannot be had.
+    hllshared::HllSharedView GetHllapiSharedMemory() { return m_hllapi.GetHllapiSharedMemory(); }
+    // The shared area with its lock held (waiting at most 30 s, serving messages meanwhile).
+    hllshared::HllSharedView LockHllapiSharedMemory() { return m_hllapi.LockHllapiSharedMemory(); }
+    void UnlockHllapiSharedMemory() { m_hllapi.UnlockHllapiSharedMemory(); }
 
     // ---- Application services ----
 
@@ -182,6 +192,7 @@ private:
     QString m_dataFolder;
 
     InstanceSection m_instances;
+    HllapiKernelObjects m_hllapi;
     CLocalFonts m_fonts;
     QString m_programPath;
     QString m_programFolder;

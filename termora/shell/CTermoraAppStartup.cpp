@@ -32,12 +32,16 @@ CTermoraApp::CTermoraApp()
     : m_desktop(systemDesktop())
 {
     m_instances.Join();
+    HllSharedMemoryAccess::SetInstance(&m_hllapi);
 }
 
 CTermoraApp::~CTermoraApp()
 {
     // The frame goes first: its sessions still reach the store and the printer thread.
     m_frame.reset();
+    // The sessions have freed their WinHLLAPI records; the lock and the area go with m_hllapi.
+    if (HllSharedMemoryAccess::Instance() == &m_hllapi)
+        HllSharedMemoryAccess::SetInstance(nullptr);
     m_store.reset();
     m_printerThread.reset();
     m_instances.Leave();

@@ -77,8 +77,7 @@ CTermoraSession* SessionSlotTable::FindByName(const QString& name) const
 
 QString SessionSlotTable::TopicOf(const CTermoraSession& session)
 {
-    const QString& topic = session.Profile().DDETopic;
-    return topic.isEmpty() ? session.Profile().Name : topic;
+    return session.DdeTopic();
 }
 
 CTermoraSession* SessionSlotTable::FindByTopic(const QString& topic) const

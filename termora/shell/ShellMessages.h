@@ -12,6 +12,7 @@ constexpr std::uint32_t WM_STARTUP_CONTINUE = 1244;
 constexpr std::uint32_t WM_SCRIPT_EVENT = 1246;
 constexpr std::uint32_t WM_APPLY_SETTINGS = 1250;
 constexpr std::uint32_t WM_DDE_ADVISE_ITEM = 1253;
+constexpr std::uint32_t WM_HLLAPI_REQUEST = 1255;
 constexpr std::uint32_t WM_CLOSE_SESSION = 1260;
 constexpr std::uint32_t WM_SWITCH_TO_SSH = 1262;
 

@@ -14,11 +14,13 @@ const platform::StringTableEntry kTermoraStrings[] = {
             "existing location ('%s'). You should move all your configuration files to the "
             "preferred location: '%s'"},
     // Main frame and session slots
+    {20392, "DDE initialization failed"},
     {20393, "There are still %d sessions active.\nPlease close all sessions before terminating %s."},
     {20394, "There are still %d sessions active.\nAre you sure you want to exit?"},
     {20399, "Unable to open trace file '%s': %s"},
     {20401, "Can't start session %s - all sessions in use."},
     {20402, "Can't start session %s - session %d in use."},
+    {20403, "WinHLLAPI session %c in use elsewhere"},
     // SSH events of the sessions
     {20435, "The servers %s key fingerprint is: %s.\nIf you trust this host click Yes to save the "
             "fingerprint, click No to connect without saving it,\nor click Cancel to abort the "

@@ -14,23 +14,20 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/SessionTabs.h"
-#include "termora/shell/TermoraStrings.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
-#include "tests/peers/PeerFolder.h"
+#include "tests/peers/HerculesConsole.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
-#include "testsupport/EnvironmentGuard.h"
+#include "tests/peers/TermoraSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,12 +42,7 @@ constexpr std::uint32_t kPaintWaitMs = 5000;
 class TermoraWindowTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        InstallTermoraStringTables();
-        QApplication::setOrganizationName(QStringLiteral("Orvane"));
-        QApplication::setApplicationName(QStringLiteral("Termora"));
-    }
+    static void SetUpTestSuite() { TermoraSandbox::InstallApplication(); }
 
     void SetUp() override
     {
@@ -63,61 +55,14 @@ protected:
 
         // The user's folders, all private to the test: settings, policies (none), data, the
         // instance section, home and the current folder.
-        ASSERT_TRUE(m_root.isValid());
-        for (const char* folder : {"config", "xdg", "data", "home", "work"})
-            ASSERT_TRUE(QDir().mkpath(root(folder)));
-        ASSERT_TRUE(QDir().mkpath(root("run")));
-        QFile::setPermissions(root("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const std::pair<const char*, const char*> variables[] = {
-            {"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "xdg"}, {"XDG_DATA_HOME", "data"},
-            {"XDG_RUNTIME_DIR", "run"},    {"HOME", "home"}};
-        for (const auto& [variable, folder] : variables)
-            m_environment.push_back(std::make_unique<EnvironmentGuard>(variable, root(folder)));
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(root("work"));
-        platform::ProfileStore::reset();
+        ASSERT_NO_FATAL_FAILURE(m_termora.Prepare());
     }
 
-    void TearDown() override
-    {
-        closeTermora();
-        platform::ProfileStore::reset();
-        if (!m_oldCurrent.isEmpty())
-            QDir::setCurrent(m_oldCurrent);
-    }
+    void TearDown() override { m_termora.Restore(); }
 
-    QString root(const char* name) const
-    {
-        return m_root.path() + u'/' + QString::fromLatin1(name);
-    }
+    QString root(const char* name) const { return m_termora.root(name); }
 
     // ---- Hosts ----
-
-    // The Hercules 3270 console with a logo of two lines; its port.
-    unsigned startHercules()
-    {
-        const QString hercules = PeerProcess::find(QStringLiteral("hercules"));
-        const QString env = PeerProcess::find(QStringLiteral("env"));
-        if (hercules.isEmpty() || env.isEmpty())
-            return 0;
-        const unsigned port = peers::freePort();
-        // The console `make demo` runs too (tools/demo/hercules.cnf): two 3270 displays, a 3215
-        // for line-mode clients, on the port given in the environment.
-        m_herculesFolder.write(QStringLiteral("logo.txt"),
-                               "@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n");
-        // In its own folder (Hercules runs ./hercules.rc when there is one); -d: no commands
-        // from standard input.
-        const QString folder =
-            QFileInfo(m_herculesFolder.path(QStringLiteral("logo.txt"))).absolutePath();
-        if (!m_hercules.start(env, {QStringLiteral("-C"), folder,
-                                    QStringLiteral("HERCULES_CONSOLE_PORT=%1").arg(port), hercules,
-                                    QStringLiteral("-d"), QStringLiteral("-f"),
-                                    QStringLiteral(TERMORA_HERCULES_CONFIG), QStringLiteral("-b"),
-                                    QStringLiteral("logo.txt")})
-            || !peers::waitListening(port))
-            return 0;
-        return port;
-    }
 
     // inetutils telnetd with a shell (no login), run by socat for each connection; its port.
     unsigned startTelnetDaemon()
@@ -138,25 +83,7 @@ protected:
     // ---- The program ----
 
     // The application object and its real main frame, started with the command line's words.
-    void startTermora(const QStringList& words)
-    {
-        m_app = std::make_unique<CTermoraApp>();
-        ASSERT_EQ(m_app->InitInstance(QStringList{QStringLiteral("termora")} + words,
-                                      &CMainFrame::Create),
-                  1);
-        m_frame = dynamic_cast<CMainFrame*>(m_app->GetMainFrame());
-        ASSERT_NE(m_frame, nullptr);
-    }
-
-    void closeTermora()
-    {
-        if (m_frame && m_frame->isVisible()) {
-            testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
-            m_frame->close();
-        }
-        m_frame = nullptr;
-        m_app.reset();
-    }
+    void startTermora(const QStringList& words) { m_termora.Start(words); }
 
     // Gives the frame the keyboard focus as a user's click would (there is no window manager),
     // and keeps the pointer off the window, so no tooltip covers the screen.
@@ -168,11 +95,14 @@ protected:
                                  &failure))
             << failure.toStdString();
         ASSERT_TRUE(XdoTool::run({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                  QString::number(m_frame->winId())},
+                                  QString::number(m_termora.frame->winId())},
                                  &failure))
             << failure.toStdString();
         ASSERT_TRUE(platform::pumpUntil(
-            [&] { return m_frame->isActiveWindow() && m_frame->ViewWidget()->hasFocus(); },
+            [&] {
+                return m_termora.frame->isActiveWindow()
+                       && m_termora.frame->ViewWidget()->hasFocus();
+            },
             kPaintWaitMs))
             << "the frame did not get the keyboard focus";
     }
@@ -185,7 +115,7 @@ protected:
 
     CTermoraSession* activeSession() const
     {
-        return m_frame ? m_frame->GetActiveSession() : nullptr;
+        return m_termora.frame ? m_termora.frame->GetActiveSession() : nullptr;
     }
 
     // A row's text in Unicode (the cells of a 3270 session hold host codes; the character
@@ -250,13 +180,13 @@ protected:
     // the session's cells and the frame has the keyboard focus.
     void openLogoSession()
     {
-        const unsigned port = startHercules();
-        if (port == 0 && PeerProcess::find(QStringLiteral("hercules")).isEmpty())
+        if (HerculesConsole::program().isEmpty())
             GTEST_SKIP() << "hercules (package hercules) is not installed";
-        ASSERT_NE(port, 0u) << m_hercules.describe().toStdString();
-        m_herculesPort = port;
+        // A logo of two lines.
+        ASSERT_TRUE(m_hercules.start("@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"))
+            << m_hercules.describe().toStdString();
         ASSERT_NO_FATAL_FAILURE(
-            startTermora({QStringLiteral("127.0.0.1"), QString::number(port)}));
+            startTermora({QStringLiteral("127.0.0.1"), QString::number(m_hercules.port())}));
         auto logoShown = [&] {
             const CTermoraSession* session = activeSession();
             return session && rowText(*session, 0) == QStringLiteral(" TEST 3270 PEER");
@@ -329,17 +259,11 @@ protected:
                   0);
     }
 
-    PeerFolder m_herculesFolder;
-    PeerProcess m_hercules;
+    HerculesConsole m_hercules;
     PeerProcess m_telnetd;
-    QTemporaryDir m_root;
-    std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
-    QString m_oldCurrent;
-    // Last: the program ends before its hosts and its folders go.
-    std::unique_ptr<CTermoraApp> m_app;
-    CMainFrame* m_frame = nullptr;
-    unsigned m_herculesPort = 0;
     unsigned m_telnetPort = 0;
+    // Last: the program ends before its hosts and its folders go.
+    TermoraSandbox m_termora;
 };
 
 TEST_F(TermoraWindowTest, HostAndPortOnTheCommandLineOpenASessionWithTheLogo)
@@ -347,11 +271,11 @@ TEST_F(TermoraWindowTest, HostAndPortOnTheCommandLineOpenASessionWithTheLogo)
     ASSERT_NO_FATAL_FAILURE(openLogoSession());
     CTermoraSession& session = *activeSession();
     EXPECT_TRUE(IsFamilyIn3270Group(session.CurrentFamily()));
-    EXPECT_EQ(session.GetName(), QStringLiteral("127.0.0.1:%1").arg(m_herculesPort));
+    EXPECT_EQ(session.GetName(), QStringLiteral("127.0.0.1:%1").arg(m_hercules.port()));
     EXPECT_EQ(rowText(session, 1), QStringLiteral(" LINE TWO"));
-    EXPECT_EQ(m_frame->Slots().OpenCount(), 1);
+    EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 1);
     // One session: no tabs.
-    EXPECT_EQ(m_frame->Tabs()->Count(), 0);
+    EXPECT_EQ(m_termora.frame->Tabs()->Count(), 0);
 }
 
 TEST_F(TermoraWindowTest, TheLogoIsPaintedInItsCells)
@@ -398,12 +322,13 @@ TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedComma
     CTermoraSession& shell = *activeSession();
 
     EXPECT_EQ(shell.CurrentFamily(), kFamilyVt100);
-    EXPECT_EQ(m_frame->Slots().OpenCount(), 2);
-    ASSERT_EQ(m_frame->Tabs()->Count(), 2);
-    EXPECT_TRUE(m_frame->Tabs()->Bar()->isVisible());
-    EXPECT_EQ(m_frame->Tabs()->TabTip(0), QStringLiteral("127.0.0.1:%1").arg(m_herculesPort));
-    EXPECT_EQ(m_frame->Tabs()->TabTip(1), QStringLiteral("127.0.0.1:%1").arg(m_telnetPort));
-    EXPECT_EQ(m_frame->Tabs()->CurrentIndex(), 1);
+    EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 2);
+    ASSERT_EQ(m_termora.frame->Tabs()->Count(), 2);
+    EXPECT_TRUE(m_termora.frame->Tabs()->Bar()->isVisible());
+    EXPECT_EQ(m_termora.frame->Tabs()->TabTip(0),
+              QStringLiteral("127.0.0.1:%1").arg(m_hercules.port()));
+    EXPECT_EQ(m_termora.frame->Tabs()->TabTip(1), QStringLiteral("127.0.0.1:%1").arg(m_telnetPort));
+    EXPECT_EQ(m_termora.frame->Tabs()->CurrentIndex(), 1);
 
     // The shell runs what is typed into its tab, and its answer comes back into the cells.
     const int answer = runShellCommand(QStringLiteral("echo xyz$((100+23))"),
@@ -417,7 +342,7 @@ TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedComma
               textOf(shell, answer, 0, last).toStdString());
 
     // The console session lives on behind its tab.
-    EXPECT_TRUE(m_frame->IsSessionOpen(console));
+    EXPECT_TRUE(m_termora.frame->IsSessionOpen(console));
     EXPECT_EQ(console->GetConnectionState(), ConnectionState::Connected);
 }
 
@@ -456,15 +381,15 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     ASSERT_NO_FATAL_FAILURE(focusFrame());
     testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("alt+h")}));
-    ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->HostMenu()->isVisible(); },
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_termora.frame->HostMenu()->isVisible(); },
                                     kPaintWaitMs))
         << "the Host menu did not open";
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("x")}));
-    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->isVisible(); }, kPaintWaitMs))
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_termora.frame->isVisible(); }, kPaintWaitMs))
         << "the frame did not close";
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, platform::MB_YESNO);
-    EXPECT_EQ(m_frame->Slots().OpenCount(), 0);
+    EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 0);
 
     // Saved: the recent list without the script that is gone, and the profile made for the host.
     EXPECT_EQ(store.readString(platform::ProfileStore::Hive::User, recent,
@@ -476,18 +401,19 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     EXPECT_FALSE(store.readString(platform::ProfileStore::Hive::User, recent,
                                   QStringLiteral("Script3"))
                      .has_value());
-    m_frame = nullptr;
-    m_app.reset();
+    m_termora.frame = nullptr;
+    m_termora.app.reset();
     platform::ProfileStore::reset();
 
     // The next start finds both.
     ASSERT_NO_FATAL_FAILURE(startTermora({QStringLiteral("/S")}));
-    EXPECT_EQ(m_app->GetPersistentData()->RecentScripts().Paths(), (QStringList{logon, daily}));
-    const auto profile = m_app->GetPersistentData()->FindSessionProfile(name);
+    EXPECT_EQ(m_termora.app->GetPersistentData()->RecentScripts().Paths(),
+              (QStringList{logon, daily}));
+    const auto profile = m_termora.app->GetPersistentData()->FindSessionProfile(name);
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->Host, name);
     EXPECT_EQ(profile->ModelName, QStringLiteral("VT100"));
-    EXPECT_EQ(m_frame->Slots().OpenCount(), 0);
+    EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 0);
 }
 
 } // namespace

@@ -5,12 +5,8 @@
 #include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessagePump.h"
-#include "tests/peers/PeerFolder.h"
-#include "tests/peers/PeerNetwork.h"
-#include "tests/peers/PeerProcess.h"
+#include "tests/peers/HerculesConsole.h"
 #include "tests/peers/PeerPatience.h"
-
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -56,30 +52,12 @@ class Tn3270PeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString hercules = PeerProcess::find(QStringLiteral("hercules"));
-        if (hercules.isEmpty())
+        if (HerculesConsole::program().isEmpty())
             GTEST_SKIP() << "hercules (package hercules) is not installed";
-        const QString env = PeerProcess::find(QStringLiteral("env"));
-        ASSERT_FALSE(env.isEmpty());
-        ASSERT_TRUE(folder.isValid());
-
-        // The console `make demo` runs too (tools/demo/hercules.cnf): two 3270 displays and a
-        // 3215 console for line-mode clients, on the port given in the environment. The logo
-        // gives a fixed first screen.
-        port = peers::freePort();
-        ASSERT_TRUE(folder.write(QStringLiteral("logo.txt"),
-                                 "@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"));
-        // Run in the folder (Hercules reads ./hercules.rc when there is one); -d: no commands
-        // from standard input.
-        const QString directory = QFileInfo(folder.path(QStringLiteral("logo.txt"))).absolutePath();
-        ASSERT_TRUE(peer.start(env, {QStringLiteral("-C"), directory,
-                                     QStringLiteral("HERCULES_CONSOLE_PORT=%1").arg(port),
-                                     hercules, QStringLiteral("-d"), QStringLiteral("-f"),
-                                     QStringLiteral(TERMORA_HERCULES_CONFIG), QStringLiteral("-b"),
-                                     QStringLiteral("logo.txt")}))
-            << peer.describe().toStdString();
-        ASSERT_TRUE(peers::waitListening(port)) << peer.describe().toStdString();
-        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
+        // A fixed first screen: the logo.
+        ASSERT_TRUE(console.start("@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"))
+            << console.describe().toStdString();
+        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(console.port());
     }
 
     std::string Described(const CTermoraSession& session) const
@@ -88,13 +66,11 @@ protected:
         for (int row = 0; row < session.Rows(); ++row)
             rows.append(session.ScreenRowText(row));
         return ("status: " + session.StatusMessage() + "\nscreen:\n" + rows.join(u'\n')
-                + "\npeer: " + peer.describe())
+                + "\npeer: " + console.describe())
             .toStdString();
     }
 
-    mutable PeerProcess peer;
-    PeerFolder folder;
-    unsigned port = 0;
+    mutable HerculesConsole console;
     SessionBed bed;
 };
 

@@ -1,0 +1,48 @@
+#pragma once
+// How the functions find the session they work on and fill the request area for it.
+
+#include "panelbridge/HllThreadParameters.h"
+
+#include "common/hllapi/HllSharedArea.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace panelbridge {
+
+struct HllSession
+{
+    hllshared::HllSessionRecord* record = nullptr;
+    // The short name as the request carries it.
+    char name = ' ';
+};
+
+// The session of a short name: 0 with a live window; 1 for a blank, a character outside A to Z
+// or a record without a live window; 9 when the shared area cannot be had.
+std::uint16_t NamedSession(char name, HllSession& session);
+
+// Session C: the one the thread is connected to.
+std::uint16_t ConnectedSession(HllSession& session);
+
+// Session S: data byte 0, or the connected session when that byte is 0 or a blank.
+std::uint16_t DataSession(const std::uint8_t* data, HllSession& session);
+
+// The calling thread's parameters (made by the attach of the call).
+HllThreadParameters& Parameters();
+
+// The request area's fixed part; the data string is RequestData() with RequestDataRoom() bytes.
+hllshared::HllRequestArea& Request();
+
+// Request Flags = the thread's Flags, masked.
+void SetRequestFlags(std::uint32_t mask = 0xFFFFFFFF);
+
+// Sends the request to the session's emulator window.
+std::uint16_t Send(const HllSession& session, std::uint16_t request);
+
+// Copies the request area's data string out; false (answer 9) when the count runs past the area.
+bool CopyFromRequestData(std::uint8_t* target, std::size_t count);
+
+// Copies caller bytes into the data string; false (answer 2) when they do not fit in the area.
+bool CopyToRequestData(const std::uint8_t* source, std::size_t count, std::size_t at = 0);
+
+} // namespace panelbridge

@@ -1,0 +1,162 @@
+// Functions answered mostly inside the library: session parameters, the session list, Pause,
+// Query System, Reset System, Query Session Status and Convert (9, 10, 18, 20 to 22, 99).
+#include "panelbridge/HllFunctions.h"
+
+#include "panelbridge/HllConstants.h"
+#include "panelbridge/HllSessionAccess.h"
+#include "panelbridge/HllSessionParameters.h"
+#include "panelbridge/HllSharedMemory.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace panelbridge {
+
+namespace {
+
+constexpr std::size_t kSessionEntrySize = 12;
+constexpr std::size_t kStatusBlockSize = 18;
+constexpr std::size_t kQuerySystemSize = 35;
+constexpr int kPauseUnitMs = 500;
+
+} // namespace
+
+PANELBRIDGE_HANDLER(HllSetSessionParameters)
+{
+    const SessionParameterCount count =
+        ApplySessionParameters(Parameters(), reinterpret_cast<const char*>(data), *length);
+    if (count.unknown == 0)
+        return kHllOk;
+    *length = count.accepted;
+    return kHllParameterError;
+}
+
+PANELBRIDGE_HANDLER(HllQuerySessions)
+{
+    const std::size_t capacity = *length;
+    *length = 0;
+    std::size_t count = 0;
+    for (char name = 'A'; name <= 'Z'; ++name) {
+        hllshared::HllSessionRecord* record = SessionRecordFor(name);
+        if (!record || record->FrameWindow == 0 || RefreshSessionStatus(name) != kHllOk)
+            continue;
+        ++count;
+        if (count * kSessionEntrySize > capacity)
+            continue;
+        std::uint8_t* entry = data + (count - 1) * kSessionEntrySize;
+        const hllshared::HllStatusBlock status = record->Status;
+        entry[0] = static_cast<std::uint8_t>(name);
+        std::memcpy(entry + 1, status.LongName, 8);
+        entry[9] = 'H';
+        const auto size = static_cast<std::uint16_t>(status.Rows * status.Columns);
+        std::memcpy(entry + 10, &size, 2);
+    }
+    *length = static_cast<std::uint16_t>(count);
+    return capacity < count * kSessionEntrySize ? kHllParameterError : kHllOk;
+}
+
+PANELBRIDGE_HANDLER(HllPause)
+{
+    const int duration = *length * kPauseUnitMs;
+    if ((Parameters().Flags & kFlagIPause) && IsEventOpen(HllEvent::HostNotify)) {
+        for (char name = 'A'; name <= 'Z'; ++name) {
+            const hllshared::HllSessionRecord* record = SessionRecordFor(name);
+            if (record && (record->NotifyFlags & (hllshared::kNotifyPsUpdated
+                                                  | hllshared::kNotifyOiaUpdated)))
+                return kHllPsChanged;
+        }
+        ReleaseSharedMemoryLock();
+        return WaitForEvent(HllEvent::HostNotify, duration) ? kHllPsChanged : kHllOk;
+    }
+    ReleaseSharedMemoryLock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(duration));
+    return AttachSharedMemory() ? kHllOk : kHllSystemError;
+}
+
+PANELBRIDGE_HANDLER(HllQuerySystem)
+{
+    std::memset(data, 0, kQuerySystemSize);
+    std::memcpy(data, "101", 3);
+    std::memcpy(data + 12, "UE", 2);
+    return kHllOk;
+}
+
+PANELBRIDGE_HANDLER(HllResetSystem)
+{
+    if (!AttachSharedMemory())
+        return kHllSystemError;
+    InitThreadParameters(Parameters());
+    Request().Flags = Parameters().Flags;
+    const std::uint32_t self = CurrentThreadId();
+    for (char name = 'A'; name <= 'Z'; ++name) {
+        hllshared::HllSessionRecord* record = SessionRecordFor(name);
+        if (!record || record->OwnerThreadId != self)
+            continue;
+        if (IsSessionWindowValid(record)) {
+            const HllSession session{record, name};
+            if (record->NotifyFlags & hllshared::kNotifyActive) {
+                Send(session, kRequestStopHostNotification);
+                DropEventReference(HllEvent::HostNotify);
+            }
+            if (record->InterceptFlags & hllshared::kInterceptActive) {
+                Send(session, kRequestStopKeystrokeIntercept);
+                DropEventReference(HllEvent::KeystrokeIntercept);
+            }
+            if (record->InterceptFlags & hllshared::kCloseInterceptActive)
+                Send(session, kRequestStopCloseIntercept);
+            Send(session, kRequestRelease);
+            Send(session, kRequestDisconnectWindowServices);
+            Send(session, kRequestDisconnect);
+            Send(session, kRequestSessionStatus);
+        }
+        record->OwnerThreadId = 0;
+        record->WindowServicesThreadId = 0;
+    }
+    return kHllOk;
+}
+
+PANELBRIDGE_HANDLER(HllQuerySessionStatus)
+{
+    if (*length != kStatusBlockSize)
+        return kHllParameterError;
+    HllSession session;
+    if (const std::uint16_t code = DataSession(data, session))
+        return code;
+    if (const std::uint16_t code = RefreshSessionStatus(session.name))
+        return code;
+    const hllshared::HllStatusBlock status = session.record->Status;
+    std::memcpy(data, &status, kStatusBlockSize);
+    return kHllOk;
+}
+
+PANELBRIDGE_HANDLER(HllConvert)
+{
+    const char name = static_cast<char>(data[0]);
+    if (RefreshSessionStatus(name) != kHllOk)
+        return kHllInvalidSession;
+    const hllshared::HllStatusBlock status = SessionRecordFor(name)->Status;
+    const long rows = status.Rows;
+    const long columns = status.Columns;
+    if (data[1] == 'P') {
+        const long position = *returnCode;
+        if (position < 1 || position > rows * columns)
+            return 0;
+        *length = static_cast<std::uint16_t>((position - 1) / columns + 1);
+        return static_cast<std::uint16_t>((position - 1) % columns + 1);
+    }
+    if (data[1] == 'R') {
+        const long row = *length;
+        const long column = *returnCode;
+        if (row < 1 || row > rows) {
+            *length = 0;
+            return 0;
+        }
+        if (column < 1 || column > columns)
+            return 0;
+        return static_cast<std::uint16_t>((row - 1) * columns + column);
+    }
+    return kHllInvalidOption;
+}
+
+} // namespace panelbridge

@@ -1,0 +1,181 @@
+// Other processes: a client killed while it holds the memory lock, and a client of another user.
+// Both run this test program again in the role the variable PANELBRIDGE_HELPER names.
+#include "panelbridge/tests/PanelbridgeTestBed.h"
+
+#include "platform/RemoteWindowClient.h"
+#include "platform/RobustMutex.h"
+
+#include "testsupport/Patience.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cerrno>
+#include <cstring>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace {
+
+constexpr const char* kHelperVariable = "PANELBRIDGE_HELPER";
+constexpr std::uint32_t kSilentWindow = 777;
+
+// A window socket that takes connections but never answers: a request sent to it waits for ever.
+class SilentWindow
+{
+public:
+    bool Listen()
+    {
+        const std::string path =
+            platform::RemoteWindowClient::SocketPath(hllshared::kFrameWindowClass, kSilentWindow);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        return m_fd >= 0 && !path.empty()
+            && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+            && ::listen(m_fd, 8) == 0;
+    }
+    ~SilentWindow()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+QProcess* StartHelper(QProcess& process, const char* role, const QString& runtime)
+{
+    QProcessEnvironment environment = process.processEnvironment();
+    if (environment.isEmpty())
+        environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHelperVariable), QString::fromLatin1(role));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=PanelbridgeHelperProcess.*")});
+    return &process;
+}
+
+// True once some thread of some process holds the memory lock.
+bool MemoryLockIsHeld()
+{
+    platform::RobustMutex lock;
+    if (!lock.CreateOrOpen(hllshared::kMemoryLockName))
+        return false;
+    if (lock.Lock(0) == platform::RobustMutex::LockResult::TimedOut)
+        return true;
+    lock.Unlock();
+    return false;
+}
+
+} // namespace
+
+// The helper's roles. Run on its own (without the variable) it has nothing to do.
+TEST(PanelbridgeHelperProcess, PlaysTheRoleItIsGiven)
+{
+    const char* role = std::getenv(kHelperVariable);
+    if (!role)
+        GTEST_SKIP() << "a helper that other tests run in a process of its own";
+    PanelbridgeLibrary library(PANELBRIDGE_LIBRARY);
+    ASSERT_TRUE(library.IsLoaded()) << library.error;
+    if (std::strcmp(role, "hold") == 0) {
+        // Session K's window never answers: the call holds the memory lock until it is killed.
+        HllCall connect(1, "K");
+        library.winHllapi(&connect.function, connect.data.data(), &connect.length,
+                          &connect.returnCode);
+        FAIL() << "the silent window answered";
+    }
+    if (std::strcmp(role, "foreign") == 0) {
+        // Another user's library sees none of this user's sessions and reaches none of its
+        // windows.
+        HllCall connect(1, "A");
+        library.winHllapi(&connect.function, connect.data.data(), &connect.length,
+                          &connect.returnCode);
+        EXPECT_EQ(connect.returnCode, 1);
+        HllCall sessions(10, "", 12 * 26);
+        library.winHllapi(&sessions.function, sessions.data.data(), &sessions.length,
+                          &sessions.returnCode);
+        EXPECT_EQ(sessions.returnCode, 0);
+        EXPECT_EQ(sessions.length, 0);
+        const char* window = std::getenv("PANELBRIDGE_WINDOW");
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(platform::RemoteWindowClient::Send(hllshared::kFrameWindowClass,
+                                                        std::strtoul(window, nullptr, 10),
+                                                        hllshared::WM_HLLAPI_REQUEST, 'A', 1, 5000));
+        // The other user's own objects go with it.
+        library.Unload();
+        HllEmulatorStandIn::RemoveNamedObjects();
+    }
+}
+
+TEST_F(PanelbridgeTestBed, AClientKilledWhileHoldingTheLockDoesNotKeepIt)
+{
+    ASSERT_TRUE(emulator.Start());
+    emulator.AddSession('A');
+    emulator.AddSession('K');
+    emulator.Record('K').FrameWindow = kSilentWindow;
+    SilentWindow silent;
+    ASSERT_TRUE(silent.Listen());
+
+    QProcess helper;
+    StartHelper(helper, "hold", qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    ASSERT_TRUE(helper.waitForStarted());
+    ASSERT_TRUE(platform::pumpUntil(MemoryLockIsHeld, kPatience))
+        << helper.readAll().toStdString();
+    ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+    ASSERT_TRUE(helper.waitForFinished());
+
+    // The call that finds the lock abandoned fails; the lock is free for the next at once.
+    HllCall first(20);
+    ASSERT_TRUE(caller->Call(first, kPatience));
+    EXPECT_EQ(first.returnCode, 9);
+    EXPECT_EQ(Call(1, "A"), 0);
+    EXPECT_FALSE(MemoryLockIsHeld());
+}
+
+TEST_F(PanelbridgeTestBed, AClientOfAnotherUserReachesNoSessionOfThisOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "switching users needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_TRUE(emulator.Start());
+    emulator.AddSession('A');
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+
+    QProcess helper;
+    helper.setChildProcessModifier([uid, gid] {
+        ::setgroups(0, nullptr);
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(99);
+    });
+    helper.setWorkingDirectory(QStringLiteral("/"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PANELBRIDGE_WINDOW"), QString::number(emulator.Handle()));
+    environment.remove(QStringLiteral("HOME"));
+    helper.setProcessEnvironment(environment);
+    // It is pointed at this user's runtime folder, which it must not use.
+    StartHelper(helper, "foreign", qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (!helper.waitForStarted())
+        GTEST_SKIP() << "the test program is out of the other user's reach";
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    const QByteArray output = helper.readAll();
+    if (output.contains("cannot open shared object"))
+        GTEST_SKIP() << "the test program is out of the other user's reach: "
+                     << output.toStdString();
+    EXPECT_EQ(helper.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(emulator.Record('A').OwnerThreadId, 0u);
+    EXPECT_TRUE(std::none_of(emulator.requests.begin(), emulator.requests.end(),
+                             [](const auto& request) { return request.number == 1; }));
+}

@@ -1,0 +1,95 @@
+#include "platform/SharedMemory.h"
+
+#include "platform/NamedObjectName.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// An object another user made, or one that others may read or write, is not ours to use.
+bool isOwnPrivateObject(int fd, struct stat& info)
+{
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+SharedMemory::~SharedMemory()
+{
+    Close();
+}
+
+bool SharedMemory::CreateOrOpen(std::string_view name, std::size_t size, std::string_view kind)
+{
+    return open(NamedObjectName::For(name, kind), size, true);
+}
+
+bool SharedMemory::Open(std::string_view name, std::size_t size, std::string_view kind)
+{
+    return open(NamedObjectName::For(name, kind), size, false);
+}
+
+bool SharedMemory::open(const std::string& systemName, std::size_t size, bool create)
+{
+    Close();
+    if (size == 0)
+        return false;
+    bool existed = true;
+    int fd = -1;
+    if (create) {
+        fd = ::shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            existed = false;
+        else if (errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        fd = ::shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    // Growing only: a creator still sizing the object, or one made smaller, gets the size asked
+    // for; two processes that grow it to the same size do no harm.
+    if (!isOwnPrivateObject(fd, info)
+        || (static_cast<std::size_t>(info.st_size) < size
+            && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+        ::close(fd);
+        if (!existed)
+            ::shm_unlink(systemName.c_str());
+        return false;
+    }
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED) {
+        if (!existed)
+            ::shm_unlink(systemName.c_str());
+        return false;
+    }
+    m_data = data;
+    m_size = size;
+    m_existed = existed;
+    return true;
+}
+
+void SharedMemory::Close()
+{
+    if (m_data)
+        ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+    m_existed = false;
+}
+
+bool SharedMemory::Remove(std::string_view name, std::string_view kind)
+{
+    return ::shm_unlink(NamedObjectName::For(name, kind).c_str()) == 0;
+}
+
+} // namespace platform

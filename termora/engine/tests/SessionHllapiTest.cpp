@@ -1,0 +1,569 @@
+// The session's WinHLLAPI server: its record, the request dispatch against a shared area in
+// memory, the checks on what a client writes into that area, keystroke strings, the keystroke
+// intercept queue, host notification and Copy OIA.
+#include "testsupport/SessionTestSupport.h"
+
+#include "common/hllapi/HllSharedArea.h"
+#include "platform/MessageBox.h"
+#include "platform/NamedEvent.h"
+#include "termora/engine/HllSharedMemoryAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace sessiontest;
+
+namespace {
+
+using hllshared::HllSessionRecord;
+using hllshared::HllSharedView;
+using hllshared::kCloseInterceptActive;
+using hllshared::kFlagEab;
+using hllshared::kFlagNewOia;
+using hllshared::kFlagNoReset;
+using hllshared::kInterceptActive;
+using hllshared::kInterceptAidOnly;
+using hllshared::kRequestDataOffset;
+using hllshared::kRequestOffset;
+using hllshared::kSharedAreaSize;
+
+constexpr int kEnter = 32913;       // 3270 "E", an AID key
+constexpr int kCursorRight = 32907; // 3270 "Z", no AID
+constexpr int kAttn = 32900;        // 3270 "AQ"
+
+// The shared area as a plain buffer of the process, with events of names of this test run.
+class MemoryArea : public HllSharedMemoryAccess
+{
+public:
+    explicit MemoryArea(std::size_t size = kSharedAreaSize) : bytes(size)
+    {
+        View().WriteHeader();
+        static int serial = 0;
+        const std::string suffix = std::to_string(::getpid()) + " " + std::to_string(++serial);
+        hostNotifyName = "Termora test Host Notify " + suffix;
+        keystrokeName = "Termora test Keystroke Intercept " + suffix;
+        SetInstance(this);
+    }
+    ~MemoryArea() override { SetInstance(nullptr); }
+
+    HllSharedView View() { return HllSharedView(bytes.data(), bytes.size()); }
+    HllSharedView GetHllapiSharedMemory() override { return View(); }
+    HllSharedView LockHllapiSharedMemory() override { return lockFails ? HllSharedView() : View(); }
+    void UnlockHllapiSharedMemory() override {}
+    std::uint32_t FrameWindowHandle() const override { return 4242; }
+    std::string HostNotifyEventName() const override { return hostNotifyName; }
+    std::string KeystrokeInterceptEventName() const override { return keystrokeName; }
+
+    hllshared::HllRequestArea& Request() { return *View().Request(); }
+    std::uint8_t* Data() { return View().Data(); }
+    HllSessionRecord& Record(char letter) { return *View().RecordForLetter(letter); }
+
+    std::vector<std::uint8_t> bytes;
+    bool lockFails = false;
+    std::string hostNotifyName;
+    std::string keystrokeName;
+};
+
+// A 3270 session whose keys and characters the test sees; the real 3270 family for the screen.
+class HllSession : public TestSession
+{
+public:
+    using TestSession::TestSession;
+    using KeyRoutine = void (CTermoraSession::*)(int);
+    using CharacterRoutine = int (CTermoraSession::*)(char16_t);
+
+    void Install3270WithScreen()
+    {
+        ApplySettings();
+        InstallPersonality(kFamily3278);
+        m_currentFamily = kFamily3278;
+        // Erase/Write: a field attribute at 0, "AB" in the field.
+        const std::uint8_t record[] = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0x1D, 0x60, 0xC1, 0xC2};
+        (this->*m_personality.HostData)(int(sizeof record), record);
+    }
+    // Keys and characters are recorded instead of reaching a family.
+    void RecordKeys()
+    {
+        Install3270WithScreen();
+        m_personality.KeyFunction = static_cast<KeyRoutine>(&HllSession::RecordKey);
+        m_personality.Character = static_cast<CharacterRoutine>(&HllSession::RecordCharacter);
+    }
+    void Lock(KeyboardLockReason reason = KeyboardLockReason::WaitingForHost)
+    {
+        m_tn3270.State().lockReason = reason;
+    }
+    void SetHostError(int number) { m_tn3270.State().lastError = number; }
+    bool Reserved() const { return m_hllKeyboard.reserved; }
+
+    QStringList ran;
+
+private:
+    void RecordKey(int id) { ran.append(QStringLiteral("key %1").arg(id)); }
+    int RecordCharacter(char16_t c)
+    {
+        if (refuseFrom && c == refuseFrom)
+            return 0;
+        ran.append(QString(QChar(c)));
+        return 1;
+    }
+
+public:
+    char16_t refuseFrom = 0;
+};
+
+class SessionHllapiTest : public ::testing::Test
+{
+protected:
+    SessionHllapiTest()
+    {
+        bed.SetFamily(kFamily3278, 24, 80);
+        bed.profile->ShortName = u'b';
+    }
+
+    int Call(HllSession& session, int function, std::uint16_t length = 0,
+             std::uint16_t position = 0, std::uint32_t flags = 0, const QByteArray& data = {})
+    {
+        area.Request().Length = length;
+        area.Request().Position = position;
+        area.Request().Flags = flags;
+        std::memcpy(area.Data(), data.constData(), std::size_t(data.size()));
+        return session.HandleHllapiRequest(function);
+    }
+    QByteArray DataBytes(int count) { return QByteArray(reinterpret_cast<const char*>(area.Data()), count); }
+
+    MemoryArea area;
+    SessionBed bed;
+};
+
+TEST_F(SessionHllapiTest, SessionTakesTheRecordOfItsShortNameAndZeroesItWhenItGoes)
+{
+    auto session = bed.MakeSession<HllSession>();
+    EXPECT_EQ(session->HllShortNameIndex(), 1);
+    EXPECT_EQ(area.Record('B').FrameWindow, 4242u);
+    area.Record('B').NotifyFlags = 0x80;
+    area.Record('B').Status.ShortName = 'B';
+    session.reset();
+    const auto* record = reinterpret_cast<const std::uint8_t*>(&area.Record('B'));
+    EXPECT_EQ(std::count(record, record + sizeof(HllSessionRecord), 0), 80);
+}
+
+TEST_F(SessionHllapiTest, SessionWithoutShortNameOrLockTakesNoPart)
+{
+    bed.profile->ShortName = u' ';
+    auto blank = bed.MakeSession<HllSession>();
+    EXPECT_EQ(blank->HllShortNameIndex(), -1);
+    blank->Install3270WithScreen();
+    EXPECT_EQ(Call(*blank, 1), 9);
+
+    bed.profile->ShortName = u'C';
+    area.lockFails = true;
+    auto unlocked = bed.MakeSession<HllSession>(2);
+    EXPECT_EQ(unlocked->HllShortNameIndex(), -1);
+    EXPECT_EQ(area.Record('C').FrameWindow, 0u);
+}
+
+TEST_F(SessionHllapiTest, HeaderPointingOutsideTheMappingAnswersNine)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    const std::uint32_t outside[] = {0xFFF0, 80, 2144};
+    std::memcpy(area.bytes.data(), outside, sizeof outside);
+    EXPECT_EQ(session->HandleHllapiRequest(1), 9);
+    const std::uint32_t requestOutside[] = {64, 80, 0xFFFF - 20};
+    std::memcpy(area.bytes.data(), requestOutside, sizeof requestOutside);
+    EXPECT_EQ(session->HandleHllapiRequest(1), 9);
+    const std::uint32_t recordTooSmall[] = {64, 40, 2144};
+    std::memcpy(area.bytes.data(), recordTooSmall, sizeof recordTooSmall);
+    EXPECT_EQ(session->HandleHllapiRequest(1), 9);
+}
+
+TEST_F(SessionHllapiTest, CopyPresentationSpaceChecksPositionAndLength)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    struct Case
+    {
+        std::uint16_t position;
+        std::uint16_t length;
+        std::uint32_t flags;
+        int result;
+        std::uint16_t lengthAfter;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, 1920},            // 0: the whole screen
+        {1, 0, kFlagEab, 0, 3840},     // with EAB two bytes a cell
+        {1000, 0, 0, 0, 921},          // 0 from further on: up to the end of the screen
+        {2, 0, 0x1, 0, 1919},          // the field only: it wraps and ends at its attribute
+        {1919, 5, 0x1, 0, 2},          // a length the field ends first
+        {0, 5, 0, 7, 5},               // below the screen
+        {1921, 1, 0, 7, 1},            // past it
+        {1920, 1, 0, 0, 1},            // the last cell
+        {1919, 5, 0, 7, 5},            // runs past the end
+        {1, 1921, 0, 7, 1921},
+        {1, 3840, kFlagEab, 0, 3840},
+        {1, 3842, kFlagEab, 7, 3842},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " " << c.length << " " << c.flags);
+        EXPECT_EQ(Call(*session, 8, c.length, c.position, c.flags), c.result);
+        EXPECT_EQ(area.Request().Length, c.lengthAfter);
+    }
+    ASSERT_EQ(Call(*session, 8, 3, 2), 0);
+    EXPECT_EQ(DataBytes(3), QByteArray("AB "));
+    session->Lock();
+    EXPECT_EQ(Call(*session, 8, 2, 2), 5);
+    EXPECT_EQ(DataBytes(2), QByteArray("AB"));
+}
+
+TEST_F(SessionHllapiTest, CopyNeverWritesPastASmallMapping)
+{
+    // A mapping that ends 100 bytes into the data string.
+    MemoryArea small(kRequestOffset + kRequestDataOffset + 100);
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    small.Request().Position = 1;
+    small.Request().Length = 101;
+    small.Request().Flags = 0;
+    EXPECT_EQ(session->HandleHllapiRequest(8), 2);
+    small.Request().Length = 100;
+    EXPECT_EQ(session->HandleHllapiRequest(8), 0);
+    // Keys and strings that would be read past its end are refused.
+    small.Request().Length = 100;
+    EXPECT_EQ(session->HandleHllapiRequest(3), 2);
+    small.Request().Length = 101;
+    EXPECT_EQ(session->HandleHllapiRequest(15), 2);
+    EXPECT_EQ(session->HandleHllapiRequest(33), 2);
+    small.Request().Length = 99;
+    small.Request().Position = 81;
+    EXPECT_NE(session->HandleHllapiRequest(3), 2);
+}
+
+TEST_F(SessionHllapiTest, KeyboardStateFunctions)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    EXPECT_EQ(Call(*session, 1), 0);
+    EXPECT_EQ(Call(*session, 4), 0);
+    EXPECT_EQ(Call(*session, 101), 0);
+    EXPECT_EQ(Call(*session, 102), 0);
+    EXPECT_EQ(Call(*session, 99), 10);   // the family's: not supported
+    EXPECT_EQ(Call(*session, 11), 0);
+    EXPECT_TRUE(session->Reserved());
+    EXPECT_EQ(Call(*session, 12), 0);
+    EXPECT_FALSE(session->Reserved());
+    session->Lock();
+    EXPECT_EQ(Call(*session, 1), 5);
+    EXPECT_EQ(Call(*session, 4), 5);
+    EXPECT_EQ(Call(*session, 11), 5);
+    EXPECT_FALSE(session->Reserved());
+}
+
+TEST_F(SessionHllapiTest, QuerySessionStatusAndSetCursorUseTheRecord)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    session->SetCursorAddress(81, 0);
+    ASSERT_EQ(Call(*session, 22), 0);
+    const HllSessionRecord& record = area.Record('B');
+    EXPECT_EQ(record.CursorPosition, 82);
+    EXPECT_EQ(record.Status.ShortName, 'B');
+    EXPECT_EQ(std::string(record.Status.LongName, 8), "Test Hos");
+    EXPECT_EQ(record.Status.SessionType, 'D');
+    EXPECT_EQ(record.Status.Rows, 24);
+    EXPECT_EQ(record.Status.Columns, 80);
+
+    area.Record('B').CursorPosition = 0;
+    EXPECT_EQ(Call(*session, 40), 7);
+    area.Record('B').CursorPosition = 1921;
+    EXPECT_EQ(Call(*session, 40), 7);
+    area.Record('B').CursorPosition = 161;
+    EXPECT_EQ(Call(*session, 40), 0);
+    EXPECT_EQ(session->CursorAddress(), 160);
+}
+
+TEST_F(SessionHllapiTest, CloseInterceptIsReportedOnce)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    EXPECT_FALSE(session->HllCloseInterceptActive());
+    ASSERT_EQ(Call(*session, 41, 0, 0, 0, QByteArray("B\xff\xff\xff\xff", 5)), 0);
+    EXPECT_EQ(DataBytes(5), QByteArray("B\0\0\0\0", 5));
+    EXPECT_EQ(area.Record('B').InterceptFlags, kCloseInterceptActive);
+    EXPECT_TRUE(session->HllCloseInterceptActive());
+    EXPECT_EQ(Call(*session, 42), 0);
+    session->SetHllCloseRequested();
+    EXPECT_EQ(Call(*session, 42), 26);
+    EXPECT_EQ(Call(*session, 42), 0);
+    EXPECT_EQ(Call(*session, 43), 0);
+    EXPECT_EQ(area.Record('B').InterceptFlags, 0);
+}
+
+// ---- Keystroke strings ----
+
+TEST_F(SessionHllapiTest, KeystrokeStrings)
+{
+    struct Case
+    {
+        const char16_t* text;
+        QStringList ran;
+        bool done;
+    };
+    const QString enter = QStringLiteral("key %1").arg(kEnter);
+    const QString newline = QStringLiteral("key 32919");
+    const Case cases[] = {
+        {u"@@", {QStringLiteral("@")}, true},
+        {u"@E", {enter}, true},
+        {u"@A@Q", {QStringLiteral("key %1").arg(kAttn)}, true},
+        {u"@Axy", {QStringLiteral("y")}, true},          // escape, A, x dropped
+        {u"@K", {QStringLiteral("@"), QStringLiteral("K")}, true},   // no mnemonic K
+        {u"@A@-", {QStringLiteral("@"), QStringLiteral("-")}, true}, // no mnemonic A-
+        {u"ab\r\nc", {QStringLiteral("a"), QStringLiteral("b"), newline, QStringLiteral("c")}, true},
+        {u"x@", {QStringLiteral("x"), QStringLiteral("@")}, true},
+        {u"\x01", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        auto session = bed.MakeSession<HllSession>();
+        session->RecordKeys();
+        const int length = int(std::char_traits<char16_t>::length(c.text));
+        EXPECT_EQ(session->SendKeystrokeString(c.text, length, u'@'), c.done);
+        EXPECT_EQ(session->ran, c.ran);
+    }
+}
+
+TEST_F(SessionHllapiTest, RefusedCharacterEndsTheString)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->RecordKeys();
+    session->refuseFrom = u'b';
+    EXPECT_TRUE(session->SendKeystrokeString(u"abc", 3, u'@'));
+    EXPECT_EQ(session->ran, QStringList {QStringLiteral("a")});
+}
+
+TEST_F(SessionHllapiTest, SendKeyTypesAfterTheEscapeByte)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->RecordKeys();
+    EXPECT_EQ(Call(*session, 3, 3, 0, 0, QByteArray("@x@E")), 0);
+    EXPECT_EQ(session->ran, (QStringList {QStringLiteral("x"), QStringLiteral("key %1").arg(kEnter)}));
+    // An escape byte above 0x7F never matches its own character.
+    session->ran.clear();
+    EXPECT_EQ(Call(*session, 3, 2, 0, 0, QByteArray("\xC0\xC0" "E")), 0);
+    EXPECT_EQ(session->ran, (QStringList {QStringLiteral("\u00C0"), QStringLiteral("E")}));
+    // Locked: NORESET answers 5 and leaves it locked.
+    session->ran.clear();
+    session->Lock(KeyboardLockReason::OperatorError);
+    EXPECT_EQ(Call(*session, 3, 1, 0, kFlagNoReset, QByteArray("@a")), 5);
+    EXPECT_TRUE(session->ran.isEmpty());
+    // Without it the family's Reset runs first.
+    EXPECT_EQ(Call(*session, 3, 1, 0, 0, QByteArray("@a")), 0);
+    EXPECT_EQ(session->ran, QStringList {QStringLiteral("a")});
+}
+
+// ---- Keystroke intercept ----
+
+TEST_F(SessionHllapiTest, InterceptNeedsTheClientsEvent)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    area.Record('B').InterceptFlags = kInterceptActive | kInterceptAidOnly | kCloseInterceptActive;
+    EXPECT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BD")), 9);
+    EXPECT_EQ(area.Record('B').InterceptFlags, kCloseInterceptActive);
+    EXPECT_EQ(Call(*session, 53), 8);
+    EXPECT_EQ(Call(*session, 52, 'A'), 8);
+}
+
+TEST_F(SessionHllapiTest, InterceptedKeysGoThroughGetKeyAndPostStatus)
+{
+    platform::NamedEvent clientEvent;
+    ASSERT_TRUE(clientEvent.Create(area.keystrokeName, true, false));
+    auto session = bed.MakeSession<HllSession>();
+    session->RecordKeys();
+    area.Record('B').InterceptFlags = kCloseInterceptActive;
+    ASSERT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("Bd")), 0);
+    EXPECT_EQ(area.Record('B').InterceptFlags, kInterceptActive | kInterceptAidOnly | kCloseInterceptActive);
+
+    // AID keys only: Enter goes to the client, Cursor Right and characters to the family.
+    session->ExecuteKeyFunction(kCursorRight);
+    session->TypeCharacter(u'q');
+    session->ExecuteKeyFunction(kEnter);
+    EXPECT_EQ(session->ran, (QStringList {QStringLiteral("key %1").arg(kCursorRight), QStringLiteral("q")}));
+
+    ASSERT_EQ(Call(*session, 51, 0, 0, 0, QByteArray("@\xff\xff\xff\xff\xff\xff\xff", 8)), 0);
+    EXPECT_EQ(DataBytes(8), QByteArray("@M@E\0\0\0\0", 8));
+    EXPECT_EQ(area.Request().Length, 2);
+    EXPECT_EQ(Call(*session, 51), 25);
+
+    // Reject keeps it held; accept replays it once; a second accept has nothing.
+    session->ran.clear();
+    EXPECT_EQ(Call(*session, 52, 'R'), 0);
+    EXPECT_EQ(bed.frame.alerts.size(), 1u);
+    EXPECT_EQ(Call(*session, 52, 'A'), 0);
+    EXPECT_EQ(session->ran, QStringList {QStringLiteral("key %1").arg(kEnter)});
+    EXPECT_EQ(Call(*session, 52, 'A'), 8);
+
+    // Option L: everything is intercepted; a two-letter mnemonic comes back in four bytes.
+    ASSERT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BL")), 0);
+    EXPECT_EQ(area.Record('B').InterceptFlags, kInterceptActive | kCloseInterceptActive);
+    session->TypeCharacter(u'q');
+    session->ExecuteKeyFunction(kAttn);
+    ASSERT_EQ(Call(*session, 51, 0, 0, 0, QByteArray("@")), 0);
+    EXPECT_EQ(DataBytes(3), QByteArray("@Aq"));
+    ASSERT_EQ(Call(*session, 51, 0, 0, 0, QByteArray("@")), 0);
+    EXPECT_EQ(DataBytes(6), QByteArray("@M@A@Q"));
+    EXPECT_EQ(area.Request().Length, 4);
+
+    // Stop drops the held keystroke with the queue: a later accept has nothing to replay.
+    EXPECT_EQ(Call(*session, 53), 0);
+    EXPECT_EQ(area.Record('B').InterceptFlags, kCloseInterceptActive);
+    EXPECT_EQ(Call(*session, 52, 'A'), 8);
+    session->ran.clear();
+    session->TypeCharacter(u'z');
+    EXPECT_EQ(session->ran, QStringList {QStringLiteral("z")});
+}
+
+TEST_F(SessionHllapiTest, FullInterceptQueueSoundsTheAlarm)
+{
+    platform::NamedEvent clientEvent;
+    ASSERT_TRUE(clientEvent.Create(area.keystrokeName, true, false));
+    auto session = bed.MakeSession<HllSession>();
+    session->RecordKeys();
+    ASSERT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BL")), 0);
+    for (int i = 0; i < 1023; ++i)
+        ASSERT_EQ(session->QueueInterceptedKey(1, 'a'), 1) << i;
+    EXPECT_TRUE(bed.frame.alerts.empty());
+    EXPECT_EQ(session->QueueInterceptedKey(1, 'b'), 0);
+    EXPECT_EQ(bed.frame.alerts, std::vector<unsigned> {platform::MB_ICONEXCLAMATION});
+}
+
+TEST_F(SessionHllapiTest, QueuedKeyPulsesTheClientsEvent)
+{
+    platform::NamedEvent clientEvent;
+    ASSERT_TRUE(clientEvent.Create(area.keystrokeName, true, false));
+    auto session = bed.MakeSession<HllSession>();
+    session->RecordKeys();
+    ASSERT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BL")), 0);
+    std::atomic<bool> woke {false};
+    std::thread waiter([&] {
+        platform::NamedEvent mine;
+        ASSERT_TRUE(mine.Open(area.keystrokeName));
+        woke = mine.Wait(-1) == platform::NamedEvent::WaitResult::Signalled;
+    });
+    // A pulse reaches only a thread already waiting: keys go until the waiter has woken.
+    while (!woke) {
+        session->TypeCharacter(u'k');
+        Call(*session, 51, 0, 0, 0, QByteArray("@"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    waiter.join();
+}
+
+// ---- Host notification ----
+
+TEST_F(SessionHllapiTest, HostNotificationMarksTheRecordAndPulses)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    area.Record('B').NotifyFlags = 0x18;
+    EXPECT_EQ(Call(*session, 23, 0, 0, 0, QByteArray("BP")), 9);
+    EXPECT_EQ(area.Record('B').NotifyFlags, 0x18);
+
+    platform::NamedEvent clientEvent;
+    ASSERT_TRUE(clientEvent.Create(area.hostNotifyName, true, false));
+    struct Case
+    {
+        char option;
+        std::uint8_t update;
+        std::uint8_t flags;
+    };
+    const Case cases[] = {
+        {'p', 0x18, 0xC0 | 0x10},
+        {'O', 0x18, 0xA0 | 0x08},
+        {'B', 0x08, 0xE0 | 0x08},
+        {'B', 0x18, 0xE0 | 0x18},
+        {'X', 0x18, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(Call(*session, 23, 0, 0, 0, QByteArray("B") + c.option), 0);
+        session->NotifyHostUpdate(c.update);
+        EXPECT_EQ(area.Record('B').NotifyFlags, c.flags);
+    }
+    EXPECT_EQ(Call(*session, 25), 0);
+    EXPECT_EQ(area.Record('B').NotifyFlags, 0);
+    EXPECT_EQ(Call(*session, 25), 8);
+}
+
+// ---- Copy OIA ----
+
+QByteArray Image(const std::uint8_t* answer, int first, int last)
+{
+    return QByteArray(reinterpret_cast<const char*>(answer + first), last - first + 1);
+}
+
+TEST(SessionHllapiOia, ImagesOfTheFamiliesAndStates)
+{
+    std::uint8_t answer[103];
+    CTermoraSession::HllOiaState state;
+    state.family = kFamily3278;
+    state.shortNameIndex = 1;
+    CTermoraSession::BuildOia(state, false, answer);
+    EXPECT_EQ(answer[0], 0x31);
+    EXPECT_EQ(answer[1], 0xF4);
+    EXPECT_EQ(answer[18], 0xA1);
+    EXPECT_EQ(answer[2], 0xCC);
+    EXPECT_EQ(answer[81], 0x04);
+
+    CTermoraSession::BuildOia(state, true, answer);
+    EXPECT_EQ(answer[1], '4');
+    EXPECT_EQ(answer[18], 'B');
+
+    state.inhibitReason = 3;
+    state.hostError = 401;
+    CTermoraSession::BuildOia(state, true, answer);
+    EXPECT_EQ(Image(answer, 9, 17), QByteArray("X PROG401"));
+    EXPECT_EQ(answer[80 + 8], 0x08);
+    // A number that does not fit three digits stays in its columns.
+    state.hostError = 12345;
+    CTermoraSession::BuildOia(state, true, answer);
+    EXPECT_EQ(Image(answer, 9, 18), QByteArray("X PROG999B"));
+
+    state = {};
+    state.family = kFamily5250;
+    state.inhibitReason = 1;
+    state.messageLight = true;
+    state.insertMode = true;
+    state.state3270E = 5;
+    CTermoraSession::BuildOia(state, false, answer);
+    EXPECT_EQ(answer[0], 0x39);
+    EXPECT_EQ(Image(answer, 9, 16), QByteArray("X SYSTEM"));
+    EXPECT_EQ(answer[52], '^');
+    EXPECT_EQ(answer[80 + 1], 0x24);
+    EXPECT_EQ(answer[80 + 7], 0x80);
+    EXPECT_EQ(answer[80 + 16], 0x01);
+    EXPECT_EQ(answer[80 + 11], 0x20);
+
+    state = {};
+    state.family = kFamilyVt220;
+    CTermoraSession::BuildOia(state, false, answer);
+    EXPECT_EQ(answer[0], 0x35);
+    EXPECT_EQ(answer[1], '4');
+}
+
+TEST_F(SessionHllapiTest, CopyOiaAnswersFiveWhileInhibited)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    EXPECT_EQ(Call(*session, 13, 0, 0, kFlagNewOia), 0);
+    session->Lock(KeyboardLockReason::ProgramCheck);
+    session->SetHostError(402);
+    EXPECT_EQ(Call(*session, 13, 0, 0, kFlagNewOia), 5);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(area.Data() + 9), 9), QByteArray("X PROG402"));
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// A customer program's view of Panelbridge: libpanelbridge.so loaded with dlopen drives a Termora
+// started by the test (offscreen, its settings and profiles in a temporary folder) whose session
+// "A" shows the Hercules 3270 console's logo. Calls run on a customer thread of their own while
+// the test's thread runs Termora's event loop, which serves the library's requests.
+#include "panelbridge/tests/HllCallerThread.h"
+#include "panelbridge/tests/PanelbridgeLibrary.h"
+
+#include "common/hllapi/HllSharedArea.h"
+#include "platform/MessagePump.h"
+#include "platform/RobustMutex.h"
+#include "platform/SharedMemory.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/shell/CMainFrame.h"
+#include "termora/shell/CTermoraApp.h"
+#include "tests/peers/HerculesConsole.h"
+#include "tests/peers/TermoraSandbox.h"
+#include "tests/peers/panelbridge/HeldRelay.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Only reached when something is broken.
+constexpr std::uint32_t kHostWaitMs = 15000;
+
+const QString kTraceFile = QStringLiteral("Panelbridge trace.txt");
+
+class PanelbridgePeerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TermoraSandbox::InstallApplication(); }
+
+    void SetUp() override
+    {
+        if (HerculesConsole::program().isEmpty())
+            GTEST_SKIP() << "hercules (package hercules) is not installed";
+        ASSERT_NO_FATAL_FAILURE(m_termora.Prepare({"data/Orvane/Termora"}));
+        // This user's WinHLLAPI objects as a fresh boot leaves them.
+        platform::SharedMemory::Remove(hllshared::kSharedMemoryName);
+        platform::RobustMutex::Remove(hllshared::kMemoryLockName);
+        platform::RobustMutex::Remove("Termora WinHLLAPI Trace File Lock");
+
+        ASSERT_TRUE(m_hercules.start("@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"))
+            << m_hercules.describe().toStdString();
+        m_library = std::make_unique<PanelbridgeLibrary>(PANELBRIDGE_LIBRARY);
+        ASSERT_TRUE(m_library->IsLoaded()) << m_library->error;
+        m_caller = std::make_unique<HllCallerThread>(m_library->winHllapi);
+    }
+
+    void TearDown() override
+    {
+        m_caller.reset();
+        m_library.reset();
+        m_termora.Restore();
+    }
+
+    QString root(const char* name) const { return m_termora.root(name); }
+
+    // Termora with the stored profile "LOGO": a 3278 session with the short name A on the port.
+    void StartTermora(unsigned port)
+    {
+        const QByteArray profile = QStringLiteral("[Session Profile]\n"
+                                                  "Name=LOGO\n"
+                                                  "Host=127.0.0.1,%1\n"
+                                                  "TerminalType=3278,24,80,IBM-3278-2-E,24,80\n"
+                                                  "PanelbridgeId=A,LOGO\n")
+                                       .arg(port)
+                                       .toLatin1();
+        ASSERT_TRUE(testfiles::writeBytes(root("data/Orvane/Termora") + QStringLiteral("/logo.tsp"),
+                                          profile));
+        ASSERT_NO_FATAL_FAILURE(m_termora.Start({QStringLiteral("LOGO")}));
+    }
+
+    // Termora on the Hercules console, the logo on its screen.
+    void StartWithLogo()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartTermora(m_hercules.port()));
+        ASSERT_TRUE(platform::pumpUntil([&] { return ScreenText().find("LINE TWO") != std::string::npos; },
+                                        kHostWaitMs))
+            << Described();
+    }
+
+    CTermoraSession* Session() const
+    {
+        return m_termora.frame ? m_termora.frame->GetActiveSession() : nullptr;
+    }
+
+    std::string ScreenText() const
+    {
+        const CTermoraSession* session = Session();
+        if (!session)
+            return {};
+        QString text;
+        for (int row = 0; row < session->Rows(); ++row)
+            text += session->GetRowText(row);
+        return text.toStdString();
+    }
+    std::string Described() const
+    {
+        const CTermoraSession* session = Session();
+        return session ? "status: " + session->StatusMessage().toStdString() + "\nscreen:\n"
+                             + ScreenText()
+                       : std::string("no session");
+    }
+
+    std::uint16_t Call(HllCall& call)
+    {
+        EXPECT_TRUE(m_caller->Call(call)) << "call " << call.function << " did not end";
+        return call.returnCode;
+    }
+    std::uint16_t Call(std::uint16_t function, const std::string& text = {}, int length = -1,
+                       std::uint16_t position = 0)
+    {
+        HllCall call(function, text, length, position);
+        return Call(call);
+    }
+
+    HerculesConsole m_hercules;
+    std::unique_ptr<PanelbridgeLibrary> m_library;
+    std::unique_ptr<HllCallerThread> m_caller;
+    // Last: the program ends before its host and its folders go.
+    TermoraSandbox m_termora;
+};
+
+} // namespace
+
+TEST_F(PanelbridgePeerTest, ACustomerProgramReadsAndDrivesTheLogoScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    HllStartupRecord record{};
+    EXPECT_EQ(m_library->startup(0x0101, &record), 0u);
+
+    ASSERT_EQ(Call(1, "A"), 0) << Described();
+
+    HllCall screen(5);
+    ASSERT_EQ(Call(screen), 0);
+    const std::string text = screen.Text(24 * 80);
+    const std::size_t logo = text.find("TEST 3270 PEER");
+    const std::size_t second = text.find("LINE TWO");
+    ASSERT_NE(logo, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(second / 80, 1u);
+
+    HllCall search(6, "LINE TWO");
+    EXPECT_EQ(Call(search), 0);
+    EXPECT_EQ(search.length, second + 1);
+
+    // From a position on, and only in the field that holds the position.
+    ASSERT_EQ(Call(9, "SRCHFROM"), 0);
+    HllCall later(6, "LINE TWO", -1, 40);
+    EXPECT_EQ(Call(later), 0);
+    EXPECT_EQ(later.length, second + 1);
+    EXPECT_EQ(Call(6, "TEST", -1, 40), 24);
+    ASSERT_EQ(Call(9, "SRCHALL"), 0);
+    HllCall inField(30, "PEER", -1, static_cast<std::uint16_t>(logo + 3));
+    EXPECT_EQ(Call(inField), 0);
+    EXPECT_EQ(inField.length, logo + 11);
+    EXPECT_EQ(Call(30, "LINE", -1, static_cast<std::uint16_t>(logo + 3)), 24);
+
+    // The field that holds the logo's first letter, from its start.
+    HllCall field(34, "", 20, static_cast<std::uint16_t>(logo + 1));
+    EXPECT_EQ(Call(field), 6);
+    EXPECT_EQ(field.Text(14), "TEST 3270 PEER");
+
+    HllCall status(22, "A", 18);
+    ASSERT_EQ(Call(status), 0);
+    EXPECT_EQ(status.Text(10), "ALOGO    D");
+    EXPECT_EQ(status.data[11] | (status.data[12] << 8), 24);
+    EXPECT_EQ(status.data[13] | (status.data[14] << 8), 80);
+
+    HllCall sessions(10, "", 12 * 26);
+    ASSERT_EQ(Call(sessions), 0);
+    EXPECT_EQ(sessions.length, 1);
+    EXPECT_EQ(sessions.Text(10), "ALOGO    H");
+
+    // The cursor, moved and read back.
+    EXPECT_EQ(Call(40, "", 0, 83), 0);
+    HllCall cursor(7);
+    ASSERT_EQ(Call(cursor), 0);
+    EXPECT_EQ(cursor.length, 83);
+    EXPECT_EQ(Session()->CursorAddress(), 82);
+
+    // Enter goes to the host; the keyboard then waits for an answer the console never sends.
+    const std::uint64_t sentBefore = Session()->BytesSent();
+    EXPECT_EQ(Call(3, "@E"), 0) << Described();
+    EXPECT_GT(Session()->BytesSent(), sentBefore);
+    ASSERT_EQ(Call(9, "NWAIT"), 0);
+    EXPECT_EQ(Call(4), 5);
+    // Typing on the protected logo field is refused.
+    EXPECT_EQ(Call(3, "abc@E"), 5);
+
+    EXPECT_EQ(Call(2), 0);
+    EXPECT_EQ(Call(5), 1);
+    EXPECT_EQ(m_library->cleanup(), 1u);
+}
+
+TEST_F(PanelbridgePeerTest, HostNotificationHearsTheLogoArrive)
+{
+    // The session connects through a relay that holds the console's bytes back.
+    HeldRelay relay;
+    ASSERT_TRUE(relay.Listen(static_cast<quint16>(m_hercules.port())));
+    ASSERT_NO_FATAL_FAILURE(StartTermora(relay.Port()));
+    ASSERT_TRUE(platform::pumpUntil([&] { return relay.Connected(); }, kHostWaitMs));
+
+    ASSERT_EQ(Call(1, "A"), 0) << Described();
+    EXPECT_EQ(Call(24, "A"), 8);
+    ASSERT_EQ(Call(23, "AB"), 0);
+    EXPECT_EQ(Call(24, "A"), 0);
+
+    // A pause under IPAUSE ends when the host's screen arrives.
+    ASSERT_EQ(Call(9, "IPAUSE"), 0);
+    QTimer::singleShot(300, [&relay] { relay.Release(); });
+    HllCall pause(18, "", 40);
+    EXPECT_EQ(Call(pause), 26);
+    ASSERT_TRUE(platform::pumpUntil([&] { return ScreenText().find("LINE TWO") != std::string::npos; },
+                                    kHostWaitMs))
+        << Described();
+    const std::uint16_t update = Call(24, "A");
+    EXPECT_TRUE(update == 22 || update == 23) << update;
+    EXPECT_EQ(Call(24, "A"), 0);
+
+    EXPECT_EQ(Call(25, "A"), 0);
+    EXPECT_EQ(Call(24, "A"), 8);
+}
+
+TEST_F(PanelbridgePeerTest, KeystrokeInterceptHandsTypedKeysToTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    ASSERT_EQ(Call(1, "A"), 0);
+    EXPECT_EQ(Call(51, "A"), 8);
+    ASSERT_EQ(Call(50, "AL"), 0);
+    EXPECT_EQ(Call(50, "AL"), 4);
+    ASSERT_EQ(Call(9, "NWAIT"), 0);
+    EXPECT_EQ(Call(51, "A"), 25);
+
+    // A key the user types goes to the program instead of the session.
+    QTest::keyClick(m_termora.frame->ViewWidget(), Qt::Key_X, Qt::NoModifier);
+    HllCall key(51, "A", 8);
+    EXPECT_EQ(Call(key), 0) << Described();
+    EXPECT_EQ(key.Text(3), "AAx");
+    EXPECT_NE(ScreenText().find("TEST 3270 PEER"), std::string::npos);
+
+    // Rejected: the alarm sounds and the key stays held; accepted, it is typed once.
+    EXPECT_EQ(Call(52, "AR"), 0);
+    EXPECT_EQ(Call(52, "AA"), 0);
+    EXPECT_EQ(Call(52, "AA"), 8);
+
+    EXPECT_EQ(Call(53, "A"), 0);
+    EXPECT_EQ(Call(51, "A"), 8);
+}
+
+TEST_F(PanelbridgePeerTest, ErrorCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    struct Case
+    {
+        const char* what;
+        std::uint16_t function;
+        std::string text;
+        int length;
+        std::uint16_t position;
+        std::uint16_t code;
+    };
+    const Case beforeConnecting[] = {
+        {"send key, not connected", 3, "@E", -1, 0, 1},
+        {"copy, not connected", 5, "", 0, 0, 1},
+        {"connect, no such session", 1, "Z", -1, 0, 1},
+        {"connect, not a letter", 1, "#", -1, 0, 1},
+        {"function without a handler", 16, "", 0, 0, 10},
+        {"function beyond the table", 106, "", 0, 0, 10},
+        {"status, wrong length", 22, "A", 17, 0, 2},
+        {"convert, unknown option", 99, "AX", 0, 1, 9999},
+        {"convert, no such session", 99, "ZP", 0, 1, 9998},
+        {"host update, not started", 24, "A", -1, 0, 8},
+        {"get key, not started", 51, "A", -1, 0, 8},
+        {"close intercept, not started", 42, "A", -1, 0, 8},
+        {"window services of another thread", 103, "A", 17, 0, 1},
+        {"unknown session parameter", 9, "TRONX", -1, 0, 2},
+    };
+    for (const Case& c : beforeConnecting)
+        EXPECT_EQ(Call(c.function, c.text, c.length, c.position), c.code) << c.what;
+
+    ASSERT_EQ(Call(1, "A"), 0);
+    const Case connected[] = {
+        {"send key, 256 keys", 3, std::string(256, 'k'), -1, 0, 2},
+        {"send key, no keys", 3, "", -1, 0, 2},
+        {"copy to string, no length", 8, "", 0, 1, 2},
+        {"copy to string, position 0", 8, "", 10, 0, 7},
+        {"copy to string, past the screen", 8, "", 10, 1921, 7},
+        {"set cursor, position 0", 40, "", 0, 0, 7},
+        {"search, empty string", 6, "", 0, 0, 2},
+        {"search, not on the screen", 6, "NOT THERE", -1, 0, 24},
+        {"find field, bad selector", 31, "XX", -1, 2, 2},
+        {"copy OIA, short buffer", 13, "", 102, 0, 2},
+        {"copy string, too long for the area", 15, "x", 64000, 1, 2},
+        {"host notification, bad mode", 23, "AX", -1, 0, 2},
+        {"keystroke intercept, bad mode", 50, "AX", -1, 0, 2},
+        {"post intercept, bad status", 52, "AX", -1, 0, 2},
+    };
+    for (const Case& c : connected)
+        EXPECT_EQ(Call(c.function, c.text, c.length, c.position), c.code) << c.what;
+}
+
+TEST_F(PanelbridgePeerTest, ATracedSearchMatchesTheGoldenText)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo());
+    ASSERT_EQ(Call(1, "A"), 0);
+    ASSERT_EQ(Call(9, "TRON"), 0);
+    HllCall search(6, "LINE TWO", -1, 0);
+    ASSERT_EQ(Call(search), 0);
+
+    auto hex = [](const void* pointer) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.8" PRIxPTR, reinterpret_cast<std::uintptr_t>(pointer));
+        return QString::fromLatin1(text);
+    };
+    const QString golden =
+        QStringLiteral("hh:mm:ss.mmm WinHLLAPI call parms: %1 %2 %3 %4\n")
+            .arg(hex(&search.function), hex(search.data.data()), hex(&search.length),
+                 hex(&search.returnCode))
+        + QStringLiteral("hh:mm:ss.mmm            Thread Id: %1\n")
+              .arg(m_caller->ThreadId(), 8, 16, QLatin1Char('0'))
+        + QStringLiteral("hh:mm:ss.mmm             Function: 6 (SEARCHPS)\n")
+        // The characters stand at column 49 of the dump text.
+        + QStringLiteral("hh:mm:ss.mmm               String: 4c 49 4e 45 20 54 57 4f")
+        + QString(49 - 23, u' ') + QStringLiteral("LINE TWO\n")
+        + QStringLiteral("hh:mm:ss.mmm          Data length: 8\n"
+                         "hh:mm:ss.mmm          PS Position: 0\n"
+                         "hh:mm:ss.mmm      Returned length: %1\n"
+                         "hh:mm:ss.mmm          Return code: 0 (WHLLOK)\n"
+                         "\n")
+              .arg(search.length);
+    QString trace = QString::fromLatin1(testfiles::readBytes(kTraceFile));
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "),
+                                          QRegularExpression::MultilineOption);
+    trace.replace(stamp, QStringLiteral("hh:mm:ss.mmm "));
+    EXPECT_EQ(trace, golden);
+    EXPECT_EQ(testfiles::modeOf(kTraceFile), 0600u);
+}
+
