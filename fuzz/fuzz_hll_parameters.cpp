@@ -4,8 +4,8 @@
 //
 // Checks: every token is counted once as accepted or unknown, and only the table's bits change;
 // the idle limit is a multiple of 30 up to 420 seconds; a short name found in a transfer command
-// stands right before a colon; a search answers a complete match of the pattern or none, and an
-// EOT scan never counts beyond its limit.
+// stands right before a colon, after a blank or a quote; a search answers a complete match of the
+// pattern or none, and an EOT scan never counts beyond its limit.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -58,8 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (choice == 1) {
         const char name = TransferCommandShortName(text.constData(), std::size_t(text.size()));
         if (name != 0) {
-            const qsizetype at = text.indexOf(QByteArray(1, name) + ':');
-            FUZZ_CHECK(at > 0);
+            // The same letter and colon may stand earlier, in the PC file ("A:\\x.txt A:HOST").
+            const QByteArray named = QByteArray(1, name) + ':';
+            bool found = false;
+            for (qsizetype at = text.indexOf(named, 1); at > 0 && !found;
+                 at = text.indexOf(named, at + 1))
+                found = text[at - 1] == ' ' || text[at - 1] == '"';
+            FUZZ_CHECK(found);
         }
     } else {
         // The pattern is the text up to the first ';' under STREOT; the rest is searched.

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 // The data files the spool folder holds.
@@ -44,7 +46,8 @@ Model model(const QByteArray& file)
 {
     Model result;
     int entries = 0;
-    QString previous;
+    // None before the first data-file line: that line always names a file, even an empty name.
+    std::optional<QString> previous;
     QList<QByteArray> lines = file.split('\n');
     if (file.endsWith('\n'))
         lines.removeLast();

@@ -97,20 +97,21 @@ SessionParameterCount ApplySessionParameters(HllThreadParameters& parameters, co
     SessionParameterCount count;
     std::size_t start = 0;
     while (start < length) {
+        // A zero ends the text as the caller's terminated string would, also right after a
+        // separator: what follows it is no token.
+        if (text[start] == 0)
+            break;
         if (text[start] == ' ' || text[start] == ',') {
             ++start;
             continue;
         }
         std::size_t end = start;
-        // A zero ends the text as the caller's terminated string would.
         while (end < length && text[end] != ' ' && text[end] != ',' && text[end] != 0)
             ++end;
         if (ApplyToken(parameters, std::string_view(text + start, end - start)))
             ++count.accepted;
         else
             ++count.unknown;
-        if (end < length && text[end] == 0)
-            break;
         start = end;
     }
     return count;

@@ -76,9 +76,9 @@ PANELBRIDGE_HANDLER(HllWindowStatus)
     CopyToRequestData(data, count);
     SetRequestFlags();
     const std::uint16_t answer = Send(session, 104);
-    // The caller's block holds at most the extended status.
-    if (!CopyFromRequestData(data, std::min<std::size_t>(Request().Length,
-                                                         kExtendedWindowStatusSize)))
+    // The caller's block holds the status of the kind asked for (16 bytes, 20 for the extended
+    // one), whatever Length another process left in the area.
+    if (!CopyFromRequestData(data, std::min<std::size_t>(Request().Length, count)))
         return kHllSystemError;
     return answer;
 }

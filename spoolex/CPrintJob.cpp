@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 using namespace spoolex_strings;
 
 namespace {
@@ -89,8 +91,9 @@ CPrintJob::~CPrintJob()
         if (!entry.spoolName.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);
     }
-    const QString control = m_queue->GetControlSpoolPath(m_controlName);
-    if (QFileInfo::exists(control))
+    // The file that was loaded: a spool folder may hold one with an upper-case extension.
+    const QString control = m_queue->SpoolFolder() + m_controlFileName;
+    if (!m_controlFileName.isEmpty() && QFileInfo::exists(control))
         QFile::remove(control);
 }
 
@@ -109,6 +112,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
     if (!QFileInfo::exists(path))
         return false;
 
+    m_controlFileName = name;
     m_controlName = name.left(name.size() - 4);
     m_collisionPrefix.clear();
     QString rest = m_controlName;
@@ -128,7 +132,8 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         return false;
     m_controlLines.clear();
     int entryCount = 0;
-    QString previousSpoolName;
+    // None before the first data-file line, so that line is always checked, even with no name.
+    std::optional<QString> previousSpoolName;
     QString line;
     for (;;) {
         const LineRead read = readControlLine(file, line);

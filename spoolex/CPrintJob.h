@@ -99,6 +99,8 @@ private:
     int m_jobNumber = 0;
     QString m_queueName;
     QString m_controlName;
+    // The control spool file's name as found in the spool folder, extension and all.
+    QString m_controlFileName;
     QString m_collisionPrefix;
     QString m_user;
     QString m_class;

@@ -87,10 +87,17 @@ public:
         HllRequestArea* request = Request();
         return request ? reinterpret_cast<std::uint8_t*>(request) + kRequestDataOffset : nullptr;
     }
-    std::size_t DataRoom() const
+    std::size_t DataRoom() const { return RoomAt(Data()); }
+
+    // The bytes from `at` to the end of the mapping; 0 for null or a place outside the mapping.
+    // Another process may rewrite the header between two calls: whoever writes through a
+    // pointer takes the room for that very pointer, never Data() and DataRoom() one after the
+    // other.
+    std::size_t RoomAt(const std::uint8_t* at) const
     {
-        std::uint8_t* data = Data();
-        return data ? m_size - static_cast<std::size_t>(data - m_base) : 0;
+        if (!at || !m_base || at < m_base || at > m_base + m_size)
+            return 0;
+        return m_size - static_cast<std::size_t>(at - m_base);
     }
 
 private:

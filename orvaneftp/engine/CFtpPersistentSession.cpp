@@ -327,6 +327,7 @@ int32_t CFtpPersistentSession::StartListing()
     m_endReplySeen = false;
     m_listingReceived = false;
     m_listingText.clear();
+    m_data.SetDataProtected(TlsOn() && m_dataProtection);
     if ((m_optionWord & kOptionPassive) != 0)
         return Send(QStringLiteral("PASV"), State::kListPasv);
     const int32_t result = SendPort(State::kListPort);
@@ -347,6 +348,7 @@ int32_t CFtpPersistentSession::OpenTransfer()
         m_transferType = kTransferAscii;
     }
     m_endReplySeen = false;
+    m_data.SetDataProtected(TlsOn() && m_dataProtection);
     if ((m_optionWord & kOptionPassive) != 0)
         return Send(QStringLiteral("PASV"), State::kTransferPasv);
     return SendPort(State::kTransferPort);

@@ -590,6 +590,9 @@ void CFtpSocket::OnReceive(int error)
 {
     if (!TakesNotification(error, kFtpReceiveFailed))
         return;
+    // Protected data is read through TLS only; what comes before the handshake waits for it.
+    if (m_dataProtected && IsDataConnection() && !m_tls)
+        return;
     // A data read delivers into the buffer of a read request; without one the bytes wait. The
     // TLS layer still takes what is not data (a new session ticket for the next connection).
     if (m_mode == ModeData && !m_callerBuffer.load()) {
@@ -693,9 +696,21 @@ void CFtpSocket::ParseReplies()
             if (m_owner)
                 m_owner->ClearReceivedBytes();
         }
+        const bool plain = m_tls == nullptr;
         Report(line.code);
         if (!StillOpen(alive, generation))
             return;
+        if (plain && m_tls) {
+            // The reply started TLS: what came in the clear after it was never protected, and
+            // it is no reply of the server's to anything that follows.
+            if (m_replyParser.Pending() > 0)
+                Log(6, QStringLiteral("Ignored %1 bytes received in the clear before the TLS "
+                                      "handshake")
+                           .arg(m_replyParser.Pending()));
+            m_replyParser.Reset();
+            m_replyLines = QByteArray();
+            return;
+        }
     }
 }
 

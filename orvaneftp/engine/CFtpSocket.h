@@ -103,6 +103,10 @@ public:
     static int AskAboutServerCertificate(SSL* tls);
 
     void SetMode(int mode) { m_mode = mode; }
+    // Data connection whose data the session has protected (PROT P): nothing is read from it
+    // until its TLS handshake has started, so bytes sent in the clear before it never count as
+    // data or listing.
+    void SetDataProtected(bool on) { m_dataProtected = on; }
     int Mode() const { return m_mode; }
     bool IsConnected() const { return m_connected; }
     bool IsConnecting() const { return m_connecting; }
@@ -190,6 +194,7 @@ private:
     Handshake m_handshake = Handshake::None;
     std::uint32_t m_handshakeStart = 0;
     bool m_dataTlsStarted = false;
+    bool m_dataProtected = false;
     // Active mode: the data handshake was asked for before the server's connection was accepted.
     SSL_CTX* m_pendingDataTls = nullptr;
     bool m_lookupRunning = false;

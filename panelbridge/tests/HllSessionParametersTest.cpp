@@ -98,3 +98,23 @@ TEST(HllSessionParameters, AZeroByteEndsTheText)
     EXPECT_EQ(applied.parameters.Flags, 0x800000u);
     EXPECT_EQ(applied.count.accepted, 1);
 }
+
+TEST(HllSessionParameters, AZeroAfterASeparatorEndsTheTextWithoutAnEmptyWord)
+{
+    struct Case
+    {
+        std::string text;
+        int accepted;
+    };
+    const Case cases[] = {
+        {std::string("TRON \0", 6), 1},
+        {std::string("TRON,\0BOGUS", 11), 1},
+        {std::string(", \0", 3), 0},
+        {std::string("\0TRON", 5), 0},
+    };
+    for (const Case& c : cases) {
+        const Applied applied = Apply(c.text);
+        EXPECT_EQ(applied.count.accepted, c.accepted) << c.text.size();
+        EXPECT_EQ(applied.count.unknown, 0) << c.text.size();
+    }
+}

@@ -145,3 +145,29 @@ TEST_F(PanelbridgeTestBed, WindowServicesBelongToTheThreadThatConnectedThem)
     EXPECT_EQ(Call(102, "A"), 0);
     EXPECT_EQ(emulator.Record('A').WindowServicesThreadId, 0u);
 }
+
+// The status block of kind 1 or 2 is 16 bytes: a Length of 20 in the area (the extended size)
+// copies no more than that into the caller's block.
+TEST_F(PanelbridgeTestBed, WindowStatusCopiesBackNoMoreThanTheKindAskedFor)
+{
+    StartWithConnectedSession();
+    ASSERT_EQ(Call(101, "A"), 0);
+    emulator.answer = [](const HllEmulatorStandIn::Request& request, hllshared::HllRequestArea& area,
+                         std::uint8_t* data, hllshared::HllSessionRecord&) {
+        if (request.number != 104)
+            return -1;
+        std::memset(data + 2, 0x55, 18);
+        area.Length = 20;
+        return 0;
+    };
+    HllCall status(104, "A\x02", 16);
+    EXPECT_EQ(Call(status), 0);
+    EXPECT_EQ(status.data[15], 0x55);
+    EXPECT_EQ(status.data[16], 0xEE);
+    EXPECT_EQ(status.data[19], 0xEE);
+
+    HllCall extended(104, "A\x03", 20);
+    EXPECT_EQ(Call(extended), 0);
+    EXPECT_EQ(extended.data[19], 0x55);
+    EXPECT_EQ(extended.data[20], 0xEE);
+}

@@ -408,7 +408,8 @@ TEST_F(DdeConversationTest, AnotherUserIsRefused)
             connect.first = "Termora";
             connect.second = "A";
             const QByteArray bytes = connect.Encode();
-            if (::write(fd, bytes.constData(), size_t(bytes.size())) < 0)
+            // The server may already have dropped the peer: no SIGPIPE for the child.
+            if (::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) < 0)
                 ::_exit(0);
             char buffer[64];
             ::_exit(::read(fd, buffer, sizeof(buffer)) > 0 ? 2 : 0);

@@ -124,6 +124,9 @@ TEST_F(PrintJobTest, ControlFilesThatMakeNoJob)
         {"data file outside the spool folder", "l../outside\n"},
         {"data file by absolute path", "l/etc/passwd\n"},
         {"line over the limit", "ldfA005host\n" + longLine},
+        // No name is no file of the spool folder, also on the first data-file line.
+        {"first data-file line without a name", "l\nldfA005host\n"},
+        {"later data-file line without a name", "ldfA005host\nl\n"},
     };
     SpoolTestBed::write(bed.dataFolder() + QStringLiteral("outside.dfa"), "secret");
     for (const auto& c : cases) {

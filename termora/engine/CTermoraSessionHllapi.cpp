@@ -161,8 +161,10 @@ int CTermoraSession::HandleHllapiRequest(int function)
     if (!access || m_hllIndex < 0)
         return kHllSystemError;
     const HllSharedView view = access->GetHllapiSharedMemory();
-    HllCall call {view.Request(), view.Record(m_hllIndex), view.Data(), view.DataRoom()};
-    if (!call.request || !call.record)
+    // The room belongs to the data pointer taken: the header may change between two reads.
+    std::uint8_t* data = view.Data();
+    HllCall call {view.Request(), view.Record(m_hllIndex), data, view.RoomAt(data)};
+    if (!call.request || !call.record || !call.data)
         return kHllSystemError;
 
     int result;

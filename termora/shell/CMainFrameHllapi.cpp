@@ -97,8 +97,10 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
     const hllshared::HllSharedView view = access->GetHllapiSharedMemory();
     hllshared::HllRequestArea* request = view.Request();
     std::uint8_t* data = view.Data();
-    // Every window function reads or writes at most the first 20 bytes of the data string.
-    if (!request || !data || view.DataRoom() < 20)
+    // The room of this very pointer (the header may change between two reads). Every window
+    // function reads or writes at most the first 20 bytes of the data string.
+    const std::size_t dataRoom = view.RoomAt(data);
+    if (!request || !data || dataRoom < 20)
         return kHllSystemError;
 
     const QRect frame = frameGeometry();
@@ -196,7 +198,7 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
             const int length = request->Length;
             if (length < 2)
                 return kHllParameterError;
-            const std::size_t room = std::min<std::size_t>(view.DataRoom() - 2, std::size_t(length - 2));
+            const std::size_t room = std::min<std::size_t>(dataRoom - 2, std::size_t(length - 2));
             const std::size_t limit = std::min<std::size_t>(room, kMaxPsName);
             const auto* name = reinterpret_cast<const char*>(data + 2);
             const std::size_t size = std::size_t(std::find(name, name + limit, '\0') - name);

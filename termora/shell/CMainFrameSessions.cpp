@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
 #include "platform/MessageBox.h"
+#include "platform/RemoteWindowClient.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/HllSharedMemoryAccess.h"
 #include "termora/engine/SessionView.h"
@@ -82,12 +83,18 @@ CTermoraSession* CMainFrame::OpenSession(int number,
     }
 
     // A WinHLLAPI short name whose record a window holds (of any instance, this one too) is taken.
+    // The shared area outlives a Termora that crashed or was killed: a record whose window no
+    // longer listens is stale and does not hold the name.
     const QChar shortName = profile->ShortName.toUpper();
     if (shortName >= u'A' && shortName <= u'Z') {
         if (HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance()) {
             const hllshared::HllSessionRecord* record =
                 access->GetHllapiSharedMemory().RecordForLetter(shortName.unicode());
-            if (record && record->FrameWindow != 0) {
+            const std::uint32_t holder = record ? record->FrameWindow : 0;
+            if (holder != 0
+                && (holder == access->FrameWindowHandle()
+                    || platform::RemoteWindowClient::Exists(hllshared::kFrameWindowClass,
+                                                            holder))) {
                 platform::messageBox(
                     FormatString(LoadResourceString(IDS_HLLAPI_SESSION_IN_USE), shortName),
                     QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);

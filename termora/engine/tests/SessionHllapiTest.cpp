@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -67,6 +68,44 @@ public:
     bool lockFails = false;
     std::string hostNotifyName;
     std::string keystrokeName;
+};
+
+// The area of 0xFFFF bytes placed so that it ends right where a page no one may touch begins:
+// a byte written past the mapping faults at once.
+class GuardedArea : public HllSharedMemoryAccess
+{
+public:
+    GuardedArea()
+    {
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        m_length = ((kSharedAreaSize + page - 1) / page + 1) * page;
+        m_mapping = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
+        auto* guard = static_cast<std::uint8_t*>(m_mapping) + m_length - page;
+        ::mprotect(guard, page, PROT_NONE);
+        base = guard - kSharedAreaSize;
+        View().WriteHeader();
+        m_previous = Instance();
+        SetInstance(this);
+    }
+    ~GuardedArea() override
+    {
+        SetInstance(m_previous);
+        ::munmap(m_mapping, m_length);
+    }
+
+    HllSharedView View() { return HllSharedView(base, kSharedAreaSize); }
+    HllSharedView GetHllapiSharedMemory() override { return View(); }
+    HllSharedView LockHllapiSharedMemory() override { return View(); }
+    void UnlockHllapiSharedMemory() override {}
+    std::uint32_t FrameWindowHandle() const override { return 4243; }
+
+    std::uint8_t* base = nullptr;
+
+private:
+    void* m_mapping = nullptr;
+    std::size_t m_length = 0;
+    HllSharedMemoryAccess* m_previous = nullptr;
 };
 
 // A 3270 session whose keys and characters the test sees; the real 3270 family for the screen.
@@ -564,6 +603,35 @@ TEST_F(SessionHllapiTest, CopyOiaAnswersFiveWhileInhibited)
     session->SetHostError(402);
     EXPECT_EQ(Call(*session, 13, 0, 0, kFlagNewOia), 5);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(area.Data() + 9), 9), QByteArray("X PROG402"));
+}
+
+// A client may rewrite the header while the emulator serves a request: the request area moved to
+// the very end of the mapping (no room for data) and back. Whatever the emulator reads, the data
+// it writes stays inside the mapping (a write past it faults on the guard page).
+TEST_F(SessionHllapiTest, RequestAreaMovedByAnotherProcessMidRequestIsNeverWrittenPastTheMapping)
+{
+    GuardedArea guarded;
+    auto session = bed.MakeSession<HllSession>();
+    session->Install3270WithScreen();
+    ASSERT_EQ(session->HllShortNameIndex(), 1);
+    auto* requestOffset = reinterpret_cast<volatile std::uint32_t*>(guarded.base + 8);
+    std::atomic<bool> stop {false};
+    std::thread mover([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            *requestOffset = std::uint32_t(kSharedAreaSize - kRequestDataOffset);
+            *requestOffset = kRequestOffset;
+        }
+    });
+    int served = 0;
+    int refused = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const int result = session->HandleHllapiRequest(13);
+        served += result == 0;
+        refused += result == 9;
+    }
+    stop = true;
+    mover.join();
+    EXPECT_EQ(served + refused, 300000);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/RemoteWindowClient.h"
+#include "platform/RemoteWindowServer.h"
 #include "platform/RobustMutex.h"
 #include "platform/SharedMemory.h"
 #include "termora/shell/HllapiKernelObjects.h"
@@ -188,11 +189,18 @@ TEST_F(HllapiFrameTest, ShortNameHeldByAWindowIsNotOpenedAgain)
     ASSERT_EQ(bed.boxes.requests().size(), 1u);
     EXPECT_EQ(bed.boxes.requests()[0].text, QStringLiteral("WinHLLAPI session A in use elsewhere"));
     EXPECT_EQ(bed.frame->Slots().OpenCount(), 1);
-    // Another instance's window counts as well.
+    // Another instance's window counts as well while it listens.
+    platform::RemoteWindowServer other;
+    ASSERT_TRUE(other.Listen(hllshared::kFrameWindowClass, 99,
+                             [](std::uint32_t, std::uint64_t, std::int64_t) { return 0; }));
     View().RecordForLetter('D')->FrameWindow = 99;
     bed.boxes.push(platform::IDOK);
     EXPECT_FALSE(OpenWithShortName(QStringLiteral("Delta"), u'D'));
     EXPECT_TRUE(OpenWithShortName(QStringLiteral("Echo"), u'E'));
+    // A record left by an instance that died (its window no longer listens) holds nothing.
+    other.Close();
+    EXPECT_TRUE(OpenWithShortName(QStringLiteral("Delta"), u'D'));
+    EXPECT_EQ(bed.boxes.requests().size(), 2u);
 }
 
 TEST_F(HllapiFrameTest, CloseInterceptKeepsTheWindowOpenAndTellsTheClient)
