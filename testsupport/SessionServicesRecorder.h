@@ -208,6 +208,7 @@ public:
     // The 3270 keyboard's services.
     std::uint32_t KeyboardOptions() const override { return keyboardOptions; }
     std::uint8_t HeldModifiers() const override { return heldModifiers; }
+    QLocale::Language KeyboardLanguage() const override { return keyboardLanguage; }
     void RunKeyFunction(int functionId) override
     {
         log.append(QStringLiteral("key %1").arg(functionId));
@@ -385,6 +386,7 @@ public:
     bool typeAheadRefused = false;
     std::uint32_t keyboardOptions = 0;
     std::uint8_t heldModifiers = 0;
+    QLocale::Language keyboardLanguage = QLocale::English;
     std::function<int(char16_t)> typeKeyCharacter;
     QString attnKeyText;
     QString sysreqKeyText;

@@ -643,6 +643,7 @@ protected:
     // What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp).
     std::uint32_t KeyboardOptions() const override;
     std::uint8_t HeldModifiers() const override;
+    QLocale::Language KeyboardLanguage() const override;
     void RunKeyFunction(int functionId) override;
     int TypeKeyCharacter(char16_t character) override;
     void StartResponseClock() override;

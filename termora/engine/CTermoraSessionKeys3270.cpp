@@ -12,6 +12,10 @@
 #include "platform/MessagePump.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+
 // ---- The slots ----
 
 void CTermoraSession::KeyFunction3270(int functionId)
@@ -49,6 +53,14 @@ std::uint32_t CTermoraSession::KeyboardOptions() const
 std::uint8_t CTermoraSession::HeldModifiers() const
 {
     return platform::KeyIdentity::currentModifiers();
+}
+
+QLocale::Language CTermoraSession::KeyboardLanguage() const
+{
+    // The input method knows the layout's language; without a GUI, the user's locale.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::inputMethod()->locale().language();
+    return QLocale().language();
 }
 
 void CTermoraSession::RunKeyFunction(int functionId)

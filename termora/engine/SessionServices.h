@@ -13,6 +13,7 @@
 #include "termora/engine/telnet/Tn3270EState.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -163,6 +164,8 @@ public:
     virtual std::uint32_t KeyboardOptions() const = 0;
     // The modifier keys held now (platform KeyMod bits: Shift, Ctrl, Alt).
     virtual std::uint8_t HeldModifiers() const = 0;
+    // The language of the keyboard layout in use (monocase capitals of accented letters).
+    virtual QLocale::Language KeyboardLanguage() const = 0;
     // A key function or a character through the session's whole key path (mouse actions, paste).
     virtual void RunKeyFunction(int functionId) = 0;
     virtual int TypeKeyCharacter(char16_t character) = 0;

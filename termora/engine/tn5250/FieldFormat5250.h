@@ -5,7 +5,10 @@
 
 #include "termora/engine/tn5250/FieldEntry5250.h"
 
+#include <QLocale>
+
 #include <cstdint>
+#include <string_view>
 
 namespace fieldformat5250 {
 
@@ -56,5 +59,38 @@ inline bool RightAdjustField(const FieldEntry5250& field)
 }
 
 inline bool Ideographic(const FieldEntry5250& field) { return (field.ideographic & 0xFF00) == 0x8200; }
+
+// A character typed into a monocase field: below 128 its capital; above 127 only the accented
+// letters of the keyboard's language have a capital there (each 32 below its small letter).
+inline char16_t MonocaseCapital(char16_t character, QLocale::Language keyboardLanguage)
+{
+    if (character < 128)
+        return (character >= u'a' && character <= u'z') ? char16_t(character - 32) : character;
+    std::u16string_view letters;
+    switch (keyboardLanguage) {
+    case QLocale::Danish:
+    case QLocale::NorwegianBokmal:
+    case QLocale::NorwegianNynorsk:
+        letters = u"\u00E5\u00E6\u00F8";
+        break;
+    case QLocale::German:
+        letters = u"\u00E4\u00F6\u00FC";
+        break;
+    case QLocale::Finnish:
+    case QLocale::Swedish:
+        letters = u"\u00E4\u00E5\u00E9\u00F6";
+        break;
+    case QLocale::Portuguese:
+        letters = u"\u00E3\u00E7\u00E9\u00F5";
+        break;
+    case QLocale::Spanish:
+        letters = u"\u00F1";
+        break;
+    default:
+        break;
+    }
+    return letters.find(character) != std::u16string_view::npos ? char16_t(character - 32)
+                                                                  : character;
+}
 
 } // namespace fieldformat5250

@@ -314,8 +314,8 @@ int Tn5250Family::TypeInField(char16_t character)
     }
     FieldEntry5250& field = m_state.table.fields[std::size_t(index)];
     const bool control = character == kDupByte || character == kFieldMarkByte;
-    if (!control && Monocase(field) && character < 128)
-        character = QChar(character).toUpper().unicode();
+    if (!control && Monocase(field))
+        character = MonocaseCapital(character, m_session.KeyboardLanguage());
     const bool ideographic = Ideographic(field);
     const std::uint8_t here = Cell(cursor);
     const bool onShiftIn = ideographic && field.ideographic != kIdeographicPure && here == kShiftIn;

@@ -1,6 +1,7 @@
 // 5250 paste in block, block word-wrap, stream and overlay modes.
 #include "Tn5250Fixture.h"
 
+#include "termora/engine/tn5250/FieldFormat5250.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <ostream>
@@ -163,6 +164,38 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase {"SignedNumericKeepsTheSignCell", "47 00", "123456789", "1234567 ", 0x0011},
         FieldCase {"MonocaseUpperCases", "40 20", "ab", "AB      ", 0}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// Above 127 a monocase field capitalises only the accented letters of the keyboard's language.
+TEST_F(Tn5250PasteFieldTest, MonocaseCapitalisesTheKeyboardLanguagesAccentedLetters)
+{
+    BuildScreen("40 20");
+    session.keyboardLanguage = QLocale::German;
+    session.editOptions = editopt::PasteBlock;
+    family.Paste(QStringLiteral("\u00E4\u00F6\u00FC\u00E9\u00F1x"));
+    EXPECT_EQ(FieldText(5), QStringLiteral("\u00C4\u00D6\u00DC\u00E9\u00F1X  "));
+}
+
+TEST(MonocaseCapitalTest, ByKeyboardLanguage)
+{
+    using fieldformat5250::MonocaseCapital;
+    struct Case {
+        QLocale::Language language;
+        char16_t typed;
+        char16_t expected;
+    };
+    const Case cases[] = {
+        {QLocale::English, u'q', u'Q'},          {QLocale::English, u'1', u'1'},
+        {QLocale::English, u'\u00E4', u'\u00E4'}, {QLocale::German, u'\u00FC', u'\u00DC'},
+        {QLocale::German, u'\u00E5', u'\u00E5'},  {QLocale::Danish, u'\u00E6', u'\u00C6'},
+        {QLocale::NorwegianBokmal, u'\u00F8', u'\u00D8'}, {QLocale::Swedish, u'\u00E9', u'\u00C9'},
+        {QLocale::Finnish, u'\u00E5', u'\u00C5'}, {QLocale::Portuguese, u'\u00E7', u'\u00C7'},
+        {QLocale::Portuguese, u'\u00F1', u'\u00F1'}, {QLocale::Spanish, u'\u00F1', u'\u00D1'},
+        {QLocale::Spanish, u'\u00E9', u'\u00E9'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonocaseCapital(c.typed, c.language), c.expected)
+            << QLocale::languageToString(c.language).toStdString() << " " << int(c.typed);
+}
 
 TEST_F(Tn5250PasteFieldTest, StreamTabRunsTheFieldsOwnFieldExit)
 {
