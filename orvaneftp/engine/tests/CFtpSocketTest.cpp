@@ -3,6 +3,7 @@
 // listener's refusal of strangers, time-outs, and a TLS handshake that does not hold the thread.
 #include "orvaneftp/engine/CFtpSocket.h"
 #include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/tests/FtpLoopbackControl.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "platform/AsyncSocket.h"
 #include "testsupport/LoopbackFarEnd.h"
@@ -24,19 +25,7 @@ class FtpSocketLoopbackTest : public ::testing::Test
 protected:
     void SetUp() override { control.SetOwner(&owner, false); }
 
-    void ConnectControl()
-    {
-        owner.settings.host = QStringLiteral("127.0.0.1");
-        owner.settings.port = std::uint16_t(server.port());
-        ASSERT_EQ(control.Open(1), 200);
-        ASSERT_EQ(control.Connect(), 200);
-        ASSERT_TRUE(server.accept());
-        ASSERT_TRUE(owner.waitForReplies(1));
-        ASSERT_EQ(owner.lastCode(), 200);
-        ASSERT_TRUE(control.IsConnected());
-        owner.replies.clear();
-        owner.log.clear();
-    }
+    void ConnectControl() { ConnectLoopbackControl(control, owner, server); }
 
     // A data connection of the same session.
     std::unique_ptr<CFtpSocket> MakeData()

@@ -3,6 +3,7 @@
 // connection before its handshake. Neither may be taken for what the server said.
 #include "orvaneftp/engine/CFtpSocket.h"
 #include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/tests/FtpLoopbackControl.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "platform/MessagePump.h"
 #include "testsupport/LoopbackFarEnd.h"
@@ -24,15 +25,7 @@ protected:
         context = CFtpTlsContexts::Create(CFtpTlsContexts::Any);
         ASSERT_NE(context, nullptr);
         owner.tlsContext = context;
-        owner.settings.host = QStringLiteral("127.0.0.1");
-        owner.settings.port = std::uint16_t(server.port());
-        ASSERT_EQ(control.Open(1), 200);
-        ASSERT_EQ(control.Connect(), 200);
-        ASSERT_TRUE(server.accept());
-        ASSERT_TRUE(owner.waitForReplies(1));
-        ASSERT_EQ(owner.lastCode(), 200);
-        owner.replies.clear();
-        owner.log.clear();
+        ConnectLoopbackControl(control, owner, server);
     }
 
     void TearDown() override
