@@ -4,6 +4,7 @@
 // family (a 3270 model with a screen record, or VT220 without field attributes); the rest is a
 // 3270 record, then the item names, one per line after the first 0x0A.
 #include "fuzz/FuzzInput.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "fuzz/FuzzModels.h"
 #include "fuzz/FuzzSessionBed.h"
 #include "fuzz/FuzzSupport.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QByteArray& name : items) {
         const QString item = QString::fromLatin1(name);
         for (const std::uint32_t format : {dde::CF_TEXT, dde::CF_UNICODETEXT}) {
-            const auto answer = session->DdeRequest(format, item, QStringLiteral("pane"), 1);
+            const auto answer = session->Dde().Request(format, item, QStringLiteral("pane"), 1);
             if (!answer)
                 continue;
             const qsizetype unit = format == dde::CF_TEXT ? 1 : 2;
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    .arg(answer->size())
                                    .arg(cells));
         }
-        session->DdePoke(QStringLiteral("Cursor"), item);
+        session->Dde().Poke(QStringLiteral("Cursor"), item);
         FUZZ_CHECK(session->CursorAddress() >= 0 && session->CursorAddress() < cells);
     }
     return 0;

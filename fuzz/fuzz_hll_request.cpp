@@ -7,6 +7,7 @@
 // start (header and records) or of the request area. The mapping is a buffer of exactly its size:
 // the sanitizers catch any access past it; the answer must be a WinHLLAPI return code.
 #include "fuzz/FuzzInput.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 #include "fuzz/FuzzModels.h"
 #include "fuzz/FuzzSessionBed.h"
 
@@ -78,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto session = fuzz::sessionBed().MakeSession();
         session->ApplySettings();
         session->InstallPersonality(model.family);
-        const int answer = session->HandleHllapiRequest(function);
+        const int answer = session->Hllapi().HandleRequest(function);
         FUZZ_CHECK(answer >= 0 && answer <= 0xFFFF);
         // A second request on what the first left behind.
-        session->HandleHllapiRequest(kFunctions[std::size_t(answer) % std::size(kFunctions)]);
+        session->Hllapi().HandleRequest(kFunctions[std::size_t(answer) % std::size(kFunctions)]);
     }
     HllSharedMemoryAccess::SetInstance(nullptr);
     return 0;

@@ -1,31 +1,34 @@
 #pragma once
 // Function numbers, return codes and session-parameter bits of the WinHLLAPI library.
 
+#include "common/hllapi/HllReturnCodes.h"
+
 #include <cstdint>
 
 namespace panelbridge {
 
-// Return codes the library produces itself; every other code is the emulator's answer.
-constexpr std::uint16_t kHllOk = 0;
-constexpr std::uint16_t kHllNotConnected = 1;
-constexpr std::uint16_t kHllParameterError = 2;
-constexpr std::uint16_t kHllTransferComplete = 3;
-constexpr std::uint16_t kHllTimeOut = 4;
-constexpr std::uint16_t kHllInhibited = 5;
-constexpr std::uint16_t kHllLengthDiffers = 6;
-constexpr std::uint16_t kHllNotStarted = 8;
-constexpr std::uint16_t kHllSystemError = 9;
-constexpr std::uint16_t kHllNotSupported = 10;
-constexpr std::uint16_t kHllOwnedElsewhere = 11;
-constexpr std::uint16_t kHllOiaUpdate = 21;
-constexpr std::uint16_t kHllPsUpdate = 22;
-constexpr std::uint16_t kHllBothUpdate = 23;
-constexpr std::uint16_t kHllNotFound = 24;
-constexpr std::uint16_t kHllNoKeystrokes = 25;
-constexpr std::uint16_t kHllPsChanged = 26;
-constexpr std::uint16_t kHllTransferTimedOut = 27;
-constexpr std::uint16_t kHllInvalidSession = 9998;
-constexpr std::uint16_t kHllInvalidOption = 9999;
+// Return codes the library produces itself; every other code is the emulator's answer. The values
+// are the common ones (common/hllapi/HllReturnCodes.h), under the names the library uses.
+constexpr std::uint16_t kHllOk = hll::kOk;
+constexpr std::uint16_t kHllNotConnected = hll::kNotConnected;
+constexpr std::uint16_t kHllParameterError = hll::kParameterError;
+constexpr std::uint16_t kHllTransferComplete = hll::kTransferComplete;
+constexpr std::uint16_t kHllTimeOut = hll::kTimeOut;
+constexpr std::uint16_t kHllInhibited = hll::kInhibited;
+constexpr std::uint16_t kHllLengthDiffers = hll::kLengthDiffers;
+constexpr std::uint16_t kHllNotStarted = hll::kNotStarted;
+constexpr std::uint16_t kHllSystemError = hll::kSystemError;
+constexpr std::uint16_t kHllNotSupported = hll::kNotSupported;
+constexpr std::uint16_t kHllOwnedElsewhere = hll::kOwnedElsewhere;
+constexpr std::uint16_t kHllOiaUpdate = hll::kOiaUpdate;
+constexpr std::uint16_t kHllPsUpdate = hll::kPsUpdate;
+constexpr std::uint16_t kHllBothUpdate = hll::kBothUpdate;
+constexpr std::uint16_t kHllNotFound = hll::kNotFound;
+constexpr std::uint16_t kHllNoKeystrokes = hll::kNoKeystrokes;
+constexpr std::uint16_t kHllPsChanged = hll::kPsChanged;
+constexpr std::uint16_t kHllTransferTimedOut = hll::kTransferTimedOut;
+constexpr std::uint16_t kHllInvalidSession = hll::kInvalidSession;
+constexpr std::uint16_t kHllInvalidOption = hll::kInvalidOption;
 
 // Session-parameter bits of the thread's Flags.
 constexpr std::uint32_t kFlagStrEot = 0x40000000;

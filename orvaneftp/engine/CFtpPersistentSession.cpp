@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace FtpSessionInternals;
 
@@ -88,6 +89,17 @@ void CFtpPersistentSession::LogLine(int kind, const QString& text)
     if (!PostToMainWindow(kMsgLogLine, (uintptr_t(uint32_t(kind)) << 16) | m_slot,
                           reinterpret_cast<intptr_t>(copy)))
         delete copy;
+}
+
+void CFtpPersistentSession::SetState(FtpSessionState state)
+{
+    if (state == m_state)
+        return;
+    const FtpSessionState old = std::exchange(m_state, state);
+    if (m_services)
+        m_services->Trace(QStringLiteral("[%1] -> [%2]")
+                              .arg(QLatin1String(FtpSessionStateName(old)),
+                                   QLatin1String(FtpSessionStateName(state))));
 }
 
 void CFtpPersistentSession::LogString(int kind, uint16_t stringId)
@@ -236,7 +248,7 @@ void CFtpPersistentSession::CheckKeepAlive(uint32_t now)
         return;
     if (now - m_lastCommandTick < m_keepAliveInterval * 1000u)
         return;
-    m_state = State::kNoop;
+    SetState(State::kNoop);
     SendCommand(QStringLiteral("NOOP"), false);
     m_lastCommandTick = now;
 }
@@ -263,7 +275,7 @@ void CFtpPersistentSession::OnListingData(const char* buffer, int count)
     m_listingText = QByteArray(buffer, count > 0 ? count : 0);
     m_listingReceived = true;
     if (m_state == State::kList)
-        m_state = State::kListDone;
+        SetState(State::kListDone);
     if (m_state == State::kListDone && m_endReplySeen) {
         m_result = Code::kSuccess;
         EndRequest();

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/CFtpRequest.h"
 #include "orvaneftp/engine/CFtpSocket.h"
 #include "orvaneftp/engine/CFtpSocketOwner.h"
+#include "orvaneftp/engine/FtpSessionState.h"
 
 #include <QByteArray>
 #include <QString>
@@ -96,7 +97,7 @@ public:
     bool IsBusy() const { return (m_runtimeFlags.load() & kRuntimeBusy) != 0; }
     uint32_t RuntimeFlags() const { return m_runtimeFlags.load(); }
     int32_t Result() const { return m_result; }
-    int32_t State() const { return m_state; }
+    FtpSessionState State() const { return m_state; }
     const CFtpRequest& CurrentRequest() const { return m_current; }
     bool IsConnected() const;
 
@@ -134,7 +135,7 @@ public:
     // --- CFtpSocketOwner --------------------------------------------------------------------
     void OnListingData(const char* buffer, int count) override;
     void LogLine(int kind, const QString& text) override;
-    int SessionState() const override { return m_state; }
+    int SessionState() const override { return int(m_state); }
     void AddReceivedBytes(uint64_t count) override { m_receivedBytes += count; }
     void ClearReceivedBytes() override { m_receivedBytes = 0; }
     void SetAnnouncedSize(uint64_t size) override { m_announcedSize = size; }
@@ -223,13 +224,13 @@ private:
     void EndRequest();
 
     bool SendCommand(const QString& line, bool log = true);
-    int32_t Send(const QString& line, int32_t state, bool log = true);
+    int32_t Send(const QString& line, FtpSessionState state, bool log = true);
     int32_t SendQuit();
     int32_t SendUser();
-    int32_t SendPassword(const QString& password, int32_t nextState, bool prompt);
+    int32_t SendPassword(const QString& password, FtpSessionState nextState, bool prompt);
     int32_t SendFirewallUser();
-    int32_t SendPort(int32_t state);
-    int32_t SendType(int32_t state);
+    int32_t SendPort(FtpSessionState state);
+    int32_t SendType(FtpSessionState state);
     int32_t SendList();
     int32_t SendRetrOrStor();
     int32_t SendCwd(const QString& folder);
@@ -250,7 +251,7 @@ private:
     void AfterAccount(int closeFlag);
     int32_t ParsePwdReply();
     int32_t OnSystReply();
-    int32_t ParsePasvReply(int32_t nextState);
+    int32_t ParsePasvReply(FtpSessionState nextState);
     void CloseControl();
     QByteArray ReplyText() const;
 
@@ -259,7 +260,10 @@ private:
     CFtpRequest m_current;
     CFtpRequest m_parked;
     int32_t m_result = 200;
-    int32_t m_state = 0;
+    // The one way to change the state; every change goes to the log as "[OLD] -> [NEW]" (kind 0,
+    // the trace's kind).
+    void SetState(FtpSessionState state);
+    FtpSessionState m_state = FtpSessionState::kIdle;
     CFtpCompletionEvent m_completion;
     bool m_endReplySeen = false;
     bool m_listingReceived = false;

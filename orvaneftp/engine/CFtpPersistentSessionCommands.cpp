@@ -63,7 +63,7 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
         return SendAbort();
     case Type::kCancel:
         ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
-        m_state = State::kAbort;
+        SetState(State::kAbort);
         return Code::kSuccess;
     case Type::kSiteChmod:
         return Send(QStringLiteral("SITE CHMOD ") + request.text, State::kSiteChmod);
@@ -95,7 +95,7 @@ int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
             return Code::kTlsInitFailed;
     }
     m_control.SetImplicitTls(m_tlsMode == kTlsModeImplicit);
-    m_state = State::kLookup;
+    SetState(State::kLookup);
     const int32_t opened = m_control.Open(m_retries);
     if (opened == Code::kSuccess)
         return StartConnect();
@@ -106,7 +106,7 @@ int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
 
 int32_t CFtpPersistentSession::StartConnect()
 {
-    m_state = State::kConnecting;
+    SetState(State::kConnecting);
     return m_control.Connect();
 }
 
@@ -153,7 +153,7 @@ int32_t CFtpPersistentSession::StartDataRead()
 {
     if (!HasMainWindow())
         return Code::kInternalFailure;
-    m_state = State::kRead;
+    SetState(State::kRead);
     m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer));
     if (m_data.HasSocket())
         PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_READ);
@@ -165,7 +165,7 @@ int32_t CFtpPersistentSession::StartDataWrite()
     if (!HasMainWindow())
         return Code::kInternalFailure;
     m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
-    m_state = State::kWrite;
+    SetState(State::kWrite);
     if (m_data.HasSocket())
         PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_WRITE);
     return Code::kSuccess;
@@ -173,7 +173,7 @@ int32_t CFtpPersistentSession::StartDataWrite()
 
 int32_t CFtpPersistentSession::SendAbort()
 {
-    m_state = State::kCloseTransfer;
+    SetState(State::kCloseTransfer);
     m_haltingRead = false;
     m_data.SetReceiveBuffer(nullptr);
     if (!m_data.HasSocket()) {
@@ -205,16 +205,16 @@ int32_t CFtpPersistentSession::SendAbort()
 int32_t CFtpPersistentSession::StopTransfer()
 {
     switch (m_state) {
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case State::kQuit:
+    case State::kLookup:
+    case State::kConnecting:
+    case State::kWelcome:
+    case State::kUser:
+    case State::kPass:
+    case State::kAcct:
+    case State::kFirewallUser:
+    case State::kFirewallPass:
+    case State::kSyst:
         OnReply(Code::kConnectionClosed, 1, 0);
         return Code::kSuccess;
     case State::kListPort:
@@ -241,7 +241,7 @@ int32_t CFtpPersistentSession::StopTransfer()
 
 int32_t CFtpPersistentSession::CloseConnection()
 {
-    m_state = State::kCloseConnection;
+    SetState(State::kCloseConnection);
     if (IsConnected())
         SendCommand(QStringLiteral("QUIT"));
     m_listingText.clear();
@@ -269,11 +269,11 @@ bool CFtpPersistentSession::SendCommand(const QString& line, bool log)
     return true;
 }
 
-int32_t CFtpPersistentSession::Send(const QString& line, int32_t state, bool log)
+int32_t CFtpPersistentSession::Send(const QString& line, FtpSessionState state, bool log)
 {
     if (!IsSafeArgument(line))
         return Code::kBadArgument;
-    m_state = state;
+    SetState(state);
     if (!SendCommand(line, log))
         return Code::kInternalFailure;
     return Code::kSuccess;
@@ -284,7 +284,7 @@ int32_t CFtpPersistentSession::SendQuit()
     if (!IsConnected())
         return Code::kSuccess;
     if (m_state != State::kCloseConnection)
-        m_state = State::kQuit;
+        SetState(State::kQuit);
     SendCommand(QStringLiteral("QUIT"));
     return Code::kSuccess;
 }
@@ -324,7 +324,7 @@ int32_t CFtpPersistentSession::SendFirewallUser()
     return Send(TableText(986) + u' ' + m_user + u'@' + m_host, State::kFirewallUser);
 }
 
-int32_t CFtpPersistentSession::SendPassword(const QString& password, int32_t nextState,
+int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionState nextState,
                                             bool prompt)
 {
     QString used = password;
@@ -340,14 +340,14 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, int32_t nex
     }
     if (!IsSafeArgument(used))
         return Code::kBadArgument;
-    m_state = nextState;
+    SetState(nextState);
     LogLine(4, QStringLiteral("PASS ") + QString(used.size(), u'*'));
     if (!SendCommand(QStringLiteral("PASS ") + used, false))
         return Code::kInternalFailure;
     return Code::kSuccess;
 }
 
-int32_t CFtpPersistentSession::SendPort(int32_t state)
+int32_t CFtpPersistentSession::SendPort(FtpSessionState state)
 {
     m_data.SetOwner(this, true);
     if (state == State::kTransferPort)
@@ -365,7 +365,7 @@ int32_t CFtpPersistentSession::SendPort(int32_t state)
     return Send(line, state);
 }
 
-int32_t CFtpPersistentSession::SendType(int32_t state)
+int32_t CFtpPersistentSession::SendType(FtpSessionState state)
 {
     if (m_transferType == kTransferBinary && state != State::kListType) {
         SetRuntime(kRuntimeBinaryType);

@@ -133,10 +133,10 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         HandleStep(StartConnect(), closeFlag);
         return;
     case State::kConnecting:
-        m_state = State::kWelcome;
+        SetState(State::kWelcome);
         return;
     case State::kAuthTls:
-        m_state = State::kControlHandshake;
+        SetState(State::kControlHandshake);
         // The handshake's end comes back as a 200 in state 5, or as a local code.
         m_control.StartControlTls(m_tlsContext);
         return;
@@ -323,13 +323,13 @@ void CFtpPersistentSession::OnUserReply(int code)
         return;
     }
     // No password: the server logged the user in on USER alone.
-    m_state = State::kPass;
+    SetState(State::kPass);
     OnPositiveReply(code, 1);
 }
 
 void CFtpPersistentSession::LoggedInAction()
 {
-    m_state = State::kLoggedIn;
+    SetState(State::kLoggedIn);
     if (HasRuntime(kRuntimeImplicitConnect)) {
         CFtpRequest cwd(Type::kCwd);
         cwd.text = m_currentFolder;
@@ -581,14 +581,14 @@ int32_t CFtpPersistentSession::OnSystReply()
     return Code::kSuccess;
 }
 
-int32_t CFtpPersistentSession::ParsePasvReply(int32_t nextState)
+int32_t CFtpPersistentSession::ParsePasvReply(FtpSessionState nextState)
 {
     int numbers[6] = {0, 0, 0, 0, 0, 0};
     if (!ParsePasvText(ReplyText(), numbers))
         return Code::kInternalFailure;
     if (nextState == State::kListPort)
         m_data.SetMode(3);
-    m_state = nextState;
+    SetState(nextState);
     return m_data.ConnectData(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
                               numbers[5]);
 }

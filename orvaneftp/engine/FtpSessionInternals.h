@@ -12,7 +12,7 @@
 // Shorthands and helpers shared by the source files of CFtpPersistentSession (and only by them).
 namespace FtpSessionInternals {
 
-namespace State = FtpSessionState;
+using State = FtpSessionState;
 namespace Type = FtpRequestType;
 namespace Code = FtpResultCode;
 

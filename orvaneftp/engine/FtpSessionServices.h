@@ -60,4 +60,7 @@ public:
 
     // A new local filter: the local list is refreshed.
     virtual void LocalFilterChanged() {}
+
+    // A line of the session's debug trace (state changes); dropped unless the program traces.
+    virtual void Trace(const QString& /*text*/) {}
 };

@@ -2,53 +2,148 @@
 
 #include <cstdint>
 
-// The command in flight (or the phase) of an FTP session; each sender sets it before sending, and
-// the reply handler decides the next step by it.
-namespace FtpSessionState {
+// The command in flight (or the phase) of an FTP session; each sender sets it (through the
+// session's one setter, which traces every change) before sending, and the reply handler decides
+// the next step by it. The numbers are the ones the socket and the logs have always used.
+enum class FtpSessionState : std::int32_t {
+    kIdle = 0,
+    kQuit = 1,
+    kLookup = 2,
+    kConnecting = 3,
+    kAuthTls = 4,
+    kControlHandshake = 5,
+    kWelcome = 6,
+    kUser = 7,
+    kPass = 8,
+    kAcct = 9,
+    kFirewallUser = 10,
+    kFirewallPass = 11,
+    kSyst = 12,
+    kPwd = 13,
+    kRestZero = 14,
+    kPwdAfterCdup = 15,
+    kCwd = 16,
+    kCdup = 17,
+    kMkd = 18,
+    kListPasv = 19,
+    kListPort = 20,
+    kListType = 21,
+    kList = 22,
+    kListDone = 23,
+    kTransferPort = 24,
+    kTransferPasv = 25,
+    kTransferType = 26,
+    kRest = 28,
+    kRetrStor = 29,
+    kRead = 30,
+    kWrite = 31,
+    kCloseTransfer = 32,
+    kCloseConnection = 33,
+    kDeleRmd = 34,
+    kRnfr = 35,
+    kRnto = 36,
+    kSiteChmod = 37,
+    kNoop = 38,
+    kLiteral = 39,
+    kAbort = 40,
+    kAbortAfterStop = 41,
+    kPbsz = 42,
+    kProt = 43,
+    kLoggedIn = 44,
+};
 
-constexpr int32_t kIdle = 0;
-constexpr int32_t kQuit = 1;
-constexpr int32_t kLookup = 2;
-constexpr int32_t kConnecting = 3;
-constexpr int32_t kAuthTls = 4;
-constexpr int32_t kControlHandshake = 5;
-constexpr int32_t kWelcome = 6;
-constexpr int32_t kUser = 7;
-constexpr int32_t kPass = 8;
-constexpr int32_t kAcct = 9;
-constexpr int32_t kFirewallUser = 10;
-constexpr int32_t kFirewallPass = 11;
-constexpr int32_t kSyst = 12;
-constexpr int32_t kPwd = 13;
-constexpr int32_t kRestZero = 14;
-constexpr int32_t kPwdAfterCdup = 15;
-constexpr int32_t kCwd = 16;
-constexpr int32_t kCdup = 17;
-constexpr int32_t kMkd = 18;
-constexpr int32_t kListPasv = 19;
-constexpr int32_t kListPort = 20;
-constexpr int32_t kListType = 21;
-constexpr int32_t kList = 22;
-constexpr int32_t kListDone = 23;
-constexpr int32_t kTransferPort = 24;
-constexpr int32_t kTransferPasv = 25;
-constexpr int32_t kTransferType = 26;
-constexpr int32_t kRest = 28;
-constexpr int32_t kRetrStor = 29;
-constexpr int32_t kRead = 30;
-constexpr int32_t kWrite = 31;
-constexpr int32_t kCloseTransfer = 32;
-constexpr int32_t kCloseConnection = 33;
-constexpr int32_t kDeleRmd = 34;
-constexpr int32_t kRnfr = 35;
-constexpr int32_t kRnto = 36;
-constexpr int32_t kSiteChmod = 37;
-constexpr int32_t kNoop = 38;
-constexpr int32_t kLiteral = 39;
-constexpr int32_t kAbort = 40;
-constexpr int32_t kAbortAfterStop = 41;
-constexpr int32_t kPbsz = 42;
-constexpr int32_t kProt = 43;
-constexpr int32_t kLoggedIn = 44;
-
-} // namespace FtpSessionState
+// The state's name, as the trace shows it.
+constexpr const char* FtpSessionStateName(FtpSessionState state)
+{
+    switch (state) {
+    case FtpSessionState::kIdle:
+        return "Idle";
+    case FtpSessionState::kQuit:
+        return "Quit";
+    case FtpSessionState::kLookup:
+        return "Lookup";
+    case FtpSessionState::kConnecting:
+        return "Connecting";
+    case FtpSessionState::kAuthTls:
+        return "AuthTls";
+    case FtpSessionState::kControlHandshake:
+        return "ControlHandshake";
+    case FtpSessionState::kWelcome:
+        return "Welcome";
+    case FtpSessionState::kUser:
+        return "User";
+    case FtpSessionState::kPass:
+        return "Pass";
+    case FtpSessionState::kAcct:
+        return "Acct";
+    case FtpSessionState::kFirewallUser:
+        return "FirewallUser";
+    case FtpSessionState::kFirewallPass:
+        return "FirewallPass";
+    case FtpSessionState::kSyst:
+        return "Syst";
+    case FtpSessionState::kPwd:
+        return "Pwd";
+    case FtpSessionState::kRestZero:
+        return "RestZero";
+    case FtpSessionState::kPwdAfterCdup:
+        return "PwdAfterCdup";
+    case FtpSessionState::kCwd:
+        return "Cwd";
+    case FtpSessionState::kCdup:
+        return "Cdup";
+    case FtpSessionState::kMkd:
+        return "Mkd";
+    case FtpSessionState::kListPasv:
+        return "ListPasv";
+    case FtpSessionState::kListPort:
+        return "ListPort";
+    case FtpSessionState::kListType:
+        return "ListType";
+    case FtpSessionState::kList:
+        return "List";
+    case FtpSessionState::kListDone:
+        return "ListDone";
+    case FtpSessionState::kTransferPort:
+        return "TransferPort";
+    case FtpSessionState::kTransferPasv:
+        return "TransferPasv";
+    case FtpSessionState::kTransferType:
+        return "TransferType";
+    case FtpSessionState::kRest:
+        return "Rest";
+    case FtpSessionState::kRetrStor:
+        return "RetrStor";
+    case FtpSessionState::kRead:
+        return "Read";
+    case FtpSessionState::kWrite:
+        return "Write";
+    case FtpSessionState::kCloseTransfer:
+        return "CloseTransfer";
+    case FtpSessionState::kCloseConnection:
+        return "CloseConnection";
+    case FtpSessionState::kDeleRmd:
+        return "DeleRmd";
+    case FtpSessionState::kRnfr:
+        return "Rnfr";
+    case FtpSessionState::kRnto:
+        return "Rnto";
+    case FtpSessionState::kSiteChmod:
+        return "SiteChmod";
+    case FtpSessionState::kNoop:
+        return "Noop";
+    case FtpSessionState::kLiteral:
+        return "Literal";
+    case FtpSessionState::kAbort:
+        return "Abort";
+    case FtpSessionState::kAbortAfterStop:
+        return "AbortAfterStop";
+    case FtpSessionState::kPbsz:
+        return "Pbsz";
+    case FtpSessionState::kProt:
+        return "Prot";
+    case FtpSessionState::kLoggedIn:
+        return "LoggedIn";
+    }
+    return "?";
+}

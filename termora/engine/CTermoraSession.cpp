@@ -12,6 +12,9 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionSshClient.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/SessionObserver.h"
+#include "termora/engine/dde/DdeItems.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -36,7 +39,6 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     ++p.OpenSessionCount;
     m_sessionNumber = number;
     m_name = p.Name;
-    m_ddeTopic = p.DDETopic.isEmpty() ? p.Name : p.DDETopic;
     m_hostList = p.Host;
     SelectNextHost();
     m_printerReceiveTimeout = p.PrinterReceiveTimeout;
@@ -59,6 +61,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
         .HostData = &CTermoraSession::HostDataCharacter,
         .Character = &CTermoraSession::CharacterCharacter,
         .SetCursor = &CTermoraSession::SetCursorAddress,
+        .KeyboardState = &CTermoraSession::KeyboardStateVt,
     };
 
     InitScreenSize();
@@ -71,12 +74,25 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_defaultStatus = LoadResourceString(20500);
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
     m_reconnectDelay = p.ReconnectDelay;
-    RegisterHllapiRecord();
+
+    m_hllapi = std::make_unique<HllapiServer>(*this);
+    m_dde = std::make_unique<DdeItems>(*this, p.DDETopic.isEmpty() ? p.Name : p.DDETopic,
+                                       [this](int item) {
+                                           if (m_frame)
+                                               m_frame->PostDdeAdvise(item, this);
+                                       });
+    m_keyPath.AddFilter(m_hllapi.get());
+    m_keyPath.AddFilter(&m_reconnectFilter);
+    m_keyPath.AddFilter(&m_recorder);
+    m_hllapi->Register();
 }
 
 CTermoraSession::~CTermoraSession()
 {
-    ReleaseHllapiRecord();
+    const std::vector<SessionObserver*> observers = m_observers;
+    for (SessionObserver* observer : observers)
+        observer->SessionClosing();
+    m_observers.clear();
     if (m_ssh) {
         // The document no longer hears of this session; the disconnect goes straight out.
         m_ssh->Detach();
@@ -347,10 +363,8 @@ int CTermoraSession::AnsiCodePage() const
 void CTermoraSession::ForgetTraceCharacterTable()
 {
     // The frame's trace may still show data through this session's host code page.
-    CSocketTrace* trace = m_frame ? m_frame->Trace() : nullptr;
-    if (trace && m_hostCodePage
-        && trace->characterTable == m_hostCodePage->GetHostToTextTable().data())
-        trace->characterTable = nullptr;
+    if (m_hostCodePage)
+        m_traceWriter.ForgetCharacterTable(m_hostCodePage->GetHostToTextTable().data());
 }
 
 std::int64_t CTermoraSession::CurrentTime() const

@@ -2,6 +2,9 @@
 #ifdef TERMORA_ENGINE_FAMILY
 #error "a terminal family reaches the session only through SessionServices"
 #endif
+#ifdef TERMORA_ENGINE_COLLABORATOR
+#error "a collaborator reaches the session only through SessionAutomation and SessionObserver"
+#endif
 // CTermoraSession: one open host session of the emulator, one per session tab.
 //
 // The session is its own socket (CMSocket). It connects to the host of its profile, directly or
@@ -13,24 +16,10 @@
 // The installed family fills the session's TerminalPersonality, a table of routines of the session
 // that callers test before calling, from the family's one constant table. Each family is a class in
 // its own folder (vt/ for the character families) that owns its state and reaches the session only
-// through SessionServices, which the session implements; the table's routines forward to it. The
-// session's own code lives in these source files:
-//   CTermoraSession.cpp            construction, sizes, personalities, settings, status, keys
-//   CTermoraSessionConnection.cpp  host list, connect, proxies, socket events, reconnect, the tick
-//   CTermoraSessionTelnet.cpp      the session's side of the Telnet layer (telnet/), output buffer
-//   CTermoraSessionTrace.cpp       trace records and response-time statistics
-//   CTermoraSessionTls.cpp         TLS context and STARTTLS hand-over
-//   CTermoraSessionVt.cpp          the character families' table and forwarders to vt/VtFamily
-//   CTermoraSessionRecord.cpp      the 3270 and 5250 families' tables; forwarders to tn3270/Tn3270Family
-//                                  and tn5250/Tn5250Family
-//   CTermoraSessionLineMode.cpp    line mode: host text written row by row, rows to the log
-//   CTermoraSessionKeyboard.cpp    the key path, type-ahead replay, macro playback
-//   CTermoraSessionPaint.cpp       the paint, fonts, colours, selection, history, alerts, updates
-//   CTermoraSessionStatus.cpp      the status text, status row and status-bar panes
-//   CTermoraSessionScroll.cpp      scroll-back
-//   CTermoraSessionCaret.cpp       the caret, the cursor and the point-to-cell geometry
-//   CTermoraSessionPaint3270.cpp   the 3270 Paint and EraseSelection slots, field tooltips
-//   CTermoraSessionPaint5250.cpp   the 5250 screen-service slots (paint, mouse, paste, text, HLLAPI)
+// through SessionServices, which the session implements; the table's routines forward to it.
+// Automation clients (the WinHLLAPI server hllapi/, the DDE items dde/, the key path's filters and
+// the macro player keys/) reach it only through SessionAutomation and hear it through
+// SessionObserver; the session owns them. The map of its source files is in README.md.
 //
 // The session reaches the main frame and the view only through SessionFrame and SessionView, and
 // its document through the socket owner (a platform::CommandTarget that gets ID_SOCKET_EVENT and
@@ -39,12 +28,18 @@
 #include "common/CMSocket.h"
 #include "termora/engine/ConnectionState.h"
 #include "platform/NamedEvent.h"
-#include "termora/engine/HllKeyboardState.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/ScreenHistory.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
+#include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/keys/KeyPath.h"
+#include "termora/engine/keys/MacroPlayer.h"
+#include "termora/engine/keys/MacroRecorder.h"
+#include "termora/engine/keys/ReconnectKeyFilter.h"
+#include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/trace/SessionTraceWriter.h"
 #include "termora/engine/TerminalPersonality.h"
 #include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/telnet/TelnetCodes.h"
@@ -71,6 +66,8 @@ class CTermoraKeyboardMap;
 class CTermoraMacro;
 class CTermoraPersistentData;
 class CTermoraSessionProfile;
+class DdeItems;
+class HllapiServer;
 class CTermoraTerminalTypes;
 class QPaintDevice;
 class SessionFrame;
@@ -83,7 +80,10 @@ class SshPrivateKey;
 class CommandTarget;
 }
 
-class CTermoraSession : public CMSocket, public SessionServices, private TelnetEvents
+class CTermoraSession : public CMSocket,
+                        public SessionServices,
+                        public SessionAutomation,
+                        private TelnetEvents
 {
 public:
     // The session's routines as the deferred call holds them.
@@ -99,7 +99,37 @@ public:
     QString GetName() const { return m_name; }
     std::uint16_t GetSessionNumber() const { return m_sessionNumber; }
     const QString& GetTitle() const { return m_title; }
+    // The title WinHLLAPI's Change PS Window Name sets (the frame shows it once the session is
+    // active).
+    void SetTitleText(const QString& title) { m_title = title; }
     CTermoraSessionProfile& Profile() const { return *m_profile; }
+
+    // ---- The automation port (SessionAutomation, CTermoraSessionAutomation.cpp) ----
+    QString SessionName() const override { return m_name; }
+    QChar HllShortName() const override;
+    QString HllLongName() const override;
+    int ConfiguredRows() const override;
+    int ConfiguredColumns() const override;
+    QString ScreenText(screentext::Flags flags) const override;
+    bool ScreenTextAt(int address, int count, QString& text, screentext::Flags flags) override;
+    bool HasFields() const override { return m_personality.IsFieldAttribute != nullptr; }
+    bool IsFieldAttribute(int address) const override;
+    bool AnswersFieldFunctions() const override { return m_personality.HllapiFunction != nullptr; }
+    int FieldFunction(int function, HllRequestArea& request) override;
+    bool CanSetCursor() const override { return m_personality.SetCursor != nullptr; }
+    bool SetCursor(int address) override;
+    KeyboardStatus Keyboard() const override;
+    bool ResetKeyboard() override;
+    QString StatusLineText() const override { return m_statusLine; }
+    QString StatusMessageText() const override { return m_statusText; }
+    void KeyAlert() override;
+    ConnectionState Connection() const override { return m_connectionState; }
+    int Current3270EState() const override { return int(m_telnet.Get3270EState()); }
+    int HostCodePage() const override { return HostCodePageIds().second; }
+    TransferState Transfer() const override { return {}; }
+    void DeliverKey(const TypeAheadEntry& key) override;
+    void AddObserver(SessionObserver* observer) override;
+    void RemoveObserver(SessionObserver* observer) override;
 
     // ---- Sizes, personalities and settings (CTermoraSession.cpp) ----
 
@@ -162,7 +192,7 @@ public:
     // The routine itself reads nothing of the session after the wait.
     int RunLocalCommand(const QString& commandLine, bool wait);
     // Expires when the session is deleted.
-    std::weak_ptr<const void> LifeToken() const { return m_life; }
+    std::weak_ptr<const void> LifeToken() const override { return m_life; }
 
     ConnectionState GetConnectionState() const { return m_connectionState; }
     bool IsMarkedForClosing() const { return m_connectionState == ConnectionState::Closing; }
@@ -220,8 +250,8 @@ public:
     void CheckRecordMode();
     void RevertToNvt();
 
-    TerminalFamily RequestedFamily() const { return m_requestedFamily; }
-    TerminalFamily CurrentFamily() const { return m_currentFamily; }
+    TerminalFamily RequestedFamily() const override { return m_requestedFamily; }
+    TerminalFamily CurrentFamily() const override { return m_currentFamily; }
     // The Telnet layer: option states, TN3270E, the type and LU lists, the record buffer.
     const TelnetProtocol& Telnet() const { return m_telnet; }
     State3270E Get3270EState() const override { return m_telnet.Get3270EState(); }
@@ -251,7 +281,7 @@ public:
     // Appends the row's text to the log file while logging is on; a failed write ends logging.
     void LogRow(int row);
 
-    // ---- Trace and response time (CTermoraSessionTrace.cpp) ----
+    // ---- Trace and response time (CTermoraSessionTrace.cpp, trace/SessionTraceWriter) ----
 
     void TraceData(const std::uint8_t* bytes, int count, char kind);
     // A record of the kind that says data went by without showing it ("[hidden]"): for secrets.
@@ -264,11 +294,8 @@ public:
     void TraceCharacter(char16_t character);
     void TraceKeyFunction(int functionId, TerminalFamily family);
     void StopLogging();
-    void RecordResponseTime();
-    // 0 the average, 1 the maximum, as "MM:SS.t"; other values an empty text.
-    QString FormatResponseTime(int which) const;
-    std::uint32_t GetResponseTimeCount(int first, int end) const;
-    void ResetResponseTimes();
+    // The host's response times to the AIDs sent.
+    ResponseTimeStats& ResponseTimes() { return m_responseTimes; }
     // Whether the frame's trace is open and not paused.
     bool IsTracing() const;
 
@@ -447,7 +474,6 @@ protected:
     void KeyFunction5250(int functionId);
     int TypeChar5250(char16_t character);
     int SetCursor5250(int address, int update);
-    // -- end of 5250 keyboard and fields --
     // -- 5250 screen services: paint, mouse, paste, text, WinHLLAPI, DBCS queries
     //    (CTermoraSessionPaint5250.cpp) --
     void Paint5250(ScreenRenderer& renderer);
@@ -460,12 +486,9 @@ protected:
     int GetDbcsCellKind5250(int position);
     QString GetStatusText5250(int position);
     int IsFieldAttribute5250(int position);
-    // -- end of 5250 screen services --
 public:
     const Tn5250Family& Tn5250() const { return m_tn5250; }
 protected:
-    // -- end of 5250 family --
-
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
     std::span<ScreenCell> ScreenCells() override;
@@ -593,8 +616,6 @@ public:
     bool ToggleCodePage();
     // The view's tooltip areas have no text of their own: always false.
     bool OnToolTipNeedText(QString& text) const;
-    // The DDE advise loops on the presentation space and on the cursor.
-    void SetDdeAdvise(bool presentationSpace, bool cursor);
 
 protected:
     // The print-screen pass's own steps (printer font and its cell size, print offset, header and
@@ -610,7 +631,6 @@ protected:
     void AfterHistorySwap();
     // The status-bar panes from the status text.
     void UpdateStatusPanes();
-    // -- end of screen presentation --
 
     // ==== 3270 painting, tooltips, selection erase (CTermoraSessionPaint3270.cpp) ====
     // The Paint and EraseSelection slots of the 3270 table, forwarded to m_tn3270.
@@ -630,7 +650,6 @@ protected:
         QString text;
     };
     std::vector<FieldTip> m_fieldTips;
-    // -- end of 3270 painting --
 
     // ==== 3270 keyboard, host answers and paste (forwarders in CTermoraSessionRecord.cpp) ====
     // The KeyFunction, Character, MouseAction, PasteText and SetCursor slots of the 3270 table,
@@ -664,7 +683,6 @@ protected:
     bool LoggingOn() const override;
     QString AnswerbackText() const override;
     void PrintVtData(const QByteArray& data) override;
-    // -- end of VT data stream services --
 
     // ---- Character families (VT): command set (CTermoraSessionVtCommands.cpp) ----
     void SetHostTitle(const QString& title) override;
@@ -676,7 +694,6 @@ public:
     const QString& HostTitle() const { return m_hostTitle; }
 protected:
     QString m_hostTitle;
-    // -- end of VT command set services --
 
     // ---- Character families (VT): keyboard and painting (CTermoraSessionVt.cpp) ----
     std::optional<QByteArray> VtKeySequence(int functionId, bool vt52) const override;
@@ -701,13 +718,11 @@ protected:
     int IsDoubleWidthVt(int position);
     int IsDoubleHeightVt(int position);
     int GetDbcsCellKindVt(int position);
-    // -- end of VT keyboard and painting services --
 public:
     // Where the next paste continues in the clipboard text (characters consumed so far).
     int PastePosition() const { return m_pastePosition; }
 protected:
     int m_pastePosition = 0;
-    // -- end of 3270 keyboard --
 
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
     // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
@@ -727,9 +742,9 @@ public:
     void ClearKeyMapped() { m_keyMapped = false; }
     // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
     // it was taken.
-    int ExecuteKeyFunction(int functionId);
+    int ExecuteKeyFunction(int functionId) override;
     // A typed character (one UTF-16 code unit); the family's answer, 0 when refused.
-    int TypeCharacter(char16_t character);
+    int TypeCharacter(char16_t character) override;
     // The functions that are the same in every family; false to let the family have the id.
     bool ExecuteGeneralFunction(int functionId);
     // A mouse button as a key of the map (virtual key 1 left, 2 right, 4 middle; the extra
@@ -747,96 +762,20 @@ public:
     bool AutoRepeat() const { return m_autoRepeat; }
     void SetAutoRepeat(bool on) { m_autoRepeat = on; }
 
-    // What the WinHLLAPI server set on this session's keyboard, and the keys its Keystroke
-    // Intercept took (a ring of 1024 entries, made on first use).
-    HllKeyboardState& HllKeyboard() { return m_hllKeyboard; }
-    TypeAheadRing& InterceptedKeys() { return m_interceptedKeys; }
-    // 1 queued for the client (its Keystroke Intercept event is pulsed); 0 the ring is full: the
-    // key is lost and the alarm sounds, so the user knows it did not go anywhere.
-    int QueueInterceptedKey(std::uint8_t kind, int value);
-
-    // ==== WinHLLAPI server (CTermoraSessionHllapi.cpp) ====
-    // The record of the profile's short name: 0 ("A") to 25 ("Z"); -1 when the session has none
-    // (no short name, or the shared area could not be had when it registered).
-    int HllShortNameIndex() const { return m_hllIndex; }
-    // The construction stores the frame's handle in the record of the short name; the
-    // destruction zeroes the record, closes the events and drops the intercept queue.
-    void RegisterHllapiRecord();
-    void ReleaseHllapiRecord();
-    // One request of a WinHLLAPI client (the frame's WM_HLLAPI_REQUEST): the return code.
-    int HandleHllapiRequest(int function);
-    // Types the first `count` characters of a keystroke string (`escape` starts a key
-    // mnemonic); true when anything was typed or run.
-    bool SendKeystrokeString(const char16_t* text, int count, char16_t escape);
-    // After a host record: 0x10 the presentation space changed, 0x08 the OIA.
-    void NotifyHostUpdate(std::uint8_t update);
-    // Formats the next intercepted keystroke for Get Key: output[0] holds the escape character,
-    // the answer goes to output[1] to [7], `length` gets its length. The WinHLLAPI code.
-    int TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length);
-    // Close intercept: the frame's close command asks, and tells the session it was refused.
-    bool HllCloseInterceptActive() const;
-    void SetHllCloseRequested() { m_hllCloseRequested = true; }
-    // The title Change PS Window Name sets (the frame shows it once the session is active).
-    void SetTitleText(const QString& title) { m_title = title; }
-    // What Copy OIA shows, and the 103-byte answer it builds (format byte, image, group bytes).
-    struct HllOiaState
-    {
-        TerminalFamily family = 0;
-        int shortNameIndex = 0;
-        int state3270E = 0;
-        bool insertMode = false;
-        int inhibitReason = 0;
-        int hostError = 0;
-        bool messageLight = false;
-    };
-    HllOiaState CurrentOiaState() const;
-    static void BuildOia(const HllOiaState& state, bool newOia, std::uint8_t* answer);
-    static std::uint8_t OiaToAscii(std::uint8_t oiaByte);
-
-protected:
-    struct HllCall;
-    int HllPersonalityFunction(int function, HllCall& call);
-    int HllCopyPsToString(HllCall& call);
-    int HllCopyOia(HllCall& call);
-    int HllQuerySessionStatus(HllCall& call);
-    int HllSetCursor(HllCall& call);
-    int HllSendKey(HllCall& call);
-    int HllStartHostNotification(HllCall& call);
-    int HllStartKeystrokeIntercept(HllCall& call);
-    int HllStopKeystrokeIntercept(HllCall& call);
-    int HllGetKey(HllCall& call);
-    int HllPostInterceptStatus(HllCall& call);
-    void PulseKeystrokeIntercept();
-    int m_hllIndex = -1;
-    bool m_hllCloseIntercept = false;
-    bool m_hllCloseRequested = false;
-    // Opened by name (the client creates them); null while not open.
-    std::unique_ptr<platform::NamedEvent> m_hllHostNotify;
-    std::unique_ptr<platform::NamedEvent> m_hllKeystrokeEvent;
-    // The keystroke Get Key took last, kept as a copy (never a pointer into the queue).
-    std::optional<TypeAheadEntry> m_hllHeldKey;
-    // -- end of WinHLLAPI server --
+    // The collaborators: the WinHLLAPI server, the DDE items of the topic, the key path's filters.
+    HllapiServer& Hllapi() { return *m_hllapi; }
+    const HllapiServer& Hllapi() const { return *m_hllapi; }
+    DdeItems& Dde() { return *m_dde; }
+    const DdeItems& Dde() const { return *m_dde; }
+    MacroRecorder& Recorder() { return m_recorder; }
 
 public:
-
-    // The macro that records what is typed while its recording flag is set (or none).
-    void SetRecordingMacro(std::shared_ptr<CTermoraMacro> macro)
-    {
-        m_recordingMacro = std::move(macro);
-    }
-    const std::shared_ptr<CTermoraMacro>& RecordingMacro() const { return m_recordingMacro; }
-
-    // Replays a macro from its start (resume false): characters typed, key tokens run, one
-    // second per comma of a pause token. Window messages are handled between tokens, so the
-    // session may be closed meanwhile; the replay then ends without touching it. Resume true
-    // goes on after a pause (NextMacroStep).
-    void PlayMacro(std::shared_ptr<CTermoraMacro> macro, bool resume);
-    void NextMacroStep() { PlayMacro(nullptr, true); }
+    // The macro player (keys/MacroPlayer) that replays into this session; its pause is the
+    // session's deferred call.
+    MacroPlayer& Macros() { return m_macroPlayer; }
+    void NextMacroStep() { m_macroPlayer.Resume(); }
     // Replays the macro assigned to the last key looked up (message 20494 when there is none).
     void PlayMacroByKey();
-    // The replay ends at its next step.
-    void CancelMacroReplay() { m_cancelMacroReplay = true; }
-    bool IsReplayingMacro() const { return m_replayMacro != nullptr; }
     // Starts the script assigned to the last key looked up.
     void RunKeyScript();
 
@@ -845,57 +784,10 @@ protected:
     bool PushTypeAhead(std::uint8_t kind, int value) override;
     bool TypeAheadWaiting() const override;
     void ClearTypeAhead() override;
-    // The active family's keyboard is locked (only the record families lock theirs).
-    bool KeyboardLocked() const;
-    // The keystroke goes to the WinHLLAPI client instead of the family.
-    bool InterceptsKey(std::uint8_t kind, int value) const;
-    // One key token of a macro (the text between the brackets, not a pause): false when the
-    // name is unknown (the user was told and the replay is cancelled).
-    bool RunMacroKey(const QString& content);
-    void EndMacroReplay();
-    // Handles the waiting window messages (a macro between two of its tokens).
-    static void PumpWindowMessages();
-    // -- end of key input --
-
-public:
-    // ==== DDE items of the session's topic (CTermoraSessionDde.cpp) ====
-    // What a DDE client reads from, writes to and watches in the session over the conversation
-    // on its topic. Requests give the item's text in the format (CF_TEXT: Windows-1252 and a
-    // zero; CF_UNICODETEXT: UTF-16LE and a zero), or nothing.
-    static constexpr int kDdeAdvisePresentationSpace = 0;
-    static constexpr int kDdeAdviseCursor = 1;
-    // The topic: the profile's DDETopic, else its name, as it was when the session was made.
-    const QString& DdeTopic() const { return m_ddeTopic; }
-    std::uint32_t DdeConversation() const { return m_ddeConversation; }
-    void SetDdeConversation(std::uint32_t conversation) { m_ddeConversation = conversation; }
-    char16_t DdeEscapeChar() const { return m_ddeEscapeChar; }
-    bool DdeAdvisesPresentationSpace() const { return m_advisePresentationSpace; }
-    bool DdeAdvisesCursor() const { return m_adviseCursor; }
-    // `messagePane` is the frame's message pane text (SBMSG of the shown session), `window` the
-    // frame's window handle (Emulator).
-    std::optional<QByteArray> DdeRequest(std::uint32_t format, const QString& item,
-                                         const QString& messagePane, std::uint32_t window);
-    // 0x8000 done, 0 not.
-    std::uint32_t DdePoke(const QString& item, const QString& text);
-    bool DdeAdviseStart(const QString& item);
-    bool DdeAdviseStop(const QString& item);
-    // Tells the server that the item (kDdeAdvise...) changed, for the session's conversation.
-    void DdePostAdvise(platform::DdeServer& server, int which);
-    // The text in a clipboard format with its terminating zero.
-    static QByteArray DdeFormatText(std::uint32_t format, const QString& text);
-protected:
-    std::uint32_t DdePokeKeystroke(const QString& text);
-    std::uint32_t DdePokeCursor(const QString& text);
-    std::uint32_t DdePokeEscChar(const QString& text);
-    // The whole screen, one character per cell, through the family's GetText slot.
-    QString DdeScreenText(int flags);
-    std::optional<QString> DdeRowItem(QStringView number);
-    std::optional<QString> DdeFieldItem(QStringView rest);
-    std::optional<QString> DdeRangeItem(QStringView rest);
-    QString m_ddeTopic;
-    std::uint32_t m_ddeConversation = 0;
-    char16_t m_ddeEscapeChar = u'@';
-    // -- end of DDE items --
+    // The active family's keyboard is locked (a family without a KeyboardState slot never
+    // locks).
+    bool KeyboardLocked() const { return Keyboard().locked; }
+    MacroPlayer::Hooks MacroPlayerHooks();
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'
@@ -904,7 +796,6 @@ public:
     QString ScreenRowText(int row) const;
 
 protected:
-
     // Identity.
     std::uint16_t m_sessionNumber = 0;
     QString m_name;
@@ -1039,11 +930,11 @@ protected:
 
     // Statistics.
     std::uint32_t m_creationTick = 0;
-    std::uint32_t m_aidTime = 0;
-    std::uint32_t m_lastResponseTime = 0;
-    std::array<std::uint32_t, 11> m_responseBuckets {};
-    std::uint32_t m_responseTotal = 0;
-    std::uint32_t m_responseMaximum = 0;
+    ResponseTimeStats m_responseTimes;
+    // The session's records in the frame's trace, stamped with the socket's handle.
+    SessionTraceWriter m_traceWriter {[this] { return FrameTrace(); },
+                                      [this] { return handle() < 0 ? 0 : handle(); }};
+    CSocketTrace* FrameTrace() const;
 
     // ==== Screen presentation's members ====
     bool m_insertMode = false;
@@ -1064,9 +955,6 @@ protected:
     int m_virtualRows = 0;
     int m_scrollBack = 0;
     ScreenHistory m_history;
-    bool m_advisePresentationSpace = false;
-    bool m_adviseCursor = false;
-    // -- end of screen presentation's members --
     // ==== Key input's members ====
     // Keys parked while the keyboard is locked; sized by the profile's TypeAheadBufferSize.
     TypeAheadRing m_typeAhead;
@@ -1079,18 +967,32 @@ protected:
     // The data of the last macro and script assignments the map gave.
     QString m_keyMacroName;
     QString m_keyScriptFile;
-    HllKeyboardState m_hllKeyboard;
-    TypeAheadRing m_interceptedKeys;
-    std::shared_ptr<CTermoraMacro> m_recordingMacro;
-    // The macro being replayed, where its text goes on, the seconds of a pause still to wait,
-    // the cancel request; each new replay gets a new number, so a replay that handled window
-    // messages knows whether another one took over meanwhile.
-    std::shared_ptr<CTermoraMacro> m_replayMacro;
-    int m_replayPosition = 0;
-    int m_macroWaitCount = 0;
-    bool m_cancelMacroReplay = false;
-    std::uint32_t m_replayNumber = 0;
-    // -- end of key input's members --
+    // The key path's filters, in order: the WinHLLAPI reservation and intercept, the reconnect
+    // on a key, macro recording.
+    KeyPath m_keyPath;
+    ReconnectKeyFilter m_reconnectFilter {[this] { return IsReconnectCountingDown(); },
+                                          [this] { Reconnect(); }};
+    MacroRecorder m_recorder {[this] { return m_currentFamily; }, [this] { return m_hideSentData; }};
+    MacroPlayer m_macroPlayer {*this, MacroPlayerHooks()};
+
+    // The subscribers to the session's notices, and its collaborators (made by the constructor,
+    // gone before the families).
+    std::vector<SessionObserver*> m_observers;
+    std::unique_ptr<HllapiServer> m_hllapi;
+    std::unique_ptr<DdeItems> m_dde;
+    // Tells the observers (a copy of the list: an observer may leave meanwhile). A host update
+    // also brings the session to the front when the profile asks, and marks a hidden session's
+    // tab, as a local one does.
+    void NotifyScreenUpdated(std::uint8_t bits, bool fromHost);
+    void NotifyCursorMoved();
+    // Host data to the family's HostData slot, then the observers hear what changed.
+    int DeliverHostData(const std::uint8_t* bytes, int count);
+    // The keyboard-state slots of the families.
+    KeyboardStatus KeyboardState3270() const;
+    KeyboardStatus KeyboardState5250() const;
+    KeyboardStatus KeyboardStateVt() const;
+    bool ResetKeyboard3270();
+    bool ResetKeyboard5250();
 
     // The character families.
     VtFamily m_vt {*this};

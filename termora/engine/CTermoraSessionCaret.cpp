@@ -107,8 +107,7 @@ int CTermoraSession::SetCursorAddress(int address, int update)
             m_view->DestroyCursor();
         UpdateCursor();
         DrawStatusLine();
-        if (m_frame && m_adviseCursor)
-            m_frame->PostDdeAdvise(SessionFrame::AdviseCursor, this);
+        NotifyCursorMoved();
     }
     return 1;
 }

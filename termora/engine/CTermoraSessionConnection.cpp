@@ -1,6 +1,7 @@
 // The session's connection: the host list and its alternates, the socket, the proxies (SOCKS4,
 // SOCKS4a and SOCKS5 in the socket, the command proxy and HTTP CONNECT here), socket events,
 // automatic reconnection, the deferred call, the one-second duties and local commands.
+#include "termora/engine/SessionObserver.h"
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/FormatString.h"
@@ -164,6 +165,9 @@ void CTermoraSession::SetConnectionState(ConnectionState state)
         return;
     const ConnectionState old = std::exchange(m_connectionState, state);
     TraceText(';', "[%s] -> [%s]", ConnectionStateName(old), ConnectionStateName(state));
+    const std::vector<SessionObserver*> observers = m_observers;
+    for (SessionObserver* observer : observers)
+        observer->ConnectionChanged(old, state);
 }
 
 bool CTermoraSession::SelectNextHost()

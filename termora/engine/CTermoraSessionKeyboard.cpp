@@ -35,24 +35,8 @@ constexpr int kEditSelectWord = 33308;
 constexpr int kDeadKey = 33313;
 constexpr int kAlternateCodePage = 33314;
 
-// Key functions from this id on carry a screen position: CursorTo plus the position.
-constexpr int kMacroCursorTo = 50000;
-
-// The WinHLLAPI intercept ring's entries.
-constexpr int kInterceptRingEntries = 1024;
-
 // The administrator policy that takes macros away from the user.
 const QString kMacrosMenuPolicy = QStringLiteral("DisableMacrosMenu");
-
-// The number after the first blank of a macro key token; 0 when there is none or it is no number.
-// The number after a key-function name (a cursor position for CursorMove); 0 when there is none
-// or it is out of range: a negative or huge number would name another key function.
-int MacroKeyNumber(QStringView text)
-{
-    bool ok = false;
-    const int number = text.trimmed().toInt(&ok);
-    return ok && number >= 0 && number <= 0xFFFF ? number : 0;
-}
 
 } // namespace
 
@@ -82,8 +66,7 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
         // General commands go to the frame on every repeat.
         if (m_frame)
             m_frame->PostCommand(functionId, 0);
-        if (m_recordingMacro && m_recordingMacro->IsRecording())
-            m_recordingMacro->RecordKey(int(functionId), 0);
+        m_recorder.RecordGeneral(int(functionId));
         if (IsTracing())
             TraceKeyFunction(int(functionId), 0);
         return 0;
@@ -107,36 +90,14 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
     return int(functionId);
 }
 
-bool CTermoraSession::InterceptsKey(std::uint8_t kind, int value) const
-{
-    if (!m_hllKeyboard.intercepting || m_hllKeyboard.sending)
-        return false;
-    if (!m_hllKeyboard.aidOnly)
-        return true;
-    // Only keys that send an AID go to the client; characters never do.
-    return kind == TypeAheadEntry::kKeyFunction && value >= 0
-        && CTermoraStatic::GetAidForFunction(m_currentFamily, std::uint32_t(value)) != 0;
-}
-
 int CTermoraSession::ExecuteKeyFunction(int functionId)
 {
-    if (m_hllKeyboard.reserved) {
-        Alert(platform::MB_ICONEXCLAMATION);
-        return 0;
-    }
-    if (InterceptsKey(TypeAheadEntry::kKeyFunction, functionId)) {
-        QueueInterceptedKey(TypeAheadEntry::kKeyFunction, functionId);
-        return 1;
-    }
-    // A key pressed while a reconnect counts down reconnects at once and is used up.
-    if (IsReconnectCountingDown()) {
-        Reconnect();
-        return 1;
-    }
+    // The filters: the WinHLLAPI reservation and intercept, the reconnect on a key, recording.
+    if (const std::optional<int> answer =
+            m_keyPath.Filter({TypeAheadEntry::kKeyFunction, functionId}))
+        return *answer;
     if (!m_personality.KeyFunction)
         return 0;
-    if (m_recordingMacro && m_recordingMacro->IsRecording())
-        m_recordingMacro->RecordKey(functionId, m_currentFamily);
     if (IsTracing())
         TraceKeyFunction(functionId, m_currentFamily);
     if (!ExecuteGeneralFunction(functionId))
@@ -146,30 +107,17 @@ int CTermoraSession::ExecuteKeyFunction(int functionId)
 
 int CTermoraSession::TypeCharacter(char16_t character)
 {
-    if (m_hllKeyboard.reserved) {
-        Alert(platform::MB_ICONEXCLAMATION);
-        return 0;
-    }
-    if (InterceptsKey(TypeAheadEntry::kCharacter, character)) {
-        QueueInterceptedKey(TypeAheadEntry::kCharacter, character);
-        return 1;
-    }
-    if (IsReconnectCountingDown()) {
-        Reconnect();
-        return 0;
-    }
+    if (const std::optional<int> answer =
+            m_keyPath.Filter({TypeAheadEntry::kCharacter, character}))
+        return *answer;
     if (!m_personality.Character) {
         Alert(platform::MB_ICONEXCLAMATION);
         return 0;
     }
     EndSelection();
     // What the proxy login types can hold a password: it is neither recorded nor traced.
-    if (!m_hideSentData) {
-        if (m_recordingMacro && m_recordingMacro->IsRecording())
-            m_recordingMacro->RecordChar(character);
-        if (IsTracing())
-            TraceCharacter(character);
-    }
+    if (!m_hideSentData && IsTracing())
+        TraceCharacter(character);
     return (this->*m_personality.Character)(character);
 }
 
@@ -233,19 +181,6 @@ bool CTermoraSession::OnMouseKey(int x, int y, int virtualKey, std::uint8_t extr
 }
 
 // ---- Type-ahead ----
-
-bool CTermoraSession::KeyboardLocked() const
-{
-    if (m_currentFamily == kFamily3278 || m_currentFamily == kFamily3279
-        || m_currentFamily == kFamily3287)
-        return m_tn3270.State().lockReason != KeyboardLockReason::NotLocked;
-    if (m_currentFamily == kFamily5250 || m_currentFamily == kFamily5250Printer)
-        return m_tn5250.KeyboardLocked();
-    // A character session's host locks the keyboard with KAM.
-    if (m_personality.HostData == &CTermoraSession::HostDataCharacter)
-        return m_vt.State().keyboardLocked;
-    return false;
-}
 
 bool CTermoraSession::PushTypeAhead(std::uint8_t kind, int value)
 {
@@ -314,143 +249,7 @@ void CTermoraSession::ReplayTypeAhead()
     m_replayingTypeAhead = false;
 }
 
-int CTermoraSession::QueueInterceptedKey(std::uint8_t kind, int value)
-{
-    if (m_interceptedKeys.Capacity() == 0)
-        m_interceptedKeys.Reallocate(kInterceptRingEntries);
-    if (!m_interceptedKeys.Push(TypeAheadEntry {kind, value})) {
-        Alert(platform::MB_ICONEXCLAMATION);
-        return 0;
-    }
-    PulseKeystrokeIntercept();
-    return 1;
-}
-
 // ---- Macros and scripts ----
-
-void CTermoraSession::PumpWindowMessages()
-{
-    if (platform::AppBase* app = platform::AppBase::instance())
-        app->PumpMessages();
-    else
-        CMSocket::PumpMessages();
-}
-
-void CTermoraSession::EndMacroReplay()
-{
-    m_replayMacro.reset();
-    m_replayPosition = 0;
-    m_macroWaitCount = 0;
-    m_cancelMacroReplay = false;
-    CancelDeferredCall(&CTermoraSession::NextMacroStep);
-}
-
-void CTermoraSession::PlayMacro(std::shared_ptr<CTermoraMacro> macro, bool resume)
-{
-    const SessionRoutine nextStep = &CTermoraSession::NextMacroStep;
-    if (!resume) {
-        if (!macro)
-            return;
-        m_store.AddRecentMacro(macro->GetName());
-        // A new replay replaces one that is running or pausing.
-        CancelDeferredCall(nextStep);
-        m_replayMacro = std::move(macro);
-        m_replayPosition = 0;
-        m_macroWaitCount = 0;
-        m_cancelMacroReplay = false;
-        ++m_replayNumber;
-    } else {
-        if (!m_replayMacro)
-            return;
-        if (m_cancelMacroReplay) {
-            EndMacroReplay();
-            return;
-        }
-        if (--m_macroWaitCount > 0) {
-            if (ScheduleCall(1, nextStep))
-                return;
-            m_macroWaitCount = 0;
-        }
-    }
-
-    const std::weak_ptr<const void> life = LifeToken();
-    const std::uint32_t replay = m_replayNumber;
-    const std::shared_ptr<CTermoraMacro> playing = m_replayMacro;
-    for (;;) {
-        PumpWindowMessages();
-        // The session was closed, or another replay took over, while messages were handled.
-        if (life.expired() || m_replayNumber != replay)
-            return;
-        if (m_cancelMacroReplay)
-            break;
-        const QString token = playing->NextToken(m_replayPosition);
-        if (token.isEmpty())
-            break;
-        if (token.size() > 2 && token.startsWith(QLatin1Char('<'))
-            && token.endsWith(QLatin1Char('>'))) {
-            const QString content = token.mid(1, token.size() - 2);
-            if (content.startsWith(QLatin1Char(','))) {
-                // One second per comma, counted by the one-second tick. When another deferred
-                // call of the session is pending the pause cannot be kept; the replay goes on.
-                m_macroWaitCount = int(content.size());
-                if (ScheduleCall(1, nextStep))
-                    return;
-                m_macroWaitCount = 0;
-                continue;
-            }
-            if (!RunMacroKey(content)) {
-                if (life.expired())
-                    return;
-                break;
-            }
-        } else {
-            for (const QChar character : token) {
-                TypeCharacter(character.unicode());
-                if (life.expired())
-                    return;
-            }
-        }
-        if (life.expired() || m_replayNumber != replay)
-            return;
-    }
-    EndMacroReplay();
-}
-
-bool CTermoraSession::RunMacroKey(const QString& content)
-{
-    const qsizetype blank = content.indexOf(QLatin1Char(' '));
-    const QString name = blank < 0 ? content : content.left(blank);
-    const QStringView numberText =
-        blank < 0 ? QStringView() : QStringView(content).mid(blank + 1);
-    const int number = MacroKeyNumber(numberText);
-
-    int functionId = CTermoraStatic::GetFunctionIdByName(m_requestedFamily, name);
-    if (functionId >= 0) {
-        // "CursorMove n" stands for "CursorTo n", the cursor to position n.
-        if (!numberText.trimmed().isEmpty()
-            && name.compare(QLatin1String("CursorMove"), Qt::CaseInsensitive) == 0
-            && CTermoraStatic::FindKeyFunction(m_requestedFamily, kMacroCursorTo))
-            functionId = kMacroCursorTo;
-        ExecuteKeyFunction(functionId + number);
-        return true;
-    }
-    functionId = CTermoraStatic::GetFunctionIdByName(0, name);
-    if (functionId >= 0) {
-        if (m_frame)
-            m_frame->SendCommand(std::uint32_t(functionId), number);
-        return true;
-    }
-    if (const std::optional<QByteArray> bytes = CTermoraStatic::ParseControlSequence(content)) {
-        if (!bytes->isEmpty())
-            SendRaw(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
-                    int(bytes->size()));
-        return true;
-    }
-    m_cancelMacroReplay = true;
-    platform::messageBox(FormatString(LoadResourceString(sessiontext::InvalidMacroKey), name),
-                         QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
-    return false;
-}
 
 void CTermoraSession::PlayMacroByKey()
 {
@@ -461,11 +260,33 @@ void CTermoraSession::PlayMacroByKey()
             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }
-    PlayMacro(std::move(macro), false);
+    m_macroPlayer.Play(std::move(macro));
 }
 
 void CTermoraSession::RunKeyScript()
 {
     if (m_frame)
         m_frame->StartScript(this, m_keyScriptFile);
+}
+
+MacroPlayer::Hooks CTermoraSession::MacroPlayerHooks()
+{
+    MacroPlayer::Hooks hooks;
+    hooks.started = [this](const QString& name) { m_store.AddRecentMacro(name); };
+    hooks.schedulePause = [this] { return ScheduleCall(1, &CTermoraSession::NextMacroStep); };
+    hooks.cancelPause = [this] { CancelDeferredCall(&CTermoraSession::NextMacroStep); };
+    hooks.command = [this](std::uint32_t id, int number) {
+        if (m_frame)
+            m_frame->SendCommand(id, number);
+    };
+    hooks.sendBytes = [this](const QByteArray& bytes) {
+        SendRaw(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
+    };
+    hooks.pumpMessages = [] {
+        if (platform::AppBase* app = platform::AppBase::instance())
+            app->PumpMessages();
+        else
+            CMSocket::PumpMessages();
+    };
+    return hooks;
 }

@@ -75,12 +75,12 @@ int CTermoraSession::TypeKeyCharacter(char16_t character)
 
 void CTermoraSession::StartResponseClock()
 {
-    m_aidTime = platform::tickCount();
+    m_responseTimes.Start(platform::tickCount());
 }
 
 void CTermoraSession::StopResponseClock()
 {
-    RecordResponseTime();
+    m_responseTimes.Stop(platform::tickCount());
 }
 
 std::uint16_t CTermoraSession::CharacterToHost(char16_t character) const

@@ -11,6 +11,7 @@
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/SessionFrame.h"
+#include "termora/engine/SessionObserver.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -215,10 +216,9 @@ void CTermoraSession::ScreenChanged(int previousCursor, bool updateNow)
         m_frame->BringSessionToFront(this, m_scrollBack != 0);
 
     if (m_screenChanged) {
-        if (m_frame && m_advisePresentationSpace)
-            m_frame->PostDdeAdvise(SessionFrame::AdvisePresentationSpace, this);
-        if (m_frame && m_adviseCursor && cursorMoved)
-            m_frame->PostDdeAdvise(SessionFrame::AdviseCursor, this);
+        NotifyScreenUpdated(SessionObserver::kPsUpdated, false);
+        if (cursorMoved)
+            NotifyCursorMoved();
         if (!m_shown || m_scrollBack != 0) {
             if (m_frame) {
                 m_frame->HighlightSessionTab(this);
@@ -231,16 +231,10 @@ void CTermoraSession::ScreenChanged(int previousCursor, bool updateNow)
         }
         return;
     }
-    if (m_frame && m_adviseCursor && cursorMoved)
-        m_frame->PostDdeAdvise(SessionFrame::AdviseCursor, this);
+    if (cursorMoved)
+        NotifyCursorMoved();
     UpdateCursor();
     DrawStatusLine();
-}
-
-void CTermoraSession::SetDdeAdvise(bool presentationSpace, bool cursor)
-{
-    m_advisePresentationSpace = presentationSpace;
-    m_adviseCursor = cursor;
 }
 
 // ---- Screen history ----

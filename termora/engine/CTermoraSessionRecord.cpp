@@ -38,6 +38,8 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
     .DbcsCellKind = &CTermoraSession::GetDbcsCellKind3270,
     .StatusText = &CTermoraSession::GetStatusText3270,
     .IsFieldAttribute = &CTermoraSession::IsFieldAttribute3270,
+    .KeyboardState = &CTermoraSession::KeyboardState3270,
+    .ResetKeyboard = &CTermoraSession::ResetKeyboard3270,
 };
 
 constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
@@ -57,6 +59,8 @@ constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
     .DbcsCellKind = &CTermoraSession::GetDbcsCellKind5250,  // screen services
     .StatusText = &CTermoraSession::GetStatusText5250,      // screen services
     .IsFieldAttribute = &CTermoraSession::IsFieldAttribute5250, // screen services
+    .KeyboardState = &CTermoraSession::KeyboardState5250,
+    .ResetKeyboard = &CTermoraSession::ResetKeyboard5250,
 };
 
 // ---- 3270 ----

@@ -51,7 +51,7 @@ void CTermoraSession::BuildStatusText()
     in.cursorRow = m_cursorAddress / columns;
     in.cursorColumn = m_cursorAddress % columns;
     in.columns = m_columns;
-    in.responseMilliseconds = m_lastResponseTime;
+    in.responseMilliseconds = m_responseTimes.Last();
     in.clock = m_frame ? m_frame->ClockText() : QTime::currentTime().toString(u"HH:mm");
     in.luName = m_telnet.DeviceName();
     in.shortDate = FormatShortDate();
@@ -101,7 +101,7 @@ QString CTermoraSession::GetInhibitText()
     // While the host is awaited the status line shows the time waited so far.
     if (state.lockReason == KeyboardLockReason::WaitingForHost
         || state.lockReason == KeyboardLockReason::SystemLock)
-        m_lastResponseTime = platform::tickCount() - m_aidTime;
+        m_responseTimes.Waiting(platform::tickCount());
     return QStringLiteral("X ") + text;
 }
 

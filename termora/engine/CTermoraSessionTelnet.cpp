@@ -97,18 +97,13 @@ int CTermoraSession::DeliverStream(const std::uint8_t* bytes, int count)
 {
     if (!IsCharacterFamily(m_currentFamily) || !m_personality.HostData)
         return 0;
-    const int taken = (this->*m_personality.HostData)(count, bytes);
-    // A WinHLLAPI client that asked for host notification hears of the update.
-    NotifyHostUpdate(0x18);
-    return taken;
+    return DeliverHostData(bytes, count);
 }
 
 void CTermoraSession::DeliverRecord(const std::uint8_t* bytes, int count)
 {
-    if (m_personality.HostData) {
-        (this->*m_personality.HostData)(count, bytes);
-        NotifyHostUpdate(0x18);
-    }
+    if (m_personality.HostData)
+        DeliverHostData(bytes, count);
 }
 
 void CTermoraSession::TraceTelnetLine(char kind, const QString& text)

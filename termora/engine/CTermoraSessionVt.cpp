@@ -27,6 +27,7 @@ constexpr TerminalPersonality CTermoraSession::kCharacterPersonality = {
     .IsDoubleWidth = &CTermoraSession::IsDoubleWidthVt,
     .IsDoubleHeight = &CTermoraSession::IsDoubleHeightVt,
     .DbcsCellKind = &CTermoraSession::GetDbcsCellKindVt,
+    .KeyboardState = &CTermoraSession::KeyboardStateVt,
 };
 
 void CTermoraSession::InstallCharacterFamily()

@@ -1,5 +1,8 @@
 #pragma once
-// WinHLLAPI function numbers and return codes the families' HllapiFunction slots answer.
+// WinHLLAPI function numbers the families' HllapiFunction slots answer (the return codes are
+// common/hllapi/HllReturnCodes.h).
+
+#include "common/hllapi/HllReturnCodes.h"
 
 namespace hll {
 
@@ -18,14 +21,5 @@ constexpr bool IsFieldFunction(int function)
         || function == kFindFieldPosition || function == kFindFieldLength
         || function == kCopyStringToField;
 }
-
-// Return codes.
-constexpr int kOk = 0;
-constexpr int kProtectedTarget = 5;
-constexpr int kTruncated = 6;
-constexpr int kBadPosition = 7;
-constexpr int kNotSupported = 10;
-constexpr int kUnformatted = 24;
-constexpr int kNoCharacterPosition = 28;
 
 } // namespace hll

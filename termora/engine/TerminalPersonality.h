@@ -1,5 +1,5 @@
 #pragma once
-// The table of a session's terminal family: 21 routines of the session that the installed family
+// The table of a session's terminal family: 23 routines of the session that the installed family
 // sets. An empty entry means that the family does not support the operation; every caller tests
 // the entry before calling it.
 
@@ -9,6 +9,7 @@
 class CTermoraSession;
 class ScreenRenderer;
 struct HllRequestArea;
+struct KeyboardStatus;
 struct PrinterThreadJob;
 struct ScreenTextArea;
 
@@ -42,4 +43,8 @@ struct TerminalPersonality
     int (CTermoraSession::*DbcsCellKind)(int position) = nullptr;
     QString (CTermoraSession::*StatusText)(int position) = nullptr;
     int (CTermoraSession::*IsFieldAttribute)(int position) = nullptr;
+    // The keyboard's lock and its reason; a family without it never locks. The error reset
+    // (Reset key): true when the keyboard is unlocked after it.
+    KeyboardStatus (CTermoraSession::*KeyboardState)() const = nullptr;
+    bool (CTermoraSession::*ResetKeyboard)() = nullptr;
 };

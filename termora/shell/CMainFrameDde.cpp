@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/shell/CTermoraApp.h"
@@ -95,12 +96,12 @@ CTermoraSession* CMainFrame::FindSessionByConversation(
     const QString& topic, platform::DdeConversation conversation) const
 {
     for (CTermoraSession* session : m_slots.OpenSessions()) {
-        if (session->DdeConversation() == conversation && sameText(session->DdeTopic(), topic))
+        if (session->Dde().Conversation() == conversation && sameText(session->Dde().Topic(), topic))
             return session;
     }
     // "session#n" names the session in slot n.
     CTermoraSession* session = m_slots.FindByTopic(topic);
-    if (session && session->DdeConversation() == conversation)
+    if (session && session->Dde().Conversation() == conversation)
         return session;
     return nullptr;
 }
@@ -157,9 +158,9 @@ std::vector<std::pair<QString, QString>> CMainFrame::OnDdeWildConnect(const QStr
 {
     std::vector<std::pair<QString, QString>> pairs;
     for (CTermoraSession* session : m_slots.OpenSessions()) {
-        if ((topic.isEmpty() || sameText(session->DdeTopic(), topic))
-            && session->DdeConversation() == 0)
-            pairs.emplace_back(kServiceName, session->DdeTopic());
+        if ((topic.isEmpty() || sameText(session->Dde().Topic(), topic))
+            && session->Dde().Conversation() == 0)
+            pairs.emplace_back(kServiceName, session->Dde().Topic());
     }
     if ((topic.isEmpty() || sameText(topic, kSystemTopic)) && m_ddeSystemConversation == 0)
         pairs.emplace_back(kServiceName, kSystemTopic);
@@ -176,7 +177,7 @@ void CMainFrame::OnDdeConnectConfirm(platform::DdeConversation conversation, con
         return;
     }
     if (CTermoraSession* session = FindSessionByConversation(topic, 0))
-        session->SetDdeConversation(conversation);
+        session->Dde().SetConversation(conversation);
 }
 
 void CMainFrame::OnDdeDisconnect(platform::DdeConversation conversation)
@@ -188,9 +189,9 @@ void CMainFrame::OnDdeDisconnect(platform::DdeConversation conversation)
         return;
     }
     for (CTermoraSession* session : m_slots.OpenSessions()) {
-        if (session->DdeConversation() == conversation) {
-            session->SetDdeConversation(0);
-            session->SetDdeAdvise(false, false);
+        if (session->Dde().Conversation() == conversation) {
+            session->Dde().SetConversation(0);
+            session->Dde().SetAdvise(false, false);
             return;
         }
     }
@@ -244,7 +245,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
     if (!session || conversation == 0)
         return dde::DDE_FNOTPROCESSED;
     if (is("disconnect") || is("close")) {
-        session->SetDdeConversation(0);
+        session->Dde().SetConversation(0);
         CloseSession(session);
         return dde::DDE_FACK;
     }
@@ -259,7 +260,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
         auto macro = m_store.FindMacro(operand);
         if (!macro)
             return dde::DDE_FNOTPROCESSED;
-        session->PlayMacro(std::move(macro), false);
+        session->Macros().Play(std::move(macro));
         return dde::DDE_FACK;
     }
     const QString name = is("key") ? operand : word;
@@ -288,12 +289,12 @@ std::optional<QByteArray> CMainFrame::OnDdeRequest(std::uint32_t format,
         }
         if (text.isEmpty())
             return std::nullopt;
-        return CTermoraSession::DdeFormatText(format, text);
+        return DdeItems::FormatText(format, text);
     }
     CTermoraSession* session = FindSessionByConversation(topic, conversation);
     if (!session)
         return std::nullopt;
-    return session->DdeRequest(format, item, MessageText(), handle());
+    return session->Dde().Request(format, item, MessageText(), handle());
 }
 
 std::uint32_t CMainFrame::OnDdePoke(std::uint32_t format, platform::DdeConversation conversation,
@@ -305,7 +306,7 @@ std::uint32_t CMainFrame::OnDdePoke(std::uint32_t format, platform::DdeConversat
     CTermoraSession* session = FindSessionByConversation(topic, conversation);
     if (!session)
         return dde::DDE_FNOTPROCESSED;
-    return session->DdePoke(item, GetDdeText(format, data));
+    return session->Dde().Poke(item, GetDdeText(format, data));
 }
 
 bool CMainFrame::OnDdeAdvStart(std::uint32_t format, platform::DdeConversation conversation,
@@ -314,7 +315,7 @@ bool CMainFrame::OnDdeAdvStart(std::uint32_t format, platform::DdeConversation c
     if (!servedFormat(format) || conversation == 0)
         return false;
     CTermoraSession* session = FindSessionByConversation(topic, conversation);
-    return session && session->DdeAdviseStart(item);
+    return session && session->Dde().AdviseStart(item);
 }
 
 bool CMainFrame::OnDdeAdvStop(std::uint32_t format, platform::DdeConversation conversation,
@@ -323,12 +324,12 @@ bool CMainFrame::OnDdeAdvStop(std::uint32_t format, platform::DdeConversation co
     if (!servedFormat(format) || conversation == 0)
         return false;
     CTermoraSession* session = FindSessionByConversation(topic, conversation);
-    return session && session->DdeAdviseStop(item);
+    return session && session->Dde().AdviseStop(item);
 }
 
 void CMainFrame::OnDdeAdvise(int item, CTermoraSession* session)
 {
     // The pointer is only compared until it is known to be an open session.
     if (m_ddeServer && m_slots.IsOpen(session))
-        session->DdePostAdvise(*m_ddeServer, item);
+        session->Dde().PostAdvise(*m_ddeServer, item);
 }

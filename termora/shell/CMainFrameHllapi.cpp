@@ -8,8 +8,11 @@
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/MessageWindow.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/HllSharedMemoryAccess.h"
 #include "termora/shell/ShellMessages.h"
+
+#include "common/hllapi/HllReturnCodes.h"
 
 #include <QRect>
 #include <QWidget>
@@ -20,9 +23,9 @@
 
 namespace {
 
-constexpr int kHllOk = 0;
-constexpr int kHllParameterError = 2;
-constexpr int kHllSystemError = 9;
+constexpr int kHllOk = hll::kOk;
+constexpr int kHllParameterError = hll::kParameterError;
+constexpr int kHllSystemError = hll::kSystemError;
 
 constexpr int kQueryWindowCoordinates = 103;
 constexpr int kWindowStatus = 104;
@@ -66,8 +69,8 @@ bool CMainFrame::InterceptClose()
 {
     for (int n = 1; n <= m_slots.Capacity(); ++n) {
         CTermoraSession* session = m_slots.At(n);
-        if (session && session->HllCloseInterceptActive()) {
-            session->SetHllCloseRequested();
+        if (session && session->Hllapi().CloseInterceptActive()) {
+            session->Hllapi().SetCloseRequested();
             return true;
         }
     }
@@ -80,15 +83,15 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
     CTermoraSession* session = nullptr;
     for (int n = 1; n <= m_slots.Capacity() && !session; ++n) {
         CTermoraSession* open = m_slots.At(n);
-        if (open && open->HllShortNameIndex() >= 0
-            && char16_t(u'A' + open->HllShortNameIndex()) == wanted)
+        if (open && open->Hllapi().ShortNameIndex() >= 0
+            && char16_t(u'A' + open->Hllapi().ShortNameIndex()) == wanted)
             session = open;
     }
     if (!session)
         return kHllSystemError;
     if (function != kQueryWindowCoordinates && function != kWindowStatus
         && function != kChangePsName)
-        return session->HandleHllapiRequest(int(function));
+        return session->Hllapi().HandleRequest(int(function));
 
     // The window functions: the same checks as the session's own dispatch.
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
@@ -207,7 +210,7 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
             session->SetTitleText(CodePageConverter::fromBytes(QByteArray(name, qsizetype(size)), 0));
         } else if (data[1] == 2) {
             session->SetTitleText(FormatString(u"%d[%c]: %s", int(session->GetSessionNumber()),
-                                               QChar(char16_t(u'A' + session->HllShortNameIndex())),
+                                               QChar(char16_t(u'A' + session->Hllapi().ShortNameIndex())),
                                                session->GetName()));
         } else {
             return kHllParameterError;

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RemoteWindowClient.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "termora/engine/HllSharedMemoryAccess.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -172,9 +173,9 @@ void CMainFrame::CloseSession(CTermoraSession* session)
     m_slots.Clear(number);
     FramePlacement::Save(*this, session->GetName());
     // The session's DDE conversation ends with it.
-    if (m_ddeServer && session->DdeConversation() != 0)
-        m_ddeServer->Disconnect(session->DdeConversation());
-    session->SetDdeConversation(0);
+    if (m_ddeServer && session->Dde().Conversation() != 0)
+        m_ddeServer->Disconnect(session->Dde().Conversation());
+    session->Dde().SetConversation(0);
 
     RebuildSessionTabs();
     UpdateWindowMenu(*m_hostMenu);

@@ -1,6 +1,7 @@
 #include "termora/shell/SessionSlotTable.h"
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ CTermoraSession* SessionSlotTable::FindByName(const QString& name) const
 
 QString SessionSlotTable::TopicOf(const CTermoraSession& session)
 {
-    return session.DdeTopic();
+    return session.Dde().Topic();
 }
 
 CTermoraSession* SessionSlotTable::FindByTopic(const QString& topic) const

@@ -3,6 +3,10 @@
 // back for 3270-DATA records that ask for them, each with the record's sequence number.
 #include "testsupport/SessionTestSupport.h"
 
+#include "platform/DdeCodes.h"
+#include "termora/engine/dde/DdeItems.h"
+#include "termora/model/SessionProfileOptions.h"
+
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/PeerTestHelpers.h"
@@ -198,6 +202,37 @@ TEST_F(Tn3270EHostPeerTest, TypedFieldGoesToTheHostWithEnterAndTheAnswerUnlocks)
               "00 00 00 00 00 7d 40 c9 11 40 c6 81 82 83");
     EXPECT_EQ(session->Tn3270().State().lockReason, KeyboardLockReason::NotLocked);
     EXPECT_EQ(session->GetRowText(1), QStringLiteral("OK\r\n"));
+}
+
+// A screen the host writes reaches what watches the session: the DDE advise loop on the
+// presentation space, the bring-to-front option and the highlight of the hidden session's tab.
+TEST_F(Tn3270EHostPeerTest, AHostWriteReachesTheDdeAdviseLoopAndTheHiddenTab)
+{
+    const QByteArray screen = Header(kData3270, kNoResponse, 1)
+        + Bytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13});
+    Tn3270EHost::Script script {"TERMLU1", Bytes({kFunctionBindImage}), {}, {}};
+    script.records = {Header(kDataBindImage, kNoResponse, 0) + kBind, screen};
+    Tn3270EHost host(std::move(script));
+    ASSERT_NE(host.port(), 0u);
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    bed.profile->HostOptions |= hostopt::TopOnUpdate;
+    session = bed.MakeSession();
+    session->capture = false;
+    ASSERT_TRUE(session->Dde().AdviseStart(QStringLiteral("PS")));
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return session->Tn3270().IsFieldAttribute(5) || session->IsMarkedForClosing(); },
+        kWaitMs))
+        << host.failure() << " / " << session->StatusMessage().toStdString();
+
+    const auto advised = std::find(bed.frame.ddeAdvises.begin(), bed.frame.ddeAdvises.end(),
+                                   std::make_pair(int(DdeItems::kAdvisePresentationSpace),
+                                                  static_cast<CTermoraSession*>(session.get())));
+    EXPECT_NE(advised, bed.frame.ddeAdvises.end());
+    EXPECT_FALSE(bed.frame.broughtToFront.empty());
+    EXPECT_FALSE(bed.frame.highlightedTabs.empty());
+    const QByteArray text = session->Dde().Request(platform::dde::CF_TEXT, QStringLiteral("R1"), {}, 0).value_or("");
+    EXPECT_TRUE(text.contains("NAME")) << text.constData();
 }
 
 } // namespace

@@ -69,7 +69,10 @@ public:
     std::deque<QString> prompts; // answers; none left: the prompt is cancelled
     QStringList warnings;
     QStringList droppedDescriptions;
+    QStringList traces;
     CFtpTlsContexts contexts;
+
+    void Trace(const QString& text) override { traces.append(text); }
 
     platform::WindowHandle MainWindow() override { return window; }
     SSL_CTX* TlsContext(uint32_t mode) override

@@ -68,6 +68,12 @@ TEST(FtpSessionLogin, MultiLineWelcomeThenUserPassSystRest)
     EXPECT_TRUE(commands.contains("PASS ******")) << commands.join('|').toStdString();
     for (const auto& entry : harness.window.log)
         EXPECT_FALSE(entry.second.contains("s3cret"));
+    // Every state change of the login went to the trace, in order.
+    const QStringList expected {"[Idle] -> [Lookup]", "[Lookup] -> [Connecting]",
+                                "[Connecting] -> [Welcome]", "[Welcome] -> [User]",
+                                "[User] -> [Pass]", "[Pass] -> [Syst]", "[Syst] -> [RestZero]"};
+    EXPECT_EQ(harness.services.traces.mid(0, expected.size()), expected)
+        << harness.services.traces.join('|').toStdString();
 }
 
 TEST(FtpSessionLogin, KnownHostTypeSkipsSystAndRefusedRestIsNoError)

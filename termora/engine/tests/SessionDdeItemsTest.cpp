@@ -2,6 +2,7 @@
 // and patterned items, pokes, advise loops, and the refusals for items past the screen and for
 // a family without fields.
 #include "platform/DdeCodes.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ protected:
     // The text of a CF_TEXT request; nullopt for no data.
     std::optional<QString> Request(const QString& item)
     {
-        const auto data = session->DdeRequest(dde::CF_TEXT, item, QStringLiteral("pane"), 77);
+        const auto data = session->Dde().Request(dde::CF_TEXT, item, QStringLiteral("pane"), 77);
         if (!data)
             return std::nullopt;
         EXPECT_TRUE(data->endsWith('\0'));
@@ -141,9 +142,9 @@ TEST_F(SessionDdeItemsTest, NamedAndPatternedItems)
 
 TEST_F(SessionDdeItemsTest, FormatsAndUnformattedScreens)
 {
-    EXPECT_EQ(session->DdeRequest(dde::CF_UNICODETEXT, QStringLiteral("Rows"), {}, 0),
+    EXPECT_EQ(session->Dde().Request(dde::CF_UNICODETEXT, QStringLiteral("Rows"), {}, 0),
               QByteArray("2\0" "4\0" "\0\0", 6));
-    EXPECT_EQ(session->DdeRequest(2, QStringLiteral("Rows"), {}, 0), std::nullopt);
+    EXPECT_EQ(session->Dde().Request(2, QStringLiteral("Rows"), {}, 0), std::nullopt);
 
     // No field attribute: F1 is the whole screen, F2 nothing.
     Show(QByteArray::fromHex("f5c3114040c8c9"));
@@ -154,48 +155,48 @@ TEST_F(SessionDdeItemsTest, FormatsAndUnformattedScreens)
 
 TEST_F(SessionDdeItemsTest, PokesTypeMoveTheCursorAndSetTheEscapeCharacter)
 {
-    EXPECT_EQ(session->DdePoke(QStringLiteral("Cursor"), QStringLiteral("0")), 0u);
-    EXPECT_EQ(session->DdePoke(QStringLiteral("Cursor"), QStringLiteral("1921")), 0u);
-    EXPECT_EQ(session->DdePoke(QStringLiteral("cursor"), QStringLiteral("1920")), dde::DDE_FACK);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("Cursor"), QStringLiteral("0")), 0u);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("Cursor"), QStringLiteral("1921")), 0u);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("cursor"), QStringLiteral("1920")), dde::DDE_FACK);
     EXPECT_EQ(session->CursorAddress(), 1919);
-    EXPECT_EQ(session->DdePoke(QStringLiteral("Cursor"), QStringLiteral("6")), dde::DDE_FACK);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("Cursor"), QStringLiteral("6")), dde::DDE_FACK);
     EXPECT_EQ(Request(QStringLiteral("Cursor")), QStringLiteral("6"));
 
-    EXPECT_EQ(session->DdePoke(QStringLiteral("Keystroke"), QStringLiteral("hi")), dde::DDE_FACK);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("Keystroke"), QStringLiteral("hi")), dde::DDE_FACK);
     EXPECT_EQ(Request(QStringLiteral("P6L2")), QStringLiteral("hi"));
 
-    EXPECT_EQ(session->DdePoke(QStringLiteral("EscChar"), QStringLiteral("##")), 0u);
-    EXPECT_EQ(session->DdePoke(QStringLiteral("EscChar"), QString()), 0u);
-    EXPECT_EQ(session->DdeEscapeChar(), u'@');
-    EXPECT_EQ(session->DdePoke(QStringLiteral("escchar"), QStringLiteral("#")), dde::DDE_FACK);
-    EXPECT_EQ(session->DdeEscapeChar(), u'#');
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("EscChar"), QStringLiteral("##")), 0u);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("EscChar"), QString()), 0u);
+    EXPECT_EQ(session->Dde().EscapeChar(), u'@');
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("escchar"), QStringLiteral("#")), dde::DDE_FACK);
+    EXPECT_EQ(session->Dde().EscapeChar(), u'#');
     // #E is Enter: the AID goes to the host and the keyboard waits for its answer.
     session->TakeSent();
-    EXPECT_EQ(session->DdePoke(QStringLiteral("Keystroke"), QStringLiteral("#E")), dde::DDE_FACK);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("Keystroke"), QStringLiteral("#E")), dde::DDE_FACK);
     EXPECT_TRUE(session->TakeSent().startsWith(char(0x7D)));
     EXPECT_EQ(Request(QStringLiteral("Keyboard")), QStringLiteral("Locked"));
 
-    EXPECT_EQ(session->DdePoke(QStringLiteral("Other"), QStringLiteral("1")), 0u);
+    EXPECT_EQ(session->Dde().Poke(QStringLiteral("Other"), QStringLiteral("1")), 0u);
 }
 
 TEST_F(SessionDdeItemsTest, AdviseLoopsStartAndStopByItem)
 {
-    EXPECT_FALSE(session->DdeAdviseStart(QStringLiteral("Rows")));
-    EXPECT_TRUE(session->DdeAdviseStart(QStringLiteral("cursor")));
-    EXPECT_TRUE(session->DdeAdvisesCursor());
-    EXPECT_FALSE(session->DdeAdvisesPresentationSpace());
+    EXPECT_FALSE(session->Dde().AdviseStart(QStringLiteral("Rows")));
+    EXPECT_TRUE(session->Dde().AdviseStart(QStringLiteral("cursor")));
+    EXPECT_TRUE(session->Dde().AdvisesCursor());
+    EXPECT_FALSE(session->Dde().AdvisesPresentationSpace());
     session->SetShown(true);
     bed.frame.ddeAdvises.clear();
-    session->DdePoke(QStringLiteral("Cursor"), QStringLiteral("6"));
+    session->Dde().Poke(QStringLiteral("Cursor"), QStringLiteral("6"));
     ASSERT_FALSE(bed.frame.ddeAdvises.empty());
     EXPECT_EQ(bed.frame.ddeAdvises.back().first, SessionFrame::AdviseCursor);
 
-    EXPECT_TRUE(session->DdeAdviseStart(QStringLiteral("PS")));
-    EXPECT_TRUE(session->DdeAdviseStop(QStringLiteral("Cursor")));
-    EXPECT_TRUE(session->DdeAdvisesPresentationSpace());
-    EXPECT_FALSE(session->DdeAdvisesCursor());
+    EXPECT_TRUE(session->Dde().AdviseStart(QStringLiteral("PS")));
+    EXPECT_TRUE(session->Dde().AdviseStop(QStringLiteral("Cursor")));
+    EXPECT_TRUE(session->Dde().AdvisesPresentationSpace());
+    EXPECT_FALSE(session->Dde().AdvisesCursor());
     bed.frame.ddeAdvises.clear();
-    session->DdePoke(QStringLiteral("Cursor"), QStringLiteral("9"));
+    session->Dde().Poke(QStringLiteral("Cursor"), QStringLiteral("9"));
     for (const auto& advise : bed.frame.ddeAdvises)
         EXPECT_NE(advise.first, SessionFrame::AdviseCursor);
 }
@@ -210,9 +211,9 @@ TEST(SessionDdeItemsVt, FieldAndRangeItemsGiveNoData)
     session->InstallPersonality(kFamilyVt220);
     ASSERT_EQ(session->Personality().IsFieldAttribute, nullptr);
     for (const char* item : {"F1", "F1U", "P1", "P1F", "P1L5"})
-        EXPECT_EQ(session->DdeRequest(dde::CF_TEXT, QString::fromLatin1(item), {}, 0),
+        EXPECT_EQ(session->Dde().Request(dde::CF_TEXT, QString::fromLatin1(item), {}, 0),
                   std::nullopt)
             << item;
-    EXPECT_EQ(session->DdeRequest(dde::CF_TEXT, QStringLiteral("R1"), {}, 0),
+    EXPECT_EQ(session->Dde().Request(dde::CF_TEXT, QStringLiteral("R1"), {}, 0),
               QByteArray(80, ' ') + '\0');
 }

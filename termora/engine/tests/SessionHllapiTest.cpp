@@ -2,11 +2,13 @@
 // memory, the checks on what a client writes into that area, keystroke strings, the keystroke
 // intercept queue, host notification and Copy OIA.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/HllSharedMemoryAccess.h"
+#include "testsupport/HllMemoryArea.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <thread>
 
 using namespace sessiontest;
+using hlltest::MemoryArea;
 
 namespace {
 
@@ -36,39 +39,6 @@ using hllshared::kSharedAreaSize;
 constexpr int kEnter = 32913;       // 3270 "E", an AID key
 constexpr int kCursorRight = 32907; // 3270 "Z", no AID
 constexpr int kAttn = 32900;        // 3270 "AQ"
-
-// The shared area as a plain buffer of the process, with events of names of this test run.
-class MemoryArea : public HllSharedMemoryAccess
-{
-public:
-    explicit MemoryArea(std::size_t size = kSharedAreaSize) : bytes(size)
-    {
-        View().WriteHeader();
-        static int serial = 0;
-        const std::string suffix = std::to_string(::getpid()) + " " + std::to_string(++serial);
-        hostNotifyName = "Termora test Host Notify " + suffix;
-        keystrokeName = "Termora test Keystroke Intercept " + suffix;
-        SetInstance(this);
-    }
-    ~MemoryArea() override { SetInstance(nullptr); }
-
-    HllSharedView View() { return HllSharedView(bytes.data(), bytes.size()); }
-    HllSharedView GetHllapiSharedMemory() override { return View(); }
-    HllSharedView LockHllapiSharedMemory() override { return lockFails ? HllSharedView() : View(); }
-    void UnlockHllapiSharedMemory() override {}
-    std::uint32_t FrameWindowHandle() const override { return 4242; }
-    std::string HostNotifyEventName() const override { return hostNotifyName; }
-    std::string KeystrokeInterceptEventName() const override { return keystrokeName; }
-
-    hllshared::HllRequestArea& Request() { return *View().Request(); }
-    std::uint8_t* Data() { return View().Data(); }
-    HllSessionRecord& Record(char letter) { return *View().RecordForLetter(letter); }
-
-    std::vector<std::uint8_t> bytes;
-    bool lockFails = false;
-    std::string hostNotifyName;
-    std::string keystrokeName;
-};
 
 // The area of 0xFFFF bytes placed so that it ends right where a page no one may touch begins:
 // a byte written past the mapping faults at once.
@@ -137,7 +107,7 @@ public:
         m_tn3270.State().lockReason = reason;
     }
     void SetHostError(int number) { m_tn3270.State().lastError = number; }
-    bool Reserved() const { return m_hllKeyboard.reserved; }
+    bool Reserved() { return m_hllapi->Keyboard().reserved; }
 
     QStringList ran;
 
@@ -171,7 +141,7 @@ protected:
         area.Request().Position = position;
         area.Request().Flags = flags;
         std::memcpy(area.Data(), data.constData(), std::size_t(data.size()));
-        return session.HandleHllapiRequest(function);
+        return session.Hllapi().HandleRequest(function);
     }
     QByteArray DataBytes(int count) { return QByteArray(reinterpret_cast<const char*>(area.Data()), count); }
 
@@ -182,7 +152,7 @@ protected:
 TEST_F(SessionHllapiTest, SessionTakesTheRecordOfItsShortNameAndZeroesItWhenItGoes)
 {
     auto session = bed.MakeSession<HllSession>();
-    EXPECT_EQ(session->HllShortNameIndex(), 1);
+    EXPECT_EQ(session->Hllapi().ShortNameIndex(), 1);
     EXPECT_EQ(area.Record('B').FrameWindow, 4242u);
     area.Record('B').NotifyFlags = 0x80;
     area.Record('B').Status.ShortName = 'B';
@@ -195,14 +165,14 @@ TEST_F(SessionHllapiTest, SessionWithoutShortNameOrLockTakesNoPart)
 {
     bed.profile->ShortName = u' ';
     auto blank = bed.MakeSession<HllSession>();
-    EXPECT_EQ(blank->HllShortNameIndex(), -1);
+    EXPECT_EQ(blank->Hllapi().ShortNameIndex(), -1);
     blank->Install3270WithScreen();
     EXPECT_EQ(Call(*blank, 1), 9);
 
     bed.profile->ShortName = u'C';
     area.lockFails = true;
     auto unlocked = bed.MakeSession<HllSession>(2);
-    EXPECT_EQ(unlocked->HllShortNameIndex(), -1);
+    EXPECT_EQ(unlocked->Hllapi().ShortNameIndex(), -1);
     EXPECT_EQ(area.Record('C').FrameWindow, 0u);
 }
 
@@ -212,13 +182,13 @@ TEST_F(SessionHllapiTest, HeaderPointingOutsideTheMappingAnswersNine)
     session->Install3270WithScreen();
     const std::uint32_t outside[] = {0xFFF0, 80, 2144};
     std::memcpy(area.bytes.data(), outside, sizeof outside);
-    EXPECT_EQ(session->HandleHllapiRequest(1), 9);
+    EXPECT_EQ(session->Hllapi().HandleRequest(1), 9);
     const std::uint32_t requestOutside[] = {64, 80, 0xFFFF - 20};
     std::memcpy(area.bytes.data(), requestOutside, sizeof requestOutside);
-    EXPECT_EQ(session->HandleHllapiRequest(1), 9);
+    EXPECT_EQ(session->Hllapi().HandleRequest(1), 9);
     const std::uint32_t recordTooSmall[] = {64, 40, 2144};
     std::memcpy(area.bytes.data(), recordTooSmall, sizeof recordTooSmall);
-    EXPECT_EQ(session->HandleHllapiRequest(1), 9);
+    EXPECT_EQ(session->Hllapi().HandleRequest(1), 9);
 }
 
 TEST_F(SessionHllapiTest, CopyPresentationSpaceChecksPositionAndLength)
@@ -268,18 +238,18 @@ TEST_F(SessionHllapiTest, CopyNeverWritesPastASmallMapping)
     small.Request().Position = 1;
     small.Request().Length = 101;
     small.Request().Flags = 0;
-    EXPECT_EQ(session->HandleHllapiRequest(8), 2);
+    EXPECT_EQ(session->Hllapi().HandleRequest(8), 2);
     small.Request().Length = 100;
-    EXPECT_EQ(session->HandleHllapiRequest(8), 0);
+    EXPECT_EQ(session->Hllapi().HandleRequest(8), 0);
     // Keys and strings that would be read past its end are refused.
     small.Request().Length = 100;
-    EXPECT_EQ(session->HandleHllapiRequest(3), 2);
+    EXPECT_EQ(session->Hllapi().HandleRequest(3), 2);
     small.Request().Length = 101;
-    EXPECT_EQ(session->HandleHllapiRequest(15), 2);
-    EXPECT_EQ(session->HandleHllapiRequest(33), 2);
+    EXPECT_EQ(session->Hllapi().HandleRequest(15), 2);
+    EXPECT_EQ(session->Hllapi().HandleRequest(33), 2);
     small.Request().Length = 99;
     small.Request().Position = 81;
-    EXPECT_NE(session->HandleHllapiRequest(3), 2);
+    EXPECT_NE(session->Hllapi().HandleRequest(3), 2);
 }
 
 TEST_F(SessionHllapiTest, KeyboardStateFunctions)
@@ -329,79 +299,17 @@ TEST_F(SessionHllapiTest, CloseInterceptIsReportedOnce)
 {
     auto session = bed.MakeSession<HllSession>();
     session->Install3270WithScreen();
-    EXPECT_FALSE(session->HllCloseInterceptActive());
+    EXPECT_FALSE(session->Hllapi().CloseInterceptActive());
     ASSERT_EQ(Call(*session, 41, 0, 0, 0, QByteArray("B\xff\xff\xff\xff", 5)), 0);
     EXPECT_EQ(DataBytes(5), QByteArray("B\0\0\0\0", 5));
     EXPECT_EQ(area.Record('B').InterceptFlags, kCloseInterceptActive);
-    EXPECT_TRUE(session->HllCloseInterceptActive());
+    EXPECT_TRUE(session->Hllapi().CloseInterceptActive());
     EXPECT_EQ(Call(*session, 42), 0);
-    session->SetHllCloseRequested();
+    session->Hllapi().SetCloseRequested();
     EXPECT_EQ(Call(*session, 42), 26);
     EXPECT_EQ(Call(*session, 42), 0);
     EXPECT_EQ(Call(*session, 43), 0);
     EXPECT_EQ(area.Record('B').InterceptFlags, 0);
-}
-
-// ---- Keystroke strings ----
-
-TEST_F(SessionHllapiTest, KeystrokeStrings)
-{
-    struct Case
-    {
-        const char16_t* text;
-        QStringList ran;
-        bool done;
-    };
-    const QString enter = QStringLiteral("key %1").arg(kEnter);
-    const QString newline = QStringLiteral("key 32919");
-    const Case cases[] = {
-        {u"@@", {QStringLiteral("@")}, true},
-        {u"@E", {enter}, true},
-        {u"@A@Q", {QStringLiteral("key %1").arg(kAttn)}, true},
-        {u"@Axy", {QStringLiteral("y")}, true},          // escape, A, x dropped
-        {u"@K", {QStringLiteral("@"), QStringLiteral("K")}, true},   // no mnemonic K
-        {u"@A@-", {QStringLiteral("@"), QStringLiteral("-")}, true}, // no mnemonic A-
-        {u"ab\r\nc", {QStringLiteral("a"), QStringLiteral("b"), newline, QStringLiteral("c")}, true},
-        {u"x@", {QStringLiteral("x"), QStringLiteral("@")}, true},
-        {u"\x01", {}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
-        auto session = bed.MakeSession<HllSession>();
-        session->RecordKeys();
-        const int length = int(std::char_traits<char16_t>::length(c.text));
-        EXPECT_EQ(session->SendKeystrokeString(c.text, length, u'@'), c.done);
-        EXPECT_EQ(session->ran, c.ran);
-    }
-}
-
-TEST_F(SessionHllapiTest, RefusedCharacterEndsTheString)
-{
-    auto session = bed.MakeSession<HllSession>();
-    session->RecordKeys();
-    session->refuseFrom = u'b';
-    EXPECT_TRUE(session->SendKeystrokeString(u"abc", 3, u'@'));
-    EXPECT_EQ(session->ran, QStringList {QStringLiteral("a")});
-}
-
-TEST_F(SessionHllapiTest, SendKeyTypesAfterTheEscapeByte)
-{
-    auto session = bed.MakeSession<HllSession>();
-    session->RecordKeys();
-    EXPECT_EQ(Call(*session, 3, 3, 0, 0, QByteArray("@x@E")), 0);
-    EXPECT_EQ(session->ran, (QStringList {QStringLiteral("x"), QStringLiteral("key %1").arg(kEnter)}));
-    // An escape byte above 0x7F never matches its own character.
-    session->ran.clear();
-    EXPECT_EQ(Call(*session, 3, 2, 0, 0, QByteArray("\xC0\xC0" "E")), 0);
-    EXPECT_EQ(session->ran, (QStringList {QStringLiteral("\u00C0"), QStringLiteral("E")}));
-    // Locked: NORESET answers 5 and leaves it locked.
-    session->ran.clear();
-    session->Lock(KeyboardLockReason::OperatorError);
-    EXPECT_EQ(Call(*session, 3, 1, 0, kFlagNoReset, QByteArray("@a")), 5);
-    EXPECT_TRUE(session->ran.isEmpty());
-    // Without it the family's Reset runs first.
-    EXPECT_EQ(Call(*session, 3, 1, 0, 0, QByteArray("@a")), 0);
-    EXPECT_EQ(session->ran, QStringList {QStringLiteral("a")});
 }
 
 // ---- Keystroke intercept ----
@@ -474,9 +382,9 @@ TEST_F(SessionHllapiTest, FullInterceptQueueSoundsTheAlarm)
     session->RecordKeys();
     ASSERT_EQ(Call(*session, 50, 0, 0, 0, QByteArray("BL")), 0);
     for (int i = 0; i < 1023; ++i)
-        ASSERT_EQ(session->QueueInterceptedKey(1, 'a'), 1) << i;
+        ASSERT_EQ(session->Hllapi().QueueInterceptedKey(1, 'a'), 1) << i;
     EXPECT_TRUE(bed.frame.alerts.empty());
-    EXPECT_EQ(session->QueueInterceptedKey(1, 'b'), 0);
+    EXPECT_EQ(session->Hllapi().QueueInterceptedKey(1, 'b'), 0);
     EXPECT_EQ(bed.frame.alerts, std::vector<unsigned> {platform::MB_ICONEXCLAMATION});
 }
 
@@ -530,7 +438,7 @@ TEST_F(SessionHllapiTest, HostNotificationMarksTheRecordAndPulses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         ASSERT_EQ(Call(*session, 23, 0, 0, 0, QByteArray("B") + c.option), 0);
-        session->NotifyHostUpdate(c.update);
+        session->Hllapi().NotifyHostUpdate(c.update);
         EXPECT_EQ(area.Record('B').NotifyFlags, c.flags);
     }
     EXPECT_EQ(Call(*session, 25), 0);
@@ -548,28 +456,28 @@ QByteArray Image(const std::uint8_t* answer, int first, int last)
 TEST(SessionHllapiOia, ImagesOfTheFamiliesAndStates)
 {
     std::uint8_t answer[103];
-    CTermoraSession::HllOiaState state;
+    HllapiServer::OiaState state;
     state.family = kFamily3278;
     state.shortNameIndex = 1;
-    CTermoraSession::BuildOia(state, false, answer);
+    HllapiServer::BuildOia(state, false, answer);
     EXPECT_EQ(answer[0], 0x31);
     EXPECT_EQ(answer[1], 0xF4);
     EXPECT_EQ(answer[18], 0xA1);
     EXPECT_EQ(answer[2], 0xCC);
     EXPECT_EQ(answer[81], 0x04);
 
-    CTermoraSession::BuildOia(state, true, answer);
+    HllapiServer::BuildOia(state, true, answer);
     EXPECT_EQ(answer[1], '4');
     EXPECT_EQ(answer[18], 'B');
 
     state.inhibitReason = 3;
     state.hostError = 401;
-    CTermoraSession::BuildOia(state, true, answer);
+    HllapiServer::BuildOia(state, true, answer);
     EXPECT_EQ(Image(answer, 9, 17), QByteArray("X PROG401"));
     EXPECT_EQ(answer[80 + 8], 0x08);
     // A number that does not fit three digits stays in its columns.
     state.hostError = 12345;
-    CTermoraSession::BuildOia(state, true, answer);
+    HllapiServer::BuildOia(state, true, answer);
     EXPECT_EQ(Image(answer, 9, 18), QByteArray("X PROG999B"));
 
     state = {};
@@ -578,7 +486,7 @@ TEST(SessionHllapiOia, ImagesOfTheFamiliesAndStates)
     state.messageLight = true;
     state.insertMode = true;
     state.state3270E = 5;
-    CTermoraSession::BuildOia(state, false, answer);
+    HllapiServer::BuildOia(state, false, answer);
     EXPECT_EQ(answer[0], 0x39);
     EXPECT_EQ(Image(answer, 9, 16), QByteArray("X SYSTEM"));
     EXPECT_EQ(answer[52], '^');
@@ -589,7 +497,7 @@ TEST(SessionHllapiOia, ImagesOfTheFamiliesAndStates)
 
     state = {};
     state.family = kFamilyVt220;
-    CTermoraSession::BuildOia(state, false, answer);
+    HllapiServer::BuildOia(state, false, answer);
     EXPECT_EQ(answer[0], 0x35);
     EXPECT_EQ(answer[1], '4');
 }
@@ -613,7 +521,7 @@ TEST_F(SessionHllapiTest, RequestAreaMovedByAnotherProcessMidRequestIsNeverWritt
     GuardedArea guarded;
     auto session = bed.MakeSession<HllSession>();
     session->Install3270WithScreen();
-    ASSERT_EQ(session->HllShortNameIndex(), 1);
+    ASSERT_EQ(session->Hllapi().ShortNameIndex(), 1);
     auto* requestOffset = reinterpret_cast<volatile std::uint32_t*>(guarded.base + 8);
     std::atomic<bool> stop {false};
     std::thread mover([&] {
@@ -625,7 +533,7 @@ TEST_F(SessionHllapiTest, RequestAreaMovedByAnotherProcessMidRequestIsNeverWritt
     int served = 0;
     int refused = 0;
     for (int i = 0; i < 300000; ++i) {
-        const int result = session->HandleHllapiRequest(13);
+        const int result = session->Hllapi().HandleRequest(13);
         served += result == 0;
         refused += result == 9;
     }

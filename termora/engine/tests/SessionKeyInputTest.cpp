@@ -2,6 +2,7 @@
 // key, auto-repeat, the type-ahead ring and its replay, recording, and macro playback with its
 // pauses, against a 3270-like family that locks its keyboard with every AID key.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -54,6 +55,8 @@ public:
         m_personality = TerminalPersonality {};
         m_personality.KeyFunction = static_cast<KeyRoutine>(&KeySession::FakeKey);
         m_personality.Character = static_cast<CharacterRoutine>(&KeySession::FakeCharacter);
+        // The 3270 family's keyboard state: Lock and HostUnlocks move it.
+        m_personality.KeyboardState = &KeySession::KeyboardState3270;
         m_personalityInstalled = true;
         m_keyboardMap = std::move(map);
     }
@@ -221,12 +224,12 @@ TEST_F(SessionKeyInputTest, MouseButtonsAreKeysOfTheMap)
 TEST_F(SessionKeyInputTest, AReservedKeyboardRefusesEveryKeyWithTheAlert)
 {
     auto session = MakeKeySession();
-    session->HllKeyboard().reserved = true;
+    session->Hllapi().Keyboard().reserved = true;
     EXPECT_EQ(session->ExecuteKeyFunction(kKeyEnter), 0);
     EXPECT_EQ(session->TypeCharacter(u'a'), 0);
     EXPECT_TRUE(session->ran.isEmpty());
     EXPECT_EQ(bed.frame.alerts, (std::vector<unsigned> {48, 48}));
-    EXPECT_TRUE(session->InterceptedKeys().IsEmpty());
+    EXPECT_TRUE(session->Hllapi().InterceptedKeys().IsEmpty());
 }
 
 TEST_F(SessionKeyInputTest, TheInterceptTakesKeysBeforeTheFamily)
@@ -247,9 +250,9 @@ TEST_F(SessionKeyInputTest, TheInterceptTakesKeysBeforeTheFamily)
         SCOPED_TRACE(c.what);
         auto session = MakeKeySession();
         session->aidLocks = false;
-        session->HllKeyboard().intercepting = true;
-        session->HllKeyboard().aidOnly = c.aidOnly;
-        session->HllKeyboard().sending = c.sending;
+        session->Hllapi().Keyboard().intercepting = true;
+        session->Hllapi().Keyboard().aidOnly = c.aidOnly;
+        session->Hllapi().Keyboard().sending = c.sending;
         session->ExecuteKeyFunction(kKeyPf5);
         if (!c.sending) {
             session->ExecuteKeyFunction(kKeyCursorRight);
@@ -257,7 +260,7 @@ TEST_F(SessionKeyInputTest, TheInterceptTakesKeysBeforeTheFamily)
         }
         EXPECT_EQ(session->ran, c.ran);
         std::vector<int> intercepted;
-        while (const auto entry = session->InterceptedKeys().Take())
+        while (const auto entry = session->Hllapi().InterceptedKeys().Take())
             intercepted.push_back(entry->value);
         EXPECT_EQ(intercepted, c.intercepted);
     }
@@ -447,7 +450,7 @@ TEST_F(SessionKeyInputTest, RecordingTakesWhatPassesTheKeyPath)
     session->aidLocks = false;
     auto macro = std::make_shared<CTermoraMacro>(QStringLiteral("New"));
     macro->SetRecording(true);
-    session->SetRecordingMacro(macro);
+    session->Recorder().SetMacro(macro);
     session->TypeCharacter(u'a');
     session->TypeCharacter(u'<');
     session->ExecuteKeyFunction(kKeyEnter);
@@ -469,19 +472,19 @@ TEST_F(SessionKeyInputTest, AMacroTypesRunsKeysSendsCommandsAndSequencesAndPause
     auto session = MakeKeySession();
     session->aidLocks = false;
     const QString text = QStringLiteral("ab<<c<Enter><HostPrint 3><^M><,,,>d<CursorMove 1000>");
-    session->PlayMacro(Macro(text), false);
+    session->Macros().Play(Macro(text));
     EXPECT_EQ(session->ran, (QStringList {"a", "b", "<", "c", "Enter"}));
     EXPECT_EQ(bed.frame.sentCommands,
               (std::vector<std::pair<std::uint32_t, std::intptr_t>> {{kCommandHostPrint, 3}}));
     EXPECT_EQ(session->TakeSent(), QByteArray("\r"));
-    EXPECT_TRUE(session->IsReplayingMacro()) << "pausing";
+    EXPECT_TRUE(session->Macros().IsPlaying()) << "pausing";
 
     session->Tick(2);
     EXPECT_EQ(session->ran.size(), 5) << "three seconds, counted by the tick";
     session->Tick();
     EXPECT_EQ(session->ran, (QStringList {"a", "b", "<", "c", "Enter", "d", "51000"}))
         << "CursorMove with a number runs CursorTo plus the number";
-    EXPECT_FALSE(session->IsReplayingMacro());
+    EXPECT_FALSE(session->Macros().IsPlaying());
     EXPECT_EQ(bed.store->RecentMacros().names().value(0), QStringLiteral("Logon"));
 }
 
@@ -489,8 +492,7 @@ TEST_F(SessionKeyInputTest, AMacroNumberOutOfRangeCannotNameAnotherKeyFunction)
 {
     auto session = MakeKeySession();
     session->aidLocks = false;
-    session->PlayMacro(
-        Macro(QStringLiteral("<CursorMove -1><CursorMove 99999999999><CursorMove 65536>")), false);
+    session->Macros().Play(Macro(QStringLiteral("<CursorMove -1><CursorMove 99999999999><CursorMove 65536>")));
     EXPECT_EQ(session->ran, (QStringList {"CursorTo", "CursorTo", "CursorTo"})) << "the cursor to position 0";
 }
 
@@ -498,32 +500,32 @@ TEST_F(SessionKeyInputTest, APauseThatCannotBeScheduledDoesNotLoseTheRest)
 {
     auto session = MakeKeySession();
     ASSERT_TRUE(session->OccupyDeferredCall());
-    session->PlayMacro(Macro(QStringLiteral("a<,,>b")), false);
+    session->Macros().Play(Macro(QStringLiteral("a<,,>b")));
     EXPECT_EQ(session->ran, (QStringList {"a", "b"}));
-    EXPECT_FALSE(session->IsReplayingMacro());
+    EXPECT_FALSE(session->Macros().IsPlaying());
 }
 
 TEST_F(SessionKeyInputTest, CancellingDuringAPauseEndsTheReplay)
 {
     auto session = MakeKeySession();
-    session->PlayMacro(Macro(QStringLiteral("a<,,>b")), false);
-    session->CancelMacroReplay();
+    session->Macros().Play(Macro(QStringLiteral("a<,,>b")));
+    session->Macros().Cancel();
     session->Tick(3);
     EXPECT_EQ(session->ran, QStringList {"a"});
-    EXPECT_FALSE(session->IsReplayingMacro());
+    EXPECT_FALSE(session->Macros().IsPlaying());
 }
 
 TEST_F(SessionKeyInputTest, AnInvalidKeyNameStopsTheReplayWithAMessage)
 {
     ScriptedMessageBoxes boxes {platform::IDOK};
     auto session = MakeKeySession();
-    session->PlayMacro(Macro(QStringLiteral("a<Bogus^1>b")), false);
+    session->Macros().Play(Macro(QStringLiteral("a<Bogus^1>b")));
     EXPECT_EQ(session->ran, QStringList {"a"});
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(KeyText(boxes.requests()[0].text),
               KeyText(FormatString(LoadResourceString(sessiontext::InvalidMacroKey),
                                    QStringLiteral("Bogus^1"))));
-    EXPECT_FALSE(session->IsReplayingMacro());
+    EXPECT_FALSE(session->Macros().IsPlaying());
 }
 
 TEST_F(SessionKeyInputTest, TheMacroKeyPlaysTheStoredMacroOrSaysItIsMissing)
@@ -553,12 +555,12 @@ TEST_F(SessionKeyInputTest, ASessionClosedWhileTheMacroHandlesMessagesIsNotTouch
         const std::weak_ptr<const void> life = session->LifeToken();
         const auto closeSoon = [&] { QTimer::singleShot(0, [&] { session.reset(); }); };
         if (afterPause) {
-            session->PlayMacro(Macro(QStringLiteral("<,>x<HostPrint>")), false);
+            session->Macros().Play(Macro(QStringLiteral("<,>x<HostPrint>")));
             closeSoon();
             raw->Tick();
         } else {
             closeSoon();
-            session->PlayMacro(Macro(QStringLiteral("x<HostPrint>")), false);
+            session->Macros().Play(Macro(QStringLiteral("x<HostPrint>")));
         }
         EXPECT_TRUE(life.expired());
         EXPECT_TRUE(bed.frame.sentCommands.empty());

@@ -3,6 +3,7 @@
 // alerts and the notifications after an update. The renderer's own drawing is tested in
 // screen/tests; here a recording painter and the fake view and frame show what the session asks.
 #include "platform/MessagePump.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include "termora/engine/screen/tests/RecordingScreenPainter.h"
@@ -56,9 +57,9 @@ public:
     }
     void SetAidSentAgo(std::uint32_t milliseconds)
     {
-        m_aidTime = platform::tickCount() - milliseconds;
+        m_responseTimes.Start(platform::tickCount() - milliseconds);
     }
-    std::uint32_t LastResponseTime() const { return m_lastResponseTime; }
+    std::uint32_t LastResponseTime() const { return m_responseTimes.Last(); }
     std::vector<ScreenCell>& MutableCells() { return m_cells; }
 
     // The family's Paint slot: one cell 'A' at the top-left corner.
@@ -375,7 +376,7 @@ TEST_F(SessionPresentation, InsertModeRecreatesTheCaretOnlyWhenOneExisted)
 TEST_F(SessionPresentation, SetCursorAddressWrapsStepsOffASecondHalfAndAdvises)
 {
     session->UseFakeCellKinds();
-    session->SetDdeAdvise(false, true);
+    session->Dde().SetAdvise(false, true);
     EXPECT_EQ(session->SetCursorAddress(24 * 80 + 5, 0), 1);
     EXPECT_EQ(session->CursorAddress(), 5);
     EXPECT_TRUE(bed.frame.ddeAdvises.empty());
@@ -664,7 +665,7 @@ TEST_F(SessionPresentation, AdvisesGoOutForTheScreenAndForACursorThatMoved)
         {"only the cursor moved", false, true, {1}},
         {"nothing", false, false, {}},
     };
-    session->SetDdeAdvise(true, true);
+    session->Dde().SetAdvise(true, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bed.frame.ddeAdvises.clear();

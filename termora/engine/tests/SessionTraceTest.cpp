@@ -20,12 +20,6 @@ public:
 
     // The session is in a record family (the host agreed BINARY): an EBCDIC data stream.
     void MakeEbcdic() { m_currentFamily = kFamily3278; }
-    // A response that took the milliseconds, as if the AID went out that long ago.
-    void RespondAfter(std::uint32_t milliseconds)
-    {
-        m_aidTime = platform::tickCount() - milliseconds;
-        RecordResponseTime();
-    }
     void StartLogging() { m_loggingEnabled = true; }
     bool LoggingEnabled() const { return m_loggingEnabled; }
     void SetFlushLog()
@@ -33,8 +27,6 @@ public:
         m_personality.FlushLog = static_cast<int (CTermoraSession::*)()>(&TraceSession::CountFlush);
     }
     void ClearFlushLog() { m_personality.FlushLog = nullptr; }
-    std::uint32_t Total() const { return m_responseTotal; }
-    std::uint32_t Maximum() const { return m_responseMaximum; }
 
     int flushes = 0;
 
@@ -214,35 +206,6 @@ TEST_F(SessionTrace, StopLoggingFlushesThroughThePersonalityThenEndsTheLog)
     EXPECT_FALSE(session->LoggingEnabled());
     // The routine is the test session's own, which is gone when the base destructor stops the log.
     session->ClearFlushLog();
-}
-
-TEST_F(SessionTrace, ResponseTimesFallIntoBucketsAndAreReset)
-{
-    EXPECT_EQ(session->FormatResponseTime(0), QStringLiteral("00:00.0"));
-    session->RespondAfter(400);
-    session->RespondAfter(1200);
-    session->RespondAfter(12000);
-
-    EXPECT_EQ(session->GetResponseTimeCount(0, 1), 1u);
-    EXPECT_EQ(session->GetResponseTimeCount(1, 2), 1u);
-    EXPECT_EQ(session->GetResponseTimeCount(2, 10), 0u);
-    EXPECT_EQ(session->GetResponseTimeCount(10, 11), 1u);
-    EXPECT_EQ(session->GetResponseTimeCount(10, 99), 1u); // the end is cut to 11
-    EXPECT_EQ(session->GetResponseTimeCount(0, 11), 3u);
-    EXPECT_EQ(session->GetResponseTimeCount(5, 2), 1u);   // first >= end: bucket end - 1 alone
-    EXPECT_EQ(session->FormatResponseTime(1), QStringLiteral("00:12.0"));
-    EXPECT_EQ(session->FormatResponseTime(0), QStringLiteral("00:04.5"));
-    EXPECT_EQ(session->FormatResponseTime(2), QString());
-
-    session->ResetResponseTimes();
-    EXPECT_EQ(session->GetResponseTimeCount(0, 11), 0u);
-    EXPECT_EQ(session->Total(), 0u);
-    EXPECT_EQ(session->Maximum(), 0u);
-
-    session->RespondAfter(75'500);
-    EXPECT_EQ(session->GetResponseTimeCount(0, 11), 1u);
-    EXPECT_EQ(session->GetResponseTimeCount(10, 11), 1u);
-    EXPECT_EQ(session->FormatResponseTime(0), QStringLiteral("01:15.5"));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 //
 // GUI thread only.
 
+#include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/tn3270/Tn3270State.h"
 
 #include <QByteArray>
@@ -105,15 +106,16 @@ public:
 
     // ---- Text of the screen, for copy, scripts, DDE and WinHLLAPI (Tn3270FamilyText.cpp) ----
 
-    // Text flags of GetTextAt and GetText.
+    // Text flags of GetTextAt and GetText: the common ones (ScreenTextFlags.h) and the 3270's own.
     enum TextFlag : int {
-        TextWrapToField = 0x1,        // wrap at the screen end, stop at the next field attribute
-        TextAttributeAsTab = 0x2,     // a field attribute position gives a TAB
-        TextCompressBlanks = 0x4,     // a run of two or more blanks gives one TAB
-        TextShowNonDisplay = 0x20000, // the content of non-display fields is shown
+        TextWrapToField = screentext::kStopAtField, // wrap at the screen end, stop at the next
+                                                    // field attribute
+        TextAttributeAsTab = screentext::kAttributeAsTab,
+        TextCompressBlanks = screentext::kCompressBlanks,
+        TextShowNonDisplay = screentext::kShowNonDisplay,
         TextColourBytes = 0x200000,   // with TextAttributeWords: colour bytes
         TextAttributeWords = 0x400000, // an attribute word before each cell's character
-        TextAttributeBytes = 0x8000000, // a field attribute position gives its byte with 0xC0
+        TextAttributeBytes = screentext::kAttributeBytes,
     };
     // The text of `count` cells from the address, appended to `text`; the count of characters
     // appended. With TextAttributeWords, `count` counts both words of each cell (two per cell).

@@ -15,6 +15,7 @@
 //
 // GUI thread only.
 
+#include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/tn5250/Tn5250State.h"
 
 #include <QByteArray>
@@ -131,15 +132,15 @@ public:
     // The table index of the field whose own cells hold the address; -1 when none.
     int FieldIndexAt(int address) const;
 
-    // Text flags of GetTextAt and GetText.
+    // Text flags of GetTextAt and GetText: the common ones (ScreenTextFlags.h) and the 5250's own.
     enum TextFlag : int {
-        TextStopAtAttribute = 0x1,
-        TextAttributeAsTab = 0x2,
-        TextCompressBlanks = 0x4,
-        TextShowNonDisplay = 0x20000,
+        TextStopAtAttribute = screentext::kStopAtField,
+        TextAttributeAsTab = screentext::kAttributeAsTab,
+        TextCompressBlanks = screentext::kCompressBlanks,
+        TextShowNonDisplay = screentext::kShowNonDisplay,
         TextColourBytes = 0x400000,
-        TextNonDisplayNulls = 0x4000000,
-        TextAttributeBytes = 0x8000000,
+        TextNonDisplayNulls = screentext::kNonDisplayNulls,
+        TextAttributeBytes = screentext::kAttributeBytes,
     };
     // The text of at most `count` cells from the address, appended; the characters appended.
     // `currentAttribute` (in and out) is the attribute in force; 0 looks it up backwards.

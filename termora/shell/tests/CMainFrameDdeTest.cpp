@@ -2,6 +2,7 @@
 // and the execute commands of both kinds of topic, and one whole conversation over the
 // frame's endpoint.
 #include "FrameTestBed.h"
+#include "termora/engine/dde/DdeItems.h"
 
 #include "platform/DdeClient.h"
 #include "platform/DdeCodes.h"
@@ -55,7 +56,7 @@ TEST_F(MainFrameDde, OneConversationPerTopic)
     // "session#2" names slot 2 whatever its own topic; then that topic is taken.
     EXPECT_TRUE(frame.OnDdeConnect(QStringLiteral("session#2"), kService));
     frame.OnDdeConnectConfirm(7, QStringLiteral("session#2"), kService);
-    EXPECT_EQ(sessions[1]->DdeConversation(), 7u);
+    EXPECT_EQ(sessions[1]->Dde().Conversation(), 7u);
     EXPECT_FALSE(frame.OnDdeConnect(QStringLiteral("S2"), kService));
     EXPECT_TRUE(frame.OnDdeConnect(QStringLiteral("s1"), kService));
     EXPECT_FALSE(frame.OnDdeConnect(QStringLiteral("S3"), kService));
@@ -70,10 +71,10 @@ TEST_F(MainFrameDde, OneConversationPerTopic)
     EXPECT_EQ(frame.OnDdeWildConnect(QStringLiteral("S2"), QString()), Pairs {});
 
     // The end of a session's conversation clears its advise loops.
-    sessions[1]->DdeAdviseStart(QStringLiteral("PS"));
+    sessions[1]->Dde().AdviseStart(QStringLiteral("PS"));
     frame.OnDdeDisconnect(7);
-    EXPECT_EQ(sessions[1]->DdeConversation(), 0u);
-    EXPECT_FALSE(sessions[1]->DdeAdvisesPresentationSpace());
+    EXPECT_EQ(sessions[1]->Dde().Conversation(), 0u);
+    EXPECT_FALSE(sessions[1]->Dde().AdvisesPresentationSpace());
 }
 
 TEST_F(MainFrameDde, SystemCommandsAndItems)
@@ -130,7 +131,7 @@ TEST_F(MainFrameDde, SessionCommands)
     auto& frame = bed.MakeFrame();
     const auto sessions = bed.OpenSessions(2);
     frame.OnDdeConnectConfirm(9, QStringLiteral("S2"), kService);
-    ASSERT_EQ(sessions[1]->DdeConversation(), 9u);
+    ASSERT_EQ(sessions[1]->Dde().Conversation(), 9u);
     // Wide text, as the server gets it from a Unicode client.
     const auto execute = [&](platform::DdeConversation conversation, const char* text) {
         const QString wide = QString::fromLatin1(text);
@@ -146,7 +147,7 @@ TEST_F(MainFrameDde, SessionCommands)
     EXPECT_EQ(frame.OnDdePoke(dde::CF_TEXT, 9, QStringLiteral("S2"), QStringLiteral("EscChar"),
                               ansi("#")),
               dde::DDE_FACK);
-    EXPECT_EQ(sessions[1]->DdeEscapeChar(), u'#');
+    EXPECT_EQ(sessions[1]->Dde().EscapeChar(), u'#');
     // Only the two text formats are served.
     EXPECT_EQ(frame.OnDdePoke(2, 9, QStringLiteral("S2"), QStringLiteral("EscChar"), ansi("$")),
               0u);

@@ -1,41 +1,28 @@
 // The session's side of WinHLLAPI: its record in the shared area, the requests the main frame
-// hands it, keystroke strings, the keystroke intercept and host notification.
-//
-// Everything here reads the request area and the record of the shared area, which any process of
-// the user can write: every offset comes from HllSharedView's checks, and every length taken from
-// the request is checked against the room left in the mapping before a byte is read or written.
-#include "termora/engine/CTermoraSession.h"
+// hands it, Send Key, the keystroke intercept and host notification.
+#include "termora/engine/hllapi/HllapiServer.h"
 
 #include "common/CodePageConverter.h"
+#include "common/hllapi/HllReturnCodes.h"
 #include "common/hllapi/HllSharedArea.h"
-#include "platform/MessageBox.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/HllSharedMemoryAccess.h"
-#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/keys/KeystrokeString.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/KEYFUNCTION.h"
 
+#include <QChar>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 using namespace hllshared;
 
-// Return codes.
-constexpr int kHllOk = 0;
-constexpr int kHllParameterError = 2;
-constexpr int kHllInhibited = 5;
-constexpr int kHllBadPosition = 7;
-constexpr int kHllNotAvailable = 8;
-constexpr int kHllSystemError = 9;
-constexpr int kHllNotSupported = 10;
-constexpr int kHllUndefinedKey = 20;
-constexpr int kHllNoKeystrokes = 25;
-constexpr int kHllPsChanged = 26;
-
-// Function numbers the session serves itself.
+// Function numbers the server answers itself; the others go to the family.
 enum HllFunction : int {
     kConnectPs = 1,
     kDisconnectPs = 2,
@@ -45,9 +32,11 @@ enum HllFunction : int {
     kReserve = 11,
     kRelease = 12,
     kCopyOia = 13,
+    kCopyStringToPs = 15,
     kQuerySessionStatus = 22,
     kStartHostNotification = 23,
     kStopHostNotification = 25,
+    kCopyStringToField = 33,
     kSetCursor = 40,
     kStartCloseIntercept = 41,
     kQueryCloseIntercept = 42,
@@ -56,11 +45,12 @@ enum HllFunction : int {
     kGetKey = 51,
     kPostInterceptStatus = 52,
     kStopKeystrokeIntercept = 53,
-    kCopyStringToPs = 15,
-    kCopyStringToField = 33,
     kConnectWindowServices = 101,
     kDisconnectWindowServices = 102,
 };
+
+// The intercept ring's entries.
+constexpr int kInterceptRingEntries = 1024;
 
 // Request flag: copy only the field that holds the position.
 constexpr std::uint32_t kFlagFieldOnly = 0x1;
@@ -97,26 +87,28 @@ constexpr std::array<std::uint8_t, 256> kOiaToAscii = MakeOiaTable();
 
 } // namespace
 
-// What one request works on: the request area, the session's record and the data string with
-// the room the mapping leaves it.
-struct CTermoraSession::HllCall
+HllapiServer::HllapiServer(SessionAutomation& session) : m_session(session)
 {
-    hllshared::HllRequestArea* request;
-    HllSessionRecord* record;
-    std::uint8_t* data;
-    std::size_t room;
-};
+    m_session.AddObserver(this);
+}
 
-std::uint8_t CTermoraSession::OiaToAscii(std::uint8_t oiaByte)
+HllapiServer::~HllapiServer()
+{
+    Release();
+    if (!m_released)
+        m_session.RemoveObserver(this);
+}
+
+std::uint8_t HllapiServer::OiaToAscii(std::uint8_t oiaByte)
 {
     return kOiaToAscii[oiaByte];
 }
 
 // ---- The record ----
 
-void CTermoraSession::RegisterHllapiRecord()
+void HllapiServer::Register()
 {
-    const QChar shortName = m_profile->ShortName.toUpper();
+    const QChar shortName = m_session.HllShortName().toUpper();
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
     if (!access || shortName < u'A' || shortName > u'Z')
         return;
@@ -126,140 +118,147 @@ void CTermoraSession::RegisterHllapiRecord()
         return;
     if (HllSessionRecord* record = view.Record(index)) {
         record->FrameWindow = access->FrameWindowHandle();
-        m_hllIndex = index;
+        m_index = index;
     }
     access->UnlockHllapiSharedMemory();
 }
 
-void CTermoraSession::ReleaseHllapiRecord()
+void HllapiServer::Release()
 {
-    if (m_hllIndex >= 0) {
+    if (m_index >= 0) {
         if (HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance()) {
             const HllSharedView view = access->LockHllapiSharedMemory();
             if (view.IsValid()) {
-                if (HllSessionRecord* record = view.Record(m_hllIndex))
+                if (HllSessionRecord* record = view.Record(m_index))
                     std::memset(static_cast<void*>(record), 0, sizeof(HllSessionRecord));
                 access->UnlockHllapiSharedMemory();
             }
         }
-        m_hllIndex = -1;
+        m_index = -1;
     }
-    m_hllHostNotify.reset();
-    m_hllKeystrokeEvent.reset();
-    m_hllKeyboard.intercepting = false;
-    m_hllHeldKey.reset();
+    m_hostNotify.reset();
+    m_keystrokeEvent.reset();
+    m_keyboard.intercepting = false;
+    m_heldKey.reset();
     m_interceptedKeys.Reallocate(0);
+}
+
+void HllapiServer::SessionClosing()
+{
+    Release();
+    m_session.RemoveObserver(this);
+    m_released = true;
 }
 
 // ---- Dispatch ----
 
-int CTermoraSession::HandleHllapiRequest(int function)
+int HllapiServer::HandleRequest(int function)
 {
-    if (!m_personality.HllapiFunction)
-        return kHllSystemError;
+    if (!m_session.AnswersFieldFunctions())
+        return hll::kSystemError;
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
-    if (!access || m_hllIndex < 0)
-        return kHllSystemError;
+    if (!access || m_index < 0)
+        return hll::kSystemError;
     const HllSharedView view = access->GetHllapiSharedMemory();
     // The room belongs to the data pointer taken: the header may change between two reads.
     std::uint8_t* data = view.Data();
-    HllCall call {view.Request(), view.Record(m_hllIndex), data, view.RoomAt(data)};
+    Call call {view.Request(), view.Record(m_index), data, view.RoomAt(data)};
     if (!call.request || !call.record || !call.data)
-        return kHllSystemError;
+        return hll::kSystemError;
 
+    const bool locked = m_session.Keyboard().locked;
     int result;
     switch (function) {
     case kConnectPs:
     case kWait:
-        result = KeyboardLocked() ? kHllInhibited : kHllOk;
+        result = locked ? hll::kInhibited : hll::kOk;
         break;
     case kDisconnectPs:
     case kRelease:
-        m_hllKeyboard.reserved = false;
-        result = kHllOk;
+        m_keyboard.reserved = false;
+        result = hll::kOk;
         break;
     case kSendKey:
-        result = HllSendKey(call);
+        result = SendKey(call);
         break;
     case kCopyPsToString:
-        result = HllCopyPsToString(call);
+        result = CopyPsToString(call);
         break;
     case kReserve:
-        if (KeyboardLocked()) {
-            result = kHllInhibited;
+        if (locked) {
+            result = hll::kInhibited;
         } else {
-            m_hllKeyboard.reserved = true;
-            result = kHllOk;
+            m_keyboard.reserved = true;
+            result = hll::kOk;
         }
         break;
     case kCopyOia:
-        result = HllCopyOia(call);
+        result = CopyOia(call);
         break;
     case kQuerySessionStatus:
-        result = HllQuerySessionStatus(call);
+        result = QuerySessionStatus(call);
         break;
     case kStartHostNotification:
-        result = HllStartHostNotification(call);
+        result = StartHostNotification(call);
         break;
     case kStopHostNotification:
-        if (!m_hllHostNotify) {
-            result = kHllNotAvailable;
+        if (!m_hostNotify) {
+            result = hll::kNotAvailable;
         } else {
-            m_hllHostNotify.reset();
+            m_hostNotify.reset();
             call.record->NotifyFlags = 0;
-            result = kHllOk;
+            result = hll::kOk;
         }
         break;
     case kSetCursor:
-        result = HllSetCursor(call);
+        result = SetCursor(call);
         break;
     case kStartCloseIntercept:
-        m_hllCloseIntercept = true;
-        m_hllCloseRequested = false;
+        m_closeIntercept = true;
+        m_closeRequested = false;
         call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags | kCloseInterceptActive);
         std::memset(call.data + 1, 0, std::min<std::size_t>(4, call.room > 1 ? call.room - 1 : 0));
-        result = kHllOk;
+        result = hll::kOk;
         break;
     case kQueryCloseIntercept:
-        result = m_hllCloseRequested ? kHllPsChanged : kHllOk;
-        m_hllCloseRequested = false;
+        result = m_closeRequested ? hll::kPsChanged : hll::kOk;
+        m_closeRequested = false;
         break;
     case kStopCloseIntercept:
-        m_hllCloseIntercept = false;
+        m_closeIntercept = false;
         call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags & ~kCloseInterceptActive);
-        result = kHllOk;
+        result = hll::kOk;
         break;
     case kStartKeystrokeIntercept:
-        result = HllStartKeystrokeIntercept(call);
+        result = StartKeystrokeIntercept(call);
         break;
     case kGetKey:
-        result = HllGetKey(call);
+        result = GetKey(call);
         break;
     case kPostInterceptStatus:
-        result = HllPostInterceptStatus(call);
+        result = PostInterceptStatus(call);
         break;
     case kStopKeystrokeIntercept:
-        result = HllStopKeystrokeIntercept(call);
+        result = StopKeystrokeIntercept(call);
         break;
     case kConnectWindowServices:
     case kDisconnectWindowServices:
-        result = kHllOk;
+        result = hll::kOk;
         break;
     default:
-        return HllPersonalityFunction(function, call);
+        return FamilyFunction(function, call);
     }
     return result & 0xFFFF;
 }
 
-int CTermoraSession::HllPersonalityFunction(int function, HllCall& call)
+int HllapiServer::FamilyFunction(int function, Call& call)
 {
     // The family sees the request as a copy: the data string as far as its length says (the
-    // two selector bytes of the field functions at least), never past the mapping.
-    // The strings the family copies into the presentation space: their length must lie in the
-    // mapping.
+    // two selector bytes of the field functions at least), never past the mapping. The strings
+    // the family copies into the presentation space: their length must lie in the mapping.
     if ((function == kCopyStringToPs || function == kCopyStringToField)
         && std::size_t(call.request->Length) > call.room)
-        return kHllParameterError;
+        return hll::kParameterError;
     ::HllRequestArea request;
     request.length = call.request->Length;
     request.position = call.request->Position;
@@ -267,19 +266,21 @@ int CTermoraSession::HllPersonalityFunction(int function, HllCall& call)
     const std::size_t taken = std::min<std::size_t>(std::max<std::size_t>(request.length, 2),
                                                     call.room);
     request.data = QByteArray(reinterpret_cast<const char*>(call.data), qsizetype(taken));
-    const int result = (this->*m_personality.HllapiFunction)(function, &request);
+    const int result = m_session.FieldFunction(function, request);
+    if (result < 0)
+        return hll::kSystemError;
     call.request->Length = request.length;
     return result & 0xFFFF;
 }
 
 // ---- Functions ----
 
-int CTermoraSession::HllCopyPsToString(HllCall& call)
+int HllapiServer::CopyPsToString(Call& call)
 {
-    const int size = m_cellCount;
+    const int size = m_session.Rows() * m_session.Columns();
     const int position = call.request->Position;
     if (position < 1 || position > size)
-        return kHllBadPosition;
+        return hll::kBadPosition;
     const std::uint32_t flags = call.request->Flags;
     const bool eab = (flags & kFlagEab) != 0;
     // Length 0 asks for as much as there is: the family's text stops at the end of the screen
@@ -291,41 +292,36 @@ int CTermoraSession::HllCopyPsToString(HllCall& call)
     } else {
         const int cells = eab ? (length + 1) / 2 : length;
         if (!(flags & kFlagFieldOnly) && position - 1 + cells > size)
-            return kHllBadPosition;
+            return hll::kBadPosition;
         if (std::size_t(length) > call.room)
-            return kHllParameterError;
+            return hll::kParameterError;
     }
 
     QString text;
-    if (m_personality.GetTextAt)
-        (this->*m_personality.GetTextAt)(position - 1, length, text, nullptr, int(flags));
+    m_session.ScreenTextAt(position - 1, length, text, flags);
     // The converted text is counted: a zero character converts like any other.
-    const QByteArray bytes = CodePageConverter::toBytes(text, unsigned(m_ansiCodePage));
+    const QByteArray bytes = CodePageConverter::toBytes(text, unsigned(m_session.AnsiCodePage()));
     const std::size_t copied = std::min<std::size_t>(std::size_t(bytes.size()), call.room);
     std::memcpy(call.data, bytes.constData(), copied);
     call.request->Length = std::uint16_t(std::min<std::size_t>(copied, 0xFFFF));
-    return KeyboardLocked() ? kHllInhibited : kHllOk;
+    return m_session.Keyboard().locked ? hll::kInhibited : hll::kOk;
 }
 
-CTermoraSession::HllOiaState CTermoraSession::CurrentOiaState() const
+HllapiServer::OiaState HllapiServer::CurrentOiaState() const
 {
-    HllOiaState state;
-    state.family = m_requestedFamily;
-    state.shortNameIndex = m_hllIndex;
-    state.state3270E = int(m_telnet.Get3270EState());
-    state.insertMode = m_insertMode;
-    if (m_currentFamily == kFamily3278 || m_currentFamily == kFamily3279
-        || m_currentFamily == kFamily3287) {
-        state.inhibitReason = int(m_tn3270.State().lockReason);
-        state.hostError = m_tn3270.State().lastError;
-    } else if (m_currentFamily == kFamily5250 || m_currentFamily == kFamily5250Printer) {
-        state.inhibitReason = int(m_tn5250.State().lockReason);
-        state.messageLight = m_tn5250.State().messageWaiting;
-    }
+    OiaState state;
+    state.family = m_session.RequestedFamily();
+    state.shortNameIndex = m_index;
+    state.state3270E = m_session.Current3270EState();
+    state.insertMode = m_session.InsertMode();
+    const KeyboardStatus keyboard = m_session.Keyboard();
+    state.inhibitReason = int(keyboard.reason);
+    state.hostError = keyboard.hostError;
+    state.messageLight = keyboard.messageWaiting;
     return state;
 }
 
-void CTermoraSession::BuildOia(const HllOiaState& state, bool newOia, std::uint8_t* answer)
+void HllapiServer::BuildOia(const OiaState& state, bool newOia, std::uint8_t* answer)
 {
     std::uint8_t* image = answer;        // column c at image[c]
     std::uint8_t* group = answer + 80;   // group byte g at group[g]
@@ -406,26 +402,28 @@ void CTermoraSession::BuildOia(const HllOiaState& state, bool newOia, std::uint8
     }
 }
 
-int CTermoraSession::HllCopyOia(HllCall& call)
+int HllapiServer::CopyOia(Call& call)
 {
     if (call.room < kOiaAnswerSize)
-        return kHllSystemError;
+        return hll::kSystemError;
     BuildOia(CurrentOiaState(), (call.request->Flags & kFlagNewOia) != 0, call.data);
-    return KeyboardLocked() ? kHllInhibited : kHllOk;
+    return m_session.Keyboard().locked ? hll::kInhibited : hll::kOk;
 }
 
-int CTermoraSession::HllQuerySessionStatus(HllCall& call)
+int HllapiServer::QuerySessionStatus(Call& call)
 {
     HllSessionRecord& record = *call.record;
-    record.CursorPosition = std::uint16_t(m_cursorAddress + 1);
+    record.CursorPosition = std::uint16_t(m_session.CursorAddress() + 1);
     HllStatusBlock status {};
-    status.ShortName = char('A' + m_hllIndex);
+    status.ShortName = char('A' + m_index);
     std::memset(status.LongName, ' ', sizeof(status.LongName));
     // The profile's WinHLLAPI long name; a profile without one shows the session's name.
-    const QString longName = m_profile->LongName.isEmpty() ? m_name : m_profile->LongName;
+    QString longName = m_session.HllLongName();
+    if (longName.isEmpty())
+        longName = m_session.SessionName();
     for (int i = 0; i < int(sizeof(status.LongName)) && i < longName.size(); ++i)
         status.LongName[i] = char(longName.at(i).unicode() & 0xFF);
-    const TerminalFamily family = m_requestedFamily;
+    const TerminalFamily family = m_session.RequestedFamily();
     status.SessionType = (family == kFamily3278 || family == kFamily3279) ? 'D'
         : family == kFamily3287                                           ? 'E'
         : family == kFamily5250                                           ? 'F'
@@ -433,153 +431,72 @@ int CTermoraSession::HllQuerySessionStatus(HllCall& call)
                                                                           : 'A';
     status.Characteristics = family == kFamily3279 ? 0x80 : 0;
     if (family == kFamily3278 || family == kFamily3279) {
-        // No file transfer is running in this build: state and counts are 0.
-        record.TransferActive = 0;
-        record.TransferProgress = 0;
-        record.TransferExpected = 0;
+        const SessionAutomation::TransferState transfer = m_session.Transfer();
+        record.TransferActive = transfer.active ? 1 : 0;
+        record.TransferProgress = transfer.progress;
+        record.TransferExpected = transfer.expected;
     }
     if (status.SessionType != 'E' && status.SessionType != 'G') {
         const bool configured = (call.request->Flags & kFlagCfgSize) != 0;
-        status.Rows = std::int16_t(configured ? m_profile->Rows : m_rows);
-        status.Columns = std::int16_t(configured ? m_profile->Columns : m_columns);
-        status.CodePage = std::uint16_t(HostCodePageIds().second);
+        status.Rows = std::int16_t(configured ? m_session.ConfiguredRows() : m_session.Rows());
+        status.Columns =
+            std::int16_t(configured ? m_session.ConfiguredColumns() : m_session.Columns());
+        status.CodePage = std::uint16_t(m_session.HostCodePage());
     }
     record.Status = status;
-    return kHllOk;
+    return hll::kOk;
 }
 
-int CTermoraSession::HllSetCursor(HllCall& call)
+int HllapiServer::SetCursor(Call& call)
 {
-    if (KeyboardLocked())
-        return kHllInhibited;
+    if (m_session.Keyboard().locked)
+        return hll::kInhibited;
     const int position = call.record->CursorPosition;
-    if (position == 0 || position > m_cellCount)
-        return kHllBadPosition;
-    if (!m_personality.SetCursor)
-        return kHllNotSupported;
-    return (this->*m_personality.SetCursor)(position - 1, 1) ? kHllOk : kHllNotSupported;
+    if (position == 0 || position > m_session.Rows() * m_session.Columns())
+        return hll::kBadPosition;
+    if (!m_session.CanSetCursor())
+        return hll::kNotSupported;
+    return m_session.SetCursor(position - 1) ? hll::kOk : hll::kNotSupported;
 }
 
-// ---- Keystroke strings ----
-
-bool CTermoraSession::SendKeystrokeString(const char16_t* text, int count, char16_t escape)
+int HllapiServer::SendKey(Call& call)
 {
-    bool done = false;
-    auto runMnemonic = [&](const QString& mnemonic) {
-        const int id = CTermoraStatic::GetFunctionIdByMnemonic(m_requestedFamily, mnemonic);
-        if (id < 0)
-            return false;
-        ExecuteKeyFunction(id);
-        done = true;
-        return true;
-    };
-    auto type = [&](char16_t character) {
-        if (!TypeCharacter(character))
-            return false;
-        done = true;
-        return true;
-    };
-    int i = 0;
-    while (i < count) {
-        const char16_t c = text[i];
-        if (c == escape) {
-            if (i + 1 >= count) {
-                // The escape as the last character is an ordinary one.
-                type(c);
-                break;
-            }
-            const char16_t next = text[i + 1];
-            if (next == escape) {
-                if (!type(escape))
-                    return done;
-                i += 2;
-                continue;
-            }
-            if (next == u'A' || next == u'S') {
-                if (i + 2 < count && text[i + 2] == escape && i + 3 < count) {
-                    const QString mnemonic = QString(QChar(next)) + QChar(text[i + 3]);
-                    if (runMnemonic(mnemonic)) {
-                        i += 4;
-                        continue;
-                    }
-                    // Unknown: the second escape is typed, the letter after it goes on as an
-                    // ordinary character.
-                    if (!type(escape))
-                        return done;
-                    i += 3;
-                    continue;
-                }
-                i += 3;   // escape, A or S and the character after: dropped
-                continue;
-            }
-            if (runMnemonic(QString(QChar(next)))) {
-                i += 2;
-                continue;
-            }
-            if (!type(escape))
-                return done;
-            i += 1;   // the letter goes on as an ordinary character
-            continue;
-        }
-        if (c >= 0x20) {
-            if (!type(c))
-                return done;
-        } else if (c == u'\t') {
-            runMnemonic(QStringLiteral("T"));
-        } else if (c == u'\r' || c == u'\n') {
-            runMnemonic(QStringLiteral("N"));
-            if (c == u'\r' && i + 1 < count && text[i + 1] == u'\n')
-                ++i;
-        }
-        ++i;
-    }
-    return done;
-}
-
-int CTermoraSession::HllSendKey(HllCall& call)
-{
-    if (KeyboardLocked()) {
+    if (m_session.Keyboard().locked) {
         if (call.request->Flags & kFlagNoReset)
-            return kHllInhibited;
-        if (m_currentFamily == kFamily3278 || m_currentFamily == kFamily3279)
-            m_tn3270.ResetKeyboard();
-        else if (m_currentFamily == kFamily5250 && m_personality.KeyFunction)
-            (this->*m_personality.KeyFunction)(Tn5250Family::KeyErrorReset);
-        if (KeyboardLocked())
-            return kHllInhibited;
+            return hll::kInhibited;
+        if (!m_session.ResetKeyboard())
+            return hll::kInhibited;
     }
     // The keys follow the escape character at data +1; a length that reaches past the mapping
     // is refused.
     const std::size_t length = call.request->Length;
     if (length + 1 > call.room)
-        return kHllParameterError;
+        return hll::kParameterError;
     const QString text = CodePageConverter::fromBytes(
         QByteArray(reinterpret_cast<const char*>(call.data + 1), qsizetype(length)),
-        unsigned(m_ansiCodePage));
+        unsigned(m_session.AnsiCodePage()));
     if (text.isEmpty())
-        return kHllSystemError;
+        return hll::kSystemError;
     // The escape byte widens as a signed byte: 0x80-0xFF never match their own character.
     const char16_t escape = char16_t(std::int16_t(std::int8_t(call.data[0])));
-    m_hllKeyboard.sending = true;
-    const std::weak_ptr<const void> life = LifeToken();
-    const bool typed = SendKeystrokeString(reinterpret_cast<const char16_t*>(text.utf16()),
-                                           int(text.size()), escape);
-    if (life.expired())
-        return typed ? kHllOk : kHllInhibited;
-    m_hllKeyboard.sending = false;
-    return typed ? kHllOk : kHllInhibited;
+    m_keyboard.sending = true;
+    const std::weak_ptr<const void> life = m_session.LifeToken();
+    const bool typed = KeystrokeString::Send(m_session, text, escape);
+    if (!life.expired())
+        m_keyboard.sending = false;
+    return typed ? hll::kOk : hll::kInhibited;
 }
 
 // ---- Host notification ----
 
-int CTermoraSession::HllStartHostNotification(HllCall& call)
+int HllapiServer::StartHostNotification(Call& call)
 {
-    if (!m_hllHostNotify) {
+    if (!m_hostNotify) {
         HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
         auto event = std::make_unique<platform::NamedEvent>();
         if (!access || !event->Open(access->HostNotifyEventName()))
-            return kHllSystemError;
-        m_hllHostNotify = std::move(event);
+            return hll::kSystemError;
+        m_hostNotify = std::move(event);
     }
     std::uint8_t flags = kNotifyActive;
     const char option = char(QChar(char16_t(call.room > 1 ? call.data[1] : 0)).toUpper().unicode());
@@ -588,17 +505,17 @@ int CTermoraSession::HllStartHostNotification(HllCall& call)
     if (option == 'O' || option == 'B')
         flags |= kNotifyOnOia;
     call.record->NotifyFlags = flags;
-    return kHllOk;
+    return hll::kOk;
 }
 
-void CTermoraSession::NotifyHostUpdate(std::uint8_t update)
+void HllapiServer::NotifyHostUpdate(std::uint8_t update)
 {
-    if (!m_hllHostNotify || m_hllIndex < 0)
+    if (!m_hostNotify || m_index < 0)
         return;
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
     if (!access)
         return;
-    HllSessionRecord* record = access->GetHllapiSharedMemory().Record(m_hllIndex);
+    HllSessionRecord* record = access->GetHllapiSharedMemory().Record(m_index);
     if (!record)
         return;
     std::uint8_t flags = record->NotifyFlags;
@@ -613,68 +530,121 @@ void CTermoraSession::NotifyHostUpdate(std::uint8_t update)
     }
     if (marked) {
         record->NotifyFlags = flags;
-        m_hllHostNotify->Pulse();
+        m_hostNotify->Pulse();
     }
+}
+
+void HllapiServer::ScreenUpdated(std::uint8_t bits, bool fromHost)
+{
+    // A host write that changed the screen changed the OIA with it (24); one that changed
+    // nothing on the screen is no presentation-space update.
+    if (fromHost && (bits & kPsUpdated))
+        NotifyHostUpdate(kNotifyPsUpdated | kNotifyOiaUpdated);
+    else if (fromHost && (bits & kOiaUpdated))
+        NotifyHostUpdate(kNotifyOiaUpdated);
+}
+
+void HllapiServer::KeyboardUnlocked()
+{
+    NotifyHostUpdate(kNotifyOiaUpdated);
 }
 
 // ---- Keystroke intercept ----
 
-int CTermoraSession::HllStartKeystrokeIntercept(HllCall& call)
+bool HllapiServer::Intercepts(const TypeAheadEntry& key) const
+{
+    if (!m_keyboard.intercepting || m_keyboard.sending)
+        return false;
+    if (!m_keyboard.aidOnly)
+        return true;
+    // Only keys that send an AID go to the client; characters never do.
+    return key.kind == TypeAheadEntry::kKeyFunction && key.value >= 0
+        && CTermoraStatic::GetAidForFunction(m_session.CurrentFamily(),
+                                             std::uint32_t(key.value)) != 0;
+}
+
+std::optional<int> HllapiServer::FilterKey(const TypeAheadEntry& key)
+{
+    if (m_keyboard.reserved) {
+        m_session.KeyAlert();
+        return 0;
+    }
+    if (Intercepts(key)) {
+        QueueInterceptedKey(key.kind, key.value);
+        return 1;
+    }
+    return std::nullopt;
+}
+
+int HllapiServer::QueueInterceptedKey(std::uint8_t kind, int value)
+{
+    if (m_interceptedKeys.Capacity() == 0)
+        m_interceptedKeys.Reallocate(kInterceptRingEntries);
+    if (!m_interceptedKeys.Push(TypeAheadEntry {kind, value})) {
+        m_session.KeyAlert();
+        return 0;
+    }
+    if (m_keystrokeEvent)
+        m_keystrokeEvent->Pulse();
+    return 1;
+}
+
+int HllapiServer::StartKeystrokeIntercept(Call& call)
 {
     call.record->InterceptFlags =
         std::uint8_t(call.record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
-    if (!m_hllKeystrokeEvent) {
+    if (!m_keystrokeEvent) {
         HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
         auto event = std::make_unique<platform::NamedEvent>();
         if (!access || !event->Open(access->KeystrokeInterceptEventName()))
-            return kHllSystemError;
-        m_hllKeystrokeEvent = std::move(event);
+            return hll::kSystemError;
+        m_keystrokeEvent = std::move(event);
     }
-    m_hllKeyboard.intercepting = true;
+    m_keyboard.intercepting = true;
     std::uint8_t flags = std::uint8_t(call.record->InterceptFlags | kInterceptActive);
     const char option = char(QChar(char16_t(call.room > 1 ? call.data[1] : 0)).toUpper().unicode());
-    m_hllKeyboard.aidOnly = option == 'D';
-    if (m_hllKeyboard.aidOnly)
+    m_keyboard.aidOnly = option == 'D';
+    if (m_keyboard.aidOnly)
         flags |= kInterceptAidOnly;
     call.record->InterceptFlags = flags;
-    return kHllOk;
+    return hll::kOk;
 }
 
-int CTermoraSession::HllStopKeystrokeIntercept(HllCall& call)
+int HllapiServer::StopKeystrokeIntercept(Call& call)
 {
-    if (!m_hllKeystrokeEvent)
-        return kHllNotAvailable;
-    m_hllKeystrokeEvent.reset();
-    m_hllKeyboard.intercepting = false;
-    m_hllKeyboard.aidOnly = false;
+    if (!m_keystrokeEvent)
+        return hll::kNotAvailable;
+    m_keystrokeEvent.reset();
+    m_keyboard.intercepting = false;
+    m_keyboard.aidOnly = false;
     // The queue goes, and with it any keystroke Get Key took: a later accept answers 8.
     m_interceptedKeys.Reallocate(0);
-    m_hllHeldKey.reset();
+    m_heldKey.reset();
     call.record->InterceptFlags =
         std::uint8_t(call.record->InterceptFlags & ~(kInterceptActive | kInterceptAidOnly));
-    return kHllOk;
+    return hll::kOk;
 }
 
-int CTermoraSession::TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length)
+int HllapiServer::TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length)
 {
     // output[0] is the escape character (request +40); the answer goes to output[1] to [7].
     std::memset(output + 1, 0, 7);
     const std::optional<TypeAheadEntry> entry = m_interceptedKeys.Take();
     if (!entry)
-        return kHllNoKeystrokes;
-    m_hllHeldKey = entry;
+        return hll::kNoKeystrokes;
+    m_heldKey = entry;
     if (entry->kind == TypeAheadEntry::kCharacter) {
         output[1] = 'A';
         output[2] = std::uint8_t(entry->value & 0xFF);
         length = 2;
-        return kHllOk;
+        return hll::kOk;
     }
     if (entry->kind != TypeAheadEntry::kKeyFunction)
-        return kHllOk;
-    const KEYFUNCTION* row = CTermoraStatic::FindKeyFunction(m_currentFamily,
+        return hll::kOk;
+    const KEYFUNCTION* row = CTermoraStatic::FindKeyFunction(m_session.CurrentFamily(),
                                                              std::uint32_t(entry->value));
     if (!row || !row->mnemonic || !row->mnemonic[0])
-        return kHllUndefinedKey;
+        return hll::kUndefinedKey;
     output[1] = 'M';
     output[2] = std::uint8_t(escape);
     output[3] = std::uint8_t(row->mnemonic[0]);
@@ -684,48 +654,34 @@ int CTermoraSession::TakeInterceptedKey(std::uint8_t* output, char escape, std::
         output[5] = std::uint8_t(row->mnemonic[1]);
         length = 4;
     }
-    return kHllOk;
+    return hll::kOk;
 }
 
-int CTermoraSession::HllGetKey(HllCall& call)
+int HllapiServer::GetKey(Call& call)
 {
     if (call.room < 8)
-        return kHllSystemError;
+        return hll::kSystemError;
     std::uint16_t length = call.request->Length;
     const int result = TakeInterceptedKey(call.data, char(call.data[0]), length);
     call.request->Length = length;
     return result;
 }
 
-int CTermoraSession::HllPostInterceptStatus(HllCall& call)
+int HllapiServer::PostInterceptStatus(Call& call)
 {
     const std::uint16_t option = call.request->Length;
     if (option == 'R') {
-        Alert(platform::MB_ICONEXCLAMATION);
-        return kHllOk;
+        m_session.KeyAlert();
+        return hll::kOk;
     }
-    if (!m_hllHeldKey)
-        return kHllNotAvailable;
-    const TypeAheadEntry held = *m_hllHeldKey;
-    m_hllHeldKey.reset();
-    m_hllKeyboard.sending = true;
-    const std::weak_ptr<const void> life = LifeToken();
-    if (held.kind == TypeAheadEntry::kCharacter && m_personality.Character)
-        (this->*m_personality.Character)(char16_t(held.value));
-    else if (held.kind == TypeAheadEntry::kKeyFunction && m_personality.KeyFunction)
-        (this->*m_personality.KeyFunction)(held.value);
+    if (!m_heldKey)
+        return hll::kNotAvailable;
+    const TypeAheadEntry held = *m_heldKey;
+    m_heldKey.reset();
+    m_keyboard.sending = true;
+    const std::weak_ptr<const void> life = m_session.LifeToken();
+    m_session.DeliverKey(held);
     if (!life.expired())
-        m_hllKeyboard.sending = false;
-    return kHllOk;
-}
-
-bool CTermoraSession::HllCloseInterceptActive() const
-{
-    return m_hllCloseIntercept;
-}
-
-void CTermoraSession::PulseKeystrokeIntercept()
-{
-    if (m_hllKeystrokeEvent)
-        m_hllKeystrokeEvent->Pulse();
+        m_keyboard.sending = false;
+    return hll::kOk;
 }

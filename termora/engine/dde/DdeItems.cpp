@@ -1,20 +1,17 @@
-// The DDE items of a session's topic: requests (screen, cursor, geometry, keyboard, status
-// texts, rows, fields and ranges), pokes (keystrokes, cursor, escape character) and the advise
-// loops on the screen and the cursor.
-#include "termora/engine/CTermoraSession.h"
+// The DDE items of a session's topic.
+#include "termora/engine/dde/DdeItems.h"
 
 #include "platform/DdeCodes.h"
 #include "platform/DdeServer.h"
 #include "platform/Windows1252.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/keys/KeystrokeString.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
-// Text flags of the families' GetText slots.
-constexpr int kTextShowNonDisplay = 0x20000;
-constexpr int kTextAttributeBytes = 0x8000000;
 // Bit of an attribute byte (as ATTRB gives it) that marks a protected field.
 constexpr char16_t kProtectedBit = 0x20;
 
@@ -52,7 +49,25 @@ bool allDigits(QStringView text, int& value)
 
 } // namespace
 
-QByteArray CTermoraSession::DdeFormatText(std::uint32_t format, const QString& text)
+DdeItems::DdeItems(SessionAutomation& session, QString topic, AdviseSink sink)
+    : m_session(&session), m_topic(std::move(topic)), m_sink(std::move(sink))
+{
+    m_session->AddObserver(this);
+}
+
+DdeItems::~DdeItems()
+{
+    if (m_session)
+        m_session->RemoveObserver(this);
+}
+
+void DdeItems::SessionClosing()
+{
+    m_session->RemoveObserver(this);
+    m_session = nullptr;
+}
+
+QByteArray DdeItems::FormatText(std::uint32_t format, const QString& text)
 {
     if (format == platform::dde::CF_UNICODETEXT) {
         QByteArray bytes(text.size() * 2 + 2, '\0');
@@ -65,56 +80,44 @@ QByteArray CTermoraSession::DdeFormatText(std::uint32_t format, const QString& t
     return bytes;
 }
 
-QString CTermoraSession::DdeScreenText(int flags)
+std::optional<QByteArray> DdeItems::Request(std::uint32_t format, const QString& item,
+                                            const QString& messagePane, std::uint32_t window)
 {
-    if (!m_personality.GetText)
-        return QString();
-    ScreenTextArea area;
-    area.width = m_columns;
-    area.height = m_rows;
-    area.flags = flags;
-    (this->*m_personality.GetText)(area);
-    return area.text;
-}
-
-std::optional<QByteArray> CTermoraSession::DdeRequest(std::uint32_t format, const QString& item,
-                                                      const QString& messagePane,
-                                                      std::uint32_t window)
-{
-    if (format != platform::dde::CF_TEXT && format != platform::dde::CF_UNICODETEXT)
+    if (!m_session || (format != platform::dde::CF_TEXT && format != platform::dde::CF_UNICODETEXT))
         return std::nullopt;
     const auto named = [&](const char* name) {
         return item.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
     std::optional<QString> text;
     if (named("PS")) {
-        text = DdeScreenText(kTextShowNonDisplay);
+        text = m_session->ScreenText(screentext::kShowNonDisplay);
     } else if (named("Cursor")) {
-        text = QString::number(m_cursorAddress + 1);
+        text = QString::number(m_session->CursorAddress() + 1);
     } else if (named("Rows")) {
-        text = QString::number(m_rows);
+        text = QString::number(m_session->Rows());
     } else if (named("Columns")) {
-        text = QString::number(m_columns);
+        text = QString::number(m_session->Columns());
     } else if (named("Emulator")) {
         text = QString::number(window);
     } else if (named("Keyboard")) {
-        text = KeyboardLocked() ? QStringLiteral("Locked") : QStringLiteral("Clear");
+        text = m_session->Keyboard().locked ? QStringLiteral("Locked") : QStringLiteral("Clear");
     } else if (named("OIA")) {
-        const qsizetype end = m_statusLine.indexOf(QChar(0));
-        text = end < 0 ? m_statusLine : m_statusLine.left(end);
+        const QString line = m_session->StatusLineText();
+        const qsizetype end = line.indexOf(QChar(0));
+        text = end < 0 ? line : line.left(end);
     } else if (named("SBMSG")) {
-        text = m_shown ? messagePane : m_statusText;
+        text = m_session->IsShown() ? messagePane : m_session->StatusMessageText();
     } else if (!item.isEmpty()) {
         const QStringView rest = QStringView(item).mid(1);
         switch (item[0].toUpper().unicode()) {
         case u'R':
-            text = DdeRowItem(rest);
+            text = RowItem(rest);
             break;
         case u'F':
-            text = DdeFieldItem(rest);
+            text = FieldItem(rest);
             break;
         case u'P':
-            text = DdeRangeItem(rest);
+            text = RangeItem(rest);
             break;
         default:
             break;
@@ -122,25 +125,27 @@ std::optional<QByteArray> CTermoraSession::DdeRequest(std::uint32_t format, cons
     }
     if (!text)
         return std::nullopt;
-    return DdeFormatText(format, *text);
+    return FormatText(format, *text);
 }
 
-std::optional<QString> CTermoraSession::DdeRowItem(QStringView number)
+std::optional<QString> DdeItems::RowItem(QStringView number) const
 {
+    const int rows = m_session->Rows();
+    const int columns = m_session->Columns();
     const int row = leadingNumber(number);
-    if (row < 1 || row > m_rows)
+    if (row < 1 || row > rows)
         return std::nullopt;
-    const QString screen = DdeScreenText(kTextShowNonDisplay);
-    const qsizetype start = qsizetype(row - 1) * m_columns;
+    const QString screen = m_session->ScreenText(screentext::kShowNonDisplay);
+    const qsizetype start = qsizetype(row - 1) * columns;
     if (start >= screen.size())
         return std::nullopt;
-    return screen.mid(start, m_columns);
+    return screen.mid(start, columns);
 }
 
-std::optional<QString> CTermoraSession::DdeFieldItem(QStringView rest)
+std::optional<QString> DdeItems::FieldItem(QStringView rest) const
 {
     // Without the family's field-attribute test there are no fields to walk.
-    if (!m_personality.IsFieldAttribute)
+    if (!m_session->HasFields())
         return std::nullopt;
     char16_t filter = 0;
     if (!rest.isEmpty()) {
@@ -154,8 +159,10 @@ std::optional<QString> CTermoraSession::DdeFieldItem(QStringView rest)
     if (wanted <= 0)
         return std::nullopt;
 
-    const QString screen = DdeScreenText(kTextShowNonDisplay | kTextAttributeBytes);
-    const int size = int(std::min<qsizetype>(screen.size(), qsizetype(m_rows) * m_columns));
+    const int rows = m_session->Rows();
+    const int columns = m_session->Columns();
+    const QString screen = m_session->ScreenText(screentext::kShowNonDisplay | screentext::kAttributeBytes);
+    const int size = int(std::min<qsizetype>(screen.size(), qsizetype(rows) * columns));
     QString field;
     int count = 0;
     // The field may wrap round the end of the screen: the walk goes on from the first cell. Once
@@ -164,7 +171,7 @@ std::optional<QString> CTermoraSession::DdeFieldItem(QStringView rest)
     for (int step = 0, cell = 0; step < 2 * size; ++step, cell = (cell + 1) % size) {
         if (step >= size && count != wanted)
             break;   // the first pass ended without reaching the field
-        if ((this->*m_personality.IsFieldAttribute)(cell)) {
+        if (m_session->IsFieldAttribute(cell)) {
             if (count == wanted)
                 return field;
             const bool isProtected = (screen[cell].unicode() & kProtectedBit) != 0;
@@ -175,13 +182,13 @@ std::optional<QString> CTermoraSession::DdeFieldItem(QStringView rest)
         }
     }
     if (count == 0 && wanted == 1)
-        return DdeScreenText(kTextShowNonDisplay);
+        return m_session->ScreenText(screentext::kShowNonDisplay);
     return std::nullopt;
 }
 
-std::optional<QString> CTermoraSession::DdeRangeItem(QStringView rest)
+std::optional<QString> DdeItems::RangeItem(QStringView rest) const
 {
-    if (!m_personality.IsFieldAttribute)
+    if (!m_session->HasFields())
         return std::nullopt;
     qsizetype digits = 0;
     while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
@@ -190,11 +197,13 @@ std::optional<QString> CTermoraSession::DdeRangeItem(QStringView rest)
     if (!allDigits(rest.left(digits), start) || start <= 0)
         return std::nullopt;
     const QStringView suffix = rest.mid(digits);
-    const QString screen = DdeScreenText(kTextShowNonDisplay | kTextAttributeBytes);
-    const int size = int(std::min<qsizetype>(screen.size(), qsizetype(m_rows) * m_columns));
+    const int rows = m_session->Rows();
+    const int columns = m_session->Columns();
+    const QString screen = m_session->ScreenText(screentext::kShowNonDisplay | screentext::kAttributeBytes);
+    const int size = int(std::min<qsizetype>(screen.size(), qsizetype(rows) * columns));
     const int first = start - 1;
     const auto isAttribute = [&](int cell) {
-        return (this->*m_personality.IsFieldAttribute)(cell) != 0;
+        return m_session->IsFieldAttribute(cell);
     };
 
     QString text;
@@ -227,73 +236,93 @@ std::optional<QString> CTermoraSession::DdeRangeItem(QStringView rest)
     return std::nullopt;
 }
 
-std::uint32_t CTermoraSession::DdePoke(const QString& item, const QString& text)
+std::uint32_t DdeItems::Poke(const QString& item, const QString& text)
 {
-    if (item.compare(QLatin1String("Keystroke"), Qt::CaseInsensitive) == 0)
-        return DdePokeKeystroke(text);
-    if (item.compare(QLatin1String("Cursor"), Qt::CaseInsensitive) == 0)
-        return DdePokeCursor(text);
-    if (item.compare(QLatin1String("EscChar"), Qt::CaseInsensitive) == 0)
-        return DdePokeEscChar(text);
+    const auto named = [&](const char* name) {
+        return item.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (!m_session)
+        return platform::dde::DDE_FNOTPROCESSED;
+    if (named("Keystroke"))
+        return KeystrokeString::Send(*m_session, text, m_escapeChar)
+            ? platform::dde::DDE_FACK
+            : platform::dde::DDE_FNOTPROCESSED;
+    if (named("Cursor"))
+        return PokeCursor(text);
+    if (named("EscChar")) {
+        if (text.size() != 1)
+            return platform::dde::DDE_FNOTPROCESSED;
+        m_escapeChar = text[0].unicode();
+        return platform::dde::DDE_FACK;
+    }
     return platform::dde::DDE_FNOTPROCESSED;
 }
 
-std::uint32_t CTermoraSession::DdePokeKeystroke(const QString& text)
-{
-    return SendKeystrokeString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()),
-                               m_ddeEscapeChar)
-        ? platform::dde::DDE_FACK
-        : platform::dde::DDE_FNOTPROCESSED;
-}
-
-std::uint32_t CTermoraSession::DdePokeCursor(const QString& text)
+std::uint32_t DdeItems::PokeCursor(const QString& text)
 {
     const std::int64_t address = std::int64_t(leadingNumber(text)) - 1;
-    if (address < 0 || address >= std::int64_t(m_rows) * m_columns || !m_personality.SetCursor)
+    if (address < 0 || address >= std::int64_t(m_session->Rows()) * m_session->Columns()
+        || !m_session->CanSetCursor())
         return platform::dde::DDE_FNOTPROCESSED;
-    return (this->*m_personality.SetCursor)(int(address), 1) ? platform::dde::DDE_FACK
-                                                              : platform::dde::DDE_FNOTPROCESSED;
+    return m_session->SetCursor(int(address)) ? platform::dde::DDE_FACK
+                                              : platform::dde::DDE_FNOTPROCESSED;
 }
 
-std::uint32_t CTermoraSession::DdePokeEscChar(const QString& text)
+void DdeItems::SetAdvise(bool presentationSpace, bool cursor)
 {
-    if (text.size() != 1)
-        return platform::dde::DDE_FNOTPROCESSED;
-    m_ddeEscapeChar = text[0].unicode();
-    return platform::dde::DDE_FACK;
+    m_advisePresentationSpace = presentationSpace;
+    m_adviseCursor = cursor;
 }
 
-bool CTermoraSession::DdeAdviseStart(const QString& item)
+bool DdeItems::AdviseStart(const QString& item)
 {
     if (item.compare(QLatin1String("PS"), Qt::CaseInsensitive) == 0)
-        SetDdeAdvise(true, m_adviseCursor);
+        SetAdvise(true, m_adviseCursor);
     else if (item.compare(QLatin1String("Cursor"), Qt::CaseInsensitive) == 0)
-        SetDdeAdvise(m_advisePresentationSpace, true);
+        SetAdvise(m_advisePresentationSpace, true);
     else
         return false;
     return true;
 }
 
-bool CTermoraSession::DdeAdviseStop(const QString& item)
+bool DdeItems::AdviseStop(const QString& item)
 {
     if (item.compare(QLatin1String("PS"), Qt::CaseInsensitive) == 0)
-        SetDdeAdvise(false, m_adviseCursor);
+        SetAdvise(false, m_adviseCursor);
     else if (item.compare(QLatin1String("Cursor"), Qt::CaseInsensitive) == 0)
-        SetDdeAdvise(m_advisePresentationSpace, false);
+        SetAdvise(m_advisePresentationSpace, false);
     else
         return false;
     return true;
 }
 
-void CTermoraSession::DdePostAdvise(platform::DdeServer& server, int which)
+void DdeItems::Post(int item) const
 {
-    // The loop belongs to the session's one conversation, which may have been opened with the
+    if (m_sink)
+        m_sink(item);
+}
+
+void DdeItems::ScreenUpdated(std::uint8_t bits, bool /*fromHost*/)
+{
+    if (m_advisePresentationSpace && (bits & kPsUpdated))
+        Post(kAdvisePresentationSpace);
+}
+
+void DdeItems::CursorMoved(int /*address*/)
+{
+    if (m_adviseCursor)
+        Post(kAdviseCursor);
+}
+
+void DdeItems::PostAdvise(platform::DdeServer& server, int item) const
+{
+    // The loop belongs to the topic's one conversation, which may have been opened with the
     // topic "session#n" instead of the session's own topic text: the update goes to that
     // conversation.
-    if (m_ddeConversation == 0)
+    if (m_conversation == 0)
         return;
-    if (which == kDdeAdvisePresentationSpace)
-        server.PostAdvise(m_ddeConversation, QStringLiteral("PS"));
-    else if (which == kDdeAdviseCursor)
-        server.PostAdvise(m_ddeConversation, QStringLiteral("Cursor"));
+    if (item == kAdvisePresentationSpace)
+        server.PostAdvise(m_conversation, QStringLiteral("PS"));
+    else if (item == kAdviseCursor)
+        server.PostAdvise(m_conversation, QStringLiteral("Cursor"));
 }

@@ -1,0 +1,148 @@
+// The WinHLLAPI server against a recording fake of the session: what the host notification hears,
+// the key filter (reservation, intercept), Send Key on a locked keyboard, and the record's end.
+#include "termora/engine/hllapi/HllapiServer.h"
+
+#include "platform/NamedEvent.h"
+#include "testsupport/HllMemoryArea.h"
+#include "testsupport/RecordingAutomation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using automationtest::RecordingAutomation;
+using hlltest::MemoryArea;
+
+namespace hllapiservertest {
+
+constexpr int kEnter = 32913;       // 3270 "E", an AID key
+constexpr int kCursorRight = 32907; // 3270 "Z", no AID
+
+class HllapiServerTest : public ::testing::Test
+{
+protected:
+    HllapiServerTest() { server.Register(); }
+
+    int Call(int function, std::uint16_t length = 0, std::uint32_t flags = 0,
+             const QByteArray& data = {})
+    {
+        area.Request().Length = length;
+        area.Request().Position = 0;
+        area.Request().Flags = flags;
+        std::memcpy(area.Data(), data.constData(), std::size_t(data.size()));
+        return server.HandleRequest(function);
+    }
+
+    MemoryArea area;
+    RecordingAutomation session;
+    HllapiServer server {session};
+};
+
+TEST_F(HllapiServerTest, HostNotificationHearsHostWritesAndUnlocksOnly)
+{
+    ASSERT_EQ(server.ShortNameIndex(), 0);
+    platform::NamedEvent clientEvent;
+    ASSERT_TRUE(clientEvent.Create(area.hostNotifyName, true, false));
+    ASSERT_EQ(Call(23, 0, 0, QByteArray("AB")), 0);
+    const std::uint8_t asked = area.Record('A').NotifyFlags;
+    ASSERT_EQ(asked, 0xE0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> notice;
+        std::uint8_t flags;
+    };
+    const Case cases[] = {
+        {"host write that changed the screen: 24",
+         [&] { session.Update(SessionObserver::kPsUpdated | SessionObserver::kOiaUpdated, true); },
+         0xE0 | 0x18},
+        {"host write that changed nothing: no notice", [&] { session.Update(0, true); }, 0xE0},
+        {"local edit: no notice", [&] { session.Update(SessionObserver::kPsUpdated, false); },
+         0xE0},
+        {"keyboard unlocked: 8", [&] { session.Unlock(); }, 0xE0 | 0x08},
+        {"cursor moved: no notice", [&] { session.MoveCursor(5); }, 0xE0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area.Record('A').NotifyFlags = asked;
+        c.notice();
+        EXPECT_EQ(area.Record('A').NotifyFlags, c.flags);
+    }
+}
+
+TEST_F(HllapiServerTest, ReservationAndInterceptFilterTheKeys)
+{
+    EXPECT_EQ(server.FilterKey({TypeAheadEntry::kCharacter, 'a'}), std::nullopt);
+
+    ASSERT_EQ(Call(11), 0);   // Reserve
+    EXPECT_EQ(server.FilterKey({TypeAheadEntry::kCharacter, 'a'}), 0);
+    EXPECT_EQ(session.log, QStringList {QStringLiteral("alert")});
+    ASSERT_EQ(Call(12), 0);   // Release
+
+    platform::NamedEvent keystrokeEvent;
+    ASSERT_TRUE(keystrokeEvent.Create(area.keystrokeName, false, false));
+    ASSERT_EQ(Call(50, 0, 0, QByteArray("AD")), 0);   // intercept, AID keys only
+    EXPECT_EQ(server.FilterKey({TypeAheadEntry::kCharacter, 'a'}), std::nullopt);
+    EXPECT_EQ(server.FilterKey({TypeAheadEntry::kKeyFunction, kCursorRight}), std::nullopt);
+    EXPECT_EQ(server.FilterKey({TypeAheadEntry::kKeyFunction, kEnter}), 1);
+    server.Keyboard().sending = true;
+    EXPECT_EQ(server.FilterKey({TypeAheadEntry::kKeyFunction, kEnter}), std::nullopt);
+    server.Keyboard().sending = false;
+
+    // The taken key goes to the session past the filters once the client accepts it.
+    ASSERT_EQ(Call(51, 0, 0, QByteArray("@")), 0);   // Get Key
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(area.Data()) + 1, 3), QByteArray("M@E"));
+    ASSERT_EQ(Call(52, 'A'), 0);                      // Post Intercept Status: accepted
+    EXPECT_EQ(session.log.last(), QStringLiteral("deliver 2 %1").arg(kEnter));
+    EXPECT_EQ(Call(52, 'A'), 8);                      // nothing held any more
+}
+
+TEST_F(HllapiServerTest, SendKeyResetsALockedKeyboardUnlessAskedNotTo)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t flags;
+        bool resetFails;
+        int result;
+        QStringList log;
+    };
+    const std::uint32_t noReset = hllshared::kFlagNoReset;
+    const Case cases[] = {
+        {"reset, then typed", 0, false, 0, {QStringLiteral("reset"), QStringLiteral("type x")}},
+        {"the reset leaves it locked", 0, true, 5, {QStringLiteral("reset")}},
+        {"no reset asked", noReset, false, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.log.clear();
+        session.keyboard = {true, KeyboardLockReason::WaitingForHost, 0, false};
+        session.resetFails = c.resetFails;
+        EXPECT_EQ(Call(3, 1, c.flags, QByteArray("@x")), c.result);
+        EXPECT_EQ(session.log, c.log);
+    }
+}
+
+TEST_F(HllapiServerTest, TheClosingSessionFreesItsRecord)
+{
+    area.Record('A').CursorPosition = 7;
+    session.Close();
+    EXPECT_EQ(server.ShortNameIndex(), -1);
+    EXPECT_EQ(area.Record('A').FrameWindow, 0u);
+    EXPECT_TRUE(session.observers.empty());
+    EXPECT_EQ(server.HandleRequest(1), 9);
+}
+
+TEST_F(HllapiServerTest, CopyOiaShowsTheFamilysKeyboardStatus)
+{
+    session.keyboard = {true, KeyboardLockReason::ProgramCheck, 27, false};
+    ASSERT_EQ(Call(13, 103), 5);
+    // "X PROG027" from column 9 in the OIA character set.
+    EXPECT_EQ(area.Data()[9], 0xC6);
+    EXPECT_EQ(area.Data()[15], 0x20);
+    EXPECT_EQ(area.Data()[16], 0x22);
+    EXPECT_EQ(area.Data()[17], 0x27);
+}
+
+} // namespace hllapiservertest
