@@ -71,7 +71,8 @@ TEST(FtpSessionLogin, MultiLineWelcomeThenUserPassSystRest)
     // Every state change of the login went to the trace, in order.
     const QStringList expected {"[Idle] -> [Lookup]", "[Lookup] -> [Connecting]",
                                 "[Connecting] -> [Welcome]", "[Welcome] -> [User]",
-                                "[User] -> [Pass]", "[Pass] -> [Syst]", "[Syst] -> [RestZero]"};
+                                "[User] -> [Pass]", "[Pass] -> [LoggedIn]",
+                                "[LoggedIn] -> [Syst]", "[Syst] -> [RestZero]"};
     EXPECT_EQ(harness.services.traces.mid(0, expected.size()), expected)
         << harness.services.traces.join('|').toStdString();
 }
