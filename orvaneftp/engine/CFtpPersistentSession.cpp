@@ -129,6 +129,7 @@ CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() con
     settings.connectTimeout = m_connectTimeout;
     settings.dataTimeout = m_dataTimeout;
     settings.retries = m_retries;
+    settings.listingLimit = m_listingLimit;
     return settings;
 }
 

@@ -178,6 +178,8 @@ public:
     uint32_t m_syncOptions = 0;
     QString m_welcomeText;
     uint32_t m_slot = 0;
+    // Not stored: the largest listing a listing request takes (bytes).
+    uint64_t m_listingLimit = CFtpSocketOwner::kDefaultListingLimit;
     QString m_filePath;
     uint32_t m_optionWord = kDefaultOptionWord;
     uint32_t m_documentState[3] = {0, 0, 0};
