@@ -48,9 +48,9 @@ protected:
     {
         XvfbServer* server = XvfbServer::current();
         if (!server)
-            GTEST_SKIP() << "Xvfb (package xvfb) is not installed";
+            GTEST_FAIL() << "Xvfb (package xvfb) is not installed";
         if (XdoTool::find().isEmpty())
-            GTEST_SKIP() << "xdotool (package xdotool) is not installed";
+            GTEST_FAIL() << "xdotool (package xdotool) is not installed";
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
 
         // The user's folders, all private to the test: settings, policies (none), data, the
@@ -181,7 +181,7 @@ protected:
     void openLogoSession()
     {
         if (HerculesConsole::program().isEmpty())
-            GTEST_SKIP() << "hercules (package hercules) is not installed";
+            GTEST_FAIL() << "hercules (package hercules) is not installed";
         // A logo of two lines.
         ASSERT_TRUE(m_hercules.start("@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"))
             << m_hercules.describe().toStdString();
@@ -204,7 +204,7 @@ protected:
         if (port == 0
             && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
                 || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-            GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+            GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
         ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
         m_telnetPort = port;
         CTermoraSession* first = activeSession();
@@ -351,7 +351,7 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     const unsigned port = startTelnetDaemon();
     if (port == 0 && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
                       || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-        GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
     ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
 
     // The recent scripts of an earlier run: one of them is gone since.
