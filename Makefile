@@ -65,12 +65,13 @@ test: build
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
-	  bench_vt_stream bench_lpd_receive bench_ftp_transfer
+	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_receive
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
 
 fuzz-deps:
