@@ -414,6 +414,8 @@ void CFtpSocket::OnSend(int error)
     } else {
         m_ownedSend.clear();
         m_activityTick = ftpTickNow(); // a reply is now awaited
+        m_progressTick = 0;
+        m_progressBytes = 0;
     }
 }
 
