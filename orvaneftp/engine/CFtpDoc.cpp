@@ -1,6 +1,5 @@
 #include "orvaneftp/engine/CFtpDoc.h"
 
-#include "orvaneftp/engine/CFtpListingParser.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/engine/FtpRequestType.h"
 #include "orvaneftp/engine/FtpSessionState.h"
@@ -30,30 +29,6 @@ bool IsFolder(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Entries of the session's listing text, in a new list holding one reference.
-CSortedFileList* ListingOf(const CFtpPersistentSession& session, const CHostTypeTable& hostTypes)
-{
-    auto* list = new CSortedFileList;
-    list->AddRef();
-    const QList<FtpListingEntry> entries =
-        CFtpListingParser(hostTypes, session.m_hostType).ParseListing(session.ListingText());
-    for (const FtpListingEntry& entry : entries) {
-        CFileListItem item;
-        item.Name = QString::fromUtf8(entry.name);
-        item.DisplayName = item.Name;
-        item.AttributeText = QString::fromUtf8(entry.attributeText);
-        item.Size = entry.size;
-        item.Modified = entry.modified;
-        item.Attributes = entry.attributes;
-        item.DateFlags = entry.dateFlags;
-        item.TypeName = entry.kind.isEmpty()
-                            ? CSortedFileList::GetTypeName(item.Name, item.Attributes)
-                            : QString::fromUtf8(entry.kind);
-        list->Add(item);
-    }
-    return list;
 }
 
 } // namespace
@@ -92,7 +67,7 @@ int CFtpDoc::AllocateSessionSlot()
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!InUse(slot)) {
-            Session(slot).m_documentState[2] = 1;
+            m_inUse[size_t(slot)] = true;
             return slot;
         }
     }
@@ -112,6 +87,7 @@ void CFtpDoc::FreeSessionSlot(int slot)
     session.ResetToDefaults();
     session.m_changed = false;
     session.m_documentState[1] = 0;
+    m_inUse[size_t(slot)] = false;
     SetSlotListing(slot, nullptr);
 }
 
@@ -702,7 +678,7 @@ void CFtpDoc::SetSlotListing(int slot, CSortedFileList* listing)
 
 void CFtpDoc::BuildRemoteListing(int slot)
 {
-    SetSlotListing(slot, ListingOf(Session(slot), m_app.HostTypes()));
+    SetSlotListing(slot, CSortedFileList::FromListing(Session(slot), m_app.HostTypes()));
 }
 
 void CFtpDoc::SortRemoteList(int key)

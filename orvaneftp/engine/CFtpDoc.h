@@ -56,7 +56,7 @@ public:
 
     // --- Slots --------------------------------------------------------------------------------
     CFtpPersistentSession& Session(int slot) { return *m_sessions[size_t(slot)]; }
-    bool InUse(int slot) const { return m_sessions[size_t(slot)]->m_documentState[2] != 0; }
+    bool InUse(int slot) const { return m_inUse[size_t(slot)]; }
     int ActiveSlot() const { return m_activeSlot; }
     int AllocateSessionSlot();
     void FreeSessionSlot(int slot);
@@ -143,6 +143,8 @@ private:
     COrvaneftpApp& m_app;
     std::array<std::unique_ptr<CFtpPersistentSession>, kSlots> m_sessions;
     std::array<CSortedFileList*, kSlots> m_remoteListings{};
+    // Kept by the document: resetting a session's profile leaves its slot in use.
+    std::array<bool, kSlots> m_inUse{};
     int m_activeSlot = 0;
     QString m_localFolder;
     QString m_localFilter;

@@ -1,5 +1,8 @@
 #include "orvaneftp/engine/CSortedFileList.h"
 
+#include "orvaneftp/engine/CFtpListingParser.h"
+#include "orvaneftp/engine/CFtpPersistentSession.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -27,6 +30,29 @@ int CSortedFileList::Release()
     if (count == 0)
         delete this;
     return count;
+}
+
+CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& session,
+                                              const CHostTypeTable& hostTypes)
+{
+    auto* list = new CSortedFileList;
+    list->AddRef();
+    const QList<FtpListingEntry> entries =
+        CFtpListingParser(hostTypes, session.m_hostType).ParseListing(session.ListingText());
+    for (const FtpListingEntry& entry : entries) {
+        CFileListItem item;
+        item.Name = QString::fromUtf8(entry.name);
+        item.DisplayName = item.Name;
+        item.AttributeText = QString::fromUtf8(entry.attributeText);
+        item.Size = entry.size;
+        item.Modified = entry.modified;
+        item.Attributes = entry.attributes;
+        item.DateFlags = entry.dateFlags;
+        item.TypeName = entry.kind.isEmpty() ? GetTypeName(item.Name, item.Attributes)
+                                             : QString::fromUtf8(entry.kind);
+        list->Add(item);
+    }
+    return list;
 }
 
 uint64_t CSortedFileList::FileTimeFromMsecs(int64_t msecs)

@@ -11,9 +11,16 @@
 // A listing, local or remote, kept in sort order as entries are inserted and shared by reference
 // count between the document, the panes and the transfer code (the count is atomic: workers
 // take and drop references too). A list is filled once; a new listing is a new list.
+class CFtpPersistentSession;
+class CHostTypeTable;
+
 class CSortedFileList
 {
 public:
+    // The entries of the session's last listing, in a new list holding one reference.
+    static CSortedFileList* FromListing(const CFtpPersistentSession& session,
+                                        const CHostTypeTable& hostTypes);
+
     CSortedFileList() = default;
     ~CSortedFileList() = default;
     CSortedFileList(const CSortedFileList&) = delete;
