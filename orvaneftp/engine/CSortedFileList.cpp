@@ -32,6 +32,11 @@ int CSortedFileList::Release()
     return count;
 }
 
+int64_t CSortedFileList::MsecsFromFileTime(uint64_t fileTime)
+{
+    return int64_t(fileTime - kUnixEpochAsFileTime) / 10000;
+}
+
 CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& session,
                                               const CHostTypeTable& hostTypes)
 {

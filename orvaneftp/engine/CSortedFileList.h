@@ -74,6 +74,7 @@ public:
 
     // FILETIME of a time in milliseconds since 1970 (UTC).
     static uint64_t FileTimeFromMsecs(int64_t msecs);
+    static int64_t MsecsFromFileTime(uint64_t fileTime);
 
 private:
     std::atomic<int> m_refCount{0};

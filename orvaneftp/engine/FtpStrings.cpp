@@ -44,6 +44,8 @@ const platform::StringTableEntry kFtpStrings[] = {
     {994, "Transfer Mode"},
     // Application
     {1016, "Produced by %s %s"},
+    {1017, "Directory listing of"},
+    {1018, "Filename              Size     Date/Time     Description"},
     {1034, "%s release %s built %s %s."},
     {1037, "Session"},
     {1091, "Unable to create spool folder '%s': %s"},

@@ -1,11 +1,13 @@
 // Remote files against pyftpdlib: a worker thread downloads and uploads through CFtpFile while
 // the GUI thread runs the session; the GUI thread's one-shot operations copy files both ways,
 // make, rename and list folders; a missing file fails to open as not found; a stop event set
-// before a read cancels it; an unfinished download closes within its bound.
+// before a read cancels it; an unfinished download closes within its bound; folder descriptions
+// go to the server's index.txt and come back from it.
 
 #include "orvaneftp/engine/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/CFtpFile.h"
 #include "orvaneftp/engine/CHostTypeTable.h"
+#include "orvaneftp/engine/CIndexFile.h"
 #include "orvaneftp/engine/CSortedFileList.h"
 #include "orvaneftp/engine/FtpFileException.h"
 #include "orvaneftp/engine/FtpRequestType.h"
@@ -157,6 +159,39 @@ TEST_F(FtpFilePeerTest, OneShotOperationsCopyMakeRenameAndList)
     EXPECT_EQ(listing->GetAt(0)->Name, "renamed.bin");
     EXPECT_EQ(listing->GetAt(0)->Size, uint64_t(payload.size()));
     listing->Release();
+}
+
+TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
+{
+    ASSERT_TRUE(QDir().mkpath(server.root() + "/docs"));
+    testfiles::writeBytes(server.root() + "/docs/f.bin", "12345");
+    CHostTypeTable hostTypes;
+    hostTypes.Read(CHostTypeTable::ShippedText());
+    CAsyncFTPRequest request(harness->session, stop);
+    CSortedFileList* listing = request.ListFolder("/docs", hostTypes);
+    ASSERT_NE(listing, nullptr);
+    CIndexFile written(harness->session, "/docs/");
+    written.SetListing(listing);
+    listing->Release();
+    written.ApplyDescriptions("1\r\n2\r\n3\r\n4\r\n5\r\nf.bin 5 01-02-24 10:00 five bytes\r\n");
+    ASSERT_TRUE(OnWorker([&] { EXPECT_TRUE(written.WriteIndexFile(stop)); }));
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/docs/index.txt").contains("five bytes"));
+
+    CSortedFileList* fresh = request.ListFolder("/docs", hostTypes);
+    ASSERT_NE(fresh, nullptr);
+    CIndexFile reader(harness->session, "/docs/");
+    reader.SetListing(fresh);
+    fresh->Release();
+    ASSERT_TRUE(OnWorker([&] { EXPECT_TRUE(reader.ReadDescriptions(stop)); }));
+    QString name = "f.bin";
+    CFileListItem described;
+    ASSERT_GE(reader.Listing()->Find(name, &described), 0);
+    EXPECT_EQ(described.AttributeText, "five bytes");
+
+    // A folder without index.txt: nothing read, nothing attached, the session goes on.
+    CIndexFile none(harness->session, "/");
+    ASSERT_TRUE(OnWorker([&] { EXPECT_FALSE(none.ReadDescriptions(stop)); }));
+    EXPECT_TRUE(request.MakeFolder("still"));
 }
 
 } // namespace
