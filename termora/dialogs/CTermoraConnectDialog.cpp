@@ -1,6 +1,7 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 
 #include "common/FormatString.h"
+#include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -104,6 +105,8 @@ CTermoraConnectDialog::CTermoraConnectDialog(CTermoraPersistentData& store, QWid
     m_portBox->setMaxLength(5);
     m_typeList = new QListWidget(this);
     m_typeList->setObjectName(QStringLiteral("1452"));
+    // Room for the seven types and no more.
+    m_typeList->setMaximumHeight(m_typeList->fontMetrics().height() * 8 + 8);
     m_advanced = new QPushButton(QStringLiteral("&Advanced..."), this);
     m_advanced->setObjectName(QStringLiteral("1430"));
     m_advanced->setAutoDefault(false);
@@ -125,16 +128,9 @@ CTermoraConnectDialog::CTermoraConnectDialog(CTermoraPersistentData& store, QWid
     m_showAtStartupBox = new QCheckBox(QStringLiteral("Show Connect Dialog at startup"), this);
     m_showAtStartupBox->setObjectName(QStringLiteral("1431"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("&Connect"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this, QStringLiteral("&Connect"));
     m_helpButton = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     m_helpButton->setObjectName(QStringLiteral("1309"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CTermoraConnectDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (m_help)
             m_help();
