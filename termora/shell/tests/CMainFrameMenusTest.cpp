@@ -326,7 +326,6 @@ TEST(MainFrameBars, TheStatusBarHasItsPanesAndItsBitFollowsTheSession)
     EXPECT_FALSE(second.DisplayOptions & dispopt::StatusBar);
     // The first session's profile still has it: activating it shows the bar again.
     frame.ActivateSession(sessions[0]);
-    sessions[0]->OnSettingsChanged();
     EXPECT_TRUE(frame.statusBar()->isVisible());
     frame.hide();
 }
