@@ -27,7 +27,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot
+.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot menu-screenshots
 
 all: build
 
@@ -59,6 +59,14 @@ demo-screenshot: build
 	  --gtest_filter=DemoScriptTest.BothHostsAnswerTermoraAndEndWhenTermoraIsKilled
 	mkdir -p docs
 	mv $(BUILD)/demo.png docs/demo.png
+
+# make menu-screenshots  docs/menu.png and docs/connect-dialog.png, the README's pictures of the
+#            Host menu and the Connect dialog, taken by a person's road on a virtual X server
+#            (tests/gui/TermoraWindowTest.cpp)
+menu-screenshots: build
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
+	  --gtest_filter=ConnectRoadTest.*
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
