@@ -27,7 +27,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot
+.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot menu-screenshots
 
 all: build
 
@@ -60,17 +60,26 @@ demo-screenshot: build
 	mkdir -p docs
 	mv $(BUILD)/demo.png docs/demo.png
 
+# make menu-screenshots  docs/menu.png and docs/connect-dialog.png, the README's pictures of the
+#            Host menu and the Connect dialog, taken by a person's road on a virtual X server
+#            (tests/gui/TermoraWindowTest.cpp)
+menu-screenshots: build
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
+	  --gtest_filter=ConnectRoadTest.*
+
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
-	  bench_vt_stream bench_lpd_receive bench_ftp_transfer
+	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_receive
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
 
 fuzz-deps:

@@ -39,7 +39,7 @@ bool SharedMemory::Open(std::string_view name, std::size_t size, std::string_vie
 bool SharedMemory::open(const std::string& systemName, std::size_t size, bool create)
 {
     Close();
-    if (size == 0)
+    if (size == 0 && create)
         return false;
     bool existed = true;
     int fd = -1;
@@ -57,7 +57,9 @@ bool SharedMemory::open(const std::string& systemName, std::size_t size, bool cr
     struct stat info {};
     // Growing only: a creator still sizing the object, or one made smaller, gets the size asked
     // for; two processes that grow it to the same size do no harm.
-    if (!isOwnPrivateObject(fd, info)
+    if (size == 0 && isOwnPrivateObject(fd, info))
+        size = static_cast<std::size_t>(info.st_size);
+    if (size == 0 || !isOwnPrivateObject(fd, info)
         || (static_cast<std::size_t>(info.st_size) < size
             && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
         ::close(fd);

@@ -26,7 +26,7 @@ public:
     // kind: the object kind in the system name (NamedObjectName); RobustMutex and NamedEvent keep
     // their own kinds.
     bool CreateOrOpen(std::string_view name, std::size_t size, std::string_view kind = "shm");
-    // Opens only an object that exists already.
+    // Opens only an object that exists already; size 0 maps the whole object, whatever its size.
     bool Open(std::string_view name, std::size_t size, std::string_view kind = "shm");
     // Unmaps and closes (the destructor does it too). The object itself stays.
     void Close();

@@ -12,11 +12,14 @@
 #include "spoolex/SpoolexStrings.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace spoolex_strings;
@@ -49,19 +52,43 @@ const char* CDataSocket::StateName(ReceiveState state)
 }
 
 CDataSocket::CDataSocket(platform::CommandTarget* owner, std::uint32_t notifyId, CSpoolexApp* app)
-    : CMSocket(owner, notifyId), m_app(app)
+    : CMSocket(owner, notifyId), m_app(app), m_idleTimer(new QTimer)
 {
+    m_app->ConnectionOpened();
+    m_idleTimer->setSingleShot(true);
+    QObject::connect(m_idleTimer.get(), &QTimer::timeout, [this] { OnIdleTimeout(); });
+    RestartIdleTimer();
 }
 
 CDataSocket::~CDataSocket()
 {
     *m_alive = false;
+    m_app->ConnectionClosed();
+}
+
+void CDataSocket::RestartIdleTimer()
+{
+    if (m_app->IdleTimeoutMs() > 0)
+        m_idleTimer->start(m_app->IdleTimeoutMs());
+}
+
+void CDataSocket::OnIdleTimeout()
+{
+    if (m_ended || m_closeNotified)
+        return;
+    LogLine(FormatString(LoadResourceString(IDS_IDLE_TIMEOUT), m_app->IdleTimeoutMs() / 1000));
+    // A job cut short by the time-out is not kept; an answer that is still queued is dropped.
+    EndConnection();
+    QByteArray dropped;
+    TakeReceiveBuffer(dropped);
+    FinishEnding(false);
 }
 
 void CDataSocket::Notify(int code, int value, bool suspend)
 {
     switch (code) {
     case SocketEventData:
+        RestartIdleTimer();
         if (!m_ended)
             ProcessInput();
         if (m_ended) {
@@ -113,12 +140,12 @@ void CDataSocket::onSend(int error)
         FinishEnding();
 }
 
-void CDataSocket::FinishEnding()
+void CDataSocket::FinishEnding(bool answerFirst)
 {
     if (m_closeNotified)
         return;
     // The answer goes out first; the rest waits for the socket to take it.
-    if (QueuedCount() > 0 && handle() != platform::kInvalidSocket) {
+    if (answerFirst && QueuedCount() > 0 && handle() != platform::kInvalidSocket) {
         select(platform::FD_WRITE | platform::FD_CLOSE);
         return;
     }
@@ -203,6 +230,9 @@ CDataSocket::LineResult CDataSocket::ReadCommandLine(const char*& cursor, qsizet
         return LineResult::Incomplete;
     ++cursor; // the line feed
     --remaining;
+    // Clients that end their lines with CR LF: the CR is not part of the line.
+    if (m_line.endsWith('\r'))
+        m_line.chop(1);
     return LineResult::Complete;
 }
 
@@ -280,6 +310,7 @@ void CDataSocket::OnReceiveJob()
                              defaultQueue->GetName()));
         m_queueName = defaultQueue->GetName();
     }
+    m_jobBytes = 0;
     SetReceiveState(ReceiveState::ReceivingJob);
     SendAck();
 }
@@ -373,6 +404,7 @@ void CDataSocket::OnReceiveFile(bool control)
         m_controlFile.reset();
         m_controlPath.clear();
         m_receivedDataPaths.clear();
+        m_jobBytes = 0;
     }
 
     const QString countText = SplitAtAnyOf(line, kSeparators);
@@ -390,6 +422,10 @@ void CDataSocket::OnReceiveFile(bool control)
                              logText(clientName)));
         SetReceiveState(ReceiveState::AwaitingCommand);
         SendNak();
+        return;
+    }
+    if (!JobSizeFits(*count, true)) {
+        RefuseJob();
         return;
     }
     m_byteCount = *count;
@@ -431,15 +467,29 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
 {
     const std::int64_t left = m_byteCount - m_bytesWritten;
     if (m_byteCount == 0 || remaining <= left) {
-        // A count of 0 takes every byte until the connection closes.
-        WriteSpoolFile(file, cursor, remaining);
-        m_bytesWritten += remaining;
+        // A count of 0 takes every byte until the connection closes, as long as the job's
+        // limit allows.
+        const qsizetype taken = remaining;
         cursor += remaining;
         remaining = 0;
+        if (m_byteCount == 0 && !JobSizeFits(m_bytesWritten + taken, false)) {
+            RefuseJob();
+            return false;
+        }
+        if (!WriteSpoolFile(file, cursor - taken, taken)) {
+            RefuseJob();
+            return false;
+        }
+        m_bytesWritten += taken;
         return false;
     }
     if (left > 0) {
-        WriteSpoolFile(file, cursor, static_cast<qsizetype>(left));
+        if (!WriteSpoolFile(file, cursor, static_cast<qsizetype>(left))) {
+            cursor += remaining;
+            remaining = 0;
+            RefuseJob();
+            return false;
+        }
         m_bytesWritten += left;
         cursor += left;
         remaining -= static_cast<qsizetype>(left);
@@ -447,29 +497,67 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     // The terminating byte, whatever its value.
     ++cursor;
     --remaining;
+    m_jobBytes += m_bytesWritten;
     SendAck();
     return true;
 }
 
-void CDataSocket::WriteSpoolFile(QFile* file, const char* bytes, qsizetype length)
+bool CDataSocket::WriteSpoolFile(QFile* file, const char* bytes, qsizetype length)
 {
     if (!file || length <= 0)
-        return;
+        return true;
     errno = 0;
     if (file->write(bytes, length) == length)
-        return;
+        return true;
     const int error = errno ? errno : EIO;
     const QString& path = file == m_controlFile.get() ? m_controlPath : m_dataPath;
     LogLine(FormatString(LoadResourceString(IDS_FILE_WRITE_FAILED), logText(m_queueName), path,
                          FileExceptionText(FileErrorCauseFromErrno(error, path))));
+    return false;
+}
+
+bool CDataSocket::JobSizeFits(std::int64_t count, bool announced)
+{
+    const CPrintQueue* queue = m_app->FindQueue(m_queueName);
+    if (!queue)
+        return true;
+    if (m_jobBytes + count > queue->MaxJobSize()) {
+        LogLine(FormatString(LoadResourceString(IDS_JOB_TOO_LARGE), logText(m_queueName),
+                             QString::number(queue->MaxJobSize())));
+        return false;
+    }
+    // The disk is asked once, for a file's announced count; later a full disk fails a write.
+    if (!announced || count == 0)
+        return true;
+    struct statvfs disk{};
+    const QByteArray folder = QFile::encodeName(queue->SpoolFolder());
+    if (::statvfs(folder.constData(), &disk) != 0)
+        return true;
+    const auto available = static_cast<std::int64_t>(
+        std::min<unsigned long long>(static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize,
+                                     static_cast<unsigned long long>(INT64_MAX)));
+    if (count <= available)
+        return true;
+    LogLine(FormatString(LoadResourceString(IDS_DISK_FULL), logText(m_queueName),
+                         QString::number(count), QString::number(available)));
+    return false;
+}
+
+void CDataSocket::RefuseJob()
+{
+    AbortJob();
+    m_jobBytes = 0;
+    SendNak();
+    EndConnection();
 }
 
 std::unique_ptr<QFile> CDataSocket::OpenSpoolFile(const QString& path)
 {
-    // Created new, never over an existing file or through a link.
+    // Created new, never over an existing file or through a link; print data is the sender's:
+    // readable by this user only.
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         if (error == EEXIST) {

@@ -5,10 +5,13 @@
 // commands. Bytes are processed as they arrive, in pieces of any size.
 //
 // The connection ends itself after every daemon command but a granted "receive a job": once its
-// answer has gone out it tells its owner event 7 (closed), and the owner deletes it. GUI thread
-// only.
+// answer has gone out it tells its owner event 7 (closed), and the owner deletes it. It also ends
+// itself when the client sends nothing for the application's idle time-out, and refuses a job
+// that grows past its queue's size limit or past the free space of the spool folder's disk (NAK,
+// a log line, the job's files dropped). GUI thread only.
 
 #include "common/CMSocket.h"
+#include "spoolex/DeleteLater.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <memory>
 
 class CSpoolexApp;
+class QTimer;
 
 class CDataSocket : public CMSocket
 {
@@ -62,10 +66,18 @@ private:
     enum class LineResult { Incomplete, Complete, TooLong };
 
     void SetReceiveState(ReceiveState state) { m_state = state; }
+    void RestartIdleTimer();
+    void OnIdleTimeout();
+    // False, after the log line, when a file of count bytes would take the job past its
+    // queue's size limit, or (a count the client announced) past the free space of the disk.
+    bool JobSizeFits(std::int64_t count, bool announced);
+    // The job is refused: NAK, its files dropped, the connection ended.
+    void RefuseJob();
     void ProcessInput();
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
     bool ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining);
-    void WriteSpoolFile(QFile* file, const char* bytes, qsizetype length);
+    // False, after the log line, when the bytes could not be written.
+    bool WriteSpoolFile(QFile* file, const char* bytes, qsizetype length);
     std::unique_ptr<QFile> OpenSpoolFile(const QString& path);
     QString MakeUniqueSpoolName(const QString& name);
     void AbortJob();
@@ -91,7 +103,8 @@ private:
         m_ended = true;
         m_serverEnded = true;
     }
-    void FinishEnding();
+    // Without answerFirst an answer still queued is dropped (a client that does not read).
+    void FinishEnding(bool answerFirst = true);
 
     ReceiveState m_state = ReceiveState::AwaitingCommand;
     CSpoolexApp* m_app;
@@ -106,6 +119,9 @@ private:
     std::unique_ptr<QFile> m_dataFile;
     std::int64_t m_byteCount = 0;
     std::int64_t m_bytesWritten = 0;
+    // The bytes of the job's files received before the one being received.
+    std::int64_t m_jobBytes = 0;
+    LaterDeleted<QTimer> m_idleTimer;
     int m_commandByte = -1;
     int m_collisionCounter = -1;
     bool m_ended = false;

@@ -1,10 +1,21 @@
 #include "spoolex/CListenSocket.h"
 
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/SocketErrorText.h"
 #include "platform/SocketError.h"
 #include "spoolex/CDataSocket.h"
+#include "spoolex/CSpoolexApp.h"
+#include "spoolex/SpoolexStrings.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <sys/socket.h>
+#include <unistd.h>
+
+using namespace spoolex_strings;
+
 
 CListenSocket::CListenSocket(platform::CommandTarget* owner, std::uint32_t notifyId,
                              CSpoolexApp* app)
@@ -48,13 +59,18 @@ void CListenSocket::onAccept(int error)
     }
     // Connections nobody took and whose peer has gone are of no use to anyone.
     std::erase_if(m_pending, [](const auto& socket) { return socket->State() == SocketStateIdle; });
+    if (m_app->OpenConnections() >= m_app->MaxConnections()) {
+        RefuseConnection();
+        return;
+    }
     auto connection = std::make_unique<CDataSocket>(Owner(), kConnectionNotifyId, m_app);
     if (!accept(*connection)) {
         const int acceptError = platform::lastSocketError();
         connection.reset();
-        Notify(SocketEventError, acceptError, false);
+        PauseAccepting(acceptError);
         return;
     }
+    m_acceptPauseMs = 0;
     connection->select(platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE);
     connection->SetState(SocketStateConnected);
     const int connectionHandle = connection->handle();
@@ -73,4 +89,40 @@ std::unique_ptr<CDataSocket> CListenSocket::TakeConnection(int handle)
     std::unique_ptr<CDataSocket> socket = std::move(*found);
     m_pending.erase(found);
     return socket;
+}
+
+void CListenSocket::RefuseConnection()
+{
+    platform::AsyncSocket refused;
+    if (!accept(refused)) {
+        PauseAccepting(platform::lastSocketError());
+        return;
+    }
+    m_acceptPauseMs = 0;
+    QString address;
+    unsigned port = 0;
+    refused.peerName(address, port);
+    m_app->Log(nullptr, FormatString(u"(%s:%d) ", address, port)
+                            + FormatString(LoadResourceString(IDS_CONNECTION_LIMIT),
+                                           m_app->OpenConnections()));
+    refused.close();
+}
+
+void CListenSocket::PauseAccepting(int error)
+{
+    // Nobody waiting (the client gave up meanwhile) is no failure.
+    if (error == platform::WSAEWOULDBLOCK)
+        return;
+    m_acceptPauseMs = m_acceptPauseMs == 0 ? kFirstAcceptPauseMs
+                                           : std::min(m_acceptPauseMs * 2, kLongestAcceptPauseMs);
+    m_app->Log(nullptr, FormatString(LoadResourceString(IDS_ACCEPT_PAUSED), m_acceptPauseMs,
+                                     SocketErrorText(error)));
+    select(0);
+    if (!m_resumeTimer) {
+        m_resumeTimer.reset(new QTimer);
+        m_resumeTimer->setSingleShot(true);
+        QObject::connect(m_resumeTimer.get(), &QTimer::timeout,
+                         [this] { select(platform::FD_ACCEPT); });
+    }
+    m_resumeTimer->start(m_acceptPauseMs);
 }

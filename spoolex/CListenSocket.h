@@ -1,12 +1,18 @@
 #pragma once
 // The LPD server's listening socket. Each accepted connection becomes a CDataSocket with the same
 // owner; the owner hears of it with event 3 and the connection's handle, and takes it with
-// TakeConnection. GUI thread only.
+// TakeConnection. While the application's limit of open connections is reached, a new connection
+// is closed as soon as it is accepted. When accepting fails (out of file descriptors, say) the
+// listener stops listening for a while, longer after each failure in a row, so a waiting
+// connection cannot keep the program busy. GUI thread only.
 
 #include "common/CMSocket.h"
+#include "spoolex/DeleteLater.h"
 
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 class CDataSocket;
 class CSpoolexApp;
@@ -30,10 +36,23 @@ public:
     // The connection accepted for the handle of an event 3; the caller owns it from now on.
     std::unique_ptr<CDataSocket> TakeConnection(int handle);
 
+    // The pause after the first failed accept, and the longest one.
+    static constexpr int kFirstAcceptPauseMs = 100;
+    static constexpr int kLongestAcceptPauseMs = 10000;
+    // The pause the next failed accept starts (0 while accepting works).
+    int AcceptPauseMs() const { return m_acceptPauseMs; }
+
 protected:
     void onAccept(int error) override;
 
 private:
+    void PauseAccepting(int error);
+    // A connection over the limit: accepted and closed at once.
+    void RefuseConnection();
+
+
     CSpoolexApp* m_app;
     std::vector<std::unique_ptr<CDataSocket>> m_pending;
+    LaterDeleted<QTimer> m_resumeTimer;
+    int m_acceptPauseMs = 0;
 };

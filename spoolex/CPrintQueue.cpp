@@ -168,6 +168,8 @@ void CPrintQueue::Load()
         m_options &= ~std::uint32_t(MetricMargins);
 
     m_codePage = m_app->GetProfileStringEx(named, QStringLiteral("CodePage"));
+    const int maxJobSize = m_app->GetProfileIntEx(named, QStringLiteral("MaxJobSizeMB"), 0);
+    m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
     SetSpoolFolder(m_app->GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
     m_printerFileName = m_app->GetProfileStringEx(named, QStringLiteral("PrinterFileName"));
 
@@ -220,6 +222,8 @@ void CPrintQueue::Save()
         m_app->WriteProfileStringEx(section, QStringLiteral("CodePage"), m_codePage);
     m_app->WriteProfileStringEx(section, QStringLiteral("PrinterInitString"), m_initString);
     m_app->WriteProfileStringEx(section, QStringLiteral("PrinterTermString"), m_termString);
+    m_app->WriteProfileIntEx(section, QStringLiteral("MaxJobSizeMB"),
+                             static_cast<int>(m_maxJobSizeMB));
     m_changed = false;
 }
 
@@ -239,6 +243,7 @@ void CPrintQueue::CopySettings(const CPrintQueue& other)
         m_margins[i] = other.m_margins[i];
     m_options = other.m_options;
     m_codePage = other.m_codePage;
+    m_maxJobSizeMB = other.m_maxJobSizeMB;
     m_devMode = other.m_devMode;
     SetInitString(other.m_initString);
     SetTermString(other.m_termString);
@@ -296,7 +301,7 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
     }
 
     const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
         platform::messageBox(FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
                                           path,

@@ -163,6 +163,15 @@ public:
     const QByteArray& InitBytes() const { return m_initBytes; }
     const QString& TermString() const { return m_termString; }
     const QByteArray& TermBytes() const { return m_termBytes; }
+    // The largest job a client may send, control and data files together (setting
+    // "MaxJobSizeMB", in MiB; 0 or less: the default).
+    static constexpr std::int64_t kDefaultMaxJobSizeMB = 4096;
+    std::int64_t MaxJobSize() const { return m_maxJobSizeMB * 1024 * 1024; }
+    void SetMaxJobSizeMB(std::int64_t megabytes)
+    {
+        m_maxJobSizeMB = megabytes > 0 ? megabytes : kDefaultMaxJobSizeMB;
+        m_changed = true;
+    }
     const QString& CodePage() const { return m_codePage; }
     void SetCodePage(const QString& codePage)
     {
@@ -199,4 +208,5 @@ private:
     QByteArray m_termBytes;
     std::uint32_t m_options = kDefaultOptions;
     QString m_codePage;
+    std::int64_t m_maxJobSizeMB = kDefaultMaxJobSizeMB;
 };

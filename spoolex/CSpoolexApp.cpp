@@ -8,6 +8,7 @@
 #include "common/TextSplit.h"
 #include "common/printing/CPrinterThread.h"
 #include "common/printing/CPrinterThreadSCS.h"
+#include "common/printing/PrintSetupPrompt.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/MessageBox.h"
@@ -93,7 +94,7 @@ QString CSpoolexApp::GetDataPath()
     for (const char* part : {"Orvane/", "Termora/"}) {
         folder += QLatin1String(part);
         const QByteArray encoded = QFile::encodeName(folder);
-        if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
             const int error = errno;
             platform::messageBox(
                 FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
@@ -138,6 +139,15 @@ void CSpoolexApp::LoadSettings()
                              kDefaultPort);
     if (m_port <= 0 || m_port > 0xFFFF)
         m_port = kDefaultPort;
+    m_maxConnections = GetProfileIntEx(Section(QStringLiteral("Settings")),
+                                       QStringLiteral("MaxConnections"), kDefaultMaxConnections);
+    if (m_maxConnections <= 0)
+        m_maxConnections = kDefaultMaxConnections;
+    const int idleSeconds = GetProfileIntEx(Section(QStringLiteral("Settings")),
+                                            QStringLiteral("IdleTimeout"),
+                                            kDefaultIdleTimeoutSeconds);
+    m_idleTimeoutMs = (idleSeconds > 0 && idleSeconds <= 86400 ? idleSeconds
+                                                                : kDefaultIdleTimeoutSeconds) * 1000;
 }
 
 void CSpoolexApp::SaveSettings()
@@ -416,6 +426,9 @@ void CSpoolexApp::OnPrinterStatus(PrinterThreadJob& request, int status)
         ShowStatusMessage(text);
         return;
     }
+    case PrinterJobStatus::AskPrintSetup:
+        AnswerPrintSetup(request);
+        return;
     case PrinterJobStatus::PrintingPage:
         ShowStatusMessage(line(FormatString(LoadResourceString(IDS_JOB_PRINTING_PAGE),
                                             destination, request.page)));

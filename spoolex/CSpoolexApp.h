@@ -122,6 +122,19 @@ public:
     std::uint32_t Preferences() const { return m_preferences; }
     void SetPreferences(std::uint32_t preferences) { m_preferences = preferences; }
     int Port() const { return m_port; }
+    // Limits on the clients: open connections at once (more are closed as soon as they come),
+    // and seconds a connection may stay silent before the server ends it ("MaxConnections" and
+    // "IdleTimeout" beside the port).
+    static constexpr int kDefaultMaxConnections = 64;
+    static constexpr int kDefaultIdleTimeoutSeconds = 300;
+    int MaxConnections() const { return m_maxConnections; }
+    void SetMaxConnections(int count) { m_maxConnections = count; }
+    int IdleTimeoutMs() const { return m_idleTimeoutMs; }
+    void SetIdleTimeoutMs(int milliseconds) { m_idleTimeoutMs = milliseconds; }
+    // The connections that exist now (each CDataSocket counts itself while it lives).
+    int OpenConnections() const { return m_openConnections; }
+    void ConnectionOpened() { ++m_openConnections; }
+    void ConnectionClosed() { --m_openConnections; }
 
     // The windows that hear of job changes and print status; 0: none.
     void SetJobViewWindow(platform::WindowHandle window) { m_jobViewWindow = window; }
@@ -167,4 +180,7 @@ private:
     int m_logRetentionDays = 30;
     std::uint32_t m_preferences = 0;
     int m_port = kDefaultPort;
+    int m_maxConnections = kDefaultMaxConnections;
+    int m_idleTimeoutMs = kDefaultIdleTimeoutSeconds * 1000;
+    int m_openConnections = 0;
 };

@@ -111,6 +111,11 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {463, "Command line longer than %d bytes - closing connection"},
     {464, "Queue %s: Control file %s rejected"},
     {465, "A queue name cannot contain ':', '/', '\\' or '..'. Please choose another name."},
+    {466, "Connection refused - %d connections are open"},
+    {467, "No data for %d seconds - closing connection"},
+    {468, "Connections not accepted for %d ms: %s"},
+    {469, "Queue %s: Rejected - job larger than %s bytes"},
+    {470, "Queue %s: Rejected - %s bytes do not fit on the disk (%s bytes free)"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -103,4 +103,9 @@ inline constexpr std::uint16_t IDS_BAD_QUEUE_NAME = 460;
 inline constexpr std::uint16_t IDS_BAD_SPOOL_NAME = 461;
 inline constexpr std::uint16_t IDS_BAD_BYTE_COUNT = 462;
 inline constexpr std::uint16_t IDS_LINE_TOO_LONG = 463;
+inline constexpr std::uint16_t IDS_CONNECTION_LIMIT = 466;
+inline constexpr std::uint16_t IDS_IDLE_TIMEOUT = 467;
+inline constexpr std::uint16_t IDS_ACCEPT_PAUSED = 468;
+inline constexpr std::uint16_t IDS_JOB_TOO_LARGE = 469;
+inline constexpr std::uint16_t IDS_DISK_FULL = 470;
 } // namespace spoolex_strings

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <system_error>
 
 #include <sys/resource.h>
@@ -172,7 +173,12 @@ void CPrinterThread::ThreadProc()
                 job = m_jobs.front();
                 m_currentJob = job;
             }
-            ProcessJob(*job);
+            try {
+                ProcessJob(*job);
+            } catch (...) {
+                // An override's own step failed before or after the printing: the thread goes
+                // on with the next job.
+            }
             // The record may be gone now (its final status handler frees it): only its address
             // leaves the list.
             std::lock_guard lock(m_lock);
@@ -206,12 +212,22 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     PrinterThreadJob work(job);
     m_printedTime = static_cast<std::int64_t>(std::time(nullptr));
     int status;
-    if (work.flags & PrinterJobFlags::PrintToFile)
-        status = PrintToFile(work);
-    else if (work.flags & PrinterJobFlags::Raw)
-        status = PrintRaw(work);
-    else
-        status = PrintTextPages(work);
+    // Nothing a job meets on the worker ends the program: a job that runs out of memory (or
+    // meets any other exception) fails alone, as one whose input cannot be read.
+    try {
+        if (work.flags & PrinterJobFlags::PrintToFile)
+            status = PrintToFile(work);
+        else if (work.flags & PrinterJobFlags::Raw)
+            status = PrintRaw(work);
+        else
+            status = PrintTextPages(work);
+    } catch (const std::bad_alloc&) {
+        m_lastError = ENOMEM;
+        status = FinishJob(work, PrinterJobStatus::InputReadFailed);
+    } catch (...) {
+        m_lastError = EIO;
+        status = FinishJob(work, PrinterJobStatus::InputReadFailed);
+    }
 
     job.error = work.error;
     // The last access to the record: the final message below goes by the window read above.
@@ -276,6 +292,59 @@ int CPrinterThread::LoadJobData(const QString& path, PrinterThreadJob& job, qsiz
         start = 2;
     if (job.flags & PrinterJobFlags::SkipBlankPages)
         start = SkipBlankPages(job, m_data, start, end);
+    return 0;
+}
+
+bool CPrinterThread::TransformsData(const PrinterThreadJob& job) const
+{
+    return (job.flags & PrinterJobFlags::HexEscapes) != 0;
+}
+
+int CPrinterThread::ForEachDataBlock(const QString& path, PrinterThreadJob& job,
+                                     const std::function<bool(QByteArrayView)>& sink)
+{
+    if (TransformsData(job) || (job.flags & PrinterJobFlags::SkipBlankPages)) {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        if (const int failed = LoadJobData(path, job, start, end); failed != 0)
+            return failed;
+        const bool taken = start >= end || sink(QByteArrayView(m_data).sliced(start, end - start));
+        m_data = QByteArray();
+        return taken ? 0 : kSinkFailed;
+    }
+    m_data = QByteArray();
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = errno != 0 ? errno : ENOENT;
+        return PrinterJobStatus::InputOpenFailed;
+    }
+    const bool wide = job.flags & PrinterJobFlags::Utf16Input;
+    // An even size, so that a UTF-16 unit never straddles two blocks.
+    QByteArray block(kDataBlockSize, Qt::Uninitialized);
+    bool first = true;
+    for (;;) {
+        errno = 0;
+        const qint64 count = file.read(block.data(), kDataBlockSize);
+        if (count < 0) {
+            m_lastError = errno != 0 ? errno : EIO;
+            return PrinterJobStatus::InputReadFailed;
+        }
+        if (count == 0)
+            break;
+        QByteArrayView bytes(block.constData(), static_cast<qsizetype>(count));
+        if (first && wide && bytes.startsWith("\xFF\xFE"))
+            bytes = bytes.sliced(2);
+        first = false;
+        if (!bytes.isEmpty() && !sink(bytes))
+            return kSinkFailed;
+        if (IsJobAborted(job))
+            return PrinterJobStatus::Aborted;
+    }
+    if (job.flags & PrinterJobFlags::AppendFormFeed) {
+        if (!sink(wide ? QByteArrayView("\f\0", 2) : QByteArrayView("\f", 1)))
+            return kSinkFailed;
+    }
     return 0;
 }
 

@@ -22,12 +22,14 @@
 #include "common/printing/PrinterThreadJob.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -95,6 +97,19 @@ public:
     // Reads one input file into the data buffer: 0, 8 (open) or 9 (read or translation). start
     // and end are offsets into m_data.
     int LoadJobData(const QString& path, PrinterThreadJob& job, qsizetype& start, qsizetype& end);
+    // Hands one input file's data to the sink in blocks, as raw output takes it: from the file
+    // in blocks of kDataBlockSize when the job's data needs no translation (nor blank pages
+    // skipped), else all at once through LoadJobData. Returns 0, 8 or 9 (as LoadJobData), 13
+    // when the job was cancelled between blocks, or kSinkFailed once the sink returned false.
+    int ForEachDataBlock(const QString& path, PrinterThreadJob& job,
+                         const std::function<bool(QByteArrayView)>& sink);
+    static constexpr qsizetype kDataBlockSize = 256 * 1024;
+    // Raw output with flag LineFeedReturns: every line feed as CR LF, by byte or (UTF-16 data)
+    // by 16-bit unit.
+    static QByteArray WithCrLf(QByteArrayView data, bool wide);
+    static constexpr int kSinkFailed = -1;
+    // Whether TransformData changes the job's data (it then needs the whole of it).
+    virtual bool TransformsData(const PrinterThreadJob& job) const;
     // The position of the first page from position on that is not blank, or end.
     qsizetype SkipBlankPages(const PrinterThreadJob& job, const QByteArray& data,
                              qsizetype position, qsizetype end) const;
@@ -126,6 +141,9 @@ protected:
     int m_currentColumn = 1;
     int m_firstColumn = 1;
     int m_tabWidth = 8;
+    // FORTRAN carriage control: the line that starts the next page was moved there for want of
+    // room, so its spacing is spent.
+    bool m_fortranLineCarried = false;
     // Horizontal scale of the page font, so that its characters are exactly the character width.
     double m_fontWidthScale = 1.0;
     // Height of the page area inside the margins (device pixels), for the banner page's lines.

@@ -119,11 +119,17 @@ int sendPagesToQueue(const QString& pdfPath, const QString& printerName, const Q
 
 } // namespace
 
-// The print set-up dialog (flag PrintSetupDialog) is never shown from here: the worker has no
-// user interface, so the job prints with the settings it was given.
+// The print set-up dialog (flag PrintSetupDialog) is shown by the job's window, which the worker
+// asks through the status message: the worker has no user interface. A job without a window
+// prints with the settings it was given.
 int CPrinterThread::PrintTextPages(PrinterThreadJob& job)
 {
     using namespace PrinterJobFlags;
+    if (job.flags & PrintSetupDialog) {
+        SendStatus(job, PrinterJobStatus::AskPrintSetup);
+        if (job.status == PrinterJobStatus::Aborted)
+            return FinishJob(job, PrinterJobStatus::Aborted);
+    }
     const bool toQueue = job.outputFile.isEmpty();
 
     // The queue and its settings: the job's, else the queue's own (which the thread then owns).
@@ -252,6 +258,7 @@ int CPrinterThread::PrintTextPages(PrinterThreadJob& job)
             return EndGdiJob(&printer, &painter, job, failed);
         job.page = 1;
         m_currentLine = m_firstLine;
+        m_fortranLineCarried = false;
         m_currentColumn = m_firstColumn;
         while (position < end) {
             // The document starts with its first page, so a job with nothing to print makes

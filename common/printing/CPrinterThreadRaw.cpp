@@ -22,44 +22,17 @@ struct CPrinterThread::SpoolerJob
     // The file side, used instead of CUPS when the job names an output file.
     std::optional<QFile> file;
 
-    bool write(const QByteArray& bytes)
+    bool write(QByteArrayView bytes)
     {
         if (bytes.isEmpty())
             return true;
         if (file)
-            return file->write(bytes) == bytes.size();
+            return file->write(bytes.constData(), bytes.size()) == bytes.size();
         return cupsWriteRequestData(http, bytes.constData(), static_cast<size_t>(bytes.size())) ==
                HTTP_STATUS_CONTINUE;
     }
 };
 
-namespace {
-
-// Every line feed as CR LF: byte-wise for 8-bit data, by 16-bit unit for UTF-16 data.
-QByteArray expandLineFeeds(const char* data, qsizetype length, bool wide)
-{
-    QByteArray out;
-    out.reserve(length + length / 8);
-    if (!wide) {
-        for (qsizetype i = 0; i < length; ++i) {
-            if (data[i] == '\n')
-                out.append('\r');
-            out.append(data[i]);
-        }
-        return out;
-    }
-    qsizetype i = 0;
-    for (; i + 1 < length; i += 2) {
-        if (data[i] == '\n' && data[i + 1] == '\0')
-            out.append("\r\0", 2);
-        out.append(data + i, 2);
-    }
-    if (i < length)
-        out.append(data[i]);
-    return out;
-}
-
-} // namespace
 
 int CPrinterThread::PrintRaw(PrinterThreadJob& job)
 {
@@ -124,30 +97,30 @@ int CPrinterThread::PrintRaw(PrinterThreadJob& job)
     for (const QString& path : job.inputFiles) {
         if (path.isEmpty())
             continue;
-        qsizetype start = 0;
-        qsizetype end = 0;
-        if (const int failed = LoadJobData(path, job, start, end); failed != 0)
-            return EndSpoolerJob(spooler, job, failed);
-        if (start < end) {
-            bool written = spooler.write(job.initBytes);
-            if (written && bannerDue) {
-                bannerDue = false;
-                written = spooler.write(WideToMultiByte(FormatBannerText(job), 0) + '\f');
+        // The init bytes (and the banner) come before a file's first block; a file without data
+        // sends nothing.
+        bool started = false;
+        const int result = ForEachDataBlock(path, job, [&](QByteArrayView data) {
+            if (!started) {
+                started = true;
+                if (!spooler.write(job.initBytes))
+                    return false;
+                if (bannerDue) {
+                    bannerDue = false;
+                    if (!spooler.write(WideToMultiByte(FormatBannerText(job), 0) + '\f'))
+                        return false;
+                }
             }
-            if (written) {
-                const char* data = m_data.constData() + start;
-                written = spooler.write(job.flags & PrinterJobFlags::LineFeedReturns
-                                            ? expandLineFeeds(data, end - start, wide)
-                                            : QByteArray(data, end - start));
-            }
-            if (written)
-                written = spooler.write(job.termBytes);
-            if (!written) {
-                m_lastError = errno != 0 ? errno : EIO;
-                return EndSpoolerJob(spooler, job, PrinterJobStatus::PageOutputFailed);
-            }
+            if (job.flags & PrinterJobFlags::LineFeedReturns)
+                return spooler.write(WithCrLf(data, wide));
+            return spooler.write(data);
+        });
+        if (result == kSinkFailed || (result == 0 && started && !spooler.write(job.termBytes))) {
+            m_lastError = errno != 0 ? errno : EIO;
+            return EndSpoolerJob(spooler, job, PrinterJobStatus::PageOutputFailed);
         }
-        m_data = QByteArray();
+        if (result != 0)
+            return EndSpoolerJob(spooler, job, result);
         if (IsJobAborted(job))
             return EndSpoolerJob(spooler, job, PrinterJobStatus::Aborted);
     }

@@ -27,6 +27,11 @@ bool CPrinterThreadSCS::TransformData(QByteArray& data, const PrinterThreadJob& 
     return CPrinterThread::TransformData(data, job);
 }
 
+bool CPrinterThreadSCS::TransformsData(const PrinterThreadJob& job) const
+{
+    return (job.flags & PrinterJobFlags::ScsData) != 0 || CPrinterThread::TransformsData(job);
+}
+
 bool CPrinterThreadSCS::InterpretScs(QByteArray& data, const PrinterThreadJob& job)
 {
     if (!m_codePageLoaded)

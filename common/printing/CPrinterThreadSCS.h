@@ -28,6 +28,7 @@ public:
     int ProcessJob(PrinterThreadJob& job) override;
     // SCS data through InterpretScs; anything else through the base (hex escapes).
     bool TransformData(QByteArray& data, const PrinterThreadJob& job) override;
+    bool TransformsData(const PrinterThreadJob& job) const override;
     // Replaces the SCS data with its text, starting from the page format of the job being
     // printed (the thread's columns, lines per page and first column). False when the job's
     // code page could not be loaded or the text would be too long.

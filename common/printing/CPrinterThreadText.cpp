@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -58,23 +59,6 @@ int nextTextTabStop(int column, int width)
     return static_cast<int>(std::min<long long>(next, std::numeric_limits<int>::max() / 2));
 }
 
-// Raw file output: every line feed as CR LF, by byte or by 16-bit unit.
-QByteArray fileDataWithCrLf(const QByteArray& data, qsizetype start, qsizetype end, bool wide)
-{
-    QByteArray out;
-    out.reserve(end - start + (end - start) / 8);
-    const qsizetype step = wide ? 2 : 1;
-    qsizetype at = start;
-    for (; at + step <= end; at += step) {
-        if (data[at] == '\n' && (!wide || data[at + 1] == '\0'))
-            out.append(wide ? QByteArray("\r\0", 2) : QByteArray("\r"));
-        out.append(data.constData() + at, step);
-    }
-    if (at < end)
-        out.append(data.constData() + at, end - at);
-    return out;
-}
-
 // Without a return at a line feed the next line goes on from the column this one ended at. Past
 // the last column nothing more is printed on a page, so the carried column stops just past it (or
 // at the first column, when the indent is wider than the line): a file line then never starts
@@ -84,12 +68,29 @@ int carriedColumn(int column, int columns, int firstColumn)
     return std::min(column, std::max(columns + 1, firstColumn));
 }
 
-bool writeWholeBytes(QFileDevice& file, const QByteArray& bytes)
+bool writeWholeBytes(QFileDevice& file, QByteArrayView bytes)
 {
-    return bytes.isEmpty() || file.write(bytes) == bytes.size();
+    return bytes.isEmpty() || file.write(bytes.constData(), bytes.size()) == bytes.size();
 }
 
 } // namespace
+
+QByteArray CPrinterThread::WithCrLf(QByteArrayView data, bool wide)
+{
+    const qsizetype end = data.size();
+    QByteArray out;
+    out.reserve(end + end / 8);
+    const qsizetype step = wide ? 2 : 1;
+    qsizetype at = 0;
+    for (; at + step <= end; at += step) {
+        if (data[at] == '\n' && (!wide || data[at + 1] == '\0'))
+            out.append(wide ? QByteArrayView("\r\0", 2) : QByteArrayView("\r", 1));
+        out.append(data.constData() + at, step);
+    }
+    if (at < end)
+        out.append(data.constData() + at, end - at);
+    return out;
+}
 
 void CPrinterThread::SetUpTextFormat(const PrinterThreadJob& job, int defaultColumns,
                                      int defaultLinesPerPage)
@@ -105,6 +106,7 @@ void CPrinterThread::SetUpTextFormat(const PrinterThreadJob& job, int defaultCol
     m_currentLine = 1;
     m_firstColumn = indent + 1;
     m_currentColumn = m_firstColumn;
+    m_fortranLineCarried = false;
 }
 
 int CPrinterThread::PrintToFile(PrinterThreadJob& job)
@@ -136,10 +138,14 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
             continue;
         qsizetype position = 0;
         qsizetype end = 0;
-        if (const int failed = LoadJobData(path, job, position, end); failed != 0)
-            return FinishJob(job, failed);
+        // Raw data is read in blocks as it is written; text is cut into pages from the whole.
+        if (!raw) {
+            if (const int failed = LoadJobData(path, job, position, end); failed != 0)
+                return FinishJob(job, failed);
+        }
         job.page = 1;
         m_currentLine = m_firstLine;
+        m_fortranLineCarried = false;
         m_currentColumn = m_firstColumn;
 
         errno = 0;
@@ -149,13 +155,16 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
             written = WriteText(job, file, FormatBannerText(job)) &&
                       (!raw || WriteText(job, file, QStringLiteral("\f")));
         }
-        if (raw) {
-            written = written &&
-                      writeWholeBytes(file, (job.flags & LineFeedReturns)
-                                         ? fileDataWithCrLf(m_data, position, end, wide)
-                                         : m_data.mid(position, end - position)) &&
-                      writeWholeBytes(file, job.termBytes);
-        } else {
+        if (raw && written) {
+            const int result = ForEachDataBlock(path, job, [&](QByteArrayView data) {
+                if (job.flags & LineFeedReturns)
+                    return writeWholeBytes(file, WithCrLf(data, wide));
+                return writeWholeBytes(file, data);
+            });
+            if (result != 0 && result != kSinkFailed)
+                return FinishJob(job, result);
+            written = result == 0 && writeWholeBytes(file, job.termBytes);
+        } else if (!raw) {
             while (written && position < end) {
                 SendStatus(job, PrinterJobStatus::PrintingPage);
                 if (job.flags & PageHeader)
@@ -239,8 +248,10 @@ bool CPrinterThread::PrintPageHeader(const PrintTarget& target, PrinterThreadJob
 
 // FORTRAN carriage control: the control's spacing (blank 1, '0' 2, '-' 3, '+' 0 lines, anything
 // else 1) counts from the line printed last, so it takes the place of the line feed that ended
-// that line. The first line of a page goes on the page's first free line whatever its control,
-// and a '1' there needs no new page: a report that starts with '1' starts on the first sheet.
+// that line. On the first line of a page it counts from above the page's first free line, so '0'
+// and '-' leave their blank lines there too; a '+' there prints on the first free line, and a
+// '1' needs no new page: a report that starts with '1' starts on the first sheet. A line that
+// did not fit on the page before has had its spacing: it goes on the new page's first free line.
 bool CPrinterThread::PrintLines(const PrintTarget& target, const QByteArray& data,
                                 qsizetype& position, qsizetype end, PrinterThreadJob* job)
 {
@@ -289,16 +300,20 @@ bool CPrinterThread::PrintLines(const PrintTarget& target, const QByteArray& dat
             if (flags & FortranCarriageControl) {
                 const char16_t control = line[0].unicode();
                 line.remove(0, 1);
-                if (printedOnPage) {
-                    if (control == u'1') {
-                        position = firstKept;
-                        break;
-                    }
+                const bool carried = std::exchange(m_fortranLineCarried, false);
+                if (printedOnPage && control == u'1') {
+                    position = firstKept;
+                    break;
+                }
+                if (!carried) {
                     const int spacing = control == u'0' ? 2 : control == u'-' ? 3 : control == u'+' ? 0 : 1;
-                    const int lineAt = m_currentLine - 1 + spacing;
-                    if (lineAt > m_linesPerPage) {
+                    int lineAt = m_currentLine - 1 + spacing;
+                    if (!printedOnPage)
+                        lineAt = std::clamp(lineAt, m_currentLine, m_linesPerPage);
+                    if (lineAt > m_linesPerPage && printedOnPage) {
                         // No room left: the line starts the next page.
                         position = firstKept;
+                        m_fortranLineCarried = true;
                         break;
                     }
                     // In a file the lines passed over are empty lines.

@@ -23,6 +23,10 @@ inline constexpr int Aborted = 13;
 inline constexpr int EndDocumentFailed = 14;
 inline constexpr int OutputOpenFailed = 15;
 inline constexpr int OutputWriteFailed = 16;
+// Not a state: the worker asks the job's window for the print set-up dialog (flag
+// PrintSetupDialog) with the worker's copy of the job, before the job's first page. The window
+// answers in that record (AnswerPrintSetup): the chosen settings, or status 13 to cancel.
+inline constexpr int AskPrintSetup = 17;
 
 // True for the statuses that end a job.
 constexpr bool isFinal(int status)

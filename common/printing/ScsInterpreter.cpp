@@ -243,8 +243,16 @@ void ScsInterpreter::FormFeedToTopMargin()
 
 void ScsInterpreter::LineFeedsTo(int target)
 {
-    for (; m_line < target; ++m_line)
+    // Each line feed keeps the bottom-margin rule: a target beyond the bottom margin ends at the
+    // next page's top margin, never below the page's last line.
+    while (m_line < target) {
+        if (m_line >= m_bottomMargin) {
+            FormFeedToTopMargin();
+            return;
+        }
         m_output.append('\n');
+        ++m_line;
+    }
 }
 
 void ScsInterpreter::BlanksToLeftMargin()

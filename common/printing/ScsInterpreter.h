@@ -57,6 +57,7 @@ private:
     void LineFeed();
     // FF, then CR LF for each line above the top margin.
     void FormFeedToTopMargin();
+    // LF up to the target line; FF to the top margin instead of passing the bottom margin.
     void LineFeedsTo(int target);
     // Blanks from column 1 to the left margin.
     void BlanksToLeftMargin();

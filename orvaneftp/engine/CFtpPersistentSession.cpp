@@ -141,6 +141,7 @@ CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() con
     settings.connectTimeout = m_connectTimeout;
     settings.dataTimeout = m_dataTimeout;
     settings.retries = m_retries;
+    settings.listingLimit = m_listingLimit;
     return settings;
 }
 

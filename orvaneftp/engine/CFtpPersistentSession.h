@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+class CFtpSessionFinder;
 class FtpSessionServices;
 
 // One FTP session: the stored profile of a host, its control and data connections, the request
@@ -119,6 +120,19 @@ public:
     // The option word that belongs to option flags.
     static uint32_t OptionWordFor(uint32_t optionFlags);
 
+    // --- Session file (".fps" in the Sessions folder) -----------------------------------------
+    // A name without '/' lies in the Sessions folder; one without '.' gets ".fps".
+    bool Load(const QString& name);
+    bool Save(QString* fileName = nullptr);
+    // The next session file of the Sessions folder: its file name and the session name.
+    bool FindNextSessionFile(CFtpSessionFinder& finder, QString& name, QString& fileName);
+    bool ReadSessionName(const QString& fileName, QString& name);
+    bool MakeSessionFileName(QString& fileName);
+    bool MakeSessionFilePath();
+    static QByteArray ScramblePassword(const QString& password);
+    static QString UnscramblePassword(const QByteArray& stored);
+    void SetStoredPasswords(const QByteArray& password, const QByteArray& firewallPassword);
+
     // --- Reply state machine -----------------------------------------------------------------
     void OnReply(int code, int closeFlag, int error) override;
 
@@ -179,6 +193,8 @@ public:
     uint32_t m_syncOptions = 0;
     QString m_welcomeText;
     uint32_t m_slot = 0;
+    // Not stored: the largest listing a listing request takes (bytes).
+    uint64_t m_listingLimit = CFtpSocketOwner::kDefaultListingLimit;
     QString m_filePath;
     uint32_t m_optionWord = kDefaultOptionWord;
     uint32_t m_documentState[3] = {0, 0, 0};

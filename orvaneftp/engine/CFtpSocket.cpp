@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <cstring>
 #include <utility>
@@ -412,6 +414,8 @@ void CFtpSocket::OnSend(int error)
     } else {
         m_ownedSend.clear();
         m_activityTick = ftpTickNow(); // a reply is now awaited
+        m_progressTick = 0;
+        m_progressBytes = 0;
     }
 }
 
@@ -435,6 +439,10 @@ void CFtpSocket::SetReceiveBuffer(char* buffer)
         if (m_timerNow == 0)
             m_timerNow = ftpTickNow();
         m_activityTick = m_timerNow;
+        // A read after one that made progress starts a fresh idle time; one amid a trickle
+        // goes on counting from the trickle's start.
+        if (m_progressBytes == 0)
+            m_progressTick = 0;
     }
 }
 
@@ -535,7 +543,7 @@ void CFtpSocket::OnReceive(int error)
             return;
         }
 
-        m_activityTick = ftpTickNow();
+        CountReceived(count);
         if (m_owner) {
             m_owner->TraceSocketData('<', SocketHandle(), block, count);
             m_owner->AddReceivedBytes(std::uint64_t(count));
@@ -555,7 +563,21 @@ void CFtpSocket::OnReceive(int error)
             ParseReplies();
             if (!StillOpen(alive, generation))
                 return;
+            if (qsizetype(m_replyParser.Pending()) > kLongestReplyLine) {
+                Log(6, QStringLiteral("Reply line longer than %1 bytes").arg(kLongestReplyLine));
+                Report(kFtpReceiveFailed, 1, EMSGSIZE);
+                return;
+            }
         } else {
+            const CFtpSocketOwner::ConnectSettings settings =
+                m_owner ? m_owner->GetConnectSettings() : CFtpSocketOwner::ConnectSettings{};
+            if (std::uint64_t(m_received.size()) + std::uint64_t(count) > settings.listingLimit) {
+                Close();
+                m_mode = ModeData;
+                Log(6, QStringLiteral("Listing larger than %1 bytes").arg(settings.listingLimit));
+                Report(kFtpReceiveFailed, 0, EFBIG);
+                return;
+            }
             m_received.append(block, count);
         }
         // Plain reads come again by notification; decrypted bytes the TLS layer still holds do
@@ -573,10 +595,20 @@ void CFtpSocket::ParseReplies()
     const std::uint64_t generation = m_generation;
     CFtpReplyParser::Line line;
     while (m_replyParser.Next(line)) {
+        if (line.text.size() > kLongestReplyLine) {
+            Log(6, QStringLiteral("Reply line longer than %1 bytes").arg(kLongestReplyLine));
+            Report(kFtpReceiveFailed, 1, EMSGSIZE);
+            return;
+        }
         if (m_owner && m_owner->SessionState() != kFtpNoopState)
             Log(line.code < 500 ? 5 : 6, QString::fromUtf8(line.text));
         m_replyLines += line.text;
         m_replyLines += "\r\n";
+        if (m_replyLines.size() > kLongestReply) {
+            Log(6, QStringLiteral("Reply longer than %1 bytes").arg(kLongestReply));
+            Report(kFtpReceiveFailed, 1, EMSGSIZE);
+            return;
+        }
         if (!line.ends)
             continue;
         if (line.code == 150 && m_owner)
@@ -586,6 +618,8 @@ void CFtpSocket::ParseReplies()
         m_lastReply = std::exchange(m_replyLines, QByteArray());
         if (m_replyParser.Pending() == 0) {
             m_activityTick = 0;
+            m_progressTick = 0;
+            m_progressBytes = 0;
             if (m_owner)
                 m_owner->ClearReceivedBytes();
         }
@@ -663,7 +697,10 @@ bool CFtpSocket::CheckTimeouts(std::uint32_t now)
         return false;
     }
     if (tick != 0) {
-        if (now - tick < settings.dataTimeout * 1000u)
+        // Idle since the last activity, or since received bytes last made progress.
+        const std::uint32_t idleSince =
+            m_progressTick != 0 && std::int32_t(tick - m_progressTick) > 0 ? m_progressTick : tick;
+        if (now - idleSince < settings.dataTimeout * 1000u)
             return true;
         m_activityTick = 0;
         m_callerBuffer = nullptr;
@@ -716,4 +753,17 @@ void CFtpSocket::Close()
     m_dataTlsStarted = false;
     m_pendingDataTls = nullptr;
     m_activityTick = 0;
+    m_progressTick = 0;
+    m_progressBytes = 0;
+}
+
+void CFtpSocket::CountReceived(int count)
+{
+    const std::uint32_t now = ftpTickNow();
+    m_progressBytes += std::uint64_t(count);
+    if (m_progressTick == 0 || m_progressBytes >= kProgressBytes) {
+        m_progressTick = now;
+        m_progressBytes = 0;
+    }
+    m_activityTick = now;
 }

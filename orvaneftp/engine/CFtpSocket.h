@@ -46,6 +46,13 @@ public:
     // One read: a caller buffer of a data read must hold this many bytes.
     static constexpr int kBlockSize = 8192;
     static constexpr std::uint32_t kTlsHandshakeLimitMs = 30000;
+    // The longest reply line and the longest reply (all its lines) the control connection
+    // takes; past either the request ends with 912 and the connection closes.
+    static constexpr qsizetype kLongestReplyLine = 64 * 1024;
+    static constexpr qsizetype kLongestReply = 1024 * 1024;
+    // The data time-out limits idle time: received bytes count as activity only once this many
+    // have come since the last activity, so a trickle cannot hold a connection open for ever.
+    static constexpr std::uint64_t kProgressBytes = 1024;
 
     CFtpSocket();
     virtual ~CFtpSocket();
@@ -141,6 +148,10 @@ private:
     int StartConnect(bool fromLookup);
     void ConnectFinished();
     void ParseReplies();
+    // Bytes received: the activity tick moves on when they make progress (kProgressBytes).
+    void CountReceived(int count);
+    // The handshake's own time-out, so that it ends even when nobody calls CheckTimeouts.
+    void ArmHandshakeLimit();
     int ReadBlock(char* block, int size);
     void TraceSent(const char* data, int length);
     bool BeginTls(SSL_CTX* context, Handshake kind);
@@ -182,6 +193,9 @@ private:
     QByteArray m_replyLines;       // lines of the reply being received, each with CR LF
     std::uint32_t m_timerNow = 0;
     std::atomic<std::uint32_t> m_activityTick{0};
+    // Bytes received since the activity tick last moved for received bytes, and when that was.
+    std::uint64_t m_progressBytes = 0;
+    std::uint32_t m_progressTick = 0;
     int m_retriesLeft = 0;
     SSL* m_tls = nullptr;
     SSL_CTX* m_tlsContext = nullptr;

@@ -13,6 +13,8 @@
 class CFtpSocketOwner
 {
 public:
+    static constexpr std::uint64_t kDefaultListingLimit = 64ull * 1024 * 1024;
+
     // The profile values that choose where the control connection goes and how long it waits.
     struct ConnectSettings
     {
@@ -25,6 +27,8 @@ public:
         std::uint32_t connectTimeout = 30; // seconds
         std::uint32_t dataTimeout = 30;    // seconds
         std::int32_t retries = 1;
+        // The largest listing taken; a longer one ends the listing request with 912.
+        std::uint64_t listingLimit = kDefaultListingLimit;
     };
 
     virtual ~CFtpSocketOwner() = default;

@@ -129,10 +129,23 @@ bool CFtpSocket::BeginTls(SSL_CTX* context, Handshake kind)
         DropResumableSessions();
     m_handshake = kind;
     m_handshakeStart = ftpTickNow();
+    ArmHandshakeLimit();
     if (kind == Handshake::Control && CFtpTlsContexts::IsOutdated(context))
         Log(1, QStringLiteral("Warning: this session uses an outdated TLS version (1.0 or "
                               "1.1), which no longer protects the connection reliably"));
     return true;
+}
+
+void CFtpSocket::ArmHandshakeLimit()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::uint64_t generation = m_generation;
+    const std::uint32_t start = m_handshakeStart;
+    QTimer::singleShot(kTlsHandshakeLimitMs, m_context.get(), [this, alive, generation, start] {
+        if (*alive && m_generation == generation && m_handshake != Handshake::None &&
+            m_handshakeStart == start)
+            CheckTimeouts(start + kTlsHandshakeLimitMs);
+    });
 }
 
 void CFtpSocket::StartControlTls(SSL_CTX* context)

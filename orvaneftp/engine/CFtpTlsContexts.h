@@ -25,6 +25,19 @@ public:
     SSL_CTX* GetTlsContext11() { return Get(Tls11); }
     SSL_CTX* GetTlsContext12() { return Get(Tls12); }
 
+    // The context of a session's TLS mode: 1-3 TLS 1.0, 4 TLS 1.1, 5 TLS 1.2, any other any
+    // version.
+    SSL_CTX* ForTlsMode(unsigned mode)
+    {
+        if (mode >= 1 && mode <= 3)
+            return GetTlsContext10();
+        if (mode == 4)
+            return GetTlsContext11();
+        if (mode == 5)
+            return GetTlsContext12();
+        return GetTlsContextAny();
+    }
+
     // A new context for the version, owned by the caller; null when it cannot be made.
     static SSL_CTX* Create(Version version);
     // Whether connections of the context speak an outdated protocol (TLS 1.1 or older).

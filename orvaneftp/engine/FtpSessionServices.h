@@ -61,6 +61,15 @@ public:
     // A new local filter: the local list is refreshed.
     virtual void LocalFilterChanged() {}
 
+    // The folder of the session files, ending in '/'; empty when there is none.
+    virtual QString SessionsFolder() { return QString(); }
+
+    // Whether session files may keep passwords.
+    virtual bool SavePasswordAllowed() { return true; }
+
+    // A session file could not be opened (0xF101), created (0xF100) or written (0xF102).
+    virtual void ReportSessionFileError(uint32_t /*prompt*/, const QString& /*path*/) {}
+
     // A line of the session's debug trace (state changes); dropped unless the program traces.
     virtual void Trace(const QString& /*text*/) {}
 };

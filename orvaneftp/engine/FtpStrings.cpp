@@ -28,6 +28,35 @@ const platform::StringTableEntry kFtpStrings[] = {
     {956, "Session Terminated"},
     {959, "Halting data transfer"},
     {986, "USER"},
+    // Session document
+    {961, "FTP session files (*.fps)|*.fps|All files (*.*)|*.*||"},
+    {962, "Not connected"},
+    {963, "Session %d"},
+    {964, " (connecting)"},
+    {965, "Do you want to save the changes you made to %s?"},
+    {966, "connected"},
+    {967, "Script:"},
+    {968, " (disconnected)"},
+    {969, "Close connection to "},
+    {971, "Delete file {Y/N}?"},
+    {972, "Current settings do not allow deletion"},
+    {983, "Restart"},
+    {994, "Transfer Mode"},
+    // Application
+    {1016, "Produced by %s %s"},
+    {1017, "Directory listing of"},
+    {1018, "Filename              Size     Date/Time     Description"},
+    {1034, "%s release %s built %s %s."},
+    {1037, "Session"},
+    {1091, "Unable to create spool folder '%s': %s"},
+    {1092, "Log"},
+    {1093, "Queues"},
+    {1094, "Scripts"},
+    {1095, "Sessions"},
+    {1096, "Temp"},
+    {1101, "Could not open interprocess communication"},
+    {1102, "Could not access interprocess communication object"},
+    {1103, "Could not open interprocess communication event object"},
     // Host-type table
     {1105, "Cannot interpret line %d in hostlist.dat"},
     // Session profile
@@ -35,6 +64,11 @@ const platform::StringTableEntry kFtpStrings[] = {
     {1117, "USER after login"},
     {1118, "anonymous"},
     {1119, "guest@localhost"},
+    {60451, "Failed to initialise the OLE libraries"},
+    {60457, "Failed to initialise WinSock"},
+    {60460, "Failed to load HOSTLIST.DAT"},
+    {60469, "Could not create folder %1: %2"},
+    {60492, "Could not create file '%1': %2"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

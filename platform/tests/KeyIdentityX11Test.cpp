@@ -120,7 +120,7 @@ protected:
         xvfbPath = QStandardPaths::findExecutable("Xvfb");
         xdotoolPath = QStandardPaths::findExecutable("xdotool");
         if (xvfbPath.isEmpty() || xdotoolPath.isEmpty())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed (packages xvfb and xdotool)";
+            GTEST_FAIL() << "Xvfb or xdotool is not installed (packages xvfb and xdotool)";
         if (!startServer())
             FAIL() << "no Xvfb display could be started";
     }

@@ -4,8 +4,18 @@
 #include "spoolex/LpdNames.h"
 #include "spoolex/tests/LpdTestClient.h"
 #include "spoolex/tests/SpoolTestBed.h"
+#include "testsupport/LoopbackFarEnd.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +150,12 @@ TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
          {job.left(job.size() - 3)}, acks(4), {}, 0},
         {"abort drops the job received so far",
          {job + "\x01\n"}, acks(6), {}, 0},
+        // Command and subcommand lines ended by CR LF; the files' own bytes stay as sent.
+        {"lines ending in CR LF",
+         {"\x02lp\r\n\x02" + QByteArray::number(controlFor("dfA005client").size())
+          + " cfA005client\r\n" + controlFor("dfA005client") + '\0' + "\x03" "6 dfA005client\r\n"
+          + "hello\n" + '\0'},
+         acks(5), {"cfA005client.cfa", "dfA005client.dfa"}, 1},
     };
     for (const JobCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +184,21 @@ TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
         for (const QString& name : spoolFiles())
             QFile::remove(spool(name));
     }
+}
+
+// Received print data is the sender's: neither the queue's folder nor its files are open to the
+// other users of the machine.
+TEST_F(LpdExchangeTest, SpoolFolderAndFilesAreTheUsersOnly)
+{
+    ASSERT_EQ(hex(exchange({wholeJob("001")})), hex(acks(5)));
+    const auto mode = [](const QString& path) {
+        struct stat info{};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(lp->SpoolFolder()), 0700u);
+    EXPECT_EQ(mode(spool(QStringLiteral("cfA001client.cfa"))), 0600u);
+    EXPECT_EQ(mode(spool(QStringLiteral("dfA001client.dfa"))), 0600u);
 }
 
 TEST_F(LpdExchangeTest, SecondJobHandsOverTheFirstAndAbortTakesOnlyItsOwnFiles)
@@ -292,7 +323,7 @@ TEST_F(LpdExchangeTest, HostileCommandsAreRefused)
          kAck + kNak},
         {"queue name climbing out", "\x02../lp\n", kNak},
         {"queue name with a separator", "\x02lp/x\n", kNak},
-        {"queue name with a control character", "\x02lp\r\n", kNak},
+        {"queue name with a control character", "\x02lp\r\r\n", kNak},
         {"unknown daemon command", "\x07lp\n", kNak},
         {"unknown subcommand", "\x02lp\n\x09whatever\n", kAck + kNak},
         {"command line over the limit", "\x02" + longLine + "\n", kNak},
@@ -472,3 +503,139 @@ TEST_F(LpdRemovalTest, EmptyListRemovesTheJobNowPrinting)
 }
 
 } // namespace
+
+namespace {
+
+// A plain client socket connected to the server, not waiting for the server to take it.
+int connectRawClient(unsigned port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = LoopbackFarEnd::loopback(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server closed the connection (pumping its events meanwhile).
+bool serverClosed(int fd)
+{
+    return platform::pumpUntil(
+        [fd] {
+            char byte = 0;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        },
+        kPatience);
+}
+
+} // namespace
+
+// More clients than the limit: each one past it is closed as soon as it comes, with a log line,
+// and a place that frees up is taken again.
+TEST_F(LpdExchangeTest, ConnectionsPastTheLimitAreClosedAtOnce)
+{
+    bed.app->SetMaxConnections(2);
+    LpdTestClient first(server);
+    auto second = std::make_unique<LpdTestClient>(server);
+    ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
+    const int third = connectRawClient(server.port());
+    ASSERT_GE(third, 0);
+    EXPECT_TRUE(serverClosed(third));
+    ::close(third);
+    EXPECT_EQ(server.connections.size(), 2u);
+    EXPECT_TRUE(bed.logText().contains(QStringLiteral("Connection refused - 2 connections are open")))
+        << bed.logText().toStdString();
+
+    second.reset();
+    ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 1; }, kPatience));
+    const int fourth = connectRawClient(server.port());
+    ASSERT_GE(fourth, 0);
+    EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
+    ::close(fourth);
+}
+
+// A client that stops sending is ended after the idle time-out; its unfinished job is dropped.
+TEST_F(LpdExchangeTest, SilentClientIsEndedAfterTheIdleTimeout)
+{
+    bed.app->SetIdleTimeoutMs(300);
+    LpdTestClient client(server);
+    const QByteArray control = controlFor("dfA007client");
+    ASSERT_TRUE(client.send("\x02lp\n\x02" + QByteArray::number(control.size()) + " cfA007client\n"
+                            + control.left(5)));
+    EXPECT_TRUE(client.waitForServerClose());
+    EXPECT_EQ(hex(client.received()), hex(acks(2)));
+    EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.empty(); }, kPatience));
+    EXPECT_TRUE(bed.logText().contains(QStringLiteral("No data for 0 seconds - closing connection")))
+        << bed.logText().toStdString();
+    EXPECT_TRUE(spoolFiles().isEmpty()) << spoolFiles().join(u' ').toStdString();
+    EXPECT_TRUE(lp->Jobs().empty());
+}
+
+// A job over its queue's size limit, or larger than the disk's free space, is refused with NAK
+// and a log line; nothing of it stays.
+TEST_F(LpdExchangeTest, JobsPastTheSizeLimitOrTheFreeSpaceAreRefused)
+{
+    const QByteArray control = controlFor("dfA008client");
+    const QByteArray controlStep = "\x02lp\n" + fileSubcommand('\x02', "cfA008client", control);
+    const QByteArray mebibyte(1024 * 1024, 'm');
+    const struct
+    {
+        const char* name;
+        std::int64_t limitMB;
+        QByteArray bytes;
+        QByteArray answer;
+        const char* logged;
+    } cases[] = {
+        {"announced count over the limit", 1, controlStep + "\x03" "1048577 dfA008client\n",
+         acks(3) + kNak, "Queue lp: Rejected - job larger than 1048576 bytes"},
+        {"control and data together over the limit", 1,
+         controlStep + "\x03" "1048576 dfA008client\n", acks(3) + kNak,
+         "Queue lp: Rejected - job larger than 1048576 bytes"},
+        {"data of count 0 growing past the limit", 1,
+         controlStep + "\x03" "0 dfA008client\n" + mebibyte, acks(4) + kNak,
+         "Queue lp: Rejected - job larger than 1048576 bytes"},
+        {"count larger than the free space", std::int64_t(1) << 40,
+         controlStep + "\x03" "99999999999999999 dfA008client\n", acks(3) + kNak,
+         "Queue lp: Rejected - 99999999999999999 bytes do not fit on the disk ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lp->SetMaxJobSizeMB(c.limitMB);
+        LpdTestClient client(server);
+        client.send(c.bytes);
+        EXPECT_TRUE(client.waitForServerClose());
+        EXPECT_EQ(hex(client.received()), hex(c.answer));
+        client.close();
+        EXPECT_TRUE(bed.logText().contains(QString::fromLatin1(c.logged)))
+            << bed.logText().toStdString();
+        EXPECT_TRUE(spoolFiles().isEmpty()) << spoolFiles().join(u' ').toStdString();
+        EXPECT_TRUE(lp->Jobs().empty());
+    }
+}
+
+// Out of file descriptors, accepting fails while the client waits: the listener pauses, longer
+// each time, instead of trying again at once, and takes the client once descriptors are free.
+TEST_F(LpdExchangeTest, FailingAcceptPausesTheListener)
+{
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    const int client = connectRawClient(server.port());
+    ASSERT_GE(client, 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree + 1); // the client took the lowest free number
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    platform::pumpUntil([] { return false; }, 500);
+    const int pause = server.listener.AcceptPauseMs();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // 100, 200, 400 ms: a few attempts in half a second, not one per turn of the event loop.
+    EXPECT_GE(pause, CListenSocket::kFirstAcceptPauseMs);
+    EXPECT_LE(pause, 8 * CListenSocket::kFirstAcceptPauseMs);
+    EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 1; }, kPatience));
+    EXPECT_EQ(server.listener.AcceptPauseMs(), 0);
+    ::close(client);
+}

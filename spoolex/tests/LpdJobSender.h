@@ -13,7 +13,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 class LpdJobSender
 {
@@ -80,6 +82,30 @@ public:
         ok = ok && SendFile('\x03', DataName(job), job.data, -1);
         Close();
         return ok;
+    }
+
+    // Sends the job with a data file of `size` bytes that `fill` makes block by block as they go
+    // out (the job's own data is not used), so that the sender holds no copy of a large job.
+    bool SendGenerated(const Job& job, qint64 size, const std::function<void(QByteArray&)>& fill)
+    {
+        if (!Connect())
+            return false;
+        const QByteArray control = ControlFile(job);
+        if (!Step("\x02" + job.queue + "\n", "receive job")
+            || !SendFile('\x02', ControlName(job), control, -1)
+            || !Step('\x03' + QByteArray::number(size) + ' ' + DataName(job) + '\n',
+                     "data file"))
+            return false;
+        QByteArray block;
+        for (qint64 at = 0; at < size; at += block.size()) {
+            block.resize(qsizetype(std::min<qint64>(1024 * 1024, size - at)));
+            fill(block);
+            if (!Write(block))
+                return Fail("write");
+        }
+        const bool ended = Step(QByteArray(1, '\0'), "end of file");
+        Close();
+        return ended;
     }
 
     const QString& Failure() const { return m_failure; }

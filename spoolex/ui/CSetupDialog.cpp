@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
 #include "common/printing/CPageLayoutDialog.h"
+#include "common/printing/PrintSetupPrompt.h"
 #include "common/printing/PrinterDevMode.h"
 #include "common/printing/Printers.h"
 #include "platform/MessageBox.h"
@@ -30,9 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPrintDialog>
-#include <QPrintEngine>
-#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -66,33 +64,6 @@ namespace {
 constexpr std::uint32_t kDiskFileBits = CPrintQueue::DiskFile | CPrintQueue::OldDiskFileNaming
                                         | CPrintQueue::OldDiskFileNamingWithUser
                                         | CPrintQueue::CreateDiskFile;
-
-// The CUPS options a print dialog chose beyond the page, as name and value one after the other:
-// the print engine's property for them, which the CUPS print engine keeps and hands to each job.
-// The paper source is among them when the user picked one other than the printer's default.
-constexpr auto kCupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-constexpr QLatin1StringView kCollateOption("Collate");
-
-QString optionValue(const PrinterDeviceSettings& settings, QLatin1StringView name)
-{
-    for (const auto& [option, value] : settings.options) {
-        if (option.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return QString();
-}
-
-void setOption(PrinterDeviceSettings& settings, const QString& name, const QString& value)
-{
-    for (auto& [option, current] : settings.options) {
-        if (option.compare(name, Qt::CaseInsensitive) == 0) {
-            option = name;
-            current = value;
-            return;
-        }
-    }
-    settings.options.append({name, value});
-}
 
 QLineEdit* namedEdit(const char* name, QWidget* parent, bool readOnly = false)
 {
@@ -537,55 +508,10 @@ void CSetupDialog::OnPrintSetup()
     initial.orientation = m_copy->Landscape() ? PrinterDeviceSettings::Orientation::Landscape
                                               : PrinterDeviceSettings::Orientation::Portrait;
 
-    QPrinter printer(QPrinter::HighResolution);
-    if (!initial.printerName.isEmpty())
-        printer.setPrinterName(initial.printerName);
-    printer.setPageOrientation(initial.orientation == PrinterDeviceSettings::Orientation::Landscape
-                                   ? QPageLayout::Landscape
-                                   : QPageLayout::Portrait);
-    printer.setCopyCount(initial.copies);
-    printer.setCollateCopies(
-        optionValue(initial, kCollateOption).compare(u"true", Qt::CaseInsensitive) == 0);
-
-    // Set-up only: no selection, no page numbers, no print to file; copies and collation stay.
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("1746"));
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize
-                      | QAbstractPrintDialog::PrintCollateCopies);
-    if (platform::runModalDialog(dialog) != QDialog::Accepted)
-        return;
-
-    // Another printer starts from its own settings.
-    QString chosenPrinter = printer.outputFormat() == QPrinter::NativeFormat
-                                ? printer.printerName()
-                                : QString();
-    if (chosenPrinter.isEmpty())
-        chosenPrinter = initial.printerName;
     PrinterDeviceSettings chosen = initial;
-    if (chosenPrinter != initial.printerName) {
-        chosen = PrinterDeviceSettings();
-        if (!deviceModeReader(chosenPrinter, chosen))
-            chosen = PrinterDeviceSettings();
-        chosen.printerName = chosenPrinter;
-    }
-    chosen.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape
-                             ? PrinterDeviceSettings::Orientation::Landscape
-                             : PrinterDeviceSettings::Orientation::Portrait;
-    chosen.copies = std::max(1, printer.copyCount());
-    setOption(chosen, QString(kCollateOption),
-              printer.collateCopies() ? QStringLiteral("True") : QStringLiteral("False"));
-    const QStringList cupsOptions =
-        printer.printEngine() ? printer.printEngine()->property(kCupsOptionsProperty).toStringList()
-                              : QStringList();
-    // Only the paper source is taken from them: the dialog's job options (banner pages, pages
-    // per sheet, priority) are no device settings. A source it does not name stays as it was.
-    for (qsizetype i = 0; i + 1 < cupsOptions.size(); i += 2) {
-        const QString& name = cupsOptions[i];
-        if (name == QLatin1String("InputSlot") || name == QLatin1String("media-source"))
-            chosen.paperSource = cupsOptions[i + 1];
-    }
-
-    m_copy->SetPrinter(chosenPrinter, PrinterDevModeToBytes(chosen));
+    if (!RunPrintSetupDialog(chosen, this, deviceModeReader))
+        return;
+    m_copy->SetPrinter(chosen.printerName, PrinterDevModeToBytes(chosen));
     SetModified(true);
     LoadControls();
 }

@@ -1,6 +1,7 @@
 #include "termora/dialogs/CSSHLoginDialog.h"
 
 #include "common/FormatString.h"
+#include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -51,14 +52,7 @@ CSSHLoginDialog::CSSHLoginDialog(QWidget* parent)
     m_firstLabelControl->setBuddy(m_firstBox);
     m_secondLabelControl->setBuddy(m_secondBox);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSSHLoginDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
 
     auto* grid = new QGridLayout;
     grid->addWidget(m_firstLabelControl, 0, 0);

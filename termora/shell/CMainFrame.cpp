@@ -56,21 +56,14 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
     if (store.configuration.preferences & ProgramConfiguration::kAlwaysOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
-    // The Host menu: the window list goes above Exit. The other menus come with the menu commands.
-    m_hostMenu = menuBar()->addMenu(QStringLiteral("&Host"));
-    QAction* exitAction = m_hostMenu->addAction(QStringLiteral("E&xit"));
-    exitAction->setData(shellmsg::ID_APP_EXIT);
-    QObject::connect(m_hostMenu, &QMenu::triggered, this, [this](QAction* action) {
-        RunCommand(SessionWindowList::CommandOf(action));
-    });
-    QObject::connect(m_hostMenu, &QMenu::aboutToShow, this, [this] {
-        SessionWindowList::UpdateEntries(*m_hostMenu, m_slots);
-    });
+    LoadMainMenu();
 
     m_messagePane = new QLabel(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
     statusBar()->addWidget(m_messagePane, 1);
     statusBar()->setMinimumHeight(20);
+    CreateStatusPanes();
+    qApp->installEventFilter(this);
 
     if (m_tabsShown) {
         m_tabs = new SessionTabs(
@@ -164,6 +157,8 @@ bool CMainFrame::RunCommand(std::uint32_t id, std::intptr_t parameter)
         close();
         return true;
     default:
+        if (RunMenuCommand(id) || RunBarCommand(id))
+            return true;
         // Key-function commands and others the view handles.
         if (auto* target = dynamic_cast<platform::CommandTarget*>(m_viewWidget))
             return target->onCommand(id, platform::kCommandNotify,
@@ -232,6 +227,7 @@ void CMainFrame::onTimer(std::uint32_t id)
             session->OnTimerTick(CTermoraSession::kTickTimerId);
     }
     PostMarkedSessions();
+    UpdateIndicators();
     if (m_closeWanted && !InsideModalLoop()) {
         m_closeWanted = false;
         close();
@@ -322,16 +318,6 @@ bool CMainFrame::StartTrace(const QString& path, bool append)
 }
 
 // ---- AppMainFrame ----
-
-void CMainFrame::UpdateMacroMenus()
-{
-    // The macro menus come with the menu commands; there is nothing to rebuild yet.
-}
-
-void CMainFrame::UpdateScriptMenus()
-{
-    // The script menus come with the menu commands; there is nothing to rebuild yet.
-}
 
 void CMainFrame::OpenCommandLine(const TermoraCommandLine& commandLine)
 {
@@ -451,9 +437,9 @@ bool CMainFrame::IsMinimized() const
     return isMinimized();
 }
 
-void CMainFrame::ApplySessionBars(const CTermoraSessionProfile& /*profile*/)
+void CMainFrame::ApplySessionBars(const CTermoraSessionProfile& profile)
 {
-    // The bars follow the session's profile once the toolbars and full screen are built.
+    ApplyFrameBars(&profile);
 }
 
 void CMainFrame::SendCommand(std::uint32_t id, std::intptr_t parameter)

@@ -12,6 +12,8 @@
 //   CMainFrame.cpp          creation, the SessionFrame services, messages, timer, closing, trace
 //   CMainFrameSessions.cpp  opening, activating, showing and closing sessions; tabs, window list
 //   CMainFrameStartup.cpp   the start-up continuation and the command line's session text
+//   CMainFrameMenus.cpp     the main and context menus, their update step, the frame's commands
+//   CMainFrameBars.cpp      the status bar and its panes, the bar commands, full screen
 //
 // The document (CTermoraDoc) is the frame's member: sessions name it as their socket owner. GUI
 // thread only.
@@ -28,7 +30,10 @@
 #include "termora/shell/SessionSlotTable.h"
 #include "termora/shell/TermoraCommandLine.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -39,6 +44,8 @@
 #include <vector>
 
 class CTermoraApp;
+class CTermoraKeyboardMap;
+class QAction;
 class CTermoraPersistentData;
 class CTermoraSession;
 class CTermoraSessionProfile;
@@ -123,6 +130,66 @@ public:
 
     SessionTabs* Tabs() const { return m_tabs; }
     QMenu* HostMenu() const { return m_hostMenu; }
+    QMenu* MacrosMenu() const { return m_macrosMenu; }
+
+    // ---- Menus (CMainFrameMenus.cpp) ----
+
+    // The administrator policies the menus follow.
+    struct MenuPolicies
+    {
+        bool internetMenuDisabled = false;
+        bool sessionChangesDisabled = false;
+        bool securityChangesDisabled = false;
+        bool macrosMenuDisabled = false;
+        bool macroRecordingDisabled = false;
+        bool menuBarDisabled = false;
+        bool popupMenuDisabled = false;
+    };
+
+    // (Re)builds the main menu from its resource, prepares it and sets it.
+    void LoadMainMenu();
+    // The top-level popups of the menu bar, in order.
+    QList<QMenu*> MainMenus() const;
+    // Applies the lists and the policies to a menu's top-level popups (the main menu's or a
+    // context menu's); the Internet popup is taken out of the list and deleted.
+    void PrepareMenu(QList<QMenu*>& tops);
+    // Shows the menu bar, or none; never one under the menu-bar policy.
+    void SetMenu(bool shown);
+    // Rebuild the macro or script lists in the menu (when given) and in the main menu.
+    void UpdateMacroMenus(QMenu* menu);
+    void UpdateScriptMenus(QMenu* menu);
+    // The update step of one menu before it shows: each item enabled, checked and named.
+    void UpdateMenu(QMenu& menu);
+    void UpdateCommand(QAction& action);
+    // The item's text up to its tab, followed by GetAssignedKeyText of its command.
+    void GetCommandText(QAction& action) const;
+    // "\t" and the key the active session's keyboard map assigns to the command, or empty.
+    QString GetAssignedKeyText(std::uint32_t id) const;
+    // The context menu: the main menu's popups, Minimize and Maximize or Restore.
+    std::unique_ptr<QMenu> MakeContextMenu();
+    // Shows it at a screen position and runs the chosen command (nothing under the policy).
+    void BuildContextMenu(const QPoint& at);
+    // Connect...: the Connect dialog, then a session of the profile it named.
+    void OnConnect();
+    // Response Time...: the response times of the open sessions.
+    void OnResponseTime();
+
+    // ---- Bars and full screen (CMainFrameBars.cpp) ----
+
+    // The status bar's panes 1 to 10 (0 is the message pane).
+    QLabel* StatusPaneLabel(int pane) { return StatusPane(pane); }
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Full Screen: leaves it, or asks with the reminder (when the Preferences ask for it) and
+    // enters it.
+    void OnFullScreen();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    // CAPS, NUM and REC as the keyboard and the active session hold them now.
+    void UpdateIndicators();
+    // The tooltip of a tool by its id: a session tab (32001 to 32099) shows its session's name
+    // and input-inhibit text, or that the slot is inactive; empty for the others. At most 79
+    // characters.
+    QString ToolTipText(std::uint32_t id);
     CTermoraDoc& Document() { return m_document; }
     CTermoraPersistentData& Store() const { return m_store; }
 
@@ -236,6 +303,9 @@ protected:
     // Starts another instance of the program that opens the profile (a session in a new window);
     // false when it did not start.
     virtual bool StartInstanceForProfile(const QString& profileName);
+    // The policies in force (the application's); tests give their own.
+    virtual MenuPolicies CurrentMenuPolicies() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::uint32_t Preferences() const;
@@ -249,6 +319,18 @@ private:
     static bool InsideModalLoop();
     QLabel* StatusPane(int pane);
     void UpdateClientEdge();
+    void CreateStatusPanes();
+    void AttachMenu(QMenu& menu, bool runsCommands);
+    void RebuildMacroLists(QMenu& macros);
+    void RebuildScriptLists(QMenu& host);
+    std::shared_ptr<CTermoraKeyboardMap> ActiveKeyboardMap() const;
+    QString ReplayMacroName(std::uint32_t id) const;
+    // The menu commands the frame handles itself; false for others.
+    bool RunMenuCommand(std::uint32_t id);
+    bool RunBarCommand(std::uint32_t id);
+    void EditScript(const QString& path);
+    // Menu bar and status bar for the active session's profile (or none), full screen included.
+    void ApplyFrameBars(const CTermoraSessionProfile* profile);
 
     CTermoraPersistentData& m_store;
     QString m_versionText;
@@ -260,6 +342,19 @@ private:
     QWidget* m_viewWidget = nullptr;
     SessionView* m_view = nullptr;
     QMenu* m_hostMenu = nullptr;
+    QMenu* m_macrosMenu = nullptr;
+    QList<QMenu*> m_mainMenus;
+    // The texts of the placeholder "(Empty)" and of "More Macros...".
+    QString m_emptyListText;
+    QString m_moreMacrosText;
+    // The last script chosen with Browse...
+    QString m_lastScriptPath;
+    // Full screen: the flag and the placement and maximised state on entry.
+    bool m_fullScreen = false;
+    QByteArray m_savedGeometry;
+    bool m_savedMaximized = false;
+    // Caps Lock as the typed letters show it (X keeps it out of the key events' modifiers).
+    bool m_capsLock = false;
     InstanceSection* m_instances = nullptr;
     QLabel* m_messagePane = nullptr;
     std::map<int, QLabel*> m_panes;

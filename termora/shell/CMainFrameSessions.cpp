@@ -272,7 +272,9 @@ QSize CMainFrame::MaximumFrameSize(int columns, int rows, int statusLineRows, QS
 void CMainFrame::UpdateMaximumSize()
 {
     const CTermoraSession* session = m_slots.Active();
-    if (!session || !m_viewWidget || session->CellWidth() <= 0 || session->CellHeight() <= 0) {
+    // Full screen fills the screen, whatever the session's size.
+    if (!session || !m_viewWidget || session->CellWidth() <= 0 || session->CellHeight() <= 0
+        || m_fullScreen) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
@@ -292,7 +294,7 @@ void CMainFrame::UpdateClientEdge()
     auto* edge = qobject_cast<QFrame*>(m_viewWidget);
     if (!edge)
         return;
-    const int shape = isMaximized() ? QFrame::NoFrame : QFrame::StyledPanel | QFrame::Sunken;
+    const int shape = isMaximized() || m_fullScreen ? QFrame::NoFrame : QFrame::StyledPanel | QFrame::Sunken;
     if (edge->frameStyle() != shape)
         edge->setFrameStyle(shape);
 }

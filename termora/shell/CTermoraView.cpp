@@ -157,7 +157,8 @@ void CTermoraView::UpdateLayout()
         const QSize needed(session->Columns() * session->CellWidth(),
                            (session->Rows() + session->StatusLineRows()) * session->CellHeight());
         QWidget* top = window();
-        if (needed != client && top && !top->isMaximized() && !top->isFullScreen()
+        const bool fullScreen = top && (top->isFullScreen() || (m_frame && m_frame->IsFullScreen()));
+        if (needed != client && top && !top->isMaximized() && !fullScreen
             && !top->isMinimized()) {
             QSize size = top->size() + (needed - client);
             // The window may not reach beyond the screen's work area from where it stands.

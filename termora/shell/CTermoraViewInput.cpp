@@ -11,6 +11,7 @@
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
+#include "termora/shell/MainMenuResource.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -62,6 +63,13 @@ bool CTermoraView::focusNextPrevChild(bool /*next*/)
 void CTermoraView::keyPressEvent(QKeyEvent* event)
 {
     platform::KeyIdentity::noteKeyPress(*event);
+    // Full screen has no window menu: Alt+Space opens the context menu instead.
+    if (m_frame && m_frame->IsFullScreen() && event->key() == Qt::Key_Space
+        && (event->modifiers() & Qt::AltModifier)) {
+        m_frame->PostCommand(menuid::ContextMenu, 0);
+        event->accept();
+        return;
+    }
     if (!GetActiveSession()) {
         event->ignore();
         return;

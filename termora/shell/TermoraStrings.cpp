@@ -31,6 +31,15 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20437, "SSH connection failed due to error (error code is %d): %s"},
     {20438, "%s authentication failed!"},
     {20884, "unknown"},
+    // Menus and bars
+    {20537, "Session %d (inactive)"},
+    {20538, "Select Script File Name - %s"},
+    {20541, "Mi&nimize"},
+    {20542, "&Restore"},
+    {20543, "&About %s..."},
+    {20544, "Unassigned"},
+    {20859, "M&aximize"},
+    {20871, "&Language"},
 };
 
 const std::size_t kTermoraStringCount = sizeof(kTermoraStrings) / sizeof(kTermoraStrings[0]);

@@ -99,12 +99,12 @@ protected:
     {
         XvfbServer* server = XvfbServer::current();
         if (!server)
-            GTEST_SKIP() << "Xvfb (package xvfb) is not installed";
+            GTEST_FAIL() << "Xvfb (package xvfb) is not installed";
         if (XdoTool::find().isEmpty())
-            GTEST_SKIP() << "xdotool (package xdotool) is not installed";
+            GTEST_FAIL() << "xdotool (package xdotool) is not installed";
         for (const char* program : {"hercules", "socat", "telnetd", "setpriv", "bash"})
             if (PeerProcess::find(QString::fromLatin1(program)).isEmpty())
-                GTEST_SKIP() << program << " is not installed (tools/install-deps installs it)";
+                GTEST_FAIL() << program << " is not installed (tools/install-deps installs it)";
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
 
         ASSERT_TRUE(m_root.isValid());

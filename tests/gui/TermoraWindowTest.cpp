@@ -3,16 +3,20 @@
 // the screen's pixels read back from the server, and real hosts on 127.0.0.1 (the Hercules 3270
 // console with a fixed logo, a telnet daemon with a shell). A second start of the real program
 // hands its command line to the first, and closing with Host > Exit saves the settings for the
-// next start.
+// next start. A new user opens hosts with Host > Connect instead, and goes to full screen and back.
 #include "platform/MessagePump.h"
+#include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
 #include "platform/StringTable.h"
+#include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/XdoTool.h"
@@ -23,7 +27,17 @@
 #include "tests/peers/TermoraSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -31,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,9 +63,9 @@ protected:
     {
         XvfbServer* server = XvfbServer::current();
         if (!server)
-            GTEST_SKIP() << "Xvfb (package xvfb) is not installed";
+            GTEST_FAIL() << "Xvfb (package xvfb) is not installed";
         if (XdoTool::find().isEmpty())
-            GTEST_SKIP() << "xdotool (package xdotool) is not installed";
+            GTEST_FAIL() << "xdotool (package xdotool) is not installed";
         ASSERT_TRUE(server->running()) << server->failure().toStdString();
 
         // The user's folders, all private to the test: settings, policies (none), data, the
@@ -181,7 +196,7 @@ protected:
     void openLogoSession()
     {
         if (HerculesConsole::program().isEmpty())
-            GTEST_SKIP() << "hercules (package hercules) is not installed";
+            GTEST_FAIL() << "hercules (package hercules) is not installed";
         // A logo of two lines.
         ASSERT_TRUE(m_hercules.start("@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"))
             << m_hercules.describe().toStdString();
@@ -204,7 +219,7 @@ protected:
         if (port == 0
             && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
                 || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-            GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+            GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
         ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
         m_telnetPort = port;
         CTermoraSession* first = activeSession();
@@ -351,7 +366,7 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     const unsigned port = startTelnetDaemon();
     if (port == 0 && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
                       || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-        GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
     ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
 
     // The recent scripts of an earlier run: one of them is gone since.
@@ -414,6 +429,256 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     EXPECT_EQ(profile->Host, name);
     EXPECT_EQ(profile->ModelName, QStringLiteral("VT100"));
     EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 0);
+}
+
+// A new user's road: Termora started with no argument, Host > Connect opens the Connect dialog,
+// a typed loopback host connects (Hercules' 3270 console, then a shell through the telnet daemon in
+// a second tab), the status bar shows the session's panes, and View > Full Screen goes to full
+// screen and back. Modal dialogs are shown for real and played with xdotool while they are open.
+//
+// With TERMORA_SCREENSHOT_DIR set, pictures of the open Host menu (menu.png) and of the Connect
+// dialog (connect-dialog.png) go there (`make menu-screenshots` writes them into docs/).
+class ConnectRoadTest : public TermoraWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        platform::setModalDialogHandler(nullptr);
+        TermoraWindowTest::TearDown();
+    }
+
+    void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
+    void typeText(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    }
+    // A left click in the middle of the widget, as a person's pointer gives it.
+    void clickOn(const QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+    void focusWindow(const QWidget& window)
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                 QString::number(window.winId())});
+        ASSERT_TRUE(platform::pumpUntil([&] { return window.isActiveWindow(); }, kPaintWaitMs))
+            << "the window did not get the keyboard focus";
+    }
+
+    static void screenshot(const QRect& area, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        // The paint may still be under way.
+        platform::pumpUntil([] { return false; }, 300);
+        const QString path = folder + u'/' + QString::fromLatin1(name);
+        ASSERT_TRUE(CellInk::grab(area).save(path)) << path.toStdString();
+    }
+
+    // Modal dialogs are shown for real and played by `person` while they are open; the run's
+    // result is the dialog's own once the person has closed it.
+    void playDialogs(std::function<void(QDialog&)> person)
+    {
+        platform::setModalDialogHandler([this, person](QDialog& dialog) {
+            dialog.show();
+            EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaintWaitMs));
+            focusWindow(dialog);
+            person(dialog);
+            EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaintWaitMs))
+                << "the dialog did not close";
+            return dialog.result();
+        });
+    }
+
+    // Clicks the menu bar's popup at the position, then its item with the command id (a picture
+    // of the open Host menu is taken when asked for).
+    void chooseFromMenu(int position, std::uint32_t id, bool picture = false)
+    {
+        CMainFrame& frame = *m_termora.frame;
+        ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
+        QMenu* menu = frame.MainMenus().value(position);
+        ASSERT_NE(menu, nullptr);
+        const QRect title = frame.menuBar()->actionGeometry(menu->menuAction());
+        const QPoint at = frame.menuBar()->mapToGlobal(title.center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                                         QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kPaintWaitMs))
+            << menu->title().toStdString() << " did not open";
+        QAction* action = MainMenuResource::FindCommand(*menu, id);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        if (picture && !m_menuPictured) {
+            m_menuPictured = true;
+            ASSERT_NO_FATAL_FAILURE(
+                screenshot(frame.frameGeometry().united(menu->geometry()), "menu.png"));
+        }
+        const QPoint item = menu->mapToGlobal(menu->actionGeometry(action).center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(item.x()),
+                                         QString::number(item.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")}));
+    }
+
+    // Host > Connect with the pointer; the dialog is played by `person`.
+    void connectWith(std::function<void(QDialog&)> person)
+    {
+        bool shown = false;
+        playDialogs([&](QDialog& dialog) {
+            shown = dynamic_cast<CTermoraConnectDialog*>(&dialog) != nullptr;
+            person(dialog);
+        });
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, menuid::Connect, true));
+        ASSERT_TRUE(platform::pumpUntil([&] { return shown; }, kPaintWaitMs))
+            << "Host > Connect showed no Connect dialog";
+    }
+
+    // Types the values into the open Connect dialog and presses Return (Connect).
+    void fillAndConnect(QDialog& dialog, const QString& name, unsigned port, int typeRow)
+    {
+        auto* session = dialog.findChild<QComboBox*>(QStringLiteral("1059"));
+        ASSERT_NO_FATAL_FAILURE(clickOn(session->lineEdit()));
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
+        ASSERT_NO_FATAL_FAILURE(typeText(name));
+        ASSERT_NO_FATAL_FAILURE(clickOn(dialog.findChild<QLineEdit*>(QStringLiteral("1002"))));
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
+        ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("127.0.0.1")));
+        ASSERT_NO_FATAL_FAILURE(clickOn(dialog.findChild<QLineEdit*>(QStringLiteral("1003"))));
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
+        ASSERT_NO_FATAL_FAILURE(typeText(QString::number(port)));
+        auto* types = dialog.findChild<QListWidget*>(QStringLiteral("1452"));
+        const QRect row = types->visualItemRect(types->item(typeRow));
+        const QPoint at = types->viewport()->mapToGlobal(row.center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                                         QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return types->currentRow() == typeRow; },
+                                        kPaintWaitMs));
+        if (!m_dialogPictured) {
+            m_dialogPictured = true;
+            ASSERT_NO_FATAL_FAILURE(screenshot(dialog.frameGeometry(), "connect-dialog.png"));
+        }
+        ASSERT_NO_FATAL_FAILURE(clickOn(dialog.findChild<QLineEdit*>(QStringLiteral("1002"))));
+        ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    }
+
+    bool m_menuPictured = false;
+    bool m_dialogPictured = false;
+};
+
+TEST_F(ConnectRoadTest, HostConnectOpensTypedHostsInTabsAndFullScreenComesBack)
+{
+    if (HerculesConsole::program().isEmpty())
+        GTEST_SKIP() << "hercules (package hercules) is not installed";
+    ASSERT_TRUE(m_hercules.start("@SBA 0,0\nROAD 3270 PEER\n"))
+        << m_hercules.describe().toStdString();
+    const unsigned telnetPort = startTelnetDaemon();
+    if (telnetPort == 0
+        && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+            || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+        GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+    ASSERT_NE(telnetPort, 0u) << m_telnetd.describe().toStdString();
+
+    // The defaults but the Connect dialog at start-up: the person opens it from the menu.
+    ASSERT_EQ(platform::ProfileStore::instance().writeNumber(
+                  QStringLiteral("Configuration"), QStringLiteral("Preferences"),
+                  ProgramConfiguration::kDefaultPreferences
+                      & ~std::uint32_t(ProgramConfiguration::kShowConnectDialogAtStart)),
+              0);
+    ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
+    CMainFrame& frame = *m_termora.frame;
+    ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kPaintWaitMs));
+    EXPECT_EQ(frame.Slots().OpenCount(), 0);
+    EXPECT_TRUE(frame.menuBar()->isVisible());
+
+    // The Hercules console as a 3270 session.
+    ASSERT_NO_FATAL_FAILURE(connectWith([&](QDialog& dialog) {
+        fillAndConnect(dialog, QStringLiteral("Console"), m_hercules.port(), 0);
+    }));
+    auto logo = [&] {
+        const CTermoraSession* session = activeSession();
+        return session && session->GetRowText(0).startsWith(QStringLiteral(" ROAD 3270 PEER"));
+    };
+    ASSERT_TRUE(platform::pumpUntil(logo, kHostWaitMs)) << described(activeSession());
+    CTermoraSession* console = activeSession();
+    EXPECT_EQ(console->GetName(), QStringLiteral("Console"));
+    EXPECT_TRUE(IsFamilyIn3270Group(console->CurrentFamily()));
+
+    // The shell as a VT100 session, in a second tab.
+    ASSERT_NO_FATAL_FAILURE(connectWith([&](QDialog& dialog) {
+        fillAndConnect(dialog, QStringLiteral("Shell"), telnetPort, 4);
+    }));
+    auto prompt = [&] {
+        const CTermoraSession* session = activeSession();
+        if (!session || session == console)
+            return false;
+        const int row = session->CursorAddress() / session->Columns();
+        const QString left =
+            rowText(*session, row).left(session->CursorAddress() % session->Columns());
+        return left.endsWith(QStringLiteral("#")) || left.endsWith(QStringLiteral("$"));
+    };
+    ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs))
+        << described(activeSession()) << "\nfamily " << activeSession()->CurrentFamily();
+    CTermoraSession& shell = *activeSession();
+    EXPECT_EQ(shell.GetName(), QStringLiteral("Shell"));
+    EXPECT_EQ(shell.CurrentFamily(), kFamilyVt100);
+    EXPECT_TRUE(shell.Profile().TerminalOptions & termopt::LineWrap);
+    EXPECT_EQ(shell.Profile().Host, QStringLiteral("127.0.0.1:%1").arg(telnetPort));
+    ASSERT_EQ(frame.Tabs()->Count(), 2);
+    EXPECT_TRUE(frame.IsSessionOpen(console));
+
+    // The status bar shows the shown session's panes: its peer and its terminal.
+    EXPECT_TRUE(frame.statusBar()->isVisible());
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return frame.StatusPaneLabel(3)->text().contains(QStringLiteral("127.0.0.1")); },
+        kPaintWaitMs))
+        << frame.StatusPaneLabel(3)->text().toStdString();
+    EXPECT_FALSE(frame.StatusPaneLabel(7)->text().isEmpty());
+    EXPECT_TRUE(frame.StatusPaneLabel(9)->isVisible());
+
+    // View > Full Screen: the reminder first, where the person keeps the menu bar; then the
+    // frame covers the screen. View > Full Screen again brings the window back.
+    const QRect before = frame.geometry();
+    bool reminded = false;
+    playDialogs([&](QDialog& dialog) {
+        reminded = true;
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("319"));
+        auto* keepMenu = dialog.findChild<QAbstractButton*>(QStringLiteral("1572"));
+        // On its box: the row is wider than what a click can hit.
+        const QPoint box = keepMenu->mapToGlobal(QPoint(8, keepMenu->height() / 2));
+        xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(platform::pumpUntil([&] { return keepMenu->isChecked(); }, kPaintWaitMs));
+        key(QStringLiteral("Return"));
+    });
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kView, menuid::FullScreen));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return frame.IsFullScreen() && frame.geometry() == screen; }, kPaintWaitMs))
+        << "full screen: " << frame.IsFullScreen() << " " << frame.geometry().width() << "x"
+        << frame.geometry().height() << "+" << frame.geometry().x() << "+" << frame.geometry().y()
+        << " max " << frame.maximumWidth() << "x" << frame.maximumHeight();
+    EXPECT_TRUE(reminded);
+    EXPECT_TRUE(m_termora.app->GetPersistentData()->configuration.preferences
+                & ProgramConfiguration::kFullScreenMenuBar);
+    EXPECT_TRUE(frame.menuBar()->isVisible());
+    EXPECT_FALSE(frame.statusBar()->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kView, menuid::FullScreen));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            // The window again, fitted to the session as before, not the screen.
+            return !frame.IsFullScreen() && frame.width() == before.width()
+                   && frame.height() < screen.height();
+        },
+        kPaintWaitMs))
+        << "back: " << frame.IsFullScreen() << " " << frame.width() << "x" << frame.height()
+        << " before " << before.width() << "x" << before.height();
+    EXPECT_TRUE(frame.statusBar()->isVisible());
+    EXPECT_TRUE(frame.IsSessionOpen(console));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the tests that print through the printer thread on a queue of the private CUPS
 // scheduler: the scheduler with the test's queue, a folder for the input files, the window the
-// jobs report to and the printer thread. Skips when CUPS is not installed.
+// jobs report to and the printer thread. Fails when CUPS is not installed.
 
 #include "common/CommonStrings.h"
 #include "common/printing/CPrinterThread.h"
@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerPatience.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,8 +29,7 @@ protected:
 
     void SetUp() override
     {
-        if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+        REQUIRE_PEER(CupsScheduler::missing());
         platform::StringTable::install(kCommonStrings, kCommonStringCount);
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(cups.start()) << cups.describe().toStdString();

@@ -1,6 +1,7 @@
 // The private CUPS scheduler the printing tests use: a raw job of bytes that no filter would
 // leave alone (escape, NUL, 0xFF, CR LF) lands in the queue's file unchanged.
 #include "tests/peers/CupsScheduler.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QFile>
 
@@ -10,8 +11,7 @@ namespace {
 
 TEST(CupsSchedulerTest, RawJobLandsInTheQueueFileUnchanged)
 {
-    if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+    REQUIRE_PEER(CupsScheduler::missing());
     const QByteArray previous = qgetenv("CUPS_SERVER");
     {
         CupsScheduler cups;

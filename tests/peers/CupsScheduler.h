@@ -8,8 +8,7 @@
 // libcups in the code under test find it there. The previous value comes back when it stops.
 //
 // Usage in a test's SetUp:
-//     if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-//         GTEST_SKIP() << missing.toStdString();
+//     REQUIRE_PEER(CupsScheduler::missing());
 //     ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
 //     ASSERT_TRUE(cups.addQueue("testq")) << cups.describe().toStdString();
 

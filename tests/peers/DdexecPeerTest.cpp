@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         if (HerculesConsole::program().isEmpty())
-            GTEST_SKIP() << "hercules (package hercules) is not installed";
+            GTEST_FAIL() << "hercules (package hercules) is not installed";
         const QString env = PeerProcess::find(QStringLiteral("env"));
         ASSERT_FALSE(env.isEmpty());
         ASSERT_TRUE(root.isValid());

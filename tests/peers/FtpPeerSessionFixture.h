@@ -11,6 +11,7 @@
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "tests/peers/FtpPeerServices.h"
 #include "tests/peers/FtpSessionDriver.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,8 +39,7 @@ protected:
     void SetUp() override
     {
         const QString missing = Missing();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+        REQUIRE_PEER(missing);
         QString error;
         ASSERT_TRUE(Start(error)) << error.toStdString();
         harness = std::make_unique<FtpSessionHarness>(server.port());

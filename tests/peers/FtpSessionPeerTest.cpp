@@ -132,4 +132,21 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsT
         EXPECT_FALSE(entry.startsWith("USER") || entry.startsWith("PASS")) << entry.toStdString();
 }
 
+// Accepted in the dialog, the same certificate carries the session, its protected data
+// connections included: nothing waits for an answer that never comes.
+TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateAcceptedCarriesTheListing)
+{
+    FtpSessionHarness harness(server.port());
+    harness.session.m_user = QStringLiteral("anonymous");
+    harness.session.m_password = QStringLiteral("guest@localhost");
+    harness.session.m_tlsMode = 6;
+    testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    ASSERT_EQ(harness.session.Result(), 200);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    ASSERT_TRUE(harness.Run(Type::kList, QStringLiteral("/")));
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_EQ(dialogs.shown().size(), 1u) << "the data connections ask nothing more";
+}
+
 } // namespace

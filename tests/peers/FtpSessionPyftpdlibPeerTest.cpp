@@ -8,6 +8,7 @@
 #include "tests/peers/FtpPeerSessionFixture.h"
 #include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/PyftpdlibServer.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QFile>
 
@@ -103,8 +104,7 @@ TEST_P(FtpSessionPyftpdlibTest, FolderAndFileRoundTrip)
 TEST(FtpSessionPyftpdlibLogin, WrongPasswordEndsTheSession)
 {
     const QString missing = PyftpdlibServer::missing();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+    REQUIRE_PEER(missing);
     PyftpdlibServer server;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
@@ -121,8 +121,7 @@ TEST(FtpSessionPyftpdlibLogin, WrongPasswordEndsTheSession)
 TEST(FtpSessionPyftpdlibLogin, RefusedDataProtectionEndsTheSession)
 {
     const QString missing = PyftpdlibServer::missing(PyftpdlibServer::Tls::Explicit);
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+    REQUIRE_PEER(missing);
     PyftpdlibServer server;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Explicit, error, true)) << error.toStdString();

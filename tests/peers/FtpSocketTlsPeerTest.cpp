@@ -31,7 +31,7 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
 {
     const QString openssl = PeerProcess::find("openssl");
     if (openssl.isEmpty())
-        GTEST_SKIP() << "openssl (package openssl) is not installed";
+        GTEST_FAIL() << "openssl (package openssl) is not installed";
 
     const std::vector<FtpCertificateCase> cases = {
         {"matching address", "IP:127.0.0.1", false, QDialog::Rejected, 200, 0},

@@ -4,6 +4,7 @@
 #include "common/printing/Printers.h"
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerNetwork.h"
+#include "testsupport/PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ class PrinterRoutinesPeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+        REQUIRE_PEER(CupsScheduler::missing());
         ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
         for (const QString& queue : {QStringLiteral("testq"), QStringLiteral("Second")})
             ASSERT_TRUE(cups.addQueue(queue)) << cups.describe().toStdString();

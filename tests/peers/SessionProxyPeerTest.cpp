@@ -189,7 +189,7 @@ protected:
     {
         SessionProxyPeerTest::SetUp();
         if (DanteProxy::program().isEmpty())
-            GTEST_SKIP() << "danted (package dante-server) is not installed";
+            GTEST_FAIL() << "danted (package dante-server) is not installed";
     }
 
     DanteProxy proxy;
@@ -266,7 +266,7 @@ TEST_F(DanteSessionTest, Socks5WithUserAndPassword)
 TEST_F(SessionProxyPeerTest, Socks4aThroughSshForwardingReachesAnIPv6OnlyHost)
 {
     if (!SshSocksForward::installed())
-        GTEST_SKIP() << "OpenSSH (packages openssh-server and openssh-client) is not installed";
+        GTEST_FAIL() << "OpenSSH (packages openssh-server and openssh-client) is not installed";
     SshSocksForward forward;
     QString error;
     ASSERT_TRUE(forward.start(error)) << S(error);
@@ -288,7 +288,7 @@ protected:
     {
         SessionProxyPeerTest::SetUp();
         if (TinyProxy::program().isEmpty())
-            GTEST_SKIP() << "tinyproxy is not installed";
+            GTEST_FAIL() << "tinyproxy is not installed";
     }
 
     TinyProxy proxy;

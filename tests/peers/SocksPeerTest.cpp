@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         if (DanteProxy::program().isEmpty())
-            GTEST_SKIP() << "danted (package dante-server) is not installed";
+            GTEST_FAIL() << "danted (package dante-server) is not installed";
         ASSERT_NE(echoServer.port(), 0u);
         blockedPort = peers::freePort();
         // Connections to the blocked port are refused by a rule.
@@ -116,7 +116,7 @@ protected:
     void SetUp() override
     {
         if (!SshSocksForward::installed())
-            GTEST_SKIP() << "OpenSSH (packages openssh-server and openssh-client) is not installed";
+            GTEST_FAIL() << "OpenSSH (packages openssh-server and openssh-client) is not installed";
         QString error;
         ASSERT_TRUE(forward.start(error)) << error.toStdString();
         proxyPort = forward.port();

@@ -5,6 +5,7 @@
 #include "spoolex/tests/SpoolexPrintBed.h"
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerPatience.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QFile>
 #include <QMap>
@@ -58,8 +59,7 @@ bool writeSpoolFile(const QString& path, const QByteArray& bytes)
 
 TEST(SpoolexDeviceSettingsPeerTest, QueueSettingsReachTheScheduler)
 {
-    if (const QString missing = CupsScheduler::missing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+    REQUIRE_PEER(CupsScheduler::missing());
     CupsScheduler cups;
     ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
     ASSERT_TRUE(cups.addQueue(kCupsQueue)) << cups.describe().toStdString();

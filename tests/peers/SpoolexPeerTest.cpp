@@ -86,7 +86,7 @@ private:
 TEST_F(SpoolexPeerTest, RlprJobsLandWithTheirNamesAndBytes)
 {
     if (PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
-        GTEST_SKIP() << "rlpr is not installed";
+        GTEST_FAIL() << "rlpr is not installed";
     struct Case
     {
         const char* name;
@@ -121,7 +121,7 @@ TEST_F(SpoolexPeerTest, RlprJobsLandWithTheirNamesAndBytes)
 TEST_F(SpoolexPeerTest, CupsLpdBackendJobLandsWithItsNameAndBytes)
 {
     if (!QFileInfo(kCupsLpd).isExecutable())
-        GTEST_SKIP() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+        GTEST_FAIL() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
     CPrintQueue* queue = bed.diskQueue(QStringLiteral("cupsq"),
                                        QStringLiteral("$USER-$JOBNO-$SOURCE.out"),
                                        CPrintQueue::RawData | CPrintQueue::SuppressBanner);
@@ -144,7 +144,7 @@ TEST_F(SpoolexPeerTest, CupsLpdBackendJobLandsWithItsNameAndBytes)
 TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
 {
     if (PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
-        GTEST_SKIP() << "rlpr is not installed";
+        GTEST_FAIL() << "rlpr is not installed";
     CPrintQueue* queue = bed.diskQueue(QStringLiteral("scsq"), QStringLiteral("$SOURCE.txt"),
                                        CPrintQueue::ScsPrinter | CPrintQueue::SuppressBanner);
     // "HELLO" new line "WORLD" new line, in EBCDIC with SCS new lines (0x15).

@@ -91,7 +91,7 @@ protected:
     void SetUp() override
     {
         if (!SshTestServer::installed())
-            GTEST_SKIP() << "OpenSSH's server (sshd, ssh-keygen) is not installed";
+            GTEST_FAIL() << "OpenSSH's server (sshd, ssh-keygen) is not installed";
     }
 
     // The test account when the test can make one (root), else the current user, who can only

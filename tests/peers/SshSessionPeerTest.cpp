@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         if (!SshTestServer::installed())
-            GTEST_SKIP() << "OpenSSH's server (sshd, ssh-keygen) is not installed";
+            GTEST_FAIL() << "OpenSSH's server (sshd, ssh-keygen) is not installed";
         // The host's close ends the session without a question.
         bed.store->configuration.preferences &= ~ProgramConfiguration::kWarnWhenHostCloses;
         bed.MakeFrame();
@@ -265,7 +265,7 @@ TEST_F(SshSessionPeerTest, AChangedHostKeyIsRefusedWhenTheUserCancels)
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
 {
     if (DanteProxy::program().isEmpty())
-        GTEST_SKIP() << "dante-server is not installed";
+        GTEST_FAIL() << "dante-server is not installed";
     if (!StartServer(false))
         GTEST_SKIP() << "no account to log in with";
     DanteProxy proxy;

@@ -121,7 +121,7 @@ protected:
     {
         const QString openssl = PeerProcess::find(QStringLiteral("openssl"));
         if (openssl.isEmpty())
-            GTEST_SKIP() << "openssl (package openssl) is not installed";
+            GTEST_FAIL() << "openssl (package openssl) is not installed";
         ASSERT_TRUE(folder.isValid());
         QByteArray errors;
         ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=termora test", "IP:127.0.0.1", &errors))

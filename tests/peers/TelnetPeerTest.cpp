@@ -6,6 +6,7 @@
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/TelnetDaemon.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QFile>
 
@@ -21,8 +22,7 @@ protected:
     void SetUp() override
     {
         const QString missing = TelnetDaemon::missing();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+        REQUIRE_PEER(missing);
         ASSERT_TRUE(daemon.start(QStringLiteral("/bin/sh"))) << daemon.describe().toStdString();
 
         bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(daemon.port());

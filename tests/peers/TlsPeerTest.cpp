@@ -46,7 +46,7 @@ protected:
     {
         openssl = PeerProcess::find("openssl");
         if (openssl.isEmpty())
-            GTEST_SKIP() << "openssl (package openssl) is not installed";
+            GTEST_FAIL() << "openssl (package openssl) is not installed";
         ASSERT_TRUE(folder.isValid());
         QByteArray errors;
         ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost",

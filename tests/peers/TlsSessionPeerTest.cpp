@@ -35,7 +35,7 @@ protected:
     {
         openssl = PeerProcess::find(QStringLiteral("openssl"));
         if (openssl.isEmpty())
-            GTEST_SKIP() << "openssl (package openssl) is not installed";
+            GTEST_FAIL() << "openssl (package openssl) is not installed";
         ASSERT_TRUE(folder.isValid());
     }
 

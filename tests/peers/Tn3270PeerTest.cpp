@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (HerculesConsole::program().isEmpty())
-            GTEST_SKIP() << "hercules (package hercules) is not installed";
+            GTEST_FAIL() << "hercules (package hercules) is not installed";
         // A fixed first screen: the logo.
         ASSERT_TRUE(console.start("@SBA 0,0\nTEST 3270 PEER\n@NL\nLINE TWO\n"))
             << console.describe().toStdString();

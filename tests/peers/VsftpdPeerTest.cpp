@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "tests/peers/VsftpdReuseFixture.h"
 #include "tests/peers/VsftpdServer.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QRegularExpression>
 
@@ -85,8 +86,7 @@ struct VsftpdGreetingCase
 TEST(VsftpdPeerTest, ServerStartsAndGreetsInEachForm)
 {
     const QString missing = VsftpdServer::missing();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
+    REQUIRE_PEER(missing);
     for (const VsftpdGreetingCase& greeting :
          {VsftpdGreetingCase{"plain", VsftpdServer::Tls::Plain},
           VsftpdGreetingCase{"explicit TLS", VsftpdServer::Tls::Explicit},

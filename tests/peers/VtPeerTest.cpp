@@ -9,6 +9,7 @@
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TelnetDaemon.h"
+#include "testsupport/PeerRequired.h"
 
 #include <QRegularExpression>
 
@@ -28,11 +29,10 @@ protected:
     void Start(const QString& program)
     {
         const QString missing = TelnetDaemon::missing();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString();
+        REQUIRE_PEER(missing);
         const QString path = PeerProcess::find(program);
         if (path.isEmpty())
-            GTEST_SKIP() << program.toStdString() << " is not installed";
+            GTEST_FAIL() << program.toStdString() << " is not installed";
         ASSERT_TRUE(daemon.start(path)) << daemon.describe().toStdString();
 
         bed.SetFamily(kFamilyVt220, kVtPeerRows, kVtPeerColumns);

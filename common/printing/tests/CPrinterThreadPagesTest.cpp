@@ -1,16 +1,21 @@
 #include "common/printing/CPrinterThread.h"
 
 #include "common/CommonStrings.h"
+#include "common/printing/PrintSetupPrompt.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
 #include "common/printing/tests/PrintJobRecorderWindow.h"
+#include "platform/ModalDialog.h"
 #include "platform/StringTable.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/TestFiles.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -113,8 +118,8 @@ class PageJobPdfTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!QFile::exists(kPdfToText))
-            GTEST_SKIP() << "pdftotext (package poppler-utils) is not installed";
+        // tools/install-deps installs it: a machine without it cannot check the pages.
+        ASSERT_TRUE(QFile::exists(kPdfToText)) << "pdftotext (package poppler-utils) is missing";
         platform::StringTable::install(kCommonStrings, kCommonStringCount);
         ASSERT_TRUE(folder.isValid());
     }
@@ -283,6 +288,69 @@ TEST_F(PageJobPdfTest, LandscapeTurnsThePage)
     const std::vector<PdfPage> pages = pdfWords(pdf());
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_GT(pages[0].width, pages[0].height);
+}
+
+// The worker cannot show the print set-up dialog: it asks the job's window, which answers in the
+// worker's record. A cancel there ends the job before its document; a landscape choice turns the
+// pages.
+TEST_F(PageJobPdfTest, PrintSetupIsAskedOfTheJobsWindow)
+{
+    const struct
+    {
+        const char* name;
+        bool accept;
+        int status;
+        bool landscape;
+    } cases[] = {
+        {"cancelled", false, PrinterJobStatus::Aborted, false},
+        {"landscape chosen", true, PrinterJobStatus::Printed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pdf());
+        window.seen.clear();
+        int dialogs = 0;
+        const platform::ModalDialogHandler previous =
+            platform::setModalDialogHandler([&](QDialog& dialog) {
+                ++dialogs;
+                auto* print = qobject_cast<QPrintDialog*>(&dialog);
+                if (!print)
+                    return int(QDialog::Rejected);
+                print->printer()->setPageOrientation(QPageLayout::Landscape);
+                return int(c.accept ? QDialog::Accepted : QDialog::Rejected);
+            });
+        std::uint32_t flagsOnPage = 0;
+        window.onStatus = [&](PrinterThreadJob& record, int status) {
+            if (status == PrinterJobStatus::AskPrintSetup)
+                AnswerPrintSetup(record, nullptr,
+                                 [](const QString&, PrinterDeviceSettings&) { return false; });
+            if (status == PrinterJobStatus::PrintingPage)
+                flagsOnPage = record.flags;
+        };
+        PrinterThreadJob job = pdfJob("page\n", PageFlag::PrintSetupDialog);
+        EXPECT_EQ(printer.ProcessJob(job), c.status);
+        platform::setModalDialogHandler(previous);
+        window.onStatus = nullptr;
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(window.statuses().front(), PrinterJobStatus::Printing);
+        EXPECT_EQ(window.statuses().at(1), PrinterJobStatus::AskPrintSetup);
+        EXPECT_EQ(QFile::exists(pdf()), c.accept);
+        EXPECT_EQ((flagsOnPage & PageFlag::Landscape) != 0, c.landscape);
+        if (c.accept) {
+            const std::vector<PdfPage> pages = pdfWords(pdf());
+            ASSERT_EQ(pages.size(), 1u);
+            EXPECT_GT(pages[0].width, pages[0].height);
+        }
+    }
+}
+
+// Without a window to ask, the job prints with the settings it came with.
+TEST_F(PageJobPdfTest, PrintSetupWithoutAWindowPrintsAsGiven)
+{
+    PrinterThreadJob job = pdfJob("page\n", PageFlag::PrintSetupDialog);
+    job.notifyWindow = 0;
+    EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed);
+    EXPECT_TRUE(QFile::exists(pdf()));
 }
 
 TEST_F(PageJobPdfTest, CancelledJobLeavesNoDocument)

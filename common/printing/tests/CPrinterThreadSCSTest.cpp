@@ -93,6 +93,12 @@ const std::vector<ScsCase>& scsCases()
         {"VT to the stops, then as LF", "2B C2 06 0A 00 00 03 05 C1 0B C2 0B C3 0B C4",
          "A\n\nB\n\nC\nD"},
         {"VT without a stop on the last line", "25 0B C1", "\n\fA", {20, 2, 0}},
+        // Vertical moves keep the bottom margin: a target below it starts the next page.
+        {"VT to a stop below the bottom margin", "2B C2 05 0A 00 03 06 0B C1", "\n\n\fA"},
+        {"VCS to a line below the bottom margin", "2B C2 05 0A 00 03 06 04 02 C1", "\n\n\fA"},
+        {"PP vertical below the bottom margin", "2B C2 04 0A 00 03 34 C4 06 C1", "\n\n\fA"},
+        {"PP vertical below the bottom margin to the top margin",
+         "2B C2 04 0A 02 03 34 4C 05 C1", "\n\n\f\r\nA"},
         // VCS.
         {"VCS channel 1 on line 1", "04 01 C1", "\fA"},
         {"VCS channel 1 above the top margin", "2B C2 03 0A 03 25 04 01", "\n\n"},

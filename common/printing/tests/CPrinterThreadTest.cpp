@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <new>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -390,6 +393,62 @@ TEST_F(PrinterQueueTest, RawOutputKeepsBytesWithoutTheFlagAndExpandsUtf16LineFee
                QueueFlag::LineFeedReturns | QueueFlag::Utf16Input);
     EXPECT_EQ(runRaw(wide), QueueStatus::Printed);
     EXPECT_EQ(testfiles::readBytes(wide.outputFile), QByteArray("A\0\r\0\n\0\x0b\x0a", 8));
+}
+
+// Raw data is read in blocks: what comes out is the same across the block edges, in both raw
+// paths (a raw document, and a file job with flag Raw).
+TEST_F(PrinterQueueTest, RawDataLargerThanABlockComesOutWhole)
+{
+    QByteArray data;
+    for (int i = 0; data.size() < 2 * CPrinterThread::kDataBlockSize + 3; ++i)
+        data += QByteArray::number(i) + (i % 7 == 0 ? "\n" : " ");
+    // A line feed right at the first block's edge.
+    data[CPrinterThread::kDataBlockSize - 1] = '\n';
+    QByteArray expected = data;
+    expected.replace("\n", "\r\n");
+    // One record each: the window tells jobs apart by their address.
+    PrinterThreadJob jobs[2];
+    const std::uint32_t paths[2] = {0u, QueueFlag::PrintToFile};
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t path = paths[i];
+        SCOPED_TRACE(path);
+        PrinterThreadJob& job = jobs[i];
+        prepareRaw(job, {input(u"big.txt"_s, data)}, QueueFlag::LineFeedReturns | path);
+        job.initBytes = "<i>";
+        job.termBytes = "<t>";
+        EXPECT_EQ(runRaw(job), QueueStatus::Printed);
+        EXPECT_TRUE(testfiles::readBytes(job.outputFile) == "<i>" + expected + "<t>");
+    }
+}
+
+// A job that runs out of memory on the worker fails alone; the thread prints the next one.
+TEST_F(PrinterQueueTest, AJobThatRunsOutOfMemoryFailsAloneAndTheNextPrints)
+{
+    class ExhaustedPrinter : public CPrinterThread
+    {
+    public:
+        ~ExhaustedPrinter() override { StopThread(); }
+        bool TransformData(QByteArray& data, const PrinterThreadJob& job) override
+        {
+            if (job.title == u"huge"_s)
+                throw std::bad_alloc();
+            return CPrinterThread::TransformData(data, job);
+        }
+    } exhausted;
+    PrinterThreadJob huge;
+    prepareRaw(huge, {input(u"a.txt"_s, "a")}, QueueFlag::HexEscapes);
+    huge.title = u"huge"_s;
+    PrinterThreadJob next;
+    prepareRaw(next, {input(u"b.txt"_s, "b")}, QueueFlag::HexEscapes);
+    next.outputFile = path(u"next.prn"_s);
+    exhausted.SubmitJob(huge);
+    exhausted.SubmitJob(next);
+    ASSERT_TRUE(waitFinished(huge));
+    ASSERT_TRUE(waitFinished(next));
+    EXPECT_EQ(huge.status, QueueStatus::InputReadFailed);
+    EXPECT_EQ(huge.error, ENOMEM);
+    EXPECT_EQ(next.status, QueueStatus::Printed);
+    EXPECT_EQ(testfiles::readBytes(next.outputFile), QByteArray("b"));
 }
 
 TEST_F(PrinterQueueTest, EmptyEntryInTheInputListIsSkipped)

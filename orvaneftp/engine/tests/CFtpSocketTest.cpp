@@ -13,6 +13,7 @@
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
@@ -37,13 +38,17 @@ protected:
     }
 
     // Connects the data connection to the far end as a PASV reply naming 127.0.0.1 and the far
-    // end's port directs it, and lets the far end accept.
+    // end's port directs it, lets the far end accept, and waits for the connect's report (which
+    // is then taken off the replies).
     void ConnectPassive(CFtpSocket& data, LoopbackFarEnd& farEnd)
     {
         ASSERT_EQ(data.ConnectData(127, 0, 0, 1, int(farEnd.port() / 256),
                                    int(farEnd.port() % 256)),
                   200);
         ASSERT_TRUE(farEnd.accept());
+        ASSERT_TRUE(owner.waitForReplies(1));
+        ASSERT_EQ(owner.lastCode(), 200);
+        owner.replies.clear();
     }
 
     FtpSocketOwnerRecorder owner;
@@ -136,6 +141,42 @@ TEST_F(FtpSocketLoopbackTest, ReplyLinesAreHandedOnOncePerCompleteReply)
         for (const auto& reply : owner.replies) {
             EXPECT_EQ(reply.closeFlag, 1);
         }
+    }
+}
+
+// A server that never ends its line or its reply cannot make the connection grow without bound:
+// past the cap the request ends with 912 and the session's connection closes.
+TEST_F(FtpSocketLoopbackTest, EndlessReplyLinesAndRepliesEndTheRequest)
+{
+    const QByteArray longLine(CFtpSocket::kLongestReplyLine + 10, 'x');
+    QByteArray manyLines = "220-Welcome\r\n";
+    while (manyLines.size() <= CFtpSocket::kLongestReply)
+        manyLines += "220-" + QByteArray(1000, 'y') + "\r\n";
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* logged;
+    } cases[] = {
+        {"a line without an end", "220 " + longLine, "6 Reply line longer than 65536 bytes"},
+        {"a whole line over the cap", "220 " + longLine + "\r\n",
+         "6 Reply line longer than 65536 bytes"},
+        {"a multi-line reply without an end", manyLines, "6 Reply longer than 1048576 bytes"},
+    };
+    for (const auto& replyCase : cases) {
+        SCOPED_TRACE(replyCase.what);
+        control.Close();
+        server.close();
+        owner.replies.clear();
+        owner.log.clear();
+        ConnectControl();
+        ASSERT_TRUE(server.write(replyCase.bytes));
+        ASSERT_TRUE(owner.waitForReplies(1));
+        EXPECT_EQ(owner.codes(), std::vector<int>{912});
+        EXPECT_EQ(owner.replies[0].closeFlag, 1);
+        EXPECT_EQ(owner.replies[0].error, EMSGSIZE);
+        EXPECT_TRUE(owner.log.contains(QString::fromLatin1(replyCase.logged)))
+            << owner.log.join('|').toStdString();
     }
 }
 
@@ -249,7 +290,6 @@ TEST_F(FtpSocketLoopbackTest, PassiveUploadAndListingCollection)
         LoopbackFarEnd dataServer;
         auto data = MakeData();
         ASSERT_NO_FATAL_FAILURE(ConnectPassive(*data, dataServer));
-        ASSERT_TRUE(owner.waitForReplies(1));
         const QByteArray upload(100000, 'u');
         owner.replies.clear();
         data->SetSendBuffer(upload.constData(), int(upload.size()));
@@ -276,6 +316,67 @@ TEST_F(FtpSocketLoopbackTest, PassiveUploadAndListingCollection)
         EXPECT_EQ(data->Mode(), CFtpSocket::ModeData);
         EXPECT_FALSE(data->HasSocket());
     }
+}
+
+TEST_F(FtpSocketLoopbackTest, ListingOverTheLimitIsRefused)
+{
+    ConnectControl();
+    owner.settings.listingLimit = 100;
+    LoopbackFarEnd dataServer;
+    auto data = MakeData();
+    data->SetMode(CFtpSocket::ModeListing);
+    ASSERT_NO_FATAL_FAILURE(ConnectPassive(*data, dataServer));
+    ASSERT_TRUE(dataServer.write(QByteArray(60, 'a')));
+    settleFtpSocket();
+    EXPECT_TRUE(owner.replies.empty());
+    ASSERT_TRUE(dataServer.write(QByteArray(60, 'b')));
+    ASSERT_TRUE(owner.waitForReplies(1));
+    EXPECT_EQ(owner.lastCode(), 912);
+    EXPECT_EQ(owner.replies.back().error, EFBIG);
+    EXPECT_EQ(owner.replies.back().closeFlag, 0);
+    EXPECT_FALSE(owner.listingDone);
+    EXPECT_FALSE(data->HasSocket());
+    EXPECT_TRUE(owner.logHas(QStringLiteral("Listing larger than 100 bytes")))
+        << owner.log.join('|').toStdString();
+}
+
+// A trickle of bytes does not hold the data time-out off: only enough bytes count as progress.
+TEST_F(FtpSocketLoopbackTest, TrickleOfDataStillTimesOut)
+{
+    ConnectControl();
+    LoopbackFarEnd dataServer;
+    auto data = MakeData();
+    ASSERT_NO_FATAL_FAILURE(ConnectPassive(*data, dataServer));
+    char buffer[CFtpSocket::kBlockSize];
+    std::uint32_t firstByte = 0;
+    for (int i = 0; i < 5; ++i) {
+        owner.replies.clear();
+        data->SetReceiveBuffer(buffer);
+        ASSERT_TRUE(dataServer.write("t"));
+        ASSERT_TRUE(owner.waitForReplies(1));
+        ASSERT_EQ(owner.lastCode(), 200);
+        if (firstByte == 0)
+            firstByte = platform::tickCount();
+    }
+    owner.replies.clear();
+    data->SetReceiveBuffer(buffer);
+    // The next read was just asked for, yet the five bytes made no progress since the first.
+    EXPECT_FALSE(data->CheckTimeouts(firstByte + 30000 + 1000));
+    ASSERT_EQ(owner.codes(), std::vector<int>{915});
+
+    // Enough bytes are progress: the time-out counts from them.
+    owner.replies.clear();
+    LoopbackFarEnd fastServer;
+    auto fast = MakeData();
+    ASSERT_NO_FATAL_FAILURE(ConnectPassive(*fast, fastServer));
+    fast->SetReceiveBuffer(buffer);
+    ASSERT_TRUE(fastServer.write(QByteArray(4000, 'f')));
+    ASSERT_TRUE(owner.waitForReplies(1));
+    owner.replies.clear();
+    fast->SetReceiveBuffer(buffer);
+    const std::uint32_t asked = fast->ActivityTick();
+    EXPECT_TRUE(fast->CheckTimeouts(asked + 29999));
+    EXPECT_TRUE(owner.replies.empty());
 }
 
 TEST_F(FtpSocketLoopbackTest, ActiveListenerRefusesAStrangerAndTakesTheServer)
@@ -397,8 +498,6 @@ TEST_F(FtpSocketLoopbackTest, DataTimeoutIsReportedWithoutClosingTheSession)
     LoopbackFarEnd dataServer;
     auto data = MakeData();
     ASSERT_NO_FATAL_FAILURE(ConnectPassive(*data, dataServer));
-    ASSERT_TRUE(owner.waitForReplies(1));
-    owner.replies.clear();
     char buffer[CFtpSocket::kBlockSize];
     data->SetReceiveBuffer(buffer);
     const std::uint32_t start = data->ActivityTick();

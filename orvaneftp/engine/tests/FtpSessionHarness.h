@@ -75,16 +75,7 @@ public:
     void Trace(const QString& text) override { traces.append(text); }
 
     platform::WindowHandle MainWindow() override { return window; }
-    SSL_CTX* TlsContext(uint32_t mode) override
-    {
-        if (mode >= 1 && mode <= 3)
-            return contexts.GetTlsContext10();
-        if (mode == 4)
-            return contexts.GetTlsContext11();
-        if (mode == 5)
-            return contexts.GetTlsContext12();
-        return contexts.GetTlsContextAny();
-    }
+    SSL_CTX* TlsContext(uint32_t mode) override { return contexts.ForTlsMode(mode); }
     int32_t FindHostTypeByName(const QString& text) override
     {
         for (int i = 0; i < hostTypes.size(); ++i)

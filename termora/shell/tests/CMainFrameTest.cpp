@@ -16,12 +16,21 @@ using frametest::MarkableSession;
 
 namespace {
 
-// The command ids of the Host menu's entries, separators as 0.
+// The command ids of the Host menu's last part, after Desktop Shortcut and its separator (the
+// window list and Exit), separators as 0.
 std::vector<std::uint32_t> frameHostMenuIds(const CMainFrame& frame)
 {
     std::vector<std::uint32_t> ids;
-    for (QAction* action : frame.HostMenu()->actions())
-        ids.push_back(action->isSeparator() ? 0 : SessionWindowList::CommandOf(action));
+    bool tail = false;
+    for (QAction* action : frame.HostMenu()->actions()) {
+        const std::uint32_t id = action->isSeparator() ? 0 : SessionWindowList::CommandOf(action);
+        if (tail)
+            ids.push_back(id);
+        if (id == 33430)
+            tail = true;
+    }
+    if (!ids.empty())
+        ids.erase(ids.begin());
     return ids;
 }
 
@@ -207,7 +216,8 @@ TEST(MainFrameSlots, WindowListFollowsTheOpenSessions)
     EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {exitId}));
     const auto more = bed.OpenSessions(2);
     EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32002, 32003, 0, exitId}));
-    EXPECT_EQ(frame.HostMenu()->actions()[0]->text(), QStringLiteral("&1 S1"));
+    EXPECT_EQ(frame.HostMenu()->actions()[frame.HostMenu()->actions().size() - 5]->text(),
+              QStringLiteral("&1 S1"));
     EXPECT_EQ(frame.HostMenu()->actions().last()->text(), QStringLiteral("E&xit"));
 
     frame.CloseSession(more[0]);
@@ -216,9 +226,11 @@ TEST(MainFrameSlots, WindowListFollowsTheOpenSessions)
     frame.CloseSession(more[1]);
     EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32003, 0, exitId}));
     SessionWindowList::UpdateEntries(*frame.HostMenu(), frame.Slots());
-    EXPECT_TRUE(frame.HostMenu()->actions()[0]->isEnabled());
-    EXPECT_TRUE(frame.HostMenu()->actions()[0]->isChecked());
-    EXPECT_FALSE(frame.HostMenu()->actions()[1]->isEnabled());
+    const QList<QAction*> entries = frame.HostMenu()->actions().mid(
+        frame.HostMenu()->actions().size() - 4);
+    EXPECT_TRUE(entries[0]->isEnabled());
+    EXPECT_TRUE(entries[0]->isChecked());
+    EXPECT_FALSE(entries[1]->isEnabled());
 
     // An entry activates its session; one of an empty slot changes nothing.
     const auto later = bed.OpenSessions(1);

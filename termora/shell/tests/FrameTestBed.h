@@ -51,6 +51,9 @@ public:
         return false;
     }
 
+    // The policies the menus follow (LoadMainMenu applies them again).
+    MenuPolicies policies;
+
     // Profile names in the order their sessions were made; profiles handed to new instances.
     QStringList created;
     QStringList instances;
@@ -69,6 +72,7 @@ protected:
         instances.append(profileName);
         return instanceStarts;
     }
+    MenuPolicies CurrentMenuPolicies() const override { return policies; }
 };
 
 class FrameBed

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (HerculesConsole::program().isEmpty())
-            GTEST_SKIP() << "hercules (package hercules) is not installed";
+            GTEST_FAIL() << "hercules (package hercules) is not installed";
         ASSERT_NO_FATAL_FAILURE(m_termora.Prepare({"data/Orvane/Termora"}));
         // This user's WinHLLAPI objects as a fresh boot leaves them.
         platform::SharedMemory::Remove(hllshared::kSharedMemoryName);

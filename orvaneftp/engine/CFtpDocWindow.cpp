@@ -1,0 +1,57 @@
+#include "orvaneftp/engine/CFtpDocWindow.h"
+
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/COrvaneftpApp.h"
+
+#include "platform/MessagePump.h"
+
+#include <memory>
+
+CFtpDocWindow::CFtpDocWindow(COrvaneftpApp& app, CFtpDoc& doc) : m_app(app), m_doc(doc)
+{
+    app.SetMainWindow(handle());
+    doc.postCommand = [this](uint32_t command) { post(kMsgCommand, command, 0); };
+    setTimer(kTimerTick, 1000);
+}
+
+CFtpDocWindow::~CFtpDocWindow()
+{
+    m_doc.postCommand = nullptr;
+    m_app.SetMainWindow(0);
+}
+
+std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
+                                       std::intptr_t lParam)
+{
+    switch (msg) {
+    case CFtpPersistentSession::kMsgRequestEnded:
+        m_doc.OnRequestComplete(int(wParam), reinterpret_cast<CFtpPersistentSession*>(lParam));
+        return 0;
+    case CFtpPersistentSession::kMsgLogLine: {
+        const std::unique_ptr<QString> text(reinterpret_cast<QString*>(lParam));
+        m_app.WriteToParent(*text, true);
+        if (onLogLine)
+            onLogLine(int(wParam >> 16), int(wParam & 0xFFFF), *text);
+        return 0;
+    }
+    case CFtpPersistentSession::kMsgSocketEvent:
+        for (int slot = 0; slot < CFtpDoc::kSlots; ++slot)
+            m_doc.Session(slot).OnSocketMessage(wParam, lParam);
+        return 0;
+    case kMsgStartupAction:
+        m_doc.OnStartupAction(int(lParam), address);
+        return 0;
+    case kMsgCommand:
+        if (onCommand)
+            onCommand(uint32_t(wParam));
+        return 0;
+    default:
+        return platform::MessageWindow::onMessage(msg, wParam, lParam);
+    }
+}
+
+void CFtpDocWindow::onTimer(std::uint32_t id)
+{
+    if (id == kTimerTick)
+        m_doc.OnTimerTick(platform::tickCount());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class CFtpCompletionEvent;
+class CFtpPersistentSession;
+class CSortedFileList;
+
+// The cached listing of one remote folder and its descriptions in the folder's "index.txt":
+// five header lines, then one line per described entry (name, size or "<DIR>", local date and
+// time, description). The folder text ends so that "index.txt" can be appended directly.
+class CIndexFile
+{
+public:
+    CIndexFile(CFtpPersistentSession& session, const QString& folder);
+    ~CIndexFile();
+    CIndexFile(const CIndexFile&) = delete;
+    CIndexFile& operator=(const CIndexFile&) = delete;
+
+    const QString& Folder() const { return m_folder; }
+    // The listing without a new reference; null when none.
+    CSortedFileList* Listing() const { return m_listing; }
+    // Takes the listing (a reference added) and releases the one held before.
+    void SetListing(CSortedFileList* listing);
+
+    // A size in decimal with ',' between groups of three, right-aligned in 12 characters.
+    static QString FormatSize(uint64_t size);
+    // The text of index.txt for the listing: headers and the entries that have a description.
+    QByteArray IndexText() const;
+    // Attaches the descriptions of an index.txt text to the listing's matching entries (same
+    // name without regard to case, same size and kind); the first line that is not an entry
+    // ends the reading.
+    void ApplyDescriptions(const QByteArray& text);
+
+    // Reads the folder's index.txt from the server and attaches its descriptions (a worker
+    // thread: the GUI thread runs the session meanwhile). False when it could not be read.
+    bool ReadDescriptions(CFtpCompletionEvent& stop);
+    // Writes index.txt to the server; false when it could not be written.
+    bool WriteIndexFile(CFtpCompletionEvent& stop);
+
+private:
+    CFtpPersistentSession& m_session;
+    QString m_folder;
+    CSortedFileList* m_listing = nullptr;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The FTP client's application object started in a sandbox: its settings in a temporary
+// configuration folder, its data folder in a temporary XDG_DATA_HOME, and message boxes answered
+// by script.
+
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+struct FtpAppSandbox
+{
+    ConfigSandbox sandbox;
+    QTemporaryDir dataHome;
+    EnvironmentGuard dataVariable{"XDG_DATA_HOME", QFile::encodeName(dataHome.path())};
+    testsupport::ScriptedMessageBoxes boxes;
+    COrvaneftpApp app;
+};

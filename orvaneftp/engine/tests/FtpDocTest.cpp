@@ -1,0 +1,212 @@
+// The session document without a server: slots, the local folder, transfer modes, the sessions
+// menu, opening session files and the start-up sessions.
+
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class FtpDocTest : public ::testing::Test, protected FtpAppSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.InitInstance({}, 0));
+        doc = std::make_unique<CFtpDoc>(app);
+        doc->onHint = [this](int code, int slot) { hints.push_back({code, slot}); };
+    }
+
+    // A session file in the Sessions folder.
+    QString saveSession(const QString& name, uint32_t options)
+    {
+        CFtpPersistentSession session(&app);
+        session.ResetToDefaults();
+        session.m_name = name;
+        session.m_host = "127.0.0.1";
+        session.m_optionFlags = options;
+        session.Save();
+        return session.m_filePath;
+    }
+
+    std::unique_ptr<CFtpDoc> doc;
+    std::vector<std::pair<int, int>> hints;
+};
+
+TEST_F(FtpDocTest, TenSlotsThenNone)
+{
+    for (int i = 0; i < CFtpDoc::kSlots; ++i)
+        EXPECT_EQ(doc->AllocateSessionSlot(), i);
+    EXPECT_FALSE(doc->HasFreeSlot());
+    EXPECT_EQ(doc->AllocateSessionSlot(), -1);
+    doc->FreeSessionSlot(4);
+    EXPECT_EQ(doc->AllocateSessionSlot(), 4);
+}
+
+TEST_F(FtpDocTest, NeighboursAndTheSessionsMenu)
+{
+    for (int slot : {0, 1, 2, 3})
+        ASSERT_EQ(doc->AllocateSessionSlot(), slot);
+    doc->FreeSessionSlot(1);
+    doc->FreeSessionSlot(3);
+    doc->Session(0).m_name = "zero";
+    doc->Session(2).m_name = "two";
+    EXPECT_EQ(doc->SessionsMenuItems(), QStringList({"&1 zero", "&2 two"}));
+    EXPECT_EQ(doc->SlotOfSessionsMenuId(32786), 2);
+    EXPECT_EQ(doc->SlotOfSessionsMenuId(32787), -1);
+    // The nearest slot below, else the highest above.
+    EXPECT_EQ(doc->NeighbourUsedSlot(2), 0);
+    EXPECT_EQ(doc->NeighbourUsedSlot(0), 2);
+    doc->FreeSessionSlot(2);
+    EXPECT_EQ(doc->NeighbourUsedSlot(0), -1);
+    EXPECT_EQ(doc->FirstUsedSlot(), 0);
+}
+
+TEST_F(FtpDocTest, ClosingAChangedSessionOffersToSaveIt)
+{
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    session.m_name = "keep";
+    session.m_changed = true;
+    boxes.push(platform::IDYES);
+    EXPECT_TRUE(doc->CloseSession(slot, false));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "Do you want to save the changes you made to keep?");
+    EXPECT_TRUE(QFile::exists(app.SessionsFolder() + "keep.fps"));
+    EXPECT_FALSE(doc->InUse(slot));
+}
+
+TEST_F(FtpDocTest, LocalFolderAcceptsOnlyExistingAbsoluteFolders)
+{
+    QTemporaryDir dir;
+    testfiles::writeBytes(dir.path() + "/a.txt", "1");
+    testfiles::writeBytes(dir.path() + "/b.doc", "1");
+    const QString cwd = QDir::currentPath();
+    struct Case
+    {
+        QString folder;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"relative/path", false},
+        {dir.path() + "/missing", false},
+        {dir.path() + "/a.txt", false},
+        {"//server/share", false},
+        {dir.path() + "/*.*", true},
+        {dir.path(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        EXPECT_EQ(doc->SetLocalFolder(c.folder), c.accepted);
+    }
+    EXPECT_EQ(QDir::currentPath(), cwd);
+    EXPECT_EQ(doc->GetLocalFolder(), dir.path() + "/");
+    EXPECT_EQ(app.FtpString("Folders", "Local"), dir.path() + "/");
+
+    // A new filter reads the listing again and is stored.
+    hints.clear();
+    const QString filter = "*.txt";
+    ASSERT_TRUE(doc->SetLocalFolder(dir.path(), &filter));
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0].first, CFtpDoc::kHintLocal);
+    QString folder;
+    QString shownFilter;
+    CSortedFileList* listing = doc->GetLocalListing(folder, shownFilter);
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->Count(), 1);
+    EXPECT_EQ(listing->GetAt(0)->Name, "a.txt");
+    listing->Release();
+    EXPECT_EQ(app.FtpString("Settings", "FileFilter"), "*.txt");
+
+    // The same folder again changes nothing; the sort key again turns the direction.
+    hints.clear();
+    ASSERT_TRUE(doc->SetLocalFolder(dir.path() + "/"));
+    EXPECT_TRUE(hints.empty());
+    doc->SortLocalList(0);
+    listing = doc->GetLocalListing(folder, shownFilter);
+    bool ascending = true;
+    EXPECT_EQ(listing->GetSortKey(ascending), 0);
+    EXPECT_FALSE(ascending);
+    listing->Release();
+
+    // A change on the folder's mount re-reads the listing.
+    testfiles::writeBytes(dir.path() + "/c.txt", "1");
+    hints.clear();
+    doc->OnDriveChanged(2, "/");
+    listing = doc->GetLocalListing(folder, shownFilter);
+    EXPECT_EQ(listing->Count(), 2);
+    listing->Release();
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0], std::make_pair(int(CFtpDoc::kHintDriveChanged), 2));
+    hints.clear();
+    doc->OnDriveChanged(3, "/elsewhere/");
+    EXPECT_TRUE(hints.empty());
+}
+
+TEST_F(FtpDocTest, TransferModesAndTheirCycle)
+{
+    CFtpPersistentSession& session = doc->Session(doc->AllocateSessionSlot());
+    session.ResetToDefaults();
+    struct Case
+    {
+        uint32_t before;
+        uint32_t after;
+        const char* status;
+    };
+    const uint32_t others = 0x10127 & ~0x70000000u;
+    for (const Case& c : std::vector<Case>{{CFtpDoc::kModeAuto, CFtpDoc::kModeBinary, "Binary"},
+                                           {CFtpDoc::kModeText, CFtpDoc::kModeAuto, "Auto"},
+                                           {CFtpDoc::kModeBinary, CFtpDoc::kModeText, "Text"},
+                                           {0, CFtpDoc::kModeAuto, "Auto"}}) {
+        SCOPED_TRACE(c.status);
+        session.m_optionFlags = others | c.before;
+        doc->NextTransferMode();
+        EXPECT_EQ(session.m_optionFlags, others | c.after);
+        EXPECT_EQ(doc->StatusModeText(), c.status);
+    }
+    doc->SetTransferMode(CFtpDoc::kModeText);
+    EXPECT_EQ(session.m_optionFlags & 0x70000000u, 0x20000000u);
+    EXPECT_EQ(doc->GetTransferModeText(), "Transfer Mode (Text)");
+
+    const uint32_t flags = session.m_optionFlags;
+    const bool passive = !doc->StatusPassiveText().isEmpty();
+    doc->TogglePassive();
+    EXPECT_NE(!doc->StatusPassiveText().isEmpty(), passive);
+    EXPECT_EQ(session.m_optionFlags, flags);
+}
+
+TEST_F(FtpDocTest, OpeningASessionFileFillsAFreeSlotOrLeavesNone)
+{
+    const QString path = saveSession("site", 0x10010127);
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_TRUE(doc->InUse(0));
+    EXPECT_EQ(doc->ActiveSlot(), 0);
+    EXPECT_EQ(doc->Session(0).m_name, "site");
+
+    EXPECT_FALSE(doc->OnOpenDocument(app.SessionsFolder() + "missing.fps"));
+    EXPECT_FALSE(doc->InUse(1));
+    EXPECT_EQ(doc->ActiveSlot(), 0);
+}
+
+TEST_F(FtpDocTest, StartupSessionsStopAtOneThatDoesNotConnectAtStartup)
+{
+    saveSession("later", 0x10010127 & ~0x8u);
+    app.WriteFtpString("Options", "ConnectSessions", "later;;other");
+    doc->ConnectStartupSessions();
+    EXPECT_EQ(doc->FirstUsedSlot(), -1);
+    EXPECT_EQ(app.FtpString("Options", "ConnectSessions"), "other");
+
+    doc->SetStartupSession("added", false);
+    doc->SetStartupSession("other", false);
+    EXPECT_EQ(app.FtpString("Options", "ConnectSessions"), "added;other");
+}
+
+} // namespace

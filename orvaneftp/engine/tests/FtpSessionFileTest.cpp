@@ -1,0 +1,295 @@
+// Session files: fixtures of several versions read, written back as version 7 byte for byte; the
+// stored passwords; the file name made from a session name; the enumeration of the folder.
+
+#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/CFtpSessionFinder.h"
+#include "orvaneftp/engine/FtpSessionFile.h"
+#include "orvaneftp/engine/FtpSessionServices.h"
+#include "orvaneftp/engine/FtpStrings.h"
+#include "platform/Windows1252.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class SessionFolderServices : public FtpSessionServices
+{
+public:
+    QString SessionsFolder() override { return folder; }
+    bool SavePasswordAllowed() override { return passwordsAllowed; }
+    void ReportSessionFileError(uint32_t prompt, const QString& path) override
+    {
+        errors.push_back({prompt, path});
+    }
+
+    QString folder;
+    bool passwordsAllowed = true;
+    std::vector<std::pair<uint32_t, QString>> errors;
+};
+
+class FtpSessionFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallFtpStringTables();
+        services.folder = dir.path() + u'/';
+        session.SetServices(&services);
+    }
+
+    QString put(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = services.folder + name;
+        testfiles::writeBytes(path, bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    SessionFolderServices services;
+    CFtpPersistentSession session;
+};
+
+// Version 1 as an old writer made it: fields 1 to 20, plain passwords, no filters.
+const QByteArray kVersion1 = QByteArray::fromHex(
+    "04 686f6d65"                 // name "home"
+    "0f 6674702e6578616d706c65 2e6f7267" // host "ftp.example.org"
+    "1500"                        // port 21
+    "27010110"                    // options 0x10010127
+    "05 616c696365"               // user "alice"
+    "06 736563726574"             // password "secret" (plain before 3)
+    "00"                          // account
+    "06 2f686f6d65 2f"            // local folder "/home/"
+    "05 2f707562 2f"              // remote folder "/pub/"
+    "00"                          // firewall host
+    "00"                          // script
+    "1500"                        // firewall port
+    "1e000000" "01000000" "1e000000" "00000000" // time-outs, retries, keep-alive
+    "01000000"                    // version 1
+    "00000000"                    // firewall type
+    "02 6677"                     // firewall user "fw"
+    "03 667770");                 // firewall password "fwp" (plain before 7)
+
+TEST_F(FtpSessionFileTest, Version1LoadsWithDefaultsForLaterFieldsAndPlainPasswords)
+{
+    session.m_localFilter = "*.old";
+    session.m_tlsMode = 3;
+    put("home.fps", kVersion1);
+    ASSERT_TRUE(session.Load("home"));
+    EXPECT_EQ(session.m_name, "home");
+    EXPECT_EQ(session.m_host, "ftp.example.org");
+    EXPECT_EQ(session.m_port, 21);
+    EXPECT_EQ(session.m_user, "alice");
+    EXPECT_EQ(session.m_password, "secret");
+    EXPECT_EQ(session.m_firewallPassword, "fwp");
+    EXPECT_EQ(session.m_currentFolder, "/pub/");
+    EXPECT_TRUE(session.m_localFilter.isEmpty());
+    EXPECT_EQ(session.m_tlsMode, 0u);
+    EXPECT_EQ(session.m_hostType, -1);
+    // Plain passwords of an old file set the options that keep them, so saving keeps them.
+    EXPECT_EQ(session.m_optionFlags, 0x10010127u | 0x2000000u | 0x1000000u);
+    EXPECT_TRUE(session.m_changed);
+    EXPECT_EQ(session.m_filePath, services.folder + "home.fps");
+    EXPECT_TRUE(services.errors.empty());
+}
+
+TEST_F(FtpSessionFileTest, EveryVersionWrittenBackAsVersion7AndThatReadsBackByteForByte)
+{
+    // Each older version, then the version 7 file the save makes: read and written back, the
+    // bytes stay the same.
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+        uint32_t tlsMode;
+        int32_t hostType;
+    };
+    QByteArray version3 = kVersion1;
+    version3[version3.indexOf(QByteArray::fromHex("01000000 00000000 02"))] = 3;
+    // Version 3: the password is scrambled; replace the plain one.
+    version3.replace(QByteArray::fromHex("06 736563726574"),
+                     QByteArray(1, char(7)) + CFtpPersistentSession::ScramblePassword("secret"));
+    version3 += QByteArray::fromHex("03 2a2e63 00"); // filters "*.c" and ""
+    QByteArray version6 = version3;
+    version6[version6.indexOf(QByteArray::fromHex("03000000 00000000 02"))] = 6;
+    version6 += QByteArray::fromHex("06000000 01000000 04000000"); // TLS 6, sync 1, host type 4
+    const std::vector<Case> cases = {
+        {"version 1", kVersion1, 0, -1},
+        {"version 3", version3, 0, -1},
+        {"version 6", version6, 6, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CFtpPersistentSession first(&services);
+        put("s.fps", c.bytes);
+        ASSERT_TRUE(first.Load("s.fps"));
+        EXPECT_EQ(first.m_password, "secret");
+        EXPECT_EQ(first.m_tlsMode, c.tlsMode);
+        EXPECT_EQ(first.m_hostType, c.hostType);
+        ASSERT_TRUE(first.Save());
+        EXPECT_EQ(first.m_version, 7u);
+        const QByteArray written = testfiles::readBytes(first.m_filePath);
+        FtpSessionFile stored;
+        ASSERT_EQ(stored.Read(written), FtpSessionFile::ReadResult::Complete);
+        EXPECT_EQ(stored.version, 7u);
+        EXPECT_EQ(CFtpPersistentSession::UnscramblePassword(stored.firewallPassword), "fwp");
+
+        CFtpPersistentSession second(&services);
+        ASSERT_TRUE(second.Load(first.m_filePath));
+        EXPECT_FALSE(second.m_changed);
+        second.m_filePath = services.folder + "again.fps";
+        ASSERT_TRUE(second.Save());
+        EXPECT_EQ(testfiles::readBytes(second.m_filePath), written);
+    }
+}
+
+TEST_F(FtpSessionFileTest, SavedFileWithPasswordIsPrivateAndWithoutIsNot)
+{
+    session.ResetToDefaults();
+    session.m_name = "site";
+    session.m_password = "pw";
+    session.m_optionFlags |= CFtpPersistentSession::kOptionSavePassword;
+    ASSERT_TRUE(session.Save());
+    EXPECT_EQ(testfiles::modeOf(session.m_filePath), 0600u);
+
+    session.m_optionFlags &= ~CFtpPersistentSession::kOptionSavePassword;
+    ASSERT_TRUE(session.Save());
+    EXPECT_EQ(testfiles::modeOf(session.m_filePath), 0644u);
+}
+
+TEST_F(FtpSessionFileTest, PasswordsNotAllowedAreNeitherWrittenNorTaken)
+{
+    session.ResetToDefaults();
+    session.m_name = "site";
+    session.m_password = "pw";
+    session.m_firewallPassword = "fw";
+    session.m_optionFlags |= 0x3000000;
+    services.passwordsAllowed = false;
+    ASSERT_TRUE(session.Save());
+    FtpSessionFile stored;
+    ASSERT_EQ(stored.Read(testfiles::readBytes(session.m_filePath)),
+              FtpSessionFile::ReadResult::Complete);
+    EXPECT_TRUE(stored.password.isEmpty());
+    EXPECT_TRUE(stored.firewallPassword.isEmpty());
+
+    // A file that keeps them: the passwords are left and the options that kept them cleared.
+    services.passwordsAllowed = true;
+    ASSERT_TRUE(session.Save());
+    services.passwordsAllowed = false;
+    CFtpPersistentSession reader(&services);
+    ASSERT_TRUE(reader.Load(session.m_filePath));
+    EXPECT_TRUE(reader.m_password.isEmpty());
+    EXPECT_EQ(reader.m_optionFlags & 0x3000000u, 0u);
+    EXPECT_TRUE(reader.m_changed);
+}
+
+TEST(FtpSessionPasswordScramble, RoundTripsEveryPasswordIncludingARunningSumOfZero)
+{
+    // "/" is the scrambling constant: its running sum is zero, which must not end the password.
+    for (const QString& password : {QString(), QString("a"), QString("/x"), QString("p@ss wörd"),
+                                    QString("//")}) {
+        const QByteArray stored = CFtpPersistentSession::ScramblePassword(password);
+        EXPECT_EQ(stored.size(), platform::encodeWindows1252(password).size() + 1);
+        EXPECT_TRUE(stored.endsWith('\0'));
+        EXPECT_EQ(CFtpPersistentSession::UnscramblePassword(stored), password);
+    }
+    EXPECT_NE(CFtpPersistentSession::ScramblePassword("secret").left(6), QByteArray("secret"));
+}
+
+TEST_F(FtpSessionFileTest, BrokenFilesFailWithOrWithoutAReport)
+{
+    // Empty: the version field cannot be read, no report. Cut within the first sixteen fields:
+    // the failed-to-open report. Cut after the version: false, no report.
+    put("empty.fps", QByteArray());
+    EXPECT_FALSE(session.Load("empty"));
+    EXPECT_TRUE(services.errors.empty());
+
+    put("cut.fps", kVersion1.left(20));
+    EXPECT_FALSE(session.Load("cut"));
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_EQ(services.errors[0].first, 0xF101u);
+
+    put("late.fps", kVersion1.left(kVersion1.size() - 2));
+    EXPECT_FALSE(session.Load("late"));
+    EXPECT_EQ(services.errors.size(), 1u);
+
+    EXPECT_FALSE(session.Load("missing"));
+    ASSERT_EQ(services.errors.size(), 2u);
+    EXPECT_EQ(services.errors[1].second, services.folder + "missing.fps");
+}
+
+TEST_F(FtpSessionFileTest, LoadingTheSessionsOwnFileReadsNothing)
+{
+    put("home.fps", kVersion1);
+    ASSERT_TRUE(session.Load("home"));
+    session.m_host = "changed";
+    put("home.fps", QByteArray("broken"));
+    EXPECT_TRUE(session.Load(services.folder + "home.fps"));
+    EXPECT_EQ(session.m_host, "changed");
+}
+
+TEST_F(FtpSessionFileTest, UnicodeTextsAreReadAndKeptInTheUtf16Form)
+{
+    FtpSessionFile stored;
+    stored.name = QString::fromUtf8("Сервер");
+    stored.host = "h";
+    const QByteArray bytes = stored.Write();
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("fffeff06")));
+    FtpSessionFile back;
+    ASSERT_EQ(back.Read(bytes), FtpSessionFile::ReadResult::Complete);
+    EXPECT_EQ(back.name, stored.name);
+    // A long text takes the 16-bit length.
+    stored.name = QString(300, u'x');
+    EXPECT_TRUE(stored.Write().startsWith(QByteArray::fromHex("ff2c01")));
+    ASSERT_EQ(back.Read(stored.Write()), FtpSessionFile::ReadResult::Complete);
+    EXPECT_EQ(back.name.size(), 300);
+}
+
+TEST_F(FtpSessionFileTest, FileNamesFromSessionNamesAndTheirEnumeration)
+{
+    struct Case
+    {
+        QString name;
+        QString fileName;
+    };
+    put("ab_1.fps", QByteArray("\x05taken"));
+    const std::vector<Case> cases = {
+        {"My Site", "My Site.fps"},
+        {"a/b", "ab_2.fps"},
+        {"~#%;", "Session_1.fps"},
+        {QString(260, u'n'), QString(249, u'n') + "_1.fps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        session.ResetToDefaults();
+        session.m_name = c.name;
+        ASSERT_TRUE(session.Save());
+        EXPECT_EQ(session.m_filePath, services.folder + c.fileName);
+    }
+
+    session.m_name.clear();
+    session.m_filePath.clear();
+    EXPECT_FALSE(session.Save());
+
+    // The enumeration names each file by its title, or by the name inside when the file name
+    // was made from another one.
+    CFtpSessionFinder finder;
+    QStringList names;
+    QString name;
+    QString fileName;
+    while (session.FindNextSessionFile(finder, name, fileName))
+        names << name + u'=' + fileName;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"My Site=My Site.fps", "a/b=ab_2.fps",
+                                  QString(260, u'n') + u'=' + QString(249, u'n') + "_1.fps",
+                                  "taken=ab_1.fps", "~#%;=Session_1.fps"}));
+    // A finished pass starts again.
+    EXPECT_TRUE(session.FindNextSessionFile(finder, name, fileName));
+}
+
+} // namespace

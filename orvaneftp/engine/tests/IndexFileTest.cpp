@@ -1,0 +1,130 @@
+// Folder descriptions: the size column, the index.txt text and the descriptions it attaches, and
+// the per-folder listing cache.
+
+#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/CIndexControl.h"
+#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/FtpStrings.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+CFileListItem RemoteEntry(const QString& name, uint64_t size, bool folder = false)
+{
+    CFileListItem item;
+    item.Name = name;
+    item.DisplayName = name;
+    item.Size = size;
+    item.Attributes = folder ? CFileListItem::kFolder : 0;
+    item.DateFlags = 0x80000000u;
+    item.Modified = CSortedFileList::FileTimeFromMsecs(
+        QDateTime(QDate(2024, 3, 5), QTime(14, 30)).toMSecsSinceEpoch());
+    return item;
+}
+
+class IndexFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallFtpStringTables();
+        listing->AddRef();
+        listing->Add(RemoteEntry("a.txt", 10));
+        listing->Add(RemoteEntry("B.txt", 5));
+        listing->Add(RemoteEntry("c.txt", 7));
+        listing->Add(RemoteEntry("sub", 0, true));
+        entry.SetListing(listing);
+    }
+    void TearDown() override { listing->Release(); }
+
+    const CFileListItem* Named(const QString& name)
+    {
+        QString found = name;
+        return listing->GetAt(listing->Find(found));
+    }
+
+    CFtpPersistentSession session;
+    CSortedFileList* listing = new CSortedFileList;
+    CIndexFile entry{session, "/pub/"};
+};
+
+TEST(IndexFileSize, RightAlignedWithGroupCommas)
+{
+    struct Case
+    {
+        uint64_t size;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{0, "           0"},
+                                           {999, "         999"},
+                                           {1000001, "   1,000,001"},
+                                           {123456789012ULL, "123,456,789,012"}}) {
+        EXPECT_EQ(CIndexFile::FormatSize(c.size), c.text);
+    }
+}
+
+TEST_F(IndexFileTest, DescriptionsAttachOnlyWhereNameSizeAndKindMatch)
+{
+    const QByteArray text = "header 1\r\nheader 2\r\n\r\nheader 4\r\nheader 5\r\n"
+                            "a.txt                   11  03/05/24  14:30  size differs\r\n"
+                            "b.txt                    5  03/06/24  09:15  the B file\r\n"
+                            "sub           <DIR>\r\n"
+                            "c.txt                    7  03/05/24  14:30  after the end\r\n";
+    entry.ApplyDescriptions(text);
+    EXPECT_TRUE(Named("a.txt")->AttributeText.isEmpty());
+    const CFileListItem* b = Named("B.txt");
+    EXPECT_EQ(b->AttributeText, "the B file");
+    EXPECT_EQ(b->DateFlags, 0x80000000u | 0xD8000000u);
+    EXPECT_EQ(b->Modified, CSortedFileList::FileTimeFromMsecs(
+                               QDateTime(QDate(2024, 3, 6), QTime(9, 15)).toMSecsSinceEpoch()));
+    EXPECT_TRUE(Named("c.txt")->AttributeText.isEmpty());
+}
+
+TEST_F(IndexFileTest, WrittenTextCarriesTheDescribedEntriesAndReadsBack)
+{
+    entry.ApplyDescriptions("1\r\n2\r\n3\r\n4\r\n5\r\n"
+                            "a.txt  10  03/05/24  14:30  first file\r\n");
+    const QByteArray text = entry.IndexText();
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "Produced by Orvane FTP 4.0.8\r");
+    EXPECT_EQ(lines[1], "Directory listing of /pub/\r");
+    EXPECT_EQ(lines[5], "a.txt                   10  03/05/24  14:30  first file\r");
+    EXPECT_EQ(lines.size(), 7); // one described entry, then the final line end
+
+    CSortedFileList* fresh = new CSortedFileList;
+    fresh->AddRef();
+    fresh->Add(RemoteEntry("a.txt", 10));
+    CIndexFile reader(session, "/pub/");
+    reader.SetListing(fresh);
+    reader.ApplyDescriptions(text);
+    EXPECT_EQ(fresh->GetAt(0)->AttributeText, "first file");
+    fresh->Release();
+}
+
+TEST_F(IndexFileTest, CacheStoresFindsDropsAndTakesUploads)
+{
+    CIndexControl cache(session);
+    EXPECT_EQ(cache.StoreListing("/pub/", listing), cache.StoreListing("/pub/", listing));
+    EXPECT_EQ(cache.Count(), 1);
+    EXPECT_EQ(cache.FindListing("/PUB/"), nullptr);
+    CSortedFileList* found = cache.FindListing("/pub/");
+    ASSERT_EQ(found, listing);
+    found->Release();
+
+    cache.AddUploadedFile("/pub/", RemoteEntry("new.bin", 3));
+    EXPECT_NE(Named("new.bin"), nullptr);
+    cache.AddUploadedFile("/other/", RemoteEntry("lost.bin", 3));
+    EXPECT_EQ(Named("lost.bin"), nullptr);
+
+    cache.DropFolder("/pub/");
+    EXPECT_EQ(cache.Count(), 0);
+    EXPECT_EQ(cache.FindListing("/pub/"), nullptr);
+}
+
+} // namespace

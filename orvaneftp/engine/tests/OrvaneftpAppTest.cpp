@@ -1,0 +1,197 @@
+// The FTP client's application object: working folders, the password permission, the start-up
+// action, numbered log files, the version text, the date format and the exit clean-up.
+
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class OrvaneftpAppTest : public ::testing::Test, protected FtpAppSandbox
+{
+protected:
+    QString data() const { return dataHome.path() + "/Orvane/Termora/FTP/"; }
+
+    bool start(const QStringList& arguments = {})
+    {
+        return app.InitInstance(arguments, 0);
+    }
+};
+
+TEST_F(OrvaneftpAppTest, NewFoldersAreMadeInTheDataFolderAndStoredWithASlash)
+{
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app.SessionsFolder(), data() + "Sessions/");
+    EXPECT_EQ(app.TempFolder(), data() + "Temp/");
+    for (const char* name : {"Log", "Queues", "Scripts", "Sessions", "Temp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(QFileInfo(data() + name).isDir());
+        EXPECT_EQ(app.FtpString("Folders", name), data() + name + "/");
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(OrvaneftpAppTest, StoredFoldersKeptOrReplacedByWhetherTheyMayBeReadOnly)
+{
+    // A folder no one can write in, root included.
+    const QString readOnly = "/proc";
+    QTemporaryDir elsewhere;
+    const QString existing = elsewhere.path() + "/kept";
+    ASSERT_TRUE(QDir().mkpath(existing));
+    app.WriteFtpString("Folders", "Sessions", readOnly);
+    app.WriteFtpString("Folders", "Temp", readOnly);
+    app.WriteFtpString("Folders", "Log", existing);
+    ASSERT_TRUE(start());
+    // Sessions may be read-only: kept as stored, without a slash added.
+    EXPECT_EQ(app.SessionsFolder(), readOnly);
+    // Temp must be writable: replaced by the data folder's.
+    EXPECT_EQ(app.TempFolder(), data() + "Temp/");
+    // A writable stored folder stays as it was stored.
+    EXPECT_EQ(app.LogFolder(), existing);
+}
+
+TEST_F(OrvaneftpAppTest, SavePasswordAllowedFromUserThenMachineThenOn)
+{
+    struct Case
+    {
+        const char* label;
+        const char* machine; // null: no machine value
+        int user;            // -2: no user value
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"neither", nullptr, -2, true},
+        {"machine only 0", "dword:00000000", -2, false},
+        {"user 1 over machine 0", "dword:00000000", 1, true},
+        {"user 0", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ConfigSandbox box;
+        if (c.machine != nullptr)
+            box.writeMachineFile(box.site(), QByteArray("[FTP\\Settings]\nSavePasswordAllowed=")
+                                                 + c.machine + "\n");
+        COrvaneftpApp local;
+        if (c.user != -2)
+            local.WriteFtpInt("Settings", "SavePasswordAllowed", c.user);
+        ASSERT_TRUE(local.InitInstance({}, 0));
+        EXPECT_EQ(local.SavePasswordAllowed(), c.allowed);
+    }
+}
+
+TEST_F(OrvaneftpAppTest, StartupActionFromTheCommandLine)
+{
+    struct Case
+    {
+        QStringList arguments;
+        COrvaneftpApp::StartupAction action;
+    };
+    const std::vector<Case> cases = {
+        {{"/Session", "s", "/Script", "x"}, COrvaneftpApp::kStartSession},
+        {{"/Script", "x"}, COrvaneftpApp::kStartScript},
+        {{"ftp://host:2121"}, COrvaneftpApp::kStartAddress},
+        {{"FTP://host"}, COrvaneftpApp::kStartSessions},
+        {{}, COrvaneftpApp::kStartSessions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        COrvaneftpApp local;
+        ASSERT_TRUE(local.InitInstance(c.arguments, 0));
+        EXPECT_EQ(local.GetStartupAction(), c.action);
+    }
+}
+
+TEST_F(OrvaneftpAppTest, SessionPasswordFromTheEnvironmentIsTakenAndRemoved)
+{
+    EnvironmentGuard secret("ORVANEFTP_PASSWORD", QByteArray("hidden"));
+    ASSERT_TRUE(start({"/Session", "s"}));
+    EXPECT_EQ(app.SessionPassword(), "hidden");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ORVANEFTP_PASSWORD"));
+}
+
+TEST_F(OrvaneftpAppTest, LogFilesTakeTheNextFreeNumber)
+{
+    ASSERT_TRUE(start());
+    app.WriteFtpString("Settings", "Log File", "00000005");
+    testfiles::writeBytes(app.LogFolder() + "00000005.log", "old");
+    testfiles::writeBytes(app.LogFolder() + "00000006.log", "old");
+    std::unique_ptr<QFile> file = app.CreateNextLogFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->fileName(), app.LogFolder() + "00000007.log");
+    EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000008");
+    EXPECT_EQ(testfiles::readBytes(app.LogFolder() + "00000005.log"), "old");
+
+    // A folder that cannot take files: the message, no file, the number unchanged.
+    ASSERT_TRUE(app.SetLogFolder(dataHome.path() + "/missing/"));
+    QDir(dataHome.path() + "/missing").removeRecursively();
+    EXPECT_EQ(app.CreateNextLogFile(), nullptr);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith("Could not create file '"));
+    EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000008");
+}
+
+TEST_F(OrvaneftpAppTest, ExitDeletesOnlyTheTemporaryFilesOfThisProgram)
+{
+    ASSERT_TRUE(start());
+    const QString mine = app.TempFolder() + "mine.tmp";
+    const QString other = app.TempFolder() + "other.tmp";
+    testfiles::writeBytes(mine, "x");
+    testfiles::writeBytes(other, "x");
+    app.RememberTempFile(mine);
+    app.SetExitCode(3);
+    EXPECT_EQ(app.ExitInstance(), 3);
+    EXPECT_FALSE(QFile::exists(mine));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
+TEST_F(OrvaneftpAppTest, TextExtensionsAndOptions)
+{
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(app.IsTextExtension("TXT"));
+    EXPECT_FALSE(app.IsTextExtension("zip"));
+    app.SetOptionList(COrvaneftpApp::kAutomode, "zip,,log");
+    EXPECT_EQ(app.TextExtensions(), QStringList({"zip", "log"}));
+    EXPECT_EQ(app.FtpString("Options", "Automode"), "zip,,log");
+    app.SetOptionList(COrvaneftpApp::kRecentCommands, "SITE X,NOOP");
+    EXPECT_EQ(app.RecentCommands(), QStringList({"SITE X", "NOOP"}));
+    app.RestoreDefaultTextExtensions();
+    EXPECT_TRUE(app.IsTextExtension("xml"));
+
+    app.SetOption(COrvaneftpApp::kEmailAddress, "me@example.org");
+    app.SetOption(COrvaneftpApp::kShowConnectionDialog, "0");
+    app.SaveOptions();
+    EXPECT_EQ(app.FtpString("Options", "Email Address"), "me@example.org");
+    EXPECT_EQ(app.FtpInt("Options", "Show Connection Dialog", 1), 0);
+}
+
+TEST(OrvaneftpAppText, VersionTextAndDateFormats)
+{
+    EXPECT_EQ(COrvaneftpApp::GetVersionText(), "4.0.8");
+    EXPECT_EQ(COrvaneftpApp::GetVersionText(4.012), "4.0.12");
+    struct Case
+    {
+        const char* pattern;
+        const char* format;
+    };
+    for (const Case& c : std::vector<Case>{{"yyyy-MM-dd", "%y/%m/%d %H:%M"},
+                                           {"M/d/yyyy", "%m/%d/%y %H:%M"},
+                                           {"dd.MM.yyyy", "%d/%m/%y %H:%M"},
+                                           {"d MMM yyyy", "%d/%m/%y %H:%M"},
+                                           {"", "%y/%m/%d %H:%M"},
+                                           {"hh:mm", "%y/%m/%d %H:%M"}}) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(COrvaneftpApp::ShortDateFormatFor(c.pattern), c.format);
+    }
+}
+
+} // namespace

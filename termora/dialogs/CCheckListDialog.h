@@ -1,0 +1,60 @@
+#pragma once
+// Up to 15 check boxes under a prompt, for the script command that asks the user to tick what
+// applies; it can offer a Back button. Items beyond the 15th are never shown (the caller refuses
+// more).
+//
+// Controls keep their dialog ids as object names: "2010" the prompt, "2011" to "2025" the boxes,
+// "2009" Back, "1" OK, "2" Cancel.
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+class CCheckListDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxItems = 15;
+
+    explicit CCheckListDialog(QWidget* parent = nullptr);
+
+    // Grows the item list by one and sets entry `index` (0 to 14).
+    void AddItem(int index, const QString& text, bool ticked);
+    void SetPrompt(const QString& prompt) { m_prompt = prompt; }
+    // In: show Back. Out: the dialog was left with Back.
+    void SetBack(bool back) { m_back = back; }
+    bool Back() const { return m_back; }
+    // Where the dialog should appear (screen coordinates); centred without one.
+    void SetPosition(const QPoint& at) { m_position = at; }
+
+    // Runs it modally through platform::runModalDialog; true on OK or Back.
+    bool DoModal();
+    // The tick of entry `index` after the dialog closed.
+    bool GetCheck(int index) const;
+
+    // OK: takes the ticks of the boxes (hidden ones are unticked) and clears Back.
+    void accept() override;
+    void reject() override;
+
+private:
+    void StartDialog();
+    void OnBack();
+
+    QStringList m_items;
+    std::array<bool, kMaxItems> m_checks{};
+    QString m_prompt;
+    bool m_back = false;
+    std::optional<QPoint> m_position;
+
+    QLabel* m_promptLabel;
+    std::array<QCheckBox*, kMaxItems> m_boxes{};
+    QPushButton* m_backButton;
+};

@@ -1,0 +1,182 @@
+#include "termora/dialogs/CDialogCustomCommands.h"
+
+#include "common/FormatString.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "common/ResourceText.h"
+#include "platform/ModalDialog.h"
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/CTermoraPersistentData.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::uint16_t kCaption = 20890; // "Assign Toolbar Command - %s"
+} // namespace
+
+CDialogCustomCommands::CDialogCustomCommands(CTermoraPersistentData& store, QWidget* parent)
+    : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("363"));
+    const char* kindTexts[3] = {"Script", "Macro", "Command"};
+    auto* kinds = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        m_kindButtons[i] = new QRadioButton(QString::fromLatin1(kindTexts[i]), this);
+        m_kindButtons[i]->setObjectName(QString::number(1998 + i));
+        kinds->addWidget(m_kindButtons[i]);
+        connect(m_kindButtons[i], &QRadioButton::clicked, this, [this, i] {
+            ReadControls();
+            m_kind = Kind(i);
+            ShowKindControls();
+        });
+    }
+    m_commandBox = new QLineEdit(this);
+    m_commandBox->setObjectName(QStringLiteral("2001"));
+    m_scriptList = new QComboBox(this);
+    m_scriptList->setObjectName(QStringLiteral("2002"));
+    m_macroList = new QComboBox(this);
+    m_macroList->setObjectName(QStringLiteral("2003"));
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setObjectName(QStringLiteral("2005"));
+    m_browse->setAutoDefault(false);
+    connect(m_browse, &QPushButton::clicked, this, &CDialogCustomCommands::OnBrowse);
+    m_labelBox = new QLineEdit(this);
+    m_labelBox->setObjectName(QStringLiteral("2118"));
+
+    auto* command = new QHBoxLayout;
+    command->addWidget(m_commandBox, 1);
+    command->addWidget(m_browse);
+    auto* form = new QFormLayout;
+    form->addRow(kinds);
+    form->addRow(command);
+    form->addRow(m_scriptList);
+    form->addRow(m_macroList);
+    form->addRow(QStringLiteral("Label (optional)"), m_labelBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(DialogButtons::OkCancel(*this));
+}
+
+CDialogCustomCommands::Kind CDialogCustomCommands::ParseCommand(const QString& text, QString& rest)
+{
+    if (text.startsWith(QLatin1String("script:"), Qt::CaseInsensitive)) {
+        rest = text.mid(7);
+        return Script;
+    }
+    if (text.startsWith(QLatin1String("macro:"), Qt::CaseInsensitive)) {
+        rest = text.mid(6);
+        return Macro;
+    }
+    rest = text;
+    return Command;
+}
+
+bool CDialogCustomCommands::DoModal()
+{
+    StartDialog();
+    return platform::runModalDialog(*this) == QDialog::Accepted;
+}
+
+void CDialogCustomCommands::StartDialog()
+{
+    m_scriptList->clear();
+    const QStringList scripts = QDir(m_store.DataFolder())
+                                    .entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    m_scriptList->addItems(scripts);
+    // Macros carry no terminal group here, so every macro is offered for every toolbar.
+    m_macroList->clear();
+    for (const auto& entry : m_store.Macros())
+        m_macroList->addItem(entry.second->GetName());
+
+    if (m_commandLine.isEmpty()) {
+        m_kind = Command;
+    } else {
+        QString rest;
+        m_kind = ParseCommand(m_commandLine, rest);
+        if (m_kind == Script)
+            m_scriptName = rest;
+        else if (m_kind == Macro)
+            m_macroName = rest;
+        if (m_kind != Command)
+            m_commandLine.clear();
+    }
+    if (m_scriptName.isEmpty() && m_scriptList->count() > 0)
+        m_scriptName = m_scriptList->itemText(0);
+    if (m_macroName.isEmpty() && m_macroList->count() > 0)
+        m_macroName = m_macroList->itemText(0);
+    PushControls();
+    ShowKindControls();
+    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+}
+
+void CDialogCustomCommands::PushControls()
+{
+    m_commandBox->setText(m_commandLine);
+    m_scriptList->setCurrentIndex(m_scriptList->findText(m_scriptName));
+    m_macroList->setCurrentIndex(m_macroList->findText(m_macroName));
+    m_labelBox->setText(m_label);
+    m_kindButtons[m_kind]->setChecked(true);
+}
+
+void CDialogCustomCommands::ReadControls()
+{
+    m_commandLine = m_commandBox->text();
+    m_scriptName = m_scriptList->currentText();
+    m_macroName = m_macroList->currentText();
+    m_label = m_labelBox->text();
+}
+
+void CDialogCustomCommands::ShowKindControls()
+{
+    const bool script = m_kind == Script;
+    const bool macro = m_kind == Macro;
+    const bool command = m_kind == Command;
+    m_scriptList->setVisible(script);
+    m_scriptList->setEnabled(script);
+    m_macroList->setVisible(macro);
+    m_macroList->setEnabled(macro);
+    m_commandBox->setVisible(command);
+    m_commandBox->setEnabled(command);
+    m_browse->setVisible(command);
+    m_browse->setEnabled(command);
+    m_kindButtons[Script]->setEnabled(m_scriptList->count() > 0);
+    m_kindButtons[Macro]->setEnabled(m_macroList->count() > 0);
+}
+
+void CDialogCustomCommands::OnBrowse()
+{
+    ReadControls();
+    const QString path = QFileDialog::getOpenFileName(
+        this, FormatString(u"Select Command to Run - %s", "Termora"), QString(),
+        QStringLiteral("All Files (*)"));
+    if (!path.isEmpty())
+        m_commandLine = path;
+    PushControls();
+}
+
+QString CDialogCustomCommands::GetCommandString() const
+{
+    switch (m_kind) {
+    case Script:
+        return FormatString(u"SCRIPT:%s", m_scriptName);
+    case Macro:
+        return FormatString(u"MACRO:%s", m_macroName);
+    case Command:
+        break;
+    }
+    return m_commandLine;
+}
+
+void CDialogCustomCommands::accept()
+{
+    ReadControls();
+    QDialog::accept();
+}

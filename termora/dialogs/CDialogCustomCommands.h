@@ -1,0 +1,64 @@
+#pragma once
+// Assigns a command to a button of a customisable toolbar: a script of the data folder, a macro
+// or a command line, with an optional label. The command text is "SCRIPT:name", "MACRO:name" or
+// the command line as typed; read back, the prefixes count in any case.
+//
+// Controls keep their dialog ids as object names: "1998"/"1999"/"2000" Script/Macro/Command,
+// "2001" the command line, "2002" the script list, "2003" the macro list, "2005" "...", "2118"
+// the label, "1" OK, "2" Cancel.
+
+#include <QDialog>
+#include <QString>
+
+class CTermoraPersistentData;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class CDialogCustomCommands : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Kind { Script = 0, Macro = 1, Command = 2 };
+
+    CDialogCustomCommands(CTermoraPersistentData& store, QWidget* parent = nullptr);
+
+    // The button's current command text and its label; before DoModal.
+    void SetCommandLine(const QString& text) { m_commandLine = text; }
+    void SetLabel(const QString& label) { m_label = label; }
+
+    // Runs it modally through platform::runModalDialog; true on OK.
+    bool DoModal();
+
+    QString GetCommandString() const;
+    QString Label() const { return m_label; }
+    Kind CurrentKind() const { return m_kind; }
+
+    // A command text taken apart: its kind and the name or command line.
+    static Kind ParseCommand(const QString& text, QString& rest);
+
+    void accept() override;
+
+private:
+    void StartDialog();
+    void ReadControls();
+    void PushControls();
+    void ShowKindControls();
+    void OnBrowse();
+
+    CTermoraPersistentData& m_store;
+    Kind m_kind = Script;
+    QString m_commandLine;
+    QString m_scriptName;
+    QString m_macroName;
+    QString m_label;
+
+    QRadioButton* m_kindButtons[3];
+    QLineEdit* m_commandBox;
+    QComboBox* m_scriptList;
+    QComboBox* m_macroList;
+    QPushButton* m_browse;
+    QLineEdit* m_labelBox;
+};

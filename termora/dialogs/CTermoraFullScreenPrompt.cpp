@@ -1,0 +1,67 @@
+#include "termora/dialogs/CTermoraFullScreenPrompt.h"
+
+#include "common/FormatString.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "common/ResourceText.h"
+#include "platform/ModalDialog.h"
+#include "termora/model/CTermoraPersistentData.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr std::uint16_t kCaption = 20378;  // "Full Screen Mode - %s"
+constexpr std::uint16_t kReminder = 20704;
+} // namespace
+
+CTermoraFullScreenPrompt::CTermoraFullScreenPrompt(CTermoraPersistentData& store, QWidget* parent)
+    : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("319"));
+    auto* text = new QPlainTextEdit(this);
+    text->setObjectName(QStringLiteral("1522"));
+    text->setReadOnly(true);
+    text->setPlainText(LoadResourceString(kReminder).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    struct Choice
+    {
+        const char* id;
+        const char* text;
+        std::uint32_t bit;
+    };
+    const Choice choices[] = {
+        {"1524", "Honor session settings for toolbar, status bar and OIA",
+         ProgramConfiguration::kFullScreenKeepsSessionBars},
+        {"1572", "Display main menu bar", ProgramConfiguration::kFullScreenMenuBar},
+        {"1521", "Show this reminder next time", ProgramConfiguration::kShowFullScreenInstructions},
+    };
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    for (const Choice& choice : choices) {
+        auto* box = new QCheckBox(QString::fromLatin1(choice.text), this);
+        box->setObjectName(QString::fromLatin1(choice.id));
+        box->setChecked((m_store.configuration.preferences & choice.bit) != 0);
+        const std::uint32_t bit = choice.bit;
+        connect(box, &QCheckBox::clicked, this, [this, box, bit] { OnChoice(box, bit); });
+        layout->addWidget(box);
+    }
+    layout->addWidget(DialogButtons::OkCancel(*this));
+}
+
+bool CTermoraFullScreenPrompt::DoModal()
+{
+    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    return platform::runModalDialog(*this) == QDialog::Accepted;
+}
+
+void CTermoraFullScreenPrompt::OnChoice(QCheckBox* box, std::uint32_t bit)
+{
+    if (box->isChecked())
+        m_store.configuration.preferences |= bit;
+    else
+        m_store.configuration.preferences &= ~bit;
+    m_store.Save();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The reminder shown before full-screen mode starts: how to come back, and three choices that are
+// bits of the Preferences word: show this reminder (0x20), keep the session's toolbar, status bar
+// and OIA (0x40), keep the menu bar (0x80). A click on a choice changes its bit and saves the
+// settings at once, whether the dialog then ends with OK (go on into full screen) or Cancel.
+//
+// Controls keep their dialog ids as object names: "1522" the text, "1524" keep the session's
+// bars, "1572" keep the menu bar, "1521" show the reminder, "1" OK, "2" Cancel.
+
+#include <QDialog>
+
+class CTermoraPersistentData;
+class QCheckBox;
+
+class CTermoraFullScreenPrompt : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CTermoraFullScreenPrompt(CTermoraPersistentData& store, QWidget* parent = nullptr);
+
+    // Runs it modally through platform::runModalDialog; true on OK.
+    bool DoModal();
+
+private:
+    void OnChoice(QCheckBox* box, std::uint32_t bit);
+
+    CTermoraPersistentData& m_store;
+};

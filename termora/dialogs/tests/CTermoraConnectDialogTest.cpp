@@ -1,0 +1,404 @@
+#include "termora/dialogs/CTermoraConnectDialog.h"
+
+#include "platform/AppBase.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "platform/StringTable.h"
+#include "termora/dialogs/ConnectHostList.h"
+#include "termora/dialogs/DialogStrings.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/model/StoreStrings.h"
+#include "termora/model/TerminalFamilies.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a person does in the open dialog before pressing Connect (or nothing).
+using Action = std::function<void(QDialog&)>;
+
+void type(QDialog& dialog, const char* box, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(box));
+    ASSERT_NE(edit, nullptr) << box;
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+void click(QDialog& dialog, const char* button)
+{
+    auto* control = dialog.findChild<QAbstractButton*>(QString::fromLatin1(button));
+    ASSERT_NE(control, nullptr) << button;
+    control->click();
+}
+
+void chooseType(QDialog& dialog, int row)
+{
+    dialog.findChild<QListWidget*>(u"1452"_s)->setCurrentRow(row);
+}
+
+class CTermoraConnectDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::StringTable::install(kStoreStrings, kStoreStringCount);
+        platform::StringTable::install(kDialogStrings, kDialogStringCount);
+        folder = sandbox.root() + u"/data/"_s;
+        QDir().mkpath(folder);
+        store = std::make_unique<CTermoraPersistentData>(folder);
+        store->Load();
+    }
+    void TearDown() override { platform::setModalDialogHandler(nullptr); }
+
+    std::shared_ptr<CTermoraSessionProfile> addProfile(const QString& name, const QString& host,
+                                                       std::uint32_t ssl = 0,
+                                                       std::uint32_t ssh = 0)
+    {
+        auto profile = std::make_shared<CTermoraSessionProfile>(*store);
+        profile->SetName(*store, name);
+        profile->Host = host;
+        profile->SSLOptions = ssl;
+        profile->SSHOptions = ssh;
+        store->AddSessionProfile(profile, true);
+        profile->Modified = false;
+        return profile;
+    }
+
+    // Runs the dialog: `act` plays the person, then Connect is pressed. The dialog's result.
+    bool run(const Action& act, CTermoraConnectDialog* prepared = nullptr)
+    {
+        std::unique_ptr<CTermoraConnectDialog> own;
+        if (!prepared) {
+            own = std::make_unique<CTermoraConnectDialog>(*store);
+            prepared = own.get();
+        }
+        platform::setModalDialogHandler([&](QDialog& dialog) {
+            shownHosts = dialog.findChild<QLineEdit*>(u"1002"_s)->text();
+            shownPort = dialog.findChild<QLineEdit*>(u"1003"_s)->text();
+            for (const char* id : {"1847", "1848", "1849"}) {
+                if (dialog.findChild<QRadioButton*>(QString::fromLatin1(id))->isChecked())
+                    shownConnection = QString::fromLatin1(id);
+            }
+            shownType = dialog.findChild<QListWidget*>(u"1452"_s)->currentRow();
+            if (act)
+                act(dialog);
+            dialog.accept();
+            return dialog.result();
+        });
+        const bool connected = prepared->DoModal();
+        sessionName = prepared->SessionName();
+        return connected;
+    }
+
+    ConfigSandbox sandbox;
+    platform::AppBase app;
+    QString folder;
+    std::unique_ptr<CTermoraPersistentData> store;
+    QString shownHosts;
+    QString shownPort;
+    QString shownConnection;
+    int shownType = -2;
+    QString sessionName;
+};
+
+TEST(ConnectHostListTest, ShowsAndBuildsTheTwoForms)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* hosts;
+        int port;
+        const char* builtAgain;
+    };
+    const Case cases[] = {
+        // Ports equal to the first are left out, and come back on the way in.
+        {"a:23,b:23,c:24", "a,b,c:24", 23, "a:23,b:23,c:24"},
+        // Brackets of an IPv6 address are shown without, stored with.
+        {"[fe80::1]:23", "fe80::1", 23, "[fe80::1]:23"},
+        {"[fe80::1]:992,[::1]:992,[::2]:23", "fe80::1,::1,[::2]:23", 992,
+         "[fe80::1]:992,[::1]:992,[::2]:23"},
+        // A further entry without a port ends what is shown.
+        {"a:23,b,c:23", "a", 23, "a:23"},
+        // A first entry without a port takes 23.
+        {"host", "host", 23, "host:23"},
+    };
+    for (const Case& c : cases) {
+        const ConnectHostList::Shown shown = ConnectHostList::Show(QString::fromLatin1(c.stored));
+        EXPECT_EQ(shown.hosts, QString::fromLatin1(c.hosts)) << c.stored;
+        EXPECT_EQ(shown.port, c.port) << c.stored;
+        EXPECT_EQ(ConnectHostList::Build(shown.hosts, shown.port).value_or(u"refused"_s),
+                  QString::fromLatin1(c.builtAgain))
+            << c.stored;
+    }
+
+    struct Typed
+    {
+        const char* hosts;
+        int port;
+        const char* built; // null: refused
+    };
+    const Typed typed[] = {
+        {"::1", 992, "[::1]:992"},
+        {"a, b:2323", 23, "a:23,b:2323"},
+        {"a:0", 23, nullptr},
+        {"a:65536", 23, nullptr},
+        {"a:65535", 23, "a:65535"},
+        {"a:2x3", 23, nullptr},
+        {"[::1]:-5", 23, nullptr},
+    };
+    for (const Typed& t : typed) {
+        const std::optional<QString> built = ConnectHostList::Build(QString::fromLatin1(t.hosts), t.port);
+        if (t.built)
+            EXPECT_EQ(built.value_or(u"refused"_s), QString::fromLatin1(t.built)) << t.hosts;
+        else
+            EXPECT_FALSE(built.has_value()) << t.hosts;
+    }
+}
+
+// A stored profile, what the person does, and what the stored profile holds after Connect.
+TEST_F(CTermoraConnectDialogTest, ChoicesReachTheStoredProfile)
+{
+    struct Case
+    {
+        const char* what;
+        const char* host;
+        std::uint32_t ssl;
+        std::uint32_t ssh;
+        Action act;
+        const char* expectedHost;
+        std::uint32_t expectedSsl;
+        std::uint32_t expectedSsh;
+        const char* expectedButton; // the connection type shown on opening
+    };
+    const Case cases[] = {
+        {"unchanged hosts and ports", "a:23,b:23,c:24", 0, 0, nullptr, "a:23,b:23,c:24", 0, 0,
+         "1847"},
+        {"a typed bare IPv6 address", "h:23", 0, 0,
+         [](QDialog& d) {
+             type(d, "1002", u"::1"_s);
+             type(d, "1003", u"992"_s);
+         },
+         "[::1]:992", 0, 0, "1847"},
+        {"TLS chosen on a plain profile takes TLS 1.3", "h:992", 0, 0,
+         [](QDialog& d) { click(d, "1848"); }, "h:992", sslopt::TlsV1_3, 0, "1847"},
+        {"TLS chosen again keeps the profile's TLS 1.2", "h:992",
+         sslopt::TlsV1_2 | sslopt::AcceptSelfSigned, 0, [](QDialog& d) { click(d, "1848"); },
+         "h:992", sslopt::TlsV1_2 | sslopt::AcceptSelfSigned, 0, "1848"},
+        {"an unchanged TLS 1.1 profile stays", "h:992", sslopt::TlsV1_1, 0, nullptr, "h:992",
+         sslopt::TlsV1_1, 0, "1848"},
+        {"TLS chosen on an SSH profile drops SSH", "h:22", 0,
+         sshopt::MethodV2 | sshopt::AuthPassword, [](QDialog& d) { click(d, "1848"); }, "h:22",
+         sslopt::TlsV1_3, sshopt::AuthPassword, "1849"},
+        {"SSH chosen on a plain profile: SSH-2 with a password", "h:22", 0, 0,
+         [](QDialog& d) { click(d, "1849"); }, "h:22", 0,
+         sshopt::MethodV2 | sshopt::AuthPassword, "1847"},
+        {"SSH chosen keeps public-key authentication", "h:22", 0,
+         sshopt::MethodV2 | sshopt::AuthPublicKey, [](QDialog& d) { click(d, "1849"); }, "h:22",
+         0, sshopt::MethodV2 | sshopt::AuthPublicKey, "1849"},
+        {"SSH chosen on a TLS profile drops TLS, keeps the check bits", "h:22",
+         sslopt::TlsV1_2 | sslopt::ShowCertificate, 0, [](QDialog& d) { click(d, "1849"); },
+         "h:22", sslopt::ShowCertificate, sshopt::MethodV2 | sshopt::AuthPassword, "1848"},
+        {"Telnet clears both", "h:23", sslopt::TlsV1_2, sshopt::AuthPassword,
+         [](QDialog& d) { click(d, "1847"); }, "h:23", 0, sshopt::AuthPassword, "1848"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        addProfile(u"Host"_s, QString::fromLatin1(c.host), c.ssl, c.ssh);
+        store->configuration.sessionName = u"Host"_s;
+        ASSERT_TRUE(run(c.act));
+        EXPECT_EQ(shownConnection, QString::fromLatin1(c.expectedButton));
+        const auto stored = store->FindSessionProfile(u"Host"_s);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->Host, QString::fromLatin1(c.expectedHost));
+        EXPECT_EQ(stored->SSLOptions, c.expectedSsl);
+        EXPECT_EQ(stored->SSHOptions, c.expectedSsh);
+        // Saved: a fresh store reads the same codes from the file.
+        CTermoraPersistentData reread(folder);
+        reread.Load();
+        const auto fromFile = reread.FindSessionProfile(u"Host"_s);
+        ASSERT_NE(fromFile, nullptr);
+        EXPECT_EQ(fromFile->SSLOptions, c.expectedSsl);
+        EXPECT_EQ(fromFile->SSHOptions, c.expectedSsh);
+        store->DeleteSessionProfile(u"Host"_s, false);
+    }
+}
+
+TEST_F(CTermoraConnectDialogTest, WithoutProfilesANewNameMakesOneWithTheValuesShown)
+{
+    ASSERT_TRUE(run([](QDialog& d) {
+        d.findChild<QComboBox*>(u"1059"_s)->setEditText(u"Shell"_s);
+        type(d, "1002", u"unix.example.com"_s);
+        type(d, "1003", u"2323"_s);
+        chooseType(d, 5); // VT220
+        click(d, "1983");
+    }));
+    // The defaults of a new profile were shown.
+    EXPECT_EQ(shownHosts, QString());
+    EXPECT_EQ(shownPort, u"23"_s);
+    EXPECT_EQ(shownConnection, u"1847"_s);
+    EXPECT_EQ(shownType, 0);
+
+    EXPECT_EQ(sessionName, u"Shell"_s);
+    EXPECT_EQ(store->configuration.sessionName, u"Shell"_s);
+    const auto created = store->FindSessionProfile(u"Shell"_s);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->Host, u"unix.example.com:2323"_s);
+    EXPECT_EQ(created->Family, kFamilyVt220);
+    EXPECT_TRUE(created->HostOptions & hostopt::UseIPv6);
+    // A VT session made here wraps at the line end.
+    EXPECT_TRUE(created->TerminalOptions & termopt::LineWrap);
+    EXPECT_TRUE(QFile::exists(folder + created->FileName));
+}
+
+TEST_F(CTermoraConnectDialogTest, TerminalTypesSetFamilyAndSize)
+{
+    addProfile(u"Host"_s, u"h:23"_s);
+    store->configuration.sessionName = u"Host"_s;
+    for (int row = 0; row < 7; ++row) {
+        const auto& choice = CTermoraConnectDialog::kTerminalChoices[row];
+        SCOPED_TRACE(choice.text);
+        ASSERT_TRUE(run([row](QDialog& d) { chooseType(d, row); }));
+        const auto stored = store->FindSessionProfile(u"Host"_s);
+        EXPECT_EQ(stored->Family, choice.family);
+        EXPECT_EQ(stored->Rows, choice.rows);
+        EXPECT_EQ(stored->Columns, choice.columns);
+        // A 3278 shows as "3270" too.
+        EXPECT_EQ(CTermoraConnectDialog::TerminalRowOf(choice.family), row);
+    }
+    EXPECT_EQ(CTermoraConnectDialog::TerminalRowOf(kFamily3278), 0);
+    EXPECT_EQ(CTermoraConnectDialog::TerminalRowOf(kFamilyNvt), -1);
+}
+
+TEST_F(CTermoraConnectDialogTest, RefusedInputKeepsTheDialogOpenWithItsMessage)
+{
+    struct Case
+    {
+        const char* what;
+        Action act;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"explicit port 0", [](QDialog& d) { type(d, "1002", u"a:0"_s); },
+         "Invalid port number in host name list."},
+        {"port box 0", [](QDialog& d) { type(d, "1003", u"0"_s); },
+         "Please enter an integer between 1 and 65535."},
+        {"empty host box", [](QDialog& d) { type(d, "1002", QString()); },
+         "Please enter a Host Name or IP address."},
+        {"empty name",
+         [](QDialog& d) { d.findChild<QComboBox*>(u"1059"_s)->setEditText(QString()); },
+         "Please enter a name for this session."},
+    };
+    addProfile(u"Host"_s, u"h:23"_s);
+    store->configuration.sessionName = u"Host"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+        EXPECT_FALSE(run(c.act));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests()[0].text, QString::fromLatin1(c.message));
+        EXPECT_EQ(store->FindSessionProfile(u"Host"_s)->Host, u"h:23"_s);
+    }
+}
+
+TEST_F(CTermoraConnectDialogTest, TypeChangeOfAProfileInUseIsRefused)
+{
+    auto profile = addProfile(u"Host"_s, u"h:23"_s);
+    profile->OpenSessionCount = 1;
+    store->configuration.sessionName = u"Host"_s;
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    ASSERT_TRUE(run([](QDialog& d) { chooseType(d, 2); }));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              u"You must disconnect this session before changing the terminal type"_s);
+    EXPECT_EQ(profile->Family, kFamily3279);
+}
+
+TEST_F(CTermoraConnectDialogTest, ChoosingAnotherProfileOffersToSaveChangesAndLoadsIt)
+{
+    addProfile(u"Alpha"_s, u"alpha:23"_s);
+    addProfile(u"Beta"_s, u"beta:2323"_s, sslopt::TlsV1_2);
+    store->configuration.sessionName = u"Alpha"_s;
+    testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
+    QString hostsAfterChoice;
+    ASSERT_TRUE(run([&](QDialog& d) {
+        type(d, "1002", u"alpha2"_s);
+        auto* box = d.findChild<QComboBox*>(u"1059"_s);
+        const int beta = box->findText(u"Beta"_s);
+        box->setCurrentIndex(beta);
+        emit box->activated(beta);
+        hostsAfterChoice = d.findChild<QLineEdit*>(u"1002"_s)->text();
+    }));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, u"Save changes to Alpha?"_s);
+    EXPECT_EQ(store->FindSessionProfile(u"Alpha"_s)->Host, u"alpha2:23"_s);
+    EXPECT_EQ(hostsAfterChoice, u"beta"_s);
+    EXPECT_EQ(sessionName, u"Beta"_s);
+    EXPECT_EQ(store->FindSessionProfile(u"Beta"_s)->SSLOptions, sslopt::TlsV1_2);
+}
+
+TEST_F(CTermoraConnectDialogTest, PoliciesAndMissingIpv6DisableTheirControls)
+{
+    auto profile = addProfile(u"Host"_s, u"h:23"_s);
+    profile->HostOptions |= hostopt::UseIPv6;
+    store->configuration.sessionName = u"Host"_s;
+    CTermoraConnectDialog dialog(*store);
+    dialog.SetSecurityChangesDisabled(true);
+    dialog.SetIpv6Available(false);
+    bool tlsEnabled = true;
+    bool hostEnabled = false;
+    bool ipv6Hidden = false;
+    ASSERT_TRUE(run(
+        [&](QDialog& d) {
+            tlsEnabled = d.findChild<QRadioButton*>(u"1848"_s)->isEnabled();
+            hostEnabled = d.findChild<QLineEdit*>(u"1002"_s)->isEnabled();
+            ipv6Hidden = d.findChild<QRadioButton*>(u"1983"_s)->isHidden();
+        },
+        &dialog));
+    EXPECT_FALSE(tlsEnabled);
+    EXPECT_TRUE(hostEnabled);
+    EXPECT_TRUE(ipv6Hidden);
+    // The bit the system cannot serve is cleared and saved.
+    EXPECT_FALSE(store->FindSessionProfile(u"Host"_s)->HostOptions & hostopt::UseIPv6);
+
+    CTermoraConnectDialog locked(*store);
+    locked.SetSessionChangesDisabled(true);
+    ASSERT_TRUE(run(
+        [&](QDialog& d) {
+            hostEnabled = d.findChild<QLineEdit*>(u"1002"_s)->isEnabled();
+            tlsEnabled = d.findChild<QRadioButton*>(u"1848"_s)->isEnabled();
+        },
+        &locked));
+    EXPECT_FALSE(hostEnabled);
+    EXPECT_FALSE(tlsEnabled);
+}
+
+TEST_F(CTermoraConnectDialogTest, CancelKeepsTheStartUpChoiceOnly)
+{
+    addProfile(u"Host"_s, u"h:23"_s);
+    store->configuration.sessionName = u"Host"_s;
+    store->configuration.preferences &= ~std::uint32_t(ProgramConfiguration::kShowConnectDialogAtStart);
+    CTermoraConnectDialog dialog(*store);
+    platform::setModalDialogHandler([](QDialog& d) {
+        click(d, "1431");
+        type(d, "1002", u"elsewhere"_s);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(dialog.DoModal());
+    EXPECT_TRUE(store->configuration.preferences & ProgramConfiguration::kShowConnectDialogAtStart);
+    EXPECT_EQ(store->FindSessionProfile(u"Host"_s)->Host, u"h:23"_s);
+}
+
+} // namespace

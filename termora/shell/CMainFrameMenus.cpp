@@ -1,0 +1,536 @@
+// CMainFrame: the main menu and the context menu, the update step that enables, checks and names
+// their items before a menu shows, and the commands the frame handles itself.
+#include "termora/shell/CMainFrame.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/AppBase.h"
+#include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraKeyboardMap.h"
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/KEYMAPENTRY.h"
+#include "termora/model/KeyGroup.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/CTermoraApp.h"
+#include "termora/shell/MainMenuResource.h"
+#include "termora/shell/ScriptEditor.h"
+#include "termora/shell/SessionWindowList.h"
+#include "termora/shell/ShellMessages.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+constexpr std::uint16_t IDS_MINIMIZE = 20541;  // "Mi&nimize"
+constexpr std::uint16_t IDS_RESTORE = 20542;   // "&Restore"
+constexpr std::uint16_t IDS_MAXIMIZE = 20859;  // "M&aximize"
+constexpr std::uint16_t IDS_ABOUT = 20543;     // "&About %s..."
+constexpr std::uint16_t IDS_SELECT_SCRIPT = 20538; // "Select Script File Name - %s"
+
+constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
+                                             menuid::DeleteMacro, menuid::AssignMacroKey};
+
+bool isMacroEntry(std::uint32_t id)
+{
+    for (std::uint32_t base : kMacroListBases) {
+        if (id >= base && id <= base + 9)
+            return true;
+    }
+    return false;
+}
+
+// The item's text before its key text.
+QString textBeforeTab(const QString& text)
+{
+    const qsizetype tab = text.indexOf(u'\t');
+    return tab < 0 ? text : text.left(tab);
+}
+
+} // namespace
+
+CMainFrame::MenuPolicies CMainFrame::CurrentMenuPolicies() const
+{
+    MenuPolicies policies;
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance())) {
+        policies.internetMenuDisabled = app->IsInternetMenuDisabled();
+        policies.sessionChangesDisabled = app->IsSessionChangesDisabled();
+        policies.macrosMenuDisabled = app->IsMacrosMenuDisabled();
+        policies.macroRecordingDisabled = app->IsMacroRecordingDisabled();
+        policies.menuBarDisabled = app->IsMenuBarDisabled();
+        policies.popupMenuDisabled = app->IsPopupMenuDisabled();
+        policies.securityChangesDisabled = app->IsSecurityChangesDisabled();
+    }
+    return policies;
+}
+
+void CMainFrame::LoadMainMenu()
+{
+    for (QMenu* menu : m_mainMenus)
+        menu->deleteLater();
+    menuBar()->clear();
+    m_mainMenus = MainMenuResource::Load(this);
+    if (QAction* empty = MainMenuResource::FindCommand(*m_mainMenus[menuid::kMacros],
+                                                       menuid::ReplayMacro))
+        m_emptyListText = empty->text();
+    if (QAction* more = MainMenuResource::FindCommand(*m_mainMenus[menuid::kMacros],
+                                                      menuid::MoreMacros))
+        m_moreMacrosText = more->text();
+    m_hostMenu = m_mainMenus[menuid::kHost];
+    m_macrosMenu = m_mainMenus[menuid::kMacros];
+    PrepareMenu(m_mainMenus);
+    for (QMenu* menu : m_mainMenus) {
+        AttachMenu(*menu, true);
+        menuBar()->addMenu(menu);
+    }
+    SetMenu(true);
+}
+
+void CMainFrame::SetMenu(bool shown)
+{
+    menuBar()->setVisible(shown && !CurrentMenuPolicies().menuBarDisabled);
+}
+
+void CMainFrame::AttachMenu(QMenu& menu, bool runsCommands)
+{
+    QObject::connect(&menu, &QMenu::aboutToShow, this, [this, &menu] { UpdateMenu(menu); });
+    if (runsCommands) {
+        QObject::connect(&menu, &QMenu::triggered, this, [this, &menu](QAction* action) {
+            // A submenu's action is also reported by the menus above it.
+            if (menu.actions().contains(action))
+                RunCommand(MainMenuResource::CommandOf(action));
+        });
+    }
+    for (QAction* action : menu.actions()) {
+        if (QMenu* submenu = action->menu())
+            AttachMenu(*submenu, runsCommands);
+    }
+}
+
+void CMainFrame::PrepareMenu(QList<QMenu*>& tops)
+{
+    const MenuPolicies policies = CurrentMenuPolicies();
+    QMenu* host = tops.value(menuid::kHost);
+    QMenu* setup = tops.value(menuid::kSetup);
+    QMenu* macros = tops.value(menuid::kMacros);
+    QMenu* internet = tops.value(menuid::kInternet);
+
+    if (host)
+        SessionWindowList::Rebuild(*host, m_slots);
+    if (macros)
+        RebuildMacroLists(*macros);
+    if (host)
+        RebuildScriptLists(*host);
+
+    // The Internet menu's commands come from a module that this system does not have, so the
+    // menu goes (under the policy it is first greyed, as the module is never loaded then).
+    if (internet) {
+        if (policies.internetMenuDisabled)
+            internet->menuAction()->setEnabled(false);
+        tops.removeOne(internet);
+        internet->deleteLater();
+    }
+    for (std::uint32_t id :
+         {menuid::SpecialCharactersToolbar, menuid::WordWrap, menuid::WordWrapInsert}) {
+        for (QMenu* top : tops) {
+            if (QAction* action = MainMenuResource::FindCommand(*top, id)) {
+                action->setParent(nullptr);
+                delete action;
+            }
+        }
+    }
+    if (setup && policies.sessionChangesDisabled)
+        setup->menuAction()->setEnabled(false);
+    if (macros && policies.macrosMenuDisabled)
+        macros->menuAction()->setEnabled(false);
+    if (macros) {
+        if (QAction* more = MainMenuResource::FindCommand(*macros, menuid::MoreMacros))
+            delete more;
+    }
+}
+
+QList<QMenu*> CMainFrame::MainMenus() const
+{
+    return m_mainMenus;
+}
+
+// ---- The lists ----
+
+void CMainFrame::UpdateMacroMenus(QMenu* menu)
+{
+    if (menu)
+        RebuildMacroLists(*menu);
+    if (m_macrosMenu && m_macrosMenu != menu)
+        RebuildMacroLists(*m_macrosMenu);
+}
+
+void CMainFrame::UpdateScriptMenus(QMenu* menu)
+{
+    if (menu)
+        RebuildScriptLists(*menu);
+    if (m_hostMenu && m_hostMenu != menu)
+        RebuildScriptLists(*m_hostMenu);
+}
+
+void CMainFrame::UpdateMacroMenus()
+{
+    UpdateMacroMenus(nullptr);
+}
+
+void CMainFrame::UpdateScriptMenus()
+{
+    UpdateScriptMenus(nullptr);
+}
+
+std::shared_ptr<CTermoraKeyboardMap> CMainFrame::ActiveKeyboardMap() const
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session)
+        return nullptr;
+    return m_store.FindKeyboardMap(session->Profile().KeyboardMapName);
+}
+
+void CMainFrame::RebuildMacroLists(QMenu& macros)
+{
+    std::vector<QMenu*> lists;
+    for (std::uint32_t base : kMacroListBases) {
+        QMenu* list = MainMenuResource::FindSubmenuHolding(macros, base);
+        if (!list)
+            return;
+        // Every item but the first goes; the first is the greyed placeholder again.
+        const QList<QAction*> items = list->actions();
+        for (qsizetype i = 1; i < items.size(); ++i) {
+            list->removeAction(items[i]);
+            items[i]->deleteLater();
+        }
+        QAction* first = items.first();
+        first->setData(base);
+        first->setText(m_emptyListText);
+        first->setEnabled(false);
+        lists.push_back(list);
+    }
+    if (GetActiveSession()) {
+        const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+        for (std::size_t which = 0; which < lists.size(); ++which) {
+            const std::uint32_t base = kMacroListBases[which];
+            const bool withKeys =
+                base == menuid::ReplayMacro || base == menuid::AssignMacroKey;
+            QMenu* list = lists[which];
+            std::uint32_t k = 0;
+            for (const QString& name : m_store.RecentMacros().names()) {
+                if (!m_store.FindMacro(name))
+                    continue;
+                if (k == 9) {
+                    QAction* more = list->addAction(m_moreMacrosText);
+                    more->setData(base + 9);
+                    break;
+                }
+                QString text = FormatString(u"&%d %s", int(k + 1), name);
+                if (withKeys && map) {
+                    if (const KEYMAPENTRY* entry = map->FindByFunction(kPlayMacroFunction, name))
+                        text += u'\t'
+                                + CTermoraStatic::FormatKeySpec(entry->virtualKey,
+                                                                entry->modifiers, false);
+                }
+                if (k == 0) {
+                    QAction* first = list->actions().first();
+                    first->setText(text);
+                    first->setEnabled(true);
+                } else {
+                    list->addAction(text)->setData(base + k);
+                }
+                ++k;
+            }
+        }
+    }
+    if (CurrentMenuPolicies().macroRecordingDisabled && lists.size() > 1)
+        lists[1]->menuAction()->setEnabled(false);
+}
+
+void CMainFrame::RebuildScriptLists(QMenu& host)
+{
+    QMenu* run = MainMenuResource::FindSubmenuHolding(host, menuid::RunScriptBrowse);
+    QMenu* edit = MainMenuResource::FindSubmenuHolding(host, menuid::EditScriptBrowse);
+    if (!run || !edit)
+        return;
+    const QStringList& paths = m_store.RecentScripts().Paths();
+    const int count = int(std::min<qsizetype>(9, paths.size()));
+    const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+    for (QMenu* list : {run, edit}) {
+        const QList<QAction*> items = list->actions();
+        for (qsizetype i = 0; i + 1 < items.size(); ++i) {
+            list->removeAction(items[i]);
+            items[i]->deleteLater();
+        }
+        QAction* browse = items.last();
+        const std::uint32_t first =
+            list == run ? menuid::FirstRunScript : menuid::FirstEditScript;
+        for (int i = 0; i < count; ++i) {
+            QString text = FormatString(u"&%d %s", i + 1, QFileInfo(paths[i]).fileName());
+            if (list == run && map) {
+                if (const KEYMAPENTRY* entry = map->FindByFunction(kRunScriptFunction, paths[i]))
+                    text += u'\t'
+                            + CTermoraStatic::FormatKeySpec(entry->virtualKey, entry->modifiers,
+                                                            false);
+            }
+            auto* action = new QAction(text, list);
+            action->setData(first + std::uint32_t(i));
+            list->insertAction(browse, action);
+        }
+        if (count > 0)
+            list->insertSeparator(browse);
+    }
+}
+
+// ---- Key texts and the update step ----
+
+QString CMainFrame::GetAssignedKeyText(std::uint32_t id) const
+{
+    const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+    if (!map)
+        return QString();
+    const KEYMAPENTRY* entry = map->FindByFunction(id, std::nullopt);
+    if (!entry || entry->group != KeyGroupGeneral)
+        return QString();
+    return u'\t' + CTermoraStatic::FormatKeySpec(entry->virtualKey, entry->modifiers, false);
+}
+
+void CMainFrame::GetCommandText(QAction& action) const
+{
+    action.setText(textBeforeTab(action.text())
+                   + GetAssignedKeyText(MainMenuResource::CommandOf(&action)));
+}
+
+void CMainFrame::UpdateMenu(QMenu& menu)
+{
+    if (&menu == m_hostMenu)
+        SessionWindowList::UpdateEntries(menu, m_slots);
+    for (QAction* action : menu.actions()) {
+        const std::uint32_t id = MainMenuResource::CommandOf(action);
+        if (id != 0)
+            UpdateCommand(*action);
+    }
+}
+
+void CMainFrame::UpdateCommand(QAction& action)
+{
+    const std::uint32_t id = MainMenuResource::CommandOf(&action);
+    // The window list keeps its own texts and states.
+    if (SessionWindowList::IsEntry(id, m_slots.Capacity()))
+        return;
+    CTermoraSession* session = GetActiveSession();
+    const bool macroEntry = isMacroEntry(id);
+    const bool scriptEntry = (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10)
+                             || (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10);
+    if (!macroEntry && !scriptEntry)
+        GetCommandText(action);
+    action.setCheckable(false);
+    switch (id) {
+    case menuid::Connect:
+        action.setEnabled(m_slots.OpenCount() < m_slots.Capacity());
+        return;
+    case menuid::ResponseTime: {
+        bool any = false;
+        for (CTermoraSession* open : m_slots.OpenSessions())
+            any = any || open->ResponseTimes().Count(0, 11) > 0;
+        action.setEnabled(any);
+        return;
+    }
+    case menuid::Minimize:
+    case menuid::Maximize:
+    case menuid::Exit:
+    case menuid::HelpTopics:
+        action.setEnabled(true);
+        return;
+    case menuid::Restore:
+        action.setEnabled(isMaximized());
+        return;
+    case menuid::PrintSetup:
+        action.setEnabled(dynamic_cast<CTermoraApp*>(platform::AppBase::instance()) != nullptr);
+        return;
+    case menuid::FullScreenOff:
+        action.setEnabled(m_fullScreen);
+        return;
+    case menuid::About:
+        action.setText(FormatString(LoadResourceString(IDS_ABOUT), "Termora"));
+        // The about box is not part of this program yet.
+        action.setEnabled(false);
+        return;
+    case shellmsg::ID_NEXT_SESSION:
+    case shellmsg::ID_PREVIOUS_SESSION:
+        action.setEnabled(m_slots.OpenCount() > 1);
+        return;
+    case shellmsg::ID_NEXT_WINDOW:
+    case shellmsg::ID_PREVIOUS_WINDOW:
+        action.setEnabled(CanStepWindows());
+        return;
+    case menuid::StatusBar:
+        action.setCheckable(true);
+        action.setEnabled(true);
+        action.setChecked(statusBar()->isVisibleTo(this));
+        return;
+    case menuid::OperatorInformationArea:
+        action.setCheckable(true);
+        action.setEnabled(session != nullptr);
+        action.setChecked(session && (session->Profile().DisplayOptions & dispopt::StatusLineInWindow));
+        return;
+    case menuid::FullScreen:
+        action.setCheckable(true);
+        action.setEnabled(true);
+        action.setChecked(m_fullScreen);
+        return;
+    case menuid::EditScriptBrowse:
+        action.setEnabled(true);
+        return;
+    default:
+        break;
+    }
+    if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
+        action.setEnabled(int(id - menuid::FirstEditScript)
+                          < m_store.RecentScripts().Paths().size());
+        return;
+    }
+    if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
+        action.setEnabled(session && !ReplayMacroName(id).isEmpty());
+        return;
+    }
+    // Every other item leads to a part that does not exist yet, or that has nothing to act on
+    // (no script runs, no toolbar is built): greyed, never an item that does nothing.
+    action.setEnabled(false);
+}
+
+// ---- Commands ----
+
+QString CMainFrame::ReplayMacroName(std::uint32_t id) const
+{
+    // The k-th entry is the k-th recent macro that the store still holds.
+    int k = 0;
+    for (const QString& name : m_store.RecentMacros().names()) {
+        if (!m_store.FindMacro(name))
+            continue;
+        if (k == int(id - menuid::ReplayMacro))
+            return name;
+        ++k;
+    }
+    return QString();
+}
+
+bool CMainFrame::RunMenuCommand(std::uint32_t id)
+{
+    switch (id) {
+    case menuid::Connect:
+        OnConnect();
+        return true;
+    case menuid::ResponseTime:
+        OnResponseTime();
+        return true;
+    case menuid::Minimize:
+        showMinimized();
+        return true;
+    case menuid::Restore:
+        showNormal();
+        return true;
+    case menuid::Maximize:
+        showMaximized();
+        return true;
+    case menuid::HelpTopics:
+        if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+            app->WinHelp(CTermoraApp::kFrameHelpContext, 11);
+        return true;
+    case menuid::PrintSetup:
+        if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+            app->OnFilePrintSetup();
+        return true;
+    case menuid::ContextMenu:
+        BuildContextMenu(QCursor::pos());
+        return true;
+    case menuid::EditScriptBrowse: {
+        const QString path = QFileDialog::getOpenFileName(
+            this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
+            m_lastScriptPath.isEmpty() ? m_store.DataFolder() : m_lastScriptPath);
+        if (!path.isEmpty()) {
+            m_lastScriptPath = path;
+            EditScript(path);
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
+        const QStringList& paths = m_store.RecentScripts().Paths();
+        const int index = int(id - menuid::FirstEditScript);
+        if (index < paths.size())
+            EditScript(paths[index]);
+        return true;
+    }
+    if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
+        CTermoraSession* session = GetActiveSession();
+        const QString name = ReplayMacroName(id);
+        if (session && !name.isEmpty())
+            session->Macros().Play(m_store.FindMacro(name));
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::EditScript(const QString& path)
+{
+    QString configured;
+    if (platform::AppBase* app = platform::AppBase::instance())
+        configured = app->GetProfileStringEx(QStringLiteral("Configuration"),
+                                             QStringLiteral("ScriptEditor"));
+    ScriptEditor::Open(configured, path);
+}
+
+void CMainFrame::OnConnect()
+{
+    CTermoraConnectDialog dialog(m_store, this);
+    const MenuPolicies policies = CurrentMenuPolicies();
+    dialog.SetSessionChangesDisabled(policies.sessionChangesDisabled);
+    dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        dialog.SetHelp([app] { app->WinHelp(900); });
+    if (!dialog.DoModal())
+        return;
+    if (auto profile = m_store.FindSessionProfile(dialog.SessionName()))
+        OpenSession(-1, profile);
+}
+
+std::unique_ptr<QMenu> CMainFrame::MakeContextMenu()
+{
+    auto popup = std::make_unique<QMenu>(this);
+    QList<QMenu*> tops = MainMenuResource::Load(popup.get());
+    PrepareMenu(tops);
+    for (QMenu* top : tops) {
+        AttachMenu(*top, false);
+        popup->addMenu(top);
+    }
+    popup->addSeparator();
+    popup->addAction(LoadResourceString(IDS_MINIMIZE))->setData(menuid::Minimize);
+    if (m_fullScreen)
+        popup->addAction(LoadResourceString(IDS_RESTORE))->setData(menuid::FullScreenOff);
+    else if (isMaximized())
+        popup->addAction(LoadResourceString(IDS_RESTORE))->setData(menuid::Restore);
+    else
+        popup->addAction(LoadResourceString(IDS_MAXIMIZE))->setData(menuid::Maximize);
+    return popup;
+}
+
+void CMainFrame::BuildContextMenu(const QPoint& at)
+{
+    if (CurrentMenuPolicies().popupMenuDisabled)
+        return;
+    std::unique_ptr<QMenu> popup = MakeContextMenu();
+    UpdateMenu(*popup);
+    if (QAction* chosen = popup->exec(at))
+        RunCommand(MainMenuResource::CommandOf(chosen));
+}

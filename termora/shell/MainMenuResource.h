@@ -1,0 +1,82 @@
+#pragma once
+// The main menu (resource 201) as a list of top-level popups: Host, Edit, View, Setup, Macros,
+// Internet, Help. Every item carries its command id as its action's data (an unsigned number);
+// a submenu's own action carries none.
+//
+// Made afresh for the menu bar and for each context menu, since a popup belongs to one of them.
+
+#include <QList>
+#include <cstdint>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace menuid {
+// Top-level positions.
+constexpr int kHost = 0;
+constexpr int kEdit = 1;
+constexpr int kView = 2;
+constexpr int kSetup = 3;
+constexpr int kMacros = 4;
+constexpr int kInternet = 5;
+constexpr int kHelp = 6;
+
+constexpr std::uint32_t Connect = 32780;
+constexpr std::uint32_t Close = 32781;
+constexpr std::uint32_t Minimize = 32782;
+constexpr std::uint32_t Restore = 32783;
+constexpr std::uint32_t Maximize = 32784;
+constexpr std::uint32_t Ping = 32785;
+constexpr std::uint32_t Finger = 32809;
+constexpr std::uint32_t Whois = 32810;
+constexpr std::uint32_t CheckMail = 32811;
+constexpr std::uint32_t DnsLookup = 32812;
+constexpr std::uint32_t ResponseTime = 32827;
+constexpr std::uint32_t WordWrap = 32835;
+constexpr std::uint32_t WordWrapInsert = 32838;
+constexpr std::uint32_t RunScriptBrowse = 32854;
+constexpr std::uint32_t CancelScript = 32855;
+constexpr std::uint32_t Sessions = 32871;
+constexpr std::uint32_t KeypadToolbar = 32882;
+constexpr std::uint32_t SpecialCharactersToolbar = 32883;
+constexpr std::uint32_t CustomToolbar = 32884;
+constexpr std::uint32_t FullScreenOn = 33309;
+constexpr std::uint32_t FullScreenOff = 33310;
+constexpr std::uint32_t FullScreen = 33322;
+constexpr std::uint32_t OperatorInformationArea = 33323;
+constexpr std::uint32_t Preferences = 33325;
+constexpr std::uint32_t ReplayMacro = 33340;
+constexpr std::uint32_t EditMacro = 33350;
+constexpr std::uint32_t DeleteMacro = 33360;
+constexpr std::uint32_t AssignMacroKey = 33370;
+constexpr std::uint32_t ContextMenu = 33382;
+constexpr std::uint32_t FirstRunScript = 33401;
+constexpr std::uint32_t MoreMacros = 33424;
+constexpr std::uint32_t DesktopShortcut = 33430;
+constexpr std::uint32_t FirstLanguage = 33431;
+constexpr std::uint32_t EditScriptBrowse = 33490;
+constexpr std::uint32_t FirstEditScript = 33491;
+constexpr std::uint32_t FirstCustomCommand = 35000;
+constexpr std::uint32_t LastCustomCommand = 36999;
+constexpr std::uint32_t PrintSetup = 57606;
+constexpr std::uint32_t StandardToolbar = 59392;
+constexpr std::uint32_t StatusBar = 59393;
+constexpr std::uint32_t About = 57664;
+constexpr std::uint32_t Exit = 57665;
+constexpr std::uint32_t HelpTopics = 57667;
+} // namespace menuid
+
+class MainMenuResource
+{
+public:
+    // The seven top-level popups, owned by `parent`, titled as in the menu bar.
+    static QList<QMenu*> Load(QWidget* parent);
+
+    // The command id an action carries (0: none, as for a submenu or a separator).
+    static std::uint32_t CommandOf(const QAction* action);
+    // The first action with the id in the menu or its submenus; null when there is none.
+    static QAction* FindCommand(const QMenu& menu, std::uint32_t id);
+    // The submenu that holds an action with the id, searched through `menu`'s submenus.
+    static QMenu* FindSubmenuHolding(const QMenu& menu, std::uint32_t id);
+};

@@ -1,0 +1,426 @@
+// The main frame's menus, bars and full screen, offscreen: the menu bar's popups per policy, the
+// macro and script lists per list state, the update step's greying, the Connect command, the
+// status bar's panes and its bit in the profile, full screen and back.
+#include "termora/shell/tests/FrameTestBed.h"
+
+#include "platform/ModalDialog.h"
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/MainMenuResource.h"
+#include "termora/shell/ScriptEditor.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+using frametest::FrameBed;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList titles(const QList<QMenu*>& menus)
+{
+    QStringList texts;
+    for (const QMenu* menu : menus)
+        texts.append(menu->title());
+    return texts;
+}
+
+// The texts and ids of a submenu's items, separators as "-".
+QStringList entries(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator())
+            texts.append(u"-"_s);
+        else
+            texts.append(QStringLiteral("%1 %2").arg(MainMenuResource::CommandOf(action)).arg(action->text()));
+    }
+    return texts;
+}
+
+QAction* item(const CMainFrame& frame, std::uint32_t id)
+{
+    for (QMenu* menu : frame.MainMenus()) {
+        if (QAction* found = MainMenuResource::FindCommand(*menu, id))
+            return found;
+    }
+    return nullptr;
+}
+
+// The item after the update step of its menu.
+QAction* updated(CMainFrame& frame, std::uint32_t id)
+{
+    QAction* action = item(frame, id);
+    if (action)
+        frame.UpdateCommand(*action);
+    return action;
+}
+
+void addMacros(CTermoraPersistentData& store, const QStringList& names)
+{
+    // The recent list puts the last added first.
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+        store.AddMacro(std::make_shared<CTermoraMacro>(names[i]), false);
+        store.AddRecentMacro(names[i]);
+    }
+}
+
+TEST(MainFrameMenus, TheMenuBarHoldsItsPopupsWithoutTheRemovedItems)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    // Internet's commands come from a module this system lacks: the popup goes.
+    EXPECT_EQ(titles(frame.MainMenus()),
+              (QStringList{u"&Host"_s, u"&Edit"_s, u"&View"_s, u"&Setup"_s, u"&Macros"_s,
+                           u"&Help"_s}));
+    EXPECT_TRUE(frame.menuBar()->isVisibleTo(&frame));
+    for (std::uint32_t removed : {menuid::SpecialCharactersToolbar, menuid::WordWrap,
+                                  menuid::WordWrapInsert, menuid::MoreMacros, menuid::Finger}) {
+        EXPECT_EQ(item(frame, removed), nullptr) << removed;
+    }
+    EXPECT_NE(item(frame, menuid::Connect), nullptr);
+    EXPECT_EQ(frame.HostMenu()->actions().last()->text(), u"E&xit"_s);
+}
+
+TEST(MainFrameMenus, PoliciesGreyOrHideTheirMenus)
+{
+    struct Case
+    {
+        const char* what;
+        CMainFrame::MenuPolicies policies;
+        bool setup, macros, macroEdit, menuBar;
+    };
+    CMainFrame::MenuPolicies none;
+    CMainFrame::MenuPolicies sessionChanges;
+    sessionChanges.sessionChangesDisabled = true;
+    CMainFrame::MenuPolicies macrosMenu;
+    macrosMenu.macrosMenuDisabled = true;
+    CMainFrame::MenuPolicies recording;
+    recording.macroRecordingDisabled = true;
+    CMainFrame::MenuPolicies menuBar;
+    menuBar.menuBarDisabled = true;
+    CMainFrame::MenuPolicies internet;
+    internet.internetMenuDisabled = true;
+    const Case cases[] = {
+        {"none", none, true, true, true, true},
+        {"DisableSessionChanges", sessionChanges, false, true, true, true},
+        {"DisableMacrosMenu", macrosMenu, true, false, true, true},
+        {"DisableMacroRecording", recording, true, true, false, true},
+        {"DisableMenuBar", menuBar, true, true, true, false},
+        {"DisableInternetMenu", internet, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameBed bed;
+        auto& frame = bed.MakeFrame();
+        frame.policies = c.policies;
+        frame.LoadMainMenu();
+        const QList<QMenu*> menus = frame.MainMenus();
+        ASSERT_EQ(menus.size(), 6);
+        EXPECT_EQ(menus[menuid::kSetup]->menuAction()->isEnabled(), c.setup);
+        EXPECT_EQ(menus[menuid::kMacros]->menuAction()->isEnabled(), c.macros);
+        QMenu* edit = MainMenuResource::FindSubmenuHolding(*menus[menuid::kMacros],
+                                                           menuid::EditMacro);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->menuAction()->isEnabled(), c.macroEdit);
+        EXPECT_EQ(frame.menuBar()->isVisibleTo(&frame), c.menuBar);
+        // The context menu follows the same policies.
+        const std::unique_ptr<QMenu> context = frame.MakeContextMenu();
+        EXPECT_EQ(context->actions()[menuid::kSetup]->isEnabled(), c.setup);
+    }
+}
+
+TEST(MainFrameMenus, MacroListsNumberNineMacrosAndOfferTheRest)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names.append(QStringLiteral("M%1").arg(i));
+    addMacros(*bed.store, names);
+    // A recent name whose macro is gone takes no number.
+    bed.store->AddRecentMacro(u"Gone"_s);
+    QMenu* replay = MainMenuResource::FindSubmenuHolding(*frame.MacrosMenu(), menuid::ReplayMacro);
+    ASSERT_NE(replay, nullptr);
+
+    // Without a session: the greyed placeholder alone.
+    frame.UpdateMacroMenus();
+    EXPECT_EQ(entries(*replay), (QStringList{u"33340 (Empty)"_s}));
+    EXPECT_FALSE(replay->actions()[0]->isEnabled());
+
+    bed.OpenSessions(1);
+    frame.UpdateMacroMenus();
+    QStringList expected;
+    for (int k = 0; k < 9; ++k)
+        expected.append(QStringLiteral("%1 &%2 M%2").arg(33340 + k).arg(k + 1));
+    expected.append(u"33349 More Macros..."_s);
+    EXPECT_EQ(entries(*replay), expected);
+    for (std::uint32_t base : {menuid::EditMacro, menuid::DeleteMacro, menuid::AssignMacroKey}) {
+        QMenu* list = MainMenuResource::FindSubmenuHolding(*frame.MacrosMenu(), base);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->actions().size(), 10) << base;
+        EXPECT_EQ(MainMenuResource::CommandOf(list->actions()[0]), base);
+    }
+    // Replay is enabled by the update step; editing macros is not built: greyed.
+    EXPECT_TRUE(updated(frame, menuid::ReplayMacro)->isEnabled());
+    EXPECT_FALSE(updated(frame, menuid::EditMacro)->isEnabled());
+
+    // Closing the session empties the lists again.
+    frame.CloseSession(frame.GetActiveSession());
+    frame.UpdateMacroMenus();
+    EXPECT_EQ(entries(*replay), (QStringList{u"33340 (Empty)"_s}));
+}
+
+TEST(MainFrameMenus, ScriptListsShowTheFirstNineFileNames)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    QMenu* run = MainMenuResource::FindSubmenuHolding(*frame.HostMenu(), menuid::RunScriptBrowse);
+    QMenu* edit = MainMenuResource::FindSubmenuHolding(*frame.HostMenu(), menuid::EditScriptBrowse);
+    ASSERT_TRUE(run && edit);
+    EXPECT_EQ(entries(*run), (QStringList{u"32854 &Browse..."_s}));
+
+    // Fifteen scripts of the data folder, the last one started first in the list.
+    for (int i = 15; i >= 1; --i) {
+        const QString path = bed.folder + QStringLiteral("s%1.txt").arg(i);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        bed.store->AddRecentScript(path);
+    }
+    frame.UpdateScriptMenus();
+    QStringList expectedRun;
+    QStringList expectedEdit;
+    for (int i = 0; i < 9; ++i) {
+        expectedRun.append(QStringLiteral("%1 &%2 s%2.txt").arg(33401 + i).arg(i + 1));
+        expectedEdit.append(QStringLiteral("%1 &%2 s%2.txt").arg(33491 + i).arg(i + 1));
+    }
+    expectedRun << u"-"_s << u"32854 &Browse..."_s;
+    expectedEdit << u"-"_s << u"33490 &Browse..."_s;
+    EXPECT_EQ(entries(*run), expectedRun);
+    EXPECT_EQ(entries(*edit), expectedEdit);
+    // Rebuilding keeps one list, not two.
+    frame.UpdateScriptMenus();
+    EXPECT_EQ(entries(*run), expectedRun);
+
+    // Scripts do not run yet: their entries are greyed; editing them is offered.
+    EXPECT_FALSE(updated(frame, menuid::FirstRunScript)->isEnabled());
+    EXPECT_FALSE(updated(frame, menuid::RunScriptBrowse)->isEnabled());
+    EXPECT_TRUE(updated(frame, menuid::FirstEditScript + 8)->isEnabled());
+}
+
+TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    struct Case
+    {
+        std::uint32_t id;
+        bool enabledWithout; // no session open
+        bool enabledWith;    // one session open
+    };
+    const Case cases[] = {
+        {menuid::Connect, true, true},
+        {menuid::Exit, true, true},
+        {menuid::StatusBar, true, true},
+        {menuid::FullScreen, true, true},
+        {menuid::OperatorInformationArea, false, true},
+        {menuid::ResponseTime, false, false}, // no response measured yet
+        {32851, false, false},                // Next Session with one session
+        // Parts that are not built are greyed, never silent.
+        {menuid::Close, false, false},
+        {menuid::Sessions, false, false},
+        {menuid::Preferences, false, false},
+        {57634, false, false},
+        {menuid::StandardToolbar, false, false},
+        {menuid::CancelScript, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(updated(frame, c.id)->isEnabled(), c.enabledWithout) << c.id;
+    bed.OpenSessions(1);
+    for (const Case& c : cases)
+        EXPECT_EQ(updated(frame, c.id)->isEnabled(), c.enabledWith) << c.id;
+    EXPECT_EQ(updated(frame, menuid::About)->text(), u"&About Termora..."_s);
+    EXPECT_TRUE(updated(frame, menuid::StatusBar)->isChecked());
+    EXPECT_FALSE(updated(frame, menuid::FullScreen)->isChecked());
+}
+
+TEST(MainFrameMenus, TheContextMenuEndsWithMinimizeAndMaximizeOrRestore)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    bed.store->configuration.preferences = 0;
+    auto tail = [&] {
+        const std::unique_ptr<QMenu> menu = frame.MakeContextMenu();
+        const QList<QAction*> actions = menu->actions();
+        QStringList texts;
+        for (qsizetype i = actions.size() - 2; i < actions.size(); ++i)
+            texts.append(QStringLiteral("%1 %2").arg(MainMenuResource::CommandOf(actions[i])).arg(actions[i]->text()));
+        int popups = 0;
+        for (const QAction* action : actions)
+            popups += action->menu() ? 1 : 0;
+        EXPECT_EQ(popups, 6);
+        return texts;
+    };
+    EXPECT_EQ(tail(), (QStringList{u"32782 Mi&nimize"_s, u"32784 M&aximize"_s}));
+    frame.RunCommand(menuid::FullScreen);
+    EXPECT_EQ(tail(), (QStringList{u"32782 Mi&nimize"_s, u"33310 &Restore"_s}));
+}
+
+TEST(MainFrameMenus, ConnectOpensASessionOfTheProfileTheDialogStored)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(bed.farEnd.port());
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), u"306"_s);
+        dialog.findChild<QComboBox*>(u"1059"_s)->setEditText(u"Loopback"_s);
+        dialog.findChild<QLineEdit*>(u"1002"_s)->setText(host);
+        dialog.accept();
+        return dialog.result();
+    });
+    frame.RunCommand(menuid::Connect);
+    platform::setModalDialogHandler(nullptr);
+    ASSERT_NE(frame.GetActiveSession(), nullptr);
+    EXPECT_EQ(frame.GetActiveSession()->GetName(), u"Loopback"_s);
+    EXPECT_EQ(frame.created, QStringList{u"Loopback"_s});
+    EXPECT_EQ(bed.store->FindSessionProfile(u"Loopback"_s)->Host, host);
+
+    // Cancel opens nothing.
+    testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
+    frame.RunCommand(menuid::Connect);
+    EXPECT_EQ(frame.Slots().OpenCount(), 1);
+}
+
+TEST(MainFrameBars, TheStatusBarHasItsPanesAndItsBitFollowsTheSession)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    for (int pane = 1; pane <= 10; ++pane)
+        EXPECT_NE(frame.statusBar()->findChild<QLabel*>(QStringLiteral("StatusPane%1").arg(pane)),
+                  nullptr)
+            << pane;
+    EXPECT_EQ(frame.StatusPaneLabel(8)->text(), u"CAP"_s);
+    EXPECT_EQ(frame.StatusPaneLabel(10)->text(), u"REC"_s);
+    EXPECT_FALSE(frame.StatusPaneLabel(10)->isEnabled());
+    // Pane 3 is as wide as its template.
+    EXPECT_GE(frame.StatusPaneLabel(3)->minimumWidth(),
+              frame.StatusPaneLabel(3)->fontMetrics().horizontalAdvance(u"000.000.000.000"_s));
+
+    frame.show();
+    const auto sessions = bed.OpenSessions(2);
+    CTermoraSessionProfile& second = sessions[1]->Profile();
+    ASSERT_TRUE(second.DisplayOptions & dispopt::StatusBar);
+    frame.RunCommand(menuid::StatusBar);
+    EXPECT_FALSE(frame.statusBar()->isVisible());
+    EXPECT_FALSE(second.DisplayOptions & dispopt::StatusBar);
+    // The first session's profile still has it: activating it shows the bar again.
+    frame.ActivateSession(sessions[0]);
+    EXPECT_TRUE(frame.statusBar()->isVisible());
+    frame.hide();
+}
+
+TEST(MainFrameBars, FullScreenKeepsOnlyWhatThePreferencesAskForAndComesBack)
+{
+    struct Case
+    {
+        std::uint32_t preferences;
+        bool menu, status;
+    };
+    const Case cases[] = {
+        {0, false, false},
+        {ProgramConfiguration::kFullScreenMenuBar, true, false},
+        {ProgramConfiguration::kFullScreenKeepsSessionBars | ProgramConfiguration::kFullScreenMenuBar,
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preferences);
+        FrameBed bed;
+        auto& frame = bed.MakeFrame();
+        frame.show();
+        bed.OpenSessions(1);
+        bed.store->configuration.preferences = c.preferences;
+        frame.RunCommand(menuid::FullScreen);
+        EXPECT_TRUE(frame.IsFullScreen());
+        EXPECT_EQ(frame.menuBar()->isVisible(), c.menu);
+        EXPECT_EQ(frame.statusBar()->isVisible(), c.status);
+        frame.RunCommand(menuid::FullScreen);
+        EXPECT_FALSE(frame.IsFullScreen());
+        EXPECT_TRUE(frame.menuBar()->isVisible());
+        EXPECT_TRUE(frame.statusBar()->isVisible());
+        frame.hide();
+    }
+}
+
+TEST(MainFrameBars, TheReminderCanStopFullScreenAndItsChoicesStay)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    bed.store->configuration.preferences = ProgramConfiguration::kShowFullScreenInstructions;
+    // Unticking "Show this reminder next time", then Cancel.
+    platform::setModalDialogHandler([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), u"Full Screen Mode - Termora"_s);
+        dialog.findChild<QCheckBox*>(u"1521"_s)->click();
+        return int(QDialog::Rejected);
+    });
+    frame.RunCommand(menuid::FullScreen);
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_FALSE(frame.IsFullScreen());
+    EXPECT_FALSE(bed.store->configuration.preferences
+                 & ProgramConfiguration::kShowFullScreenInstructions);
+
+    // OK goes on into full screen.
+    bed.store->configuration.preferences = ProgramConfiguration::kShowFullScreenInstructions;
+    testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
+    frame.RunCommand(menuid::FullScreen);
+    EXPECT_TRUE(frame.IsFullScreen());
+    frame.RunCommand(menuid::FullScreenOff);
+    EXPECT_FALSE(frame.IsFullScreen());
+}
+
+TEST(MainFrameBars, SessionTabTooltipsNameTheSessionOrTheEmptySlot)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    bed.OpenSessions(2);
+    EXPECT_TRUE(frame.ToolTipText(32001).startsWith(u"S1"_s));
+    EXPECT_EQ(frame.ToolTipText(32007), u"Session 7 (inactive)"_s);
+    EXPECT_EQ(frame.ToolTipText(57665), QString());
+}
+
+TEST(ScriptEditorTest, TheEditorIsAProgramWithItsArgumentsNeverAShellLine)
+{
+    struct Case
+    {
+        const char* configured;
+        const char* visual;
+        const char* editor;
+        QStringList expected;
+    };
+    const QString path = u"/data/my script; rm -rf x.txt"_s;
+    const Case cases[] = {
+        {"gedit", "vim", "nano", {u"gedit"_s, path}},
+        {"", "code --wait", "nano", {u"code"_s, u"--wait"_s, path}},
+        {"", "", "\"/opt/my editor/ed\" -n", {u"/opt/my editor/ed"_s, u"-n"_s, path}},
+        // None set: the desktop's application for text files.
+        {"", "", "", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptEditor::CommandLine(QString::fromLatin1(c.configured),
+                                            QString::fromLatin1(c.visual),
+                                            QString::fromLatin1(c.editor), path),
+                  c.expected)
+            << c.configured << "|" << c.visual << "|" << c.editor;
+}
+
+} // namespace

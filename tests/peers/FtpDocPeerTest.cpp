@@ -1,0 +1,229 @@
+// The FTP client's document against real servers on loopback: a slot connects, lists, changes
+// folder, makes a folder, deletes, and closes (pyftpdlib and vsftpd); and the orvaneftp program,
+// started by this test as its parent through the parent channel, opens a session file, logs in,
+// reports every line to the parent, and exits when the parent ends.
+
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/CFtpParentChannel.h"
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/tests/FtpParentSide.h"
+#include "platform/MessagePump.h"
+#include "testsupport/Patience.h"
+#include "testsupport/TestFiles.h"
+#include "tests/peers/PyftpdlibServer.h"
+#include "tests/peers/VsftpdServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+namespace {
+
+class FtpDocPeerTest : public ::testing::Test, protected FtpAppSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.InitInstance({}, 0));
+        doc = std::make_unique<CFtpDoc>(app);
+        window = std::make_unique<CFtpDocWindow>(app, *doc);
+        window->onLogLine = [this](int, int slot, const QString& text) {
+            log << QString::number(slot) + u':' + text;
+        };
+    }
+
+    // A slot's session for the server, connected and listed.
+    int Connect(unsigned port, const QString& user, const QString& password)
+    {
+        const int slot = doc->AllocateSessionSlot();
+        CFtpPersistentSession& session = doc->Session(slot);
+        session.ResetToDefaults();
+        session.m_name = QStringLiteral("peer %1").arg(slot);
+        session.m_host = "127.0.0.1";
+        session.m_port = uint16_t(port);
+        session.m_user = user;
+        session.m_password = password;
+        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
+                                      | CFtpPersistentSession::kOptionAutoRefresh);
+        doc->SetActiveSession(slot);
+        doc->ConnectSession(session, false);
+        EXPECT_TRUE(WaitForListing(slot)) << log.join(u'\n').toStdString();
+        return slot;
+    }
+
+    // Waits for a new listing of the slot; true when one came.
+    bool WaitForListing(int slot)
+    {
+        CSortedFileList* before = doc->GetSessionListing(slot);
+        const bool listed = platform::pumpUntil(
+            [&] {
+                CSortedFileList* now = doc->GetSessionListing(slot);
+                const bool changed = now != nullptr && now != before;
+                if (now != nullptr)
+                    now->Release();
+                return changed && !doc->Session(slot).IsBusy();
+            },
+            kPatience);
+        if (before != nullptr)
+            before->Release();
+        return listed;
+    }
+
+    QStringList Names(int slot)
+    {
+        QStringList names;
+        CSortedFileList* listing = doc->GetSessionListing(slot);
+        int position = 0;
+        while (listing != nullptr && listing->GetNext(position) != nullptr)
+            names << listing->GetAt(position - 1)->Name;
+        if (listing != nullptr)
+            listing->Release();
+        return names;
+    }
+
+    void CloseAndExpectFree(int slot)
+    {
+        doc->CloseSession(slot, false);
+        EXPECT_TRUE(platform::pumpUntil([&] { return !doc->InUse(slot); }, kPatience))
+            << log.join(u'\n').toStdString();
+    }
+
+    std::unique_ptr<CFtpDoc> doc;
+    std::unique_ptr<CFtpDocWindow> window;
+    QStringList log;
+};
+
+TEST_F(FtpDocPeerTest, SlotsOnPyftpdlibBrowseMakeDeleteAndClose)
+{
+    ASSERT_EQ(PyftpdlibServer::missing(), QString());
+    PyftpdlibServer server;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    ASSERT_TRUE(QDir().mkpath(server.root() + "/pub/incoming"));
+    testfiles::writeBytes(server.root() + "/pub/gone.txt", "x");
+
+    const int first = Connect(server.port(), server.userName(), server.password());
+    EXPECT_TRUE(Names(first).contains("pub"));
+    EXPECT_TRUE(doc->Title().endsWith(" (connected)")) << doc->Title().toStdString();
+
+    // A folder typed with backslashes is sent with slashes and a trailing one.
+    doc->ChangeRemoteFolder("\\pub\\incoming");
+    ASSERT_TRUE(WaitForListing(first));
+    EXPECT_TRUE(log.filter("CWD /pub/incoming/").size() == 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(doc->Session(first).m_currentFolder, "/pub/incoming/");
+
+    // Making a folder refreshes the listing (automatic refresh).
+    doc->MakeRemoteFolder("made");
+    ASSERT_TRUE(WaitForListing(first));
+    EXPECT_EQ(Names(first), QStringList({"made"}));
+    EXPECT_TRUE(QFileInfo(server.root() + "/pub/incoming/made").isDir());
+
+    // A second slot on the same server, then a deletion list on it.
+    const int second = Connect(server.port(), server.userName(), server.password());
+    EXPECT_EQ(doc->SessionsMenuItems(), QStringList({"&1 peer 0", "&2 peer 1"}));
+    doc->ChangeRemoteFolder("/pub");
+    ASSERT_TRUE(WaitForListing(second));
+    doc->DeleteRemoteFiles(second, {{"gone.txt", false}, {"incoming/made", true}});
+    ASSERT_TRUE(platform::pumpUntil([&] { return !QFile::exists(server.root() + "/pub/incoming/made"); },
+                                    kPatience))
+        << log.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(server.root() + "/pub/gone.txt"));
+    ASSERT_TRUE(WaitForListing(second));
+    EXPECT_EQ(Names(second), QStringList({"incoming"}));
+
+    // Closing the active slot frees it and activates the other.
+    CloseAndExpectFree(second);
+    EXPECT_EQ(doc->ActiveSlot(), first);
+    CloseAndExpectFree(first);
+}
+
+TEST_F(FtpDocPeerTest, AnonymousSlotOnVsftpdListsAndChangesToTheParent)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    ASSERT_TRUE(server.start({}, error)) << error.toStdString();
+    const int slot = Connect(server.port(), "anonymous", "guest@localhost");
+    EXPECT_TRUE(Names(slot).contains("readme.txt")) << Names(slot).join(u',').toStdString();
+    doc->ChangeRemoteFolder("pub");
+    ASSERT_TRUE(WaitForListing(slot));
+    EXPECT_EQ(doc->Session(slot).m_currentFolder, "pub");
+    doc->ChangeToParentFolder();
+    ASSERT_TRUE(WaitForListing(slot));
+    EXPECT_EQ(doc->Session(slot).m_currentFolder, "/");
+    CloseAndExpectFree(slot);
+}
+
+// Lines for the parent until one contains the text (true) or the patience ends.
+bool ReadUntil(FtpParentSide& parent, const QString& text, QStringList& lines)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const QByteArray line = parent.take(100);
+        if (line == "<nothing>")
+            continue;
+        lines << QString::fromUtf8(line);
+        if (lines.last().contains(text))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
+{
+    ASSERT_EQ(PyftpdlibServer::missing(), QString());
+    PyftpdlibServer server;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+
+    CFtpPersistentSession session(&app);
+    session.ResetToDefaults();
+    session.m_name = "driven";
+    session.m_host = "127.0.0.1";
+    session.m_port = uint16_t(server.port());
+    session.m_user = server.userName();
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    ASSERT_TRUE(session.Save());
+
+    // The parent is a process of its own, so that the test can end it; this test reads and writes
+    // the channel in its place.
+    QProcess parentProcess;
+    parentProcess.start("sleep", {"60"});
+    ASSERT_TRUE(parentProcess.waitForStarted());
+    const pid_t parentPid = pid_t(parentProcess.processId());
+    FtpParentSide parent(parentPid);
+    ASSERT_TRUE(parent.ok);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentPid));
+    // The password goes through the environment, not the command line others can read.
+    environment.insert("ORVANEFTP_PASSWORD", server.password());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(ORVANEFTP_PROGRAM, {"/Session", "driven"});
+    ASSERT_TRUE(program.waitForStarted());
+
+    QStringList lines;
+    EXPECT_TRUE(ReadUntil(parent, "Orvane FTP release 4.0.8 built", lines)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(ReadUntil(parent, "230", lines)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(ReadUntil(parent, "226", lines)) << lines.join(u'\n').toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains(server.password())) << line.toStdString();
+
+    // The parent ends: the program exits at its next idle pass.
+    parentProcess.kill();
+    ASSERT_TRUE(parentProcess.waitForFinished());
+    EXPECT_TRUE(program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// Remote files against pyftpdlib: a worker thread downloads and uploads through CFtpFile while
+// the GUI thread runs the session; the GUI thread's one-shot operations copy files both ways,
+// make, rename and list folders; a missing file fails to open as not found; a stop event set
+// before a read cancels it; an unfinished download closes within its bound; folder descriptions
+// go to the server's index.txt and come back from it.
+
+#include "orvaneftp/engine/CAsyncFTPRequest.h"
+#include "orvaneftp/engine/CFtpFile.h"
+#include "orvaneftp/engine/CHostTypeTable.h"
+#include "orvaneftp/engine/CIndexFile.h"
+#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/FtpFileException.h"
+#include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/tests/FtpSessionHarness.h"
+#include "platform/MessagePump.h"
+#include "testsupport/Patience.h"
+#include "testsupport/TestFiles.h"
+#include "tests/peers/FtpSessionDriver.h"
+#include "tests/peers/PyftpdlibServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class FtpFilePeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(PyftpdlibServer::missing(), QString());
+        QString error;
+        ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+        harness = std::make_unique<FtpSessionHarness>(server.port());
+        harness->session.m_user = server.userName();
+        harness->session.m_password = server.password();
+        ASSERT_TRUE(harness->Run(FtpRequestType::kConnect));
+    }
+
+    void TearDown() override
+    {
+        if (harness && harness->session.IsConnected())
+            harness->Run(FtpRequestType::kClose);
+        harness.reset();
+        server.stop();
+    }
+
+    // Runs the work on a worker thread while this thread serves the session.
+    bool OnWorker(const std::function<void()>& work)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            work();
+            done = true;
+        });
+        const bool finished = platform::pumpUntil([&] { return done.load(); }, kPatience);
+        worker.join();
+        return finished;
+    }
+
+    PyftpdlibServer server;
+    std::unique_ptr<FtpSessionHarness> harness;
+    CFtpCompletionEvent stop;
+};
+
+TEST_F(FtpFilePeerTest, WorkerThreadDownloadsAndUploads)
+{
+    const QByteArray payload = FtpSessionDriver::BinaryPayload();
+    testfiles::writeBytes(server.root() + "/down.bin", payload);
+    QByteArray downloaded;
+    bool opened = false;
+    ASSERT_TRUE(OnWorker([&] {
+        CFtpFile file(harness->session, stop);
+        uint64_t offset = 0;
+        opened = file.OpenRemote("down.bin", CFtpFile::kReading, offset);
+        if (!opened)
+            return;
+        char block[CFtpFile::kBlockSize];
+        while (uint32_t count = file.Read(block, sizeof block))
+            downloaded.append(block, count);
+        EXPECT_TRUE(file.Flags() & CFtpFile::kEndReached);
+        file.Close();
+    }));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(downloaded, payload);
+
+    ASSERT_TRUE(OnWorker([&] {
+        CFtpFile file(harness->session, stop);
+        uint64_t offset = 0;
+        ASSERT_TRUE(file.OpenRemote("up.bin", 0x40000000, offset));
+        for (qsizetype at = 0; at < payload.size(); at += CFtpFile::kBlockSize) {
+            const QByteArray part = payload.mid(at, CFtpFile::kBlockSize);
+            file.Write(part.constData(), uint32_t(part.size()));
+        }
+        file.Close();
+    }));
+    EXPECT_EQ(FtpSessionDriver::FileBytes(server.root() + "/up.bin"), payload);
+}
+
+TEST_F(FtpFilePeerTest, MissingFileFailsToOpenAsNotFound)
+{
+    CAsyncFTPRequest file(harness->session, stop);
+    uint64_t offset = 0;
+    EXPECT_FALSE(file.OpenRemote("absent.bin", CFtpFile::kReading, offset));
+    EXPECT_EQ(file.Result(), 550);
+    EXPECT_TRUE(file.Flags() & CFtpFile::kFailed);
+    // The session takes the next request.
+    CAsyncFTPRequest next(harness->session, stop);
+    EXPECT_TRUE(next.MakeFolder("after"));
+}
+
+TEST_F(FtpFilePeerTest, StopEventCancelsAReadAndAnUnfinishedDownloadClosesInTime)
+{
+    testfiles::writeBytes(server.root() + "/big.bin", QByteArray(4 << 20, 'b'));
+    CAsyncFTPRequest file(harness->session, stop);
+    uint64_t offset = 0;
+    ASSERT_TRUE(file.OpenRemote("big.bin", CFtpFile::kReading, offset));
+    char block[CFtpFile::kBlockSize];
+    EXPECT_GT(file.Read(block, sizeof block), 0u);
+    stop.Set();
+    try {
+        file.Read(block, sizeof block);
+        ADD_FAILURE() << "the read was not cancelled";
+    } catch (const FtpFileException& failure) {
+        EXPECT_EQ(failure.osError, 1223);
+        EXPECT_EQ(failure.cause, FtpFileException::kCancelled);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    file.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(CFtpFile::kDrainMs + 1000));
+}
+
+TEST_F(FtpFilePeerTest, OneShotOperationsCopyMakeRenameAndList)
+{
+    QTemporaryDir local;
+    const QByteArray payload = FtpSessionDriver::BinaryPayload();
+    testfiles::writeBytes(local.path() + "/source.bin", payload);
+    CAsyncFTPRequest request(harness->session, stop);
+    ASSERT_TRUE(request.MakeFolder("box"));
+    ASSERT_TRUE(request.CopyFile(local.path() + "/source.bin", "box/copy.bin", true));
+    EXPECT_EQ(FtpSessionDriver::FileBytes(server.root() + "/box/copy.bin"), payload);
+    ASSERT_TRUE(request.Rename("box/copy.bin", "box/renamed.bin"));
+    ASSERT_TRUE(request.CopyFile(local.path() + "/back.bin", "box/renamed.bin", false));
+    EXPECT_EQ(testfiles::readBytes(local.path() + "/back.bin"), payload);
+    EXPECT_FALSE(request.CopyFile(local.path() + "/never.bin", "box/absent.bin", false));
+
+    CHostTypeTable hostTypes;
+    hostTypes.Read(CHostTypeTable::ShippedText());
+    CSortedFileList* listing = request.ListFolder("/box", hostTypes);
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->Count(), 1);
+    EXPECT_EQ(listing->GetAt(0)->Name, "renamed.bin");
+    EXPECT_EQ(listing->GetAt(0)->Size, uint64_t(payload.size()));
+    listing->Release();
+}
+
+TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
+{
+    ASSERT_TRUE(QDir().mkpath(server.root() + "/docs"));
+    testfiles::writeBytes(server.root() + "/docs/f.bin", "12345");
+    CHostTypeTable hostTypes;
+    hostTypes.Read(CHostTypeTable::ShippedText());
+    CAsyncFTPRequest request(harness->session, stop);
+    CSortedFileList* listing = request.ListFolder("/docs", hostTypes);
+    ASSERT_NE(listing, nullptr);
+    CIndexFile written(harness->session, "/docs/");
+    written.SetListing(listing);
+    listing->Release();
+    written.ApplyDescriptions("1\r\n2\r\n3\r\n4\r\n5\r\nf.bin 5 01-02-24 10:00 five bytes\r\n");
+    ASSERT_TRUE(OnWorker([&] { EXPECT_TRUE(written.WriteIndexFile(stop)); }));
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/docs/index.txt").contains("five bytes"));
+
+    CSortedFileList* fresh = request.ListFolder("/docs", hostTypes);
+    ASSERT_NE(fresh, nullptr);
+    CIndexFile reader(harness->session, "/docs/");
+    reader.SetListing(fresh);
+    fresh->Release();
+    ASSERT_TRUE(OnWorker([&] { EXPECT_TRUE(reader.ReadDescriptions(stop)); }));
+    QString name = "f.bin";
+    CFileListItem described;
+    ASSERT_GE(reader.Listing()->Find(name, &described), 0);
+    EXPECT_EQ(described.AttributeText, "five bytes");
+
+    // A folder without index.txt: nothing read, nothing attached, the session goes on.
+    CIndexFile none(harness->session, "/");
+    ASSERT_TRUE(OnWorker([&] { EXPECT_FALSE(none.ReadDescriptions(stop)); }));
+    EXPECT_TRUE(request.MakeFolder("still"));
+}
+
+} // namespace
