@@ -5,6 +5,7 @@
 // Attributes query itself; everything is checked on the session's screen text.
 #include "testsupport/SessionTestSupport.h"
 
+#include "platform/DdeCodes.h"
 #include "platform/KeyIdentity.h"
 #include "platform/MessagePump.h"
 #include "termora/engine/ScreenTextArea.h"
@@ -272,7 +273,13 @@ TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
                         "\\220 \\346\\227\\245\\346\\234\\254 e\\314\\201 end\\n'\r"));
     const QString expected = QString::fromUtf16(u"\u00e9t\u20ac \u250c\u2500\u2510 \u65e5\u672c e\u0301 end");
     ASSERT_TRUE(platform::pumpUntil([&] { return Row(1) == expected; }, kWaitMs)) << Described();
-    EXPECT_TRUE(session->DdeScreenText(0).contains(expected)) << Described();
+    // The DDE item PS as Unicode text (its terminating zero dropped).
+    const std::optional<QByteArray> ps =
+        session->DdeRequest(platform::dde::CF_UNICODETEXT, QStringLiteral("PS"), QString(), 0);
+    ASSERT_TRUE(ps.has_value());
+    const QString screenText = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(ps->constData()), ps->size() / 2 - 1);
+    EXPECT_TRUE(screenText.contains(expected)) << screenText.toStdString();
     // The text routine copies take.
     ScreenTextArea area;
     area.top = 1;
@@ -286,6 +293,11 @@ TEST_F(VtUtf8PeerTest, ATypedAccentReachesTheShellAsUtf8)
 {
     StartBash();
     Type(QStringLiteral("read x; printf %s \"$x\" | od -An -tx1\r"));
+    // Typed once read waits on the next row (the terminal back in line mode).
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->CursorAddress() == kVtPeerColumns; },
+                                    kWaitMs))
+        << Described();
+    platform::pumpUntil([] { return false; }, 200);
     Type(QString::fromUtf16(u"\u00e9\r"));
     ASSERT_TRUE(WaitFor(QStringLiteral(" c3 a9"))) << Described();
 }
