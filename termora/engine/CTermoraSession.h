@@ -730,6 +730,9 @@ public:
     int ExecuteKeyFunction(int functionId);
     // A typed character (one UTF-16 code unit); the family's answer, 0 when refused.
     int TypeCharacter(char16_t character);
+    // A key the map left unassigned, in a character session: what xterm sends for it (see
+    // VtFamily::UnmappedKey); nonzero when sent.
+    int SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The functions that are the same in every family; false to let the family have the id.
     bool ExecuteGeneralFunction(int functionId);
     // A mouse button as a key of the map (virtual key 1 left, 2 right, 4 middle; the extra

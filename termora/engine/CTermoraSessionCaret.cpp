@@ -68,6 +68,11 @@ void CTermoraSession::UpdateCursor()
     if (!m_shown || !m_view || !m_view->HasFocus() || m_scrollBack != 0
         || m_cursorUpdatesSuspended)
         return;
+    // A character host hid the cursor (DECTCEM).
+    if (m_personality.Paint == &CTermoraSession::PaintVt && !m_vt.State().cursorVisible) {
+        m_view->DestroyCursor();
+        return;
+    }
     m_view->PlaceCursor(m_cursorAddress, GetCursorRect(m_cursorAddress), GetCaretShape());
 }
 

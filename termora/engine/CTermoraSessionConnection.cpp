@@ -898,7 +898,10 @@ void CTermoraSession::OnTimerTickDuties()
         m_renderer.ToggleBlinkPhase();
         m_renderer.SetBlinkPass(true);
         m_view->DestroyCursor();
-        m_view->InvalidateAll();
+        // Only the blinking cells: the rest of the screen is neither erased nor drawn.
+        const QPoint origin = m_view->ScreenOrigin();
+        for (const QRect& rect : m_renderer.BlinkRegion())
+            m_view->InvalidateRect(rect.translated(-origin));
         return;
     }
 }

@@ -1247,6 +1247,13 @@ void CTermoraSessionProfile::SetTerminalTypeByName(SessionProfileEnvironment& en
     applyGroupDefaults(*this);
 }
 
+void CTermoraSessionProfile::SetVtHostDefaults(SessionProfileEnvironment& environment)
+{
+    ModelName = QStringLiteral("VT100");
+    SetTerminalTypeByName(environment);
+    TerminalOptions |= termopt::LineWrap;
+}
+
 void CTermoraSessionProfile::SetDefaultKeyboardMap()
 {
     if (const GroupDefaults* defaults = groupDefaults(Family))

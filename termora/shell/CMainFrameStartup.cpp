@@ -86,10 +86,8 @@ CTermoraSession* CMainFrame::OpenConnectionText(const QString& text)
 
     auto profile = std::make_shared<CTermoraSessionProfile>(m_store);
     profile->Host = name;
-    if (connection->telnet) {
-        profile->ModelName = QStringLiteral("VT100");
-        profile->SetTerminalTypeByName(m_store);
-    }
+    if (connection->telnet)
+        profile->SetVtHostDefaults(m_store);
     profile->SetName(m_store, name);
     profile->SetHostCodePage(m_store, m_store.DefaultCodePage());
     profile->Modified = true;

@@ -1,6 +1,7 @@
 // A session's connection: the host list and its alternates, connecting over real loopback
 // sockets, the connect time-out, reconnection, keep-alive, the deferred call, the blink tick, the
 // command and HTTP proxies, the SSH banner wait and local commands.
+#include "termora/engine/screen/DrawFlags.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include "common/FormatString.h"
@@ -138,9 +139,11 @@ public:
 
     void SetBlinkingContent(bool blinking)
     {
-        if (blinking)
+        if (blinking) {
+            // A blinking cell as a paint walks it.
             m_renderer.NoteBlinkingPresent();
-        else
+            m_renderer.DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
+        } else
             m_renderer.ClearBlinkingPresent();
     }
     // As after an earlier connection of the session.
