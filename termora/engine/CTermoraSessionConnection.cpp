@@ -390,6 +390,8 @@ void CTermoraSession::OnConnected()
 
     m_hasConnected = true;
     m_connectCountdown = 0;
+    if (m_frame)
+        m_frame->SessionConnected(this);
 
     const bool proxyPending = proxy && !ProxyStepDone();
     if (m_sessionTlsContext && !(p.SSLOptions & sslopt::StartTls) && !proxyPending) {

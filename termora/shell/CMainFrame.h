@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -234,6 +235,8 @@ public:
     void ApplySessionBars(const CTermoraSessionProfile& profile) override;
     void SendCommand(std::uint32_t id, std::intptr_t parameter) override;
     bool StartScript(CTermoraSession* session, const QString& fileName) override;
+    // A profile made for a host of the command line is kept from its first connection on.
+    void SessionConnected(CTermoraSession* session) override;
 
     // ---- DDE server "Termora" (CMainFrameDde.cpp) ----
 
@@ -312,6 +315,8 @@ private:
     // The session text and script of a command line (start-up steps 4 and 5).
     void OpenCommandLineTarget(const TermoraCommandLine& commandLine);
     CTermoraSession* OpenConnectionText(const QString& text);
+    // Removes a profile of OpenConnectionText that never connected; false for any other.
+    bool DropUnconfirmedProfile(const QString& name);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.
     void PostMarkedSessions();
     // A message box or another modal loop runs inside some handler: a session deleted now could
@@ -363,6 +368,9 @@ private:
     // Where WinHLLAPI clients send their requests.
     platform::RemoteWindowServer m_hllapiWindow;
     bool m_startupContinued = false;
+    // Profiles made for hosts named on the command line that have not connected yet: not saved,
+    // and dropped with their window placement when their session closes unconnected.
+    std::set<QString> m_unconfirmedProfiles;
     bool m_firstShow = true;
     // The window was asked to close while a modal loop ran; the next tick outside one closes it.
     bool m_closeWanted = false;

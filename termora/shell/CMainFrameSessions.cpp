@@ -170,7 +170,8 @@ void CMainFrame::CloseSession(CTermoraSession* session)
         return;
     const int number = session->GetSessionNumber();
     m_slots.Clear(number);
-    FramePlacement::Save(*this, session->GetName());
+    if (!DropUnconfirmedProfile(session->GetName()))
+        FramePlacement::Save(*this, session->GetName());
     // The session's DDE conversation ends with it.
     if (m_ddeServer && session->DdeConversation() != 0)
         m_ddeServer->Disconnect(session->DdeConversation());

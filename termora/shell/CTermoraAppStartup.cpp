@@ -86,7 +86,7 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
     m_programFolder = program.path() + QLatin1Char('/');
 
     m_installFolder = GetInstallPath();
-    m_helpFilePath = m_installFolder + QStringLiteral("WTermora.chm");
+    m_helpFilePath = m_installFolder + QStringLiteral("termora.md");
     const QString dataFolder = GetDataPath();
 
     m_fonts.AddFolderFonts(m_programFolder);
