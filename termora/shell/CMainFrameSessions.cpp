@@ -170,6 +170,7 @@ void CMainFrame::CloseSession(CTermoraSession* session)
         return;
     const int number = session->GetSessionNumber();
     m_slots.Clear(number);
+    m_closesWaiting.erase(session);
     FramePlacement::Save(*this, session->GetName());
     // The session's DDE conversation ends with it.
     if (m_ddeServer && session->DdeConversation() != 0)
@@ -271,7 +272,12 @@ QSize CMainFrame::MaximumFrameSize(int columns, int rows, int statusLineRows, QS
 void CMainFrame::UpdateMaximumSize()
 {
     const CTermoraSession* session = m_slots.Active();
-    if (!session || !m_viewWidget || session->CellWidth() <= 0 || session->CellHeight() <= 0) {
+    // A scalable font fitted to the window takes any cell size: the window may grow freely.
+    const bool fitsAnySize = session
+                             && (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0
+                             && session->Fonts().Scalable();
+    if (!session || fitsAnySize || !m_viewWidget || session->CellWidth() <= 0
+        || session->CellHeight() <= 0) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
