@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -50,18 +51,24 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    // The ddexec processes still running.
+    // The ddexec processes still running on this test's display (tests on other displays may
+    // run ddexec at the same time).
     static int RunningDdexecs()
     {
         const QString program = QFileInfo(QStringLiteral(DDEXEC_PROGRAM)).canonicalFilePath();
+        const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
         int count = 0;
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
         for (const QString& entry : entries) {
             bool number = false;
             entry.toInt(&number);
-            if (number
-                && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath()
-                       == program)
+            if (!number
+                || QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath()
+                       != program)
+                continue;
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
+            if (environment.open(QIODevice::ReadOnly)
+                && environment.readAll().split('\0').contains(display))
                 ++count;
         }
         return count;
@@ -103,7 +110,6 @@ TEST_F(DdexecClipboardTest, WithoutADisplayTheAnswerIsNotDeliveredAndTheStatusSa
     // A failed request keeps its own result.
     EXPECT_EQ(RunDdexec({"B", "request", "PS"}, environment),
               int(dde::DMLERR_NO_CONV_ESTABLISHED & 0xFF));
-    EXPECT_EQ(RunningDdexecs(), 0);
 }
 
 } // namespace

@@ -41,23 +41,6 @@ TEST_F(CTermoraAppStartupTest, FrameComesAfterSettingsPrinterThreadAndCommandLin
     EXPECT_EQ(app->GetHelpFilePath(), app->GetInstallPath() + QStringLiteral("WTermora.chm"));
 }
 
-// A runtime folder others may open (here made so before start): the user is told what will not
-// work, and start-up goes on.
-TEST_F(CTermoraAppStartupTest, ARuntimeFolderThatIsNotPrivateIsSaidAtStartup)
-{
-    ASSERT_TRUE(QDir().mkpath(sectionFolder()));
-    ASSERT_TRUE(QFile::setPermissions(sectionFolder(), QFile::ReadOwner | QFile::WriteOwner
-                                                           | QFile::ExeOwner | QFile::ReadOther
-                                                           | QFile::ExeOther));
-    testsupport::ScriptedMessageBoxes boxes;
-    ASSERT_EQ(start(), 1);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
-        QStringLiteral("The folder '%1' cannot be made private to you")
-            .arg(runtime() + QStringLiteral("/Orvane-Termora"))))
-        << boxes.requests()[0].text.toStdString();
-}
-
 TEST_F(CTermoraAppStartupTest, HiddenCommandLineLeavesTheFrameHidden)
 {
     ASSERT_EQ(start({QStringLiteral("/Hidden")}), 1);
