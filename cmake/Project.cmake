@@ -20,6 +20,11 @@ if(TERMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' instrumentation makes GCC's flow analysis report variables as maybe used
+  # uninitialised where they are not; the ordinary build keeps the warning as an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND PROJECT_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
 
 # The test programs, fuzz replays and the libraries only they use are left out of the default

@@ -64,6 +64,7 @@
 #include <optional>
 #include <vector>
 
+class AcceptedCertificates;
 class CSocketTrace;
 class CTermoraCodePage;
 class CTermoraColorScheme;
@@ -282,6 +283,8 @@ public:
     // Whether the profile's accepted error classes (SSLOptions) cover the X.509 verification
     // result: not yet valid (9, 13), expired (10, 14), self-signed (18, 19), any other.
     bool IsCertificateErrorAccepted(long verifyResult) const;
+    // The certificates the user accepted for their hosts, in the data folder.
+    AcceptedCertificates AcceptedServerCertificates() const;
 
     // ---- SSH (CTermoraSessionSsh.cpp) ----
 

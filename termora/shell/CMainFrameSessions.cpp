@@ -170,6 +170,7 @@ void CMainFrame::CloseSession(CTermoraSession* session)
         return;
     const int number = session->GetSessionNumber();
     m_slots.Clear(number);
+    m_closesWaiting.erase(session);
     if (!DropUnconfirmedProfile(session->GetName()))
         FramePlacement::Save(*this, session->GetName());
     // The session's DDE conversation ends with it.
@@ -272,9 +273,13 @@ QSize CMainFrame::MaximumFrameSize(int columns, int rows, int statusLineRows, QS
 void CMainFrame::UpdateMaximumSize()
 {
     const CTermoraSession* session = m_slots.Active();
-    // Full screen fills the screen, whatever the session's size.
-    if (!session || !m_viewWidget || session->CellWidth() <= 0 || session->CellHeight() <= 0
-        || m_fullScreen) {
+    // A scalable font fitted to the window takes any cell size, and full screen fills the
+    // screen whatever the session's size: the window may grow freely.
+    const bool fitsAnySize = session
+                             && (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0
+                             && session->Fonts().Scalable();
+    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget || session->CellWidth() <= 0
+        || session->CellHeight() <= 0) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
