@@ -197,7 +197,7 @@ QString hostListFromFile(QString value)
 {
     QStringList entries;
     while (!value.isEmpty()) {
-        const QString host = SplitAtChar(value, u',');
+        const QString host = OneSettingsName(SplitAtChar(value, u','));
         const QString port = SplitAtChar(value, u',');
         if (host.isEmpty() || port.isEmpty())
             return QString();
@@ -538,7 +538,7 @@ bool readTerminalType(Profile& p, ReadState& state, const Row& row)
     p.ModelName = state.environment.TerminalTypes().GetTypeName(family, p.Rows, p.Columns);
     if (p.ModelName.isEmpty())
         return false;
-    p.TelnetTerminalType = SplitAtChar(value, u',');
+    p.TelnetTerminalType = OneSettingsName(SplitAtChar(value, u','));
     if (p.TelnetTerminalType.isEmpty())
         return false;
     const Number alternateRows =
