@@ -498,6 +498,7 @@ protected:
     void Alert(unsigned kind) override;
     bool InsertMode() const override { return m_insertMode; }
     void SetInsertMode(bool on) override;
+    void SetCursorBlink(bool on) override;
     void ScreenChanged(int previousCursor, bool updateNow) override;
     void SuspendCursorUpdates(bool suspended) override { m_cursorUpdatesSuspended = suspended; }
     QRect SelectionRect() const override { return m_selection; }
@@ -727,7 +728,7 @@ public:
     // key, KeyWasMapped() tells the view to drop the character that follows the key-down.
     int LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers);
     bool KeyWasMapped() const { return m_keyMapped; }
-    void ClearKeyMapped() { m_keyMapped = false; }
+    void ClearKeyMapped() override { m_keyMapped = false; }
     // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
     // it was taken.
     int ExecuteKeyFunction(int functionId);

@@ -86,6 +86,15 @@ void CTermoraSession::SetInsertMode(bool on)
         UpdateCursor();
 }
 
+void CTermoraSession::SetCursorBlink(bool on)
+{
+    if (on == m_cursorBlink)
+        return;
+    m_cursorBlink = on;
+    if (m_shown && m_view && m_view->DestroyCursor())
+        UpdateCursor();
+}
+
 void CTermoraSession::ToggleCrossHairCursor()
 {
     if (m_shown && m_view)

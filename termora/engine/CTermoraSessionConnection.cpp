@@ -219,6 +219,14 @@ bool CTermoraSession::ConnectNextHost()
 bool CTermoraSession::Connect()
 {
     const CTermoraSessionProfile& p = *m_profile;
+    if (m_requestedFamily == kFamily3287) {
+        // No 3270 printer session yet: the display family would read the host's SCS as orders.
+        const QString text = FormatString(LoadResourceString(sessiontext::PrinterSessionNotAvailable),
+                                          p.Name);
+        ShowStatusMessage(text);
+        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
     if ((p.SSLOptions & sslopt::ProtocolMask) != 0 && !PrepareTls())
         return false;
     if ((p.SSHOptions & sshopt::MethodMask) == sshopt::MethodV1) {

@@ -127,6 +127,8 @@ public:
     virtual bool InsertMode() const = 0;
     // Insert mode on or off; the caret changes shape when the mode changes.
     virtual void SetInsertMode(bool on) = 0;
+    // Whether the caret may take its blinking shape (the host's say, 5250 CC2).
+    virtual void SetCursorBlink(bool on) = 0;
     // The notifications after an update: DDE advises, the repaint (at once when asked), the caret
     // and the status line. `previousCursor` tells whether the cursor moved.
     virtual void ScreenChanged(int previousCursor, bool updateNow) = 0;
@@ -150,6 +152,9 @@ public:
     virtual bool TypeAheadWaiting() const = 0;
     // Drops the waiting keys (the attention keys: Attn, Reset, System Request).
     virtual void ClearTypeAhead() = 0;
+    // The family did not use the key function of a mapped key: the key's character may still be
+    // typed.
+    virtual void ClearKeyMapped() = 0;
     // -- end of type-ahead services --
 
     // ---- What the 3270 painting needs (see Tn3270FamilyPaint.cpp) ----

@@ -72,9 +72,10 @@ int VtFamily::HostData(int length, const std::uint8_t* bytes)
     if (length <= 0 || !bytes)
         return 0;
 
-    // The bytes before the next Telnet command (IAC and a command byte) are data; a command at
-    // the first byte is the Telnet parser's, except a doubled IAC, which is one data byte 0xFF
-    // (the Telnet parser hands it over alone; local text written through here keeps it in line).
+    // The bytes before the next IAC are data; whatever follows an IAC is the Telnet parser's to
+    // read, whichever byte it is and wherever the chunk was cut, except a doubled IAC at the
+    // first byte, which is one data byte 0xFF (the Telnet parser hands it over alone; local text
+    // written through here keeps it in line).
     int consumed = length;
     int dataLength = length;
     if (length >= 2 && bytes[0] == telnet::IAC && bytes[1] == telnet::IAC) {
@@ -82,8 +83,7 @@ int VtFamily::HostData(int length, const std::uint8_t* bytes)
         dataLength = 1;
     } else {
         for (int i = 0; i < length; ++i) {
-            // An IAC that ends the run is the start of a command the parser completes.
-            if (bytes[i] == telnet::IAC && (i + 1 == length || bytes[i + 1] >= 0xEF)) {
+            if (bytes[i] == telnet::IAC) {
                 consumed = dataLength = i;
                 break;
             }

@@ -114,8 +114,9 @@ TEST_F(VtDataStreamTest, HostDataTakesTheBytesBeforeTheNextTelnetCommand)
         {QByteArray("\xff\xff" "cd", 4), 2, "\xc3\xbf"},
         // An IAC at the end of the run begins a command the Telnet parser completes.
         {QByteArray("ab\xff", 3), 2, "ab"},
-        // IAC before a byte below 0xEF is no command.
-        {QByteArray("a\xff" "b", 3), 3, "a\xc3\xbf" "b"},
+        // Whatever follows an IAC is the Telnet parser's (which drops an IAC before a byte that
+        // is no command), however the data was cut.
+        {QByteArray("a\xff" "b", 3), 1, "a"},
         {QByteArray(), 0, ""},
     };
     for (const auto& c : cases) {
