@@ -87,6 +87,8 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_receive
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 text
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 scs
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
 
 fuzz-deps:
