@@ -1,5 +1,7 @@
-# make run   installs what is missing, builds and starts Termora
-# make test  the same set-up, then every test through CTest
+# make run   installs what is missing, builds the programs and starts Termora
+# make build the same set-up, then the programs only (no tests, fuzz replays or benchmarks)
+# make test  the same set-up, then the programs, the test programs and the fuzz replays, and runs
+#            every test through CTest
 # make fuzz  builds the fuzz targets with clang, libFuzzer and the sanitizers, then runs each one
 #            for FUZZ_SECONDS (FUZZ_TARGETS="fuzz_telnet ..." for some only; see fuzz/run-fuzzers)
 # make bench builds the benchmarks (bench/) and runs them; they print figures and assert nothing
@@ -27,7 +29,8 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot menu-screenshots
+.PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
+        menu-screenshots
 
 all: build
 
@@ -45,6 +48,10 @@ build: configure
 run: build
 	./$(BUILD)/termora/shell/termora $(ARGS)
 
+# The programs, the test programs and the fuzz replays.
+build-tests: configure
+	cmake --build $(BUILD) -j $(JOBS) --target all test_programs
+
 # make demo  the same set-up as make run, then Termora with two hosts of this machine to try it
 #            on, one tab each: the Hercules emulator's 3270 console and your login shell through a
 #            telnet daemon, both on 127.0.0.1 (tools/demo/run-demo); they stop when Termora exits
@@ -53,7 +60,7 @@ demo: build
 
 # make demo-screenshot  docs/demo.png, the README's picture of the demo's two sessions, taken by
 #            the demo's test on a virtual X server (tests/gui/DemoScriptTest.cpp)
-demo-screenshot: build
+demo-screenshot: build-tests
 	rm -f $(BUILD)/demo.png
 	TERMORA_DEMO_SCREENSHOT=$(CURDIR)/$(BUILD)/demo.png ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=DemoScriptTest.BothHostsAnswerTermoraAndEndWhenTermoraIsKilled
@@ -63,12 +70,12 @@ demo-screenshot: build
 # make menu-screenshots  docs/menu.png and docs/connect-dialog.png, the README's pictures of the
 #            Host menu and the Connect dialog, taken by a person's road on a virtual X server
 #            (tests/gui/TermoraWindowTest.cpp)
-menu-screenshots: build
+menu-screenshots: build-tests
 	mkdir -p docs
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=ConnectRoadTest.*
 
-test: build
+test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
@@ -80,6 +87,8 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_receive
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 text
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 scs
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
 
 fuzz-deps:
@@ -93,7 +102,7 @@ fuzz: fuzz-deps
 
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERMORA_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target all test_programs
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:

@@ -1,13 +1,16 @@
 // bench_lpd_big_job: Spoolex's resident memory while it receives and prints one large job.
 //
-// One client thread sends a single job (1024 MB of binary bytes unless a size in megabytes is
-// given) over loopback to Spoolex's receiver, which spools it and prints it through its printer
-// thread into a raw disk-file queue. The client makes the bytes as it sends them, so the process
-// holds no copy of the job. The resident memory (VmRSS) is sampled while the event loop runs:
-// before the job, at its highest while the job is received and printed, and after it. It prints
-// those beside the job's size and checks that the printed file has the job's size.
+// One client thread sends a single job (1024 MB unless a size in megabytes is given) over
+// loopback to Spoolex's receiver, which spools it and prints it through its printer thread into a
+// disk-file queue: by default a raw queue and binary bytes; "text" prints lines of text into
+// pages, "scs" SCS data (graphics, new lines, format and transparent orders that straddle the
+// blocks the thread reads) into pages. The client makes the bytes as it sends them, so the
+// process holds no copy of the job. The resident memory (VmRSS) is sampled while the event loop
+// runs: before the job, at its highest while the job is received and printed, and after it. It
+// prints those beside the job's size and the printed file's size, and checks that the job
+// printed (a raw job: the printed file has the job's size).
 //
-// It measures and prints; it asserts nothing. Usage: bench_lpd_big_job [megabytes]
+// It measures and prints; it asserts nothing. Usage: bench_lpd_big_job [megabytes] [raw|text|scs]
 #include "spoolex/tests/LpdJobSender.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
 
@@ -53,6 +56,27 @@ int main(int argc, char** argv)
         return 2;
     }
     const qint64 size = megabytes * kMegabyte;
+    const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray("raw");
+    std::uint32_t options = CPrintQueue::SuppressBanner;
+    // The data repeats this unit (none: random bytes).
+    QByteArray unit;
+    if (mode == "raw") {
+        options |= CPrintQueue::RawData;
+    } else if (mode == "text") {
+        for (int line = 0; line < 60; ++line)
+            unit += "line " + QByteArray::number(line) + '\t' + QByteArray(line % 70, 'x') + '\n';
+    } else if (mode == "scs") {
+        options |= CPrintQueue::ScsPrinter;
+        // SHF (line of 80, margin 1), 79 graphics, NL, a transparent order, a line down by
+        // position and a line feed.
+        unit = QByteArray::fromHex("2BC1035001");
+        for (int i = 0; i < 79; ++i)
+            unit += char(0xC1 + i % 9);
+        unit += QByteArray::fromHex("15" "3505C1C2C3C4C5" "344C01" "25");
+    } else {
+        std::fprintf(stderr, "usage: bench_lpd_big_job [megabytes] [raw|text|scs]\n");
+        return 2;
+    }
 
     SpoolexPrintBed bed;
     if (!bed.printing || !bed.listening) {
@@ -60,7 +84,7 @@ int main(int argc, char** argv)
         return 1;
     }
     CPrintQueue* queue = bed.diskQueue(QStringLiteral("big"), QStringLiteral("$JOBNO.out"),
-                                       CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+                                       options);
     queue->SetMaxJobSizeMB(megabytes + 1);
     const long before = ResidentKilobytes();
     long highest = before;
@@ -76,9 +100,12 @@ int main(int argc, char** argv)
         job.source = "big";
         std::mt19937 random(1024);
         LpdJobSender sender(bed.server->port(), 120);
+        qint64 offset = 0;
         sent = sender.SendGenerated(job, size, [&](QByteArray& block) {
-            for (char& byte : block)
-                byte = char(random() & 0xFF);
+            for (char& byte : block) {
+                byte = unit.isEmpty() ? char(random() & 0xFF) : unit[offset % unit.size()];
+                ++offset;
+            }
         });
         done = true;
     });
@@ -93,11 +120,12 @@ int main(int argc, char** argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long after = ResidentKilobytes();
     const qint64 printed = QFileInfo(bed.outputFolder() + QStringLiteral("001.out")).size();
-    std::printf("bench_lpd_big_job: job %lld MB, resident memory %.1f MB before, %.1f MB at "
-                "most, %.1f MB after (%.1f s); %s\n",
-                static_cast<long long>(megabytes), before / 1024.0, highest / 1024.0,
-                after / 1024.0, seconds,
-                sent && printed == size ? "printed whole" : "NOT printed whole");
+    const bool whole = sent && bed.status->printed >= 1 && (!unit.isEmpty() || printed == size);
+    std::printf("bench_lpd_big_job: %s job %lld MB, printed %.1f MB, resident memory %.1f MB "
+                "before, %.1f MB at most, %.1f MB after (%.1f s); %s\n",
+                mode.constData(), static_cast<long long>(megabytes),
+                static_cast<double>(printed) / kMegabyte, before / 1024.0, highest / 1024.0,
+                after / 1024.0, seconds, whole ? "printed whole" : "NOT printed whole");
     QFile::remove(bed.outputFolder() + QStringLiteral("001.out"));
-    return sent && printed == size ? 0 : 1;
+    return whole ? 0 : 1;
 }

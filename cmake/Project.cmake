@@ -20,7 +20,21 @@ if(TERMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' instrumentation makes GCC's flow analysis report variables as maybe used
+  # uninitialised where they are not; the ordinary build keeps the warning as an error.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND PROJECT_WARNINGS -Wno-maybe-uninitialized)
+  endif()
 endif()
+
+# The test programs, fuzz replays and the libraries only they use are left out of the default
+# build (`make build`, `make run`: the programs only); the target test_programs builds them all
+# (`make test`).
+add_custom_target(test_programs)
+function(project_test_program target)
+  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  add_dependencies(test_programs ${target})
+endfunction()
 
 function(project_use_unity_build target)
   if(TERMORA_UNITY_BUILD)
@@ -75,6 +89,7 @@ function(project_add_tests)
   endif()
   file(GLOB helpers CONFIGURE_DEPENDS ${ARG_DIR}/*.h)
   add_executable(${ARG_NAME} ${tests} ${helpers})
+  project_test_program(${ARG_NAME})
   # Moc only where a test declares its own QObject classes.
   set(declares_qobject FALSE)
   foreach(test_source IN LISTS tests)
@@ -89,7 +104,9 @@ function(project_add_tests)
   target_compile_options(${ARG_NAME} PRIVATE ${PROJECT_WARNINGS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} test_support)
   project_use_unity_build(${ARG_NAME})
+  # A parameterised case is named by its name generator (or its number), not by a dump of its
+  # parameter: the parameter's printer shows it where a case fails.
   gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

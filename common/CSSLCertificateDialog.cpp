@@ -61,11 +61,17 @@ int twoDigits(const QByteArray& text, qsizetype at)
 
 } // namespace
 
-CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent)
+QString CSSLCertificateDialog::TermoraCaption()
+{
+    return FormatString(LoadResourceString(kCertificateCaption), kCertificateProgram);
+}
+
+CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent,
+                                             const QString& caption)
     : QDialog(parent), m_connection(connection), m_verifyResult(verifyResult)
 {
     setObjectName(QStringLiteral("327"));
-    setWindowTitle(FormatString(LoadResourceString(kCertificateCaption), kCertificateProgram));
+    setWindowTitle(caption);
 
     auto* certificateGroup = new QGroupBox(QStringLiteral("Server Certificate:"), this);
     auto* certificateGrid = new QGridLayout(certificateGroup);

@@ -22,8 +22,12 @@ class CSSLCertificateDialog : public QDialog
 
 public:
     // The connection and its chain stay the caller's; the dialog lives within the caller's
-    // handling of that connection.
-    CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent = nullptr);
+    // handling of that connection. The caption is the calling program's (Termora's by default).
+    CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent = nullptr,
+                          const QString& caption = TermoraCaption());
+
+    // Text 20374 with Termora's name.
+    static QString TermoraCaption();
     ~CSSLCertificateDialog() override;
 
     // The lines of a name for the fields CN, OU, O, L, ST and C in that order, each ended by a

@@ -4,6 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +28,6 @@ constexpr std::uint16_t kCaptionText = 20376;       // "Code Page Setup - %s"
 constexpr std::uint16_t kFilterText = 20702;        // "Code Page Files (*.%s)|*.%s|All Files ..."
 constexpr std::uint16_t kBrowseTitleText = 20703;   // "Select Code Page File - %s"
 
-const QString kProgramName = QStringLiteral("Termora");
 const QString kExtension = QStringLiteral("cpg");
 const QString kConfigurationSection = QStringLiteral("Configuration");
 const QString kCodePageFolderEntry = QStringLiteral("CodePageFolder");
@@ -144,7 +144,7 @@ void CTermoraCodePageDialog::OnInitDialog()
     m_hostLabel->setFixedWidth(kCharacterColumnDlu * dialogUnit / 4);
     ShowTable();
 
-    setWindowTitle(FormatString(LoadResourceString(kCaptionText), kProgramName));
+    setWindowTitle(FormatString(LoadResourceString(kCaptionText), platform::programName()));
 }
 
 QString CTermoraCodePageDialog::CodePageFolder() const
@@ -256,7 +256,8 @@ void CTermoraCodePageDialog::OnBrowse()
     if (initialName.isEmpty())
         initialName = m_defaultFolder;
     const QString filter = FormatString(LoadResourceString(kFilterText), kExtension, kExtension);
-    const QString title = FormatString(LoadResourceString(kBrowseTitleText), kProgramName);
+    const QString title =
+        FormatString(LoadResourceString(kBrowseTitleText), platform::programName());
     const QString chosen = AskForCodePageFile(initialName, toDialogFilter(filter), title);
     if (!chosen.isEmpty())
         SelectCodePage(chosen);

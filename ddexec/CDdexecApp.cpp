@@ -153,7 +153,12 @@ bool CDdexecApp::InitInstance(const QStringList& arguments)
     case DdexecCommand::Verb::Request:
         // A failed request delivers an empty text.
         m_result = DdeRequestItem(command.topic, command.text, answer);
-        return !Deliver(command, answer);
+        if (!Deliver(command, answer)) {
+            if (m_result == 0 && command.delivery == DdexecCommand::Delivery::Clipboard)
+                m_result = kDeliveryFailed;
+            return true;
+        }
+        return false;
     }
     return false;
 }

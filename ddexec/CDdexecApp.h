@@ -7,12 +7,15 @@
 // blank (an argument that holds a blank is put in double quotes). Its first word chooses the
 // transaction: "poke" item data, "execute" command, "request" [/E name | /C] item; any other
 // text is executed whole. Text goes as CF_TEXT in Windows-1252. Nothing is shown; DDE failures
-// are only the result, and a failed delivery leaves the result as it is.
+// are only the result. A failed delivery leaves the result as it is, except that an answer that
+// cannot reach the clipboard makes a successful result kDeliveryFailed. On a desktop the program
+// (main.cpp) serves the clipboard from a child process until another program has taken it.
 //
 // A process exit status holds 8 bits: main() ends with the low byte of the result. The library's
 // error codes (0x4001 to 0x4011 for these transactions) keep their low bytes distinct and never 0.
 
 #include "ddexec/DdexecCommand.h"
+#include "platform/DdeCodes.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +26,9 @@ class CDdexecApp
 {
 public:
     static constexpr int kTransactionTimeoutMs = 10000;
+    // The result when a successful request's answer could not reach the clipboard (there is
+    // none without a display): the library's system error, whose low byte is not 0.
+    static constexpr std::uint32_t kDeliveryFailed = platform::dde::DMLERR_SYS_ERROR;
 
     explicit CDdexecApp(int timeoutMs = kTransactionTimeoutMs, std::FILE* output = stdout)
         : m_timeoutMs(timeoutMs), m_output(output)

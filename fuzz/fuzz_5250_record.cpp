@@ -1,6 +1,8 @@
 // The 5250 family's record handler (the HostData slot of a 5250 display or printer session),
 // through a real session in record mode. The first byte chooses the model and whether Enhanced
-// mode 1 is on; the rest is a run of records, each ended by IAC EOR (0xFF 0xEF).
+// mode 1 is on; the rest is a run of records, each ended by IAC EOR (0xFF 0xEF). A "record" of
+// one byte is a key the operator presses between the host's records instead: its value chooses
+// System Request, Error Reset or Enter.
 //
 // Two sessions take the records: one gets each record straight in its HostData slot, the other
 // gets the same records as the host sends them (0xFF doubled, IAC EOR after each) through the
@@ -10,10 +12,12 @@
 #include "fuzz/FuzzSessionBed.h"
 #include "fuzz/RecordSessions.h"
 
+#include "termora/engine/tn5250/Tn5250Family.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "testsupport/SessionTestSupport.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -31,11 +35,40 @@ std::unique_ptr<sessiontest::TestSession> start(TerminalFamily family, bool enha
     return session;
 }
 
+bool isKey(const QByteArray& record) { return record.size() == 1; }
+
+void pressKey(sessiontest::TestSession& session, const QByteArray& record)
+{
+    static constexpr int kKeys[] = {Tn5250Family::KeySystemRequest, Tn5250Family::KeyErrorReset,
+                                    Tn5250Family::KeyEnter};
+    session.ExecuteKeyFunction(kKeys[std::uint8_t(record[0]) % std::size(kKeys)]);
+    session.FlushOutput();
+}
+
+// The records between keys as `feed` gives them, each key pressed in its place.
+template <typename Feed>
+void feedWithKeys(sessiontest::TestSession& session, const std::vector<QByteArray>& records,
+                  Feed feed)
+{
+    std::vector<QByteArray> run;
+    for (const QByteArray& record : records) {
+        if (!isKey(record)) {
+            run.push_back(record);
+            continue;
+        }
+        feed(run);
+        run.clear();
+        pressKey(session, record);
+    }
+    feed(run);
+}
+
 fuzz::RecordOutcome direct(TerminalFamily family, bool enhanced,
                           const std::vector<QByteArray>& records)
 {
     auto session = start(family, enhanced);
-    fuzz::feedDirect(*session, records);
+    feedWithKeys(*session, records,
+                 [&](const std::vector<QByteArray>& run) { fuzz::feedDirect(*session, run); });
     fuzz::RecordOutcome result = fuzz::outcome(*session);
     const FormatTable5250& table = session->Tn5250().State().table;
     const int screen = result.rows * result.columns;
@@ -49,7 +82,9 @@ fuzz::RecordOutcome throughTelnet(TerminalFamily family, bool enhanced,
                                  const std::vector<QByteArray>& records, qsizetype piece)
 {
     auto session = start(family, enhanced);
-    fuzz::feedThroughTelnet(*session, records, piece);
+    feedWithKeys(*session, records, [&](const std::vector<QByteArray>& run) {
+        fuzz::feedThroughTelnet(*session, run, piece);
+    });
     return fuzz::outcome(*session);
 }
 

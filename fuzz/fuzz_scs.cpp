@@ -4,14 +4,16 @@
 //
 // Whatever the data holds, the translation ends, either refuses the data or stays within its
 // bound (a fixed allowance plus a small multiple of the input), and gives the same result for the
-// same data.
+// same data, whether it is translated whole or in blocks (cut in half, or in pieces of 7 bytes).
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/printing/CPrinterThreadSCS.h"
 #include "common/printing/PrinterJobFlags.h"
+#include "common/printing/ScsInterpreter.h"
 
+#include <algorithm>
 #include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -42,5 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        QStringLiteral("%1 bytes gave %2").arg(scs.size()).arg(text->size()));
     }
     FUZZ_CHECK(CPrinterThreadSCS::InterpretScsData(scs, defaults, flags, codePage) == text);
+
+    ScsInterpreter interpreter(defaults, flags, codePage);
+    for (const qsizetype piece : {std::max<qsizetype>(1, scs.size() / 2), qsizetype{7}}) {
+        interpreter.Start(scs.size());
+        QByteArray blocks;
+        int failed = 0;
+        for (qsizetype at = 0; failed == 0 && at <= scs.size(); at += piece) {
+            const qsizetype count = std::min(piece, scs.size() - at);
+            failed = interpreter.Translate(QByteArrayView(scs).sliced(at, count),
+                                           at + piece > scs.size(), blocks);
+        }
+        FUZZ_CHECK_MSG(failed == 0 ? text && blocks == *text : !text,
+                       QStringLiteral("blocks of %1 bytes differ").arg(piece));
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // The Telnet parser of a session, through its public calls only. The first byte chooses the
-// terminal family installed, the second the size of the pieces; the rest is what the host sends.
+// terminal model (a 3270 or 5250 session starts in NVT, as a real one does, until the host agrees
+// to record mode), the second the size of the pieces; the rest is what the host sends.
 //
 // Three sessions take the bytes: one as a single chunk, one in pieces, and one as a single chunk
 // from which every subnegotiation of an option the session does not know (50 to 254), with its
@@ -87,11 +88,13 @@ struct Result {
     int messageBoxes = 0;
 };
 
-Result run(TerminalFamily family, const QByteArray& bytes, qsizetype piece)
+Result run(const QByteArray& bytes, qsizetype piece)
 {
     auto session = fuzz::sessionBed().MakeSession();
     session->PretendConnected();
-    session->InstallPersonality(family);
+    // As a real session: the family the session is in now (NVT until the host agrees to record
+    // mode), never the record family it asks for.
+    session->InstallPersonality(session->CurrentFamily());
     fuzz::resetMessageBoxCount();
     for (qsizetype at = 0; at < bytes.size() && !session->IsMarkedForClosing(); at += piece)
         session->Receive(bytes.mid(at, piece));
@@ -122,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = input.rest(4096);
     fuzz::useModel(model);
 
-    const Result whole = run(model.family, bytes, bytes.size() + 1);
-    const Result pieces = run(model.family, bytes, piece);
+    const Result whole = run(bytes, bytes.size() + 1);
+    const Result pieces = run(bytes, piece);
     FUZZ_CHECK_MSG(pieces.sent == whole.sent,
                    QStringLiteral("whole: ") + hex(whole.sent) + QStringLiteral("\npieces: ")
                        + hex(pieces.sent));
@@ -135,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const QByteArray known = withoutUnknownSubnegotiations(bytes);
     if (known != bytes) {
-        const Result cut = run(model.family, known, known.size() + 1);
+        const Result cut = run(known, known.size() + 1);
         FUZZ_CHECK_MSG(cut.sent == whole.sent, QStringLiteral("with: ") + hex(whole.sent)
                                                    + QStringLiteral("\nwithout: ")
                                                    + hex(cut.sent));

@@ -10,6 +10,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
+#include "termora/engine/screen/ScreenPainter.h"
 #include "termora/engine/vt/VtFamily.h"
 #include "testsupport/SessionServicesRecorder.h"
 
@@ -109,8 +110,9 @@ void checkInvariants(const VtFamily& vt)
     FUZZ_CHECK(state.parameterIndex >= 0);
     for (int row = 0; row < kRows; ++row) {
         FUZZ_CHECK(screen.Row(row) != nullptr);
-        // A double-byte character reads as one character for its two cells.
-        FUZZ_CHECK_MSG(vt.RowText(row).size() <= columns,
+        // A double-width character reads as one character for its two cells, a combining mark
+        // with the character it joins.
+        FUZZ_CHECK_MSG(ScreenPainter::CharacterStarts(vt.RowText(row)).size() <= columns,
                        QStringLiteral("row %1: %2").arg(row).arg(vt.RowText(row)));
     }
     FUZZ_CHECK(vt.RowText(-1).isEmpty() && vt.RowText(kRows).isEmpty());

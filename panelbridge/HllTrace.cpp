@@ -237,9 +237,11 @@ std::FILE* OpenTraceFile()
     if (!AcquireTraceLock())
         return nullptr;
     const bool first = !g_traceFileCreated.load();
-    // Typed passwords can reach the trace: only the user may read it.
+    // Typed passwords can reach the trace: only the user may read it. A symbolic link planted
+    // under the trace's name is refused, not followed into a file that would be emptied.
     const int descriptor = ::open(kTraceFileName,
-                                  O_WRONLY | O_CREAT | O_CLOEXEC | (first ? O_TRUNC : O_APPEND),
+                                  O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW
+                                      | (first ? O_TRUNC : O_APPEND),
                                   S_IRUSR | S_IWUSR);
     std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, first ? "w" : "a") : nullptr;
     if (!file) {

@@ -14,6 +14,14 @@
 
 namespace platform {
 
+namespace {
+
+// Unsent bytes a conversation may have before advise updates are held back: a client that starts
+// an advise loop and never reads must not make the server's memory grow without end.
+constexpr qint64 kAdviseBacklogLimit = 256 * 1024;
+
+} // namespace
+
 struct DdeServer::Conversation
 {
     DdeConversation handle = 0;   // 0 until the connect was accepted
@@ -23,6 +31,9 @@ struct DdeServer::Conversation
     std::map<QString, std::pair<QString, std::uint32_t>> loops;
     QByteArray pending;
     bool busy = false;
+    // Updates held back while the client is behind: the newest of each loop (by lower-case
+    // item), in the order the loops were first held; sent as the client catches up.
+    std::vector<std::pair<QString, QByteArray>> heldUpdates;
 };
 
 DdeServer::DdeServer(Callback callback) : m_callback(std::move(callback)) {}
@@ -111,6 +122,8 @@ void DdeServer::accept()
                          [this, socket] { readFrom(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, socket,
                          [this, socket] { dropSocket(socket, true); });
+        QObject::connect(socket, &QLocalSocket::bytesWritten, socket,
+                         [this, socket] { sendHeldUpdates(socket); });
         if (socket->bytesAvailable() > 0)
             readFrom(socket);
     }
@@ -267,7 +280,10 @@ bool DdeServer::handle(QLocalSocket* socket, Conversation& conversation, const D
         return true;
     }
     case DdeMessage::AdviseStop: {
-        const bool existed = conversation.loops.erase(transaction.item.toLower()) != 0;
+        const QString key = transaction.item.toLower();
+        const bool existed = conversation.loops.erase(key) != 0;
+        std::erase_if(conversation.heldUpdates,
+                      [&](const auto& held) { return held.first == key; });
         transaction.type = dde::XTYP_ADVSTOP;
         m_callback(transaction);
         reply(existed ? 1 : 0);
@@ -325,11 +341,41 @@ int DdeServer::postAdvise(const std::function<bool(const Conversation&)>& wanted
         update.first = DdeMessage::Name(transaction.item);
         update.second = DdeMessage::Name(transaction.topic);
         update.data = *answer.data;
-        socket->write(update.Encode());
-        socket->flush();
+        queueUpdate(socket.data(), *conversation, loop->first, update.Encode());
         ++sent;
     }
     return sent;
+}
+
+void DdeServer::queueUpdate(QLocalSocket* socket, Conversation& conversation, const QString& key,
+                            const QByteArray& encoded)
+{
+    if (conversation.heldUpdates.empty() && socket->bytesToWrite() <= kAdviseBacklogLimit) {
+        socket->write(encoded);
+        socket->flush();
+        return;
+    }
+    // The client is behind: an update not yet sent is replaced by the newer one.
+    for (auto& held : conversation.heldUpdates) {
+        if (held.first == key) {
+            held.second = encoded;
+            return;
+        }
+    }
+    conversation.heldUpdates.emplace_back(key, encoded);
+}
+
+void DdeServer::sendHeldUpdates(QLocalSocket* socket)
+{
+    Conversation* conversation = find(socket);
+    if (!conversation)
+        return;
+    auto& held = conversation->heldUpdates;
+    while (!held.empty() && socket->bytesToWrite() <= kAdviseBacklogLimit) {
+        const QByteArray encoded = std::move(held.front().second);
+        held.erase(held.begin());
+        socket->write(encoded);
+    }
 }
 
 } // namespace platform

@@ -8,8 +8,9 @@
 // poke, request and advise start and stop, each answered with one reply. The callback decides
 // them all, as the library's callback does, on the GUI thread from the event loop; a
 // conversation whose callback is still running (it may pump messages) reads its next message
-// only after it returned. PostAdvise sends the data of every advise loop on a topic and item.
-// GUI thread only.
+// only after it returned. PostAdvise sends the data of every advise loop on a topic and item;
+// while a client leaves more than a bounded backlog unread, only the newest update of each of its
+// loops is kept for it. GUI thread only.
 
 #include "platform/DdeTransaction.h"
 
@@ -67,6 +68,10 @@ private:
     void dropSocket(QLocalSocket* socket, bool tell);
     Conversation* find(QLocalSocket* socket);
     int postAdvise(const std::function<bool(const Conversation&)>& wanted, const QString& item);
+    // Writes an advise update, or holds it (the newest per loop) while the client is behind.
+    void queueUpdate(QLocalSocket* socket, Conversation& conversation, const QString& key,
+                     const QByteArray& encoded);
+    void sendHeldUpdates(QLocalSocket* socket);
 
     Callback m_callback;
     QString m_service;

@@ -69,6 +69,8 @@ QMessageBox::Icon icon(unsigned style)
 
 std::mutex handlerMutex;
 MessageBoxHandler handler; // empty: the Qt handler
+// The program's own name for boxes without a caption (empty: the display name).
+QString defaultCaption;
 
 // Boxes being shown; runHandler always runs on the GUI thread.
 int shownBoxes = 0;
@@ -118,6 +120,22 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler replacement)
     return previous;
 }
 
+void setProgramName(const QString& name)
+{
+    std::lock_guard lock(handlerMutex);
+    defaultCaption = name;
+}
+
+QString programName()
+{
+    {
+        std::lock_guard lock(handlerMutex);
+        if (!defaultCaption.isEmpty())
+            return defaultCaption;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
 int qtMessageBox(const MessageBoxRequest& request)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -127,8 +145,7 @@ int qtMessageBox(const MessageBoxRequest& request)
     const ButtonSet& set = buttonSet(request.style);
     QMessageBox box(request.parent);
     box.setIcon(icon(request.style));
-    box.setWindowTitle(request.caption.isEmpty() ? QGuiApplication::applicationDisplayName()
-                                                 : request.caption);
+    box.setWindowTitle(request.caption.isEmpty() ? programName() : request.caption);
     // Texts often carry outside input (host names, file names): never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);

@@ -67,6 +67,12 @@ int messageBoxDepth();
 // Replaces the handler; returns the previous one. An empty handler restores the Qt one.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
+// The program's own name, the title of boxes asked for without a caption. A program that shares
+// the application name (its settings' name) with another sets it; until then it is the
+// application's display name.
+void setProgramName(const QString& name);
+QString programName();
+
 // The Qt handler: a modal QMessageBox with the style's buttons, icon and default button.
 int qtMessageBox(const MessageBoxRequest& request);
 

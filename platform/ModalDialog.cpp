@@ -11,6 +11,7 @@ namespace {
 
 std::mutex dialogHandlerMutex;
 ModalDialogHandler dialogHandler; // empty: the dialog's own modal loop
+int runningDialogs = 0;
 
 } // namespace
 
@@ -21,7 +22,17 @@ int runModalDialog(QDialog& dialog)
         std::lock_guard lock(dialogHandlerMutex);
         current = dialogHandler;
     }
+    struct Running
+    {
+        Running() { ++runningDialogs; }
+        ~Running() { --runningDialogs; }
+    } running;
     return current ? current(dialog) : dialog.exec();
+}
+
+int modalDialogDepth()
+{
+    return runningDialogs;
 }
 
 ModalDialogHandler setModalDialogHandler(ModalDialogHandler replacement)

@@ -16,6 +16,9 @@ using ModalDialogHandler = std::function<int(QDialog&)>;
 // Runs the dialog through the current handler and returns its result.
 int runModalDialog(QDialog& dialog);
 
+// Dialogs being run by runModalDialog (0 outside any); GUI thread only.
+int modalDialogDepth();
+
 // Replaces the handler; returns the previous one. An empty handler restores QDialog::exec.
 ModalDialogHandler setModalDialogHandler(ModalDialogHandler handler);
 

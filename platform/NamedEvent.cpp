@@ -11,12 +11,16 @@ namespace {
 
 constexpr std::string_view kEventKind = "event";
 
-// Holds the event's own mutex while it lives.
+// How long a call waits for the event's own mutex. Any process of the user can hold it: one that
+// stopped while holding it must not stop the caller (the emulator's GUI thread among them).
+constexpr int kLockPatienceMs = 250;
+
+// Holds the event's own mutex while it lives, when it could be taken in time.
 class EventLock
 {
 public:
-    explicit EventLock(pthread_mutex_t* mutex)
-        : m_mutex(mutex), m_held(SharedSync::Lock(mutex, -1) != SharedSync::Locked::Failed)
+    explicit EventLock(pthread_mutex_t* mutex, int timeoutMs = kLockPatienceMs)
+        : m_mutex(mutex), m_held(IsHeld(SharedSync::Lock(mutex, timeoutMs)))
     {
     }
     ~EventLock()
@@ -29,6 +33,10 @@ public:
     bool held() const { return m_held; }
 
 private:
+    static bool IsHeld(SharedSync::Locked locked)
+    {
+        return locked == SharedSync::Locked::Yes || locked == SharedSync::Locked::Recovered;
+    }
     pthread_mutex_t* m_mutex;
     bool m_held;
 };
@@ -175,7 +183,8 @@ NamedEvent::WaitResult NamedEvent::Wait(int timeoutMs)
 {
     if (!m_shared)
         return WaitResult::Failed;
-    EventLock lock(&m_shared->mutex);
+    // A wait without limit may wait for the mutex without limit too.
+    EventLock lock(&m_shared->mutex, timeoutMs < 0 ? -1 : kLockPatienceMs);
     if (!lock.held())
         return WaitResult::Failed;
     Shared& shared = *m_shared;

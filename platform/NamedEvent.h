@@ -10,6 +10,9 @@
 // Handles are counted in the object: when the last open handle is closed the name is removed,
 // so Open (by name only) fails again until someone creates the event anew. A process that dies
 // without closing leaves its count behind. Plain POSIX, no Qt.
+//
+// The event's own mutex is waited for a short while only (except by Wait(-1)): while another
+// process holds it too long, the call fails (false, WaitResult::Failed) instead of hanging.
 
 #include "platform/SharedMemory.h"
 

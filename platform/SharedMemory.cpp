@@ -1,6 +1,7 @@
 #include "platform/SharedMemory.h"
 
 #include "platform/NamedObjectName.h"
+#include "platform/RuntimeFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,7 +20,41 @@ bool isOwnPrivateObject(int fd, struct stat& info)
         && (info.st_mode & 077) == 0;
 }
 
+// Where an object lives: a file in the user's private runtime folder, where no other user can
+// make a name first; only where that folder cannot be had, a name of the system's shared-memory
+// namespace, which every local user can take.
+struct Location
+{
+    std::string path;
+    bool file = false;
+};
+
+Location locate(std::string_view name, std::string_view kind)
+{
+    const std::string systemName = NamedObjectName::For(name, kind);
+    const std::string folder = RuntimeFolder::Path();
+    if (folder.empty())
+        return {systemName, false};
+    return {folder + systemName, true};
+}
+
+int openObject(const Location& where, int flags, mode_t mode)
+{
+    return where.file ? ::open(where.path.c_str(), flags | O_NOFOLLOW, mode)
+                      : ::shm_open(where.path.c_str(), flags, mode);
+}
+
+int removeObject(const Location& where)
+{
+    return where.file ? ::unlink(where.path.c_str()) : ::shm_unlink(where.path.c_str());
+}
+
 } // namespace
+
+bool SharedMemory::InPrivateFolder()
+{
+    return !RuntimeFolder::Path().empty();
+}
 
 SharedMemory::~SharedMemory()
 {
@@ -28,30 +63,32 @@ SharedMemory::~SharedMemory()
 
 bool SharedMemory::CreateOrOpen(std::string_view name, std::size_t size, std::string_view kind)
 {
-    return open(NamedObjectName::For(name, kind), size, true);
+    return open(name, kind, size, true);
 }
 
 bool SharedMemory::Open(std::string_view name, std::size_t size, std::string_view kind)
 {
-    return open(NamedObjectName::For(name, kind), size, false);
+    return open(name, kind, size, false);
 }
 
-bool SharedMemory::open(const std::string& systemName, std::size_t size, bool create)
+bool SharedMemory::open(std::string_view name, std::string_view kind, std::size_t size,
+                        bool create)
 {
     Close();
     if (size == 0 && create)
         return false;
+    const Location where = locate(name, kind);
     bool existed = true;
     int fd = -1;
     if (create) {
-        fd = ::shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = openObject(where, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             existed = false;
         else if (errno != EEXIST)
             return false;
     }
     if (fd < 0)
-        fd = ::shm_open(systemName.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+        fd = openObject(where, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -64,14 +101,14 @@ bool SharedMemory::open(const std::string& systemName, std::size_t size, bool cr
             && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
         ::close(fd);
         if (!existed)
-            ::shm_unlink(systemName.c_str());
+            removeObject(where);
         return false;
     }
     void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ::close(fd);
     if (data == MAP_FAILED) {
         if (!existed)
-            ::shm_unlink(systemName.c_str());
+            removeObject(where);
         return false;
     }
     m_data = data;
@@ -91,7 +128,7 @@ void SharedMemory::Close()
 
 bool SharedMemory::Remove(std::string_view name, std::string_view kind)
 {
-    return ::shm_unlink(NamedObjectName::For(name, kind).c_str()) == 0;
+    return removeObject(locate(name, kind)) == 0;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
+#include "common/InstalledFixedFace.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
 #include "common/printing/PrinterDevMode.h"
@@ -157,6 +158,8 @@ void CPrintQueue::Load()
         m_pointSize = 100;
         m_linesPerInch = 600;
         m_font = Font();
+        // "Courier New" where it is installed, else the system's monospaced face.
+        m_font.faceName = InstalledFixedFace::Or(m_font.faceName);
         m_fontColour = 0;
         m_changed = true;
     }

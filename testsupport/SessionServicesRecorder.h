@@ -203,6 +203,8 @@ public:
     }
     bool TypeAheadWaiting() const override { return typeAheadWaiting; }
     void ClearTypeAhead() override { log.append(QStringLiteral("clear type-ahead")); }
+    void ClearKeyMapped() override { keyMappedCleared = true; }
+    void SetCursorBlink(bool on) override { cursorBlink = on; }
     std::uint32_t DisplayOptions() const override { return displayOptions; }
     std::uint32_t EditOptions() const override { return editOptions; }
     // The 3270 keyboard's services.
@@ -369,6 +371,10 @@ public:
     int alternateColumns = 80;
     int sendUnit = -1;
     State3270E state3270E = State3270EOff;
+    // ClearKeyMapped was called.
+    bool keyMappedCleared = false;
+    // The caret's blink as SetCursorBlink left it.
+    bool cursorBlink = true;
     std::uint32_t functions3270E = 0;
     const QueryReplySet3270* queryReplies = nullptr;
     std::pair<int, int> hostCodePageIds {0, 0};

@@ -46,6 +46,34 @@ bool markerAt(const QByteArray& data, qsizetype position, const QByteArray& mark
                        static_cast<std::size_t>(marker.size())) == 0;
 }
 
+// Hex escapes: the whole of a file goes through the thread's TransformData at its end.
+class WholeDataTranslator : public DataBlockTranslator
+{
+public:
+    WholeDataTranslator(CPrinterThread& thread, const PrinterThreadJob& job)
+        : m_thread(thread), m_job(job)
+    {
+    }
+    void Start(qint64) override { m_data.clear(); }
+    int Translate(QByteArrayView block, bool last, QByteArray& out) override
+    {
+        m_data.append(block);
+        if (!last)
+            return 0;
+        errno = 0;
+        if (!m_thread.TransformData(m_data, m_job))
+            return errno != 0 ? errno : EILSEQ;
+        out.append(m_data);
+        m_data = QByteArray();
+        return 0;
+    }
+
+private:
+    CPrinterThread& m_thread;
+    const PrinterThreadJob& m_job;
+    QByteArray m_data;
+};
+
 bool onGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -259,93 +287,93 @@ bool CPrinterThread::IsJobAborted(const PrinterThreadJob& job) const
            m_currentJob->status == PrinterJobStatus::Aborted;
 }
 
-int CPrinterThread::LoadJobData(const QString& path, PrinterThreadJob& job, qsizetype& start,
-                                qsizetype& end)
-{
-    m_data = QByteArray();
-    start = end = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_lastError = errno != 0 ? errno : ENOENT;
-        return PrinterJobStatus::InputOpenFailed;
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_lastError = errno != 0 ? errno : EIO;
-        return PrinterJobStatus::InputReadFailed;
-    }
-    file.close();
-    if (!TransformData(data, job)) {
-        if (m_lastError == 0)
-            m_lastError = EILSEQ;
-        return PrinterJobStatus::InputReadFailed;
-    }
-    const bool wide = job.flags & PrinterJobFlags::Utf16Input;
-    if (job.flags & PrinterJobFlags::AppendFormFeed) {
-        data.append('\f');
-        if (wide)
-            data.append('\0');
-    }
-    m_data = std::move(data);
-    end = m_data.size();
-    if (wide && m_data.startsWith("\xFF\xFE"))
-        start = 2;
-    if (job.flags & PrinterJobFlags::SkipBlankPages)
-        start = SkipBlankPages(job, m_data, start, end);
-    return 0;
-}
-
 bool CPrinterThread::TransformsData(const PrinterThreadJob& job) const
 {
     return (job.flags & PrinterJobFlags::HexEscapes) != 0;
 }
 
+bool CPrinterThread::MakeBlockTranslator(const PrinterThreadJob& job,
+                                         std::unique_ptr<DataBlockTranslator>& translator)
+{
+    translator.reset();
+    if (TransformsData(job))
+        translator = std::make_unique<WholeDataTranslator>(*this, job);
+    return true;
+}
+
+std::unique_ptr<JobDataReader> CPrinterThread::MakeJobDataReader(const PrinterThreadJob& job)
+{
+    std::unique_ptr<DataBlockTranslator> translator;
+    if (!MakeBlockTranslator(job, translator)) {
+        if (m_lastError == 0)
+            m_lastError = EILSEQ;
+        return nullptr;
+    }
+    return std::make_unique<JobDataReader>(std::move(translator),
+                                           (job.flags & PrinterJobFlags::Utf16Input) != 0,
+                                           (job.flags & PrinterJobFlags::AppendFormFeed) != 0);
+}
+
+int CPrinterThread::OpenJobData(const QString& path, PrinterThreadJob& job, JobDataReader& reader,
+                                qsizetype& position)
+{
+    m_data = QByteArray();
+    position = 0;
+    if (const int failed = reader.Open(path, m_lastError); failed != 0)
+        return failed;
+    if (job.flags & PrinterJobFlags::SkipBlankPages)
+        return SkipBlankData(reader, job, position);
+    return FillPage(reader, job, position);
+}
+
+int CPrinterThread::SkipBlankData(JobDataReader& reader, const PrinterThreadJob& job,
+                                  qsizetype& position)
+{
+    for (;;) {
+        if (const int failed = FillPage(reader, job, position); failed != 0)
+            return failed;
+        bool reachedEnd = false;
+        const qsizetype next = BlankPagesEnd(job, m_data, position, m_data.size(), reachedEnd);
+        if (!reachedEnd || reader.AtEnd()) {
+            position = reachedEnd ? m_data.size() : next;
+            return 0;
+        }
+        // Blank up to a page begun but not whole: FillPage reads on from its start.
+        position = next;
+    }
+}
+
 int CPrinterThread::ForEachDataBlock(const QString& path, PrinterThreadJob& job,
                                      const std::function<bool(QByteArrayView)>& sink)
 {
-    if (TransformsData(job) || (job.flags & PrinterJobFlags::SkipBlankPages)) {
-        qsizetype start = 0;
-        qsizetype end = 0;
-        if (const int failed = LoadJobData(path, job, start, end); failed != 0)
-            return failed;
-        const bool taken = start >= end || sink(QByteArrayView(m_data).sliced(start, end - start));
-        m_data = QByteArray();
-        return taken ? 0 : kSinkFailed;
-    }
     m_data = QByteArray();
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_lastError = errno != 0 ? errno : ENOENT;
-        return PrinterJobStatus::InputOpenFailed;
+    const std::unique_ptr<JobDataReader> reader = MakeJobDataReader(job);
+    if (!reader)
+        return PrinterJobStatus::InputReadFailed;
+    QByteArray block;
+    if (job.flags & PrinterJobFlags::SkipBlankPages) {
+        // The blank pages at the start are passed over; what follows them goes on as it comes.
+        qsizetype position = 0;
+        if (const int failed = OpenJobData(path, job, *reader, position); failed != 0)
+            return failed;
+        block = m_data.sliced(position);
+        m_data = QByteArray();
+    } else if (const int failed = reader->Open(path, m_lastError); failed != 0) {
+        return failed;
     }
-    const bool wide = job.flags & PrinterJobFlags::Utf16Input;
-    // An even size, so that a UTF-16 unit never straddles two blocks.
-    QByteArray block(kDataBlockSize, Qt::Uninitialized);
-    bool first = true;
     for (;;) {
-        errno = 0;
-        const qint64 count = file.read(block.data(), kDataBlockSize);
-        if (count < 0) {
-            m_lastError = errno != 0 ? errno : EIO;
-            return PrinterJobStatus::InputReadFailed;
+        if (!reader->AtEnd()) {
+            if (const int failed = reader->ReadMore(block, m_lastError); failed != 0)
+                return failed;
         }
-        if (count == 0)
-            break;
-        QByteArrayView bytes(block.constData(), static_cast<qsizetype>(count));
-        if (first && wide && bytes.startsWith("\xFF\xFE"))
-            bytes = bytes.sliced(2);
-        first = false;
-        if (!bytes.isEmpty() && !sink(bytes))
+        if (!block.isEmpty() && !sink(block))
             return kSinkFailed;
+        block.clear();
+        if (reader->AtEnd())
+            return 0;
         if (IsJobAborted(job))
             return PrinterJobStatus::Aborted;
     }
-    if (job.flags & PrinterJobFlags::AppendFormFeed) {
-        if (!sink(wide ? QByteArrayView("\f\0", 2) : QByteArrayView("\f", 1)))
-            return kSinkFailed;
-    }
-    return 0;
 }
 
 bool CPrinterThread::TransformData(QByteArray& data, const PrinterThreadJob& job)
@@ -392,12 +420,21 @@ bool CPrinterThread::TransformData(QByteArray& data, const PrinterThreadJob& job
 qsizetype CPrinterThread::SkipBlankPages(const PrinterThreadJob& job, const QByteArray& data,
                                          qsizetype position, qsizetype end) const
 {
+    bool reachedEnd = false;
+    const qsizetype next = BlankPagesEnd(job, data, position, end, reachedEnd);
+    return reachedEnd ? std::min(end, data.size()) : next;
+}
+
+qsizetype CPrinterThread::BlankPagesEnd(const PrinterThreadJob& job, const QByteArray& data,
+                                        qsizetype position, qsizetype end, bool& reachedEnd) const
+{
     const bool wide = job.flags & PrinterJobFlags::Utf16Input;
     const qsizetype step = wide ? 2 : 1;
     const int linesPerPage = std::max(1, m_linesPerPage);
     end = std::min(end, data.size());
     qsizetype pageStart = position;
     int lines = 0;
+    reachedEnd = false;
     for (qsizetype at = position; at + step <= end; at += step) {
         unsigned c = static_cast<unsigned char>(data[at]);
         if (wide)
@@ -422,7 +459,8 @@ qsizetype CPrinterThread::SkipBlankPages(const PrinterThreadJob& job, const QByt
             return pageStart;
         }
     }
-    return end;
+    reachedEnd = true;
+    return pageStart;
 }
 
 int CPrinterThread::FinishJob(PrinterThreadJob& job, int status)

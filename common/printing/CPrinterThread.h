@@ -16,6 +16,8 @@
 // A class that overrides ProcessJob or TransformData calls StopThread in its own destructor, so
 // that the worker is gone before the overriding part of the object is.
 
+#include "common/printing/DataBlockTranslator.h"
+#include "common/printing/JobDataReader.h"
 #include "common/printing/PrintTarget.h"
 #include "common/printing/PrinterDeviceSettings.h"
 #include "common/printing/PrinterFont.h"
@@ -30,6 +32,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -94,25 +97,44 @@ public:
     void DrawTextSegment(QPainter& painter, QString& text, int startColumn, int line);
     // Writes text to the output file: UTF-16 LE with flag Utf16Output, otherwise 8-bit.
     bool WriteText(PrinterThreadJob& job, QFileDevice& file, const QString& text);
-    // Reads one input file into the data buffer: 0, 8 (open) or 9 (read or translation). start
-    // and end are offsets into m_data.
-    int LoadJobData(const QString& path, PrinterThreadJob& job, qsizetype& start, qsizetype& end);
-    // Hands one input file's data to the sink in blocks, as raw output takes it: from the file
-    // in blocks of kDataBlockSize when the job's data needs no translation (nor blank pages
-    // skipped), else all at once through LoadJobData. Returns 0, 8 or 9 (as LoadJobData), 13
-    // when the job was cancelled between blocks, or kSinkFailed once the sink returned false.
+    // Opens one input file for the text paths: m_data then holds its first page (FillPage) from
+    // position, past its blank pages with flag SkipBlankPages. 0, 8 (open) or 9 (read or
+    // translation).
+    int OpenJobData(const QString& path, PrinterThreadJob& job, JobDataReader& reader,
+                    qsizetype& position);
+    // The reader of one input file: its data through the job's translation (MakeBlockTranslator).
+    // Null when the job's data cannot be translated.
+    std::unique_ptr<JobDataReader> MakeJobDataReader(const PrinterThreadJob& job);
+    // Makes m_data hold, from position, at least all of one page (as many lines as a page takes,
+    // or up to a form feed) or else the rest of the file; what is before position is dropped
+    // (position moves with it). 0, or 9 when reading or translating failed.
+    int FillPage(JobDataReader& reader, const PrinterThreadJob& job, qsizetype& position);
+    // Moves position past the blank pages that follow it, as SkipBlankPages on the whole data.
+    int SkipBlankData(JobDataReader& reader, const PrinterThreadJob& job, qsizetype& position);
+    // Hands one input file's data to the sink in blocks of at most kDataBlockSize (translated
+    // data in smaller ones). Returns 0, 8 or 9 (as OpenJobData), 13 when the job was cancelled
+    // between blocks, or kSinkFailed once the sink returned false.
     int ForEachDataBlock(const QString& path, PrinterThreadJob& job,
                          const std::function<bool(QByteArrayView)>& sink);
-    static constexpr qsizetype kDataBlockSize = 256 * 1024;
+    static constexpr qsizetype kDataBlockSize = JobDataReader::kBlockSize;
     // Raw output with flag LineFeedReturns: every line feed as CR LF, by byte or (UTF-16 data)
     // by 16-bit unit.
     static QByteArray WithCrLf(QByteArrayView data, bool wide);
     static constexpr int kSinkFailed = -1;
+    // The translation of the job's data in blocks: null when it has none. The base translates
+    // hex escapes through TransformData, which takes the whole of a file. False when the data
+    // cannot be translated (m_lastError may say why).
+    virtual bool MakeBlockTranslator(const PrinterThreadJob& job,
+                                     std::unique_ptr<DataBlockTranslator>& translator);
     // Whether TransformData changes the job's data (it then needs the whole of it).
     virtual bool TransformsData(const PrinterThreadJob& job) const;
     // The position of the first page from position on that is not blank, or end.
     qsizetype SkipBlankPages(const PrinterThreadJob& job, const QByteArray& data,
                              qsizetype position, qsizetype end) const;
+    // The same, but up to the start of the last page begun when the data is blank to its end
+    // (reachedEnd set).
+    qsizetype BlankPagesEnd(const PrinterThreadJob& job, const QByteArray& data, qsizetype position,
+                            qsizetype end, bool& reachedEnd) const;
     // The banner page's text (string 20862).
     QString FormatBannerText(const PrinterThreadJob& job) const;
 
@@ -151,7 +173,8 @@ protected:
     // When the job being printed started, seconds since 1970.
     std::int64_t m_printedTime = 0;
     PrinterFont m_defaultFont;
-    // The data of the input file being printed.
+    // The data of the input file being printed: on the text paths the stretch that holds the
+    // page being printed.
     QByteArray m_data;
     // True while the job's device settings were read by the thread (not given by the job);
     // FinishJob clears them.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -253,14 +254,20 @@ int CPrinterThread::PrintTextPages(PrinterThreadJob& job)
         if (path.isEmpty())
             continue;
         qsizetype position = 0;
-        qsizetype end = 0;
-        if (const int failed = LoadJobData(path, job, position, end); failed != 0)
+        const std::unique_ptr<JobDataReader> reader = MakeJobDataReader(job);
+        if (!reader)
+            return EndGdiJob(&printer, &painter, job, PrinterJobStatus::InputReadFailed);
+        if (const int failed = OpenJobData(path, job, *reader, position); failed != 0)
             return EndGdiJob(&printer, &painter, job, failed);
         job.page = 1;
         m_currentLine = m_firstLine;
         m_fortranLineCarried = false;
         m_currentColumn = m_firstColumn;
-        while (position < end) {
+        for (;;) {
+            if (const int failed = FillPage(*reader, job, position); failed != 0)
+                return EndGdiJob(&printer, &painter, job, failed);
+            if (position >= m_data.size())
+                break;
             // The document starts with its first page, so a job with nothing to print makes
             // no empty sheet.
             if (!documentStarted) {
@@ -286,8 +293,9 @@ int CPrinterThread::PrintTextPages(PrinterThreadJob& job)
                 painter.setFont(font);
                 if (job.flags & PageHeader)
                     PrintPageHeader(target, job);
-                PrintLines(target, m_data, position, end, &job);
-                position = SkipBlankPages(job, m_data, position, end);
+                PrintLines(target, m_data, position, m_data.size(), &job);
+                if (const int failed = SkipBlankData(*reader, job, position); failed != 0)
+                    return EndGdiJob(&printer, &painter, job, failed);
                 ++job.page;
             }
             if (IsJobAborted(job))

@@ -32,13 +32,30 @@ bool CPrinterThreadSCS::TransformsData(const PrinterThreadJob& job) const
     return (job.flags & PrinterJobFlags::ScsData) != 0 || CPrinterThread::TransformsData(job);
 }
 
+bool CPrinterThreadSCS::MakeBlockTranslator(const PrinterThreadJob& job,
+                                            std::unique_ptr<DataBlockTranslator>& translator)
+{
+    if ((job.flags & PrinterJobFlags::ScsData) == 0)
+        return CPrinterThread::MakeBlockTranslator(job, translator);
+    translator.reset();
+    if (!m_codePageLoaded)
+        return false;
+    translator = std::make_unique<ScsInterpreter>(ScsPageDefaultsOfJob(), job.flags, m_codePage);
+    return true;
+}
+
+ScsPageDefaults CPrinterThreadSCS::ScsPageDefaultsOfJob() const
+{
+    // The print path has cut the job's indent to what a line can hold (m_firstColumn).
+    return ScsPageDefaults{m_columns, m_linesPerPage, m_firstColumn - 1};
+}
+
 bool CPrinterThreadSCS::InterpretScs(QByteArray& data, const PrinterThreadJob& job)
 {
     if (!m_codePageLoaded)
         return false;
-    // The print path has cut the job's indent to what a line can hold (m_firstColumn).
-    const ScsPageDefaults defaults{m_columns, m_linesPerPage, m_firstColumn - 1};
-    std::optional<QByteArray> text = InterpretScsData(data, defaults, job.flags, m_codePage);
+    std::optional<QByteArray> text =
+        InterpretScsData(data, ScsPageDefaultsOfJob(), job.flags, m_codePage);
     if (!text) {
         m_lastError = EFBIG;
         return false;

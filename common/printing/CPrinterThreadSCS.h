@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class CPrinterThreadSCS : public CPrinterThread
@@ -29,6 +30,10 @@ public:
     // SCS data through InterpretScs; anything else through the base (hex escapes).
     bool TransformData(QByteArray& data, const PrinterThreadJob& job) override;
     bool TransformsData(const PrinterThreadJob& job) const override;
+    // SCS data through an ScsInterpreter in blocks, from the page format of the job being printed;
+    // false when the job's code page could not be loaded.
+    bool MakeBlockTranslator(const PrinterThreadJob& job,
+                             std::unique_ptr<DataBlockTranslator>& translator) override;
     // Replaces the SCS data with its text, starting from the page format of the job being
     // printed (the thread's columns, lines per page and first column). False when the job's
     // code page could not be loaded or the text would be too long.
@@ -40,6 +45,9 @@ public:
                                        std::uint32_t flags, const CTermoraCodePage& codePage);
 
 private:
+    // The page format SCS data starts from: the thread's, set up for the job being printed.
+    ScsPageDefaults ScsPageDefaultsOfJob() const;
+
     // Used only on the worker, which loads it at the start of each SCS job.
     CTermoraCodePage m_codePage;
     bool m_codePageLoaded = true;

@@ -17,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -92,6 +93,56 @@ QByteArray CPrinterThread::WithCrLf(QByteArrayView data, bool wide)
     return out;
 }
 
+// A page takes at most as many lines as it has (each line up to a line feed moves down at least
+// one, a FORTRAN '+' line none) and ends at a form feed: that much past the position is enough to
+// print it as from the whole of the data.
+int CPrinterThread::FillPage(JobDataReader& reader, const PrinterThreadJob& job,
+                             qsizetype& position)
+{
+    using namespace PrinterJobFlags;
+    // What was printed goes, so the stretch held stays about a block and a page.
+    if (position >= kDataBlockSize || (position > 0 && position * 2 >= m_data.size())) {
+        m_data.remove(0, position);
+        position = 0;
+    }
+    const bool wide = (job.flags & Utf16Input) != 0;
+    const bool fortran = (job.flags & FortranCarriageControl) != 0;
+    const qsizetype step = wide ? 2 : 1;
+    const int linesPerPage = std::max(1, m_linesPerPage);
+    const auto& ansi = ansiCharacters();
+    int lines = 0;
+    bool lineStart = true;
+    char16_t control = 0;
+    qsizetype at = position;
+    for (;;) {
+        for (; at + step <= m_data.size(); at += step) {
+            char16_t c = ansi[static_cast<unsigned char>(m_data[at])];
+            if (wide)
+                c = static_cast<char16_t>(static_cast<unsigned char>(m_data[at]) |
+                                          static_cast<unsigned char>(m_data[at + 1]) << 8);
+            if (c == u'\f')
+                return 0;
+            if (c == 0 && (job.flags & NulAsBlank))
+                c = u' ';
+            else if ((job.flags & DropControls) && isDroppedTextControl(c))
+                continue;
+            if (lineStart) {
+                control = c;
+                lineStart = false;
+            }
+            if (c == u'\n') {
+                if ((!fortran || control != u'+') && ++lines >= linesPerPage)
+                    return 0;
+                lineStart = true;
+            }
+        }
+        if (reader.AtEnd())
+            return 0;
+        if (const int failed = reader.ReadMore(m_data, m_lastError); failed != 0)
+            return failed;
+    }
+}
+
 void CPrinterThread::SetUpTextFormat(const PrinterThreadJob& job, int defaultColumns,
                                      int defaultLinesPerPage)
 {
@@ -136,11 +187,14 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
     for (const QString& path : job.inputFiles) {
         if (path.isEmpty())
             continue;
+        // Raw data is read in blocks as it is written; text is cut into pages as it is read.
         qsizetype position = 0;
-        qsizetype end = 0;
-        // Raw data is read in blocks as it is written; text is cut into pages from the whole.
+        std::unique_ptr<JobDataReader> reader;
         if (!raw) {
-            if (const int failed = LoadJobData(path, job, position, end); failed != 0)
+            reader = MakeJobDataReader(job);
+            if (!reader)
+                return FinishJob(job, PrinterJobStatus::InputReadFailed);
+            if (const int failed = OpenJobData(path, job, *reader, position); failed != 0)
                 return FinishJob(job, failed);
         }
         job.page = 1;
@@ -165,14 +219,19 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
                 return FinishJob(job, result);
             written = result == 0 && writeWholeBytes(file, job.termBytes);
         } else if (!raw) {
-            while (written && position < end) {
+            while (written) {
+                if (const int failed = FillPage(*reader, job, position); failed != 0)
+                    return FinishJob(job, failed);
+                if (position >= m_data.size())
+                    break;
                 SendStatus(job, PrinterJobStatus::PrintingPage);
                 if (job.flags & PageHeader)
                     written = PrintPageHeader(target, job);
-                written = written && PrintLines(target, m_data, position, end, &job);
-                position = SkipBlankPages(job, m_data, position, end);
+                written = written && PrintLines(target, m_data, position, m_data.size(), &job);
+                if (const int failed = SkipBlankData(*reader, job, position); failed != 0)
+                    return FinishJob(job, failed);
                 ++job.page;
-                if (written && position < end && IsJobAborted(job))
+                if (written && position < m_data.size() && IsJobAborted(job))
                     return FinishJob(job, PrinterJobStatus::Aborted);
             }
         }

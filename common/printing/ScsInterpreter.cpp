@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace {
@@ -77,18 +78,45 @@ void ScsInterpreter::Reset()
 
 std::optional<QByteArray> ScsInterpreter::Interpret(QByteArrayView data)
 {
+    Start(data.size());
+    QByteArray text;
+    text.reserve(data.size());
+    if (Translate(data, true, text) != 0)
+        return std::nullopt;
+    return text;
+}
+
+void ScsInterpreter::Start(qint64 inputSize)
+{
     Reset();
-    m_data = data;
+    m_pending.clear();
+    m_written = 0;
+    m_limit = OutputLimit(static_cast<qsizetype>(inputSize));
+}
+
+int ScsInterpreter::Translate(QByteArrayView block, bool last, QByteArray& out)
+{
+    // An order cut off by the last block goes on with this one.
+    QByteArray joined;
+    if (!m_pending.isEmpty()) {
+        joined = std::move(m_pending);
+        m_pending.clear();
+        joined.append(block);
+        block = joined;
+    }
+    m_data = block;
     m_position = 0;
-    m_output.clear();
-    m_output.reserve(data.size());
+    m_output = std::move(out);
+    const qsizetype before = m_output.size();
     // One byte with its operands writes at most about a kilobyte, so checking after each one
-    // keeps the buffer close to the limit.
-    const qsizetype limit = OutputLimit(data.size());
+    // keeps the text close to the limit.
+    const auto tooLong = [this, before] { return m_written + m_output.size() - before > m_limit; };
 
     std::uint8_t code = 0;
-    while (Next(code)) {
-        if (m_output.size() > limit)
+    while (last || OrderComplete()) {
+        if (!Next(code))
+            break;
+        if (tooLong())
             break;
         if (code >= kScsFirstGraphic) {
             Graphic(code);
@@ -179,12 +207,55 @@ std::optional<QByteArray> ScsInterpreter::Interpret(QByteArrayView data)
             break;
         }
     }
+    if (!last)
+        m_pending = m_data.sliced(m_position).toByteArray();
     m_data = QByteArrayView();
-    if (m_output.size() > limit) {
-        m_output = QByteArray();
-        return std::nullopt;
+    m_written += m_output.size() - before;
+    out = std::move(m_output);
+    m_output = QByteArray();
+    if (m_written > m_limit) {
+        out.truncate(before);
+        return EFBIG;
     }
-    return std::move(m_output);
+    return 0;
+}
+
+bool ScsInterpreter::OrderComplete() const
+{
+    const qsizetype left = m_data.size() - m_position;
+    if (left <= 0)
+        return false;
+    const std::uint8_t code = scsByteAt(m_data, m_position);
+    qsizetype length = 1;
+    if (code < kScsFirstGraphic) {
+        switch (static_cast<ScsControl>(code)) {
+        case ScsControl::VerticalChannelSelect:
+        case ScsControl::GraphicEscape:
+            length = 2;
+            break;
+        case ScsControl::SetAttribute:
+        case ScsControl::PresentationPositionControl:
+            length = 3;
+            break;
+        case ScsControl::AsciiTransparent:
+        case ScsControl::TransparentControl:
+            // The count, then that many bytes.
+            length = left < 2 ? 2 : 2 + scsByteAt(m_data, m_position + 1);
+            break;
+        case ScsControl::CommandIntroducer:
+            // Command, count (its own byte included), then the parameters.
+            if (left < 3) {
+                length = 3;
+            } else {
+                const std::uint8_t count = scsByteAt(m_data, m_position + 2);
+                length = 3 + (count > 1 ? count - 1 : 0);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return left >= length;
 }
 
 bool ScsInterpreter::Next(std::uint8_t& value)

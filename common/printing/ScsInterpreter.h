@@ -11,7 +11,11 @@
 // outside the page are not taken. Even so a hostile stream could make each byte write hundreds
 // (a form feed to a far top margin), so the text may be at most OutputLimit of the input: data
 // that would give more is refused.
+//
+// The data may come in blocks (Start, then Translate for each block): the page format, the line
+// and column carry over, and an order cut off by a block's end waits for the next block.
 
+#include "common/printing/DataBlockTranslator.h"
 #include "common/printing/ScsPageDefaults.h"
 
 #include <QByteArray>
@@ -23,7 +27,7 @@
 
 class CTermoraCodePage;
 
-class ScsInterpreter
+class ScsInterpreter : public DataBlockTranslator
 {
 public:
     // flags: the job's PrinterJobFlags (the transparent-data bits are used).
@@ -33,6 +37,11 @@ public:
     // Translates one input file's data, starting from the defaults' page format; nothing when
     // the text would be longer than OutputLimit(data.size()).
     std::optional<QByteArray> Interpret(QByteArrayView data);
+
+    // The same in blocks: Start resets to the defaults' page format for a file of inputSize
+    // bytes; Translate fails with EFBIG once the text passes OutputLimit(inputSize).
+    void Start(qint64 inputSize) override;
+    int Translate(QByteArrayView block, bool last, QByteArray& out) override;
 
     // The longest text the translation of inputSize bytes may give: a fixed allowance, so that
     // short jobs with wide margins and many lines print, plus a small multiple of the input.
@@ -49,6 +58,8 @@ private:
     bool Next(std::uint8_t& value);
     // Up to count bytes (fewer at the end of the data).
     QByteArrayView Take(qsizetype count);
+    // Whether the order at the position has all its bytes in the data.
+    bool OrderComplete() const;
 
     void Graphic(std::uint8_t hostCode);
     // CR LF, the line counted, then to the left margin (NL, RNL, IRS and wrapping).
@@ -84,6 +95,11 @@ private:
     QByteArrayView m_data;
     qsizetype m_position = 0;
     QByteArray m_output;
+    // The bytes of an order cut off by the end of the last block.
+    QByteArray m_pending;
+    // Text of the earlier blocks, and the most the file may make.
+    qsizetype m_written = 0;
+    qsizetype m_limit = 0;
 
     int m_column = 1;
     int m_line = 1;

@@ -2,6 +2,7 @@
 
 #include "common/CommonStrings.h"
 #include "platform/AppBase.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/StringTable.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -51,8 +52,11 @@ protected:
     void SetUp() override
     {
         platform::StringTable::install(kCommonStrings, kCommonStringCount);
+        // The titles name the program that shows the dialog (Spoolex shows it too).
+        platform::setProgramName(u"Termora"_s);
         ASSERT_TRUE(m_folder.isValid());
     }
+    void TearDown() override { platform::setProgramName(QString()); }
 
     QString writeFile(const QString& name, const QByteArray& content)
     {

@@ -6,6 +6,8 @@
 
 #include "common/AsyncSocketBio.h"
 #include "common/CSSLCertificateDialog.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "orvaneftp/engine/CFtpSocketPort.h"
 #include "orvaneftp/engine/CFtpTlsContexts.h"
 #include "orvaneftp/engine/FtpSocketInternals.h"
@@ -26,6 +28,9 @@ using platform::setLastSocketError;
 using namespace FtpSocketInternals;
 
 namespace {
+
+constexpr std::uint16_t kFtpCertificateCaption = 920; // "SSL Server Certificate Details - %s"
+const QString kFtpProductName = QStringLiteral("Orvane FTP");
 
 // The host the certificate must name: a name, or an address (checked against IP entries).
 void ftpNameThePeer(SSL* tls, const QString& host)
@@ -287,7 +292,9 @@ int CFtpSocket::AskAboutServerCertificate(SSL* tls)
     const long result = SSL_get_verify_result(tls);
     if (result == X509_V_OK)
         return kFtpOk;
-    CSSLCertificateDialog dialog(tls, result);
+    CSSLCertificateDialog dialog(tls, result, nullptr,
+                                 FormatString(LoadResourceString(kFtpCertificateCaption),
+                                              kFtpProductName));
     return platform::runModalDialog(dialog) == QDialog::Accepted ? kFtpOk
                                                                  : kFtpCertificateRefused;
 }

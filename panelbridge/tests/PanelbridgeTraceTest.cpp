@@ -5,6 +5,7 @@
 
 #include "testsupport/TestFiles.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cinttypes>
@@ -87,6 +88,16 @@ TEST_F(PanelbridgeTestBed, TheFirstTracedCallOfAProcessEmptiesAnOldTrace)
     EXPECT_TRUE(trace.contains(QStringLiteral("                             0020: 00 00 00 "
                                               "                                        ...\n")))
         << trace.toStdString();
+}
+
+TEST_F(PanelbridgeTestBed, ALinkPlantedUnderTheTraceNameIsNotFollowed)
+{
+    ASSERT_TRUE(testfiles::writeBytes(QStringLiteral("kept.txt"), "the user's own file\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("kept.txt"), kTraceFile));
+    ASSERT_EQ(Call(9, "TRON"), 0);
+    ASSERT_EQ(Call(20), 0);
+    EXPECT_EQ(testfiles::readBytes(QStringLiteral("kept.txt")), QByteArray("the user's own file\n"));
+    EXPECT_TRUE(QFileInfo(kTraceFile).isSymLink());
 }
 
 TEST(HllTraceText, DumpsAndNames)

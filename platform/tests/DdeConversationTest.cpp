@@ -294,6 +294,50 @@ TEST_F(DdeConversationTest, AdviseLoopsSendUpdatesUntilStopped)
     EXPECT_FALSE(afterStop);
 }
 
+// A client that starts an advise loop and stops reading: the server keeps a bounded backlog for
+// it, and when it reads again the last update it gets is the newest one.
+TEST_F(DdeConversationTest, AClientThatDoesNotReadGetsTheNewestUpdateNotEveryOne)
+{
+    constexpr int kUpdates = 200;
+    int serial = 0;
+    answer = [&](const DdeTransaction& t) {
+        DdeAnswer a = acceptingTopicA(t);
+        if (t.type == dde::XTYP_ADVSTART)
+            a.value = 1;
+        if (t.type == dde::XTYP_ADVREQ)
+            a.data = QByteArray::number(serial) + QByteArray(64 * 1024, 'x');
+        return a;
+    };
+    std::atomic<int> stage {0};
+    int received = 0;
+    QByteArray last;
+    std::thread worker([&] {
+        DdeClient client;
+        if (client.Connect(QStringLiteral("Termora"), QStringLiteral("A")) == 0
+            && client.StartAdvise(QStringLiteral("PS"), dde::CF_TEXT) == 0) {
+            stage = 1;
+            while (stage < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            QString item;
+            QByteArray data;
+            while (client.WaitForAdvise(1000, item, data)) {
+                ++received;
+                last = data;
+            }
+        }
+        stage = 3;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return stage >= 1; }, kPatience));
+    for (serial = 0; serial < kUpdates; ++serial)
+        EXPECT_EQ(server->PostAdvise(QStringLiteral("A"), QStringLiteral("PS")), 1);
+    stage = 2;
+    pumpUntil([&] { return stage >= 3; }, 4 * kPatience);
+    worker.join();
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, kUpdates / 2);
+    EXPECT_TRUE(last.startsWith(QByteArray::number(kUpdates - 1) + 'x'));
+}
+
 TEST_F(DdeConversationTest, ServerDisconnectEndsTheConversationWithoutTellingItself)
 {
     answer = acceptingTopicA;

@@ -222,6 +222,22 @@ TEST(MessageBoxTest, QtBoxShowsTheStyleAndMapsTheAnswer)
     }
 }
 
+// A program that shares the application name with another titles its boxes with its own name;
+// a box's own caption still wins.
+TEST(MessageBoxTest, QtBoxWithoutCaptionCarriesTheProgramsName)
+{
+    setProgramName(QStringLiteral("Orvane LPD"));
+    for (const QString& caption : {QString(), QStringLiteral("Queue Setup")}) {
+        BoxAnswerer answerer(QMessageBox::Ok);
+        qtMessageBox({QStringLiteral("text"), caption, MB_OK, nullptr});
+        EXPECT_EQ(answerer.shown.title, caption.isEmpty() ? QStringLiteral("Orvane LPD") : caption);
+    }
+    setProgramName(QString());
+    BoxAnswerer answerer(QMessageBox::Ok);
+    qtMessageBox({QStringLiteral("text"), QString(), MB_OK, nullptr});
+    EXPECT_EQ(answerer.shown.title, QGuiApplication::applicationDisplayName());
+}
+
 TEST(MessageBoxTest, WithoutAHandlerMessageBoxShowsTheQtBox)
 {
     MessageBoxHandler previous = setMessageBoxHandler({});

@@ -1,13 +1,17 @@
 // Named events of this user: manual reset with set, reset and pulse, auto reset, across threads
 // and processes, and a name that exists only while a handle is open.
 #include "platform/NamedEvent.h"
+#include "platform/SharedMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -102,6 +106,47 @@ TEST(NamedEvent, PulseReachesAnotherProcess)
     PulseUntil(event, [&] { return ::waitpid(child, &status, WNOHANG) == child; });
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The start of the event's shared object as every process maps it: the ready word, then the
+// event's own mutex.
+struct EventObjectStart
+{
+    std::uint32_t ready;
+    pthread_mutex_t mutex;
+};
+
+// A client stopped while it holds the event's mutex: the emulator's Set, Pulse and Wait give up
+// after a short while instead of hanging its GUI thread, and work again once the mutex is free.
+TEST(NamedEvent, AMutexHeldByAStoppedClientFailsTheCallInsteadOfHanging)
+{
+    const std::string name = UniqueEventName("held");
+    NamedEvent event;
+    ASSERT_TRUE(event.Create(name, true, false));
+    platform::SharedMemory raw;
+    ASSERT_TRUE(raw.Open(name, sizeof(EventObjectStart), "event"));
+    auto* start = static_cast<EventObjectStart*>(raw.Data());
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread client([&] {
+        ASSERT_EQ(pthread_mutex_lock(&start->mutex), 0);
+        held.set_value();
+        release.get_future().wait();
+        pthread_mutex_unlock(&start->mutex);
+    });
+    held.get_future().wait();
+    auto calls = std::async(std::launch::async, [&] {
+        return std::vector<bool> {event.Pulse(), event.Set(),
+                                  event.Wait(0) == WaitResult::Failed};
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    client.join();
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(calls.get(), (std::vector<bool> {false, false, true}));
+    EXPECT_TRUE(event.Set());
+    EXPECT_EQ(event.Wait(0), WaitResult::Signalled);
 }
 
 } // namespace

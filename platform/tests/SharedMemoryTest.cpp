@@ -1,7 +1,11 @@
 // Named shared memory of this user: one set of bytes for every opener, zero-filled by the creator,
-// mode 0600 and the user id in the name, and an object open to others refused.
+// a file of mode 0600 in the private runtime folder (the shared namespace only where that folder
+// cannot be had), and an object open to others refused.
 #include "platform/NamedObjectName.h"
 #include "platform/SharedMemory.h"
+#include "testsupport/EnvironmentGuard.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,32 +53,94 @@ TEST(SharedMemory, SecondOpenerSharesTheCreatorsZeroFilledBytes)
     EXPECT_EQ(static_cast<const char*>(first.Data())[0xFFFE], 'z');
 }
 
-TEST(SharedMemory, ObjectIsPrivateAndNamedForThisUser)
+// Objects in a runtime folder of the test's own.
+class SharedMemoryFolder : public ::testing::Test
+{
+protected:
+    std::string ObjectPath(const std::string& name) const
+    {
+        return runtimeDir.path().toStdString() + "/Orvane-Termora"
+            + NamedObjectName::For(name, "shm");
+    }
+
+    QTemporaryDir runtimeDir;
+    EnvironmentGuard runtime {"XDG_RUNTIME_DIR", runtimeDir.path()};
+};
+
+TEST_F(SharedMemoryFolder, ObjectIsAPrivateFileOfTheUsersRuntimeFolder)
 {
     const ShmCleanup cleanup {UniqueShmName("private")};
     SharedMemory memory;
     ASSERT_TRUE(memory.CreateOrOpen(cleanup.name, 4096));
+    EXPECT_TRUE(SharedMemory::InPrivateFolder());
     const std::string systemName = NamedObjectName::For(cleanup.name, "shm");
     EXPECT_NE(systemName.find("." + std::to_string(::getuid())), std::string::npos);
     EXPECT_EQ(systemName.find(' '), std::string::npos);
     struct stat info {};
-    ASSERT_EQ(::stat(("/dev/shm" + systemName).c_str(), &info), 0);
+    ASSERT_EQ(::stat(ObjectPath(cleanup.name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_uid, ::getuid());
+    ASSERT_EQ(::stat((runtimeDir.path().toStdString() + "/Orvane-Termora").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST(SharedMemory, ObjectOpenToOthersIsRefused)
+// A name taken first in the system's shared-memory namespace (as another local user can) does
+// not keep the user from the object.
+TEST_F(SharedMemoryFolder, ANameTakenInTheSharedNamespaceDoesNotStopTheUser)
+{
+    const ShmCleanup cleanup {UniqueShmName("taken")};
+    const std::string systemName = NamedObjectName::For(cleanup.name, "shm");
+    const int fd = ::shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    SharedMemory memory;
+    EXPECT_TRUE(memory.CreateOrOpen(cleanup.name, 4096));
+    EXPECT_FALSE(memory.AlreadyExisted());
+    ::shm_unlink(systemName.c_str());
+}
+
+TEST_F(SharedMemoryFolder, ObjectOpenToOthersOrALinkIsRefused)
 {
     const ShmCleanup cleanup {UniqueShmName("open to others")};
-    // Someone made the name first and left it readable for everyone.
-    const std::string systemName = NamedObjectName::For(cleanup.name, "shm");
-    const int fd = ::shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_TRUE(SharedMemory::InPrivateFolder());
+    const std::string path = ObjectPath(cleanup.name);
+    // Made first and left readable for everyone.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fchmod(fd, 0644), 0);
     ::close(fd);
     SharedMemory memory;
     EXPECT_FALSE(memory.CreateOrOpen(cleanup.name, 4096));
     EXPECT_FALSE(memory.IsOpen());
+    // A link to a file of the user's.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    const std::string target = runtimeDir.path().toStdString() + "/target";
+    const int targetFd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(targetFd, 0);
+    ::close(targetFd);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(memory.CreateOrOpen(cleanup.name, 4096));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 0);
+}
+
+// Where the runtime folder is not private the objects fall back to the shared namespace, and
+// InPrivateFolder says so.
+TEST_F(SharedMemoryFolder, WithoutAPrivateFolderTheSharedNamespaceIsUsedAndSaidSo)
+{
+    const std::string folder = runtimeDir.path().toStdString() + "/Orvane-Termora";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    EXPECT_FALSE(SharedMemory::InPrivateFolder());
+    const ShmCleanup cleanup {UniqueShmName("shared namespace")};
+    SharedMemory memory;
+    ASSERT_TRUE(memory.CreateOrOpen(cleanup.name, 4096));
+    struct stat info {};
+    EXPECT_NE(::stat(ObjectPath(cleanup.name).c_str(), &info), 0);
+    const int fd = ::shm_open(NamedObjectName::For(cleanup.name, "shm").c_str(), O_RDONLY, 0);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 TEST(SharedMemory, OpenFindsOnlyAnExistingObject)

@@ -1,6 +1,7 @@
 // Spoolex's program entry: the application object starts the server and its main window; the
 // message loop runs until the main window has closed (in tray mode only its menu's Exit closes
 // it).
+#include "platform/DisplayCheck.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!platform::DisplayCheck::Require(QStringLiteral("Spoolex"), argc, argv))
+        return 1;
     QApplication app(argc, argv);
     // The settings live under the maker's and the suite's names.
     QApplication::setOrganizationName(QStringLiteral("Orvane"));

@@ -5,6 +5,9 @@
 #include "spoolex/tests/SpoolTestBed.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,8 +31,13 @@ PrinterDeviceSettings officeSettings(PrinterDeviceSettings::Orientation orientat
 
 TEST_F(PrintQueueTest, SettingsSurviveSaveAndLoad)
 {
+    QString face;
     {
         CPrintQueue queue(bed.app.get(), QStringLiteral("lp"));
+        // A new queue prints in a monospaced face this machine has.
+        face = queue.GetFont().faceName;
+        EXPECT_TRUE(QFontDatabase::hasFamily(face)) << face.toStdString();
+        EXPECT_TRUE(QFontInfo(QFont(face)).fixedPitch()) << face.toStdString();
         queue.SetOptions(CPrintQueue::RawData | CPrintQueue::HoldAfterPrinting
                          | CPrintQueue::UseLinesPerInch);
         queue.SetPrinter(QStringLiteral("office"),
@@ -58,7 +66,7 @@ TEST_F(PrintQueueTest, SettingsSurviveSaveAndLoad)
     EXPECT_EQ(loaded.CodePage(), QStringLiteral("cp037"));
     EXPECT_EQ(loaded.InitBytes(), QByteArray("\x1b\x45"));
     EXPECT_EQ(loaded.TermBytes(), QByteArray("\x0c"));
-    EXPECT_EQ(loaded.GetFont().faceName, QStringLiteral("Courier New"));
+    EXPECT_EQ(loaded.GetFont().faceName, face);
     // With lines per inch the font's height is the lines per inch.
     EXPECT_EQ(loaded.GetFont().height, 600);
     EXPECT_EQ(loaded.SpoolFolder(), bed.dataFolder() + QStringLiteral("lp/"));

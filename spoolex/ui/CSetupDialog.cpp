@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 using namespace spoolex_strings;
@@ -82,6 +83,7 @@ CSetupDialog::CSetupDialog(CSpoolexApp& app, const QString& queueName, QWidget* 
       m_diskAppend(LoadResourceString(IDS_DISK_FILE_APPEND)),
       m_queues(new QComboBox(this)),
       m_printers(new QComboBox(this)),
+      m_printerNote(new QLabel(this)),
       m_font(namedEdit("1014", this, true)),
       m_spoolFolder(namedEdit("1019", this)),
       m_codePage(namedEdit("1012", this, true)),
@@ -138,6 +140,10 @@ CSetupDialog::CSetupDialog(CSpoolexApp& app, const QString& queueName, QWidget* 
     };
     addRow(QStringLiteral("&Queue:"), m_queues, m_buttons[1005], m_buttons[1004]);
     addRow(QStringLiteral("&Printer:"), m_printers, m_buttons[1008], m_buttons[1746]);
+    m_printerNote->setObjectName(QStringLiteral("printerNote"));
+    m_printerNote->setWordWrap(true);
+    m_printerNote->hide();
+    form->addWidget(m_printerNote, row++, 1, 1, 3);
     addRow(QStringLiteral("&File name:"), m_fileName, m_buttons[1742]);
     addRow(QStringLiteral("Font:"), m_font, m_buttons[1015]);
     addRow(QStringLiteral("Code page:"), m_codePage, m_buttons[1013]);
@@ -244,14 +250,20 @@ void CSetupDialog::FillLists(const QString& queueName)
     m_printers->clear();
     m_printers->addItem(m_diskCreate);
     m_printers->addItem(m_diskAppend);
+    // Without printers the dialog says why beside their list, once, rather than in a box each
+    // time it opens; disk-file queues can still be made.
     QStringList printers;
-    if (printerLister(printers) != 0) {
-        platform::messageBox(printers.value(0), LoadResourceString(IDS_PRODUCT_NAME),
-                             platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+    const int error = printerLister(printers);
+    if (error == ECONNREFUSED) {
+        m_printerNote->setText(
+            QStringLiteral("No print server answers: only disk-file queues can be made."));
+    } else if (error != 0) {
+        m_printerNote->setText(printers.value(0));
     } else {
         printers.sort(Qt::CaseInsensitive);
         m_printers->addItems(printers);
     }
+    m_printerNote->setVisible(error != 0);
     LoadControls();
 }
 

@@ -9,7 +9,8 @@
 // (init and term strings), read-only "1014" (font) and "1012" (code page); the option check boxes
 // "1010" ... "1758" (see kOptionBoxes); buttons "1004" Delete, "1005" New, "1008" Page Setup,
 // "1015" font, "1013" code page, "1742" and "1021" Browse, "1001" Apply, "1000" Help, "1" OK,
-// "2" Cancel, "1746" Print Setup. GUI thread only.
+// "2" Cancel, "1746" Print Setup; the label "printerNote" says why no printers are listed.
+// GUI thread only.
 
 #include "common/printing/PrinterDeviceSettings.h"
 
@@ -25,6 +26,7 @@ class CPrintQueue;
 class CSpoolexApp;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -97,6 +99,8 @@ private:
     QString m_diskAppend;
     QComboBox* m_queues;
     QComboBox* m_printers;
+    // Below the printer list: why it holds no printers (hidden when it has them).
+    QLabel* m_printerNote;
     QLineEdit* m_font;
     QLineEdit* m_spoolFolder;
     QLineEdit* m_codePage;

@@ -27,6 +27,8 @@ CSpoolexDesktopApp::~CSpoolexDesktopApp()
 
 bool CSpoolexDesktopApp::InitInstance(bool printing)
 {
+    // It shares Termora's application name (their settings file); its boxes carry its own.
+    platform::setProgramName(LoadResourceString(spoolex_strings::IDS_PRODUCT_NAME));
     StartServer();
     m_frame = std::make_unique<CSpoolexMainFrame>(*this);
     const bool trayMode = m_frame->IsTrayMode();

@@ -3,16 +3,17 @@
 #include "common/ShellCommands.h"
 #include "spoolex/CSpoolexApp.h"
 
-#include <QString>
+#include <QCoreApplication>
+#include <QFileInfo>
 
-void ShowSpoolexHelp(CSpoolexApp& app, std::uint32_t helpId)
+QString SpoolexManualPath()
 {
-    if (app.GetPolicy(QStringLiteral("DisableOnlineHelp"), 0) != 0)
-        return;
-    QString address = QStringLiteral("https://www.orvane.com/manuals/spoolex/index.htm");
-    if (helpId == 915)
-        address += QStringLiteral("?HIDD_PAGE_LAYOUT.htm");
-    else if (helpId == 916)
-        address += QStringLiteral("?HIDD_PRINT_QUEUE_SETUP.htm");
-    ShellOpen(address, 1);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/spoolex.md");
+}
+
+void ShowSpoolexHelp(CSpoolexApp& /*app*/, std::uint32_t /*helpId*/)
+{
+    const QString manual = SpoolexManualPath();
+    if (QFileInfo(manual).isFile())
+        ShellOpen(manual, 1);
 }

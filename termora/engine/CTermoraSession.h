@@ -59,6 +59,7 @@
 #include <optional>
 #include <vector>
 
+class AcceptedCertificates;
 class CSocketTrace;
 class CTermoraCodePage;
 class CTermoraColorScheme;
@@ -309,6 +310,8 @@ public:
     // Whether the profile's accepted error classes (SSLOptions) cover the X.509 verification
     // result: not yet valid (9, 13), expired (10, 14), self-signed (18, 19), any other.
     bool IsCertificateErrorAccepted(long verifyResult) const;
+    // The certificates the user accepted for their hosts, in the data folder.
+    AcceptedCertificates AcceptedServerCertificates() const;
 
     // ---- SSH (CTermoraSessionSsh.cpp) ----
 
@@ -518,6 +521,7 @@ protected:
     void Alert(unsigned kind) override;
     bool InsertMode() const override { return m_insertMode; }
     void SetInsertMode(bool on) override;
+    void SetCursorBlink(bool on) override;
     void ScreenChanged(int previousCursor, bool updateNow) override;
     void SuspendCursorUpdates(bool suspended) override { m_cursorUpdatesSuspended = suspended; }
     QRect SelectionRect() const override { return m_selection; }
@@ -739,12 +743,15 @@ public:
     // key, KeyWasMapped() tells the view to drop the character that follows the key-down.
     int LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers);
     bool KeyWasMapped() const { return m_keyMapped; }
-    void ClearKeyMapped() { m_keyMapped = false; }
+    void ClearKeyMapped() override { m_keyMapped = false; }
     // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
     // it was taken.
     int ExecuteKeyFunction(int functionId) override;
     // A typed character (one UTF-16 code unit); the family's answer, 0 when refused.
     int TypeCharacter(char16_t character) override;
+    // A key the map left unassigned, in a character session: what xterm sends for it (see
+    // VtFamily::UnmappedKey); nonzero when sent.
+    int SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The functions that are the same in every family; false to let the family have the id.
     bool ExecuteGeneralFunction(int functionId);
     // A mouse button as a key of the map (virtual key 1 left, 2 right, 4 middle; the extra

@@ -68,6 +68,11 @@ void CTermoraSession::UpdateCursor()
     if (!m_shown || !m_view || !m_view->HasFocus() || m_scrollBack != 0
         || m_cursorUpdatesSuspended)
         return;
+    // A character host hid the cursor (DECTCEM).
+    if (m_personality.Paint == &CTermoraSession::PaintVt && !m_vt.State().cursorVisible) {
+        m_view->DestroyCursor();
+        return;
+    }
     m_view->PlaceCursor(m_cursorAddress, GetCursorRect(m_cursorAddress), GetCaretShape());
 }
 
@@ -77,6 +82,15 @@ void CTermoraSession::SetInsertMode(bool on)
         return;
     m_insertMode = on;
     // The caret takes the other mode's shape.
+    if (m_shown && m_view && m_view->DestroyCursor())
+        UpdateCursor();
+}
+
+void CTermoraSession::SetCursorBlink(bool on)
+{
+    if (on == m_cursorBlink)
+        return;
+    m_cursorBlink = on;
     if (m_shown && m_view && m_view->DestroyCursor())
         UpdateCursor();
 }

@@ -223,6 +223,14 @@ bool CTermoraSession::ConnectNextHost()
 bool CTermoraSession::Connect()
 {
     const CTermoraSessionProfile& p = *m_profile;
+    if (m_requestedFamily == kFamily3287) {
+        // No 3270 printer session yet: the display family would read the host's SCS as orders.
+        const QString text = FormatString(LoadResourceString(sessiontext::PrinterSessionNotAvailable),
+                                          p.Name);
+        ShowStatusMessage(text);
+        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
     if ((p.SSLOptions & sslopt::ProtocolMask) != 0 && !PrepareTls())
         return false;
     if ((p.SSHOptions & sshopt::MethodMask) == sshopt::MethodV1) {
@@ -394,6 +402,8 @@ void CTermoraSession::OnConnected()
 
     m_hasConnected = true;
     m_connectCountdown = 0;
+    if (m_frame)
+        m_frame->SessionConnected(this);
 
     const bool proxyPending = proxy && !ProxyStepDone();
     if (m_sessionTlsContext && !(p.SSLOptions & sslopt::StartTls) && !proxyPending) {
@@ -902,7 +912,10 @@ void CTermoraSession::OnTimerTickDuties()
         m_renderer.ToggleBlinkPhase();
         m_renderer.SetBlinkPass(true);
         m_view->DestroyCursor();
-        m_view->InvalidateAll();
+        // Only the blinking cells: the rest of the screen is neither erased nor drawn.
+        const QPoint origin = m_view->ScreenOrigin();
+        for (const QRect& rect : m_renderer.BlinkRegion())
+            m_view->InvalidateRect(rect.translated(-origin));
         return;
     }
 }

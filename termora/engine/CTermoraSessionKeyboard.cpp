@@ -11,6 +11,7 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -46,11 +47,14 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
 {
     m_keyMapped = false;
     const bool repeated = (keyFlags & kKeyRepeated) != 0;
+    // A character host can switch the repeat off as well (DECARM).
+    const bool autoRepeat =
+        m_autoRepeat && !(m_personality.Paint == &CTermoraSession::PaintVt && !m_vt.State().autoRepeat);
     const KEYMAPENTRY* entry = nullptr;
     if (m_keyboardMap && virtualKey >= 0 && virtualKey <= 0xFFFF)
         entry = m_keyboardMap->FindEntry(std::uint16_t(virtualKey), modifiers);
     if (!entry) {
-        if (repeated && !m_autoRepeat) {
+        if (repeated && !autoRepeat) {
             m_keyMapped = true;
             return 0;
         }
@@ -73,7 +77,7 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
     }
 
     if (repeated) {
-        if (!m_autoRepeat)
+        if (!autoRepeat)
             return 0;
         if (!m_keyboardMap->IsRepeatable(functionId)) {
             const bool typematicAid = (m_profile->KeyboardOptions & kbdopt::TypematicAidKeys) != 0;
@@ -119,6 +123,15 @@ int CTermoraSession::TypeCharacter(char16_t character)
     if (!m_hideSentData && IsTracing())
         TraceCharacter(character);
     return (this->*m_personality.Character)(character);
+}
+
+int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text)
+{
+    // A key the WinHLLAPI client holds or a reconnect would use goes the character's way instead.
+    if (m_personality.Paint != &CTermoraSession::PaintVt || m_hllapi->Keyboard().reserved
+        || m_hllapi->Intercepts({TypeAheadEntry::kKeyFunction, -1}) || IsReconnectCountingDown())
+        return 0;
+    return m_vt.UnmappedKey(virtualKey, modifiers, text);
 }
 
 bool CTermoraSession::ExecuteGeneralFunction(int functionId)

@@ -51,6 +51,10 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
         // A paint of the whole screen sees every blinking cell there is: blink passes stop when
         // none is left.
         const QRect wholeScreen(0, 0, m_columns, m_rows);
+        // A blink pass that has to paint more than the blinking cells (the screen changed since
+        // the blink tick) paints everything it covers.
+        if (m_renderer.InBlinkPass() && !(painter.ClipRegion() - m_renderer.BlinkRegion()).isEmpty())
+            m_renderer.SetBlinkPass(false);
         if (!m_renderer.InBlinkPass() && m_renderer.DirtyRect().contains(wholeScreen))
             m_renderer.ClearBlinkingPresent();
         if (m_personality.Paint)

@@ -184,11 +184,40 @@ std::span<const std::uint8_t> CTermoraSession::QueryResponse5250() const
     return *model->queryResponse5250;
 }
 
+namespace {
+
+// The text with its control characters (C0, DEL, C1) and invisible format characters (such as
+// the direction overrides) written as \xNN or \u{NNNN}: a question shows host text as it is.
+QString EscapeControls(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+            escaped += QStringLiteral("\\x%1").arg(unsigned(code), 2, 16, QLatin1Char('0'));
+        else if (c.category() == QChar::Other_Format)
+            escaped += QStringLiteral("\\u{%1}").arg(unsigned(code), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
 bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
 {
-    // The host chose the command: the user sees the exact text and must agree; No is the default.
+    // A line feed would hide part of the command from the question (and end a command line):
+    // such a command is refused.
+    if (command.contains(u'\n')) {
+        TraceLine(';', QStringLiteral("Host command with a line feed refused."));
+        return false;
+    }
+    // The host chose the command: the user sees the exact text, controls escaped, and must agree;
+    // No is the default.
     const QString text =
-        FormatString(LoadResourceString(sessiontext::HostCommandQuestion), command);
+        FormatString(LoadResourceString(sessiontext::HostCommandQuestion), EscapeControls(command));
     const int answer = platform::messageBox(text, m_title,
                                             platform::MB_YESNO | platform::MB_ICONQUESTION
                                                 | platform::MB_DEFBUTTON2);

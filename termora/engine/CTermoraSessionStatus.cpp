@@ -41,6 +41,8 @@ void CTermoraSession::BuildStatusText()
     in.tn3270e = state != State3270EOff;
     in.sscpLu = state == State3270ESscpLu;
     in.scrolledBack = m_scrollBack != 0;
+    in.messageWaiting = m_personality.HostData == &CTermoraSession::Process5250Record
+                        && m_currentFamily == kFamily5250 && m_tn5250.State().messageWaiting;
     in.lockText = GetInhibitText();
     if (m_personality.StatusText)
         in.familyText = (this->*m_personality.StatusText)(m_cursorAddress);
@@ -64,15 +66,28 @@ QString CTermoraSession::GetInhibitText()
     // A character session's host locks the keyboard with KAM: the SYSTEM lock.
     if (m_personality.HostData == &CTermoraSession::HostDataCharacter)
         return m_vt.State().keyboardLocked ? QStringLiteral("X SYSTEM") : QString();
-    if (m_personality.HostData != &CTermoraSession::Process3270Record)
+    // The record families: the lock reason with the AID it waits on (the 3270 current AID, the
+    // 5250 AID sent last) and the last data-stream error.
+    KeyboardLockReason reason = KeyboardLockReason::NotLocked;
+    std::uint8_t aid = 0;
+    int lastError = 0;
+    if (m_personality.HostData == &CTermoraSession::Process3270Record) {
+        const Tn3270State& state = m_tn3270.State();
+        reason = state.lockReason;
+        aid = state.currentAid;
+        lastError = state.lastError;
+    } else if (m_personality.HostData == &CTermoraSession::Process5250Record) {
+        reason = m_tn5250.State().lockReason;
+        aid = m_tn5250.State().sentAid;
+    } else {
         return QString();
-    const Tn3270State& state = m_tn3270.State();
+    }
     QString text;
-    switch (state.lockReason) {
+    switch (reason) {
     case KeyboardLockReason::NotLocked:
         return QString();
     case KeyboardLockReason::WaitingForHost:
-        text = CTermoraStatic::GetFunctionNameForAid(m_requestedFamily, state.currentAid);
+        text = CTermoraStatic::GetFunctionNameForAid(m_requestedFamily, aid);
         if (text.isEmpty())
             text = QStringLiteral("SYSTEM");
         break;
@@ -80,7 +95,7 @@ QString CTermoraSession::GetInhibitText()
         text = QStringLiteral("SYSTEM");
         break;
     case KeyboardLockReason::ProgramCheck:
-        text = QString::asprintf("PROG%.3d", state.lastError);
+        text = QString::asprintf("PROG%.3d", lastError);
         break;
     case KeyboardLockReason::OperatorError:
         text = QStringLiteral("?+");
@@ -99,8 +114,7 @@ QString CTermoraSession::GetInhibitText()
         break;
     }
     // While the host is awaited the status line shows the time waited so far.
-    if (state.lockReason == KeyboardLockReason::WaitingForHost
-        || state.lockReason == KeyboardLockReason::SystemLock)
+    if (reason == KeyboardLockReason::WaitingForHost || reason == KeyboardLockReason::SystemLock)
         m_responseTimes.Waiting(platform::tickCount());
     return QStringLiteral("X ") + text;
 }

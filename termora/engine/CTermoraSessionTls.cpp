@@ -9,11 +9,14 @@
 #include "common/SocketErrorText.h"
 #include "platform/MessageBox.h"
 #include "platform/SocketError.h"
+#include "termora/engine/AcceptedCertificates.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/TlsClientContext.h"
+#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 
@@ -219,9 +222,21 @@ int CTermoraSession::VerifyCallback(int preverified, X509_STORE_CTX* store)
     return 1;
 }
 
+AcceptedCertificates CTermoraSession::AcceptedServerCertificates() const
+{
+    return AcceptedCertificates(
+        QDir(m_store.DataFolder()).filePath(QStringLiteral("accepted_certificates")));
+}
+
 int CTermoraSession::VerifyPeerCertificate(SSL* session)
 {
-    const long result = m_tlsRejectedError;
+    const QByteArray fingerprint =
+        AcceptedCertificates::Fingerprint(SSL_get0_peer_certificate(session));
+    // The very certificate the user accepted for this host before is not asked about again.
+    long result = m_tlsRejectedError;
+    if (result != 0
+        && AcceptedServerCertificates().IsAccepted(m_currentHost, m_currentPort, fingerprint))
+        result = 0;
     if (result == 0 && SSL_get_verify_result(session) != X509_V_OK)
         SSL_set_verify_result(session, X509_V_OK); // only errors the profile accepts
     if (result == 0 && !(m_profile->SSLOptions & sslopt::ShowCertificate))
@@ -242,13 +257,10 @@ int CTermoraSession::VerifyPeerCertificate(SSL* session)
     if (answer != QDialog::Accepted)
         return result > 7 ? int(result) : X509_V_ERR_APPLICATION_VERIFICATION;
 
-    // An accepted error of a named class is not asked about again.
-    const std::uint32_t accepted = ErrorClassOf(result);
-    if (result != 0 && accepted != sslopt::AcceptAnyInvalid
-        && !(m_profile->SSLOptions & accepted)) {
-        m_profile->SSLOptions |= accepted;
-        m_profile->Modified = true;
-    }
+    // A certificate accepted with an error of a named class is not asked about again for this
+    // host; another certificate with the same error is.
+    if (result != 0 && ErrorClassOf(result) != sslopt::AcceptAnyInvalid)
+        AcceptedServerCertificates().Remember(m_currentHost, m_currentPort, fingerprint);
     SSL_set_verify_result(session, X509_V_OK);
     return 0;
 }

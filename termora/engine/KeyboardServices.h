@@ -24,6 +24,9 @@ public:
     virtual bool TypeAheadWaiting() const = 0;
     // Drops the waiting keys (the attention keys: Attn, Reset, System Request).
     virtual void ClearTypeAhead() = 0;
+    // The family did not use the key function of a mapped key: the key's character may still be
+    // typed.
+    virtual void ClearKeyMapped() = 0;
 
     // The profile's KeyboardOptions, read at each use.
     virtual std::uint32_t KeyboardOptions() const = 0;

@@ -12,7 +12,6 @@ class PresentationServices
 public:
     virtual ~PresentationServices() = default;
 
-    // CTermoraSessionStatus.cpp) ----
     // Pushes an undo snapshot of the whole screen and the cursor (before a key function or typing).
     virtual void SaveScreenHistory() = 0;
     // Drops the undo and redo snapshots (every AID key).
@@ -25,6 +24,8 @@ public:
     virtual bool InsertMode() const = 0;
     // Insert mode on or off; the caret changes shape when the mode changes.
     virtual void SetInsertMode(bool on) = 0;
+    // Whether the caret may take its blinking shape (the host's say, 5250 CC2).
+    virtual void SetCursorBlink(bool on) = 0;
     // The notifications after an update: DDE advises, the repaint (at once when asked), the caret
     // and the status line. `previousCursor` tells whether the cursor moved.
     virtual void ScreenChanged(int previousCursor, bool updateNow) = 0;

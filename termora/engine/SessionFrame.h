@@ -76,4 +76,6 @@ public:
     // Starts a script file for the session, bound to it and without a parent script; false when
     // it could not be started (the script has told the user why).
     virtual bool StartScript(CTermoraSession* session, const QString& fileName) = 0;
+    // The session's connection to its host (or its proxy) has just been made.
+    virtual void SessionConnected(CTermoraSession*) {}
 };

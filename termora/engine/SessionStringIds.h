@@ -44,6 +44,7 @@ constexpr std::uint16_t FieldReverse = 20571;          // ", reverse"
 constexpr std::uint16_t FieldUnderscore = 20572;       // ", underscore"
 constexpr std::uint16_t FieldSoSiCreation = 20574;     // ", SO/SI creation enabled"
 constexpr std::uint16_t ProtocolNotSupported = 20647;  // "protocol version not supported"
+constexpr std::uint16_t PrinterSessionNotAvailable = 20940; // "The profile '%s' is a 3270 printer ..."
 constexpr std::uint16_t HostCommandQuestion = 20900; // "The host asks to run this command ..."
 // ---- 5250 screen services: the parts of a 5250 field attribute's tooltip ----
 // (with FieldProtected, FieldUnprotected, FieldMdtOn, FieldReverse, FieldUnderscore, FieldBlink

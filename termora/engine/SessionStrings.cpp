@@ -114,6 +114,8 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20933, "turquoise"},
     {20934, "white"},
     // ---- end of 5250 screen services ----
+    {20940, "The profile '%s' is a 3270 printer (3287). Printer sessions are not available in "
+            "this version; the session is not started."},
 };
 
 const std::size_t kSessionStringCount = sizeof(kSessionStrings) / sizeof(kSessionStrings[0]);

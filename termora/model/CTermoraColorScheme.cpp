@@ -134,7 +134,7 @@ QString colorKey(int attribute)
 } // namespace
 
 CTermoraColorScheme::CTermoraColorScheme(const QString& name, std::uint32_t type)
-    : m_name(OneSettingsLine(name)), m_type(type)
+    : m_name(OneSettingsName(name)), m_type(type)
 {
     SetDefaults();
     m_modified = false;
@@ -214,7 +214,7 @@ void CTermoraColorScheme::ResetColor(int attribute)
 
 void CTermoraColorScheme::Rename(const QString& name)
 {
-    m_name = OneSettingsLine(name);
+    m_name = OneSettingsName(name);
     m_fileName.clear();
     m_modified = true;
 }
@@ -238,7 +238,7 @@ bool CTermoraColorScheme::ReadFile(const QString& dataFolder, const QString& fil
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
 
-    const QString name = OneSettingsLine(
+    const QString name = OneSettingsName(
         app->GetProfileStringEx(kSection, QStringLiteral("Name"), QString(), path));
     if (name.isEmpty())
         return false;

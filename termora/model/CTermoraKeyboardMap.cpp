@@ -71,7 +71,7 @@ bool dataMatches(const KEYMAPENTRY& entry, const std::optional<QString>& data)
 } // namespace
 
 CTermoraKeyboardMap::CTermoraKeyboardMap(const QString& name, std::uint32_t type)
-    : m_name(OneSettingsLine(name)), m_type(type)
+    : m_name(OneSettingsName(name)), m_type(type)
 {
 }
 
@@ -410,7 +410,7 @@ QString CTermoraKeyboardMap::GetFileName()
 
 void CTermoraKeyboardMap::Rename(const QString& name)
 {
-    m_name = OneSettingsLine(name);
+    m_name = OneSettingsName(name);
     m_fileName.clear();
     m_modified = true;
 }
@@ -452,7 +452,7 @@ bool CTermoraKeyboardMap::ReadFile(const QString& dataFolder, const QString& fil
 
     // A line break inside a value (a bare CR, which does not end the line when reading) becomes a
     // blank, as everywhere in the settings files, so that the map can be written again.
-    const QString name = OneSettingsLine(LookupKeyValue(lines, QStringLiteral("Name"), QString(), true));
+    const QString name = OneSettingsName(LookupKeyValue(lines, QStringLiteral("Name"), QString(), true));
     if (name.isEmpty())
         return false;
     const std::uint32_t type =

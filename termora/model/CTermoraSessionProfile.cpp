@@ -108,13 +108,16 @@ bool isPrinterFamily(std::uint32_t family)
     return family == kFamily3287 || family == kFamily5250Printer;
 }
 
-// The profile reader removes one pair of enclosing quotes; a value that has such a pair of its
-// own gets one more so that it reads back unchanged.
+// The profile reader trims the blanks at the ends of a value, then removes one pair of enclosing
+// quotes; a value that has such a pair of its own gets one more, and one with blanks at its ends
+// (a NUL written as a blank, say) a pair, so that it reads back unchanged.
 QString protectQuotes(const QString& text)
 {
     if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') &&
         text.back() == text.front())
         return text.front() + text + text.front();
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        return u'"' + text + u'"';
     return text;
 }
 
@@ -197,7 +200,7 @@ QString hostListFromFile(QString value)
 {
     QStringList entries;
     while (!value.isEmpty()) {
-        const QString host = SplitAtChar(value, u',');
+        const QString host = OneSettingsName(SplitAtChar(value, u','));
         const QString port = SplitAtChar(value, u',');
         if (host.isEmpty() || port.isEmpty())
             return QString();
@@ -538,7 +541,7 @@ bool readTerminalType(Profile& p, ReadState& state, const Row& row)
     p.ModelName = state.environment.TerminalTypes().GetTypeName(family, p.Rows, p.Columns);
     if (p.ModelName.isEmpty())
         return false;
-    p.TelnetTerminalType = SplitAtChar(value, u',');
+    p.TelnetTerminalType = OneSettingsName(SplitAtChar(value, u','));
     if (p.TelnetTerminalType.isEmpty())
         return false;
     const Number alternateRows =
@@ -1245,6 +1248,13 @@ void CTermoraSessionProfile::SetTerminalTypeByName(SessionProfileEnvironment& en
         Columns = type->columns;
     }
     applyGroupDefaults(*this);
+}
+
+void CTermoraSessionProfile::SetVtHostDefaults(SessionProfileEnvironment& environment)
+{
+    ModelName = QStringLiteral("VT100");
+    SetTerminalTypeByName(environment);
+    TerminalOptions |= termopt::LineWrap;
 }
 
 void CTermoraSessionProfile::SetDefaultKeyboardMap()

@@ -64,6 +64,9 @@ public:
                          std::uint16_t rows, std::uint16_t columns);
     // Takes the model named ModelName (else "VT100"); ModelName keeps its text.
     void SetTerminalTypeByName(SessionProfileEnvironment& environment);
+    // A new profile for a VT host: the VT100 model, and "Enable line wrap" on (Unix hosts assume
+    // automatic margins for the terminal types it announces).
+    void SetVtHostDefaults(SessionProfileEnvironment& environment);
 
     void SetKeyboardMapName(const QString& name) { KeyboardMapName = name; }
     void SetColorSchemeName(const QString& name) { ColorSchemeName = name; }

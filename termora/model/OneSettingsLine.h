@@ -13,3 +13,16 @@ inline QString OneSettingsLine(const QString& text)
     line.replace(QChar(0), QChar(u' '));
     return line;
 }
+
+// A name, or one field of a settings value, as it is taken: on one line, each other control
+// character (a tab, an escape, ...) a blank and the blanks at its ends go, as a settings file does
+// not keep them. What is left reads back from the file as it stands; an empty result means that
+// the name or field is refused.
+inline QString OneSettingsName(const QString& text)
+{
+    QString name = OneSettingsLine(text);
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    return name.trimmed();
+}

@@ -6,6 +6,7 @@
 #include "common/ShellCommands.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -99,6 +100,13 @@ CMainFrame::~CMainFrame()
             m_slots.SetActive(nullptr);
         delete session;
     }
+    // The view goes while this object is still a main frame: the focus-out and other events it
+    // gets while the window's widgets are taken down would otherwise reach a frame that no
+    // longer is one.
+    m_view = nullptr;
+    if (m_tabs)
+        m_tabs->SetView(nullptr);
+    delete std::exchange(m_viewWidget, nullptr);
 }
 
 std::unique_ptr<AppMainFrame> CMainFrame::Create(CTermoraApp& app)
@@ -228,6 +236,7 @@ void CMainFrame::onTimer(std::uint32_t id)
     }
     PostMarkedSessions();
     UpdateIndicators();
+    CloseWaitingSessions();
     if (m_closeWanted && !InsideModalLoop()) {
         m_closeWanted = false;
         close();
@@ -237,7 +246,8 @@ void CMainFrame::onTimer(std::uint32_t id)
 bool CMainFrame::InsideModalLoop()
 {
     // The program's own loop is level 1; a dialog's exec is a level above it.
-    return platform::messageBoxDepth() > 0 || QThread::currentThread()->loopLevel() > 1;
+    return platform::messageBoxDepth() > 0 || platform::modalDialogDepth() > 0
+           || QThread::currentThread()->loopLevel() > 1;
 }
 
 void CMainFrame::PostMarkedSessions()
@@ -246,6 +256,27 @@ void CMainFrame::PostMarkedSessions()
         CTermoraSession* session = m_slots.At(n);
         if (session && session->IsMarkedForClosing())
             PostCloseSession(session);
+    }
+}
+
+void CMainFrame::CloseSessionWhenFree(CTermoraSession* session)
+{
+    if (!m_slots.IsOpen(session))
+        return;
+    if (InsideModalLoop())
+        m_closesWaiting.insert(session);
+    else
+        CloseSession(session);
+}
+
+void CMainFrame::CloseWaitingSessions()
+{
+    if (InsideModalLoop())
+        return;
+    for (int n = 1; n <= m_slots.Capacity(); ++n) {
+        CTermoraSession* session = m_slots.At(n);
+        if (session && m_closesWaiting.count(session))
+            CloseSession(session);
     }
 }
 

@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
     CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile);
     // Takes the session out of its slot, activates the next one when it was shown, deletes it.
     void CloseSession(CTermoraSession* session);
+    // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
+    // of the session's own code may be up).
+    void CloseSessionWhenFree(CTermoraSession* session);
     // Binds the session to the view; the session that was active before, or null.
     CTermoraSession* ActivateSession(CTermoraSession* session);
     // Brings the frame up and the session into the view (repainted when `force`).
@@ -234,6 +238,8 @@ public:
     void ApplySessionBars(const CTermoraSessionProfile& profile) override;
     void SendCommand(std::uint32_t id, std::intptr_t parameter) override;
     bool StartScript(CTermoraSession* session, const QString& fileName) override;
+    // A profile made for a host of the command line is kept from its first connection on.
+    void SessionConnected(CTermoraSession* session) override;
 
     // ---- DDE server "Termora" (CMainFrameDde.cpp) ----
 
@@ -312,8 +318,12 @@ private:
     // The session text and script of a command line (start-up steps 4 and 5).
     void OpenCommandLineTarget(const TermoraCommandLine& commandLine);
     CTermoraSession* OpenConnectionText(const QString& text);
+    // Removes a profile of OpenConnectionText that never connected; false for any other.
+    bool DropUnconfirmedProfile(const QString& name);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.
     void PostMarkedSessions();
+    // Closes the sessions whose close waited for the end of a modal loop.
+    void CloseWaitingSessions();
     // A message box or another modal loop runs inside some handler: a session deleted now could
     // still be in use when the handler goes on, so closing waits for the next tick.
     static bool InsideModalLoop();
@@ -363,9 +373,14 @@ private:
     // Where WinHLLAPI clients send their requests.
     platform::RemoteWindowServer m_hllapiWindow;
     bool m_startupContinued = false;
+    // Profiles made for hosts named on the command line that have not connected yet: not saved,
+    // and dropped with their window placement when their session closes unconnected.
+    std::set<QString> m_unconfirmedProfiles;
     bool m_firstShow = true;
     // The window was asked to close while a modal loop ran; the next tick outside one closes it.
     bool m_closeWanted = false;
+    // Sessions asked to close while a modal loop ran; each leaves the set when it is closed.
+    std::set<const CTermoraSession*> m_closesWaiting;
     // A command line handed over by another instance is being opened: no session of it goes to
     // a new instance.
     bool m_openingHandedOver = false;

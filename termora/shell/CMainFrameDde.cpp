@@ -222,7 +222,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
             CTermoraSession* session = FindSessionByTopic(operand);
             if (!session)
                 return dde::DDE_FNOTPROCESSED;
-            CloseSession(session);
+            CloseSessionWhenFree(session);
             return dde::DDE_FACK;
         }
         if (is("script")) {
@@ -246,7 +246,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
         return dde::DDE_FNOTPROCESSED;
     if (is("disconnect") || is("close")) {
         session->Dde().SetConversation(0);
-        CloseSession(session);
+        CloseSessionWhenFree(session);
         return dde::DDE_FACK;
     }
     if (is("script")) {

@@ -171,7 +171,9 @@ void CMainFrame::CloseSession(CTermoraSession* session)
         return;
     const int number = session->GetSessionNumber();
     m_slots.Clear(number);
-    FramePlacement::Save(*this, session->GetName());
+    m_closesWaiting.erase(session);
+    if (!DropUnconfirmedProfile(session->GetName()))
+        FramePlacement::Save(*this, session->GetName());
     // The session's DDE conversation ends with it.
     if (m_ddeServer && session->Dde().Conversation() != 0)
         m_ddeServer->Disconnect(session->Dde().Conversation());
@@ -272,9 +274,13 @@ QSize CMainFrame::MaximumFrameSize(int columns, int rows, int statusLineRows, QS
 void CMainFrame::UpdateMaximumSize()
 {
     const CTermoraSession* session = m_slots.Active();
-    // Full screen fills the screen, whatever the session's size.
-    if (!session || !m_viewWidget || session->CellWidth() <= 0 || session->CellHeight() <= 0
-        || m_fullScreen) {
+    // A scalable font fitted to the window takes any cell size, and full screen fills the
+    // screen whatever the session's size: the window may grow freely.
+    const bool fitsAnySize = session
+                             && (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0
+                             && session->Fonts().Scalable();
+    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget || session->CellWidth() <= 0
+        || session->CellHeight() <= 0) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }

@@ -86,15 +86,40 @@ CTermoraSession* CMainFrame::OpenConnectionText(const QString& text)
 
     auto profile = std::make_shared<CTermoraSessionProfile>(m_store);
     profile->Host = name;
-    if (connection->telnet) {
-        profile->ModelName = QStringLiteral("VT100");
-        profile->SetTerminalTypeByName(m_store);
-    }
+    if (connection->telnet)
+        profile->SetVtHostDefaults(m_store);
     profile->SetName(m_store, name);
     profile->SetHostCodePage(m_store, m_store.DefaultCodePage());
-    profile->Modified = true;
+    // Marked for saving once its first connection is made (SessionConnected): a mistyped or
+    // unreachable host leaves no profile behind.
+    profile->Modified = false;
+    m_unconfirmedProfiles.insert(name);
     m_store.AddSessionProfile(profile, false);
     CTermoraSession* session = OpenSession(-1, profile);
-    m_store.Save();
+    if (!session) {
+        // Not opened here: a new instance may have been started for it, which looks the profile
+        // up by name, so it is kept as it always was.
+        m_unconfirmedProfiles.erase(name);
+        profile->Modified = true;
+        m_store.Save();
+    }
     return session;
+}
+
+void CMainFrame::SessionConnected(CTermoraSession* session)
+{
+    if (m_unconfirmedProfiles.erase(session->GetName()) == 0)
+        return;
+    if (const auto profile = m_store.FindSessionProfile(session->GetName())) {
+        profile->Modified = true;
+        m_store.SaveSessionProfiles();
+    }
+}
+
+bool CMainFrame::DropUnconfirmedProfile(const QString& name)
+{
+    if (m_unconfirmedProfiles.erase(name) == 0)
+        return false;
+    m_store.DeleteSessionProfile(name, false);
+    return true;
 }

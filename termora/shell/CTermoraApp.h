@@ -71,7 +71,7 @@ public:
     // The running program file; its folder ends in '/'.
     QString GetProgramPath() const { return m_programPath; }
     QString GetProgramFolder() const { return m_programFolder; }
-    // The local help file: the install folder's "WTermora.chm".
+    // The manual installed with the program: the install folder's "termora.md".
     QString GetHelpFilePath() const { return m_helpFilePath; }
 
     // ---- WinHLLAPI kernel objects (HllapiKernelObjects; the sessions reach them through
@@ -100,11 +100,8 @@ public:
     // "SystemDefault", "SystemHand", ... for those kinds; empty for any other.
     static QString AlertSoundAlias(unsigned kind);
 
-    // Opens help at a help context: the online manual (at the context's topic when it has one),
-    // or with the policy DisableOnlineHelp the local help file when it exists.
+    // Opens help at a help context: the manual installed with the program, when it is there.
     void WinHelp(std::uint32_t data, unsigned command = 1);
-    // The online manual's address for a help context.
-    static QString OnlineHelpAddress(std::uint32_t data);
 
     // Shows the text in the main frame's message pane, when the frame exists.
     void SetMessageText(const QString& text);

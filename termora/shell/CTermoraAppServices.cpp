@@ -1,6 +1,7 @@
 // CTermoraApp: the application services (printer, alerts, help, message text, screen font).
 #include "termora/shell/CTermoraApp.h"
 
+#include "common/InstalledFixedFace.h"
 #include "common/ShellCommands.h"
 #include "common/printing/Printers.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -16,29 +17,6 @@
 #include <QUrl>
 
 namespace {
-
-// The online manual's start page; a topic is appended to it as "?<topic>.htm".
-const QString kOnlineManual = QStringLiteral("https://www.orvane.com/manuals/termora/index.htm");
-
-struct HelpTopic
-{
-    std::uint32_t context;
-    const char* suffix;
-};
-
-constexpr HelpTopic kHelpTopics[] = {
-    {831, "?HID_INTERNET_CHECKMAIL.htm"},  {833, "?HID_INTERNET_PING.htm"},
-    {834, "?HID_INTERNET_FINGER.htm"},     {835, "?HID_INTERNET_LOOKUP.htm"},
-    {836, "?HID_INTERNET_WHOIS.htm"},      {900, "?HIDD_DIALOG_CONNECT.htm"},
-    {901, "?HIDD_DIALOG_FILE_TRANSFER.htm"}, {903, "?HIDD_DIALOG_KEYBOARD.htm"},
-    {905, "?HIDD_SESSION_HOST.htm"},       {906, "?HIDD_SESSION_TERMINAL.htm"},
-    {907, "?HIDD_SESSION_COLORS.htm"},     {908, "?HIDD_SESSION_PRINTER.htm"},
-    {909, "?HIDD_SESSION_DISPLAY.htm"},    {910, "?HIDD_SESSION_KEYBOARD.htm"},
-    {911, "?HIDD_SESSION_TOOLBARS.htm"},   {912, "?HIDD_CUSTOMIZE_TOOLBAR.htm"},
-    {913, "?HIDD_DIALOG_MACRO_EDITOR.htm"}, {914, "?HIDD_SESSION_FIREWALL.htm"},
-    {915, "?HIDD_PAGE_LAYOUT.htm"},        {917, "?HIDD_SESSION_SECURITY.htm"},
-    {918, "?HID_SETUP_PREFERENCES.htm"},
-};
 
 // Height of a LOGFONT of that point size on a 96 dpi screen, as the session profiles store it.
 std::int32_t logicalHeight(int points)
@@ -140,25 +118,11 @@ void CTermoraApp::PlayAlert(unsigned kind)
 
 // ---- Help ----
 
-QString CTermoraApp::OnlineHelpAddress(std::uint32_t data)
+void CTermoraApp::WinHelp(std::uint32_t /*data*/, unsigned /*command*/)
 {
-    for (const HelpTopic& topic : kHelpTopics)
-        if (topic.context == data)
-            return kOnlineManual + QLatin1String(topic.suffix);
-    return kOnlineManual;
-}
-
-void CTermoraApp::WinHelp(std::uint32_t data, unsigned /*command*/)
-{
-    if (!m_desktop.open)
-        return;
-    if (!IsOnlineHelpDisabled()) {
-        m_desktop.open(OnlineHelpAddress(data));
-        return;
-    }
-    // The local help file opens as a whole: the desktop's viewer is not addressed by topic. Help
-    // that is absent is no error.
-    if (!m_helpFilePath.isEmpty() && QFileInfo(m_helpFilePath).isFile())
+    // The manual installed with the program opens as a whole, whatever the topic: the desktop's
+    // viewer is not addressed by topic. Help that is absent is no error.
+    if (m_desktop.open && !m_helpFilePath.isEmpty() && QFileInfo(m_helpFilePath).isFile())
         m_desktop.open(m_helpFilePath);
 }
 
@@ -210,8 +174,7 @@ int CTermoraApp::DefaultScreenFontFor(const QSize& screen, ProfileFont& font)
         font.weight = 400;
         points = fixed.pointSize() > 0 ? fixed.pointSize() : 10;
     }
-    if (!QFontDatabase::families().contains(font.faceName, Qt::CaseInsensitive))
-        font.faceName = fixed.family();
+    font.faceName = InstalledFixedFace::Or(font.faceName);
     font.faceName.truncate(ProfileFont::kMaxFaceLength);
     font.height = logicalHeight(points);
     return points;

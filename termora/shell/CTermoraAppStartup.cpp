@@ -1,8 +1,13 @@
 // CTermoraApp: construction, start-up and destruction.
 #include "termora/shell/CTermoraApp.h"
 
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "common/printing/CPrinterThreadSCS.h"
+#include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/SharedMemory.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CommandLineParser.h"
 
@@ -14,6 +19,8 @@
 #include <ctime>
 
 namespace {
+
+constexpr std::uint16_t IDS_RUNTIME_FOLDER_NOT_PRIVATE = 20396;
 
 // Brings the main window to the front, restored when it was minimised.
 void bringForward(QWidget* window)
@@ -86,7 +93,7 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
     m_programFolder = program.path() + QLatin1Char('/');
 
     m_installFolder = GetInstallPath();
-    m_helpFilePath = m_installFolder + QStringLiteral("WTermora.chm");
+    m_helpFilePath = m_installFolder + QStringLiteral("termora.md");
     const QString dataFolder = GetDataPath();
 
     m_fonts.AddFolderFonts(m_programFolder);
@@ -109,6 +116,14 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
     m_printerThread = std::make_unique<CPrinterThreadSCS>();
 
     m_commandLine = CommandLineParser::Parse(arguments);
+
+    // The user's other programs reach this one through the private runtime folder; without it
+    // they cannot, or only through names another local user can take first.
+    if (!platform::SharedMemory::InPrivateFolder())
+        platform::messageBox(
+            FormatString(LoadResourceString(IDS_RUNTIME_FOLDER_NOT_PRIVATE),
+                         QString::fromStdString(platform::RuntimeFolder::Name())),
+            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 
     // The frame continues start-up once the message loop runs: the profiles that connect at
     // start-up, then the command line's session or script (StartupTarget).

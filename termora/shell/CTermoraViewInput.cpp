@@ -156,6 +156,14 @@ bool CTermoraView::KeyDown(const QKeyEvent& event, bool system, bool fromRelease
         session->ExecuteKeyFunction(functionId);
         return true;
     }
+    // In a character session a key the map left alone sends what xterm sends (Alt as an ESC
+    // prefix, modified cursor and function keys); F10 alone and the swallowed Alt keys stay the
+    // frame's.
+    const bool frameKey = (system && IsSwallowedSystemKey(virtualKey))
+        || (virtualKey == platform::VK_F1 + 9 && held == 0);
+    if (functionId < 0 && !fromRelease && !frameKey
+        && session->SendUnmappedKey(virtualKey, held, platform::KeyIdentity::characterOf(event)))
+        return true;
     if (system) {
         // An Alt key the map used, or one whose character must not go to the menu.
         if (session->KeyWasMapped())

@@ -15,6 +15,9 @@ struct TermoraCommandLine
     bool noStartupConnections = false;
     // /Hidden: the main window is not shown.
     bool hidden = false;
+    // The first word read as an option that Termora does not know (empty: none): the program
+    // says so with CommandLineParser::UsageMessage and ends.
+    QString unknownOption;
 
     bool operator==(const TermoraCommandLine&) const = default;
 };

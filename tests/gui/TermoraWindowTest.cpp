@@ -572,14 +572,14 @@ protected:
 TEST_F(ConnectRoadTest, HostConnectOpensTypedHostsInTabsAndFullScreenComesBack)
 {
     if (HerculesConsole::program().isEmpty())
-        GTEST_SKIP() << "hercules (package hercules) is not installed";
+        GTEST_FAIL() << "hercules (package hercules) is not installed";
     ASSERT_TRUE(m_hercules.start("@SBA 0,0\nROAD 3270 PEER\n"))
         << m_hercules.describe().toStdString();
     const unsigned telnetPort = startTelnetDaemon();
     if (telnetPort == 0
         && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
             || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-        GTEST_SKIP() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
     ASSERT_NE(telnetPort, 0u) << m_telnetd.describe().toStdString();
 
     // The defaults but the Connect dialog at start-up: the person opens it from the menu.

@@ -3,6 +3,7 @@
 // ends the connection), explicit and implicit TLS.
 #include "orvaneftp/engine/CFtpSocket.h"
 #include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/FtpStrings.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
@@ -32,6 +33,7 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
     const QString openssl = PeerProcess::find("openssl");
     if (openssl.isEmpty())
         GTEST_FAIL() << "openssl (package openssl) is not installed";
+    InstallFtpStringTables();
 
     const std::vector<FtpCertificateCase> cases = {
         {"matching address", "IP:127.0.0.1", false, QDialog::Rejected, 200, 0},
@@ -86,6 +88,8 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
                 << owner.log.join('|').toStdString();
             EXPECT_EQ(owner.replies[0].closeFlag, 1);
             EXPECT_EQ(dialogs.shown().size(), certificateCase.dialogs);
+            for (const auto& shown : dialogs.shown())
+                EXPECT_EQ(shown.caption, QStringLiteral("SSL Server Certificate Details - Orvane FTP"));
             EXPECT_EQ(owner.certificateChecks, 1);
 
             if (certificateCase.expectedCode == 200) {

@@ -53,11 +53,12 @@ protected:
     }
 
     // s_server for one connection; what it reads is in its output, what it is given to write
-    // goes to the session. The session dials the host name given.
+    // goes to the session. The session dials the host name given, on the port given (0: a free
+    // one).
     void StartServer(const QStringList& extra = {},
-                     const QString& hostName = QStringLiteral("127.0.0.1"))
+                     const QString& hostName = QStringLiteral("127.0.0.1"), unsigned onPort = 0)
     {
-        port = peers::freePort();
+        port = onPort != 0 ? onPort : peers::freePort();
         QStringList arguments{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
                               "-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"),
                               "-naccept", "1"};
@@ -114,8 +115,8 @@ TEST_F(TlsSessionPeerTest, ATrustedServerCarriesTheSession)
     EXPECT_TRUE(peer.waitForOutput("K")) << peer.describe().toStdString();
 }
 
-// A certificate that does not check out is shown in the dialog: Accept goes on (and remembers a
-// self-signed certificate in the profile), Reject closes the connection without a message box.
+// A certificate that does not check out is shown in the dialog: Accept goes on (the profile's
+// accepted error classes stay as they are), Reject closes the connection without a message box.
 TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDecide)
 {
     struct
@@ -130,7 +131,7 @@ TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDeci
         {"not trusted, rejected", QStringLiteral("IP:127.0.0.1"), false, QDialog::Rejected,
          "self-signed certificate", 0},
         {"not trusted, accepted", QStringLiteral("IP:127.0.0.1"), false, QDialog::Accepted,
-         "self-signed certificate", sslopt::AcceptSelfSigned},
+         "self-signed certificate", 0},
         {"another host, rejected", QStringLiteral("DNS:elsewhere.test"), true, QDialog::Rejected,
          "mismatch", 0},
         {"another host, accepted", QStringLiteral("DNS:elsewhere.test"), true, QDialog::Accepted,
@@ -174,6 +175,44 @@ TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDeci
         peer.stop();
         bed.profile->Modified = false;
         qunsetenv("SSL_CERT_FILE");
+    }
+}
+
+// Accepting a self-signed certificate remembers that certificate for the host and port, not the
+// whole error class: it connects again without a question, and another self-signed certificate
+// there is asked about again.
+TEST_F(TlsSessionPeerTest, AnAcceptedCertificateIsRememberedForItsHostNotItsErrorClass)
+{
+    struct Step
+    {
+        const char* name;
+        bool newCertificate;
+        int answer;             // -1: no dialog expected
+        bool connects;
+    };
+    const Step steps[] = {
+        {"first time, accepted", true, QDialog::Accepted, true},
+        {"the same certificate", false, -1, true},
+        {"another certificate, rejected", true, QDialog::Rejected, false},
+        {"another certificate, accepted", false, QDialog::Accepted, true},
+        {"that one again", false, -1, true},
+    };
+    const unsigned samePort = peers::freePort();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.newCertificate)
+            MakeCertificate(QStringLiteral("IP:127.0.0.1"), false);
+        StartServer({}, QStringLiteral("127.0.0.1"), samePort);
+        testsupport::ScriptedDialogs dialogs;
+        if (step.answer >= 0)
+            dialogs.push(step.answer);
+        ConnectAndHandshake();
+        EXPECT_EQ(dialogs.shown().size(), step.answer >= 0 ? 1u : 0u);
+        EXPECT_EQ(session->State() == SocketStateConnected, step.connects)
+            << session->StatusMessage().toStdString();
+        EXPECT_EQ(bed.profile->SSLOptions, kTls12);
+        session.reset();
+        peer.stop();
     }
 }
 

@@ -5,7 +5,12 @@
 // Attributes query itself; everything is checked on the session's screen text.
 #include "testsupport/SessionTestSupport.h"
 
+#include "platform/DdeCodes.h"
+#include "platform/KeyIdentity.h"
 #include "platform/MessagePump.h"
+#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/dde/DdeItems.h"
+#include "termora/model/CTermoraStatic.h"
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TelnetDaemon.h"
@@ -232,6 +237,81 @@ TEST_F(VtPeerTest, ShellTputDrawsOnAClearedScreen)
             EXPECT_EQ(screen[row].toStdString(), expected[row].toStdString())
                 << "row " << row << "\n" << Described();
     }
+}
+
+// A UTF-8 session on bash with a UTF-8 locale: text the host prints shows in the cells, the DDE
+// screen text and the text copies take; a typed é reaches the shell as its two UTF-8 bytes; and
+// Alt+b and Ctrl+Left, which the keyboard map leaves alone, reach readline as word movements.
+class VtUtf8PeerTest : public VtPeerTest
+{
+protected:
+    void StartBash()
+    {
+        bed.profile->ANSICodePage = 65001;
+        Start(QStringLiteral("bash"));
+        ASSERT_TRUE(platform::pumpUntil([&] { return PromptShown(); }, kWaitMs)) << Described();
+        Type(QStringLiteral("export LANG=C.UTF-8; clear\r"));
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return PromptShown() && session->CursorAddress() < kVtPeerColumns; }, kWaitMs))
+            << Described();
+    }
+    // A key as the view hands it on (a cursor key is an extended key): the map must leave it
+    // alone.
+    void Press(int virtualKey, std::uint8_t modifiers, const QString& text)
+    {
+        const unsigned flags = virtualKey == platform::VK_LEFT ? 0x100 : 0;
+        const std::uint8_t composed = CTermoraStatic::ComposeModifierState(
+            std::uint16_t(virtualKey), std::uint16_t(flags), modifiers, false);
+        ASSERT_EQ(session->LookupKeyMapping(virtualKey, flags, composed), -1);
+        ASSERT_NE(session->SendUnmappedKey(virtualKey, modifiers, text), 0);
+    }
+};
+
+TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
+{
+    StartBash();
+    Type(QStringLiteral("printf '\\303\\251t\\342\\202\\254 \\342\\224\\214\\342\\224\\200\\342\\224"
+                        "\\220 \\346\\227\\245\\346\\234\\254 e\\314\\201 end\\n'\r"));
+    const QString expected = QString::fromUtf16(u"\u00e9t\u20ac \u250c\u2500\u2510 \u65e5\u672c e\u0301 end");
+    ASSERT_TRUE(platform::pumpUntil([&] { return Row(1) == expected; }, kWaitMs)) << Described();
+    // The DDE item PS as Unicode text (its terminating zero dropped).
+    const std::optional<QByteArray> ps =
+        session->Dde().Request(platform::dde::CF_UNICODETEXT, QStringLiteral("PS"), QString(), 0);
+    ASSERT_TRUE(ps.has_value());
+    const QString screenText = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(ps->constData()), ps->size() / 2 - 1);
+    EXPECT_TRUE(screenText.contains(expected)) << screenText.toStdString();
+    // The text routine copies take.
+    ScreenTextArea area;
+    area.top = 1;
+    area.width = kVtPeerColumns;
+    area.height = 1;
+    (session.get()->*session->Personality().GetText)(area);
+    EXPECT_EQ(area.text.trimmed(), expected);
+}
+
+TEST_F(VtUtf8PeerTest, ATypedAccentReachesTheShellAsUtf8)
+{
+    StartBash();
+    Type(QStringLiteral("read x; printf %s \"$x\" | od -An -tx1\r"));
+    // Typed once read waits on the next row (the terminal back in line mode).
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->CursorAddress() == kVtPeerColumns; },
+                                    kWaitMs))
+        << Described();
+    platform::pumpUntil([] { return false; }, 200);
+    Type(QString::fromUtf16(u"\u00e9\r"));
+    ASSERT_TRUE(WaitFor(QStringLiteral(" c3 a9"))) << Described();
+}
+
+TEST_F(VtUtf8PeerTest, AltBAndCtrlLeftReachReadline)
+{
+    StartBash();
+    Type(QStringLiteral("echo abc def"));
+    Press('B', platform::KeyModAlt, QStringLiteral("b"));
+    Type(QStringLiteral("X"));
+    Press(platform::VK_LEFT, platform::KeyModCtrl, QString());
+    Type(QStringLiteral("Y\r"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("\nabc YXdef"))) << Described();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "common/printing/ScsInterpreter.h"
 #include "common/printing/tests/PrintJobRecorderWindow.h"
 #include "common/printing/tests/PrinterVisibleBytes.h"
 #include "platform/MessagePump.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <memory>
 #include <optional>
@@ -185,6 +188,42 @@ TEST(CPrinterThreadSCSInterpret, TranslatesEveryControl)
         ASSERT_TRUE(output) << c.name;
         EXPECT_EQ(printerVisibleBytes(*output), printerVisibleBytes(c.expected)) << c.name;
     }
+}
+
+// Data fed in blocks gives the same text wherever the blocks cut it, an order's operands
+// included: cut once at every position, and one byte at a time.
+TEST(CPrinterThreadSCSInterpret, BlocksCutAnywhereGiveTheSameText)
+{
+    const CTermoraCodePage codePage;
+    for (const ScsCase& c : scsCases()) {
+        const QByteArray input = QByteArray::fromHex(QByteArray(c.input).replace(' ', ""));
+        ScsInterpreter interpreter(c.defaults, c.flags, codePage);
+        for (qsizetype cut = 0; cut <= input.size(); ++cut) {
+            interpreter.Start(input.size());
+            QByteArray text;
+            ASSERT_EQ(interpreter.Translate(QByteArrayView(input).first(cut), false, text), 0);
+            ASSERT_EQ(interpreter.Translate(QByteArrayView(input).sliced(cut), true, text), 0);
+            EXPECT_EQ(printerVisibleBytes(text), printerVisibleBytes(c.expected))
+                << c.name << " cut at " << cut;
+        }
+        interpreter.Start(input.size());
+        QByteArray text;
+        for (qsizetype at = 0; at < input.size(); ++at)
+            ASSERT_EQ(interpreter.Translate(QByteArrayView(input).sliced(at, 1), false, text), 0);
+        ASSERT_EQ(interpreter.Translate(QByteArrayView(), true, text), 0);
+        EXPECT_EQ(printerVisibleBytes(text), printerVisibleBytes(c.expected)) << c.name;
+    }
+
+    // The limit counts the text of every block: a flood fails in whichever block passes it.
+    const QByteArray flood = QByteArray::fromHex("2BC204FFFEFF") + QByteArray(5000, '\x0C');
+    ScsInterpreter interpreter(ScsPageDefaults{}, 0, codePage);
+    interpreter.Start(flood.size());
+    QByteArray text;
+    int failed = 0;
+    for (qsizetype at = 0; at < flood.size() && failed == 0; at += 100)
+        failed = interpreter.Translate(QByteArrayView(flood).sliced(at).first(std::min<qsizetype>(100, flood.size() - at)),
+                                       at + 100 >= flood.size(), text);
+    EXPECT_EQ(failed, EFBIG);
 }
 
 // The text paths read 8-bit data as Windows-1252, so a character of the host code page beyond
@@ -360,6 +399,44 @@ TEST_F(CPrinterThreadSCSJobTest, DataThatWouldFloodTheOutputFailsTheJob)
     EXPECT_EQ(testfiles::readBytes(output), QByteArray());
     EXPECT_EQ(m_window.statuses(), (std::vector<int>{PrinterJobStatus::Printing,
                                                    PrinterJobStatus::InputReadFailed}));
+}
+
+// A job larger than a block is translated as a whole: a unit with every kind of order, repeated
+// so that block and piece ends fall inside orders, comes out as the text of the whole data, on
+// the raw path and cut into pages on the text path.
+TEST_F(CPrinterThreadSCSJobTest, JobLargerThanABlockPrintsAsTheWholeData)
+{
+    // SVF with vertical tabs, SHF with tabs, graphics, NL, HT, VT, VCS, PP, TRN, ATRN, SA, GE, FF.
+    const QByteArray unit = QByteArray::fromHex(
+        "2BC206 08 01 08 03 05" "2BC105 14 02 14 06 0A" "C1C2C3 15 05 C4 0B C5 04 02 C6"
+        "34C403 C7 34C005 C8 35 03 C1C2C3 03 02 4142 28 01 02 08 05 C9 25 D1D2 0D D3 0C");
+    QByteArray data;
+    while (data.size() < 3 * CPrinterThread::kDataBlockSize)
+        data += unit;
+    const QString input = writeFile(u"big.scs"_s, data);
+    const CTermoraCodePage codePage;
+    const std::optional<QByteArray> whole =
+        CPrinterThreadSCS::InterpretScsData(data, ScsPageDefaults{20, 10, 0}, 0, codePage);
+    ASSERT_TRUE(whole);
+
+    const QString raw = m_folder.filePath(u"raw.prn"_s);
+    auto rawJob = makeJob(PrinterJobFlags::Raw, {input}, raw);
+    run({rawJob.get()});
+    EXPECT_EQ(rawJob->status.load(), PrinterJobStatus::Printed);
+    EXPECT_TRUE(testfiles::readBytes(raw) == *whole);
+
+    // The text path: the same pages as the whole text printed as plain data.
+    const QString text = m_folder.filePath(u"text.txt"_s);
+    auto textJob = makeJob(PrinterJobFlags::PrintToFile, {input}, text);
+    const QString plain = m_folder.filePath(u"plain.txt"_s);
+    auto plainJob = makeJob(PrinterJobFlags::PrintToFile, {writeFile(u"whole.txt"_s, *whole)}, plain);
+    plainJob->flags &= ~PrinterJobFlags::ScsData;
+    run({textJob.get(), plainJob.get()});
+    EXPECT_EQ(textJob->status.load(), PrinterJobStatus::Printed);
+    EXPECT_EQ(plainJob->status.load(), PrinterJobStatus::Printed);
+    const QByteArray printed = testfiles::readBytes(text);
+    EXPECT_GT(printed.size(), 2 * CPrinterThread::kDataBlockSize);
+    EXPECT_TRUE(printed == testfiles::readBytes(plain));
 }
 
 // A code page file that cannot be loaded fails its job as untranslatable data (9) without a word

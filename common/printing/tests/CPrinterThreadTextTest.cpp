@@ -282,6 +282,55 @@ TEST_F(TextJobFileTest, FormFeedsAloneMakeOneEmptyPageUnlessSkipped)
     EXPECT_TRUE(window.pagesSeen().empty());
 }
 
+// A file larger than a block is cut into the same pages as when it was read whole: made of a
+// unit that is whole pages, it prints the unit's pages once per unit, although the blocks end
+// inside lines and pages (a page of FORTRAN overprint lines holds more line feeds than lines, a
+// blank page between units is skipped across a block's end).
+TEST_F(TextJobFileTest, FileLargerThanABlockIsCutIntoTheSamePages)
+{
+    QByteArray overprint("1A\n");
+    for (int i = 0; i < 20; ++i)
+        overprint += "+B\n";
+    overprint += " C\n";
+    QByteArray lines;
+    for (int i = 0; i < 10; ++i)
+        lines += "line " + QByteArray(i * 7, 'x') + "\tend\n";
+    const struct
+    {
+        const char* name;
+        QByteArray unit;
+        std::uint32_t flags;
+        int linesPerPage;
+        QByteArray start;
+    } cases[] = {
+        {"lines per page", lines, Flag::LineFeedReturns, 10, {}},
+        {"form feeds and blank pages", "A\nB\n\f" + QByteArray(12, '\n') + "C \r\n\f  \n\n\n",
+         Flag::LineFeedReturns, 3, {}},
+        {"FORTRAN overprint", overprint, Flag::FortranCarriageControl | Flag::LineFeedReturns, 3, {}},
+        {"UTF-16", utf16le(QString::fromLatin1(lines)), Flag::Utf16Input | Flag::LineFeedReturns, 5,
+         QByteArray("\xFF\xFE", 2)},
+    };
+    for (const auto& c : cases) {
+        PrinterThreadJob one = fileJob(c.start + c.unit, c.flags);
+        one.linesPerPage = c.linesPerPage;
+        ASSERT_EQ(printer.PrintToFile(one), PrinterJobStatus::Printed) << c.name;
+        const QByteArray unitOutput = output();
+        const std::size_t unitPages = window.pagesSeen().size();
+        window.seen.clear();
+
+        QByteArray data = c.start;
+        qsizetype units = 0;
+        for (; data.size() < 2 * CPrinterThread::kDataBlockSize + 1000; ++units)
+            data += c.unit;
+        PrinterThreadJob big = fileJob(data, c.flags);
+        big.linesPerPage = c.linesPerPage;
+        ASSERT_EQ(printer.PrintToFile(big), PrinterJobStatus::Printed) << c.name;
+        EXPECT_TRUE(output() == unitOutput.repeated(units)) << c.name;
+        EXPECT_EQ(window.pagesSeen().size(), unitPages * static_cast<std::size_t>(units)) << c.name;
+        window.seen.clear();
+    }
+}
+
 TEST_F(TextJobFileTest, EachInputFileStartsAtPageOneAndEmptyNamesAreSkipped)
 {
     PrinterThreadJob job = fileJob("one\n\ftwo", Flag::LineFeedReturns);

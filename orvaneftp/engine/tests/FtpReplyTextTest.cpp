@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ReplyTextPwdCase
@@ -13,6 +15,11 @@ struct ReplyTextPwdCase
     const char* folder;
     bool partitioned;
 };
+
+void PrintTo(const ReplyTextPwdCase& row, std::ostream* out)
+{
+    *out << '"' << row.text << '"';
+}
 
 class FtpPwdText : public ::testing::TestWithParam<ReplyTextPwdCase>
 {
@@ -47,6 +54,11 @@ struct ReplyTextPasvCase
     bool ok;
     int numbers[6];
 };
+
+void PrintTo(const ReplyTextPasvCase& row, std::ostream* out)
+{
+    *out << '"' << row.text << '"';
+}
 
 class FtpPasvText : public ::testing::TestWithParam<ReplyTextPasvCase>
 {

@@ -3,21 +3,26 @@
 // queue.
 #include "common/ResourceText.h"
 #include "common/printing/PrinterDevMode.h"
+#include "common/printing/Printers.h"
 #include "platform/ModalDialog.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSetupDialog.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/tests/SpoolexUiBed.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace spoolex_strings;
 
@@ -194,6 +199,54 @@ TEST_F(SetupDialogTest, WithoutQueuesAndPrintersOkAsksForTheName)
     EXPECT_EQ(queue->SpoolFolder(), bed.dataFolder() + QStringLiteral("files/"));
     EXPECT_NE(queue->Options() & CPrintQueue::DiskFile, 0u);
     EXPECT_EQ(child<QComboBox>(dialog, "1002")->currentText(), QStringLiteral("files"));
+}
+
+// No print server: the dialog says so beside the printer list, without a message box, each time
+// it opens, and the disk-file choices still make a queue.
+TEST_F(SetupDialogTest, WithoutPrintServerTheListSaysOnlyDiskFilesCanBeMade)
+{
+    EnvironmentGuard server("CUPS_SERVER", QByteArray("127.0.0.1:1"));
+    CSetupDialog::printerLister = &EnumPrinterNames;
+    bed.queue(QStringLiteral("laser"));
+    testsupport::ScriptedMessageBoxes boxes;
+    for (int opened = 0; opened < 2; ++opened) {
+        CSetupDialog dialog(*bed.app, QStringLiteral("laser"));
+        dialog.show();
+        auto* note = child<QLabel>(dialog, "printerNote");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(),
+                  QStringLiteral("No print server answers: only disk-file queues can be made."));
+        // The disk-file choices, and the queue's own printer: no error text among them.
+        auto* printers = child<QComboBox>(dialog, "1017");
+        EXPECT_EQ(printers->itemText(0), LoadResourceString(IDS_DISK_FILE_CREATE));
+        EXPECT_EQ(printers->itemText(1), LoadResourceString(IDS_DISK_FILE_APPEND));
+        EXPECT_EQ(printers->findText(QStringLiteral("EnumPrinters"), Qt::MatchContains), -1);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// Any other refusal is named in the same place; with printers the note is hidden.
+TEST_F(SetupDialogTest, PrinterListNoteNamesOtherErrorsAndHidesWithPrinters)
+{
+    bed.queue(QStringLiteral("laser"));
+    {
+        CSetupDialog dialog(*bed.app, QStringLiteral("laser"));
+        dialog.show();
+        EXPECT_FALSE(child<QLabel>(dialog, "printerNote")->isVisible());
+    }
+    CSetupDialog::printerLister = [](QStringList& names) {
+        names = {QStringLiteral("EnumPrinters error: Input/output error")};
+        return EIO;
+    };
+    testsupport::ScriptedMessageBoxes boxes;
+    CSetupDialog dialog(*bed.app, QStringLiteral("laser"));
+    dialog.show();
+    EXPECT_EQ(child<QLabel>(dialog, "printerNote")->text(),
+              QStringLiteral("EnumPrinters error: Input/output error"));
+    EXPECT_EQ(child<QComboBox>(dialog, "1017")->findText(QStringLiteral("EnumPrinters"),
+                                                         Qt::MatchContains),
+              -1);
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST_F(SetupDialogTest, DiskFileChoicesSetTheirBitsAndTheFileName)

@@ -11,8 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -21,21 +24,24 @@ TEST(PersistentFrameTest, PlacementIsRestoredWhenFirstShown)
     SpoolexUiBed bed;
     const QString section = CSpoolexApp::Section(QStringLiteral("Window size"));
     const QRect fallback(QPoint(10, 10), QPoint(699, 224));
+    // The rectangle's top left is the frame's, title bar included; its size the window's.
+    const auto placement = [](const CPersistentFrame& frame) {
+        return QRect(frame.pos(), frame.size());
+    };
     {
         CPersistentFrame frame(*bed.app, section, fallback);
         frame.show();
-        EXPECT_EQ(frame.geometry(), fallback);
-        frame.setGeometry(QRect(40, 50, 300, 200));
+        EXPECT_EQ(placement(frame), fallback);
+        frame.move(40, 50);
+        frame.resize(300, 200);
         frame.close();
     }
     EXPECT_EQ(bed.app->GetProfileStringEx(section, QStringLiteral("Rect")),
               QStringLiteral("40 50 340 250"));
     {
         CPersistentFrame frame(*bed.app, section, fallback);
-        // Not before it is shown.
-        EXPECT_EQ(frame.geometry(), fallback);
         frame.show();
-        EXPECT_EQ(frame.geometry(), QRect(40, 50, 300, 200));
+        EXPECT_EQ(placement(frame), QRect(40, 50, 300, 200));
     }
     // A stored rectangle that cannot be a window leaves the default.
     for (const char* damaged : {"10 10 10 300", "a b c d", "1 2 3"}) {
@@ -43,8 +49,63 @@ TEST(PersistentFrameTest, PlacementIsRestoredWhenFirstShown)
         bed.app->WriteProfileStringEx(section, QStringLiteral("Rect"), QString::fromLatin1(damaged));
         CPersistentFrame frame(*bed.app, section, fallback);
         frame.show();
-        EXPECT_EQ(frame.geometry(), fallback);
+        EXPECT_EQ(placement(frame), fallback);
     }
+}
+
+struct OnScreenCase
+{
+    const char* name;
+    QRect wanted;
+    QRect expected;
+};
+
+void PrintTo(const OnScreenCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KeepOnScreenTable : public ::testing::TestWithParam<OnScreenCase>
+{
+};
+
+// The available area of a 1920x1080 screen with a 40-pixel panel at its top.
+const QRect kAvailable(0, 40, 1920, 1040);
+
+TEST_P(KeepOnScreenTable, KeepsTheFrameOnTheAvailableArea)
+{
+    const OnScreenCase& row = GetParam();
+    EXPECT_EQ(CPersistentFrame::KeepOnScreen(row.wanted, kAvailable), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KeepOnScreenTable,
+    ::testing::Values(
+        OnScreenCase{"InsideStaysAsItIs", QRect(100, 100, 690, 215), QRect(100, 100, 690, 215)},
+        OnScreenCase{"TitleBarAboveTheTopComesDown", QRect(10, 10, 690, 215),
+                     QRect(10, 40, 690, 215)},
+        OnScreenCase{"NegativeTopComesDown", QRect(10, -300, 690, 215), QRect(10, 40, 690, 215)},
+        OnScreenCase{"LeftOfTheScreenComesIn", QRect(-500, 200, 690, 215),
+                     QRect(0, 200, 690, 215)},
+        OnScreenCase{"PastTheBottomRightComesBack", QRect(1800, 1000, 690, 215),
+                     QRect(1230, 865, 690, 215)},
+        OnScreenCase{"LargerThanTheScreenShrinksToIt", QRect(-10, 0, 4000, 3000), kAvailable},
+        OnScreenCase{"OnAnotherScreenComesOntoThisOne", QRect(3000, 500, 690, 215),
+                     QRect(1230, 500, 690, 215)}),
+    [](const ::testing::TestParamInfo<OnScreenCase>& info) { return std::string(info.param.name); });
+
+// A stored placement whose title bar lies above the screen opens with it on the screen.
+TEST(PersistentFrameTest, StoredPlacementAboveTheScreenIsBroughtOnto)
+{
+    SpoolexUiBed bed;
+    const QString section = CSpoolexApp::Section(QStringLiteral("Window size"));
+    bed.app->WriteProfileStringEx(section, QStringLiteral("Rect"), QStringLiteral("30 -200 330 0"));
+    CPersistentFrame frame(*bed.app, section, QRect(QPoint(10, 10), QPoint(699, 224)));
+    frame.show();
+    const QRect available = frame.screen()->availableGeometry();
+    EXPECT_EQ(frame.frameGeometry().top(), available.top());
+    EXPECT_EQ(frame.pos().x(), 30);
+    EXPECT_EQ(frame.size(), QSize(300, 200));
 }
 
 class MainFrameTest : public ::testing::Test
@@ -101,7 +162,8 @@ TEST_F(MainFrameTest, ClosingThePlainWindowEndsTheProgramAndKeepsItsPlace)
     ASSERT_TRUE(frame->isVisible());
     bool ended = false;
     frame->onClosed = [&] { ended = true; };
-    frame->setGeometry(QRect(20, 30, 500, 250));
+    frame->move(20, 30);
+    frame->resize(500, 250);
     // The File menu's Close asks the frame to close.
     EXPECT_TRUE(frame->onCommand(CSpoolexMainFrame::ID_APP_EXIT, platform::kCommandNotify, nullptr));
     EXPECT_TRUE(ended);

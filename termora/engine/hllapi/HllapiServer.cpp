@@ -283,19 +283,14 @@ int HllapiServer::CopyPsToString(Call& call)
         return hll::kBadPosition;
     const std::uint32_t flags = call.request->Flags;
     const bool eab = (flags & kFlagEab) != 0;
-    // Length 0 asks for as much as there is: the family's text stops at the end of the screen
-    // (or, with the field bit, at the end of the field). A length given runs neither past the
-    // screen nor out of the request area.
+    // Length 0 asks for as much as there is. Either way the family's text stops at the end of
+    // the screen (or, with the field bit, at the end of the field); a length given never runs
+    // out of the request area.
     int length = call.request->Length;
-    if (length == 0) {
+    if (length == 0)
         length = std::min<int>(eab ? 2 * size : size, int(std::min<std::size_t>(call.room, 0xFFFF)));
-    } else {
-        const int cells = eab ? (length + 1) / 2 : length;
-        if (!(flags & kFlagFieldOnly) && position - 1 + cells > size)
-            return hll::kBadPosition;
-        if (std::size_t(length) > call.room)
-            return hll::kParameterError;
-    }
+    else if (std::size_t(length) > call.room)
+        return hll::kParameterError;
 
     QString text;
     m_session.ScreenTextAt(position - 1, length, text, flags);

@@ -56,6 +56,8 @@ public:
     // 1 queued for the client (its Keystroke Intercept event is pulsed); 0 the ring is full: the
     // key is lost and the alarm sounds, so the user knows it did not go anywhere.
     int QueueInterceptedKey(std::uint8_t kind, int value);
+    // A Keystroke Intercept takes the key for the client now (not while the client sends keys).
+    bool Intercepts(const TypeAheadEntry& key) const;
     // Formats the next intercepted keystroke for Get Key: output[0] holds the escape character,
     // the answer goes to output[1] to [7], `length` gets its length. The return code.
     int TakeInterceptedKey(std::uint8_t* output, char escape, std::uint16_t& length);
@@ -97,7 +99,6 @@ private:
         std::uint8_t* data;
         std::size_t room;
     };
-    bool Intercepts(const TypeAheadEntry& key) const;
     int FamilyFunction(int function, Call& call);
     int CopyPsToString(Call& call);
     int CopyOia(Call& call);

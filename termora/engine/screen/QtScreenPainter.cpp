@@ -57,7 +57,8 @@ void QtScreenPainter::DrawText(int x, int y, int characterWidth, const QString& 
         return;
     const QPoint at = QPoint(x, y) - m_origin;
     const int cellHeight = m_fonts.CellSizeOf(m_font).height();
-    const int count = static_cast<int>(text.size());
+    const QList<qsizetype> starts = CharacterStarts(text);
+    const int count = static_cast<int>(starts.size());
     m_painter.fillRect(QRect(at.x(), at.y(), count * characterWidth, cellHeight),
                        QColor::fromRgba(background));
     m_painter.setPen(QColor::fromRgba(textColour));
@@ -72,18 +73,14 @@ void QtScreenPainter::DrawText(int x, int y, int characterWidth, const QString& 
         m_painter.drawText(QPoint(at.x(), baseline), text);
         return;
     }
-    int column = 0;
-    for (qsizetype i = 0; i < text.size(); ++column) {
-        const qsizetype length =
-            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-                ? 2
-                : 1;
-        const QString character = text.mid(i, length);
+    for (int column = 0; column < count; ++column) {
+        const qsizetype start = starts.at(column);
+        const qsizetype end = column + 1 < count ? starts.at(column + 1) : text.size();
+        const QString character = text.mid(start, end - start);
         // A glyph narrower than its cell sits in the middle of it.
         const int advance = metrics.horizontalAdvance(character);
         const int offset = advance < characterWidth ? (characterWidth - advance) / 2 : 0;
         m_painter.drawText(QPoint(at.x() + column * characterWidth + offset, baseline), character);
-        i += length;
     }
 }
 
@@ -185,6 +182,13 @@ QRect QtScreenPainter::ClipBox() const
     else if (const QPaintDevice* device = m_painter.device())
         box = QRect(0, 0, device->width(), device->height());
     return box.translated(m_origin);
+}
+
+QRegion QtScreenPainter::ClipRegion() const
+{
+    if (!m_painter.hasClipping())
+        return QRegion(ClipBox());
+    return m_painter.clipRegion().translated(m_origin);
 }
 
 int QtScreenPainter::ColourCount() const

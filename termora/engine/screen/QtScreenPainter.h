@@ -38,6 +38,7 @@ public:
 
     void SetClip(const std::optional<QRect>& rect) override;
     QRect ClipBox() const override;
+    QRegion ClipRegion() const override;
     int ColourCount() const override;
 
 private:

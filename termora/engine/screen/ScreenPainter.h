@@ -13,7 +13,9 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -35,10 +37,13 @@ public:
 
     // The text with its top-left corner at (x, y), one character every `characterWidth` pixels,
     // each character's cell (characterWidth by the font's cell height) filled with the background
-    // first (opaque text).
+    // first (opaque text). A character is a code point with the combining marks that follow it.
     virtual void DrawText(int x, int y, int characterWidth, const QString& text, QRgb textColour,
                           QRgb background) = 0;
     virtual void FillRect(const QRect& rect, QRgb colour) = 0;
+    // The characters of a text as DrawText places them: each starts at the returned offsets (a
+    // code point, its low surrogate and its combining marks make one).
+    static QList<qsizetype> CharacterStarts(const QString& text);
     // A line `width` pixels wide from `from` to `to`, both ends included; the extra pixels of a
     // wider line lie right of a vertical line and below a horizontal one.
     virtual void DrawLine(QPoint from, QPoint to, QRgb colour, int width = 1) = 0;
@@ -55,6 +60,9 @@ public:
     virtual void SetClip(const std::optional<QRect>& /*rect*/) {}
     // The part of the screen this paint has to draw (the whole screen when printing).
     virtual QRect ClipBox() const = 0;
+    // The region (screen pixels) the paint may change; the clip box where the device knows no
+    // finer one.
+    virtual QRegion ClipRegion() const { return QRegion(ClipBox()); }
     // The colours the device can show: 2 for a black-and-white printer; many on screen.
     virtual int ColourCount() const = 0;
 };

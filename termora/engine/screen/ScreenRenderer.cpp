@@ -83,6 +83,16 @@ bool ScreenRenderer::CellInDirtyRect(int column, int row, std::uint16_t flags) c
     return m_dirty.intersects(QRect(screenColumn, row, width, height));
 }
 
+void ScreenRenderer::NoteBlinkingCell(int column, int row, std::uint16_t flags)
+{
+    if ((flags & drawflag::Blink) == 0 || m_printing)
+        return;
+    const bool doubleWidth = (flags & drawflag::DoubleWidth) != 0;
+    const QSize cell = SegmentCell(flags);
+    m_blinkRegion += QRect(column * m_settings.cellWidth * (doubleWidth ? 2 : 1),
+                           row * m_settings.cellHeight, cell.width(), cell.height());
+}
+
 void ScreenRenderer::BlankColours(QRgb foreground, QRgb background, std::uint16_t flags,
                                   QRgb& shown, QRgb& line) const
 {
@@ -110,9 +120,16 @@ bool ScreenRenderer::LooksAlikeAsBlank(const TextRun& run, QRgb foreground, QRgb
 void ScreenRenderer::DrawCellRun(int column, int row, char16_t character, QRgb foreground,
                                  QRgb background, std::uint16_t flags)
 {
-    if (m_painter == nullptr)
+    DrawCellRun(column, row, QString(QChar{character}), foreground, background, flags);
+}
+
+void ScreenRenderer::DrawCellRun(int column, int row, const QString& text, QRgb foreground,
+                                 QRgb background, std::uint16_t flags)
+{
+    NoteBlinkingCell(column, row, flags);
+    if (m_painter == nullptr || text.isEmpty())
         return;
-    const QString text(QChar{character});
+    const bool blank = text.size() == 1 && IsBlank(text.at(0).unicode());
     if ((m_settings.displayOptions & dispopt::OptimisedDrawingDisabled) != 0) {
         FlushTextRun();
         DrawTextSegment(column, row, text, foreground, background, flags);
@@ -127,7 +144,7 @@ void ScreenRenderer::DrawCellRun(int column, int row, char16_t character, QRgb f
             // before the attribute position: draw what is pending first.
             const QSize extent = m_painter->TextExtent(m_run->text);
             const QSize cell = SegmentCell(m_run->flags);
-            if (extent != QSize(static_cast<int>(m_run->text.size()) * cell.width(), cell.height()))
+            if (extent != QSize(m_run->characters * cell.width(), cell.height()))
                 FlushTextRun();
         }
     }
@@ -135,22 +152,25 @@ void ScreenRenderer::DrawCellRun(int column, int row, char16_t character, QRgb f
         const int cellsPerCharacter = (m_run->flags & drawflag::DoubleByte) != 0 ? 2 : 1;
         const bool continues =
             row == m_run->row &&
-            column == m_run->column + static_cast<int>(m_run->text.size()) * cellsPerCharacter;
+            column == m_run->column + m_run->characters * cellsPerCharacter;
         if (!continues) {
             FlushTextRun();
         } else if (foreground == m_run->foreground && background == m_run->background &&
                    flags == m_run->flags) {
             m_run->text.append(text);
-            m_run->allBlank = m_run->allBlank && IsBlank(character);
+            ++m_run->characters;
+            m_run->allBlank = m_run->allBlank && blank;
             return;
-        } else if (IsBlank(character) && LooksAlikeAsBlank(*m_run, foreground, background, flags)) {
+        } else if (blank && LooksAlikeAsBlank(*m_run, foreground, background, flags)) {
             m_run->text.append(text);
+            ++m_run->characters;
             return;
         } else if (m_run->allBlank && LooksAlikeAsBlank(*m_run, foreground, background, flags)) {
             m_run->foreground = foreground;
             m_run->background = background;
             m_run->flags = flags;
             m_run->text.append(text);
+            ++m_run->characters;
             m_run->allBlank = false;
             return;
         } else {
@@ -159,12 +179,13 @@ void ScreenRenderer::DrawCellRun(int column, int row, char16_t character, QRgb f
     }
     TextRun run;
     run.text = text;
+    run.characters = 1;
     run.column = column;
     run.row = row;
     run.foreground = foreground;
     run.background = background;
     run.flags = flags;
-    run.allBlank = IsBlank(character);
+    run.allBlank = blank;
     m_run = std::move(run);
 }
 
@@ -201,7 +222,7 @@ void ScreenRenderer::DrawTextSegment(int column, int row, const QString& text, Q
     const int height = cell.height();
     const int x = column * cellWidth;
     const int y = row * m_settings.cellHeight + (row == m_settings.rows ? 1 : 0);
-    const int count = static_cast<int>(text.size());
+    const int count = static_cast<int>(ScreenPainter::CharacterStarts(text).size());
     const int width = count * characterWidth;
 
     const bool fill = !m_printing || (m_painter->ColourCount() > 2 &&
@@ -284,6 +305,7 @@ void ScreenRenderer::DrawLineGraphics(int column, int row, int glyph, QRgb foreg
 {
     if (m_painter == nullptr)
         return;
+    NoteBlinkingCell(column, row, flags);
     if ((m_settings.displayOptions & dispopt::OptimisedDrawingDisabled) == 0 &&
         !CellInDirtyRect(column, row, flags))
         return;

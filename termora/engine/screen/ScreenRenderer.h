@@ -19,6 +19,7 @@
 #include "termora/engine/screen/ScreenPainter.h"
 
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -71,6 +72,10 @@ public:
     // drawing disabled every cell is drawn on its own.
     void DrawCellRun(int column, int row, char16_t character, QRgb foreground, QRgb background,
                      std::uint16_t flags);
+    // The same for a cell whose character is more than one UTF-16 unit (a code point beyond the
+    // basic plane, a character with its combining marks).
+    void DrawCellRun(int column, int row, const QString& character, QRgb foreground,
+                     QRgb background, std::uint16_t flags);
     // Draws the pending run, if any.
     void FlushTextRun();
     // Draws a run of text at the cell position (row == rows is the status row).
@@ -107,8 +112,15 @@ public:
 
     // A paint saw blinking cells (the blink tick then starts blink passes).
     void NoteBlinkingPresent() { m_blinkingPresent = true; }
-    void ClearBlinkingPresent() { m_blinkingPresent = false; }
+    void ClearBlinkingPresent()
+    {
+        m_blinkingPresent = false;
+        m_blinkRegion = QRegion();
+    }
     bool BlinkingPresent() const { return m_blinkingPresent; }
+    // The screen pixels of the blinking cells the family walked since the paint began (a blink
+    // pass repaints only them).
+    const QRegion& BlinkRegion() const { return m_blinkRegion; }
     // Blinking cells visible (true) or hidden.
     bool BlinkPhase() const { return m_blinkPhase; }
     void ToggleBlinkPhase() { m_blinkPhase = !m_blinkPhase; }
@@ -120,6 +132,8 @@ private:
     struct TextRun
     {
         QString text;
+        // The cells' characters in the text.
+        int characters = 0;
         int column = 0;
         int row = 0;
         QRgb foreground = 0;
@@ -129,6 +143,8 @@ private:
     };
 
     bool CellInDirtyRect(int column, int row, std::uint16_t flags) const;
+    // A cell with the blink flag joins the blink region (on screen only).
+    void NoteBlinkingCell(int column, int row, std::uint16_t flags);
     // One character's cell of a segment with the flags, in pixels.
     QSize SegmentCell(std::uint16_t flags) const;
     // The colour a blank shows (its background) and, with underscore or top mark, its line colour.
@@ -147,6 +163,7 @@ private:
     std::optional<TextRun> m_run;
     std::optional<QRect> m_selection;
     bool m_blinkingPresent = false;
+    QRegion m_blinkRegion;
     bool m_blinkPhase = true;
     bool m_blinkPass = false;
 };

@@ -124,6 +124,10 @@ private:
 
     bool m_hostWillBinary = false;
     bool m_sessionWillBinary = false;
+    // A UTF-8 character session offered BINARY for its side (once per connection), and waits
+    // for the host's answer.
+    bool m_binaryOffered = false;
+    bool m_binaryAwaited = false;
     bool m_hostWillEor = false;
     bool m_sessionWillEor = false;
     bool m_hostWillEcho = false;

@@ -12,6 +12,8 @@ using namespace telnet;
 
 namespace {
 
+constexpr unsigned kUtf8CodePage = 65001;
+
 // The answer that agrees to a command (DO to WILL, DON'T to WON'T, WILL to DO, WON'T to DON'T)
 // and the one that refuses it (DON'T to the host's WILL or WON'T, WON'T to its DO or DON'T).
 std::uint8_t AgreeingReply(std::uint8_t command)
@@ -66,11 +68,41 @@ void TelnetProtocol::HandleOption(std::uint8_t command, std::uint8_t option)
             m_events.RecordModeWithdrawn();
     };
 
+    // A UTF-8 character session sends its typed characters with all eight bits: without BINARY
+    // the host's terminal strips the eighth bit. It offers BINARY for its side once the host
+    // shows that it speaks Telnet. Other character sessions refuse BINARY both ways.
+    const bool character = IsCharacterFamily(settings.requestedFamily);
+    const bool eightBit = character && settings.ansiCodePage == kUtf8CodePage;
+    if (eightBit && !m_binaryOffered && !m_sessionWillBinary
+        && !(option == OptBinary && (command == DO || command == DONT))) {
+        m_binaryOffered = true;
+        m_binaryAwaited = true;
+        Queue({IAC, WILL, OptBinary});
+        Trace('>', CommandText(WILL, OptBinary));
+    }
+
     switch (option) {
     case OptBinary:
-        // The character families take no binary transmission.
-        recordOption(m_hostWillBinary, m_sessionWillBinary,
-                     IsCharacterFamily(settings.requestedFamily));
+        if (!eightBit) {
+            // The other character families take no binary transmission.
+            recordOption(m_hostWillBinary, m_sessionWillBinary, character);
+        } else if (command == WILL) {
+            // The host's data stays NVT text.
+            SendOptionReply(DONT, option);
+        } else if (command == DO) {
+            // The answer to the offer is not answered again.
+            if (!m_sessionWillBinary && !m_binaryAwaited)
+                SendOptionReply(WILL, option);
+            m_sessionWillBinary = true;
+            m_binaryOffered = true;
+            m_binaryAwaited = false;
+        } else if (command == DONT) {
+            if (m_sessionWillBinary)
+                SendOptionReply(WONT, option);
+            m_sessionWillBinary = false;
+            m_binaryOffered = true;
+            m_binaryAwaited = false;
+        }
         break;
 
     case OptEcho:

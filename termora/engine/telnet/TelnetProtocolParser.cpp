@@ -28,6 +28,7 @@ TelnetProtocol::TelnetProtocol(TelnetEvents& events) : m_events(events) {}
 void TelnetProtocol::Reset()
 {
     m_hostWillBinary = m_sessionWillBinary = false;
+    m_binaryOffered = m_binaryAwaited = false;
     m_hostWillEor = m_sessionWillEor = false;
     m_hostWillEcho = m_sessionWillEcho = false;
     m_hostWillSga = m_sessionWillSga = false;

@@ -2,6 +2,7 @@
 // Telnet layer (0xFF doubled, IAC EOR), and the answers leave as Telnet data. What the family does
 // with each record is tested against a recorder in tn5250/tests.
 #include "termora/model/QueryResponse5250.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
 
@@ -42,6 +43,37 @@ TEST_F(Session5250Test, RecordModeInstallsTheFamilyAndItsPowerOnScreen)
     EXPECT_EQ(session->Cells()[0].character, 0x20);
     EXPECT_EQ(session->CursorAddress(), 1);
     EXPECT_EQ(session->Tn5250().State().keyboardState, Tn5250State::kPowerOn);
+}
+
+TEST_F(Session5250Test, TheStatusLineShowsTheMessageLightAndTheAidTheHostOwes)
+{
+    // Clear Unit; WTD unlocking with the message light on (CC2 0x09), one input field.
+    session->Receive(Hex("00 19 12a0 0000 04 00 00 03 04 40 04 11 00 09 11 01 01 1d 40 00 20 00 03 "
+                         "ff ef"));
+    session->BuildStatusText();
+    EXPECT_EQ(session->StatusLine().mid(4, 3), QStringLiteral("MSG"));
+    EXPECT_EQ(session->StatusLine().mid(8, 11).trimmed(), QString());
+
+    session->ExecuteKeyFunction(Tn5250Family::KeyEnter);
+    session->BuildStatusText();
+    EXPECT_EQ(session->StatusLine().mid(8, 11).trimmed(), QStringLiteral("X Enter"));
+
+    // The host unlocks and puts the light out.
+    session->Receive(Hex("00 0e 12a0 0000 04 00 00 03 04 11 00 0a ff ef"));
+    session->BuildStatusText();
+    EXPECT_EQ(session->StatusLine().mid(4, 3), QStringLiteral("   "));
+    EXPECT_EQ(session->StatusLine().mid(8, 11).trimmed(), QString());
+}
+
+TEST_F(Session5250Test, TheHostsCursorBlinkBitsReachTheCaret)
+{
+    session->Profile().DisplayOptions |= dispopt::CursorBlinks;
+    ASSERT_NE(session->GetCaretShape() & 16, 0);
+    // WTD with CC2 0x20: the cursor stops blinking; 0x10: it blinks again.
+    session->Receive(Hex("00 0e 12a0 0000 04 00 00 03 04 11 00 20 ff ef"));
+    EXPECT_EQ(session->GetCaretShape() & 16, 0);
+    session->Receive(Hex("00 0e 12a0 0000 04 00 00 03 04 11 00 10 ff ef"));
+    EXPECT_NE(session->GetCaretShape() & 16, 0);
 }
 
 TEST_F(Session5250Test, AnswersReadMdtAndReadImmediateThroughTelnet)

@@ -1,6 +1,7 @@
 // A session's connection: the host list and its alternates, connecting over real loopback
 // sockets, the connect time-out, reconnection, keep-alive, the deferred call, the blink tick, the
 // command and HTTP proxies, the SSH banner wait and local commands.
+#include "termora/engine/screen/DrawFlags.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include "common/FormatString.h"
@@ -138,9 +139,11 @@ public:
 
     void SetBlinkingContent(bool blinking)
     {
-        if (blinking)
+        if (blinking) {
+            // A blinking cell as a paint walks it.
             m_renderer.NoteBlinkingPresent();
-        else
+            m_renderer.DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
+        } else
             m_renderer.ClearBlinkingPresent();
     }
     // As after an earlier connection of the session.
@@ -329,6 +332,21 @@ TEST_F(SessionConnectionTest, AnAddressThatCannotBeUsedFailsAtTheSocket)
     EXPECT_EQ(S(session->StatusMessage()), S(expected));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
+}
+
+TEST_F(SessionConnectionTest, AThreeTwoSevenPrinterProfileIsRefusedBeforeAnySocket)
+{
+    ScriptedMessageBoxes boxes{platform::IDOK};
+    bed.SetFamily(kFamily3287, 24, 80);
+    auto session = Make();
+    EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
+    const QString expected = FormatString(
+        LoadResourceString(sessiontext::PrinterSessionNotAvailable), bed.profile->Name);
+    EXPECT_EQ(S(session->StatusMessage()), S(expected));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
+    EXPECT_EQ(session->handle(), platform::kInvalidSocket);
+    EXPECT_TRUE(bed.document.events.empty());
 }
 
 TEST_F(SessionConnectionTest, SshVersionOneIsRefusedBeforeAnySocket)

@@ -212,10 +212,10 @@ TEST_F(SessionHllapiTest, CopyPresentationSpaceChecksPositionAndLength)
         {0, 5, 0, 7, 5},               // below the screen
         {1921, 1, 0, 7, 1},            // past it
         {1920, 1, 0, 0, 1},            // the last cell
-        {1919, 5, 0, 7, 5},            // runs past the end
-        {1, 1921, 0, 7, 1921},
+        {1919, 5, 0, 0, 2},            // runs past the end: up to the last cell
+        {1, 1921, 0, 0, 1920},
         {1, 3840, kFlagEab, 0, 3840},
-        {1, 3842, kFlagEab, 7, 3842},
+        {1, 3842, kFlagEab, 0, 3840},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position << " " << c.length << " " << c.flags);
@@ -279,12 +279,13 @@ TEST_F(SessionHllapiTest, QuerySessionStatusAndSetCursorUseTheRecord)
     session->SetCursorAddress(81, 0);
     ASSERT_EQ(Call(*session, 22), 0);
     const HllSessionRecord& record = area.Record('B');
-    EXPECT_EQ(record.CursorPosition, 82);
+    // Packed fields are read as values: a reference to one may be misaligned.
+    EXPECT_EQ(int(record.CursorPosition), 82);
     EXPECT_EQ(record.Status.ShortName, 'B');
     EXPECT_EQ(std::string(record.Status.LongName, 8), "Test Hos");
     EXPECT_EQ(record.Status.SessionType, 'D');
-    EXPECT_EQ(record.Status.Rows, 24);
-    EXPECT_EQ(record.Status.Columns, 80);
+    EXPECT_EQ(int(record.Status.Rows), 24);
+    EXPECT_EQ(int(record.Status.Columns), 80);
 
     area.Record('B').CursorPosition = 0;
     EXPECT_EQ(Call(*session, 40), 7);
@@ -522,12 +523,17 @@ TEST_F(SessionHllapiTest, RequestAreaMovedByAnotherProcessMidRequestIsNeverWritt
     auto session = bed.MakeSession<HllSession>();
     session->Install3270WithScreen();
     ASSERT_EQ(session->Hllapi().ShortNameIndex(), 1);
-    auto* requestOffset = reinterpret_cast<volatile std::uint32_t*>(guarded.base + 8);
+    // The header's request offset; the area need not be aligned, so it is written byte by byte.
+    volatile std::uint8_t* requestOffset = guarded.base + 8;
+    const auto store = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            requestOffset[i] = std::uint8_t(value >> (8 * i));
+    };
     std::atomic<bool> stop {false};
     std::thread mover([&] {
         while (!stop.load(std::memory_order_relaxed)) {
-            *requestOffset = std::uint32_t(kSharedAreaSize - kRequestDataOffset);
-            *requestOffset = kRequestOffset;
+            store(std::uint32_t(kSharedAreaSize - kRequestDataOffset));
+            store(kRequestOffset);
         }
     });
     int served = 0;

@@ -217,6 +217,21 @@ TEST_F(SessionLineMode, AUtf8LogBeginsWithItsMark)
     EXPECT_EQ(testfiles::readBytes(log), QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n"));
 }
 
+TEST_F(SessionLineMode, AHostWriteCopiesTheWholeScreenIntoTheLog)
+{
+    auto session = Make(true);
+    // Erase/Write, WCC 0xC3: "AB" at row 0, "C" at row 1, column 2.
+    const QByteArray record = QByteArray::fromHex("f5c3c1c211c1d2c3");
+    (session.get()->*session->Personality().HostData)(
+        int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+    const QByteArray blankRow = QByteArray(80, ' ') + "\r\n";
+    QByteArray expected = "AB" + QByteArray(78, ' ') + "\r\n" + "  C" + QByteArray(77, ' ')
+                          + "\r\n";
+    for (int row = 2; row < 24; ++row)
+        expected += blankRow;
+    EXPECT_EQ(testfiles::readBytes(log), expected);
+}
+
 TEST_F(SessionLineMode, AFailedLogWriteEndsLogging)
 {
     log = bed.folder + QStringLiteral("missing-folder/line.log");

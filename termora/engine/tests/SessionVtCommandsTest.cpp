@@ -100,6 +100,26 @@ TEST_F(SessionVtCommands, ACommandRunsOnlyWhenTheUserAgrees)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/a")));
 }
 
+// The question shows the command's control characters escaped, and a command with a line feed is
+// refused without asking: the user never agrees to text the box does not show.
+TEST_F(SessionVtCommands, TheQuestionShowsControlsAndALineFeedIsRefused)
+{
+    const QString file = folder + QStringLiteral("/c");
+    {
+        testsupport::ScriptedMessageBoxes boxes {platform::IDNO};
+        session->Receive("\x1b]touch " + file.toUtf8() + "\x1b[8m hidden\x7f\a");
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests()[0].text.contains(
+            QStringLiteral("touch ") + file + QStringLiteral("\\x1b[8m hidden\\x7f")))
+            << boxes.requests()[0].text.toStdString();
+    }
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+    session->Receive("\x1b]touch " + file.toUtf8() + "\ntouch " + file.toUtf8() + "2\a");
+    EXPECT_TRUE(boxes.requests().empty());
+    platform::pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(SessionVtCommands, PrintScreenGoesToTheShownSessionsDocument)
 {
     DocumentCommandLog document;

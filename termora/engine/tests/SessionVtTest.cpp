@@ -3,9 +3,15 @@
 // family's own behaviour is tested against a recorder (vt/tests) and, byte for byte through the
 // session, in the fixture files of data/vt/.
 #include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/screen/QtScreenPainter.h"
+#include "termora/model/CTermoraColorScheme.h"
+#include "termora/model/CTermoraPersistentData.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 using namespace sessiontest;
 
@@ -122,6 +128,97 @@ TEST_F(SessionVt, TheKeyboardPaintAndTextSlotsReachTheFamily)
     area.height = 1;
     EXPECT_EQ((session.get()->*table.GetText)(area), 4);
     EXPECT_EQ(area.text, QStringLiteral("ab-|"));
+}
+
+TEST_F(SessionVt, TheHostHidesAndShowsTheCaret)
+{
+    session->Show(&bed.view);
+    Host("ab\x1b[?25l");
+    EXPECT_FALSE(bed.view.caret);
+    Host("c");
+    EXPECT_FALSE(bed.view.caret);
+    Host("\x1b[?25h");
+    EXPECT_TRUE(bed.view.caret);
+    EXPECT_EQ(bed.view.caretAddress, 3);
+}
+
+TEST_F(SessionVt, TheHostSwitchesKeyRepeatOff)
+{
+    // A key the map leaves alone: its repeat is typed until the host switches repeating off.
+    constexpr int kKeyA = 'A';
+    EXPECT_EQ(session->LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
+    Host("\x1b[?8l");
+    EXPECT_EQ(session->LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), 0);
+    EXPECT_EQ(session->LookupKeyMapping(kKeyA, 0, 0), -1);
+    Host("\x1b[?8h");
+    EXPECT_EQ(session->LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
+}
+
+// Reverse video, bold reverse video and a blinking cell, painted onto an image with the VT
+// colour scheme; then a blink tick, which repaints the blinking cell alone: the view fills what
+// it repaints with its background first, so a wider repaint would leave the plain text white.
+TEST_F(SessionVt, ReverseBoldReverseAndBlinkAtPixels)
+{
+    // The built-in VT colours: green on black, reverse video black on green.
+    bed.store->AddColorScheme(
+        std::make_shared<CTermoraColorScheme>(QStringLiteral("VT100 Default"), 260), false);
+    session = bed.MakeSession<ShownSession>();
+    session->ApplySettings();
+    session->InstallPersonality(kFamilyVt220);
+    session->Show(&bed.view);
+    Host("N\x1b[7mR\x1b[1;7mB\x1b[m\x1b[5mK\x1b[mP");
+    const int cw = session->CellWidth();
+    const int ch = session->CellHeight();
+    ASSERT_GT(cw, 0);
+    ASSERT_GT(ch, 0);
+    QImage image(80 * cw, 25 * ch + 1, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const auto paint = [&](const QRegion& clip) {
+        QPainter painter(&image);
+        if (!clip.isEmpty())
+            painter.setClipRegion(clip);
+        QtScreenPainter screen(painter, session->Fonts(), QPoint());
+        session->Paint(screen, false);
+    };
+    const auto cell = [&](int column) { return image.copy(column * cw, 0, cw, ch); };
+    const auto background = [&](int column) { return image.pixel(column * cw, 0); };
+    paint(QRegion());
+
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb green = qRgb(0, 255, 0);
+    EXPECT_EQ(background(0), black);
+    EXPECT_EQ(background(1), green) << "reverse video";
+    EXPECT_EQ(background(2), green) << "bold reverse video";
+    EXPECT_EQ(background(3), black);
+    EXPECT_EQ(background(4), black);
+    const QImage plainBefore = cell(4);
+    const QImage firstBefore = cell(0);
+    const QImage blinkingShown = cell(3);
+
+    bed.view.invalidatedRects.clear();
+    bed.view.wholeInvalidations = 0;
+    bed.view.pendingUpdate = false;
+    session->OnTimerTick(CTermoraSession::kTickTimerId);
+    EXPECT_EQ(bed.view.wholeInvalidations, 0);
+    QRegion repaint;
+    for (const QRect& rect : bed.view.invalidatedRects)
+        repaint += rect;
+    EXPECT_EQ(repaint, QRegion(3 * cw, 0, cw, ch));
+
+    // As the view does: the region filled with its background, then painted.
+    {
+        QPainter erase(&image);
+        for (const QRect& rect : repaint)
+            erase.fillRect(rect, Qt::white);
+    }
+    paint(repaint);
+    EXPECT_EQ(cell(4), plainBefore);
+    EXPECT_EQ(cell(0), firstBefore);
+    // The blinking cell in its hidden phase: background only.
+    QImage hidden(cw, ch, QImage::Format_RGB32);
+    hidden.fill(black);
+    EXPECT_EQ(cell(3).convertToFormat(QImage::Format_RGB32), hidden);
+    EXPECT_NE(blinkingShown, hidden);
 }
 
 } // namespace

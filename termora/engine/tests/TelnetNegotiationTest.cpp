@@ -259,6 +259,22 @@ TEST_F(Telnet, OptionAnswers)
     }
 }
 
+// A UTF-8 VT session asks for BINARY on its side, so that the host's terminal keeps the eighth bit
+// of what is typed; the host's own data stays NVT text.
+TEST_F(Telnet, AUtf8CharacterSessionOffersBinaryForItsSide)
+{
+    bed.profile->ANSICodePage = 65001;
+    auto session = Make(kFamilyVt220);
+    EXPECT_EQ(Hex(Exchange(*session, Cmd(DO, 24))), Hex(Cmd(WILL, 0) + Cmd(WILL, 24)));
+    // The host's agreement is not answered again; its offer is declined.
+    EXPECT_EQ(Hex(Exchange(*session, Cmd(DO, 0) + Cmd(WILL, 0))), Hex(Cmd(DONT, 0)));
+    EXPECT_EQ(Hex(Exchange(*session, Cmd(DONT, 0) + Cmd(DO, 0))), Hex(Cmd(WONT, 0) + Cmd(WILL, 0)));
+
+    // A host that asks first gets one answer and no offer.
+    auto asked = Make(kFamilyVt220);
+    EXPECT_EQ(Hex(Exchange(*asked, Cmd(DO, 0) + Cmd(DO, 24))), Hex(Cmd(WILL, 0) + Cmd(WILL, 24)));
+}
+
 TEST_F(Telnet, Tn3270EStateFollowsTheOption)
 {
     auto session = Make(kFamily3279);

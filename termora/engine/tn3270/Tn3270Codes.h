@@ -34,6 +34,26 @@ constexpr std::uint8_t OrderStartFieldExtended = 0x29;
 constexpr std::uint8_t OrderModifyField = 0x2C;
 constexpr std::uint8_t OrderRepeatToAddress = 0x3C;
 
+// A byte the host reads as an order where a character could stand in an inbound record.
+constexpr bool IsOrderCode(std::uint8_t code)
+{
+    switch (code) {
+    case OrderProgramTab:
+    case OrderGraphicEscape:
+    case OrderSetBufferAddress:
+    case OrderEraseUnprotected:
+    case OrderInsertCursor:
+    case OrderStartField:
+    case OrderSetAttribute:
+    case OrderStartFieldExtended:
+    case OrderModifyField:
+    case OrderRepeatToAddress:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Field attribute bits.
 constexpr std::uint8_t FaProtected = 0x20;
 constexpr std::uint8_t FaNumeric = 0x10;

@@ -55,6 +55,8 @@ void PutBigEndian(std::uint8_t* bytes, int value)
 void Tn3270Family::Install()
 {
     m_state = Tn3270State();
+    // A line typed for the host that was is never sent to the next one.
+    m_nvtLine.clear();
     m_state.defaultRows = m_session.DefaultRows();
     m_state.defaultColumns = m_session.DefaultColumns();
     m_state.alternateRows = m_session.AlternateRows();
@@ -127,6 +129,8 @@ bool Tn3270Family::ProcessHeader(const std::uint8_t* data, int length)
         } else if (type == DtNvtData) {
             ApplyBindImage();
             m_session.Set3270EState(State3270ENvt);
+            // Line mode starts with an empty line: what was typed in an earlier one is gone.
+            m_nvtLine.clear();
             m_session.WriteLineModeText(data, length, false);
             return false;
         }
@@ -494,6 +498,9 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             if (operands < 2 + width + (graphicEscape ? 1 : 0))
                 return stop();
             const std::uint8_t* character = bytes + at + (graphicEscape ? 4 : 3);
+            // An order code is no character: stored, it would go back to the host as the order.
+            if (width == 1 && !graphicEscape && IsOrderCode(character[0]))
+                return stop();
             // At least once; equal addresses fill the whole buffer.
             int distance = (stopAddress - m_state.bufferAddress + size) % size;
             if (distance == 0)
@@ -535,6 +542,12 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
     m_session.MarkScreenChanged();
     m_session.MoveCursor(m_session.CursorAddress());
     m_session.InvalidateView();
+    // The session log takes the screen as the write left it, a line end after each row.
+    if (m_session.LoggingOn()) {
+        QString text;
+        GetText(0, 0, m_session.Columns(), m_session.Rows(), text, 0, true, nullptr);
+        m_session.LogText(text);
+    }
     // The alarm sounds now; a hidden session keeps the bit, so that it sounds again when shown.
     if (m_state.lastWcc & WccAlarm) {
         m_session.Bell();

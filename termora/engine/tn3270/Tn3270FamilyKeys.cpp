@@ -780,6 +780,10 @@ int Tn3270Family::TypeChar(char16_t character)
     const std::uint16_t code = character == 0 || character == CharDup || character == CharFieldMark
                                    ? std::uint16_t(character)
                                    : m_session.CharacterToHost(character);
+    // A character whose host code is a control (the code page's C1 controls, such as U+0097 for
+    // the graphic escape) has no place in a field: the host would read it as an order.
+    if (code > 0 && code < CharBlank && code != character)
+        return 0;
     if (!m_session.InsertMode() && (m_session.ScreenHistoryEmpty() || code == CharBlank))
         m_session.SaveScreenHistory();
     if (!m_session.DoubleByteMode())
@@ -817,7 +821,7 @@ bool Tn3270Family::InsertRoom(int address, int count)
     const int limit = FieldLimit(address);
     const int length = limit < 0 ? size - address : (limit - address + size) % size;
     // An unformatted screen is one field of every cell from the address to the end.
-    if (length <= 0 || length > size || count >= length)
+    if (length <= 0 || length > size || count > length)
         return false;
     const auto character = [&](int n) { return cells[std::size_t((address + n) % size)].character; };
     // One cell: the first null of the field takes the shift; without one the field's last cell
@@ -922,6 +926,9 @@ int Tn3270Family::PlaceDoubleByte(std::uint16_t code, int kind, bool fieldDbcs)
         needed = kind == 0 ? 1 : kind == -2 ? 2 : kind == -1 ? 3 : 4;
     if (doubleByte && kind == -2 && !soBefore())
         needed = 4;
+    // On an SO with an SI right after it, the SI moves behind the character: one cell more.
+    if (doubleByte && kind == -1 && at(1).character == ShiftIn)
+        needed = 4;
     const int limit = FieldLimit(cursor);
     const int room = limit < 0 ? size - cursor : (limit - cursor + size) % size;
     if (room < needed) {
@@ -929,7 +936,9 @@ int Tn3270Family::PlaceDoubleByte(std::uint16_t code, int kind, bool fieldDbcs)
         return 0;
     }
     if (m_session.InsertMode()) {
-        const int shift = kind == 0 ? 1 : (kind < 0 ? needed - 1 : needed);
+        // On an SO the two cells of the character are inserted; an SI after it moves with the
+        // rest.
+        const int shift = kind == 0 ? 1 : kind == -1 ? 2 : (kind < 0 ? needed - 1 : needed);
         if (!InsertRoom(cursor, shift)) {
             InhibitKeyboard(KeyboardLockReason::NoRoomToInsert, false);
             return 0;

@@ -168,7 +168,8 @@ void Tn3270Family::ReadModified(std::uint8_t aid, bool hostInitiated, bool withD
                 continue;
             }
             flushBlanks();
-            m_session.AppendOutputEscaped(&cell.character, 1);
+            // A character the host wrote by graphic escape goes back with its GE, as in a field.
+            AppendCharacter(cell);
         }
         EndAnswer();
         return;

@@ -192,6 +192,12 @@ private:
     // The table indexes of the fields a read answer goes through, in order.
     std::vector<int> ReadOrder() const;
     void AppendFieldData(const FieldEntry5250& field, bool trimNulls, std::uint8_t nullByte);
+    // The bytes a read sends of one field (or segment), before nulls are trimmed or replaced.
+    std::vector<std::uint8_t> FieldData(const FieldEntry5250& field) const;
+    // Appends field bytes: trailing nulls dropped when asked, the other nulls as `nullByte`
+    // unless the field is transparent.
+    void AppendFieldBytes(std::vector<std::uint8_t> data, bool transparent, bool trimNulls,
+                          std::uint8_t nullByte);
     void FinishRead();
     void StartupResponse(int length, const std::uint8_t* record);
     void PrintData(int length, const std::uint8_t* record);

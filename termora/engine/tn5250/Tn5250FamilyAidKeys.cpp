@@ -7,6 +7,7 @@
 #include "termora/engine/tn5250/FieldFormat5250.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace fieldformat5250;
 
@@ -110,6 +111,9 @@ void Tn5250Family::ErrorResetKey()
     if (!KeyAllowed(KeyErrorReset))
         return;
     const int state = m_state.keyboardState;
+    // A host message left on the error row after the keyboard was unlocked goes as well.
+    if (state == Tn5250State::kNormal && !m_state.errorLineSave.empty())
+        RestoreErrorRow();
     if (state == Tn5250State::kNormal && m_state.keyboardMode == Tn5250State::kInsert) {
         m_state.keyboardMode = Tn5250State::kOverwrite;
         m_session.SetInsertMode(false);
@@ -164,6 +168,8 @@ void Tn5250Family::SystemRequestKey()
     m_state.systemRequestErrorLineSave = std::move(m_state.errorLineSave);
     m_state.errorLineSave.clear();
     m_state.savedTable = m_state.table;
+    // A chain still open belongs to the kept table: the line's own table has no segment of it.
+    m_state.systemRequestOpenChain = std::exchange(m_state.openChain, -1);
     m_state.keyboardState = Tn5250State::kSystemRequest;
     m_state.lockReason = KeyboardLockReason::NotLocked;
     m_state.keyboardMode = Tn5250State::kOverwrite;
@@ -204,6 +210,7 @@ void Tn5250Family::SendSystemRequestLine()
 void Tn5250Family::EndSystemRequest()
 {
     m_state.table = m_state.savedTable;
+    m_state.openChain = std::exchange(m_state.systemRequestOpenChain, -1);
     const int columns = m_session.Columns();
     const int rowStart = m_state.table.ErrorRow(m_session.Rows()) * columns;
     const std::vector<std::uint8_t> saved = std::move(m_state.systemRequestLineSave);

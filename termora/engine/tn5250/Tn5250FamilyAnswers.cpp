@@ -6,6 +6,7 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -76,8 +77,7 @@ std::vector<int> Tn5250Family::ReadOrder() const
     return order;
 }
 
-void Tn5250Family::AppendFieldData(const FieldEntry5250& field, bool trimNulls,
-                                   std::uint8_t nullByte)
+std::vector<std::uint8_t> Tn5250Family::FieldData(const FieldEntry5250& field) const
 {
     std::vector<std::uint8_t> data;
     for (int address = field.first; address <= field.last; ++address)
@@ -90,14 +90,26 @@ void Tn5250Family::AppendFieldData(const FieldEntry5250& field, bool trimNulls,
         if (sign == 0x60 && !data.empty())
             data.back() &= 0xDF;
     }
+    return data;
+}
+
+void Tn5250Family::AppendFieldBytes(std::vector<std::uint8_t> data, bool transparent,
+                                    bool trimNulls, std::uint8_t nullByte)
+{
     if (trimNulls)
         while (!data.empty() && data.back() == 0x00)
             data.pop_back();
-    if (!field.transparency)
+    if (!transparent)
         for (std::uint8_t& byte : data)
             if (byte == 0x00)
                 byte = nullByte;
     AppendRecordBytes(data.data(), int(data.size()));
+}
+
+void Tn5250Family::AppendFieldData(const FieldEntry5250& field, bool trimNulls,
+                                   std::uint8_t nullByte)
+{
+    AppendFieldBytes(FieldData(field), field.transparency != 0, trimNulls, nullByte);
 }
 
 void Tn5250Family::FinishRead()
@@ -126,17 +138,25 @@ void Tn5250Family::ReadMdtAnswer(std::uint8_t aid)
     AppendRecordByte(aid);
     if (AidCarriesData(aid)) {
         const std::uint8_t nullByte = m_state.readCommand == 0x82 || aid == 0x00 ? 0x00 : 0x40;
+        // The bytes of the field being sent: a continued field's segments are one field, whose
+        // trailing nulls are those at the end of its last segment.
+        std::vector<std::uint8_t> data;
+        bool transparent = false;
         for (const int index : ReadOrder()) {
             const FieldEntry5250& field = m_state.table.fields[std::size_t(index)];
             if (!field.Modified())
                 continue;
             // A continued field's later segments follow its first without an address of their own.
             if (!field.continued || field.firstSegment == field.index) {
+                AppendFieldBytes(std::exchange(data, {}), transparent, true, nullByte);
                 AppendRecordByte(0x11);
                 AppendRowColumn(field.first);
+                transparent = field.transparency != 0;
             }
-            AppendFieldData(field, true, nullByte);
+            const std::vector<std::uint8_t> segment = FieldData(field);
+            data.insert(data.end(), segment.begin(), segment.end());
         }
+        AppendFieldBytes(std::move(data), transparent, true, nullByte);
     }
     FinishRead();
 }
@@ -300,6 +320,7 @@ void Tn5250Family::SendAid(std::uint8_t aid)
 {
     m_state.keyboardState = Tn5250State::kLocked;
     m_state.lockReason = KeyboardLockReason::WaitingForHost;
+    m_state.sentAid = aid;
     m_state.lastAidTime = m_session.CurrentTime();
     m_session.StartResponseClock();
     if (!m_state.readPending) {
@@ -322,8 +343,9 @@ bool Tn5250Family::RunPcCommand()
         if (CellByte(2 + k) != kMarker[k])
             return false;
     const std::uint8_t request = CellByte(1);
+    // Enter runs as if the user pressed it: the key state and the field checks decide.
     if (request == 0x00) {
-        SendAid(kEnter);
+        KeyFunction(KeyEnter);
         return true;
     }
     if (request != 0x80)
@@ -338,7 +360,7 @@ bool Tn5250Family::RunPcCommand()
     if (command.isEmpty() || !m_session.RunHostPcCommand(command, wait))
         return false;
     PutCell(1, 0x00);
-    SendAid(kEnter);
+    KeyFunction(KeyEnter);
     return true;
 }
 

@@ -166,7 +166,9 @@ void Tn5250Family::KeyFunction(int functionId)
         break;
     }
     if (!KeyboardLocked() && !m_session.TypeAheadWaiting()) {
-        DispatchKey(functionId);
+        // A function the dispatcher has no use for leaves the key's character to be typed.
+        if (DispatchKey(functionId) == 0 && (functionId < 0 || functionId > 0xFF))
+            m_session.ClearKeyMapped();
         m_session.FlushOutput();
     } else if (!m_session.PushTypeAhead(TypeAheadEntry::kKeyFunction, functionId)) {
         m_session.Alert(platform::MB_ICONEXCLAMATION);

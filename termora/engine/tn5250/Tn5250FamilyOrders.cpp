@@ -54,10 +54,13 @@ void Tn5250Family::PutCell(int address, std::uint8_t byte)
     const int columns = m_session.Columns();
     if (!m_state.errorLineSave.empty()
         && address / columns == m_state.table.ErrorRow(m_session.Rows())) {
+        // What the message covers takes the write; while the message is shown (the error
+        // state), the screen keeps the message.
         const std::size_t column = std::size_t(address % columns);
         if (column < m_state.errorLineSave.size())
             m_state.errorLineSave[column] = byte;
-        return;
+        if (m_state.keyboardState == Tn5250State::kError)
+            return;
     }
     m_session.ScreenCells()[address].character = byte;
 }
@@ -67,7 +70,7 @@ std::uint8_t Tn5250Family::CellByte(int address) const
     if (address < 0 || address >= CellCount())
         return 0;
     const int columns = m_session.Columns();
-    if (!m_state.errorLineSave.empty()
+    if (!m_state.errorLineSave.empty() && m_state.keyboardState == Tn5250State::kError
         && address / columns == m_state.table.ErrorRow(m_session.Rows())) {
         const std::size_t column = std::size_t(address % columns);
         return column < m_state.errorLineSave.size() ? m_state.errorLineSave[column] : 0;
@@ -119,6 +122,9 @@ void Tn5250Family::ApplyCc2(std::uint8_t cc2)
             m_state.cursorBlink = false;
         if (cc2 & 0x10)
             m_state.cursorBlink = true;
+        // The caret follows.
+        if (cc2 & 0x30)
+            m_session.SetCursorBlink(m_state.cursorBlink);
     }
     if ((cc2 & 0x08) && KeyboardLocked()) {
         m_state.keyboardState = Tn5250State::kNormal;

@@ -31,6 +31,8 @@ struct Tn5250State
     int insertCursor = 0;
     // An AID typed before the host asked for a read (0 = none).
     std::uint8_t pendingAid = 0;
+    // The AID sent (or held for the host's read) last: the status line names it while it waits.
+    std::uint8_t sentAid = 0;
     // The outstanding read: its command code and control bytes.
     bool readPending = false;
     std::uint8_t readCommand = 0;
@@ -64,8 +66,10 @@ struct Tn5250State
     KeyboardLockReason systemRequestLockReason = KeyboardLockReason::NotLocked;
     int systemRequestCursor = 0;
     int systemRequestInsertCursor = 0;
-    // The first segment of the continued field being defined (-1 = none).
+    // The first segment of the continued field being defined (-1 = none), and that of the table
+    // kept while the system request line is shown.
     int openChain = -1;
+    int systemRequestOpenChain = -1;
     // The operation code of the last record received; every record sent repeats it.
     std::uint8_t lastOpcode = 0;
     std::uint16_t lastOperatorError = 0;

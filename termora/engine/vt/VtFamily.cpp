@@ -3,10 +3,12 @@
 #include "common/CodePageConverter.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
+#include "termora/engine/vt/VtCellCode.h"
 #include "termora/engine/vt/VtCommandTables.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -58,6 +60,7 @@ void VtFamily::Remove()
     m_state.autoPrintOn = false;
     m_state.userKeys = {};
     m_state.controlString.clear();
+    m_stringTooLong = false;
     m_state.parseState = VtState::Ground;
     m_session.HistoryChanged(0, 0);
 }
@@ -69,9 +72,10 @@ int VtFamily::HostData(int length, const std::uint8_t* bytes)
     if (length <= 0 || !bytes)
         return 0;
 
-    // The bytes before the next Telnet command (IAC and a command byte) are data; a command at
-    // the first byte is the Telnet parser's, except a doubled IAC, which is one data byte 0xFF
-    // (the Telnet parser hands it over alone; local text written through here keeps it in line).
+    // The bytes before the next IAC are data; whatever follows an IAC is the Telnet parser's to
+    // read, whichever byte it is and wherever the chunk was cut, except a doubled IAC at the
+    // first byte, which is one data byte 0xFF (the Telnet parser hands it over alone; local text
+    // written through here keeps it in line).
     int consumed = length;
     int dataLength = length;
     if (length >= 2 && bytes[0] == telnet::IAC && bytes[1] == telnet::IAC) {
@@ -79,8 +83,7 @@ int VtFamily::HostData(int length, const std::uint8_t* bytes)
         dataLength = 1;
     } else {
         for (int i = 0; i < length; ++i) {
-            // An IAC that ends the run is the start of a command the parser completes.
-            if (bytes[i] == telnet::IAC && (i + 1 == length || bytes[i + 1] >= 0xEF)) {
+            if (bytes[i] == telnet::IAC) {
                 consumed = dataLength = i;
                 break;
             }
@@ -109,12 +112,14 @@ void VtFamily::FlushPrintBuffers()
     if (m_state.autoPrintBuffer && !m_state.autoPrintOn) {
         const QByteArray data = std::move(*m_state.autoPrintBuffer);
         m_state.autoPrintBuffer.reset();
+        m_printerDataDropped = false;
         m_session.PrintVtData(data);
     }
     if (m_state.printerBuffer && !m_state.printerControllerOn) {
         const QByteArray data = std::move(*m_state.printerBuffer);
         m_state.printerBuffer.reset();
         m_state.escapePassed = false;
+        m_printerDataDropped = false;
         m_session.PrintVtData(data);
     }
 }
@@ -211,8 +216,12 @@ void VtFamily::GroundByte(std::uint8_t byte)
         const int codePage = m_session.AnsiCodePage();
         int length = 0;
         if (codePage == kUtf8) {
-            if (byte > 0xC1)
-                length = byte <= 0xDF ? 2 : byte <= 0xEF ? 3 : 4;
+            // A byte that starts no character of UTF-8 is shown as the replacement character.
+            if (byte < 0xC2 || byte > 0xF4) {
+                WriteDecoded(0xFFFD);
+                return;
+            }
+            length = byte <= 0xDF ? 2 : byte <= 0xEF ? 3 : 4;
         } else if (CodePageConverter::isLeadByte(unsigned(codePage), byte)) {
             length = 2;
         }
@@ -230,19 +239,88 @@ void VtFamily::GroundByte(std::uint8_t byte)
 
 void VtFamily::MultibyteByte(std::uint8_t byte)
 {
+    const bool utf8 = m_session.AnsiCodePage() == kUtf8;
+    if (utf8 && (byte & 0xC0) != 0x80) {
+        // The character breaks off: the replacement character for it, and the byte starts over.
+        m_state.parseState = VtState::Ground;
+        m_state.multibyteCount = 0;
+        WriteDecoded(0xFFFD);
+        GroundByte(byte);
+        return;
+    }
     m_state.multibyte[std::size_t(m_state.multibyteCount++)] = byte;
     if (m_state.multibyteCount < m_state.multibyteLength)
         return;
     m_state.parseState = VtState::Ground;
-    const QByteArray bytes(reinterpret_cast<const char*>(m_state.multibyte.data()),
-                           m_state.multibyteCount);
+    const int count = m_state.multibyteCount;
     m_state.multibyteCount = 0;
-    const QString text = CodePageConverter::fromBytes(bytes, unsigned(m_session.AnsiCodePage()));
-    // One character of the basic plane, else the replacement character.
-    unsigned character = 0xFFFD;
-    if (text.size() == 1)
-        character = text.at(0).unicode();
-    WriteCharacter(character);
+    char32_t character = 0xFFFD;
+    if (utf8) {
+        static constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
+        char32_t value = m_state.multibyte[0] & (0x7F >> count);
+        for (int i = 1; i < count; ++i)
+            value = value << 6 | (m_state.multibyte[std::size_t(i)] & 0x3F);
+        // Over-long forms, surrogates and values beyond Unicode are no characters.
+        if (value >= kSmallest[std::size_t(count)] && value <= 0x10FFFF
+            && (value < 0xD800 || value > 0xDFFF))
+            character = value;
+    } else {
+        const QByteArray bytes(reinterpret_cast<const char*>(m_state.multibyte.data()), count);
+        const auto text =
+            CodePageConverter::fromBytes(bytes, unsigned(m_session.AnsiCodePage())).toUcs4();
+        if (text.size() == 1)
+            character = char32_t(text.at(0));
+    }
+    WriteDecoded(character);
+}
+
+void VtFamily::WriteDecoded(char32_t character)
+{
+    m_state.lastGraphic = 0;
+    // C1 controls in characters take no effect; the rest of the controls do.
+    if (character < 0x20 || character == 0x7F) {
+        WriteCharacter(unsigned(character));
+        return;
+    }
+    if (character >= 0x80 && character < 0xA0)
+        return;
+    if (VtCellCode::Width(character) == 0)
+        JoinMark(character);
+    else
+        PutCharacter(character, true);
+    m_session.MarkScreenChanged();
+}
+
+void VtFamily::JoinMark(char32_t mark)
+{
+    const int row = m_state.cursorRow;
+    ScreenCell* cells = m_screen.Row(row);
+    int column = std::min<int>(m_state.cursorColumn, LineColumns(row)) - 1;
+    if (!cells || column < 0 || mark > 0xFFFF)
+        return;
+    if (cells[column].characterSet == VtCellCode::WideSecond && column > 0)
+        --column;
+    ScreenCell& cell = cells[column];
+    const char16_t existing = VtCellCode::MarkOf(cell);
+    if (existing == 0) {
+        VtCellCode::SetMark(cell, char16_t(mark));
+        return;
+    }
+    // A second mark: the base and its first mark composed into one character, where Unicode has
+    // one, take it; else the second mark is dropped.
+    const bool codePoint = cell.characterSet != VtCellCode::SingleByte;
+    if (!codePoint && m_session.AnsiCodePage() != kUtf8)
+        return;
+    const char32_t base = codePoint ? VtCellCode::CodePointOf(cell) : cell.character;
+    QString text = QString::fromUcs4(&base, 1);
+    text.append(QChar(existing));
+    const auto composed = text.normalized(QString::NormalizationForm_C).toUcs4();
+    if (composed.size() != 1)
+        return;
+    const VtCellCode::Kind kind =
+        cell.characterSet == VtCellCode::WideFirst ? VtCellCode::WideFirst : VtCellCode::CodePoint;
+    VtCellCode::Store(cell, char32_t(composed.at(0)), kind);
+    VtCellCode::SetMark(cell, char16_t(mark));
 }
 
 void VtFamily::EscapeByte(std::uint8_t byte)
@@ -356,7 +434,7 @@ void VtFamily::ControlStringByte(std::uint8_t byte)
 {
     QByteArray& text = m_state.controlString;
     const int codePage = m_session.AnsiCodePage();
-    if (text.isEmpty())
+    if (text.isEmpty() && !m_stringTooLong)
         m_stringLeadByte = false;
     // 0x9C inside a multibyte character (U+201C in UTF-8, a second byte after a lead byte of a
     // double-byte code page) is text, not ST.
@@ -367,12 +445,22 @@ void VtFamily::ControlStringByte(std::uint8_t byte)
         end = true;
     }
     if (!end) {
+        if (text.size() >= VtState::kStringLimit && !m_stringTooLong) {
+            m_session.TraceLine(';', QStringLiteral("Control string over %1 bytes dropped.")
+                                         .arg(VtState::kStringLimit));
+            m_stringTooLong = true;
+        }
+        // An overlong string keeps only its last byte (an ESC that may start its ST).
+        if (m_stringTooLong)
+            text.resize(0);
         text.append(char(byte));
         m_stringLeadByte = !m_stringLeadByte && byte >= 0x80 && codePage != kUtf8
             && CodePageConverter::isLeadByte(unsigned(codePage), byte);
         return;
     }
-    if (text.isEmpty() || m_state.matchedRow < 0) {
+    if (text.isEmpty() || m_state.matchedRow < 0 || m_stringTooLong) {
+        m_stringTooLong = false;
+        text.clear();
         m_state.parseState = VtState::Ground;
         return;
     }
@@ -389,7 +477,7 @@ void VtFamily::PrinterByte(std::uint8_t byte)
         m_state.rawSequence = QByteArrayLiteral("[");
         m_state.parseState = VtState::PrinterEscape;
     } else if (m_state.printerBuffer) {
-        m_state.printerBuffer->append(char(byte));
+        AppendPrinterData(*m_state.printerBuffer, QByteArray(1, char(byte)));
     }
 }
 
@@ -425,12 +513,22 @@ void VtFamily::PrinterEscapeByte(std::uint8_t byte)
     default:
         break;
     }
-    if (m_state.printerBuffer) {
-        m_state.printerBuffer->append(char(kEscape));
-        m_state.printerBuffer->append(raw);
-    }
+    if (m_state.printerBuffer)
+        AppendPrinterData(*m_state.printerBuffer, char(kEscape) + raw);
     m_state.escapePassed = true;
     m_state.parseState = VtState::PrinterController;
+}
+
+void VtFamily::AppendPrinterData(QByteArray& buffer, const QByteArray& data)
+{
+    const qsizetype room = std::max<qsizetype>(VtState::kStringLimit - buffer.size(), 0);
+    // Traced once, when the first byte is dropped.
+    if (data.size() > room && !m_printerDataDropped) {
+        m_printerDataDropped = true;
+        m_session.TraceLine(';', QStringLiteral("Printer data over %1 bytes dropped.")
+                                     .arg(VtState::kStringLimit));
+    }
+    buffer.append(data.left(room));
 }
 
 void VtFamily::RunHandler()
@@ -495,8 +593,8 @@ void VtFamily::WriteCharacter(unsigned character)
             QString line = CopyRowText(row, true, false);
             if (character == 0x0C)
                 line += QChar(0x0C);
-            m_state.autoPrintBuffer->append(
-                CodePageConverter::toBytes(line, unsigned(m_session.AnsiCodePage())));
+            AppendPrinterData(*m_state.autoPrintBuffer,
+                              CodePageConverter::toBytes(line, unsigned(m_session.AnsiCodePage())));
         }
         if (m_state.cursorRow == m_state.bottomMargin)
             ScrollRegionUp();
@@ -520,52 +618,76 @@ void VtFamily::WriteCharacter(unsigned character)
     // The ANSI family shows the other C0 codes as characters.
     if (character < 0x20 && m_family != kFamilyAnsi)
         return;
-    PutCharacter(character);
+    PutCharacter(character, character > 0xFF);
     m_session.MarkScreenChanged();
+}
+
+int VtFamily::LineColumns(int row) const
+{
+    const ScreenCell* cells = m_screen.Row(row);
+    const int columns = m_screen.Columns();
+    if (cells && (cells[0].attribute & VtState::LineMask) != 0)
+        return std::max(columns / 2, 1);
+    return columns;
+}
+
+void VtFamily::ClearWidePartner(ScreenCell* row, int column, int columns)
+{
+    // The other half of a double-width character that is overwritten becomes a blank.
+    const auto blank = [](ScreenCell& cell) {
+        VtCellCode::Store(cell, ' ', VtCellCode::SingleByte);
+    };
+    const ScreenCell& cell = row[column];
+    if (cell.characterSet == VtCellCode::WideSecond && column > 0
+        && row[column - 1].characterSet == VtCellCode::WideFirst)
+        blank(row[column - 1]);
+    else if (cell.characterSet == VtCellCode::WideFirst && column + 1 < columns
+             && row[column + 1].characterSet == VtCellCode::WideSecond)
+        blank(row[column + 1]);
 }
 
 int VtFamily::WritePrintableRun(const std::uint8_t* bytes, int count)
 {
-    const int columns = m_screen.Columns();
     const int column = m_state.cursorColumn;
+    const int columns = LineColumns(m_state.cursorRow);
+    const char designator = m_state.designators[std::size_t(m_state.gl & 3)];
     // Only stored as they are: the one-by-one path wraps, inserts and translates.
     const bool plainSet = m_family == kFamilyNvt
         || (m_state.singleShift == 0 && (m_family != kFamilyAnsi || m_state.ansiFontMode == 0)
-            && m_state.designators[std::size_t(m_state.gl & 3)] != '0'
-            && m_state.designators[std::size_t(m_state.gl & 3)] != '1'
-            && m_state.designators[std::size_t(m_state.gl & 3)] != '2');
+            && designator != '0' && designator != '1' && designator != '2' && designator != 'A');
     if (!plainSet || m_state.insertMode || column < 0 || column >= columns
         || m_state.cursorRow < 0 || m_state.cursorRow >= m_screen.Rows()) {
-        PutCharacter(bytes[0]);
+        PutCharacter(bytes[0], false);
         return 1;
     }
     const int length = std::min(count, columns - column);
-    ScreenCell* cell = m_screen.Row(m_state.cursorRow) + column;
+    ScreenCell* row = m_screen.Row(m_state.cursorRow);
+    ClearWidePartner(row, column, columns);
+    ClearWidePartner(row, column + length - 1, columns);
+    ScreenCell* cell = row + column;
     const std::uint8_t rendition = m_state.rendition;
     const std::uint8_t foreground = m_state.foreground;
     const std::uint8_t background = m_state.background;
     for (int i = 0; i < length; ++i, ++cell) {
-        cell->character = bytes[i];
+        VtCellCode::Store(*cell, bytes[i], VtCellCode::SingleByte);
         cell->attribute = std::uint8_t((cell->attribute & VtState::LineMask) | rendition);
-        cell->characterSet = 0;
         cell->foreground = foreground;
         cell->background = background;
     }
-    if (column + length < columns)
-        cell->characterSet = 0;
     m_state.cursorColumn = std::int16_t(column + length);
     return length;
 }
 
-void VtFamily::PutCharacter(unsigned character)
+void VtFamily::PutCharacter(char32_t character, bool decoded)
 {
-    const int columns = m_screen.Columns();
-    const int width = character > 0xFF ? 2 : 1;
-    // A double-byte character needs two cells of one row.
+    const int screenColumns = m_screen.Columns();
+    const int width = decoded ? std::max(VtCellCode::Width(character), 1) : 1;
+    int columns = LineColumns(m_state.cursorRow);
+    // A double-width character needs two cells of one row.
     if (width > columns)
         return;
     int column = m_state.cursorColumn;
-    // Pending wrap (a double-byte character also wraps when its second cell would not fit).
+    // Pending wrap (a double-width character also wraps when its second cell would not fit).
     if (column + width > columns) {
         if (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap)) {
             if (m_state.cursorRow == m_state.bottomMargin)
@@ -573,6 +695,9 @@ void VtFamily::PutCharacter(unsigned character)
             if (m_state.cursorRow < m_screen.Rows() - 1)
                 ++m_state.cursorRow;
             column = 0;
+            columns = LineColumns(std::clamp<int>(m_state.cursorRow, 0, m_screen.Rows() - 1));
+            if (width > columns)
+                return;
         } else {
             column = columns - width;
         }
@@ -582,30 +707,37 @@ void VtFamily::PutCharacter(unsigned character)
     m_state.cursorRow = std::int16_t(rowIndex);
     ScreenCell* row = m_screen.Row(rowIndex);
 
-    if (m_state.insertMode && column + width < columns)
+    if (m_state.insertMode && column + width < columns) {
+        ClearWidePartner(row, columns - width, screenColumns);
         std::copy_backward(row + column, row + columns - width, row + columns);
+    }
+    ClearWidePartner(row, column, screenColumns);
+    ClearWidePartner(row, column + width - 1, screenColumns);
 
-    const auto store = [this](ScreenCell& cell, std::uint8_t byte, std::uint8_t mark) {
-        cell.character = byte;
+    const auto store = [this](ScreenCell& cell, char32_t code, VtCellCode::Kind kind) {
+        VtCellCode::Store(cell, code, kind);
         cell.attribute = std::uint8_t((cell.attribute & VtState::LineMask) | m_state.rendition);
-        cell.characterSet = mark;
         cell.foreground = m_state.foreground;
         cell.background = m_state.background;
     };
-    if (width == 1) {
-        store(row[column], TranslateCharacter(std::uint8_t(character)), 0);
-        if (column + 1 < columns)
-            row[column + 1].characterSet = 0;
+    if (!decoded) {
+        bool codePoint = false;
+        const char32_t translated = TranslateCharacter(std::uint8_t(character), codePoint);
+        store(row[column], translated,
+              codePoint ? VtCellCode::CodePoint : VtCellCode::SingleByte);
+    } else if (width == 1) {
+        store(row[column], character, VtCellCode::CodePoint);
     } else {
-        store(row[column], std::uint8_t(character >> 8), 1);
-        store(row[column + 1], std::uint8_t(character & 0xFF), 2);
+        store(row[column], character, VtCellCode::WideFirst);
+        store(row[column + 1], character, VtCellCode::WideSecond);
         ++column;
     }
     m_state.cursorColumn = std::int16_t(column + 1);
 }
 
-std::uint8_t VtFamily::TranslateCharacter(std::uint8_t byte)
+char32_t VtFamily::TranslateCharacter(std::uint8_t byte, bool& codePoint)
 {
+    codePoint = false;
     if (m_family == kFamilyNvt)
         return byte;
     if (m_family == kFamilyAnsi && (byte >= 0x80 || m_state.ansiFontMode != 0)) {
@@ -628,6 +760,11 @@ std::uint8_t VtFamily::TranslateCharacter(std::uint8_t byte)
     const char designator = m_state.designators[std::size_t(set & 3)];
     if (designator == '1')
         return byte < 0x80 ? std::uint8_t(byte + 0x80) : byte;
+    if (designator == 'A' && (byte & 0x7F) == '#') {
+        // The United Kingdom set has the pound sign in place of the number sign.
+        codePoint = true;
+        return 0x00A3;
+    }
     if (designator == '0' || designator == '2') {
         const int start = byte < 0x80 ? 0x5F : m_state.conformanceLevel == 1 ? 0x5F : 0xDF;
         if (byte >= start && byte <= start + 31) {
@@ -650,10 +787,10 @@ void VtFamily::ClampCursor()
     m_state.cursorRow = std::int16_t(std::clamp<int>(m_state.cursorRow, 0, rows - 1));
     if (m_state.cursorColumn < 0)
         m_state.cursorColumn = 0;
-    const ScreenCell* row = m_screen.Row(m_state.cursorRow);
-    if ((row[0].attribute & VtState::LineMask) == VtState::DoubleWidth
-        && m_state.cursorColumn >= columns / 2)
-        m_state.cursorColumn = std::int16_t(std::max(columns / 2 - 1, 0));
+    // A double-width or double-height line has half the columns.
+    const int lineColumns = LineColumns(m_state.cursorRow);
+    if (lineColumns < columns && m_state.cursorColumn >= lineColumns)
+        m_state.cursorColumn = std::int16_t(lineColumns - 1);
     if (m_state.cursorColumn >= columns) {
         if (m_family == kFamilyAnsi
             && (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap))) {
@@ -742,38 +879,4 @@ bool VtFamily::SetScreenSize(int rows, int columns)
     }
     g_resizing = false;
     return changed;
-}
-
-// ---- Text ----
-
-QString VtFamily::RowText(int row) const
-{
-    if (row < 0 || row >= m_screen.Rows() || m_screen.Empty())
-        return QString();
-    const ScreenCell* cells = m_screen.Row(row);
-    const int count = m_screen.Columns();
-    const int codePage = m_session.AnsiCodePage();
-    QString text;
-    text.reserve(count);
-    QByteArray bytes;
-    const auto flush = [&] {
-        if (!bytes.isEmpty()) {
-            text += codePage == kUtf8 ? QString::fromLatin1(bytes)
-                                      : CodePageConverter::fromBytes(bytes, unsigned(codePage));
-            bytes.resize(0);
-        }
-    };
-    for (int column = 0; column < count; ++column) {
-        const ScreenCell& cell = cells[column];
-        if (cell.characterSet == 1 && column + 1 < count && cells[column + 1].characterSet == 2) {
-            // A double-byte character holds its 16-bit code in two cells.
-            flush();
-            text += QChar(char16_t((cell.character << 8) | cells[column + 1].character));
-            ++column;
-            continue;
-        }
-        bytes.append(cell.character < 0x20 ? ' ' : char(cell.character));
-    }
-    flush();
-    return text;
 }

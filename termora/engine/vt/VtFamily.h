@@ -48,10 +48,10 @@ public:
     // nothing changes.
     bool SetScreenSize(int rows, int columns);
 
-    // The text of a screen row: one character per cell (a double-byte character once for its two
-    // cells), the cells' bytes read in the session's ANSI code page (in a UTF-8 session a single
-    // cell holds a character below 256), controls and glyph numbers as blanks. Empty for a row
-    // outside the screen.
+    // The text of a screen row: one character per cell (a double-width character once for its two
+    // cells, a joined mark after its character), the cells' bytes read in the session's ANSI code
+    // page (in a UTF-8 session a single-byte cell holds a character below 256), controls and glyph
+    // numbers as blanks. Empty for a row outside the screen.
     QString RowText(int row) const;
 
     VtState& State() { return m_state; }
@@ -99,6 +99,11 @@ public:
     int Character(char16_t character);
     // A key function: 1 carried out, 0 when the key has nothing to send.
     int KeyFunction(int functionId);
+    // A key the keyboard map does not assign, with its modifiers (platform KeyMod bits) and the
+    // text it types: sends what xterm sends for it (the cursor, editing and function keys with
+    // their modifier parameter, Alt as an ESC before the typed text). 1 sent, 0 when the key is
+    // left to the typed characters.
+    int UnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The key's bytes to the host (after the selection, line-mode and scroll-back steps).
     int SendKey(int functionId);
     // Bytes to the host as Telnet data: a byte 0xFF goes doubled.
@@ -250,7 +255,18 @@ private:
     void Parse(const std::uint8_t* bytes, int count);
     // Writes one character or carries out one C0 control at the cursor.
     void WriteCharacter(unsigned character);
-    std::uint8_t TranslateCharacter(std::uint8_t byte);
+    // A character decoded from a multibyte sequence: written in the cells its width takes, a
+    // combining mark joined to the character before the cursor.
+    void WriteDecoded(char32_t character);
+    void JoinMark(char32_t mark);
+    // The byte through the character sets in use: a byte of the code page or a glyph number, or
+    // (`codePoint` set) a code point.
+    char32_t TranslateCharacter(std::uint8_t byte, bool& codePoint);
+    // The columns a row holds: half the screen's on a double-width or double-height line.
+    int LineColumns(int row) const;
+    // Before a cell of the row is overwritten: the other half of a double-width character there
+    // becomes a blank.
+    static void ClearWidePartner(ScreenCell* row, int column, int columns);
     // Brings the cursor into the screen (the pending-wrap column and double-width rows).
     void ClampCursor();
     // The scroll region by one line.
@@ -271,8 +287,9 @@ private:
     void MultibyteByte(std::uint8_t byte);
     // Runs the matched row's handler and sets the state after it.
     void RunHandler();
-    // Writes a character (above 255 a double-byte one in two cells) at the cursor.
-    void PutCharacter(unsigned character);
+    // Writes a character at the cursor: a byte through the character sets, or a decoded character
+    // in the cells its width takes.
+    void PutCharacter(char32_t character, bool decoded);
     // Writes printable ASCII bytes from the cursor on, as far as the row goes without wrapping,
     // inserting or translating (else the first byte alone); the count written.
     int WritePrintableRun(const std::uint8_t* bytes, int count);
@@ -282,6 +299,12 @@ private:
     bool m_matchedVt52 = false;
     // The control string's last byte is the lead byte of a double-byte character.
     bool m_stringLeadByte = false;
+    // The control string went over the limit: it is dropped at its end.
+    bool m_stringTooLong = false;
+    // Printer data was dropped since the buffers were last printed.
+    bool m_printerDataDropped = false;
+    // Appends printer data up to the limit; the first byte dropped is traced.
+    void AppendPrinterData(QByteArray& buffer, const QByteArray& data);
 
     // ---- Command set helpers (VtFamilyCursor.cpp, VtFamilyEdit.cpp, VtFamilyReports.cpp) ----
     // Parameter k (0-based) as given, -1 when not given.

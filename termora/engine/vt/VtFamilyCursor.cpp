@@ -71,9 +71,10 @@ void VtFamily::CursorBackward()
 
 void VtFamily::CursorPosition()
 {
-    const int row = std::max(Parameter(0) - 1, 0) + (m_state.originMode ? m_state.topMargin : 0);
+    // In origin mode the row counts from the top margin and stays inside the region.
+    const int row = std::max(Parameter(0) - 1, 0) + UpperLimit();
     const int column = std::max(Parameter(1) - 1, 0);
-    m_state.cursorRow = std::int16_t(std::min(row, m_screen.Rows() - 1));
+    m_state.cursorRow = std::int16_t(std::min(row, LowerLimit()));
     m_state.cursorColumn = std::int16_t(std::min(column, m_screen.Columns() - 1));
     ClampCursor();
 }
@@ -87,8 +88,8 @@ void VtFamily::CursorColumn()
 
 void VtFamily::CursorRow()
 {
-    const int row = std::max(Parameter(0) - 1, 0) + (m_state.originMode ? m_state.topMargin : 0);
-    m_state.cursorRow = std::int16_t(std::min(row, m_screen.Rows() - 1));
+    const int row = std::max(Parameter(0) - 1, 0) + UpperLimit();
+    m_state.cursorRow = std::int16_t(std::min(row, LowerLimit()));
     ClampCursor();
 }
 

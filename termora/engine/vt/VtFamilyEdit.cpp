@@ -2,17 +2,9 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/vt/VtCellCode.h"
 
 #include <algorithm>
-
-namespace {
-
-bool IsBlank(const ScreenCell& cell)
-{
-    return cell.character == ' ' || cell.character == 0;
-}
-
-} // namespace
 
 // ---- Erasing ----
 
@@ -45,7 +37,7 @@ bool VtFamily::ScreenHasText() const
     for (int row = 0; row < m_screen.Rows(); ++row) {
         const ScreenCell* cells = m_screen.Row(row);
         if (std::any_of(cells, cells + m_screen.Columns(),
-                        [](const ScreenCell& cell) { return !IsBlank(cell); }))
+                        [](const ScreenCell& cell) { return !VtCellCode::IsBlank(cell); }))
             return true;
     }
     return false;
@@ -305,6 +297,15 @@ void VtFamily::LineAttributes()
     for (int column = 0; column < m_screen.Columns(); ++column)
         cells[column].attribute =
             std::uint8_t((cells[column].attribute & ~VtState::LineMask) | attribute);
+    // A line of double-width characters holds half the columns: the right half is lost.
+    if (attribute != 0) {
+        const int half = LineColumns(m_state.cursorRow);
+        ClearWidePartner(cells, half, m_screen.Columns());
+        for (int column = half; column < m_screen.Columns(); ++column) {
+            VtCellCode::Store(cells[column], ' ', VtCellCode::SingleByte);
+            cells[column].attribute = attribute;
+        }
+    }
     ClampCursor();
     m_session.MarkScreenChanged();
 }

@@ -4,7 +4,9 @@
 // fallen back to NVT.
 #include "termora/engine/vt/VtFamily.h"
 
+#include "common/CodePageConverter.h"
 #include "common/TextEncoding.h"
+#include "platform/KeyIdentity.h"
 #include "platform/KeyStroke.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/SessionServices.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kFamilyNvt = 257;
 constexpr int kFamilyAnsi = 258;
+constexpr unsigned kUtf8 = 65001;
 
 // The Backspace, Enter and Tab functions of a block-mode family, by configured family.
 struct LineKeys
@@ -39,7 +42,72 @@ std::optional<LineKeys> LineKeysOf(int configuredFamily)
     return std::nullopt;
 }
 
+// The xterm sequence of a cursor, editing or function key: CSI 1;m final (SS3 final or CSI
+// final without modifiers), or CSI number;m ~ (CSI number ~).
+struct XtermKey
+{
+    int virtualKey;
+    char final;
+    int number;
+};
+
+constexpr XtermKey kXtermKeys[] = {
+    {platform::VK_UP, 'A', 0},      {platform::VK_DOWN, 'B', 0},   {platform::VK_RIGHT, 'C', 0},
+    {platform::VK_LEFT, 'D', 0},    {platform::VK_HOME, 'H', 0},   {platform::VK_END, 'F', 0},
+    {platform::VK_INSERT, '~', 2},  {platform::VK_DELETE, '~', 3}, {platform::VK_PRIOR, '~', 5},
+    {platform::VK_NEXT, '~', 6},    {platform::VK_F1, 'P', 0},     {platform::VK_F1 + 1, 'Q', 0},
+    {platform::VK_F1 + 2, 'R', 0},  {platform::VK_F1 + 3, 'S', 0}, {platform::VK_F1 + 4, '~', 15},
+    {platform::VK_F1 + 5, '~', 17}, {platform::VK_F1 + 6, '~', 18}, {platform::VK_F1 + 7, '~', 19},
+    {platform::VK_F1 + 8, '~', 20}, {platform::VK_F1 + 9, '~', 21}, {platform::VK_F1 + 10, '~', 23},
+    {platform::VK_F1 + 11, '~', 24},
+};
+
 } // namespace
+
+int VtFamily::UnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text)
+{
+    if (m_family == kFamilyNvt || m_screen.Empty())
+        return 0;
+    const bool shift = modifiers & platform::KeyModShift;
+    const bool alt = modifiers & platform::KeyModAlt;
+    const bool ctrl = modifiers & platform::KeyModCtrl;
+    const int modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
+    QByteArray bytes;
+    const auto key = std::find_if(std::begin(kXtermKeys), std::end(kXtermKeys),
+                                  [virtualKey](const XtermKey& k) { return k.virtualKey == virtualKey; });
+    if (key != std::end(kXtermKeys)) {
+        const bool cursorKey = virtualKey >= platform::VK_LEFT && virtualKey <= platform::VK_DOWN;
+        if (m_state.vt52) {
+            // VT52 mode knows the plain cursor keys only.
+            if (!cursorKey || modifier != 1)
+                return 0;
+            bytes = QByteArray("\x1b") + key->final;
+        } else if (key->number != 0) {
+            bytes = "\x1b[" + QByteArray::number(key->number);
+            if (modifier != 1)
+                bytes += ';' + QByteArray::number(modifier);
+            bytes += '~';
+        } else if (modifier != 1) {
+            bytes = "\x1b[1;" + QByteArray::number(modifier) + key->final;
+        } else {
+            const bool ss3 = (virtualKey >= platform::VK_F1 && virtualKey <= platform::VK_F1 + 3)
+                || (m_state.cursorKeysApplication
+                    && (cursorKey || virtualKey == platform::VK_HOME
+                        || virtualKey == platform::VK_END));
+            bytes = QByteArray(ss3 ? "\x1bO" : "\x1b[") + key->final;
+        }
+    } else if (alt && !ctrl && !text.isEmpty()) {
+        // Meta sends escape: the typed text after an ESC (AltGr, which comes with Ctrl, types).
+        bytes = '\x1b' + WideToMultiByte(text, unsigned(m_session.AnsiCodePage()));
+    } else {
+        return 0;
+    }
+    m_session.EndSelection();
+    if (m_session.ScrollBackLines() != 0)
+        m_session.ReturnToLiveScreen();
+    SendHostBytes(bytes);
+    return 1;
+}
 
 int VtFamily::Character(char16_t character)
 {
@@ -80,8 +148,23 @@ void VtFamily::Echo(const QByteArray& bytes)
     if (m_screen.Empty())
         return;
     m_session.HideCaret();
-    for (char byte : bytes)
-        WriteCharacter(std::uint8_t(byte));
+    // A character of several bytes is echoed as the one character it is.
+    const unsigned codePage = unsigned(m_session.AnsiCodePage());
+    const bool multibyte = std::any_of(bytes.begin(), bytes.end(), [codePage](char byte) {
+        return codePage == kUtf8 ? std::uint8_t(byte) >= 0x80
+                                 : CodePageConverter::isLeadByte(codePage, std::uint8_t(byte));
+    });
+    if (multibyte) {
+        for (const char32_t character : CodePageConverter::fromBytes(bytes, codePage).toUcs4()) {
+            if (character < 0x80)
+                WriteCharacter(unsigned(character));
+            else
+                WriteDecoded(character);
+        }
+    } else {
+        for (char byte : bytes)
+            WriteCharacter(std::uint8_t(byte));
+    }
     const int columns = m_screen.Columns();
     const int column = std::min<int>(m_state.cursorColumn, columns - 1);
     m_session.MarkScreenChanged();

@@ -235,6 +235,14 @@ void VtFamily::SetGraphicRendition()
         case 49:
             m_state.background = VtState::kDefaultBackground;
             break;
+        case 38:
+        case 48: {
+            // A colour of the 256-colour palette (5;n) or a direct colour (2;r;g;b): its
+            // parameters are skipped, never read as renditions; the colour is not taken.
+            const int kind = Parameter(i + 1);
+            i += kind == 5 ? 2 : kind == 2 ? 4 : 1;
+            break;
+        }
         default:
             if (value >= 30 && value <= 37)
                 m_state.foreground = kAnsiForeground[std::size_t(value - 30)];

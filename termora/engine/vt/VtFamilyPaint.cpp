@@ -9,6 +9,7 @@
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/screen/DrawFlags.h"
 #include "termora/engine/screen/ScreenRenderer.h"
+#include "termora/engine/vt/VtCellCode.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <array>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kFamilyNvt = 257;
 constexpr int kFamilyAnsi = 258;
+constexpr unsigned kUtf8 = 65001;
 // Colour-scheme entries: the default foreground, the first and last bold colour (the normal
 // entry plus kBoldOffset) and the reverse-video pair.
 constexpr int kDefaultForegroundEntry = 2;
@@ -73,7 +75,10 @@ void VtFamily::Paint(ScreenRenderer& renderer)
     std::array<std::optional<char16_t>, 256> byteCharacters;
     const auto characterOf = [&](std::uint8_t byte) {
         std::optional<char16_t>& known = byteCharacters[byte];
-        if (!known) {
+        if (!known && codePage == kUtf8) {
+            // A UTF-8 session's single-byte cells hold the code points below 256.
+            known = char16_t(byte);
+        } else if (!known) {
             const QString text = CodePageConverter::fromBytes(QByteArray(1, char(byte)), codePage);
             known = text.size() == 1 ? text[0].unicode() : char16_t(0xFFFD);
         }
@@ -111,9 +116,13 @@ void VtFamily::Paint(ScreenRenderer& renderer)
         }
         if ((style.flags & drawflag::Reverse) && cell.foreground == kDefaultForegroundEntry
             && cell.background == 0) {
+            // The entry holds the reversed colours already: drawn as they are.
             const ColourPair& reverse = renderer.Colour(kReverseVideoEntry);
             style.text = reverse.foreground;
             style.background = reverse.background;
+            style.flags &= std::uint16_t(~drawflag::Reverse);
+            if (m_state.reverseScreen)
+                style.flags ^= drawflag::Reverse;
         } else {
             const ColourPair& pair = renderer.Colour(foreground);
             style.text = pair.foreground;
@@ -174,25 +183,35 @@ void VtFamily::Paint(ScreenRenderer& renderer)
 
             const std::uint16_t flags = style.flags;
             const std::uint8_t code = cell.character;
-            if (cell.characterSet == 1 && column + 1 < shownColumns) {
-                QByteArray pair(1, char(code));
-                pair.append(char(cells[column + 1].character));
-                const QString text = CodePageConverter::fromBytes(pair, codePage);
-                const char16_t character = text.size() == 1 ? text[0].unicode() : char16_t(0xFFFD);
+            if (cell.characterSet == VtCellCode::WideFirst && column + 1 < shownColumns) {
                 m_doubleByteShown = true;
-                renderer.DrawCellRun(column, row, character, style.text, style.background,
+                renderer.DrawCellRun(column, row, VtCellCode::CodeText(cell), style.text,
+                                     style.background,
                                      std::uint16_t(flags | drawflag::DoubleByte));
                 renderer.FlushTextRun();
                 ++column;
                 continue;
             }
-            if (code < 0x20 && glyphsAsLines) {
+            if (VtCellCode::IsGlyph(cell) && glyphsAsLines) {
                 renderer.FlushTextRun();
                 renderer.DrawLineGraphics(column, row, code, style.text, style.background, flags);
                 continue;
             }
-            const char16_t character = code < 0x20 ? char16_t(code) : characterOf(code);
-            renderer.DrawCellRun(column, row, character, style.text, style.background, flags);
+            const char16_t mark = VtCellCode::MarkOf(cell);
+            if (cell.characterSet == VtCellCode::SingleByte && mark == 0) {
+                const char16_t character = code < 0x20 ? char16_t(code) : characterOf(code);
+                renderer.DrawCellRun(column, row, character, style.text, style.background, flags);
+            } else {
+                // A code point, or a character with its mark: one cell's text of its own.
+                QString text;
+                if (cell.characterSet == VtCellCode::SingleByte)
+                    text = QString(QChar(characterOf(code))) + QChar(mark);
+                else if (cell.characterSet == VtCellCode::CodePoint)
+                    text = VtCellCode::CodeText(cell);
+                else
+                    text = QStringLiteral(" ");
+                renderer.DrawCellRun(column, row, text, style.text, style.background, flags);
+            }
             if (single)
                 renderer.FlushTextRun();
         }

@@ -5,6 +5,7 @@
 #include "common/CodePageConverter.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/vt/VtCellCode.h"
 
 #include <algorithm>
 
@@ -30,26 +31,49 @@ char16_t GlyphText(std::uint8_t glyph)
     }
 }
 
-// The copy text of the cells: one character per cell, a double-byte pair one character for its two
-// cells, a glyph number as its copy character.
-QString CopyCellsText(const ScreenCell* cells, int count, unsigned codePage)
+constexpr unsigned kUtf8 = 65001;
+
+// The text of the cells: one character per cell (a double-width character once for its two
+// cells, a joined mark after its character), the single bytes read in the code page (in UTF-8 as
+// the code points below 256), a glyph number as its copy character or, without `glyphText`, as a
+// blank like the other controls.
+QString CellsText(const ScreenCell* cells, int count, unsigned codePage, bool glyphText)
 {
     QString text;
     text.reserve(count);
+    QByteArray bytes;
+    const auto flush = [&] {
+        if (bytes.isEmpty())
+            return;
+        const QString converted = codePage == kUtf8 ? QString::fromLatin1(bytes)
+                                                    : CodePageConverter::fromBytes(bytes, codePage);
+        // Each byte is one character of a single-byte cell: a code page that does not convert
+        // them gives as many replacement characters.
+        text += converted.size() == bytes.size() ? converted : QString(bytes.size(), QChar(0xFFFD));
+        bytes.resize(0);
+    };
     for (int column = 0; column < count; ++column) {
         const ScreenCell& cell = cells[column];
-        if (cell.character < 0x20) {
-            text.append(QChar(GlyphText(cell.character)));
+        if (cell.characterSet != VtCellCode::SingleByte) {
+            flush();
+            if (cell.characterSet == VtCellCode::WideFirst && column + 1 == count)
+                text.append(u' ');
+            else if (cell.characterSet == VtCellCode::WideSecond && column == 0)
+                text.append(u' ');
+            else
+                text += VtCellCode::CodeText(cell);
             continue;
         }
-        QByteArray bytes(1, char(cell.character));
-        if (cell.characterSet == 1 && column + 1 < count) {
-            bytes.append(char(cells[column + 1].character));
-            ++column;
+        if (VtCellCode::IsGlyph(cell))
+            bytes.append(glyphText ? char(GlyphText(cell.character)) : ' ');
+        else
+            bytes.append(char(cell.character));
+        if (const char16_t mark = VtCellCode::MarkOf(cell)) {
+            flush();
+            text.append(QChar(mark));
         }
-        const QString converted = CodePageConverter::fromBytes(bytes, codePage);
-        text.append(converted.isEmpty() ? QString(QChar(0xFFFD)) : converted);
     }
+    flush();
     return text;
 }
 
@@ -65,12 +89,20 @@ const ScreenCell* VtFamily::ViewRow(int row) const
     return m_screen.Row(row - scrollBack);
 }
 
+QString VtFamily::RowText(int row) const
+{
+    const ScreenCell* cells = m_screen.Empty() ? nullptr : m_screen.Row(row);
+    if (!cells)
+        return QString();
+    return CellsText(cells, m_screen.Columns(), unsigned(m_session.AnsiCodePage()), false);
+}
+
 QString VtFamily::CopyRowText(int row, bool lineEnd, bool trim) const
 {
     const ScreenCell* cells = m_screen.Empty() ? nullptr : m_screen.Row(row);
     if (!cells)
         return QString();
-    QString text = CopyCellsText(cells, m_screen.Columns(), unsigned(m_session.AnsiCodePage()));
+    QString text = CellsText(cells, m_screen.Columns(), unsigned(m_session.AnsiCodePage()), true);
     if (trim) {
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == u' ')
@@ -93,7 +125,7 @@ int VtFamily::GetText(ScreenTextArea& area) const
     const unsigned codePage = unsigned(m_session.AnsiCodePage());
     for (int row = top; row < bottom && !m_screen.Empty(); ++row) {
         if (const ScreenCell* cells = ViewRow(row))
-            area.text.append(CopyCellsText(cells + left, right - left, codePage));
+            area.text.append(CellsText(cells + left, right - left, codePage, true));
         if (area.lineEnds)
             area.text.append(QLatin1String("\r\n"));
     }
@@ -126,15 +158,24 @@ int VtFamily::GetTextAt(int position, int count, QString& text, int flags) const
         blanks = 0;
     };
     for (int address = position; address < size && result.size() < count; ++address) {
-        const std::uint8_t byte = m_screen.Cell(address / columns, address % columns).character;
-        // The byte value as it is; glyph numbers as their copy characters.
-        const char16_t character = byte < 0x20 ? GlyphText(byte) : char16_t(byte);
-        if (character == u' ' && blanksAsTab) {
+        const ScreenCell& cell = m_screen.Cell(address / columns, address % columns);
+        // The second cell of a double-width character is in the first one's text.
+        if (cell.characterSet == VtCellCode::WideSecond && address % columns != 0)
+            continue;
+        // A single byte as its value, unconverted (glyph numbers as their copy characters); a
+        // code point as its character.
+        QString character = cell.characterSet != VtCellCode::SingleByte
+            ? VtCellCode::CodeText(cell)
+            : QString(QChar(VtCellCode::IsGlyph(cell) ? GlyphText(cell.character)
+                                                      : char16_t(cell.character)));
+        if (cell.characterSet == VtCellCode::SingleByte && VtCellCode::MarkOf(cell) != 0)
+            character += QChar(VtCellCode::MarkOf(cell));
+        if (character == QLatin1String(" ") && blanksAsTab) {
             ++blanks;
             continue;
         }
         endBlanks();
-        result.append(QChar(character));
+        result.append(character);
     }
     endBlanks();
     result.truncate(count);

@@ -42,6 +42,9 @@ struct VtState
     };
 
     static constexpr int kMaxParameters = 32;
+    // The longest DCS or OSC string taken (a longer one is dropped whole), and the most bytes the
+    // printer-controller and auto-print buffers hold (the rest is dropped): as the Telnet record.
+    static constexpr int kStringLimit = 1 << 20;
     static constexpr int kUserKeys = 20;
     // Colour-scheme rows the personality uses.
     static constexpr std::uint8_t kDefaultForeground = 2;

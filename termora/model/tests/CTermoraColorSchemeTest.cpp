@@ -268,6 +268,8 @@ TEST_F(CTermoraColorSchemeTest, NamesFileNamesAndCopies)
     scheme.Rename(u"two\r\nlines"_qs);
     EXPECT_EQ(scheme.GetName(), u"two lines"_qs);
     EXPECT_EQ(CTermoraColorScheme(u"x\ny"_qs, 16).GetName(), u"x y"_qs);
+    // So do the other controls, and the name keeps no blanks at its ends: the file would not.
+    EXPECT_EQ(CTermoraColorScheme(QChar(0) + u"Night\u001b1\t"_qs, 16).GetName(), u"Night 1"_qs);
 
     // A copy of a changed scheme is changed, and it is a copy.
     CTermoraColorScheme copy(scheme);

@@ -789,6 +789,21 @@ TEST_F(SessionProfileTest, SetTerminalTypeByNameFallsBackToVt100)
     EXPECT_EQ(profile.ModelName, u"Unknown Model");
 }
 
+// A profile for a VT host wraps long lines: Unix hosts assume automatic margins for the types it
+// announces. A new profile of its own does not.
+TEST_F(SessionProfileTest, AVtHostProfileWrapsLines)
+{
+    CTermoraSessionProfile plain(env);
+    EXPECT_EQ(plain.TerminalOptions & termopt::LineWrap, 0u);
+
+    CTermoraSessionProfile profile(env);
+    profile.SetVtHostDefaults(env);
+    EXPECT_EQ(profile.Family, kFamilyVt100);
+    EXPECT_EQ(profile.ModelName, u"VT100");
+    EXPECT_EQ(profile.TelnetTerminalType, u"vt100;DEC-VT100");
+    EXPECT_NE(profile.TerminalOptions & termopt::LineWrap, 0u);
+}
+
 TEST_F(SessionProfileTest, SetNameMakesLogFileAndFileName)
 {
     CTermoraSessionProfile profile(env);

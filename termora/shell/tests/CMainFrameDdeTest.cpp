@@ -6,8 +6,12 @@
 
 #include "platform/DdeClient.h"
 #include "platform/DdeCodes.h"
+#include "platform/ModalDialog.h"
+#include "termora/engine/SshEventSink.h"
+#include "termora/shell/ShellMessages.h"
 #include "testsupport/EnvironmentGuard.h"
 
+#include <QDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -158,6 +162,45 @@ TEST_F(MainFrameDde, SessionCommands)
     EXPECT_EQ(execute(9, "close"), dde::DDE_FACK);
     EXPECT_EQ(frame.Slots().OpenCount(), 1);
     EXPECT_EQ(frame.FindSessionByTopic(QStringLiteral("S2")), nullptr);
+}
+
+// A close or disconnect that comes while the session's SSH login dialog is up (its modal loop
+// runs the DDE server) waits until the dialog has returned to the session's login code.
+TEST_F(MainFrameDde, CloseDuringTheSshLoginDialogWaitsForTheDialog)
+{
+    auto& frame = bed.MakeFrame();
+    const auto sessions = bed.OpenSessions(2);
+    frame.OnDdeConnectConfirm(3, kSystem, kService);
+    frame.OnDdeConnectConfirm(9, QStringLiteral("S2"), kService);
+    struct Case
+    {
+        CTermoraSession* session;
+        platform::DdeConversation conversation;
+        const char* command;
+    };
+    for (const Case& c : {Case {sessions[0], 3, "close S1"}, Case {sessions[1], 9, "disconnect"}}) {
+        SCOPED_TRACE(c.command);
+        const QString topic = c.conversation == 3 ? kSystem : QStringLiteral("S2");
+        std::uint32_t answer = 0;
+        bool openInTheDialog = false;
+        auto previous = platform::setModalDialogHandler([&](QDialog&) {
+            answer = frame.OnDdeExecute(c.conversation, topic, dde::CF_TEXT, ansi(c.command));
+            frame.onTimer(shellmsg::kClockTimerId);
+            openInTheDialog = frame.IsSessionOpen(c.session);
+            return int(QDialog::Rejected);
+        });
+        QString typed;
+        frame.Document().OnSshPasswordPrompt(
+            SshEventSink::kControlIdBase + c.session->GetSessionNumber(),
+            QStringLiteral("Password:"), typed);
+        platform::setModalDialogHandler(previous);
+        EXPECT_EQ(answer, dde::DDE_FACK);
+        EXPECT_TRUE(openInTheDialog);
+        EXPECT_TRUE(frame.IsSessionOpen(c.session));
+        frame.onTimer(shellmsg::kClockTimerId);
+        EXPECT_FALSE(frame.IsSessionOpen(c.session));
+    }
+    EXPECT_EQ(frame.Slots().OpenCount(), 0);
 }
 
 TEST(MainFrameDdeText, WideTextIsReadOnlyWithinItsData)

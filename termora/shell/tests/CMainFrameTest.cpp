@@ -400,6 +400,25 @@ TEST(MainFrameWindow, MaximumSizeFollowsTheActiveSessionsScreen)
     EXPECT_EQ(frame.maximumSize(), unlimited);
 }
 
+TEST(MainFrameWindow, AScalableFontFittedToTheWindowLeavesTheSizeUnlimited)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    frame.show();
+    auto profile = bed.AddProfile(QStringLiteral("Fitted"));
+    profile->FontOptions |= fontopt::ScaleToWindow;
+    CTermoraSession* session = frame.OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->Fonts().Scalable());
+    frame.resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.maximumSize(), unlimited);
+    frame.resize(4000, 3000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.maximumSize(), unlimited);
+}
+
 TEST(MainFrameWindow, ViewHasAClientEdgeExceptWhileMaximised)
 {
     FrameBed bed;

@@ -73,34 +73,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CTermoraAppAlertTable,
                                            AlertCase{48, "SystemExclamation"},
                                            AlertCase{64, "SystemAsterisk"}, AlertCase{8, ""}));
 
-TEST_F(CTermoraAppServicesTest, HelpOpensTheOnlineManualAtTheContextsTopic)
+// Help opens the manual installed with the program, never an address on the network.
+TEST_F(CTermoraAppServicesTest, HelpOpensTheManualInstalledWithTheProgram)
 {
-    ASSERT_EQ(start(), 1);
-    app->WinHelp(905);
-    app->WinHelp(CTermoraApp::kFrameHelpContext);
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("index.htm?HIDD_SESSION_HOST.htm")))
-        << opened[0].toStdString();
-    EXPECT_TRUE(opened[0].startsWith(QStringLiteral("https://")));
-    EXPECT_EQ(opened[1], CTermoraApp::OnlineHelpAddress(0));
-    EXPECT_FALSE(opened[1].contains(QLatin1Char('?')));
-}
-
-TEST_F(CTermoraAppServicesTest, WithOnlineHelpDisabledTheLocalHelpFileOpensWhenPresent)
-{
-    setUserNumber(QStringLiteral("DisableOnlineHelp"), 1);
     setUserText(QStringLiteral("InstallPath"), work());
     ASSERT_EQ(start(), 1);
 
     app->WinHelp(905);
     EXPECT_TRUE(opened.empty());   // absent help is no error
 
-    QFile help(work() + QStringLiteral("WTermora.chm"));
+    QFile help(work() + QStringLiteral("termora.md"));
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.close();
     app->WinHelp(905);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], work() + QStringLiteral("WTermora.chm"));
+    app->WinHelp(CTermoraApp::kFrameHelpContext);
+    EXPECT_EQ(opened, (std::vector<QString> {work() + QStringLiteral("termora.md"),
+                                             work() + QStringLiteral("termora.md")}));
 }
 
 TEST_F(CTermoraAppServicesTest, OnlyAnInstalledPrinterBecomesCurrentAndTheStoreKeepsIt)

@@ -38,7 +38,7 @@ TEST_F(CTermoraAppStartupTest, FrameComesAfterSettingsPrinterThreadAndCommandLin
     EXPECT_TRUE(app->GetCommandLine().noStartupConnections);
     EXPECT_EQ(app->GetMainFrame(), frame);
     EXPECT_TRUE(frame->window.isVisible());
-    EXPECT_EQ(app->GetHelpFilePath(), app->GetInstallPath() + QStringLiteral("WTermora.chm"));
+    EXPECT_EQ(app->GetHelpFilePath(), app->GetInstallPath() + QStringLiteral("termora.md"));
 }
 
 TEST_F(CTermoraAppStartupTest, HiddenCommandLineLeavesTheFrameHidden)

@@ -518,6 +518,34 @@ TEST_F(CTermoraViewTest, TypedKeysThroughQTestReachTheVtHost)
     EXPECT_EQ(session->TakeSent(), QByteArray("ls -l"));
 }
 
+// In a VT session the keys the map leaves alone send what xterm sends; Alt+F4 stays swallowed.
+TEST_F(CTermoraViewTest, UnassignedKeysOfAVtSessionSendXtermSequences)
+{
+    Show(kFamilyVt220);
+    session->PretendConnected();
+    session->TakeSent();
+    const struct
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool accepted;
+        QByteArray sent;
+    } cases[] = {
+        {"Alt+b", Qt::Key_B, Qt::AltModifier, QStringLiteral("b"), true, "\x1b" "b"},
+        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, QString(), true, "\x1b[1;5D"},
+        {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, QString(), true, "\x1b[1;5C"},
+        {"Alt+F4 stays swallowed", Qt::Key_F4, Qt::AltModifier, QString(), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SendKey(QEvent::KeyPress, c.key, c.modifiers, c.text), c.accepted);
+        SendKey(QEvent::KeyRelease, c.key, c.modifiers, c.text);
+        EXPECT_EQ(session->TakeSent(), c.sent);
+    }
+}
+
 TEST_F(CTermoraViewTest, ComposedCharactersAreTypedAndOnlyAsciiIsUpperCased)
 {
     bed.profile->KeyboardOptions = kbdopt::UpperCaseInput;

@@ -36,12 +36,21 @@ TEST_P(CommandLineParserTable, Parses)
     EXPECT_EQ(got.script.toStdString(), row.expected.script.toStdString());
     EXPECT_EQ(got.noStartupConnections, row.expected.noStartupConnections);
     EXPECT_EQ(got.hidden, row.expected.hidden);
+    EXPECT_EQ(got.unknownOption.toStdString(), row.expected.unknownOption.toStdString());
 }
 
 TermoraCommandLine parsedLine(const char* session, const char* script = "", bool noStartup = false,
                         bool hidden = false)
 {
-    return {QString::fromUtf8(session), QString::fromUtf8(script), noStartup, hidden};
+    return {QString::fromUtf8(session), QString::fromUtf8(script), noStartup, hidden, QString()};
+}
+
+// The program ends naming the word; nothing else of the line is used.
+TermoraCommandLine refused(const char* word)
+{
+    TermoraCommandLine line;
+    line.unknownOption = QString::fromUtf8(word);
+    return line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,10 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"DebugFileNameEndsTheTarget",
                         {"/Host", "mvs", "/DebugFileName", "trace.log", "stray"},
                         parsedLine("mvs")},
-        CommandLineCase{"UnknownOptionEndsTheParsing", {"/Unknown", "/Host", "mvs"}, parsedLine("")},
-        CommandLineCase{"UnknownOptionKeepsWhatCameBefore",
-                        {"/S", "alpha", "/x", "/Hidden"},
-                        parsedLine("alpha", "", true)},
+        CommandLineCase{"UnknownSlashOptionIsRefused", {"/Unknown", "/Host", "mvs"},
+                        refused("/Unknown")},
+        CommandLineCase{"MistypedOptionAfterOthersIsRefused", {"/S", "alpha", "/Sesion", "beta"},
+                        refused("/Sesion")},
+        CommandLineCase{"DoubleDashHelpIsNoHost", {"--help"}, refused("--help")},
+        CommandLineCase{"SingleDashOptionIsNoHost", {"-h"}, refused("-h")},
+        CommandLineCase{"LoneDashAloneIsNoHost", {"-"}, refused("-")},
+        CommandLineCase{"DashOptionAfterAHostIsRefused", {"host.example:23", "--verbose"},
+                        refused("--verbose")},
+        CommandLineCase{"DashWordIsNoOptionValue", {"/Host", "--port=23"}, refused("--port=23")},
+        CommandLineCase{"LoneDashInsideASplitNameStays", {"Payroll", "-", "Test"},
+                        parsedLine("Payroll - Test")},
+        CommandLineCase{"AbsolutePathIsTheSession", {"/srv/termora/payroll.tsp"},
+                        parsedLine("/srv/termora/payroll.tsp")},
+        CommandLineCase{"ExistingRootFolderIsAPathNotAnOption", {"/tmp"}, parsedLine("/tmp")},
+        CommandLineCase{"AbsolutePathThenOptions",
+                        {"/srv/My", "Sessions/payroll.tsp", "/Hidden", "/Script", "/srv/logon.txt"},
+                        parsedLine("/srv/My Sessions/payroll.tsp", "/srv/logon.txt", false, true)},
+        CommandLineCase{"AbsolutePathAsOptionValue", {"/S", "/srv/termora/payroll.tsp"},
+                        parsedLine("/srv/termora/payroll.tsp", "", true)},
         CommandLineCase{"HiddenTakesNoValueAndEndsTheTarget",
                         {"/Host", "mvs", "/Hidden", "stray"},
                         parsedLine("mvs", "", false, true)},
@@ -113,4 +138,24 @@ TEST(CommandLineHandOver, RelativeFilesGoWithTheirFullPath)
                                     QFileInfo(folder.path() + QStringLiteral("/sessions/login.tsp"))
                                         .absoluteFilePath(),
                                     QStringLiteral("host:23"), QStringLiteral("/tmp"), QString()}));
+}
+
+// The running instance reads a file handed over with its full path as the session, not as an
+// option it does not know.
+TEST(CommandLineHandOver, HandedFileOpensAsTheSession)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    QFile file(QStringLiteral("login.tsp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList handed = CommandLineParser::WithAbsoluteFiles({QStringLiteral("login.tsp")});
+    QDir::setCurrent(previous);
+
+    const TermoraCommandLine got =
+        CommandLineParser::Parse(QStringList {QStringLiteral("termora")} + handed);
+    EXPECT_EQ(got.session, QFileInfo(folder.path() + QStringLiteral("/login.tsp")).absoluteFilePath());
+    EXPECT_TRUE(got.unknownOption.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "termora/shell/tests/AppStartupFixture.h"
 
 #include "termora/shell/InstanceSection.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -139,10 +140,17 @@ TEST_F(InstanceSectionTest, FolderOthersCanEnterIsNotUsedAndSetsNoLimit)
     EXPECT_FALSE(section.Join(sectionFolder()));
     EXPECT_EQ(section.Count(), 0);
 
-    // Start-up goes on without the section, whatever MaxInstances says.
+    // Start-up goes on without the section, whatever MaxInstances says, and tells the user what
+    // will not work.
     setUserNumber(QStringLiteral("MaxInstances"), 0);
+    testsupport::ScriptedMessageBoxes boxes;
     EXPECT_EQ(start(), 1);
     EXPECT_EQ(app->GetInstanceSerial(), 0);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+        QStringLiteral("The folder '%1' cannot be made private to you")
+            .arg(runtime() + QStringLiteral("/Orvane-Termora"))))
+        << boxes.requests()[0].text.toStdString();
 }
 
 TEST_F(InstanceSectionTest, SecondInstanceHandsItsCommandLineToTheFirstAndEnds)

@@ -3,9 +3,12 @@
 #include "FrameTestBed.h"
 
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/FramePlacement.h"
 #include "termora/shell/ShellMessages.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using frametest::FrameBed;
@@ -89,7 +92,10 @@ TEST(MainFrameStartup, HostOnTheCommandLineBecomesAStoredProfile)
     EXPECT_EQ(profile->Host, name);
     EXPECT_EQ(profile->ModelName, QStringLiteral("VT100"));
     EXPECT_TRUE(IsCharacterFamily(profile->Family));
-    // Saved with the store: a new store finds it.
+    // Saved once its first connection is made: a new store finds it.
+    CTermoraSession* session = frame.FindSessionByName(name);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(bed.PumpUntil([&] { return session->HasConnected(); }));
     CTermoraPersistentData reread(bed.folder);
     reread.Load();
     EXPECT_NE(reread.FindSessionProfile(name), nullptr);
@@ -98,4 +104,41 @@ TEST(MainFrameStartup, HostOnTheCommandLineBecomesAStoredProfile)
     frame.OpenCommandLine(TermoraCommandLine {text});
     EXPECT_EQ(frame.created, (QStringList {name, name}));
     EXPECT_EQ(bed.store->FindSessionProfile(name), profile);
+}
+
+// A mistyped or unreachable host leaves nothing behind: no profile in the store or on disk and no
+// window placement, once its session closes without ever having connected.
+TEST(MainFrameStartup, HostThatNeverConnectedLeavesNoProfile)
+{
+    FrameBed bed;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(port);
+    auto& frame = bed.MakeFrame();
+    frame.OpenCommandLine(TermoraCommandLine {QStringLiteral("127.0.0.1 %1").arg(port)});
+    CTermoraSession* session = frame.FindSessionByName(name);
+    ASSERT_NE(session, nullptr);
+    // Refused: the user is told, and the session stays without a connection.
+    ASSERT_TRUE(bed.PumpUntil([&] {
+        return !bed.boxes.requests().empty()
+            && session->GetConnectionState() != ConnectionState::Connecting;
+    }));
+    EXPECT_FALSE(session->HasConnected());
+    // A save of the store meanwhile does not write it either.
+    bed.store->Save();
+    EXPECT_FALSE(QFile::exists(bed.folder + bed.store->FindSessionProfile(name)->GetFileName()));
+
+    frame.CloseSession(session);
+    EXPECT_EQ(bed.store->FindSessionProfile(name), nullptr);
+    bed.store->Save();
+    CTermoraPersistentData reread(bed.folder);
+    reread.Load();
+    EXPECT_EQ(reread.FindSessionProfile(name), nullptr);
+    QByteArray placement;
+    EXPECT_EQ(bed.app.GetProfileBinaryEx(QString::fromLatin1(FramePlacement::kSection), name,
+                                         placement),
+              0);
+    EXPECT_TRUE(placement.isEmpty());
 }

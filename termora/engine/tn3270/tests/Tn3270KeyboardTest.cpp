@@ -141,7 +141,8 @@ TEST_F(Tn3270KeyboardTest, InsertModeShiftsUpToANullOrAGivenUpBlank)
     struct Case
     {
         const char* field; // cells 4-8 before
-        const char* after; // cells 4-8 after inserting "X" at 4; empty when refused
+        const char* after; // cells 4-8 after inserting "X" at the cursor; empty when refused
+        int cursor = 4;
     };
     const Case cases[] = {
         {"c1c2000000", "e7 c1 c2 00 00"},
@@ -149,13 +150,16 @@ TEST_F(Tn3270KeyboardTest, InsertModeShiftsUpToANullOrAGivenUpBlank)
         {"c1c2c3c440", "e7 c1 c2 c3 c4"},
         {"c1c2c3c4c5", ""},
         {"4040404040", "e7 40 40 40 40"},
+        // The field's last cell holds the null that takes the shift.
+        {"c1c2c3c400", "c1 c2 c3 c4 e7", 8},
+        {"c1c2c3c4c5", "", 8},
     };
     for (const Case& c : cases) {
         SetUp();
         session.keyboardOptions = kbdopt::LockOnOperatorError;
         session.insertMode = true;
         PutText(4, c.field);
-        family.SetCursor(4, false);
+        family.SetCursor(c.cursor, false);
         const bool refused = *c.after == '\0';
         EXPECT_EQ(family.TypeChar(u'X'), refused ? 0 : 1) << c.field;
         EXPECT_EQ(CellsHex(4, 5), refused ? QByteArray::fromHex(c.field).toHex(' ') : QByteArray(c.after))
@@ -421,6 +425,27 @@ TEST_F(Tn3270KeyboardTest, NvtLineModeEditsAndSendsTheLine)
     EXPECT_EQ(family.TypeChar(u'a'), 0);
 }
 
+TEST_F(Tn3270KeyboardTest, AnNvtLineTypedButNotSentIsDroppedWhenLineModeStartsAgain)
+{
+    for (const bool reinstalled : {true, false}) {
+        SCOPED_TRACE(reinstalled ? "the family installed again (reconnect)"
+                                 : "the host back in 3270-DATA, then in NVT-DATA");
+        session.state3270E = State3270ENvt;
+        Type(QStringLiteral("old"));
+        if (reinstalled) {
+            family.Install();
+        } else {
+            session.state3270E = State3270EBound;
+            Host("05 00 00 00 00");
+        }
+        ASSERT_EQ(session.state3270E, State3270ENvt);
+        session.output.clear();
+        Type(QStringLiteral("x"));
+        family.KeyFunction(Key::KeyEnter);
+        EXPECT_EQ(session.output.toHex(' '), QByteArray("05 00 00 00 00 78 0d 0a ff ef"));
+    }
+}
+
 TEST_F(Tn3270KeyboardTest, SscpLuEnterSendsTheTypedText)
 {
     session.state3270E = State3270ESscpLu;
@@ -549,6 +574,44 @@ TEST_F(Tn3270DbcsTypingTest, RefusedWithoutTheRightFieldOrRoom)
         EXPECT_EQ(family.State().lockReason, c.lock) << c.what;
         EXPECT_EQ(FieldHex(), QByteArray(c.field)) << c.what;
     }
+}
+
+TEST_F(Tn3270DbcsTypingTest, ACharacterOnAShiftOutBeforeAShiftInNeedsFourCells)
+{
+    struct Case
+    {
+        int cursor; // on the SO; the SI right after it
+        KeyboardLockReason lock;
+        const char* field;
+    };
+    const Case cases[] = {
+        {5, KeyboardLockReason::NoRoomToInsert, "00 00 00 00 0e 0f 00"},
+        {4, KeyboardLockReason::NotLocked, "00 00 00 0e 4c 41 0f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        Screen("c040fe01");
+        session.cells[std::size_t(c.cursor)].character = 0x0e;
+        session.cells[std::size_t(c.cursor + 1)].character = 0x0f;
+        family.SetCursor(c.cursor, false);
+        family.TypeChar(u'\u4E00');
+        EXPECT_EQ(family.State().lockReason, c.lock);
+        EXPECT_EQ(FieldHex(), QByteArray(c.field));
+        // The protected field's attribute after the field stays.
+        EXPECT_EQ(session.cells[8].attribute, 0x60);
+    }
+}
+
+TEST_F(Tn3270DbcsTypingTest, AnInsertThatNeedsExactlyTheCellsLeftIsTyped)
+{
+    // A double-byte field of cells 1-6: the last character goes on cells 5 and 6.
+    Screen("c04043f8");
+    session.cells[7].attribute = 0x60;
+    session.insertMode = true;
+    family.SetCursor(5, false);
+    EXPECT_EQ(family.TypeChar(u'\u4E00'), 1);
+    EXPECT_EQ(family.State().lockReason, KeyboardLockReason::NotLocked);
+    EXPECT_EQ(FieldHex(), QByteArray("00 00 00 00 4c 41 00"));
 }
 
 } // namespace

@@ -42,6 +42,11 @@ struct PasteCase
     int consumed;
 };
 
+void PrintTo(const PasteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class Tn3270PasteTest : public ::testing::TestWithParam<PasteCase>
 {
 protected:

@@ -66,17 +66,18 @@ TEST_F(Tn3270ReadTest, EnterSendsModifiedFieldsWithNullsSkippedOrAsBlanks)
     }
 }
 
-TEST_F(Tn3270ReadTest, UnformattedScreenSendsItsCharactersWithoutOrders)
+TEST_F(Tn3270ReadTest, UnformattedScreenSendsItsCharactersWithoutAddresses)
 {
-    // "AB", a null, "C", a graphic-escape "D" at 4, the rest nulls.
+    // "AB", a null, "C", a graphic-escape "D" at 4, the rest nulls. The "D" keeps its GE, so
+    // that the host reads the character the screen shows.
     Host("f5 c3 c1c2 00 c3 08c4");
     TakeOutput();
     family.KeyFunction(Tn3270Family::KeyPF1 + 12); // PF13
-    EXPECT_EQ(TakeOutput().toHex(' '), Hex("c1 4040 c1c2c3c4 ffef").toHex(' '));
+    EXPECT_EQ(TakeOutput().toHex(' '), Hex("c1 4040 c1c2c3 08c4 ffef").toHex(' '));
     session.terminalOptions = termopt::NullSpaceProcessing;
     family.RestoreKeyboard();
     family.KeyFunction(Tn3270Family::KeyEnter);
-    EXPECT_EQ(TakeOutput().toHex(' '), Hex("7d 4040 c1c2 40 c3c4 ffef").toHex(' '));
+    EXPECT_EQ(TakeOutput().toHex(' '), Hex("7d 4040 c1c2 40 c3 08c4 ffef").toHex(' '));
 }
 
 TEST_F(Tn3270ReadTest, OnlyModifiedFieldsGoAndAWrappingFieldIsTheLast)

@@ -157,6 +157,32 @@ TEST_F(Tn5250AnswersTest, ContinuedFieldIsReadWithOneAddress)
                                                   "11 01 02 c1 c2 c3 ff ef")});
 }
 
+TEST_F(Tn5250AnswersTest, ReadMdtTrimsOnlyTheNullsAtTheEndOfAWholeContinuedField)
+{
+    struct Case
+    {
+        const char* second; // the second segment's two cells
+        const char* answer; // after the field's address
+    };
+    const Case cases[] = {
+        // The first segment's trailing nulls lie inside the field: sent as blanks.
+        {"c3 00", "00 14 12 a0 00 00 04 00 00 03 01 02 f1 11 01 02 c1 40 40 c3 ff ef"},
+        // A last segment of nulls: the field ends after its first character.
+        {"00 00", "00 11 12 a0 00 00 04 00 00 03 01 02 f1 11 01 02 c1 ff ef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        Host(3, (QByteArray("04 40 04 11 00 08 11 01 01 1d 48 00 86 01 20 00 03 c1 00 00 "
+                            "11 02 01 1d 86 02 20 00 02 ")
+                 + c.second)
+                    .constData());
+        Sent();
+        Host(3, "04 52 00 00");
+        family.SendAid(0xF1);
+        EXPECT_EQ(Sent(), QStringList {QString::fromLatin1(c.answer)});
+    }
+}
+
 TEST_F(Tn5250AnswersTest, SaveScreenOfBlankScreenIsOneRepeat)
 {
     Host(3, "04 40");
@@ -270,7 +296,7 @@ TEST_F(Tn5250AnswersTest, MessageLightOnAndOff)
 TEST_F(Tn5250AnswersTest, HostPcCommandRunsOnlyWhenTheSessionRanIt)
 {
     // Marker, request 0x80, do-not-wait bit in cell 11, "notepad" from cell 12.
-    const char* screen = "04 11 00 00 11 01 01 10 00 13 27 80 fc d7 c3 d6 40 00 00 00 00 01 "
+    const char* screen = "04 11 00 08 11 01 01 10 00 13 27 80 fc d7 c3 d6 40 00 00 00 00 01 "
                          "95 96 a3 85 97 81 84";
     session.pcCommandRuns = false;
     Host(2, screen);
@@ -289,10 +315,31 @@ TEST_F(Tn5250AnswersTest, HostPcCommandRunsOnlyWhenTheSessionRanIt)
 TEST_F(Tn5250AnswersTest, HostPcCommandMarkerWithRequestZeroPressesEnter)
 {
     Host(3, "04 42 00 00");
-    Host(2, "04 11 00 00 11 01 01 10 00 07 27 00 fc d7 c3 d6 40");
+    Host(2, "04 11 00 08 11 01 01 10 00 07 27 00 fc d7 c3 d6 40");
     const QStringList log = session.log;
     EXPECT_EQ(Sent(), QStringList {QStringLiteral("00 0d 12 a0 00 00 04 00 00 02 01 02 f1 ff ef")});
     EXPECT_FALSE(log.join(' ').contains(QStringLiteral("pc command")));
+}
+
+TEST_F(Tn5250AnswersTest, HostPcCommandEnterPassesTheKeyChecksAsATypedEnterWould)
+{
+    // The keyboard still locked (no unlock in CC2): Enter waits in the type-ahead ring.
+    Host(3, "04 42 00 00");
+    Host(2, "04 11 00 00 11 01 01 10 00 07 27 00 fc d7 c3 d6 40");
+    const QStringList log = session.log;
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("push 2 %1").arg(int(Tn5250Family::KeyEnter))))
+        << log.join('\n').toStdString();
+    // Unlocked, a modified field and a mandatory-entry field left empty: the field check
+    // refuses Enter (operator error 0007) and no AID is held for the host.
+    session.keyboardOptions = 0x008;   // lock on operator error
+    session.terminalOptions = 0x2000; // no automatic help
+    Host(2, "04 40 04 11 00 08 11 02 01 1d 48 00 20 00 02 c1 c2 11 03 01 1d 40 08 20 00 02 "
+            "11 01 01 10 00 07 27 00 fc d7 c3 d6 40");
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_EQ(family.State().lastOperatorError, 0x0007);
+    EXPECT_EQ(family.State().keyboardState, Tn5250State::kError);
+    EXPECT_EQ(family.State().pendingAid, 0);
 }
 
 class Tn5250PrinterTest : public Tn5250Fixture

@@ -244,6 +244,11 @@ struct Cc1Case {
     bool bypassMdt;
 };
 
+void PrintTo(const Cc1Case& c, std::ostream* os)
+{
+    *os << "CC1 0x" << std::hex << int(c.cc1) << std::dec;
+}
+
 class Tn5250Cc1Test : public Tn5250Fixture, public ::testing::WithParamInterface<Cc1Case>
 {
 };

@@ -3,6 +3,7 @@
 // a selector light-pen field, field selection from the keyboard, ideographic fields, and the
 // field-exit flag a new screen drops.
 #include "termora/engine/tn5250/tests/Tn5250Fixture.h"
+#include "testsupport/CaseNames.h"
 
 #include "common/CTermoraCodePage.h"
 #include "termora/engine/HllRequestArea.h"
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase {"dup_runs_to_the_end_of_the_last_segment", 82, {F::KeyDup}, "81 82 83",
                      "84 1c", "1c 1c 1c 1c", true},
         SegmentCase {"delete_in_the_last_segment_stays_there", 162, {F::KeyDelete}, "81 82 83",
-                     "84 85", "86 88 00 00", true}));
+                     "84 85", "86 88 00 00", true}),
+    testsupport::ByCaseName());
 
 TEST_F(Tn5250EditingTest, InsertIntoAFullContinuedFieldIsRefused)
 {
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase {"fast_right", 1, F::KeyFastCursorRight, 4},
                       MoveCase {"fast_left", 5, F::KeyFastCursorLeft, 2},
                       MoveCase {"fast_down", 1, F::KeyFastCursorDown, 241},
-                      MoveCase {"fast_up_wraps", 1, F::KeyFastCursorUp, 24 * 80 - 239}));
+                      MoveCase {"fast_up_wraps", 1, F::KeyFastCursorUp, 24 * 80 - 239}),
+    testsupport::ByCaseName());
 
 TEST_F(Tn5250EditingTest, FastCursorKeysUseTheRowsOfThePlainCursorKeys)
 {
@@ -433,7 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
                          false, F::KeyCursorRight, 0, false, "0e 42 c1 0f 00 00 00 00", 4},
         IdeographicCase {"cursor_to_a_second_half_lands_on_the_first", "40",
                          "0e 42 c1 0f 00 00 00 00", 1, false, F::KeyCursorTo + 3, 0, false,
-                         "0e 42 c1 0f 00 00 00 00", 2}));
+                         "0e 42 c1 0f 00 00 00 00", 2}),
+    testsupport::ByCaseName());
 
 // Typing double-byte characters, through a code page with a double-byte part: U+4E9C is host
 // 0x4541, U+5516 is 0x4542.
@@ -532,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "00 00 00 00 00 00 00 00", 1, false, u'\u4E9C', 0,
                         "45 41 00 00 00 00 00 00", 3},
         DoubleByteCase {"io_field_refuses_double_byte", "46 00 82 20", "00 00 00 00 00 00 00 00", 1,
-                        false, u'\u4E9C', 0x0004, "00 00 00 00 00 00 00 00", 1}));
+                        false, u'\u4E9C', 0x0004, "00 00 00 00 00 00 00 00", 1}),
+    testsupport::ByCaseName());
 
 // ---- Continued fields: MDT and the next segment ----
 
@@ -603,7 +608,8 @@ TEST_P(Tn5250LaterSegmentMdtTest, ReadMdtSendsTheWholeField)
 INSTANTIATE_TEST_SUITE_P(Services, Tn5250LaterSegmentMdtTest,
                          ::testing::Values(LaterSegmentCase {"hllapi_copy", "e7"},
                                            LaterSegmentCase {"erase_selection", "40"},
-                                           LaterSegmentCase {"delete_selection", ""}));
+                                           LaterSegmentCase {"delete_selection", ""}),
+    testsupport::ByCaseName());
 
 TEST_F(Tn5250EditingTest, MandatoryEntryIsMetByTypingInALaterSegment)
 {

@@ -470,9 +470,70 @@ TEST_F(Tn5250KeyboardTest, SystemRequestOverAHostMessageKeepsTheMessageAndTheSta
     EXPECT_FALSE(family.KeyboardLocked());
     EXPECT_EQ(Cells(23 * 80, 4), Hex("c5 d9 d9 00"));
     EXPECT_EQ(session.cursor, 2);
-    // The row under the message is still kept for it.
-    EXPECT_EQ(family.CellByte(23 * 80), 0x00);
+    // The row under the message is still kept for it; outside the error state the screen reads.
+    EXPECT_EQ(family.CellByte(23 * 80), 0xC5);
     EXPECT_FALSE(family.State().errorLineSave.empty());
+}
+
+TEST_F(Tn5250KeyboardTest, HostWritesReachTheErrorRowOnceTheKeyboardIsUnlocked)
+{
+    BuildScreen();
+    family.DispatchKey(F::KeyEnter);
+    Host(3, "04 21 c5 d9 d9");
+    Host(3, "04 11 00 08"); // unlocked; the message stays
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    Host(3, "04 11 00 00 11 18 01 c3");
+    EXPECT_EQ(Cells(23 * 80, 4), Hex("c3 d9 d9 00"));
+    EXPECT_EQ(family.CellByte(23 * 80), 0xC3);
+    // Error Reset takes the rest of the old message away and keeps what the host wrote.
+    family.KeyFunction(F::KeyErrorReset);
+    EXPECT_EQ(Cells(23 * 80, 4), Hex("c3 00 00 00"));
+    EXPECT_TRUE(family.State().errorLineSave.empty());
+    EXPECT_FALSE(family.KeyboardLocked());
+}
+
+TEST_F(Tn5250KeyboardTest, AContinuedFieldLeftOpenWaitsOutTheSystemRequestLine)
+{
+    // A plain field, then the first segment of a continued field: the chain is open.
+    Host(3, "04 40 04 11 00 08 11 01 01 1d 40 00 20 00 02 11 02 01 1d 48 00 86 01 20 00 03");
+    ASSERT_EQ(family.State().openChain, 1);
+    family.KeyFunction(F::KeySystemRequest);
+    ASSERT_EQ(family.State().table.FieldCount(), 1);
+    Sent();
+    // The line's table has no first segment to continue, even at the last cell, after the
+    // line's own field.
+    Host(3, "04 11 00 00 11 18 4f 1d 86 02 20 00 01");
+    EXPECT_EQ(Sent().join(u'|').toStdString(), NegativeResponse(3, 0x10050135).toStdString());
+    // Back on the host's screen, the chain continues there.
+    family.KeyFunction(F::KeyErrorReset);
+    ASSERT_EQ(family.State().keyboardState, Tn5250State::kNormal);
+    Host(3, "04 11 00 00 11 03 01 1d 86 02 20 00 02");
+    EXPECT_TRUE(Sent().isEmpty());
+    ASSERT_EQ(family.State().table.FieldCount(), 3);
+    EXPECT_EQ(family.State().table.fields[2].wholeFirst, 81);
+    EXPECT_EQ(family.State().openChain, -1);
+}
+
+TEST_F(Tn5250KeyboardTest, AKeyFunctionTheFamilyDoesNotUseLeavesTheKeysCharacterToBeTyped)
+{
+    struct Case
+    {
+        const char* what;
+        int function;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"a 3270 function (PF1)", 32923, true},
+        {"Tab", F::KeyTab, false},
+        {"a character", 'a', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildScreen();
+        session.keyMappedCleared = false;
+        family.KeyFunction(c.function);
+        EXPECT_EQ(session.keyMappedCleared, c.cleared);
+    }
 }
 
 TEST_F(Tn5250KeyboardTest, HostMessageAfterAnEndedSystemRequestErrorResetsToNormal)

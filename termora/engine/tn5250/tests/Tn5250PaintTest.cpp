@@ -1,6 +1,7 @@
 // 5250 painting on an offscreen image (attribute colour tables, reverse, non-display), the field
 // tooltips of attribute cells, and the erasing of a selection.
 #include "Tn5250Fixture.h"
+#include "testsupport/CaseNames.h"
 
 #include "platform/StringTable.h"
 #include "termora/engine/ScreenCell.h"
@@ -235,6 +236,11 @@ struct MouseCase
     QStringList expected;
 };
 
+void PrintTo(const MouseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Tn5250MouseTest : public Tn5250Fixture, public ::testing::WithParamInterface<MouseCase>
 {};
 
@@ -261,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Tn5250MouseTest, ::testing::Values(
     MouseCase {"hotspot on the status row", 33306, 3, 24, {"hotspot 3,24"}},
     MouseCase {"hotspot on the screen", 33306, 3, 1, {"hotspot 3,1", "key 50083", "key 33012"}},
     MouseCase {"field past the row end", 33311, 81, 0, {"alert 48"}},
-    MouseCase {"field on the screen", 33311, 1, 1, {"select 0,1 4x1"}}));
+    MouseCase {"field on the screen", 33311, 1, 1, {"select 0,1 4x1"}}),
+    testsupport::ByCaseName());
 
 } // namespace tn5250painttest

@@ -1,6 +1,7 @@
 // 5250 text extraction (GetTextAt options, GetText rectangles), the double-byte queries and the
 // WinHLLAPI field functions.
 #include "Tn5250Fixture.h"
+#include "testsupport/CaseNames.h"
 
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
@@ -41,6 +42,11 @@ struct TextCase
     const char16_t* expected;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Tn5250TextOptionsTest : public Tn5250TextTest, public ::testing::WithParamInterface<TextCase>
 {};
 
@@ -58,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Tn5250TextOptionsTest, ::testing::Values(
     TextCase {"stop at attribute", 1, 12, Tn5250Family::TextStopAtAttribute, u"AB "},
     TextCase {"blank runs compressed", 0, 13, Tn5250Family::TextCompressBlanks, u" AB\t*;\tC"},
     TextCase {"count limits", 1, 2, 0, u"AB"},
-    TextCase {"outside the screen", 24 * 80, 5, 0, u""}));
+    TextCase {"outside the screen", 24 * 80, 5, 0, u""}),
+    testsupport::ByCaseName());
 
 TEST_F(Tn5250TextTest, HugeCountEndsAtTheScreenEnd)
 {
@@ -185,6 +192,11 @@ struct CopyCase
     int result, written;
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Tn5250HllapiCopyTest : public Tn5250HllapiTest, public ::testing::WithParamInterface<CopyCase>
 {};
 
@@ -209,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Tn5250HllapiCopyTest, ::testing::Values(
     CopyCase {"line feed", 15, 11, "a\nb", 6, 1},
     CopyCase {"tab to field", 33, 13, "ab\tc", 6, 2},
     CopyCase {"control first", 15, 11, "\x01" "abc", 6, 0},
-    CopyCase {"blanks and text", 33, 11, "a b", 0, 3}));
+    CopyCase {"blanks and text", 33, 11, "a b", 0, 3}),
+    testsupport::ByCaseName());
 
 TEST_F(Tn5250HllapiTest, CopyFollowsTheChainPastAFieldDefinedInBetween)
 {
@@ -232,6 +245,11 @@ struct FindCase
     const char* options;
     int function, position, result, length;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os)
+{
+    *os << "function " << c.function << " \"" << c.options << "\" from " << c.position;
+}
 
 class Tn5250HllapiFindTest : public Tn5250HllapiTest, public ::testing::WithParamInterface<FindCase>
 {};

@@ -507,7 +507,13 @@ TEST_F(VtCommands, GraphicRendition)
         {"\x1b[2;3;9;23;29m", 0, 2, 0},
         // An unknown value is skipped; the list goes on.
         {"\x1b[1;13;4m", 0x84, 2, 0},
-        {"\x1b[38;5;4m", 0x05, 2, 0},
+        // The parameters of 256-colour and direct colours are no renditions.
+        {"\x1b[38;5;4m", 0, 2, 0},
+        {"\x1b[38;5;208;1m", 0x80, 2, 0},
+        {"\x1b[48;5;5;4m", 0x04, 2, 0},
+        {"\x1b[38;2;1;5;7;4m", 0x04, 2, 0},
+        {"\x1b[48;2;7;8;5;7m", 0x02, 2, 0},
+        {"\x1b[31;38;5;1m", 0, 3, 0},
         // PC colours.
         {"\x1b[=1F", 0, 5, 0},
         {"\x1b[=15F\x1b[=9G", 0, 19, 14},
@@ -697,6 +703,53 @@ TEST_F(VtCommands, OscTitlesAreTextAndOtherStringsAskTheSession)
         EXPECT_EQ(Row(0), QString());
         EXPECT_TRUE(vt.State().controlString.isEmpty());
     }
+}
+
+TEST_F(VtCommands, OverlongStringsAreDroppedAndTraced)
+{
+    // A DCS and an OSC over the limit are dropped whole, traced once; the next one is taken.
+    Host("\x1bP1;1|");
+    Host(QByteArray(VtState::kStringLimit + 10, 'a'));
+    Host("\x1b\\");
+    EXPECT_EQ(Logged(QStringLiteral("trace")).size(), 1);
+    EXPECT_TRUE(vt.State().controlString.isEmpty());
+    EXPECT_EQ(Row(0), QString());
+    Host("\x1b]");
+    Host(QByteArray(VtState::kStringLimit + 1, 'x'));
+    Host("\a\x1b]2;title\a");
+    const QStringList log = session.TakeLog();
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^trace "))).size(), 1);
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^host command "))), QStringList());
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^title "))),
+              QStringList{"title \"title\""});
+}
+
+TEST_F(VtCommands, PrinterBuffersStopAtTheLimit)
+{
+    Host("\x1b[5i");
+    Host(QByteArray(VtState::kStringLimit - 2, 'p'));
+    Host("12345");
+    ASSERT_TRUE(vt.State().printerBuffer.has_value());
+    EXPECT_EQ(vt.State().printerBuffer->size(), VtState::kStringLimit);
+    EXPECT_TRUE(vt.State().printerBuffer->endsWith("p12"));
+    Host("more");
+    EXPECT_EQ(Logged(QStringLiteral("trace")).size(), 1);
+    Host("\x1b[4i");
+    const QStringList printed = Logged(QStringLiteral("print"));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_FALSE(vt.State().printerBuffer.has_value());
+}
+
+TEST_F(VtCommands, CursorVisibilityAndAutoRepeatFollowTheHost)
+{
+    Host("\x1b[?25l\x1b[?8l");
+    EXPECT_FALSE(vt.State().cursorVisible);
+    EXPECT_FALSE(vt.State().autoRepeat);
+    Host("\x1b[?25h\x1b[?8h");
+    EXPECT_TRUE(vt.State().cursorVisible);
+    EXPECT_TRUE(vt.State().autoRepeat);
+    Host("\x1b[?25l\x1b" "c");
+    EXPECT_TRUE(vt.State().cursorVisible);
 }
 
 // ---- Full reset ----

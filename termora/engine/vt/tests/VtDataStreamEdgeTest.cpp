@@ -73,13 +73,13 @@ TEST_F(VtDataStreamEdge, NumberedOscStringsWithoutTextAreNoCommands)
     EXPECT_EQ(Logged(QStringLiteral("host command")).size(), 1);
 }
 
-TEST(VtNarrowScreen, ADoubleByteCharacterNeverReachesPastItsRow)
+TEST(VtNarrowScreen, ADoubleWidthCharacterNeverReachesPastItsRow)
 {
     testsupport::SessionServicesRecorder session(3, 1);
     session.ansiCodePage = 65001;
     VtFamily vt {session};
     vt.Install(259);
-    const QByteArray bytes = "\x1b[?7h\xe2\x94\x80" "a";
+    const QByteArray bytes = "\x1b[?7h\xe4\xb8\xad" "a";
     vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(vt.Screen().Cell(row, 0).characterSet, 0) << row;

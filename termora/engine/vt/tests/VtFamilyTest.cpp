@@ -114,8 +114,9 @@ TEST_F(VtDataStreamTest, HostDataTakesTheBytesBeforeTheNextTelnetCommand)
         {QByteArray("\xff\xff" "cd", 4), 2, "\xc3\xbf"},
         // An IAC at the end of the run begins a command the Telnet parser completes.
         {QByteArray("ab\xff", 3), 2, "ab"},
-        // IAC before a byte below 0xEF is no command.
-        {QByteArray("a\xff" "b", 3), 3, "a\xc3\xbf" "b"},
+        // Whatever follows an IAC is the Telnet parser's (which drops an IAC before a byte that
+        // is no command), however the data was cut.
+        {QByteArray("a\xff" "b", 3), 1, "a"},
         {QByteArray(), 0, ""},
     };
     for (const auto& c : cases) {
@@ -320,34 +321,33 @@ TEST_F(VtDataStreamTest, CharacterSetsTranslateLineDrawing)
     }
 }
 
-TEST_F(VtDataStreamTest, MultibyteCharactersTakeTwoCells)
+TEST_F(VtDataStreamTest, MultibyteCharactersTakeTheCellsOfTheirWidth)
 {
     session.ansiCodePage = 65001;
     Install(260);
-    // Split across two runs of host data.
+    // Split across two runs of host data: a box-drawing line and é one cell each.
     Host("a\xe2");
     Host("\x94\x80" "b\xc3\xa9");
-    EXPECT_EQ(Cell(0, 1).character, 0x25);
-    EXPECT_EQ(Cell(0, 1).characterSet, 1);
-    EXPECT_EQ(Cell(0, 2).character, 0x00);
-    EXPECT_EQ(Cell(0, 2).characterSet, 2);
-    EXPECT_EQ(Cell(0, 3).character, 'b');
-    EXPECT_EQ(Cell(0, 4).character, 0xE9); // below 256: one cell
-    EXPECT_EQ(Cell(0, 4).characterSet, 0);
-    EXPECT_EQ(Cursor(), std::make_pair(0, 5));
+    EXPECT_EQ(Cell(0, 1).characterSet, 3);
+    EXPECT_EQ(Cell(0, 1).character, 0x00);
+    EXPECT_EQ(Cell(0, 1).validation, 0x25);
+    EXPECT_EQ(Cell(0, 2).character, 'b');
+    EXPECT_EQ(Cell(0, 3).character, 0xE9);
+    EXPECT_EQ(Cursor(), std::make_pair(0, 4));
     EXPECT_EQ(Row(0), QString::fromUtf8("a\xe2\x94\x80" "b\xc3\xa9"));
-    // An invalid sequence becomes U+FFFD.
+    // A broken sequence becomes U+FFFD and the byte that broke it counts on its own; so does a
+    // byte that starts no sequence.
     Host("\r\xe2\x28\xa1");
-    EXPECT_EQ(Cell(0, 0).character, 0xFF);
-    EXPECT_EQ(Cell(0, 1).character, 0xFD);
+    EXPECT_EQ(Row(0), QString::fromUtf16(u"\ufffd(\ufffd\u00e9"));
 
-    // A lead byte of a double-byte code page.
+    // A character of a double-byte code page takes two cells.
     session.ansiCodePage = 932;
     Install(259);
     Host("\x82\xa0z");
-    EXPECT_EQ(Cell(0, 0).character, 0x30);
-    EXPECT_EQ(Cell(0, 1).character, 0x42);
+    EXPECT_EQ(Cell(0, 0).characterSet, 1);
+    EXPECT_EQ(Cell(0, 1).characterSet, 2);
     EXPECT_EQ(Cell(0, 2).character, 'z');
+    EXPECT_EQ(Row(0), QString::fromUtf16(u"\u3042z"));
 }
 
 TEST_F(VtDataStreamTest, ControlStringsAreCollectedWholeBeforeTheirHandlersRun)

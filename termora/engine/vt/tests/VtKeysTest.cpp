@@ -305,4 +305,69 @@ TEST_F(VtKeysTest, AnEchoedLineModeBackspaceErasesTheCharacter)
     EXPECT_EQ(vt.State().cursorColumn, 0);
 }
 
+TEST_F(VtKeysTest, AUtf8SessionSendsAndEchoesTypedCharactersWhole)
+{
+    session.ansiCodePage = 65001;
+    session.localEcho = true;
+    Install(260);
+    EXPECT_EQ(vt.Character(u'\u00e9'), 1);
+    EXPECT_EQ(vt.Character(u'\u20ac'), 1);
+    EXPECT_EQ(Sent(), QByteArray("\xc3\xa9\xe2\x82\xac"));
+    EXPECT_EQ(vt.RowText(0).left(3), QString::fromUtf16(u"\u00e9\u20ac "));
+    EXPECT_EQ(vt.State().cursorColumn, 2);
+}
+
+struct VtUnmappedKeyCase
+{
+    const char* name;
+    bool vt52;
+    bool cursorKeysApplication;
+    int virtualKey;
+    std::uint8_t modifiers;
+    QString text;
+    QByteArray expected;
+};
+
+TEST_F(VtKeysTest, UnmappedKeysSendWhatXtermSends)
+{
+    constexpr std::uint8_t alt = platform::KeyModAlt;
+    constexpr std::uint8_t ctrl = platform::KeyModCtrl;
+    constexpr std::uint8_t shift = platform::KeyModShift;
+    const VtUnmappedKeyCase cases[] = {
+        {"Alt+b", false, false, 'B', alt, "b", "\x1b" "b"},
+        {"Alt+Shift+b", false, false, 'B', alt | shift, "B", "\x1b" "B"},
+        {"Alt+Backspace", false, false, 0x08, alt, "\x7f", "\x1b\x7f"},
+        {"Alt with a UTF-8 character", false, false, 0xDE, alt, QString::fromUtf16(u"\u00e9"),
+         "\x1b\xc3\xa9"},
+        {"AltGr types", false, false, 'Q', alt | ctrl, "@", ""},
+        {"a plain letter types", false, false, 'B', 0, "b", ""},
+        {"Ctrl+Left", false, false, 0x25, ctrl, "", "\x1b[1;5D"},
+        {"Ctrl+Right", false, false, 0x27, ctrl, "", "\x1b[1;5C"},
+        {"Shift+Up", false, false, 0x26, shift, "", "\x1b[1;2A"},
+        {"Ctrl+Shift+End", false, false, 0x23, ctrl | shift, "", "\x1b[1;6F"},
+        {"Alt+Delete", false, false, 0x2E, alt, "", "\x1b[3;3~"},
+        {"Ctrl+Page Down", false, false, 0x22, ctrl, "", "\x1b[6;5~"},
+        {"Shift+F1", false, false, 0x70, shift, "", "\x1b[1;2P"},
+        {"Ctrl+F5", false, false, 0x74, ctrl, "", "\x1b[15;5~"},
+        {"F12", false, false, 0x7B, 0, "", "\x1b[24~"},
+        {"F2", false, false, 0x71, 0, "", "\x1bOQ"},
+        {"Up", false, false, 0x26, 0, "", "\x1b[A"},
+        {"Up in application mode", false, true, 0x26, 0, "", "\x1bOA"},
+        {"Left in VT52 mode", true, false, 0x25, 0, "", "\x1b" "D"},
+        {"Ctrl+Left in VT52 mode", true, false, 0x25, ctrl, "", ""},
+    };
+    session.ansiCodePage = 65001;
+    for (const VtUnmappedKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(260);
+        vt.State().vt52 = c.vt52;
+        vt.State().cursorKeysApplication = c.cursorKeysApplication;
+        EXPECT_EQ(vt.UnmappedKey(c.virtualKey, c.modifiers, c.text), c.expected.isEmpty() ? 0 : 1);
+        EXPECT_EQ(Sent(), c.expected);
+    }
+    // The NVT has no such keys.
+    Install(257);
+    EXPECT_EQ(vt.UnmappedKey('B', alt, QStringLiteral("b")), 0);
+}
+
 } // namespace

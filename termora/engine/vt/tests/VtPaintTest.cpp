@@ -154,7 +154,12 @@ TEST_F(VtPaintTest, CellColoursAndFonts)
          VtEntryForeground(4), Font::Normal},
         {"reverse on a colour", 259, VtState::Reverse, 5, 0, false, false, VtEntryBackground(5),
          VtEntryForeground(5), Font::Normal},
+        // The reverse-video entry holds the reversed colours: drawn as they stand.
         {"reverse on the default", 259, VtState::Reverse, 2, 0, false, false,
+         VtEntryForeground(20), VtEntryBackground(20), Font::Normal},
+        {"bold reverse on the default", 259, VtState::Reverse | VtState::Bold, 2, 0, false,
+         false, VtEntryForeground(20), VtEntryBackground(20), Font::Normal},
+        {"reverse screen on a reversed default cell", 259, VtState::Reverse, 2, 0, true, false,
          VtEntryBackground(20), VtEntryForeground(20), Font::Normal},
         {"bold with its own colour", 259, VtState::Bold, 3, 0, false, false, VtEntryForeground(12),
          VtEntryBackground(12), Font::Normal},
@@ -322,9 +327,10 @@ TEST_F(VtPaintTest, HighBytesAreReadInTheSessionCodePage)
 TEST_F(VtPaintTest, DoubleByteCharactersAndTheirCellKinds)
 {
     session.ansiCodePage = 932;
-    // Marked cells (as the data stream writes them) and an unmarked pair after an ASCII cell.
-    Put(0, 2, 0x82).characterSet = 1;
-    Put(0, 3, 0xA0).characterSet = 2;
+    // A double-byte character as the data stream writes it, and an unmarked pair of bytes after
+    // an ASCII cell.
+    const QByteArray bytes("\x1b[1;3H\x82\xa0");
+    vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
     Put(0, 5, 'a');
     Put(0, 6, 0x82);
     Put(0, 7, 0xA0);
@@ -340,6 +346,45 @@ TEST_F(VtPaintTest, DoubleByteCharactersAndTheirCellKinds)
     EXPECT_EQ(vt.DbcsCellKind(5), 0);
     EXPECT_EQ(vt.DbcsCellKind(6), 1);
     EXPECT_EQ(vt.DbcsCellKind(7), 2);
+}
+
+TEST_F(VtPaintTest, Utf8CharactersArePaintedAsTheyCame)
+{
+    session.ansiCodePage = 65001;
+    // é, a box-drawing corner, e with a combining acute, a wide character.
+    const QByteArray bytes("\xc3\xa9\xe2\x94\x8c" "e\xcc\x81\xe6\x97\xa5");
+    vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    Paint();
+    const struct
+    {
+        int column;
+        QString text;
+    } expected[] = {
+        {0, QString::fromUtf16(u"\u00e9")},
+        {1, QString::fromUtf16(u"\u250c")},
+        {2, QString::fromUtf16(u"e\u0301")},
+        {3, QString::fromUtf16(u"\u65e5")},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.column);
+        const VtPaintRecorder::Text* text = painter.TextAt(e.column * kVtCellWidth, 0);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text, e.text);
+    }
+    // The wide character's second cell is drawn with its first.
+    EXPECT_EQ(painter.TextAt(4 * kVtCellWidth, 0), nullptr);
+}
+
+TEST_F(VtPaintTest, TheBlinkRegionHoldsOnlyTheBlinkingCells)
+{
+    Put(0, 0, 'A');
+    Put(0, 1, 'B', VtState::Blink);
+    Put(1, 3, 'C', VtState::Blink);
+    Paint();
+    EXPECT_TRUE(renderer.BlinkingPresent());
+    EXPECT_EQ(renderer.BlinkRegion(),
+              QRegion(kVtCellWidth, 0, kVtCellWidth, kVtCellHeight)
+                  + QRegion(3 * kVtCellWidth, kVtCellHeight, kVtCellWidth, kVtCellHeight));
 }
 
 } // namespace

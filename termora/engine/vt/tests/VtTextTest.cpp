@@ -118,4 +118,44 @@ TEST_F(VtTextTest, FlushLogWritesEveryRowWithLineEnds)
                             "log \"-         \r\n\""}));
 }
 
+// UTF-8 host text as the data stream writes it, read back by every text route: the copy and DDE
+// rectangle, the log's rows and GetTextAt.
+TEST_F(VtTextTest, Utf8TextReadsBackThroughEveryRoute)
+{
+    session.ansiCodePage = 65001;
+    vt.Install(260);
+    // "é€┌─┐" on row 0, "日本x" on row 1, "e" with a combining acute on row 2.
+    const QByteArray bytes("\xc3\xa9\xe2\x82\xac\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n"
+                           "\xe6\x97\xa5\xe6\x9c\xacx\r\ne\xcc\x81!");
+    vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    const QString row0 = QString::fromUtf16(u"\u00e9\u20ac\u250c\u2500\u2510");
+    const QString row1 = QString::fromUtf16(u"\u65e5\u672cx");
+    const QString row2 = QString::fromUtf16(u"e\u0301!");
+
+    EXPECT_EQ(vt.RowText(0), row0 + QString(5, u' '));
+    EXPECT_EQ(vt.CopyRowText(1, false, true), row1);
+    EXPECT_EQ(vt.CopyRowText(2, true, true), row2 + QStringLiteral("\r\n"));
+
+    ScreenTextArea area;
+    area.width = 10;
+    area.height = 3;
+    area.lineEnds = true;
+    vt.GetText(area);
+    EXPECT_EQ(area.text, row0 + QString(5, u' ') + QStringLiteral("\r\n") + row1
+                             + QString(5, u' ') + QStringLiteral("\r\n") + row2
+                             + QString(8, u' ') + QStringLiteral("\r\n"));
+
+    QString text;
+    EXPECT_EQ(vt.GetTextAt(0, 5, text, 0), 5);
+    EXPECT_EQ(text, row0);
+    EXPECT_EQ(vt.GetTextAt(10, 3, text, 0), 3);
+    EXPECT_EQ(text, row1);
+
+    vt.FlushLog();
+    const QStringList log = session.TakeLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("log \"") + row1 + QString(5, u' ')
+                             + QStringLiteral("\r\n\"")))
+        << log.join(u'\n').toStdString();
+}
+
 } // namespace

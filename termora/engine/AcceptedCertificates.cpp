@@ -1,0 +1,72 @@
+#include "termora/engine/AcceptedCertificates.h"
+
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+QByteArray AcceptedCertificates::Fingerprint(X509* certificate)
+{
+    if (!certificate)
+        return QByteArray();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+}
+
+QList<AcceptedCertificates::Entry> AcceptedCertificates::Read() const
+{
+    QList<Entry> entries;
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    while (!file.atEnd()) {
+        const QList<QByteArray> parts = file.readLine().trimmed().split(' ');
+        if (parts.size() != 3)
+            continue;
+        bool number = false;
+        const int port = parts[1].toInt(&number);
+        const QByteArray fingerprint = QByteArray::fromHex(parts[2]);
+        if (!number || port <= 0 || port > 0xFFFF || fingerprint.size() != 32)
+            continue;
+        entries.append({QByteArray::fromPercentEncoding(parts[0]), port, fingerprint});
+    }
+    return entries;
+}
+
+bool AcceptedCertificates::IsAccepted(const QString& host, int port,
+                                      const QByteArray& fingerprint) const
+{
+    if (fingerprint.isEmpty())
+        return false;
+    const QByteArray name = host.toLower().toUtf8();
+    for (const Entry& entry : Read()) {
+        if (entry.host == name && entry.port == port)
+            return entry.fingerprint == fingerprint;
+    }
+    return false;
+}
+
+bool AcceptedCertificates::Remember(const QString& host, int port,
+                                    const QByteArray& fingerprint) const
+{
+    if (fingerprint.size() != 32)
+        return false;
+    const QByteArray name = host.toLower().toUtf8();
+    QList<Entry> entries = Read();
+    entries.removeIf([&](const Entry& entry) { return entry.host == name && entry.port == port; });
+    entries.append({name, port, fingerprint});
+
+    QSaveFile file(m_file);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const Entry& entry : entries)
+        file.write(entry.host.toPercentEncoding() + ' ' + QByteArray::number(entry.port) + ' '
+                   + entry.fingerprint.toHex() + '\n');
+    return file.commit();
+}

@@ -1,0 +1,146 @@
+// The character families' screen after host byte streams, compared cell by cell (and the cursor)
+// with libvterm's screen after the same bytes: autowrap, double-width lines, origin mode, the
+// United Kingdom set and UTF-8 text (wide characters, combining marks, box drawing).
+#include "termora/engine/vt/VtFamily.h"
+
+#include "termora/model/SessionProfileOptions.h"
+#include "testsupport/SessionServicesRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <vterm.h>
+
+namespace {
+
+constexpr int kRows = 6;
+constexpr int kColumns = 20;
+
+// libvterm's screen as text: one character per cell (a wide character once for its two cells, its
+// combining marks after it), the lines of a double-width row cut to its half.
+struct ReferenceScreen
+{
+    QStringList rows;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+};
+
+ReferenceScreen Reference(const QByteArray& bytes, QList<bool>& doubleWidthRows)
+{
+    VTerm* terminal = vterm_new(kRows, kColumns);
+    vterm_set_utf8(terminal, 1);
+    VTermScreen* screen = vterm_obtain_screen(terminal);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(terminal, bytes.constData(), std::size_t(bytes.size()));
+    ReferenceScreen result;
+    doubleWidthRows.clear();
+    for (int row = 0; row < kRows; ++row) {
+        QString text;
+        bool doubleWidth = false;
+        for (int column = 0; column < kColumns; ++column) {
+            VTermScreenCell cell {};
+            vterm_screen_get_cell(screen, VTermPos {row, column}, &cell);
+            doubleWidth = cell.attrs.dwl;
+            if (cell.chars[0] == 0xFFFFFFFFu)
+                continue; // the second cell of a wide character
+            if (cell.chars[0] == 0) {
+                text += u' ';
+                continue;
+            }
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+                const char32_t code = cell.chars[i];
+                text += QString::fromUcs4(&code, 1);
+            }
+        }
+        doubleWidthRows.append(doubleWidth);
+        result.rows.append(doubleWidth ? text.left(kColumns / 2) : text);
+    }
+    VTermPos cursor {};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal), &cursor);
+    result.cursorRow = cursor.row;
+    result.cursorColumn = cursor.col;
+    vterm_free(terminal);
+    return result;
+}
+
+struct ReferenceCase
+{
+    const char* name;
+    QByteArray bytes;
+};
+
+class VtReferenceScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A UTF-8 session whose profile has "Enable line wrap" on, as a VT host's profile has.
+        session.ansiCodePage = 65001;
+        session.terminalOptions = termopt::LineWrap;
+        session.scrollBackCapacity = 0;
+    }
+
+    testsupport::SessionServicesRecorder session {kRows, kColumns};
+    VtFamily vt {session};
+};
+
+TEST_F(VtReferenceScreenTest, ScreensAgreeWithLibvterm)
+{
+    const ReferenceCase cases[] = {
+        {"long line wraps", QByteArray("0123456789abcdefghijKLMNOP")},
+        {"wrap at the bottom scrolls", QByteArray("\x1b[6;1H") + QByteArray(25, 'x')},
+        {"last column then CR LF", QByteArray(20, 'y') + "\r\nz"},
+        {"double-width line holds half", "\x1b#6" "0123456789abcdefXYZ"},
+        {"double-width line, text written first", "0123456789abcdefghij\r\x1b#6"},
+        {"origin mode clamps to the region",
+         "\x1b[2;4r\x1b[?6h\x1b[9;3HA\x1b[1;1HB\x1b[?6l\x1b[9;3HC"},
+        {"origin mode VPA", "\x1b[3;5r\x1b[?6h\x1b[20dD"},
+        {"United Kingdom set", "\x1b(A#1\x1b(B#2"},
+        {"UTF-8 accents and symbols", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac 5"},
+        {"box drawing", "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n\xe2\x94\x82x\xe2\x94\x82"},
+        {"wide characters", "a\xe6\x97\xa5\xe6\x9c\xac" "b"},
+        {"wide character wraps whole", QByteArray(19, '-') + "\xe4\xb8\xad!"},
+        {"combining mark joins its base", "e\xcc\x81" "a\xcc\x88" "x"},
+        {"combining mark on a wide character", "\xe6\x97\xa5\xcc\x81z"},
+        {"invalid UTF-8", "a\xc3(b\xff" "c"},
+        {"four-byte character", "\xf0\x9f\x98\x80" "e"},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt.Install(260);
+        // The bytes as the Telnet layer hands them over: a data byte 0xFF comes doubled.
+        QByteArray wire = c.bytes;
+        wire.replace("\xff", QByteArray("\xff\xff"));
+        for (qsizetype at = 0; at < wire.size();) {
+            const int used = vt.HostData(int(wire.size() - at),
+                                         reinterpret_cast<const std::uint8_t*>(wire.constData() + at));
+            ASSERT_GT(used, 0);
+            at += used;
+        }
+        QList<bool> doubleWidthRows;
+        const ReferenceScreen reference = Reference(c.bytes, doubleWidthRows);
+        for (int row = 0; row < kRows; ++row) {
+            SCOPED_TRACE(row);
+            QString ours = vt.RowText(row);
+            if (doubleWidthRows[row])
+                ours = ours.left(kColumns / 2);
+            EXPECT_EQ(ours, reference.rows[row]);
+        }
+        EXPECT_EQ(vt.State().cursorRow, reference.cursorRow);
+        // Both keep a pending wrap as a cursor past the last column or on it.
+        EXPECT_EQ(std::min<int>(vt.State().cursorColumn, kColumns - 1),
+                  std::min(reference.cursorColumn, kColumns - 1));
+    }
+}
+
+// A wide character whose second cell is overwritten leaves a blank in its first (libvterm keeps
+// the half character).
+TEST_F(VtReferenceScreenTest, AWideCharacterHalfOverwrittenLeavesABlank)
+{
+    vt.Install(260);
+    const QByteArray bytes("\xe6\x97\xa5\xe6\x97\xa5\x1b[1;2Hq\x1b[1;3Hr");
+    vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    EXPECT_EQ(vt.RowText(0).left(4), QStringLiteral(" qr "));
+}
+
+} // namespace
