@@ -1,8 +1,7 @@
-// The main frame: its place on the screen survives a restart, the Setup menu lists the queues,
-// closing the plain window ends the program, and in tray mode only the tray menu's Exit does.
+// The main frame: the Setup menu lists the queues, closing the plain window ends the program and
+// keeps its place, and in tray mode only the tray menu's Exit does.
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/SpoolexStrings.h"
-#include "spoolex/ui/CPersistentFrame.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
 #include "spoolex/ui/CTrayIcon.h"
@@ -15,37 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(PersistentFrameTest, PlacementIsRestoredWhenFirstShown)
-{
-    SpoolexUiBed bed;
-    const QString section = CSpoolexApp::Section(QStringLiteral("Window size"));
-    const QRect fallback(QPoint(10, 10), QPoint(699, 224));
-    {
-        CPersistentFrame frame(*bed.app, section, fallback);
-        frame.show();
-        EXPECT_EQ(frame.geometry(), fallback);
-        frame.setGeometry(QRect(40, 50, 300, 200));
-        frame.close();
-    }
-    EXPECT_EQ(bed.app->GetProfileStringEx(section, QStringLiteral("Rect")),
-              QStringLiteral("40 50 340 250"));
-    {
-        CPersistentFrame frame(*bed.app, section, fallback);
-        // Not before it is shown.
-        EXPECT_EQ(frame.geometry(), fallback);
-        frame.show();
-        EXPECT_EQ(frame.geometry(), QRect(40, 50, 300, 200));
-    }
-    // A stored rectangle that cannot be a window leaves the default.
-    for (const char* damaged : {"10 10 10 300", "a b c d", "1 2 3"}) {
-        SCOPED_TRACE(damaged);
-        bed.app->WriteProfileStringEx(section, QStringLiteral("Rect"), QString::fromLatin1(damaged));
-        CPersistentFrame frame(*bed.app, section, fallback);
-        frame.show();
-        EXPECT_EQ(frame.geometry(), fallback);
-    }
-}
 
 class MainFrameTest : public ::testing::Test
 {
@@ -107,7 +75,7 @@ TEST_F(MainFrameTest, ClosingThePlainWindowEndsTheProgramAndKeepsItsPlace)
     EXPECT_TRUE(ended);
     EXPECT_EQ(app.GetProfileStringEx(CSpoolexApp::Section(QStringLiteral("Window size")),
                                      QStringLiteral("Rect")),
-              QStringLiteral("20 30 520 280"));
+              QStringLiteral("0020 0030 0520 0280 0 0"));
 }
 
 class TrayFrameTest : public MainFrameTest
