@@ -14,7 +14,7 @@
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
-#include "spoolex/ui/FileDialogFilters.h"
+#include "common/ui/FileDialogFilters.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/SpoolexHelp.h"
 

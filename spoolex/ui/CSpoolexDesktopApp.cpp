@@ -3,13 +3,14 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/CAboutDialog.h"
 #include "common/printing/Printers.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexChildView.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
-#include "spoolex/ui/FileDialogFilters.h"
+#include "common/ui/FileDialogFilters.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,12 +51,9 @@ bool CSpoolexDesktopApp::InitInstance(bool printing)
 
 void CSpoolexDesktopApp::OnAbout()
 {
-    // The product, its release and the day it was built.
-    platform::messageBox(FormatString(u"%s\nRelease %s\nBuilt %s", LoadResourceString(IDS_PRODUCT_NAME),
-                                      GetReleaseText(), QString::fromLatin1(__DATE__)),
-                         LoadResourceString(IDS_PRODUCT_NAME),
-                         platform::MB_OK | platform::MB_ICONINFORMATION,
-                         m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+    CAboutDialog dialog(LoadResourceString(IDS_PRODUCT_NAME), GetReleaseText(),
+                        m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+    platform::runModalDialog(dialog);
 }
 
 void CSpoolexDesktopApp::OnExit()

@@ -7,7 +7,7 @@
 
 #include "platform/CommandTarget.h"
 #include "platform/MessageWindow.h"
-#include "spoolex/ui/CPersistentFrame.h"
+#include "common/ui/CPersistentFrame.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,7 +4,9 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/CAboutDialog.h"
 #include "platform/AppBase.h"
+#include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraKeyboardMap.h"
@@ -22,6 +24,7 @@
 #include "termora/shell/ShellMessages.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -361,8 +364,7 @@ void CMainFrame::UpdateCommand(QAction& action)
         return;
     case menuid::About:
         action.setText(FormatString(LoadResourceString(IDS_ABOUT), "Termora"));
-        // The about box is not part of this program yet.
-        action.setEnabled(false);
+        action.setEnabled(true);
         return;
     case shellmsg::ID_NEXT_SESSION:
     case shellmsg::ID_PREVIOUS_SESSION:
@@ -432,6 +434,11 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     case menuid::ResponseTime:
         OnResponseTime();
         return true;
+    case menuid::About: {
+        CAboutDialog dialog(QStringLiteral("Termora"), QCoreApplication::applicationVersion(), this);
+        platform::runModalDialog(dialog);
+        return true;
+    }
     case menuid::Minimize:
         showMinimized();
         return true;

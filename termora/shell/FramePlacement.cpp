@@ -1,8 +1,8 @@
 #include "termora/shell/FramePlacement.h"
 
+#include "common/ui/CPersistentFrame.h"
 #include "platform/AppBase.h"
 
-#include <QByteArray>
 #include <QMainWindow>
 
 bool FramePlacement::Restore(QMainWindow& frame, const QString& name)
@@ -10,15 +10,12 @@ bool FramePlacement::Restore(QMainWindow& frame, const QString& name)
     platform::AppBase* app = platform::AppBase::instance();
     if (!app || name.isEmpty())
         return false;
-    QByteArray geometry;
-    if (!app->GetProfileBinaryEx(QString::fromLatin1(kSection), name, geometry)
-        || geometry.isEmpty())
+    CPersistentFrame::Placement placement;
+    if (!CPersistentFrame::ReadWindowPlacement(*app, QString::fromLatin1(kSection), placement,
+                                               name))
         return false;
-    const bool visible = frame.isVisible();
-    const bool restored = frame.restoreGeometry(geometry);
-    if (!visible && frame.isVisible())
-        frame.hide();
-    return restored;
+    CPersistentFrame::ApplyPlacement(frame, placement);
+    return true;
 }
 
 void FramePlacement::Save(const QMainWindow& frame, const QString& name)
@@ -26,5 +23,5 @@ void FramePlacement::Save(const QMainWindow& frame, const QString& name)
     platform::AppBase* app = platform::AppBase::instance();
     if (!app || name.isEmpty())
         return;
-    app->WriteProfileBinaryEx(QString::fromLatin1(kSection), name, frame.saveGeometry());
+    CPersistentFrame::SaveWindowPlacement(*app, QString::fromLatin1(kSection), frame, name);
 }

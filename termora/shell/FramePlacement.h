@@ -1,6 +1,6 @@
 #pragma once
 // Window placements kept in the settings section "Window size", one entry per name (a session
-// profile's name): the frame's geometry and maximised state.
+// profile's name), in the shared frame's placement text (left top right bottom iconic maximised).
 
 #include <QString>
 

@@ -1,8 +1,7 @@
-// The main frame: its place on the screen survives a restart, the Setup menu lists the queues,
-// closing the plain window ends the program, and in tray mode only the tray menu's Exit does.
+// The main frame: the Setup menu lists the queues, closing the plain window ends the program and
+// keeps its place, and in tray mode only the tray menu's Exit does.
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/SpoolexStrings.h"
-#include "spoolex/ui/CPersistentFrame.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
 #include "spoolex/ui/CTrayIcon.h"
@@ -11,102 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace {
-
-TEST(PersistentFrameTest, PlacementIsRestoredWhenFirstShown)
-{
-    SpoolexUiBed bed;
-    const QString section = CSpoolexApp::Section(QStringLiteral("Window size"));
-    const QRect fallback(QPoint(10, 10), QPoint(699, 224));
-    // The rectangle's top left is the frame's, title bar included; its size the window's.
-    const auto placement = [](const CPersistentFrame& frame) {
-        return QRect(frame.pos(), frame.size());
-    };
-    {
-        CPersistentFrame frame(*bed.app, section, fallback);
-        frame.show();
-        EXPECT_EQ(placement(frame), fallback);
-        frame.move(40, 50);
-        frame.resize(300, 200);
-        frame.close();
-    }
-    EXPECT_EQ(bed.app->GetProfileStringEx(section, QStringLiteral("Rect")),
-              QStringLiteral("40 50 340 250"));
-    {
-        CPersistentFrame frame(*bed.app, section, fallback);
-        frame.show();
-        EXPECT_EQ(placement(frame), QRect(40, 50, 300, 200));
-    }
-    // A stored rectangle that cannot be a window leaves the default.
-    for (const char* damaged : {"10 10 10 300", "a b c d", "1 2 3"}) {
-        SCOPED_TRACE(damaged);
-        bed.app->WriteProfileStringEx(section, QStringLiteral("Rect"), QString::fromLatin1(damaged));
-        CPersistentFrame frame(*bed.app, section, fallback);
-        frame.show();
-        EXPECT_EQ(placement(frame), fallback);
-    }
-}
-
-struct OnScreenCase
-{
-    const char* name;
-    QRect wanted;
-    QRect expected;
-};
-
-void PrintTo(const OnScreenCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-class KeepOnScreenTable : public ::testing::TestWithParam<OnScreenCase>
-{
-};
-
-// The available area of a 1920x1080 screen with a 40-pixel panel at its top.
-const QRect kAvailable(0, 40, 1920, 1040);
-
-TEST_P(KeepOnScreenTable, KeepsTheFrameOnTheAvailableArea)
-{
-    const OnScreenCase& row = GetParam();
-    EXPECT_EQ(CPersistentFrame::KeepOnScreen(row.wanted, kAvailable), row.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, KeepOnScreenTable,
-    ::testing::Values(
-        OnScreenCase{"InsideStaysAsItIs", QRect(100, 100, 690, 215), QRect(100, 100, 690, 215)},
-        OnScreenCase{"TitleBarAboveTheTopComesDown", QRect(10, 10, 690, 215),
-                     QRect(10, 40, 690, 215)},
-        OnScreenCase{"NegativeTopComesDown", QRect(10, -300, 690, 215), QRect(10, 40, 690, 215)},
-        OnScreenCase{"LeftOfTheScreenComesIn", QRect(-500, 200, 690, 215),
-                     QRect(0, 200, 690, 215)},
-        OnScreenCase{"PastTheBottomRightComesBack", QRect(1800, 1000, 690, 215),
-                     QRect(1230, 865, 690, 215)},
-        OnScreenCase{"LargerThanTheScreenShrinksToIt", QRect(-10, 0, 4000, 3000), kAvailable},
-        OnScreenCase{"OnAnotherScreenComesOntoThisOne", QRect(3000, 500, 690, 215),
-                     QRect(1230, 500, 690, 215)}),
-    [](const ::testing::TestParamInfo<OnScreenCase>& info) { return std::string(info.param.name); });
-
-// A stored placement whose title bar lies above the screen opens with it on the screen.
-TEST(PersistentFrameTest, StoredPlacementAboveTheScreenIsBroughtOnto)
-{
-    SpoolexUiBed bed;
-    const QString section = CSpoolexApp::Section(QStringLiteral("Window size"));
-    bed.app->WriteProfileStringEx(section, QStringLiteral("Rect"), QStringLiteral("30 -200 330 0"));
-    CPersistentFrame frame(*bed.app, section, QRect(QPoint(10, 10), QPoint(699, 224)));
-    frame.show();
-    const QRect available = frame.screen()->availableGeometry();
-    EXPECT_EQ(frame.frameGeometry().top(), available.top());
-    EXPECT_EQ(frame.pos().x(), 30);
-    EXPECT_EQ(frame.size(), QSize(300, 200));
-}
 
 class MainFrameTest : public ::testing::Test
 {
@@ -162,14 +69,13 @@ TEST_F(MainFrameTest, ClosingThePlainWindowEndsTheProgramAndKeepsItsPlace)
     ASSERT_TRUE(frame->isVisible());
     bool ended = false;
     frame->onClosed = [&] { ended = true; };
-    frame->move(20, 30);
-    frame->resize(500, 250);
+    frame->setGeometry(QRect(20, 30, 500, 250));
     // The File menu's Close asks the frame to close.
     EXPECT_TRUE(frame->onCommand(CSpoolexMainFrame::ID_APP_EXIT, platform::kCommandNotify, nullptr));
     EXPECT_TRUE(ended);
     EXPECT_EQ(app.GetProfileStringEx(CSpoolexApp::Section(QStringLiteral("Window size")),
                                      QStringLiteral("Rect")),
-              QStringLiteral("20 30 520 280"));
+              QStringLiteral("0020 0030 0520 0280 0 0"));
 }
 
 class TrayFrameTest : public MainFrameTest

@@ -234,6 +234,7 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {menuid::Exit, true, true},
         {menuid::StatusBar, true, true},
         {menuid::FullScreen, true, true},
+        {menuid::About, true, true},
         {menuid::OperatorInformationArea, false, true},
         {menuid::ResponseTime, false, false}, // no response measured yet
         {32851, false, false},                // Next Session with one session
@@ -275,6 +276,21 @@ TEST(MainFrameMenus, TheContextMenuEndsWithMinimizeAndMaximizeOrRestore)
     EXPECT_EQ(tail(), (QStringList{u"32782 Mi&nimize"_s, u"32784 M&aximize"_s}));
     frame.RunCommand(menuid::FullScreen);
     EXPECT_EQ(tail(), (QStringList{u"32782 Mi&nimize"_s, u"33310 &Restore"_s}));
+}
+
+TEST(MainFrameMenus, AboutShowsTheAboutBox)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    QString title;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), u"100"_s);
+        title = dialog.windowTitle();
+        return int(QDialog::Accepted);
+    });
+    frame.RunCommand(menuid::About);
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(title, u"About Termora"_s);
 }
 
 TEST(MainFrameMenus, ConnectOpensASessionOfTheProfileTheDialogStored)

@@ -1,7 +1,5 @@
-// The string table's file dialog filters as the dialogs show them.
-#include "common/ResourceText.h"
-#include "spoolex/SpoolexStrings.h"
-#include "spoolex/ui/FileDialogFilters.h"
+// The string tables' file dialog filters as the dialogs show them.
+#include "common/ui/FileDialogFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +7,14 @@ namespace {
 
 TEST(FileDialogFilters, PairsBecomeNameFilters)
 {
-    InstallSpoolexStringTables();
     const struct
     {
         QString stored;
         QString shown;
     } cases[] = {
-        {LoadResourceString(spoolex_strings::IDS_TRACE_FILE_FILTER),
+        {QStringLiteral("Trace files (*.trc)|*.trc|All Files (*.*)|*.*||"),
          QStringLiteral("Trace files (*.trc);;All Files (*)")},
-        {LoadResourceString(spoolex_strings::IDS_TEXT_FILE_FILTER),
+        {QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"),
          QStringLiteral("Text Files (*.txt);;All Files (*)")},
         // A description without its pattern is dropped.
         {QStringLiteral("Logs (*.log)|*.log|Dangling"), QStringLiteral("Logs (*.log)")},

@@ -1,4 +1,4 @@
-#include "spoolex/ui/FileDialogFilters.h"
+#include "common/ui/FileDialogFilters.h"
 
 #include <QStringList>
 
