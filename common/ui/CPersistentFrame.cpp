@@ -134,11 +134,13 @@ void CPersistentFrame::SaveWindowPlacement(platform::AppBase& profile, const QSt
 {
     Placement placement;
     const Qt::WindowStates state = frame.windowState();
-    placement.rect = (state & (Qt::WindowMaximized | Qt::WindowMinimized))
-                         ? frame.normalGeometry()
+    // The frame's top left (title bar included) and the window's size; for a maximised or
+    // minimised window its normal rectangle, moved out by the frame's margin.
+    const QPoint margin = frame.geometry().topLeft() - frame.pos();
+    const QRect normal = frame.normalGeometry();
+    placement.rect = (state & (Qt::WindowMaximized | Qt::WindowMinimized)) && !normal.isEmpty()
+                         ? QRect(normal.topLeft() - margin, normal.size())
                          : QRect(frame.pos(), frame.size());
-    if (placement.rect.isEmpty())
-        placement.rect = QRect(frame.pos(), frame.size());
     placement.iconic = (state & Qt::WindowMinimized) != 0;
     placement.maximised = (state & Qt::WindowMaximized) != 0;
     profile.WriteProfileStringEx(section, entry, FormatPlacement(placement));

@@ -135,11 +135,16 @@ TEST(PersistentFrameTest, PlacementSurvivesARestart)
     ConfigSandbox sandbox;
     platform::AppBase app;
     const QRect fallback(10, 10, 690, 215);
+    // The rectangle's top left is the frame's, title bar included; its size the window's.
+    const auto placed = [](const CPersistentFrame& frame) {
+        return QRect(frame.pos(), frame.size());
+    };
     {
         CPersistentFrame frame(app, kSection, fallback);
         frame.show();
-        EXPECT_EQ(frame.geometry(), fallback);
-        frame.setGeometry(QRect(40, 50, 300, 200));
+        EXPECT_EQ(placed(frame), fallback);
+        frame.move(40, 50);
+        frame.resize(300, 200);
         frame.close();
     }
     EXPECT_EQ(app.GetProfileStringEx(kSection, QStringLiteral("Rect")),
@@ -147,9 +152,9 @@ TEST(PersistentFrameTest, PlacementSurvivesARestart)
     {
         CPersistentFrame frame(app, kSection, fallback);
         // Not before it is shown.
-        EXPECT_EQ(frame.geometry(), fallback);
+        EXPECT_EQ(frame.size(), fallback.size());
         frame.show();
-        EXPECT_EQ(frame.geometry(), QRect(40, 50, 300, 200));
+        EXPECT_EQ(placed(frame), QRect(40, 50, 300, 200));
         // Closed maximised: the normal rectangle and the maximised flag.
         frame.showMaximized();
         frame.close();

@@ -69,7 +69,9 @@ TEST_F(MainFrameTest, ClosingThePlainWindowEndsTheProgramAndKeepsItsPlace)
     ASSERT_TRUE(frame->isVisible());
     bool ended = false;
     frame->onClosed = [&] { ended = true; };
-    frame->setGeometry(QRect(20, 30, 500, 250));
+    // The frame's top left (title bar included) and the window's size are kept.
+    frame->move(20, 30);
+    frame->resize(500, 250);
     // The File menu's Close asks the frame to close.
     EXPECT_TRUE(frame->onCommand(CSpoolexMainFrame::ID_APP_EXIT, platform::kCommandNotify, nullptr));
     EXPECT_TRUE(ended);
