@@ -84,15 +84,15 @@ bool CKeyListDialog::LessThan(const QString& left, const QString& right, int col
     const QString rightKey = right.section(u'\t', 0, 0);
     if (column == 1)
         return compareCodes(left.section(u'\t', 1), right.section(u'\t', 1)) < 0;
-    auto split = [](const QString& spec, QString& prefix) {
-        const qsizetype plus = spec.lastIndexOf(u'+');
-        // A spec ending in "+" names the plus key itself.
-        if (plus <= 0 || plus == spec.size() - 1) {
+    auto split = [](const QString& keyText, QString& prefix) {
+        const qsizetype plus = keyText.lastIndexOf(u'+');
+        // A key text ending in "+" names the plus key itself.
+        if (plus <= 0 || plus == keyText.size() - 1) {
             prefix.clear();
-            return spec;
+            return keyText;
         }
-        prefix = spec.left(plus);
-        return spec.mid(plus + 1);
+        prefix = keyText.left(plus);
+        return keyText.mid(plus + 1);
     };
     QString leftPrefix;
     QString rightPrefix;

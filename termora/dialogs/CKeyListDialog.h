@@ -34,8 +34,8 @@ public:
     // A header click: the sorted column turns round, another is sorted ascending.
     void OnHeaderClicked(int column);
 
-    // Compares two lines ("key spec<TAB>function") by the column: the function text, or the key
-    // name after the spec's last "+" and then the modifier words before it; by code value.
+    // Compares two lines ("key text<TAB>function") by the column: the function text, or the key
+    // name after the key text's last "+" and then the modifier words before it; by code value.
     static bool LessThan(const QString& left, const QString& right, int column);
     // The printed table: the headings (underlined by overprinting), then each row with a leader
     // of ". " up to column 41; lines end in CR LF.
