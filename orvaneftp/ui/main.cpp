@@ -2,6 +2,7 @@
 // window that carries the engine's messages. A parent program that drives it names its process
 // id in ORVANEFTP_PARENT_PID (the hidden start).
 
+#include "orvaneftp/engine/CFtpCommandRunner.h"
 #include "orvaneftp/engine/CFtpDoc.h"
 #include "orvaneftp/engine/CFtpDocWindow.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
 
     CFtpDoc doc(app);
     CFtpDocWindow window(app, doc);
+    CFtpCommandRunner commands(app, doc);
     window.onCommand = [&quitting](uint32_t command) {
         if (command == CFtpDoc::kCommandExit) {
             quitting = true;
