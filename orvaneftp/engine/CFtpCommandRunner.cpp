@@ -186,7 +186,10 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
         known = listing->Find(listed, &item) >= 0;
         listing->Release();
     }
-    const QString path = name.startsWith(u'/') ? name : WithTrailingSlash(session.m_currentFolder) + name;
+    // A current folder the server named relatively (a "cd" without a leading "/") is the
+    // server's working folder: the name alone is found there.
+    const QString folder = session.m_currentFolder.startsWith(u'/') ? session.m_currentFolder : QString();
+    const QString path = name.startsWith(u'/') ? name : WithTrailingSlash(folder) + name;
     const uint64_t size = known ? item.Size : 0;
     CFtpDataSource source;
     if (!source.AddRemoteFile(session.m_name, session.m_host, path, uint32_t(size & 0xFFFFFFFFu),
@@ -210,7 +213,10 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
     CFtpDataSource source;
     if (!source.AddLocalFile(path, CFtpDataSource::kDropCopy))
         return;
-    QString target = session.m_currentFolder;
+    QString target = session.m_currentFolder.startsWith(u'/') || session.m_hostType == 1
+                             || session.m_hostType == 3
+                         ? session.m_currentFolder
+                         : QString();
     if (session.m_hostType != 1 && session.m_hostType != 3)
         target = WithTrailingSlash(target);
     finished = !TransferFiles(slot, source.RenderData(CFtpDataSource::kHdrop),

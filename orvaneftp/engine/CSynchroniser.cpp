@@ -324,3 +324,82 @@ void CSynchroniser::Synchronise()
     }
     synchronised = true;
 }
+
+// --- Editing the rows --------------------------------------------------------------------------
+
+bool CSynchroniser::CopyRows(const std::vector<int>& selected, bool toClipboard, bool toUndo)
+{
+    if (selected.empty())
+        return false;
+    if (toClipboard)
+        rowClipboard.BeginCopy();
+    for (int index : selected) {
+        const Row& row = rows[size_t(index)];
+        if (!rowClipboard.Add(1, toClipboard, toUndo, int(selected.size()), index, row.columns[0],
+                              row.columns[4], row.columns[7], 0, row.code))
+            return false;
+    }
+    if (toClipboard)
+        rowClipboard.Publish();
+    return true;
+}
+
+void CSynchroniser::DeleteSelectedRows(const std::vector<int>& selected)
+{
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        rows.erase(rows.begin() + *it);
+}
+
+void CSynchroniser::Cut(const std::vector<int>& selected)
+{
+    if (CopyRows(selected, true, true))
+        DeleteSelectedRows(selected);
+}
+
+void CSynchroniser::Delete(const std::vector<int>& selected)
+{
+    if (CopyRows(selected, false, true))
+        DeleteSelectedRows(selected);
+}
+
+void CSynchroniser::Paste(int focused)
+{
+    int at = focused < 0 || focused > int(rows.size()) ? int(rows.size()) : focused;
+    CSynchroniseClipboardList pasted;
+    CSynchroniseClipboardItem item;
+    for (int index = 0; rowClipboard.ReadNext(index, item); ++index) {
+        Row row;
+        row.columns[0] = item.LocalName;
+        row.columns[4] = item.RemoteName;
+        row.columns[7] = item.ResultText;
+        row.code = item.Code;
+        rows.insert(rows.begin() + at, row);
+        pasted.Add(0, false, true, item.Count, at, item.LocalName, item.RemoteName, item.ResultText,
+                   item.Image, item.Code);
+        ++at;
+    }
+    rowClipboard.TakeUndo(pasted);
+}
+
+void CSynchroniser::Undo()
+{
+    CSynchroniseClipboardItem item;
+    if (!rowClipboard.PopUndo(item))
+        return;
+    const int count = item.Count;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1 && !rowClipboard.PopUndo(item))
+            break;
+        if (item.Kind == 1) {
+            Row row;
+            row.columns[0] = item.LocalName;
+            row.columns[4] = item.RemoteName;
+            row.columns[7] = item.ResultText;
+            row.code = item.Code;
+            const int at = std::clamp(item.Row + i - count, 0, int(rows.size()));
+            rows.insert(rows.begin() + at, row);
+        } else if (item.Row >= 0 && item.Row < int(rows.size())) {
+            rows.erase(rows.begin() + item.Row);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvaneftp/engine/CFtpCompletionEvent.h"
+#include "orvaneftp/engine/CSynchroniseClipboardList.h"
 
 #include <QString>
 
@@ -67,6 +68,19 @@ public:
     // sub-folders option, else the rows evaluated again from their texts.
     void OnOptionChanged(uint32_t switchedBit, bool on);
     Style GetRowStyle(int code) const;
+
+    // Editing the rows before synchronising; selected holds row indexes in ascending order.
+    bool CopyRows(const std::vector<int>& selected, bool toClipboard, bool toUndo);
+    void DeleteSelectedRows(const std::vector<int>& selected);
+    void Copy(const std::vector<int>& selected) { CopyRows(selected, true, false); }
+    void Cut(const std::vector<int>& selected);
+    void Delete(const std::vector<int>& selected);
+    // Inserts the clipboard's rows at the focused row (-1: at the end).
+    void Paste(int focused);
+    void Undo();
+    bool CanPaste() const { return CSynchroniseClipboardList::IsFormatAvailable(); }
+    bool CanUndo() const { return rowClipboard.HasUndo(); }
+    CSynchroniseClipboardList rowClipboard;
     static QString ResultText(int code);
 
     int direction = kBoth;

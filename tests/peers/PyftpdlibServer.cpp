@@ -44,7 +44,7 @@ if hostile:
         def format_list(self, basedir, listing, ignore_err=True):
             for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
                 for real, name in shown.items():
-                    line = line.replace(real, name)
+                    line = line.replace(real.encode(), name.encode())
                 yield line
     handler.abstracted_fs = HostileFS
 handler.authorizer = authorizer
