@@ -40,8 +40,11 @@ CCopyFilesDialog::CCopyFilesDialog(QWidget* parent) : QDialog(parent)
 CCopyFilesDialog::~CCopyFilesDialog()
 {
     m_cancelled = true;
-    if (m_queue != nullptr && m_queue->IsRunning())
-        m_queue->Stop();
+    if (m_queue != nullptr) {
+        m_queue->DetachProgress(this);
+        if (m_queue->IsRunning())
+            m_queue->Stop();
+    }
 }
 
 bool CCopyFilesDialog::SetTransfer(CFtpQueue* queue, const QByteArray& list, int format,

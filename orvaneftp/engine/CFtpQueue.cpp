@@ -108,6 +108,13 @@ void CFtpQueue::Stop()
     }
 }
 
+void CFtpQueue::DetachProgress(FtpQueueProgress* progress)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_progress == progress)
+        m_progress = nullptr;
+}
+
 void CFtpQueue::GetProgress(uint32_t& count, uint64_t& bytes)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -635,8 +642,11 @@ int CFtpQueue::OpenNextSource()
         m_folderRecord = (record.attributes & kFolderAttribute) != 0;
         m_haveRecord = true;
         m_targetOpen = false;
-        if (m_progress != nullptr)
-            m_progress->ShowCurrentFile(m_name, m_record.sourceFolder, m_record.targetFolder);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_progress != nullptr)
+                m_progress->ShowCurrentFile(m_name, m_record.sourceFolder, m_record.targetFolder);
+        }
         const int opened = IsUpload() ? OpenUploadSource() : OpenDownloadSource();
         if (opened == 1)
             return 1;

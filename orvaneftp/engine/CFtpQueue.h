@@ -88,6 +88,8 @@ public:
     void Start(const QByteArray& list, int format, const QString& targetFolder, bool upload,
                bool member, bool move, int openMode, FtpQueueProgress* progress);
     void Stop();
+    // The progress dialog goes away: the worker no longer calls it.
+    void DetachProgress(FtpQueueProgress* progress);
     bool IsRunning() const;
     // Records left and bytes queued in this run.
     void GetProgress(uint32_t& count, uint64_t& bytes);
