@@ -46,12 +46,8 @@ class OrvaneftpWindowTest : public ::testing::Test, protected FtpAppSandbox
 protected:
     void SetUp() override
     {
-        XvfbServer* server = XvfbServer::current();
-        if (!server)
-            GTEST_FAIL() << "Xvfb (package xvfb) is not installed";
-        if (XdoTool::find().isEmpty())
-            GTEST_FAIL() << "xdotool (package xdotool) is not installed";
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
         QString error;
         ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true}, error))
             << error.toStdString();
