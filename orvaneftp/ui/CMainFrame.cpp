@@ -10,6 +10,7 @@
 #include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/COutputView.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -241,7 +242,7 @@ void CMainFrame::CreateMenus()
     const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
     add(help, FormatString(LoadResourceString(1036), product).trimmed(), 57664, [this, product] {
         CAboutDialog about(product, COrvaneftpApp::GetVersionText(), this);
-        about.exec();
+        platform::runModalDialog(about);
     });
 }
 
