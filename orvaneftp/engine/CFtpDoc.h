@@ -136,6 +136,11 @@ public:
     std::function<void(int slot, int32_t result)> continueSlot;
     std::function<bool(int slot)> scriptRunning;
     std::function<void(const QString& path, int slot)> startScript;
+    // A slot's log file: opened (with the session's name) when it connects, closed (null) when
+    // the slot is freed.
+    std::function<void(int slot, const QString* sessionName)> sessionLog;
+    // The user's answer to a confirmed deletion (no parent channel); unset: no question.
+    std::function<bool(const QList<Deletion>& list)> confirmDelete;
     // The deletion bits of the session's SET DELETE setting (option word).
     static constexpr uint32_t kDeleteConfirm = 0x40;
     static constexpr uint32_t kDeleteOff = 0x80;
