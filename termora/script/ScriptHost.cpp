@@ -12,8 +12,13 @@ ScriptHost::ScriptHost(ScriptFrame& frame) : m_frame(frame)
 ScriptHost::~ScriptHost()
 {
     // The program closes: every script goes at once, newest first, without end processing.
-    while (!m_chain.empty())
+    while (!m_chain.empty()) {
+        // Out of the chain before it goes: its destructor may look scripts up.
+        std::unique_ptr<CTermoraScript> script = std::move(m_chain.back());
         m_chain.pop_back();
+        m_running.clear();
+        script.reset();
+    }
 }
 
 CTermoraScript& ScriptHost::Create(SessionAutomation* session, std::uint32_t parentId)
