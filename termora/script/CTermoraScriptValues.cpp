@@ -44,20 +44,30 @@ bool ToNumber(const QString& text, int& value)
     return true;
 }
 
+// The values looked up for one outermost value: beyond it (names made of names made of names...)
+// a text is taken as it stands, so no text makes the lookup work without end.
+constexpr int kMaximumLookups = 20000;
+
+int g_valueDepth = 0;
+int g_valueLookups = 0;
+
 class NestingGuard
 {
 public:
-    explicit NestingGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    explicit NestingGuard(int& depth) : m_depth(depth)
+    {
+        if (m_depth++ == 0)
+            g_valueLookups = 0;
+        ++g_valueLookups;
+    }
     ~NestingGuard() { --m_depth; }
-    bool TooDeep() const { return m_depth > kMaximumNesting; }
+    bool TooDeep() const { return m_depth > kMaximumNesting || g_valueLookups > kMaximumLookups; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
 private:
     int& m_depth;
 };
-
-int g_valueDepth = 0;
 
 } // namespace
 
