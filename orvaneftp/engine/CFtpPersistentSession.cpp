@@ -110,11 +110,8 @@ void CFtpPersistentSession::LogString(int kind, uint16_t stringId)
 void CFtpPersistentSession::TraceSocketData(char direction, int socket, const char* data,
                                             int length)
 {
-    // The main frame's socket trace is not part of the engine yet.
-    (void)direction;
-    (void)socket;
-    (void)data;
-    (void)length;
+    if (m_services != nullptr)
+        m_services->TraceSocketData(direction, socket, data, length);
 }
 
 SSL_CTX* CFtpPersistentSession::SessionTlsContext() const
