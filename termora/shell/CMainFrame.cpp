@@ -11,6 +11,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/hllapi/HllapiServer.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/shell/CTermoraApp.h"

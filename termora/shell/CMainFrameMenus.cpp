@@ -9,6 +9,8 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/keys/MacroPlayer.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
