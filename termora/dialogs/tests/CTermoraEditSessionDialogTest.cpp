@@ -443,6 +443,7 @@ TEST(CCipherListDialogTest, ChoosingAndOrdering)
 
 TEST(SystemCertificateExportTest, WritesEveryCertificateOfTheSystemStore)
 {
+    platform::StringTable::install(kDialogStrings, kDialogStringCount);
     const QString bundle = QString::fromLocal8Bit(X509_get_default_cert_file());
     QFile input(bundle);
     ASSERT_TRUE(input.open(QIODevice::ReadOnly)) << bundle.toStdString();
