@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot
+        menu-screenshots orvaneftp-screenshot settings-screenshots
 
 all: build
 
@@ -83,10 +83,16 @@ orvaneftp-screenshot: build-tests
 	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
 	  --gtest_filter=OrvaneftpWindowTest.*
 
-# A failed test runs once more before it counts: FtpFilePeerTest's worker-thread download can come
-# back empty when the machine is heavily loaded (a race in the FTP file reader still to mend).
+# make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
+#            pages, drawn offscreen by its test (termora/dialogs/tests)
+settings-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
+	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog
+
 test: build-tests
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
