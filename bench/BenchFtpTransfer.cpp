@@ -4,14 +4,17 @@
 // vsftpd is started on a free port of 127.0.0.1 (plain FTP, passive mode, anonymous login). A file
 // of binary bytes (500 MB unless a size in megabytes is given) is written into its upload folder;
 // our engine downloads it block by block as a transfer worker does (open, reads of one transfer
-// block, CFtpFile::kBlockSize, each, close), then uploads the file under a new name, reading it block by block; curl then downloads
+// block, CFtpFile::kBlockSize, each, close), then uploads the file under a new name, reading it
+// block by block; curl then downloads
 // it and uploads it as well. Each transfer runs twice and the faster run counts; timed downloads
 // drop the bytes on both sides (curl's go to /dev/null), and one more, untimed download of ours
 // checks them. It prints MB/s and CPU seconds for each side (ours: this process, which runs the
 // engine; curl: its process), the ratios ours / curl, and whether every transferred copy has the
 // file's bytes.
 //
-// It measures and prints; it asserts nothing about time. Usage: bench_ftp_transfer [megabytes]
+// It measures and prints; it asserts nothing about time.
+// Usage: bench_ftp_transfer [megabytes [block bytes]] (another block size, 8192 say, shows what
+// the block size gains).
 #include "orvaneftp/engine/CFtpFile.h"
 #include "orvaneftp/engine/FtpRequestType.h"
 #include "orvaneftp/engine/FtpResultCode.h"
@@ -34,6 +37,8 @@ namespace {
 namespace Type = FtpRequestType;
 
 constexpr int kRuns = 2;
+// The bytes of one read or write request.
+qsizetype g_blockSize = CFtpFile::kBlockSize;
 
 // User and system seconds of this process (RUSAGE_SELF) or of its waited-for children.
 double CpuSeconds(int who)
@@ -134,7 +139,7 @@ double OurDownload(FtpSessionHarness& harness, const QString& name, qint64& byte
     timer.start();
     if (!Open(harness, name, true))
         return -1;
-    QByteArray block(CFtpFile::kBlockSize, '\0');
+    QByteArray block(g_blockSize, '\0');
     for (;;) {
         uint32_t count = 0;
         CFtpRequest read(Type::kRead);
@@ -164,7 +169,7 @@ double OurUpload(FtpSessionHarness& harness, const QString& source, const QStrin
     timer.start();
     if (!Open(harness, name, false))
         return -1;
-    QByteArray block(CFtpFile::kBlockSize, '\0');
+    QByteArray block(g_blockSize, '\0');
     for (;;) {
         const qint64 count = file.read(block.data(), block.size());
         if (count < 0)
@@ -223,6 +228,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? std::max(1L, std::strtol(argv[1], nullptr, 10)) : 500;
+    if (argc > 2)
+        g_blockSize = std::clamp<qsizetype>(std::strtol(argv[2], nullptr, 10), 512, 16 * kMegabyte);
     const qint64 size = megabytes * kMegabyte;
 
     const QString missing = VsftpdServer::missing();
@@ -294,8 +301,8 @@ int main(int argc, char** argv)
     Run(harness, CFtpRequest(Type::kClose));
 
     std::printf("bench_ftp_transfer: %lld MB over loopback against vsftpd (passive, binary), "
-                "best of %d\n",
-                static_cast<long long>(megabytes), kRuns);
+                "requests of %lld bytes, best of %d\n",
+                static_cast<long long>(megabytes), static_cast<long long>(g_blockSize), kRuns);
     PrintLine("download", size, ourDown, curlDown);
     PrintLine("upload", size, ourUp, curlUp);
     std::printf("copies intact: %s\n", intact ? "yes" : "NO");
