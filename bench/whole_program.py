@@ -418,11 +418,11 @@ def bench_vt(termora, display, megabytes):
             daemon.close()
     print(f"whole program, VT: cat of {megabytes} MB through a telnet daemon on loopback")
     report(figures, "termora", ["xterm", "urxvt"])
-    full_wall = figures["termora"][1]
-    half_wall = figures["termora, half the bytes"][1]
-    if half_wall > 0:
-        print(f"  termora wall, {megabytes} MB / {megabytes // 2} MB: {full_wall / half_wall:.2f}"
-              " (2.00 is linear)")
+    full_cpu, full_wall = figures["termora"]
+    half_cpu, half_wall = figures["termora, half the bytes"]
+    if half_wall > 0 and half_cpu > 0:
+        print(f"  termora, {megabytes} MB / {megabytes // 2} MB: CPU {full_cpu / half_cpu:.2f}, "
+              f"wall {full_wall / half_wall:.2f} (2.00 is linear)")
 
 
 # ---- start-up ----
