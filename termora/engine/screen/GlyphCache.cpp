@@ -20,7 +20,7 @@ GlyphCache::Face& GlyphCache::FaceOf(ScreenPainter::Font which, const QFont& fon
 const GlyphCache::Glyph& GlyphCache::GlyphOf(Face& face, char32_t character)
 {
     const auto make = [&face, character] {
-        Glyph glyph;
+        Glyph glyph {};
         if (!face.raw.isValid())
             return glyph;
         const char32_t codes[1] = {character};

@@ -19,18 +19,20 @@
 class GlyphCache
 {
 public:
+    // Both are value-initialized where they are made (no member initializers: they are used in
+    // std::optional inside this class, before it is complete).
     struct Glyph
     {
-        quint32 index = 0;
+        quint32 index;
         // Pixels, rounded as QFontMetrics rounds them.
-        int advance = 0;
+        int advance;
     };
 
     struct Face
     {
         QRawFont raw;
-        int ascent = 0;
-        int height = 0;
+        int ascent;
+        int height;
         // Latin-1 characters by their code; others in the hash.
         std::array<std::optional<Glyph>, 256> latin;
         QHash<char32_t, Glyph> others;
