@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots
+        menu-screenshots orvaneftp-screenshot
 
 all: build
 
@@ -75,10 +75,16 @@ menu-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=ConnectRoadTest.*
 
-# A failed test runs once more before it counts: FtpFilePeerTest's worker-thread download can come
-# back empty when the machine is heavily loaded (a race in the FTP file reader still to mend).
+# make orvaneftp-screenshot  docs/orvaneftp.png, the README's picture of Orvaneftp connected to a
+#            server, taken by a person's road on a virtual X server against vsftpd
+#            (tests/gui/orvaneftp/OrvaneftpWindowTest.cpp; vsftpd needs root)
+orvaneftp-screenshot: build-tests
+	mkdir -p docs
+	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
+	  --gtest_filter=OrvaneftpWindowTest.*
+
 test: build-tests
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \

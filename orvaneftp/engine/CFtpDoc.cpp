@@ -84,6 +84,8 @@ void CFtpDoc::FreeSessionSlot(int slot)
             == platform::IDYES)
             session.Save();
     }
+    if (sessionLog)
+        sessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.m_changed = false;
     session.m_documentState[1] = 0;
@@ -179,6 +181,8 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
                          session.m_filePath);
     m_title = session.m_name + LoadResourceString(964);
+    if (sessionLog)
+        sessionLog(slot, &session.m_name);
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -632,6 +636,8 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
                 if (answer.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0)
                     break;
             }
+        } else if (confirmDelete) {
+            go = confirmDelete(list);
         }
     } else if (session.m_optionWord & kDeleteOff) {
         m_app.WriteToParent(LoadResourceString(972), true);

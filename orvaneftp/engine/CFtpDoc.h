@@ -130,6 +130,11 @@ public:
     std::function<void(int code, int slot)> onHint;
     std::function<void(uint32_t command)> postCommand;
     std::function<void(int slot)> showPrompt;
+    // A slot's log file: opened (with the session's name) when it connects, closed (null) when
+    // the slot is freed.
+    std::function<void(int slot, const QString* sessionName)> sessionLog;
+    // The user's answer to a confirmed deletion (no parent channel); unset: no question.
+    std::function<bool(const QList<Deletion>& list)> confirmDelete;
     // The deletion bits of the session's SET DELETE setting (option word).
     static constexpr uint32_t kDeleteConfirm = 0x40;
     static constexpr uint32_t kDeleteOff = 0x80;

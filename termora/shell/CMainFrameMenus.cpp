@@ -20,6 +20,9 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptStringIds.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
@@ -390,7 +393,11 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setChecked(m_fullScreen);
         return;
     case menuid::EditScriptBrowse:
+    case menuid::RunScriptBrowse:
         action.setEnabled(true);
+        return;
+    case menuid::CancelScript:
+        action.setEnabled(m_scripts->CancelTarget(session) != nullptr);
         return;
     default:
         break;
@@ -398,6 +405,10 @@ void CMainFrame::UpdateCommand(QAction& action)
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
         action.setEnabled(int(id - menuid::FirstEditScript)
                           < m_store.RecentScripts().Paths().size());
+        return;
+    }
+    if (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10) {
+        action.setEnabled(int(id - menuid::FirstRunScript) < m_store.RecentScripts().Paths().size());
         return;
     }
     if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
@@ -459,6 +470,12 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     case menuid::ContextMenu:
         BuildContextMenu(QCursor::pos());
         return true;
+    case menuid::RunScriptBrowse:
+        OnRunScript();
+        return true;
+    case menuid::CancelScript:
+        OnCancelScript();
+        return true;
     case menuid::EditScriptBrowse: {
         const QString path = QFileDialog::getOpenFileName(
             this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
@@ -479,6 +496,13 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
             EditScript(paths[index]);
         return true;
     }
+    if (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10) {
+        const QStringList paths = m_store.RecentScripts().Paths();
+        const int index = int(id - menuid::FirstRunScript);
+        if (index < paths.size())
+            m_scripts->Run(GetActiveSession(), paths[index], true);
+        return true;
+    }
     if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
         CTermoraSession* session = GetActiveSession();
         const QString name = ReplayMacroName(id);
@@ -487,6 +511,34 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         return true;
     }
     return false;
+}
+
+void CMainFrame::OnRunScript()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
+        m_lastScriptPath.isEmpty() ? m_store.DataFolder() : m_lastScriptPath);
+    if (path.isEmpty())
+        return;
+    m_lastScriptPath = path;
+    m_scripts->Run(GetActiveSession(), path, true);
+}
+
+void CMainFrame::OnCancelScript()
+{
+    CTermoraSession* session = GetActiveSession();
+    CTermoraScript* script = m_scripts->CancelTarget(session);
+    if (!script)
+        return;
+    const std::uint32_t id = script->Id();
+    const QString question = FormatString(LoadResourceString(scriptids::IDS_CANCEL_QUESTION),
+                                          script->Path(), session ? session->GetSessionNumber() : 0);
+    if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION, this)
+        != platform::IDYES)
+        return;
+    // The box's loop may have ended the script meanwhile: it is looked up again by its id.
+    if (CTermoraScript* still = m_scripts->Find(id))
+        still->End(ScriptCancelled);
 }
 
 void CMainFrame::EditScript(const QString& path)
