@@ -289,10 +289,6 @@ TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
 
 TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
 {
-    // Known fault of CFtpFile::Read, being mended: a download whose end reply comes before the
-    // worker's first read can deliver no bytes or never end. With 200 small files it comes in
-    // most runs; this test runs again once it is mended.
-    GTEST_SKIP() << "waits for the mended CFtpFile::Read (empty or unending read after an early end reply)";
     PyftpdlibServer pyftpdlib;
     VsftpdServer unused;
     FtpServerSide side;
