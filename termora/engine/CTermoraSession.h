@@ -32,6 +32,8 @@
 #include "termora/engine/ScreenHistory.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
+#include "termora/engine/selection/SelectionPort.h"
+#include "termora/engine/selection/SessionSelection.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/keys/KeyPath.h"
@@ -70,6 +72,7 @@ class CTermoraSessionProfile;
 class DdeItems;
 class HllapiServer;
 class CTermoraTerminalTypes;
+class QPagedPaintDevice;
 class QPaintDevice;
 class SessionFrame;
 class SessionSshClient;
@@ -84,6 +87,7 @@ class CommandTarget;
 class CTermoraSession : public CMSocket,
                         public SessionServices,
                         public SessionAutomation,
+                        private SelectionPort,
                         private TelnetEvents
 {
 public:
@@ -524,7 +528,7 @@ protected:
     void SetCursorBlink(bool on) override;
     void ScreenChanged(int previousCursor, bool updateNow) override;
     void SuspendCursorUpdates(bool suspended) override { m_cursorUpdatesSuspended = suspended; }
-    QRect SelectionRect() const override { return m_selection; }
+    QRect SelectionRect() const override { return m_selectionModel.Cells(); }
     std::uint32_t DisplayOptions() const override;
     std::uint32_t EditOptions() const override;
 
@@ -724,9 +728,68 @@ protected:
     int GetDbcsCellKindVt(int position);
 public:
     // Where the next paste continues in the clipboard text (characters consumed so far).
-    int PastePosition() const { return m_pastePosition; }
+    int PastePosition() const { return m_selectionModel.PastePosition(); }
+
+    // ==== The selection (selection/SessionSelection) and its port (CTermoraSessionSelection.cpp) ====
+    // The view's mouse handlers and edit commands and the key path reach the selection here.
+    SessionSelection& Selection() { return m_selectionModel; }
+    const SessionSelection& Selection() const { return m_selectionModel; }
+    // The text of a rectangle of cells through the family's text slot (CR LF after each row when
+    // asked); the copy, the screen files and the print file read it.
+    QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const override;
+
 protected:
-    int m_pastePosition = 0;
+    SelectionPort::Geometry SelectionGeometry() const override;
+    std::uint32_t SelectionEditOptions() const override { return EditOptions(); }
+    bool TransferRunning() const override { return Transfer().active; }
+    int SelectionCursorAddress() const override { return m_cursorAddress; }
+    void RepaintCells(const QRect& cells) override;
+    int MouseButtonFunction(int virtualKey, std::uint8_t extraModifiers) const override;
+    bool RunMouseFunction(int x, int y, int virtualKey, std::uint8_t extraModifiers) override;
+    bool CanEraseSelection() const override { return m_personality.EraseSelection != nullptr; }
+    void EraseSelectedCells() override;
+    bool CanPaste() const override { return m_personality.PasteText != nullptr; }
+    void PasteText(const QString& text) override;
+    QImage CellsImage(const QRect& cells) override;
+    void ClipboardFailure(std::uint16_t textId) override;
+    int AidFunctionForName(const QString& name) const override;
+    void PostFunctionCommand(int functionId) override;
+    QString ScriptFolder() const override;
+    QString ScriptExtension() const override;
+    bool StartScript(const QString& path) override;
+    bool ConfirmOpen(const QString& address) override;
+
+    // ==== Print screen and screen files (CTermoraSessionPrintScreen.cpp, printscreen/) ====
+public:
+    // The targets of SaveScreenToFile.
+    enum ScreenFileKind : int { LogScreenFile = 0, PrintScreenFile = 1, ClipboardScreenFile = 2 };
+    // The screen (log and print file) or the clipboard's text (clipboard file) written to the
+    // session's file of that kind; the print file gets the header and footer lines. With
+    // `showNonDisplay` the content of non-display fields is written too. True when written.
+    bool SaveScreenToFile(int kind, bool showNonDisplay);
+    // Writes the text to the file (its name's variables expanded in file-name mode), appending
+    // when `append` is set, in `encoding` (chosen first when neither is set); a failure is told
+    // to the user (20405, 20472). Once written `append` is set.
+    bool WriteTextFile(const QString& name, bool& append, int& encoding, const QString& text);
+    // Header, footer and file-name variables; a header or footer line as wide as the screen.
+    QString ExpandPrintVariables(const QString& text, bool fileNameMode) const;
+    QString ExpandTitleLine(const QString& text) const;
+    // Prints the screen as one page on the printer (a file or a queue), with the profile's header
+    // and footer lines, centred or at the margins; false when the printer cannot be painted on.
+    bool PrintScreenOn(QPagedPaintDevice& printer);
+    // The files: the log (with logging on or off), the print-to-file target, the clipboard file.
+    const QString& LogFile() const { return m_logFile; }
+    void SetLogFile(const QString& name, bool append);
+    bool LoggingEnabled() const { return m_loggingEnabled; }
+    void StartLogging(bool append);
+    const QString& PrintFile() const { return m_printerFile; }
+    void SetPrintFile(const QString& name) { m_printerFile = name; }
+    const QString& ClipboardFile() const { return m_clipboardFile; }
+    void SetClipboardFile(const QString& name, bool append);
+protected:
+    int m_printFileCounter = 0;
+    bool m_printFileAppend = false;
+    bool m_clipboardAppend = false;
 
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
     // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
@@ -946,8 +1009,8 @@ protected:
     // ==== Screen presentation's members ====
     bool m_insertMode = false;
     bool m_cursorUpdatesSuspended = false;
-    // The selected cells (left, top inclusive; right, bottom exclusive); empty for none.
-    QRect m_selection;
+    // The selection: its cells (left, top inclusive; right, bottom exclusive), anchor and mouse.
+    SessionSelection m_selectionModel {static_cast<SelectionPort&>(*this)};
     ScreenRenderer m_renderer;
     ScreenFonts m_fonts;
     int m_cellWidth = 8;

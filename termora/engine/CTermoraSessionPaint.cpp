@@ -27,7 +27,7 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
     UpdateRendererSettings();
     m_renderer.BeginPass(painter, printing);
     const bool rubberBand =
-        !m_selection.isEmpty() && (EditOptions() & editopt::RubberBandSelection) != 0;
+        m_selectionModel.Shown() && (EditOptions() & editopt::RubberBandSelection) != 0;
 
     if (printing) {
         BeginPrintPass(painter);
@@ -93,7 +93,8 @@ void CTermoraSession::UpdateRendererSettings()
     settings.terminalOptions = p.TerminalOptions;
     settings.printerTextColour = screencolour::FromColourWord(p.PrinterFontColor);
     settings.colours = SessionColourTable();
-    m_renderer.SetSelection(m_selection.isEmpty() ? std::nullopt : std::optional<QRect>(m_selection));
+    const QRect selection = m_selectionModel.Cells();
+    m_renderer.SetSelection(selection.isEmpty() ? std::nullopt : std::optional<QRect>(selection));
 }
 
 ColourTable CTermoraSession::SessionColourTable() const
@@ -117,18 +118,22 @@ void CTermoraSession::ResetDirtyRect()
 
 void CTermoraSession::InvalidateSelection(bool updateNow)
 {
-    if (m_selection.isEmpty())
+    if (!m_selectionModel.Shown())
         return;
+    RepaintCells(m_selectionModel.Cells());
+    if (updateNow && m_shown && m_view)
+        m_view->UpdateNow();
+}
+
+void CTermoraSession::RepaintCells(const QRect& cells)
+{
     m_screenChanged = true;
-    if (!m_shown || !m_view)
+    if (!m_shown || !m_view || cells.isEmpty())
         return;
     const QPoint origin = m_view->ScreenOrigin();
-    m_view->InvalidateRect(QRect(m_selection.left() * m_cellWidth - origin.x(),
-                                 m_selection.top() * m_cellHeight - origin.y(),
-                                 m_selection.width() * m_cellWidth,
-                                 m_selection.height() * m_cellHeight));
-    if (updateNow)
-        m_view->UpdateNow();
+    m_view->InvalidateRect(QRect(cells.left() * m_cellWidth - origin.x(),
+                                 cells.top() * m_cellHeight - origin.y(),
+                                 cells.width() * m_cellWidth, cells.height() * m_cellHeight));
 }
 
 // ---- Fonts ----

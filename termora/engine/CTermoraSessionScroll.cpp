@@ -53,8 +53,7 @@ void CTermoraSession::SetScrollBackPosition(int lines)
     m_scrollBack = lines;
     SyncScrollBar();
     // What was selected moves with the text.
-    if (!m_selection.isEmpty())
-        m_selection.translate(0, difference);
+    m_selectionModel.Scrolled(difference);
     if (!m_shown || !m_view)
         return;
 

@@ -87,6 +87,8 @@ public:
     CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile);
     // Takes the session out of its slot, activates the next one when it was shown, deletes it.
     void CloseSession(CTermoraSession* session);
+    // The settings store's Preferences word.
+    std::uint32_t Preferences() const;
     // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
     // of the session's own code may be up).
     void CloseSessionWhenFree(CTermoraSession* session);
@@ -314,7 +316,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::uint32_t Preferences() const;
     // The session text and script of a command line (start-up steps 4 and 5).
     void OpenCommandLineTarget(const TermoraCommandLine& commandLine);
     CTermoraSession* OpenConnectionText(const QString& text);

@@ -1,0 +1,185 @@
+// Print screen and screen files: the screen as one printed page with its header and footer lines,
+// the screen or the clipboard's text written into the log, print and clipboard files in their
+// encodings, and the variables of those texts and names (printscreen/).
+
+#include "termora/engine/CTermoraSession.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/SessionStringIds.h"
+#include "termora/engine/SessionView.h"
+#include "termora/engine/printscreen/PrintVariables.h"
+#include "termora/engine/printscreen/ScreenTextFile.h"
+#include "termora/engine/screen/QtScreenPainter.h"
+#include "termora/engine/screen/ScreenColours.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+
+#include <algorithm>
+
+QString CTermoraSession::ExpandPrintVariables(const QString& text, bool fileNameMode) const
+{
+    return PrintVariables::ForSession(m_name).Expand(text, fileNameMode);
+}
+
+QString CTermoraSession::ExpandTitleLine(const QString& text) const
+{
+    return PrintVariables::ForSession(m_name).TitleLine(text, m_columns);
+}
+
+void CTermoraSession::SetLogFile(const QString& name, bool append)
+{
+    m_logFile = name;
+    m_logAppend = append;
+}
+
+void CTermoraSession::StartLogging(bool append)
+{
+    if (m_logFile.isEmpty())
+        return;
+    m_logAppend = append;
+    m_loggingEnabled = true;
+}
+
+void CTermoraSession::SetClipboardFile(const QString& name, bool append)
+{
+    m_clipboardFile = name;
+    m_clipboardAppend = append;
+}
+
+bool CTermoraSession::WriteTextFile(const QString& name, bool& append, int& encoding,
+                                    const QString& text)
+{
+    if (name.isEmpty())
+        return false;
+    const QString path = ExpandPrintVariables(name, true);
+    if (!append && encoding == 0)
+        encoding = ScreenTextFile::ChooseEncoding(m_hostCodePage && DoubleByteMode(), m_ansiCodePage,
+                                                  IsDbcsCodePage(m_ansiCodePage), text);
+    const ScreenTextFile::Result result =
+        ScreenTextFile::Write(path, append, encoding, text, m_ansiCodePage);
+    if (!result.ok) {
+        const std::uint16_t textId =
+            result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
+        platform::messageBox(FormatString(LoadResourceString(textId), path, result.error), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    append = true;
+    return true;
+}
+
+bool CTermoraSession::SaveScreenToFile(int kind, bool showNonDisplay)
+{
+    const screentext::Flags flags = showNonDisplay ? screentext::kShowNonDisplay : 0;
+    const QRect screen(0, 0, m_columns, m_rows);
+    switch (kind) {
+    case LogScreenFile:
+        return WriteTextFile(m_logFile, m_logAppend, m_logFormat, CellsText(screen, true, flags));
+    case PrintScreenFile: {
+        const CTermoraSessionProfile& p = *m_profile;
+        QString name = m_printerFile;
+        bool append = m_printFileCounter > 0 && m_printFileAppend;
+        if (p.PrintOptions & printopt::NewFilePerJob) {
+            name = ScreenTextFile::NumberedName(name, m_printFileCounter);
+            append = false;
+        }
+        QString text;
+        if (!p.PrintScreenHeader.isEmpty())
+            text += ExpandTitleLine(p.PrintScreenHeader) + QStringLiteral("\r\n\r\n");
+        text += CellsText(screen, true, flags);
+        if (p.PrintOptions & printopt::PrintStatusLine) {
+            BuildStatusText();
+            text += m_statusLine + QStringLiteral("\r\n");
+        }
+        if (!p.PrintScreenFooter.isEmpty())
+            text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");
+        if (!WriteTextFile(name, append, m_printerFileFormat, text))
+            return false;
+        m_printFileAppend = true;
+        ++m_printFileCounter;
+        return true;
+    }
+    case ClipboardScreenFile: {
+        const QClipboard* board = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            ? QGuiApplication::clipboard()
+            : nullptr;
+        const QString text = board ? board->text() : QString();
+        if (text.isEmpty())
+            return false;
+        // A character beyond the file's encoding turns an ANSI file into UTF-16 first.
+        const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 256; });
+        const QString path = ExpandPrintVariables(m_clipboardFile, true);
+        if (wide && m_clipboardFileFormat != TEXT_FILE_UTF16LE && m_clipboardFileFormat != TEXT_FILE_UTF8) {
+            if (m_clipboardAppend && !ConvertTextFileToUnicode(path))
+                m_clipboardAppend = false;
+            m_clipboardFileFormat = TEXT_FILE_UTF16LE;
+        }
+        const QString written = m_clipboardAppend ? QStringLiteral("\r\n") + text : text;
+        return WriteTextFile(m_clipboardFile, m_clipboardAppend, m_clipboardFileFormat, written);
+    }
+    default:
+        return false;
+    }
+}
+
+bool CTermoraSession::PrintScreenOn(QPagedPaintDevice& printer)
+{
+    const CTermoraSessionProfile& p = *m_profile;
+    if (m_cellWidth <= 0 || m_cellHeight <= 0)
+        return false;
+    printer.setPageOrientation((p.PrintOptions & printopt::Landscape) ? QPageLayout::Landscape
+                                                                      : QPageLayout::Portrait);
+    // The screen fonts are sized for the screen: the page is drawn at the screen's resolution and
+    // scaled to the paper, so that glyphs and cells keep their proportions.
+    if (auto* paper = dynamic_cast<QPrinter*>(&printer)) {
+        const QScreen* display = QGuiApplication::primaryScreen();
+        paper->setResolution(display ? int(display->logicalDotsPerInchY()) : 96);
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const bool statusLine = (p.PrintOptions & printopt::PrintStatusLine) != 0;
+    // The lines the page needs: the screen, a header and a blank, a blank and a footer, one more.
+    const int lines = m_rows + 5 + (statusLine ? 1 : 0) - (p.PrintScreenHeader.isEmpty() ? 2 : 0)
+        - (p.PrintScreenFooter.isEmpty() ? 2 : 0);
+    const QRect page = painter.viewport();
+    const int width = m_columns * m_cellWidth;
+    const int height = lines * m_cellHeight;
+    // The screen's cells scaled to the printable width (or height), as the printer font would be.
+    const double scale = std::min(double(page.width()) / width, double(page.height()) / height);
+    painter.scale(scale, scale);
+    if (p.PrintOptions & printopt::CentreOnPage)
+        painter.translate((page.width() / scale - width) / 2, (page.height() / scale - height) / 2);
+    QtScreenPainter screen(painter, m_fonts);
+    const QRgb ink = screencolour::FromColourWord(p.PrinterFontColor);
+    const QRgb paper = qRgb(255, 255, 255);
+    screen.SelectFont(ScreenPainter::Font::Normal);
+    int y = 0;
+    if (!p.PrintScreenHeader.isEmpty()) {
+        screen.DrawText(0, 0, m_cellWidth, ExpandTitleLine(p.PrintScreenHeader), ink, paper);
+        y += 2 * m_cellHeight;
+    }
+    screen.SetOrigin(QPoint(0, -y));
+    Paint(screen, true);
+    y += (m_rows + (statusLine ? 1 : 0)) * m_cellHeight;
+    if (!p.PrintScreenFooter.isEmpty()) {
+        screen.SetOrigin(QPoint(0, -y));
+        screen.SelectFont(ScreenPainter::Font::Normal);
+        screen.DrawText(0, m_cellHeight, m_cellWidth, ExpandTitleLine(p.PrintScreenFooter), ink, paper);
+    }
+    painter.end();
+    // The view paints afresh what the pass left dirty.
+    m_screenChanged = true;
+    if (m_shown && m_view)
+        m_view->InvalidateAll();
+    return true;
+}
