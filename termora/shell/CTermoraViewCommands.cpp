@@ -330,7 +330,7 @@ void CTermoraView::PasteClipboard(CTermoraSession& session, bool continuing)
             text = text.toUpper();
         if (!text.isEmpty())
             selection.Paste(text);
-    } else if (selection.PastePosition() < text.size()) {
+    } else if (selection.PastePosition() > 0 && selection.PastePosition() < text.size()) {
         selection.Paste(text.mid(selection.PastePosition()));
     } else {
         PlayAlert(platform::MB_ICONEXCLAMATION);
