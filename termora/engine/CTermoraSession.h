@@ -777,6 +777,15 @@ public:
     // Prints the screen as one page on the printer (a file or a queue), with the profile's header
     // and footer lines, centred or at the margins; false when the printer cannot be painted on.
     bool PrintScreenOn(QPagedPaintDevice& printer);
+    // Print screen on the application's printer thread: the screen (with its header and footer
+    // lines) written to a temporary file sent as it is (raw printing), added to the spool file of
+    // print screens (printed as one job once PrintScreensToSpool screens are in it, or when it is
+    // flushed), or any text printed as UTF-16 text pages. False when nothing was handed on.
+    bool PrintScreenRaw();
+    bool SpoolPrintScreen();
+    bool FlushPrintScreens();
+    int SpooledScreens() const { return m_printSpool.screens; }
+    bool PrintText(const QString& text);
     // The files: the log (with logging on or off), the print-to-file target, the clipboard file.
     const QString& LogFile() const { return m_logFile; }
     void SetLogFile(const QString& name, bool append);
@@ -787,7 +796,20 @@ public:
     const QString& ClipboardFile() const { return m_clipboardFile; }
     void SetClipboardFile(const QString& name, bool append);
 protected:
+    // The header line, the screen's text (with the status line when the profile asks) and the
+    // footer line, as a print file gets them.
+    QString PrintFileText(bool showNonDisplay);
+    // A new empty file in the temporary folder ("Orvane..."); empty when none could be made.
+    static QString NewTemporaryFile();
+    // The file as a print job of the profile's printer (the thread deletes it afterwards).
+    bool SubmitPrintFile(const QString& path, std::uint32_t flags);
     int m_printFileCounter = 0;
+    struct PrintSpool
+    {
+        QString file;
+        int screens = 0;
+        bool append = false;
+    } m_printSpool;
     bool m_printFileAppend = false;
     bool m_clipboardAppend = false;
 

@@ -5,8 +5,11 @@
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/FormatString.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterThreadJob.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
+#include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/printscreen/PrintVariables.h"
@@ -17,6 +20,9 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -92,16 +98,7 @@ bool CTermoraSession::SaveScreenToFile(int kind, bool showNonDisplay)
             name = ScreenTextFile::NumberedName(name, m_printFileCounter);
             append = false;
         }
-        QString text;
-        if (!p.PrintScreenHeader.isEmpty())
-            text += ExpandTitleLine(p.PrintScreenHeader) + QStringLiteral("\r\n\r\n");
-        text += CellsText(screen, true, flags);
-        if (p.PrintOptions & printopt::PrintStatusLine) {
-            BuildStatusText();
-            text += m_statusLine + QStringLiteral("\r\n");
-        }
-        if (!p.PrintScreenFooter.isEmpty())
-            text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");
+        const QString text = PrintFileText(showNonDisplay);
         if (!WriteTextFile(name, append, m_printerFileFormat, text))
             return false;
         m_printFileAppend = true;
@@ -129,6 +126,96 @@ bool CTermoraSession::SaveScreenToFile(int kind, bool showNonDisplay)
     default:
         return false;
     }
+}
+
+QString CTermoraSession::PrintFileText(bool showNonDisplay)
+{
+    const CTermoraSessionProfile& p = *m_profile;
+    QString text;
+    if (!p.PrintScreenHeader.isEmpty())
+        text += ExpandTitleLine(p.PrintScreenHeader) + QStringLiteral("\r\n\r\n");
+    text += CellsText(QRect(0, 0, m_columns, m_rows), true,
+                      showNonDisplay ? screentext::kShowNonDisplay : 0);
+    if (p.PrintOptions & printopt::PrintStatusLine) {
+        BuildStatusText();
+        text += m_statusLine + QStringLiteral("\r\n");
+    }
+    if (!p.PrintScreenFooter.isEmpty())
+        text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");
+    return text;
+}
+
+QString CTermoraSession::NewTemporaryFile()
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/OrvaneXXXXXX"));
+    file.setAutoRemove(false);
+    return file.open() ? file.fileName() : QString();
+}
+
+bool CTermoraSession::SubmitPrintFile(const QString& path, std::uint32_t flags)
+{
+    auto job = std::make_unique<PrinterThreadJob>();
+    job->printerName = m_profile->PrinterName;
+    job->inputFiles = QStringList {path};
+    job->title = m_name;
+    job->flags = flags | PrinterJobFlags::DeleteInputFiles;
+    job->owner = reinterpret_cast<std::uintptr_t>(this);
+    if (m_frame && m_frame->SubmitPrintJob(std::move(job)))
+        return true;
+    QFile::remove(path);
+    return false;
+}
+
+bool CTermoraSession::PrintScreenRaw()
+{
+    const QString path = NewTemporaryFile();
+    bool append = false;
+    if (path.isEmpty() || !WriteTextFile(path, append, m_printerFileFormat, PrintFileText(false))) {
+        QFile::remove(path);
+        return false;
+    }
+    return SubmitPrintFile(path, PrinterJobFlags::Raw);
+}
+
+bool CTermoraSession::SpoolPrintScreen()
+{
+    if (m_printSpool.file.isEmpty()) {
+        m_printSpool = {NewTemporaryFile(), 0, false};
+        if (m_printSpool.file.isEmpty())
+            return false;
+    }
+    if (!WriteTextFile(m_printSpool.file, m_printSpool.append, m_printerFileFormat, QStringLiteral("\r\n"))
+        || !WriteTextFile(m_printSpool.file, m_printSpool.append, m_printerFileFormat, PrintFileText(false)))
+        return false;
+    if (++m_printSpool.screens >= m_profile->PrintScreensToSpool)
+        return FlushPrintScreens();
+    DrawStatusLine();
+    return true;
+}
+
+bool CTermoraSession::FlushPrintScreens()
+{
+    if (m_printSpool.file.isEmpty())
+        return false;
+    const QString path = std::exchange(m_printSpool, PrintSpool {}).file;
+    const bool printed = SubmitPrintFile(
+        path, m_printerFileFormat == TEXT_FILE_UTF16LE ? PrinterJobFlags::Utf16Input : 0);
+    DrawStatusLine();
+    return printed;
+}
+
+bool CTermoraSession::PrintText(const QString& text)
+{
+    // UTF-16 code units, no byte-order mark.
+    const QString path = NewTemporaryFile();
+    QFile file(path);
+    const QByteArray bytes = ScreenTextFile::Encode(text, TEXT_FILE_UTF16LE, m_ansiCodePage, false);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        QFile::remove(path);
+        return false;
+    }
+    file.close();
+    return SubmitPrintFile(path, PrinterJobFlags::Utf16Input);
 }
 
 bool CTermoraSession::PrintScreenOn(QPagedPaintDevice& printer)

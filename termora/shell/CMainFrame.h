@@ -226,6 +226,7 @@ public:
     void SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip) override;
     QString ClockText() const override;
     int ScreensWaitingToPrint() const override;
+    bool SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job) override;
     void HighlightSessionTab(CTermoraSession* session) override;
     void MarkToolbarButton(std::uint32_t commandId) override;
     void BringSessionToFront(CTermoraSession* session, bool scrolledBack) override;
@@ -344,6 +345,8 @@ private:
     void ApplyFrameBars(const CTermoraSessionProfile* profile);
 
     CTermoraPersistentData& m_store;
+    // The print jobs with the printer thread, until their final status.
+    std::vector<std::unique_ptr<PrinterThreadJob>> m_printJobs;
     QString m_versionText;
     TermoraCommandLine m_commandLine;
     SessionSlotTable m_slots;

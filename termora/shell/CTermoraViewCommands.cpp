@@ -56,6 +56,8 @@ constexpr std::uint32_t SaveClipboardAs = 33384;
 constexpr std::uint32_t ClearClipboard = 33485;
 constexpr std::uint32_t ReverseVideo = 33329;
 constexpr std::uint32_t RubberBand = 33330;
+constexpr std::uint32_t ClosePrintScreenFile = 33429;
+constexpr std::uint32_t PrintClipboard = 32848;
 } // namespace cmd
 
 constexpr std::uint16_t IDS_SPECIFY_PATH = 20387;
@@ -181,7 +183,10 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
         return CommandState {open && session->Selection().Shown()};
     case cmd::SaveClipboard:
     case cmd::SaveClipboardAs:
+    case cmd::PrintClipboard:
         return CommandState {open && hasClipboardText()};
+    case cmd::ClosePrintScreenFile:
+        return CommandState {open && session->SpooledScreens() > 0};
     case cmd::ClearClipboard:
     case cmd::StartFtp:
         return CommandState {true};
@@ -268,6 +273,12 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
     case cmd::Print:
     case cmd::PrintDirect:
         PrintScreen(*session);
+        return true;
+    case cmd::ClosePrintScreenFile:
+        session->FlushPrintScreens();
+        return true;
+    case cmd::PrintClipboard:
+        session->PrintText(GetClipboardText());
         return true;
     case cmd::EnableLogging:
         session->StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
@@ -418,9 +429,19 @@ void CTermoraView::SaveClipboard(CTermoraSession& session, bool choose)
 
 void CTermoraView::PrintScreen(CTermoraSession& session)
 {
-    // A session that prints into a file adds the screen to it.
+    // A session that prints into a file adds the screen to it; raw printing sends the screen's
+    // text as it is; spooling collects screens into one job.
+    const CTermoraSessionProfile& profile = session.Profile();
     if (!session.PrintFile().isEmpty()) {
         session.SaveScreenToFile(CTermoraSession::PrintScreenFile, false);
+        return;
+    }
+    if (profile.PrintOptions & printopt::RawData) {
+        session.PrintScreenRaw();
+        return;
+    }
+    if ((profile.PrintOptions & printopt::SpoolPrintScreens) && profile.PrintScreensToSpool > 0) {
+        session.SpoolPrintScreen();
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

@@ -1,6 +1,7 @@
 // The selection of real 3270, 5250 and VT screens copied to the clipboard: the text, the Rich Text
 // Format bytes and the picture of the selected cells; the screen and print files a session writes
 // and its screen printed to a PDF file with the header and footer lines.
+#include "common/printing/PrinterJobFlags.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -189,6 +190,46 @@ TEST_F(SessionScreenFiles, ClipboardFileTurnsUnicodeWhenTheTextNeedsIt)
     QGuiApplication::clipboard()->setText(QStringLiteral("\u20AC"));
     ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false));
     EXPECT_EQ(ReadAll(path), QByteArray("\xFF\xFEp\0l\0a\0i\0n\0\r\0\n\0\xAC\x20", 18));
+}
+
+TEST_F(SessionScreenFiles, SpooledScreensGoAsOneJobAndRawScreensAsTheirOwn)
+{
+    CTermoraSessionProfile& p = session->Profile();
+    p.PrintScreensToSpool = 3;
+    p.PrintOptions |= printopt::SpoolPrintScreens;
+    const auto screensIn = [](const PrinterThreadJob& job) {
+        const QByteArray bytes = ReadAll(job.inputFiles.value(0));
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                  (bytes.size() - 2) / 2)
+            .count(QStringLiteral("Hello \u00E9t\u00E9"));
+    };
+    ASSERT_TRUE(session->SpoolPrintScreen());
+    ASSERT_TRUE(session->SpoolPrintScreen());
+    EXPECT_TRUE(bed.frame.printJobs.empty());
+    EXPECT_EQ(session->SpooledScreens(), 2);
+    ASSERT_TRUE(session->SpoolPrintScreen());
+    ASSERT_EQ(bed.frame.printJobs.size(), 1u);
+    EXPECT_EQ(session->SpooledScreens(), 0);
+    const PrinterThreadJob& spooled = *bed.frame.printJobs[0];
+    EXPECT_EQ(screensIn(spooled), 3);
+    EXPECT_EQ(spooled.flags, PrinterJobFlags::Utf16Input | PrinterJobFlags::DeleteInputFiles);
+    EXPECT_EQ(spooled.title, QStringLiteral("HOST1"));
+
+    // Close PrintScreen File prints fewer.
+    ASSERT_TRUE(session->SpoolPrintScreen());
+    ASSERT_TRUE(session->FlushPrintScreens());
+    ASSERT_EQ(bed.frame.printJobs.size(), 2u);
+    EXPECT_EQ(screensIn(*bed.frame.printJobs[1]), 1);
+    EXPECT_FALSE(session->FlushPrintScreens());
+
+    // Raw printing: one screen in a file of its own, sent as it is; no print-file target is left.
+    ASSERT_TRUE(session->PrintScreenRaw());
+    ASSERT_EQ(bed.frame.printJobs.size(), 3u);
+    EXPECT_EQ(bed.frame.printJobs[2]->flags, PrinterJobFlags::Raw | PrinterJobFlags::DeleteInputFiles);
+    EXPECT_EQ(screensIn(*bed.frame.printJobs[2]), 1);
+    EXPECT_TRUE(session->PrintFile().isEmpty());
+    for (const auto& job : bed.frame.printJobs)
+        QFile::remove(job->inputFiles.value(0));
 }
 
 TEST_F(SessionScreenFiles, PrintsTheScreenToAPdfWithHeaderAndFooter)
