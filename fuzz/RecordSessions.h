@@ -65,8 +65,8 @@ inline void feedDirect(sessiontest::TestSession& session, const std::vector<QByt
     const TerminalPersonality& personality = session.Personality();
     FUZZ_CHECK(personality.HostData != nullptr);
     for (const QByteArray& record : records) {
-        (session.*personality.HostData)(int(record.size()),
-                                        reinterpret_cast<const std::uint8_t*>(record.constData()));
+        personality.HostData(session, int(record.size()),
+                             reinterpret_cast<const std::uint8_t*>(record.constData()));
         session.FlushOutput();
     }
 }

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session->InstallPersonality(session->CurrentFamily());
         session->Receive(negotiation());
         FUZZ_CHECK(session->CurrentFamily() == model.family);
-        (session.get()->*session->Personality().HostData)(
-            int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+        session->Personality().HostData(
+            *session, int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
     }
     const qsizetype cells = qsizetype(session->Rows()) * session->Columns();
 

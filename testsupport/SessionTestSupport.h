@@ -4,6 +4,8 @@
 // and a profile in temporary folders.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/screen/ScreenFonts.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/engine/SessionStrings.h"

@@ -11,10 +11,17 @@
 #include "platform/SecretWipe.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/HttpProxyReply.h"
+#include "termora/engine/connection/ProxySettings.h"
+#include "termora/engine/connection/SshTransport.h"
+#include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/engine/hllapi/HllapiServer.h"
+#include "termora/engine/personality/CharacterPersonality.h"
+#include "termora/engine/personality/Personality3270.h"
+#include "termora/engine/personality/Personality5250.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -33,7 +40,9 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
                                  std::shared_ptr<CTermoraSessionProfile> profile,
                                  CTermoraPersistentData& store, SessionFrame* frame)
     : CMSocket(nullptr, ID_SOCKET_EVENT), m_store(store), m_frame(frame),
-      m_profile(std::move(profile))
+      m_profile(std::move(profile)), m_proxy(std::make_unique<ProxySettings>()),
+      m_proxyReply(std::make_unique<HttpProxyReply>()), m_ssh(std::make_unique<SshTransport>()),
+      m_look(std::make_unique<PresentationState>())
 {
     CTermoraSessionProfile& p = *m_profile;
     ++p.OpenSessionCount;
@@ -57,12 +66,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
 
     // Before any family is installed the session answers with the character-family routines
     // and its own cursor placement.
-    m_personality = {
-        .HostData = &CTermoraSession::HostDataCharacter,
-        .Character = &CTermoraSession::CharacterCharacter,
-        .SetCursor = &CTermoraSession::SetCursorAddress,
-        .KeyboardState = &CTermoraSession::KeyboardStateVt,
-    };
+    m_personality = CharacterPersonality::kBeforeInstall;
 
     InitScreenSize();
     ResetNegotiation();
@@ -93,14 +97,7 @@ CTermoraSession::~CTermoraSession()
     for (SessionObserver* observer : observers)
         observer->SessionClosing();
     m_observers.clear();
-    if (m_ssh) {
-        // The document no longer hears of this session; the disconnect goes straight out.
-        m_ssh->Detach();
-        m_ssh->close();
-        m_ssh.reset();
-    }
-    m_retiredSsh.clear();
-    platform::wipeSecret(m_sshPassword);
+    m_ssh->Shutdown();
     ForgetTraceCharacterTable();
     StopLogging();
     RemovePersonality();
@@ -138,17 +135,17 @@ void CTermoraSession::InstallPersonality(TerminalFamily family)
     case kFamily3278:
     case kFamily3279:
     case kFamily3287:
-        Install3270();
+        Personality3270::kTable.Install(*this);
         break;
     case kFamily5250:
     case kFamily5250Printer:
-        InstallRecordFamily5250();
+        Personality5250::kTable.Install(*this);
         break;
     case kFamilyNvt:
     case kFamilyAnsi:
     case kFamilyVt100:
     case kFamilyVt220:
-        InstallCharacterFamily();
+        CharacterPersonality::kTable.Install(*this);
         break;
     default:
         break;
@@ -158,7 +155,7 @@ void CTermoraSession::InstallPersonality(TerminalFamily family)
 void CTermoraSession::RemovePersonality()
 {
     if (m_personality.Remove)
-        (this->*m_personality.Remove)();
+        m_personality.Remove(*this);
 }
 
 void CTermoraSession::ApplySettings()
@@ -243,16 +240,7 @@ void CTermoraSession::ApplySettings()
     if (p.TerminalOptions & termopt::NonBlinkCursorDisabled)
         m_cursorBlink = true;
 
-    if (p.HostOptions & hostopt::UseProxy) {
-        m_proxyHost = p.ProxyHostName;
-        m_proxyCommand = p.ProxyCommand;
-        m_proxyUser = p.ProxyUserName;
-        m_proxyPassword = p.ProxyPassword;
-        m_proxyPort = p.ProxyPort;
-        m_proxyType = ProxyTypeFromCode(p.ProxyType);
-    } else {
-        m_proxyHost.clear();
-    }
+    m_proxy->Load(p);
 
     if (p.SSHRekeyMinutes != m_rekeyMinutes) {
         m_rekeyMinutes = p.SSHRekeyMinutes;

@@ -13,10 +13,11 @@
 // character streams to the character families (NVT, ANSI, VT100, VT220). A 3270 or 5250 session
 // starts as NVT and switches to record mode once the host agrees BINARY and END-OF-RECORD.
 //
-// The installed family fills the session's TerminalPersonality, a table of routines of the session
-// that callers test before calling, from the family's one constant table. Each family is a class in
-// its own folder (vt/ for the character families) that owns its state and reaches the session only
-// through SessionServices, which the session implements; the table's routines forward to it.
+// The installed family fills the session's TerminalPersonality, a table of routines called with
+// the session that callers test before calling, from the family's one constant table
+// (personality/). Each family is a class in its own folder (vt/ for the character families) that
+// owns its state and reaches the session only through SessionServices, which the session
+// implements; the table's routines forward to it.
 // Automation clients (the WinHLLAPI server hllapi/, the DDE items dde/, the key path's filters and
 // the macro player keys/) reach it only through SessionAutomation and hear it through
 // SessionObserver; the session owns them. The map of its source files is in README.md.
@@ -29,9 +30,6 @@
 #include "termora/engine/ConnectionState.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/ScreenCell.h"
-#include "termora/engine/ScreenHistory.h"
-#include "termora/engine/screen/ScreenFonts.h"
-#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/selection/SelectionPort.h"
 #include "termora/engine/selection/SessionSelection.h"
 #include "termora/engine/SessionAutomation.h"
@@ -43,13 +41,13 @@
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/trace/SessionTraceWriter.h"
 #include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/telnet/TelnetProtocol.h"
 #include "termora/engine/tn3270/Tn3270Family.h"
 #include "termora/engine/tn5250/Tn5250Family.h"
 #include "termora/engine/vt/VtFamily.h"
-#include "termora/model/ProxyType.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <QByteArray>
@@ -76,11 +74,17 @@ class QPagedPaintDevice;
 class QPaintDevice;
 class SessionFrame;
 class SessionSshClient;
+class SshTransport;
+class ProxySettings;
+struct PresentationState;
+class ScreenFonts;
+class ScreenPainter;
+class ScreenRenderer;
+class HttpProxyReply;
 class SessionView;
 
 namespace platform {
 class DdeServer;
-class SshPrivateKey;
 class CommandTarget;
 }
 
@@ -125,7 +129,7 @@ public:
     bool SetCursor(int address) override;
     KeyboardStatus Keyboard() const override;
     bool ResetKeyboard() override;
-    QString StatusLineText() const override { return m_statusLine; }
+    QString StatusLineText() const override;
     QString StatusMessageText() const override { return m_statusText; }
     void KeyAlert() override;
     ConnectionState Connection() const override { return m_connectionState; }
@@ -207,10 +211,7 @@ public:
     bool ProxyStepDone() const;
     // Connected for SSH: the server's version line is awaited or the SSH layer takes over.
     bool SshMode() const;
-    bool WaitingForSshBanner() const
-    {
-        return m_connectionState == ConnectionState::SshBannerWait;
-    }
+    bool WaitingForSshBanner() const { return m_connectionState == ConnectionState::SshBannerWait; }
     // A reconnect counts down; a key pressed now reconnects at once.
     bool IsReconnectCountingDown() const
     {
@@ -326,10 +327,10 @@ public:
     // The SSH client carries the connection.
     bool SshActive() const { return m_connectionState == ConnectionState::SshActive; }
     // The last SSH error code reported to the user, so that the same one is not told twice.
-    int LastSshError() const { return m_lastSshError; }
-    void SetLastSshError(int code) { m_lastSshError = code; }
+    int LastSshError() const;
+    void SetLastSshError(int code);
     // Decrypted host bytes are being pulled from the SSH client: what is sent meanwhile waits.
-    bool InSshReceiveLoop() const { return m_sshReceiveLoop; }
+    bool InSshReceiveLoop() const;
     // The SSH client's control id for the document's events: the base plus the session number.
     int SshControlId() const;
 
@@ -409,14 +410,6 @@ protected:
     // Pulls the host's decrypted bytes from the SSH client into the Telnet parser; what is typed
     // meanwhile is sent after.
     void ReadSshData();
-    // Typed bytes to the SSH client (held while the receive loop runs).
-    void SendSshData(const QByteArray& bytes);
-    // The SSH client's shell runs and takes typed bytes.
-    bool SshShellRunning() const;
-    // Ends the SSH client (it is deleted once no call into it runs) and forgets the login; the
-    // last error is forgotten too when a new connection starts.
-    void ReleaseSsh(bool forgetLastError);
-    void DeleteRetiredSsh();
     // Takes the socket's received bytes and parses them.
     void ParseReceivedBytes();
     void OnTimerTickDuties();
@@ -426,16 +419,12 @@ protected:
     // The reconnect after the profile's delay when the profile asks for automatic reconnection;
     // false (nothing done) when it does not.
     bool StartAutomaticReconnect();
-    // A proxy host is set and its type names a proxy.
-    bool UsesProxy() const;
     // HTTP CONNECT: sends the request (the proxy command text, expanded, when there is one);
     // collects the proxy's reply header from the received bytes and judges it.
     void SendHttpProxyRequest();
     void ReadHttpProxyReply();
     // A connection the proxy would not make: status, box, then reconnect or closing.
     void RefuseProxyConnection(const QString& text);
-    // $HOST, $PORT, <CR> and <LF> of a proxy text replaced.
-    QString ExpandProxyText(const QString& text) const;
     // The cells hold host (EBCDIC) codes: a record family is the current one.
     bool CellsHoldHostCodes() const;
     // Writes the text to the log file in the log's encoding, afresh at the first write unless the
@@ -443,56 +432,20 @@ protected:
     bool AppendLogText(const QString& text);
     // Writes a text onto the screen through the character families' data path.
     void WriteHostText(const QString& text);
-    // The longest HTTP proxy reply header taken.
-    static constexpr int kMaxProxyReply = 16384;
 
-    // ---- Personality installers (one source file per family) ----
-    // Each family's table: copied into m_personality when the family is installed.
-    static const TerminalPersonality kCharacterPersonality;
-    static const TerminalPersonality kRecordPersonality3270;
-    static const TerminalPersonality kRecordPersonality5250;
-    // The character families' routines forward to m_vt (vt/VtFamily).
-    void InstallCharacterFamily();
-    int RemoveCharacterFamily();
-    int HostDataCharacter(int length, const std::uint8_t* bytes);
-    int CharacterCharacter(char16_t character);
-    // The 3270 families' routines forward to m_tn3270 (tn3270/Tn3270Family).
-    void Install3270();
-    int Remove3270();
-    int Process3270Record(int length, const std::uint8_t* bytes);
-    int IsFieldAttribute3270(int position);
-    int GetText3270(ScreenTextArea& area);
-    // `attributes` (when given) carries the current attribute in its first byte, in and out; an
-    // empty one starts from the attribute governing the position.
-    int GetTextAt3270(int position, int count, QString& text, QByteArray* attributes, int flags);
-    int GetDbcsCellKind3270(int position);
-    QString GetStatusText3270(int position);
-    int HllapiFunction3270(int function, HllRequestArea* request);
-    void InstallRecordFamily5250();
+    // ---- Installing a family (the tables are in personality/, one class per family) ----
+    friend class CharacterPersonality;
+    friend class Personality3270;
+    friend class Personality5250;
+    // The steps of a record family's installer before and after the family's own.
+    void BeginRecordInstall(const TerminalPersonality& table);
+    void EndRecordInstall();
     int RemoveRecordFamily();
-    // ---- 5250 family ---- (forwarders to m_tn5250, tn5250/Tn5250Family)
-    int Remove5250();
-    int Process5250Record(int length, const std::uint8_t* bytes);
+    // What the 5250 family asks of the session (CTermoraSessionRecord.cpp).
     std::span<const std::uint8_t> QueryResponse5250() const override;
     bool RunHostPcCommand(const QString& command, bool wait) override;
     void PrinterLog5250(const QString& line) override;
     void PrintData5250(const QByteArray& data) override;
-    // -- 5250 keyboard and fields: the KeyFunction, Character and SetCursor slots --
-    void KeyFunction5250(int functionId);
-    int TypeChar5250(char16_t character);
-    int SetCursor5250(int address, int update);
-    // -- 5250 screen services: paint, mouse, paste, text, WinHLLAPI, DBCS queries
-    //    (CTermoraSessionPaint5250.cpp) --
-    void Paint5250(ScreenRenderer& renderer);
-    int MouseAction5250(int functionId, int column, int row);
-    void EraseSelection5250();
-    void Paste5250(const QString& text);
-    int GetText5250(ScreenTextArea& area);
-    int GetTextAt5250(int position, int count, QString& text, QByteArray* attributes, int flags);
-    int HllapiFunction5250(int function, HllRequestArea* request);
-    int GetDbcsCellKind5250(int position);
-    QString GetStatusText5250(int position);
-    int IsFieldAttribute5250(int position);
 public:
     const Tn5250Family& Tn5250() const { return m_tn5250; }
 protected:
@@ -523,11 +476,11 @@ protected:
     void SaveScreenHistory() override;
     void ClearScreenHistory() override;
     void Alert(unsigned kind) override;
-    bool InsertMode() const override { return m_insertMode; }
+    bool InsertMode() const override;
     void SetInsertMode(bool on) override;
     void SetCursorBlink(bool on) override;
     void ScreenChanged(int previousCursor, bool updateNow) override;
-    void SuspendCursorUpdates(bool suspended) override { m_cursorUpdatesSuspended = suspended; }
+    void SuspendCursorUpdates(bool suspended) override;
     QRect SelectionRect() const override { return m_selectionModel.Cells(); }
     std::uint32_t DisplayOptions() const override;
     std::uint32_t EditOptions() const override;
@@ -550,8 +503,8 @@ public:
     // rubber-band selection and the status row; the caret is hidden during a screen paint and put
     // back after it. Ends with the whole screen dirty again and the screen-changed flag cleared.
     void Paint(ScreenPainter& painter, bool printing);
-    ScreenRenderer& Renderer() { return m_renderer; }
-    const ScreenFonts& Fonts() const { return m_fonts; }
+    ScreenRenderer& Renderer();
+    const ScreenFonts& Fonts() const;
     // Makes the screen fonts of the profile's face and measures the cell. Height 0 takes the
     // profile's size; a face that is not installed is replaced in the profile by the application's
     // default screen font (the profile is then marked changed). `device` gives the resolution.
@@ -564,10 +517,10 @@ public:
     static int GetFontCodePage(std::uint8_t charSet);
     // Whether the code page's characters take up to two bytes.
     static bool IsDbcsCodePage(int codePage);
-    int FontCodePage() const { return m_fontCodePage; }
-    bool DoubleByteAnsi() const { return m_doubleByteAnsi; }
-    int CellWidth() const { return m_cellWidth; }
-    int CellHeight() const { return m_cellHeight; }
+    int FontCodePage() const;
+    bool DoubleByteAnsi() const;
+    int CellWidth() const;
+    int CellHeight() const;
     // 1 when the status row is shown below the screen, else 0.
     int StatusLineRows() const { return m_statusLineShown ? 1 : 0; }
 
@@ -586,7 +539,7 @@ public:
     int SetCursorAddress(int address, int update);
 
     // The 80-character status text, rebuilt by BuildStatusText (and every DrawStatusLine).
-    const QString& StatusLine() const { return m_statusLine; }
+    const QString& StatusLine() const;
     void BuildStatusText();
     // "X " and the 3270 keyboard lock's text, or empty while the keyboard is not locked; while
     // the host is awaited the response time counts on.
@@ -608,16 +561,16 @@ public:
     void SetScrollBackPosition(int lines);
     void ResetScrollBack();
     void SyncScrollBar();
-    int ScrollBackPosition() const { return m_scrollBack; }
+    int ScrollBackPosition() const;
     // Screen rows plus the scroll-back lines the family holds.
-    int VirtualRows() const { return std::max(m_virtualRows, m_rows); }
+    int VirtualRows() const;
 
     // Undo and Redo of local edits; false when there is nothing to go back (forth) to.
     bool Undo();
     bool Redo();
-    std::size_t UndoCount() const { return m_history.UndoCount(); }
-    bool ScreenHistoryEmpty() const override { return m_history.UndoCount() == 0; }
-    std::size_t RedoCount() const { return m_history.RedoCount(); }
+    std::size_t UndoCount() const;
+    bool ScreenHistoryEmpty() const override;
+    std::size_t RedoCount() const;
 
     // Switches to the alternate code page the host code page names; false (code page kept) when
     // there is none or it does not load.
@@ -640,10 +593,7 @@ protected:
     // The status-bar panes from the status text.
     void UpdateStatusPanes();
 
-    // ==== 3270 painting, tooltips, selection erase (CTermoraSessionPaint3270.cpp) ====
-    // The Paint and EraseSelection slots of the 3270 table, forwarded to m_tn3270.
-    void Paint3270(ScreenRenderer& renderer);
-    void EraseSelection3270();
+    // ==== 3270 field tooltips (CTermoraSessionPaint3270.cpp) ====
     // The field tooltips a 3270 screen paint adds while attribute characters are shown: kept with
     // their texts and given to the view as tooltip areas.
     void ClearFieldTips() override;
@@ -652,22 +602,8 @@ public:
     // The text of the field tooltip at a point of the view; empty where there is none.
     QString FieldTipText(const QPoint& viewPoint) const;
 protected:
-    struct FieldTip
-    {
-        QRect cell; // screen pixels
-        QString text;
-    };
-    std::vector<FieldTip> m_fieldTips;
 
-    // ==== 3270 keyboard, host answers and paste (forwarders in CTermoraSessionRecord.cpp) ====
-    // The KeyFunction, Character, MouseAction, PasteText and SetCursor slots of the 3270 table,
-    // forwarded to m_tn3270.
-    void KeyFunction3270(int functionId);
-    int TypeChar3270(char16_t character);
-    int MouseAction3270(int functionId, int column, int row);
-    void Paste3270(const QString& text);
-    int SetCursor3270(int address, int update);
-    // What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp).
+    // ==== What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp) ====
     std::uint32_t KeyboardOptions() const override;
     std::uint8_t HeldModifiers() const override;
     QLocale::Language KeyboardLanguage() const override;
@@ -707,25 +643,12 @@ protected:
     std::optional<QByteArray> VtKeySequence(int functionId, bool vt52) const override;
     bool LocalEcho() const override;
     int ConfiguredFamily() const override;
-    int ScrollBackLines() const override { return m_scrollBack; }
+    int ScrollBackLines() const override;
     void ScrollBackTo(int lines) override;
     void ReturnToLiveScreen() override;
     bool FontHasLineDrawing() const override;
-    QString StatusText() const override { return m_statusLine; }
+    QString StatusText() const override;
     void LogText(const QString& text) override;
-    // The slots of the character families' table, forwarded to m_vt.
-    void PaintVt(ScreenRenderer& renderer);
-    void KeyFunctionVt(int functionId);
-    int MouseActionVt(int functionId, int column, int row);
-    void PasteVt(const QString& text);
-    int GetTextVt(ScreenTextArea& area);
-    int GetTextAtVt(int position, int count, QString& text, QByteArray* attributes, int flags);
-    int SetCursorVt(int address, int flag);
-    int FlushLogVt();
-    int HllapiFunctionVt(int function, HllRequestArea* request);
-    int IsDoubleWidthVt(int position);
-    int IsDoubleHeightVt(int position);
-    int GetDbcsCellKindVt(int position);
 public:
     // Where the next paste continues in the clipboard text (characters consumed so far).
     int PastePosition() const { return m_selectionModel.PastePosition(); }
@@ -915,14 +838,9 @@ protected:
     std::int32_t m_connectCountdown = 0;
     int m_ipVersion = 4;
     QString m_peerAddress;
-    QString m_proxyHost;
-    QString m_proxyCommand;
-    QString m_proxyUser;
-    QString m_proxyPassword;
-    int m_proxyPort = 0;
-    ProxyType m_proxyType = ProxyType::None;
-    // Bytes of the HTTP CONNECT reply read so far, while the proxy's reply is awaited.
-    QByteArray m_proxyReply;
+    // The proxy, and the HTTP CONNECT reply read so far while it is awaited (connection/).
+    std::unique_ptr<ProxySettings> m_proxy;
+    std::unique_ptr<HttpProxyReply> m_proxyReply;
     // While the command proxy's login is typed, what is sent goes to the trace as hidden (the
     // text can hold a password); whether anything was sent meanwhile.
     bool m_hideSentData = false;
@@ -1002,23 +920,8 @@ protected:
     QString m_tlsProtocol;
     // The first verification error of the running handshake that the profile does not accept.
     long m_tlsRejectedError = 0;
-    // Where the line being read starts in the socket's buffer while the SSH banner is awaited;
-    // once the version line has come, where it starts (what is before it are other lines).
-    qsizetype m_sshBannerLineStart = 0;
-    // The running SSH client, and clients already ended that may still be inside a call of
-    // theirs (deleted when no call into the SSH layer is running).
-    std::unique_ptr<SessionSshClient> m_ssh;
-    std::vector<std::unique_ptr<SessionSshClient>> m_retiredSsh;
-    int m_sshCallDepth = 0;
-    // The login gathered by Connect; the password is wiped once the client has its own copy.
-    QString m_sshUserName;
-    QString m_sshPassword;
-    std::shared_ptr<const platform::SshPrivateKey> m_sshKey;
-    bool m_sshReceiveLoop = false;
-    // Typed bytes held while the receive loop runs.
-    QByteArray m_sshPendingSend;
-    int m_lastSshError = 0;
-    bool m_sshServerNameTraced = false;
+    // The SSH client, its login and its receive loop (connection/SshTransport).
+    std::unique_ptr<SshTransport> m_ssh;
 
     // Statistics.
     std::uint32_t m_creationTick = 0;
@@ -1028,25 +931,10 @@ protected:
                                       [this] { return handle() < 0 ? 0 : handle(); }};
     CSocketTrace* FrameTrace() const;
 
-    // ==== Screen presentation's members ====
-    bool m_insertMode = false;
-    bool m_cursorUpdatesSuspended = false;
+    // What the session shows and how (presentation/PresentationState).
+    std::unique_ptr<PresentationState> m_look;
     // The selection: its cells (left, top inclusive; right, bottom exclusive), anchor and mouse.
     SessionSelection m_selectionModel {static_cast<SelectionPort&>(*this)};
-    ScreenRenderer m_renderer;
-    ScreenFonts m_fonts;
-    int m_cellWidth = 8;
-    int m_cellHeight = 16;
-    // The screen font's Windows code page (-1 unknown) and whether the session's ANSI code page
-    // is a double-byte one.
-    int m_fontCodePage = -1;
-    bool m_doubleByteAnsi = false;
-    // The 80-character operator information text.
-    QString m_statusLine;
-    // Rows held by the family beyond the screen (0: the screen rows) and lines scrolled back.
-    int m_virtualRows = 0;
-    int m_scrollBack = 0;
-    ScreenHistory m_history;
     // ==== Key input's members ====
     // Keys parked while the keyboard is locked; sized by the profile's TypeAheadBufferSize.
     TypeAheadRing m_typeAhead;
@@ -1079,12 +967,6 @@ protected:
     void NotifyCursorMoved();
     // Host data to the family's HostData slot, then the observers hear what changed.
     int DeliverHostData(const std::uint8_t* bytes, int count);
-    // The keyboard-state slots of the families.
-    KeyboardStatus KeyboardState3270() const;
-    KeyboardStatus KeyboardState5250() const;
-    KeyboardStatus KeyboardStateVt() const;
-    bool ResetKeyboard3270();
-    bool ResetKeyboard5250();
 
     // The character families.
     VtFamily m_vt {*this};

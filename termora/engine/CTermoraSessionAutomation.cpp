@@ -1,6 +1,7 @@
 // The session as its automation clients see it (SessionAutomation), its notices to them
-// (SessionObserver) and the families' keyboard-state slots.
+// (SessionObserver).
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 #include "platform/MessageBox.h"
 #include "termora/engine/HllRequestArea.h"
@@ -41,7 +42,7 @@ QString CTermoraSession::ScreenText(screentext::Flags flags) const
     area.height = m_rows;
     area.flags = int(flags);
     // The text slots read the screen only; they are not const because the table is shared.
-    (const_cast<CTermoraSession*>(this)->*m_personality.GetText)(area);
+    m_personality.GetText(const_cast<CTermoraSession&>(*this), area);
     return area.text;
 }
 
@@ -49,37 +50,37 @@ bool CTermoraSession::ScreenTextAt(int address, int count, QString& text, screen
 {
     if (!m_personality.GetTextAt)
         return false;
-    (this->*m_personality.GetTextAt)(address, count, text, nullptr, int(flags));
+    m_personality.GetTextAt(*this, address, count, text, nullptr, int(flags));
     return true;
 }
 
 bool CTermoraSession::IsFieldAttribute(int address) const
 {
     return m_personality.IsFieldAttribute
-        && (const_cast<CTermoraSession*>(this)->*m_personality.IsFieldAttribute)(address) != 0;
+        && m_personality.IsFieldAttribute(const_cast<CTermoraSession&>(*this), address) != 0;
 }
 
 int CTermoraSession::FieldFunction(int function, HllRequestArea& request)
 {
     if (!m_personality.HllapiFunction)
         return -1;
-    return (this->*m_personality.HllapiFunction)(function, &request);
+    return m_personality.HllapiFunction(*this, function, &request);
 }
 
 bool CTermoraSession::SetCursor(int address)
 {
-    return m_personality.SetCursor && (this->*m_personality.SetCursor)(address, 1) != 0;
+    return m_personality.SetCursor && m_personality.SetCursor(*this, address, 1) != 0;
 }
 
 KeyboardStatus CTermoraSession::Keyboard() const
 {
-    return m_personality.KeyboardState ? (this->*m_personality.KeyboardState)() : KeyboardStatus {};
+    return m_personality.KeyboardState ? m_personality.KeyboardState(*this) : KeyboardStatus {};
 }
 
 bool CTermoraSession::ResetKeyboard()
 {
     if (m_personality.ResetKeyboard)
-        return (this->*m_personality.ResetKeyboard)();
+        return m_personality.ResetKeyboard(*this);
     return !KeyboardLocked();
 }
 
@@ -91,9 +92,9 @@ void CTermoraSession::KeyAlert()
 void CTermoraSession::DeliverKey(const TypeAheadEntry& key)
 {
     if (key.kind == TypeAheadEntry::kCharacter && m_personality.Character)
-        (this->*m_personality.Character)(char16_t(key.value));
+        m_personality.Character(*this, char16_t(key.value));
     else if (key.kind == TypeAheadEntry::kKeyFunction && m_personality.KeyFunction)
-        (this->*m_personality.KeyFunction)(key.value);
+        m_personality.KeyFunction(*this, key.value);
 }
 
 // ---- Notices ----
@@ -114,8 +115,8 @@ void CTermoraSession::NotifyScreenUpdated(std::uint8_t bits, bool fromHost)
 {
     if (fromHost && (bits & SessionObserver::kPsUpdated)) {
         if (m_frame && (m_profile->HostOptions & hostopt::TopOnUpdate))
-            m_frame->BringSessionToFront(this, m_scrollBack != 0);
-        if (m_frame && (!m_shown || m_scrollBack != 0)) {
+            m_frame->BringSessionToFront(this, m_look->scrollBack != 0);
+        if (m_frame && (!m_shown || m_look->scrollBack != 0)) {
             m_frame->HighlightSessionTab(this);
             m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
         }
@@ -138,7 +139,7 @@ int CTermoraSession::DeliverHostData(const std::uint8_t* bytes, int count)
     const int cursorBefore = m_cursorAddress;
     m_screenChanged = false;
     const std::weak_ptr<const void> life = LifeToken();
-    const int taken = (this->*m_personality.HostData)(count, bytes);
+    const int taken = m_personality.HostData(*this, count, bytes);
     if (life.expired())
         return taken;
     const bool changed = m_screenChanged;
@@ -150,39 +151,4 @@ int CTermoraSession::DeliverHostData(const std::uint8_t* bytes, int count)
     if (m_cursorAddress != cursorBefore)
         NotifyCursorMoved();
     return taken;
-}
-
-// ---- The families' keyboard-state slots ----
-
-KeyboardStatus CTermoraSession::KeyboardState3270() const
-{
-    const Tn3270State& state = m_tn3270.State();
-    return {state.lockReason != KeyboardLockReason::NotLocked, state.lockReason, state.lastError,
-            false};
-}
-
-KeyboardStatus CTermoraSession::KeyboardState5250() const
-{
-    const Tn5250State& state = m_tn5250.State();
-    return {m_tn5250.KeyboardLocked(), state.lockReason, 0, state.messageWaiting};
-}
-
-KeyboardStatus CTermoraSession::KeyboardStateVt() const
-{
-    // A character session's host locks the keyboard with KAM.
-    KeyboardStatus status;
-    status.locked = m_vt.State().keyboardLocked;
-    return status;
-}
-
-bool CTermoraSession::ResetKeyboard3270()
-{
-    m_tn3270.ResetKeyboard();
-    return !KeyboardLocked();
-}
-
-bool CTermoraSession::ResetKeyboard5250()
-{
-    m_tn5250.KeyFunction(Tn5250Family::KeyErrorReset);
-    return !KeyboardLocked();
 }

@@ -2,6 +2,9 @@
 // cursor address and the geometry of view points and the screen.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
+
+#include "termora/engine/personality/CharacterPersonality.h"
 
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionView.h"
@@ -13,18 +16,18 @@ QRect CTermoraSession::GetCursorRect(int address) const
 {
     auto* self = const_cast<CTermoraSession*>(this);
     const int widthFactor =
-        m_personality.IsDoubleWidth && (self->*m_personality.IsDoubleWidth)(address) ? 2 : 1;
+        m_personality.IsDoubleWidth && m_personality.IsDoubleWidth(*self, address) ? 2 : 1;
     const int heightFactor =
-        m_personality.IsDoubleHeight && (self->*m_personality.IsDoubleHeight)(address) ? 2 : 1;
+        m_personality.IsDoubleHeight && m_personality.IsDoubleHeight(*self, address) ? 2 : 1;
     const int columns = std::max(m_columns, 1);
     const int column = address % columns;
     const int row = address / columns;
-    const int cellWidth = m_cellWidth * widthFactor;
-    const int cellHeight = m_cellHeight * heightFactor;
+    const int cellWidth = m_look->cellWidth * widthFactor;
+    const int cellHeight = m_look->cellHeight * heightFactor;
     QRect rect(column * cellWidth, row * cellHeight, cellWidth, cellHeight);
 
     // A double-byte character's caret covers both its cells.
-    const int kind = m_personality.DbcsCellKind ? (self->*m_personality.DbcsCellKind)(address) : 0;
+    const int kind = m_personality.DbcsCellKind ? m_personality.DbcsCellKind(*self, address) : 0;
     if (kind == 1)
         rect.setRight(rect.right() + cellWidth);
     else if (kind == 2)
@@ -47,7 +50,7 @@ int CTermoraSession::GetCaretShape() const
 {
     const std::uint32_t options = DisplayOptions();
     int shape = 0;
-    if (m_insertMode) {
+    if (m_look->insertMode) {
         shape = int((options & dispopt::InsertCursorShapeMask) >> dispopt::InsertCursorShapeShift);
         if ((options & dispopt::InsertCursorBlinks) && m_cursorBlink)
             shape += 16;
@@ -65,11 +68,11 @@ int CTermoraSession::GetCaretShape() const
 
 void CTermoraSession::UpdateCursor()
 {
-    if (!m_shown || !m_view || !m_view->HasFocus() || m_scrollBack != 0
-        || m_cursorUpdatesSuspended)
+    if (!m_shown || !m_view || !m_view->HasFocus() || m_look->scrollBack != 0
+        || m_look->cursorUpdatesSuspended)
         return;
     // A character host hid the cursor (DECTCEM).
-    if (m_personality.Paint == &CTermoraSession::PaintVt && !m_vt.State().cursorVisible) {
+    if (m_personality.Paint == CharacterPersonality::kTable.Paint && !m_vt.State().cursorVisible) {
         m_view->DestroyCursor();
         return;
     }
@@ -78,9 +81,9 @@ void CTermoraSession::UpdateCursor()
 
 void CTermoraSession::SetInsertMode(bool on)
 {
-    if (on == m_insertMode)
+    if (on == m_look->insertMode)
         return;
-    m_insertMode = on;
+    m_look->insertMode = on;
     // The caret takes the other mode's shape.
     if (m_shown && m_view && m_view->DestroyCursor())
         UpdateCursor();
@@ -100,7 +103,7 @@ void CTermoraSession::ToggleCrossHairCursor()
     if (m_shown && m_view)
         m_view->DestroyCursor();
     CTermoraSessionProfile& p = *m_profile;
-    p.DisplayOptions ^= m_insertMode ? dispopt::InsertCursorCrossHair : dispopt::CursorCrossHair;
+    p.DisplayOptions ^= m_look->insertMode ? dispopt::InsertCursorCrossHair : dispopt::CursorCrossHair;
     p.Modified = true;
     p.WriteFile(m_store, p.GetFileName());
     UpdateCursor();
@@ -113,10 +116,10 @@ int CTermoraSession::SetCursorAddress(int address, int update)
     address %= m_cellCount;
     if (address < 0)
         address += m_cellCount;
-    if (m_personality.DbcsCellKind && (this->*m_personality.DbcsCellKind)(address) == 2)
+    if (m_personality.DbcsCellKind && m_personality.DbcsCellKind(*this, address) == 2)
         address = address > 0 ? address - 1 : m_cellCount - 1;
     m_cursorAddress = address;
-    if (update && m_shown && !m_cursorUpdatesSuspended) {
+    if (update && m_shown && !m_look->cursorUpdatesSuspended) {
         if (m_view)
             m_view->DestroyCursor();
         UpdateCursor();
@@ -131,16 +134,16 @@ bool CTermoraSession::PointToCell(int x, int y, int& column, int& row) const
     const QPoint origin = m_view ? m_view->ScreenOrigin() : QPoint();
     const int px = x + origin.x();
     const int py = y + origin.y();
-    if (px < 0 || py < 0 || m_cellWidth <= 0 || m_cellHeight <= 0)
+    if (px < 0 || py < 0 || m_look->cellWidth <= 0 || m_look->cellHeight <= 0)
         return false;
-    column = px / m_cellWidth;
-    row = py / m_cellHeight;
+    column = px / m_look->cellWidth;
+    row = py / m_look->cellHeight;
     return column < m_columns && row < m_rows;
 }
 
 QRect CTermoraSession::GetScreenRect() const
 {
-    const QSize size(m_columns * m_cellWidth, (m_rows + StatusLineRows()) * m_cellHeight);
+    const QSize size(m_columns * m_look->cellWidth, (m_rows + StatusLineRows()) * m_look->cellHeight);
     if (!m_view)
         return QRect(QPoint(), size);
     const QRect client = m_view->ClientRect();

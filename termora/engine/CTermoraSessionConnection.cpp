@@ -3,6 +3,10 @@
 // automatic reconnection, the deferred call, the one-second duties and local commands.
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/connection/HttpProxyReply.h"
+#include "termora/engine/connection/ProxySettings.h"
+#include "termora/engine/connection/SshTransport.h"
 
 #include "common/FormatString.h"
 #include "common/NumberText.h"
@@ -130,14 +134,9 @@ bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, Sessio
     return Connect();
 }
 
-bool CTermoraSession::UsesProxy() const
-{
-    return !m_proxyHost.isEmpty() && m_proxyType != ProxyType::None;
-}
-
 bool CTermoraSession::ProxyStepDone() const
 {
-    if (!UsesProxy())
+    if (!m_proxy->InUse())
         return false;
     switch (m_connectionState) {
     case ConnectionState::ProxyConnected:
@@ -239,20 +238,20 @@ bool CTermoraSession::Connect()
         platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
-    ReleaseSsh(true);
+    m_ssh->Release(true);
     // Any other SSH choice connects as usual once the login is known: the host's banner starts
     // SSH (OnConnected).
     if ((p.SSHOptions & sshopt::MethodMask) != 0 && !GatherSshLogon())
         return false;
 
-    m_proxyReply.clear();
-    const bool proxy = UsesProxy();
+    m_proxyReply->Clear();
+    const bool proxy = m_proxy->InUse();
     const bool ipv6 = (p.HostOptions & hostopt::UseIPv6) != 0;
     for (;;) {
         if (handle() != platform::kInvalidSocket)
             CloseConnection(true);
-        const QString& address = proxy ? m_proxyHost : m_currentHost;
-        const int addressPort = proxy ? m_proxyPort : m_currentPort;
+        const QString& address = proxy ? m_proxy->Host() : m_currentHost;
+        const int addressPort = proxy ? m_proxy->Port() : m_currentPort;
         const bool portValid = addressPort >= 0 && addressPort <= 0xFFFF;
         bool created = false;
         int error = 0;
@@ -283,16 +282,18 @@ bool CTermoraSession::Connect()
 
         QString dialHost = m_currentHost;
         int dialPort = m_currentPort;
-        if (proxy && (m_proxyType == ProxyType::Socks4 || m_proxyType == ProxyType::Socks4a)) {
-            SetSocksProxy(m_proxyType == ProxyType::Socks4 ? Socks4 : Socks4a, m_proxyHost,
-                          m_proxyPort, m_proxyCommand);
-        } else if (proxy && m_proxyType == ProxyType::Socks5) {
-            SetSocksProxy(Socks5, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
+        const ProxyType type = m_proxy->Type();
+        if (proxy && (type == ProxyType::Socks4 || type == ProxyType::Socks4a)) {
+            SetSocksProxy(type == ProxyType::Socks4 ? Socks4 : Socks4a, m_proxy->Host(),
+                          m_proxy->Port(), m_proxy->Command());
+        } else if (proxy && type == ProxyType::Socks5) {
+            SetSocksProxy(Socks5, m_proxy->Host(), m_proxy->Port(), m_proxy->User(),
+                          m_proxy->Password());
         } else {
             SetSocksProxy(SocksNone, QString(), 0, QString());
             if (proxy) {
-                dialHost = m_proxyHost;
-                dialPort = m_proxyPort;
+                dialHost = m_proxy->Host();
+                dialPort = m_proxy->Port();
             }
         }
 
@@ -326,7 +327,8 @@ void CTermoraSession::HandleSocketEvent(int code, int value)
     case SocketEventSocksConnected:
         SetConnectionState(ConnectionState::ProxyConnected);
         ShowStatusMessage(
-            FormatString(LoadResourceString(sessiontext::ConnectedTo), m_proxyHost, m_proxyPort));
+            FormatString(LoadResourceString(sessiontext::ConnectedTo), m_proxy->Host(),
+                         m_proxy->Port()));
         break;
     case SocketEventConnected:
         if (value == 0)
@@ -364,9 +366,9 @@ void CTermoraSession::HandleSocketEvent(int code, int value)
 void CTermoraSession::OnConnected()
 {
     const CTermoraSessionProfile& p = *m_profile;
-    const bool proxy = UsesProxy();
+    const bool proxy = m_proxy->InUse();
     const bool tunnel =
-        proxy && (m_proxyType == ProxyType::Command || m_proxyType == ProxyType::Http);
+        proxy && (m_proxy->Type() == ProxyType::Command || m_proxy->Type() == ProxyType::Http);
 
     QString address;
     unsigned port = 0;
@@ -379,8 +381,8 @@ void CTermoraSession::OnConnected()
     int shownPort = m_currentPort;
     if (tunnel) {
         // Connected to the proxy; the peer is the target behind it.
-        shownHost = m_proxyHost;
-        shownPort = m_proxyPort;
+        shownHost = m_proxy->Host();
+        shownPort = m_proxy->Port();
         in_addr target{};
         if (platform::AsyncSocket::lookUpIPv4(m_currentHost.toUtf8(), target)) {
             char text[INET_ADDRSTRLEN] = {};
@@ -412,31 +414,31 @@ void CTermoraSession::OnConnected()
         return;
     }
     if ((p.SSHOptions & sshopt::MethodMask) != 0 && !proxyPending) {
-        m_sshBannerLineStart = 0;
+        m_ssh->SetBannerLineStart(0);
         m_sshBannerDeadline = CurrentTime() + kSshBannerWaitSeconds;
         SetConnectionState(ConnectionState::SshBannerWait);
         return;
     }
-    if (proxyPending && m_proxyType == ProxyType::Http) {
+    if (proxyPending && m_proxy->Type() == ProxyType::Http) {
         SetConnectionState(ConnectionState::HttpProxyReply);
         SendHttpProxyRequest();
         return;
     }
-    SetConnectionState(proxyPending && m_proxyType == ProxyType::Command
+    SetConnectionState(proxyPending && m_proxy->Type() == ProxyType::Command
                            ? ConnectionState::CommandProxyLogin
                            : ConnectionState::Connected);
 }
 
 void CTermoraSession::SendHttpProxyRequest()
 {
-    if (!m_proxyCommand.isEmpty()) {
-        SendText(ExpandProxyText(m_proxyCommand));
+    if (!m_proxy->Command().isEmpty()) {
+        SendText(ProxySettings::Expand(m_proxy->Command(), m_currentHost, m_currentPort));
         return;
     }
     const QString target = HostAndPort(m_currentHost, m_currentPort);
     const QString head = QStringLiteral("CONNECT ") + target + QStringLiteral(" HTTP/1.1\r\nHost: ")
         + target + QStringLiteral("\r\n");
-    if (m_proxyUser.isEmpty() && m_proxyPassword.isEmpty()) {
+    if (m_proxy->User().isEmpty() && m_proxy->Password().isEmpty()) {
         SendText(head + QStringLiteral("\r\n"));
         return;
     }
@@ -445,7 +447,7 @@ void CTermoraSession::SendHttpProxyRequest()
     const QByteArray visible = WideToMultiByte(head, codePage);
     const QByteArray secret = WideToMultiByte(
         QStringLiteral("Proxy-Authorization: Basic ")
-            + Base64EncodeString(m_proxyUser + u':' + m_proxyPassword, false)
+            + Base64EncodeString(m_proxy->User() + u':' + m_proxy->Password(), false)
             + QStringLiteral("\r\n\r\n"),
         codePage);
     if (State() != SocketStateConnected)
@@ -462,28 +464,17 @@ void CTermoraSession::ReadHttpProxyReply()
 {
     QByteArray bytes;
     TakeReceiveBuffer(bytes);
-    m_proxyReply += bytes;
-
-    // The header ends with an empty line (CR LF CR LF, or bare LFs).
-    const qsizetype crlf = m_proxyReply.indexOf("\r\n\r\n");
-    const qsizetype lf = m_proxyReply.indexOf("\n\n");
-    qsizetype headerEnd = -1;
-    if (crlf >= 0 && (lf < 0 || crlf + 2 <= lf))
-        headerEnd = crlf + 4;
-    else if (lf >= 0)
-        headerEnd = lf + 2;
-    if (headerEnd < 0 ? m_proxyReply.size() > kMaxProxyReply : headerEnd > kMaxProxyReply) {
-        RefuseProxyConnection(FormatString(kProxyReplyTooLong, kMaxProxyReply));
+    QByteArray statusLine;
+    QByteArray rest;
+    switch (m_proxyReply->Add(bytes, statusLine, rest)) {
+    case HttpProxyReply::Result::TooLong:
+        RefuseProxyConnection(FormatString(kProxyReplyTooLong, HttpProxyReply::kMaxBytes));
         return;
+    case HttpProxyReply::Result::Incomplete:
+        return;
+    case HttpProxyReply::Result::Complete:
+        break;
     }
-    if (headerEnd < 0)
-        return;
-
-    QByteArray statusLine = m_proxyReply.left(m_proxyReply.indexOf('\n'));
-    if (statusLine.endsWith('\r'))
-        statusLine.chop(1);
-    const QByteArray rest = m_proxyReply.mid(headerEnd);
-    m_proxyReply.clear();
     const bool tlsFollows = m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
 
     static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
@@ -514,7 +505,7 @@ void CTermoraSession::RefuseProxyConnection(const QString& text)
     ShowStatusMessage(text);
     CloseConnection(true);
     SetConnectionState(ConnectionState::Idle);
-    m_proxyReply.clear();
+    m_proxyReply->Clear();
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
     if (!StartAutomaticReconnect())
         MarkForClosing();
@@ -522,12 +513,12 @@ void CTermoraSession::RefuseProxyConnection(const QString& text)
 
 void CTermoraSession::OnHostClosed()
 {
-    ReleaseSsh(false);
+    m_ssh->Release(false);
     if (handle() != platform::kInvalidSocket)
         CloseConnection(true);
-    const QString host = UsesProxy() && !ProxyStepDone() ? m_proxyHost : m_currentHost;
+    const QString host = m_proxy->InUse() && !ProxyStepDone() ? m_proxy->Host() : m_currentHost;
     SetConnectionState(ConnectionState::Idle);
-    m_proxyReply.clear();
+    m_proxyReply->Clear();
     ShowStatusMessage(FormatString(LoadResourceString(sessiontext::DisconnectedByHost),
                                    int(m_sessionNumber), host));
 
@@ -555,7 +546,7 @@ void CTermoraSession::OnConnectionError(int error)
     // otherwise be handled in the middle of this error (and the session be gone after it).
     if (handle() != platform::kInvalidSocket)
         select(0);
-    ReleaseSsh(false);
+    m_ssh->Release(false);
     CloseConnection(false);
     SetConnectionState(ConnectionState::Idle);
     if (!m_hasConnected && ConnectNextHost())
@@ -610,7 +601,7 @@ void CTermoraSession::ReadSshBanner()
 {
     static const QByteArray versionStart("SSH-");
     const QByteArrayView buffered = ReceivedBytes();
-    qsizetype line = std::min(m_sshBannerLineStart, buffered.size());
+    qsizetype line = std::min(m_ssh->BannerLineStart(), buffered.size());
     while (line < buffered.size()) {
         const QByteArrayView rest = buffered.sliced(line);
         const QByteArrayView head = rest.first(std::min<qsizetype>(rest.size(), 4));
@@ -618,7 +609,7 @@ void CTermoraSession::ReadSshBanner()
             if (rest.size() <= 4)
                 break; // the beginning of a version line: wait for the rest
             // The SSH layer takes the bytes from the socket's buffer, from the version line on.
-            m_sshBannerLineStart = line;
+            m_ssh->SetBannerLineStart(line);
             SetConnectionState(ConnectionState::SshSwitchPosted);
             if (m_frame)
                 m_frame->PostSwitchToSsh(this);
@@ -635,7 +626,7 @@ void CTermoraSession::ReadSshBanner()
             break; // the line goes on in a later chunk
         line += lineEnd + 1;
     }
-    m_sshBannerLineStart = line;
+    m_ssh->SetBannerLineStart(line);
     if (buffered.size() > kMaxSshPreamble)
         EndSshBannerWait();
 }
@@ -645,48 +636,21 @@ void CTermoraSession::EndSshBannerWait()
     if (m_connectionState != ConnectionState::SshBannerWait)
         return;
     // A Telnet host needs no SSH login.
-    platform::wipeSecret(m_sshPassword);
-    m_sshKey.reset();
+    m_ssh->ForgetSecrets();
     SetConnectionState(ConnectionState::Connected);
     ParseReceivedBytes();
 }
 
-QString CTermoraSession::ExpandProxyText(const QString& text) const
-{
-    QString result;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QStringView rest = QStringView(text).mid(i);
-        if (rest.startsWith(u"$HOST")) {
-            result += m_currentHost;
-            i += 5;
-        } else if (rest.startsWith(u"$PORT")) {
-            result += QString::number(m_currentPort);
-            i += 5;
-        } else if (rest.startsWith(u"<CR>")) {
-            result += u'\r';
-            i += 4;
-        } else if (rest.startsWith(u"<LF>")) {
-            result += u'\n';
-            i += 4;
-        } else {
-            result += text.at(i);
-            ++i;
-        }
-    }
-    return result;
-}
-
 void CTermoraSession::RunProxyLogin()
 {
-    if (!UsesProxy() || m_proxyType != ProxyType::Command) {
+    if (!m_proxy->InUse() || m_proxy->Type() != ProxyType::Command) {
         // The proxy settings changed under a login that waited: there is no login to type.
         if (CommandProxyLoginPending())
             SetConnectionState(ConnectionState::Connected);
         return;
     }
-    if (!m_proxyCommand.isEmpty()) {
-        const QString text = ExpandProxyText(m_proxyCommand);
+    if (!m_proxy->Command().isEmpty()) {
+        const QString text = ProxySettings::Expand(m_proxy->Command(), m_currentHost, m_currentPort);
         // The text can hold the jump host's password: the trace shows that something was sent,
         // not what.
         m_hideSentData = true;
@@ -702,7 +666,7 @@ void CTermoraSession::RunProxyLogin()
     if (!tlsFollows && (m_profile->SSHOptions & sshopt::MethodMask) != 0) {
         // The jump host now connects to the SSH server: its version line, after whatever the
         // jump host still writes, starts SSH.
-        m_sshBannerLineStart = ReceivedBytes().size();
+        m_ssh->SetBannerLineStart(ReceivedBytes().size());
         m_sshBannerDeadline = CurrentTime() + kSshBannerWaitSeconds;
         SetConnectionState(ConnectionState::SshBannerWait);
         ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo),
@@ -818,7 +782,7 @@ void CTermoraSession::WriteHostText(const QString& text)
     int offset = 0;
     while (offset < bytes.size() && m_personality.HostData) {
         const int taken =
-            (this->*m_personality.HostData)(int(bytes.size()) - offset, data + offset);
+            m_personality.HostData(*this, int(bytes.size()) - offset, data + offset);
         if (taken <= 0)
             break;
         offset += taken;
@@ -862,10 +826,8 @@ void CTermoraSession::OnTimerTickDuties()
     const std::int64_t now = CurrentTime();
     if (m_keepAliveInterval > 0 && now >= m_nextKeepAlive) {
         // Only a connection is kept alive; a key function would also end a reconnect countdown.
-        if (SshActive() && m_ssh) {
-            ++m_sshCallDepth;
-            m_ssh->sendKeepAlive();
-            --m_sshCallDepth;
+        if (SshActive() && m_ssh->Client()) {
+            m_ssh->SendKeepAlive();
         } else if (State() == SocketStateConnected && !SshMode()) {
             const QString& keepAlive = m_profile->KeepAliveString;
             const int functionId = keepAlive.isEmpty()
@@ -884,14 +846,11 @@ void CTermoraSession::OnTimerTickDuties()
     }
 
     if (m_rekeyMinutes > 0 && now >= m_nextRekey) {
-        if (SshActive() && m_ssh) {
-            ++m_sshCallDepth;
-            m_ssh->renegotiate();
-            --m_sshCallDepth;
-        }
+        if (SshActive())
+            m_ssh->Renegotiate();
         m_nextRekey = now + std::int64_t(m_rekeyMinutes) * 60;
     }
-    DeleteRetiredSsh();
+    m_ssh->DeleteRetired();
 
     if ((m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
         && m_printerCountdown > 0 && --m_printerCountdown == 0) {
@@ -906,15 +865,15 @@ void CTermoraSession::OnTimerTickDuties()
         EndSshBannerWait();
 
     // The blink tick: a blink pass repaints only the blinking cells in the new phase.
-    if (m_shown && m_renderer.BlinkingPresent()
+    if (m_shown && m_look->renderer.BlinkingPresent()
         && !(m_profile->DisplayOptions & dispopt::BlinkAsReverse) && m_view
         && !m_view->HasPendingUpdate() && !(m_frame && m_frame->IsMinimized())) {
-        m_renderer.ToggleBlinkPhase();
-        m_renderer.SetBlinkPass(true);
+        m_look->renderer.ToggleBlinkPhase();
+        m_look->renderer.SetBlinkPass(true);
         m_view->DestroyCursor();
         // Only the blinking cells: the rest of the screen is neither erased nor drawn.
         const QPoint origin = m_view->ScreenOrigin();
-        for (const QRect& rect : m_renderer.BlinkRegion())
+        for (const QRect& rect : m_look->renderer.BlinkRegion())
             m_view->InvalidateRect(rect.translated(-origin));
         return;
     }

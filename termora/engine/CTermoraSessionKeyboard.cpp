@@ -3,6 +3,8 @@
 
 #include "termora/engine/CTermoraSession.h"
 
+#include "termora/engine/personality/CharacterPersonality.h"
+
 #include "common/CMSocket.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -49,7 +51,7 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
     const bool repeated = (keyFlags & kKeyRepeated) != 0;
     // A character host can switch the repeat off as well (DECARM).
     const bool autoRepeat =
-        m_autoRepeat && !(m_personality.Paint == &CTermoraSession::PaintVt && !m_vt.State().autoRepeat);
+        m_autoRepeat && !(m_personality.Paint == CharacterPersonality::kTable.Paint && !m_vt.State().autoRepeat);
     const KEYMAPENTRY* entry = nullptr;
     if (m_keyboardMap && virtualKey >= 0 && virtualKey <= 0xFFFF)
         entry = m_keyboardMap->FindEntry(std::uint16_t(virtualKey), modifiers);
@@ -105,7 +107,7 @@ int CTermoraSession::ExecuteKeyFunction(int functionId)
     if (IsTracing())
         TraceKeyFunction(functionId, m_currentFamily);
     if (!ExecuteGeneralFunction(functionId))
-        (this->*m_personality.KeyFunction)(functionId);
+        m_personality.KeyFunction(*this, functionId);
     return 1;
 }
 
@@ -122,13 +124,13 @@ int CTermoraSession::TypeCharacter(char16_t character)
     // What the proxy login types can hold a password: it is neither recorded nor traced.
     if (!m_hideSentData && IsTracing())
         TraceCharacter(character);
-    return (this->*m_personality.Character)(character);
+    return m_personality.Character(*this, character);
 }
 
 int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text)
 {
     // A key the WinHLLAPI client holds or a reconnect would use goes the character's way instead.
-    if (m_personality.Paint != &CTermoraSession::PaintVt || m_hllapi->Keyboard().reserved
+    if (m_personality.Paint != CharacterPersonality::kTable.Paint || m_hllapi->Keyboard().reserved
         || m_hllapi->Intercepts({TypeAheadEntry::kKeyFunction, -1}) || IsReconnectCountingDown())
         return 0;
     return m_vt.UnmappedKey(virtualKey, modifiers, text);
@@ -190,7 +192,7 @@ bool CTermoraSession::OnMouseKey(int x, int y, int virtualKey, std::uint8_t extr
     EndSelection();
     if (!m_personality.MouseAction)
         return false;
-    (this->*m_personality.MouseAction)(functionId, column, row);
+    m_personality.MouseAction(*this, functionId, column, row);
     return true;
 }
 
@@ -254,9 +256,9 @@ void CTermoraSession::ReplayTypeAhead()
         if (!entry)
             break;
         if (entry->kind == TypeAheadEntry::kCharacter && m_personality.Character)
-            (this->*m_personality.Character)(char16_t(entry->value));
+            m_personality.Character(*this, char16_t(entry->value));
         else if (entry->kind == TypeAheadEntry::kKeyFunction && m_personality.KeyFunction)
-            (this->*m_personality.KeyFunction)(entry->value);
+            m_personality.KeyFunction(*this, entry->value);
         if (life.expired())
             return;
     }

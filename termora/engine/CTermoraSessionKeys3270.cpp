@@ -1,7 +1,7 @@
-// The 3270 keyboard in the session: the forwarders of the KeyFunction, Character, MouseAction,
-// PasteText and SetCursor slots to the family (tn3270/Tn3270Family), and what the family's
-// keyboard asks of the session.
+// The 3270 keyboard in the session: what the family's keyboard asks of the session (the slots are
+// personality/Personality3270's).
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"
@@ -15,33 +15,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
-
-// ---- The slots ----
-
-void CTermoraSession::KeyFunction3270(int functionId)
-{
-    m_tn3270.KeyFunction(functionId);
-}
-
-int CTermoraSession::TypeChar3270(char16_t character)
-{
-    return m_tn3270.TypeChar(character);
-}
-
-int CTermoraSession::MouseAction3270(int functionId, int column, int row)
-{
-    return m_tn3270.MouseAction(functionId, column, row);
-}
-
-void CTermoraSession::Paste3270(const QString& text)
-{
-    m_tn3270.Paste(text);
-}
-
-int CTermoraSession::SetCursor3270(int address, int update)
-{
-    return m_tn3270.SetCursor(address, update != 0);
-}
 
 // ---- What the 3270 keyboard asks of the session ----
 

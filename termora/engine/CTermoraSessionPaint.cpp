@@ -7,6 +7,7 @@
 // draws by itself.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBox.h"
@@ -25,22 +26,22 @@
 void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
 {
     UpdateRendererSettings();
-    m_renderer.BeginPass(painter, printing);
+    m_look->renderer.BeginPass(painter, printing);
     const bool rubberBand =
         m_selectionModel.Shown() && (EditOptions() & editopt::RubberBandSelection) != 0;
 
     if (printing) {
         BeginPrintPass(painter);
-        m_renderer.SetBlinkPass(false);
+        m_look->renderer.SetBlinkPass(false);
         m_screenChanged = true;
         if (m_personality.Paint)
-            (this->*m_personality.Paint)(m_renderer);
-        m_renderer.FlushTextRun();
+            m_personality.Paint(*this, m_look->renderer);
+        m_look->renderer.FlushTextRun();
         if (rubberBand)
-            m_renderer.DrawSelection();
+            m_look->renderer.DrawSelection();
         if (m_profile->PrintOptions & printopt::PrintStatusLine) {
             BuildStatusText();
-            m_renderer.DrawStatusRow(m_statusLine);
+            m_look->renderer.DrawStatusRow(m_look->statusLine);
         }
         EndPrintPass(painter);
     } else {
@@ -53,21 +54,21 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
         const QRect wholeScreen(0, 0, m_columns, m_rows);
         // A blink pass that has to paint more than the blinking cells (the screen changed since
         // the blink tick) paints everything it covers.
-        if (m_renderer.InBlinkPass() && !(painter.ClipRegion() - m_renderer.BlinkRegion()).isEmpty())
-            m_renderer.SetBlinkPass(false);
-        if (!m_renderer.InBlinkPass() && m_renderer.DirtyRect().contains(wholeScreen))
-            m_renderer.ClearBlinkingPresent();
+        if (m_look->renderer.InBlinkPass() && !(painter.ClipRegion() - m_look->renderer.BlinkRegion()).isEmpty())
+            m_look->renderer.SetBlinkPass(false);
+        if (!m_look->renderer.InBlinkPass() && m_look->renderer.DirtyRect().contains(wholeScreen))
+            m_look->renderer.ClearBlinkingPresent();
         if (m_personality.Paint)
-            (this->*m_personality.Paint)(m_renderer);
-        m_renderer.FlushTextRun();
+            m_personality.Paint(*this, m_look->renderer);
+        m_look->renderer.FlushTextRun();
         if (rubberBand)
-            m_renderer.DrawSelection();
+            m_look->renderer.DrawSelection();
         UpdateCursor();
         DrawStatusLine();
         painter.SelectFont(previous);
-        m_renderer.SetBlinkPass(false);
+        m_look->renderer.SetBlinkPass(false);
     }
-    m_renderer.EndPass();
+    m_look->renderer.EndPass();
 
     ResetDirtyRect();
     if (m_shown && m_frame && m_statusText.isEmpty())
@@ -81,12 +82,12 @@ void CTermoraSession::EndPrintPass(ScreenPainter& /*painter*/) {}
 void CTermoraSession::UpdateRendererSettings()
 {
     const CTermoraSessionProfile& p = *m_profile;
-    ScreenRenderer::Settings& settings = m_renderer.GetSettings();
+    ScreenRenderer::Settings& settings = m_look->renderer.GetSettings();
     settings.columns = m_columns;
     settings.rows = m_rows;
-    settings.cellWidth = m_cellWidth;
-    settings.cellHeight = m_cellHeight;
-    settings.boldScreenFont = m_fonts.Bold();
+    settings.cellWidth = m_look->cellWidth;
+    settings.cellHeight = m_look->cellHeight;
+    settings.boldScreenFont = m_look->fonts.Bold();
     settings.displayOptions = p.DisplayOptions;
     settings.editOptions = p.EditOptions;
     settings.printOptions = p.PrintOptions;
@@ -94,7 +95,7 @@ void CTermoraSession::UpdateRendererSettings()
     settings.printerTextColour = screencolour::FromColourWord(p.PrinterFontColor);
     settings.colours = SessionColourTable();
     const QRect selection = m_selectionModel.Cells();
-    m_renderer.SetSelection(selection.isEmpty() ? std::nullopt : std::optional<QRect>(selection));
+    m_look->renderer.SetSelection(selection.isEmpty() ? std::nullopt : std::optional<QRect>(selection));
 }
 
 ColourTable CTermoraSession::SessionColourTable() const
@@ -112,7 +113,7 @@ ColourTable CTermoraSession::SessionColourTable() const
 
 void CTermoraSession::ResetDirtyRect()
 {
-    m_renderer.ResetDirtyRect();
+    m_look->renderer.ResetDirtyRect();
     m_screenChanged = false;
 }
 
@@ -131,9 +132,9 @@ void CTermoraSession::RepaintCells(const QRect& cells)
     if (!m_shown || !m_view || cells.isEmpty())
         return;
     const QPoint origin = m_view->ScreenOrigin();
-    m_view->InvalidateRect(QRect(cells.left() * m_cellWidth - origin.x(),
-                                 cells.top() * m_cellHeight - origin.y(),
-                                 cells.width() * m_cellWidth, cells.height() * m_cellHeight));
+    m_view->InvalidateRect(QRect(cells.left() * m_look->cellWidth - origin.x(),
+                                 cells.top() * m_look->cellHeight - origin.y(),
+                                 cells.width() * m_look->cellWidth, cells.height() * m_look->cellHeight));
 }
 
 // ---- Fonts ----
@@ -171,7 +172,7 @@ void CTermoraSession::CreateFonts(int height, int width, const QPaintDevice* dev
     int defaultPoints = 10;
     request.fallbackFace = m_store.DefaultScreenFont(defaultPoints).faceName;
 
-    const ScreenFonts::Result result = m_fonts.Create(request, device);
+    const ScreenFonts::Result result = m_look->fonts.Create(request, device);
     if (result.fellBack) {
         p.ScreenFont = m_store.DefaultScreenFont(defaultPoints);
         p.ScreenFont.faceName = result.face;
@@ -187,12 +188,12 @@ void CTermoraSession::CreateFonts(int height, int width, const QPaintDevice* dev
 
 void CTermoraSession::MeasureFont()
 {
-    m_cellWidth = std::max(1, m_fonts.CellWidth());
-    m_cellHeight = std::max(1, m_fonts.CellHeight());
-    m_fontCodePage = GetFontCodePage(m_profile->ScreenFont.charSet);
-    if (m_profile->ANSICodePage == -1 && m_fontCodePage > 0)
-        m_ansiCodePage = m_fontCodePage;
-    m_doubleByteAnsi = IsDbcsCodePage(m_ansiCodePage);
+    m_look->cellWidth = std::max(1, m_look->fonts.CellWidth());
+    m_look->cellHeight = std::max(1, m_look->fonts.CellHeight());
+    m_look->fontCodePage = GetFontCodePage(m_profile->ScreenFont.charSet);
+    if (m_profile->ANSICodePage == -1 && m_look->fontCodePage > 0)
+        m_ansiCodePage = m_look->fontCodePage;
+    m_look->doubleByteAnsi = IsDbcsCodePage(m_ansiCodePage);
 }
 
 int CTermoraSession::GetFontCodePage(std::uint8_t charSet)
@@ -222,13 +223,13 @@ void CTermoraSession::ScreenChanged(int previousCursor, bool updateNow)
 {
     const bool cursorMoved = previousCursor != m_cursorAddress;
     if (m_frame && (m_profile->HostOptions & hostopt::TopOnUpdate))
-        m_frame->BringSessionToFront(this, m_scrollBack != 0);
+        m_frame->BringSessionToFront(this, m_look->scrollBack != 0);
 
     if (m_screenChanged) {
         NotifyScreenUpdated(SessionObserver::kPsUpdated, false);
         if (cursorMoved)
             NotifyCursorMoved();
-        if (!m_shown || m_scrollBack != 0) {
+        if (!m_shown || m_look->scrollBack != 0) {
             if (m_frame) {
                 m_frame->HighlightSessionTab(this);
                 m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
@@ -250,17 +251,17 @@ void CTermoraSession::ScreenChanged(int previousCursor, bool updateNow)
 
 void CTermoraSession::SaveScreenHistory()
 {
-    m_history.Save(m_cells, m_cursorAddress);
+    m_look->history.Save(m_cells, m_cursorAddress);
 }
 
 void CTermoraSession::ClearScreenHistory()
 {
-    m_history.Clear();
+    m_look->history.Clear();
 }
 
 bool CTermoraSession::Undo()
 {
-    if (!m_history.Undo(m_cells, m_cursorAddress))
+    if (!m_look->history.Undo(m_cells, m_cursorAddress))
         return false;
     AfterHistorySwap();
     return true;
@@ -268,7 +269,7 @@ bool CTermoraSession::Undo()
 
 bool CTermoraSession::Redo()
 {
-    if (!m_history.Redo(m_cells, m_cursorAddress))
+    if (!m_look->history.Redo(m_cells, m_cursorAddress))
         return false;
     AfterHistorySwap();
     return true;
@@ -334,4 +335,91 @@ bool CTermoraSession::OnToolTipNeedText(QString& text) const
 {
     text.clear();
     return false;
+}
+
+// ---- The presentation state's accessors ----
+
+QString CTermoraSession::StatusLineText() const
+{
+    return m_look->statusLine;
+}
+
+bool CTermoraSession::InsertMode() const
+{
+    return m_look->insertMode;
+}
+
+void CTermoraSession::SuspendCursorUpdates(bool suspended)
+{
+    m_look->cursorUpdatesSuspended = suspended;
+}
+
+ScreenRenderer& CTermoraSession::Renderer()
+{
+    return m_look->renderer;
+}
+
+const ScreenFonts& CTermoraSession::Fonts() const
+{
+    return m_look->fonts;
+}
+
+int CTermoraSession::FontCodePage() const
+{
+    return m_look->fontCodePage;
+}
+
+bool CTermoraSession::DoubleByteAnsi() const
+{
+    return m_look->doubleByteAnsi;
+}
+
+int CTermoraSession::CellWidth() const
+{
+    return m_look->cellWidth;
+}
+
+int CTermoraSession::CellHeight() const
+{
+    return m_look->cellHeight;
+}
+
+const QString& CTermoraSession::StatusLine() const
+{
+    return m_look->statusLine;
+}
+
+int CTermoraSession::ScrollBackPosition() const
+{
+    return m_look->scrollBack;
+}
+
+int CTermoraSession::VirtualRows() const
+{
+    return std::max(m_look->virtualRows, m_rows);
+}
+
+std::size_t CTermoraSession::UndoCount() const
+{
+    return m_look->history.UndoCount();
+}
+
+bool CTermoraSession::ScreenHistoryEmpty() const
+{
+    return m_look->history.UndoCount() == 0;
+}
+
+std::size_t CTermoraSession::RedoCount() const
+{
+    return m_look->history.RedoCount();
+}
+
+int CTermoraSession::ScrollBackLines() const
+{
+    return m_look->scrollBack;
+}
+
+QString CTermoraSession::StatusText() const
+{
+    return m_look->statusLine;
 }

@@ -1,25 +1,15 @@
-// The session's side of 3270 painting: the Paint and EraseSelection slots (forwarded to the 3270
-// family) and the field tooltips a paint adds.
+// The session's side of 3270 painting: the field tooltips a paint adds.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 #include "termora/engine/SessionView.h"
 
-void CTermoraSession::Paint3270(ScreenRenderer& renderer)
-{
-    m_tn3270.Paint(renderer, m_currentFamily == kFamily3279);
-}
-
-void CTermoraSession::EraseSelection3270()
-{
-    m_tn3270.EraseSelection();
-}
-
 void CTermoraSession::ClearFieldTips()
 {
-    if (m_fieldTips.empty())
+    if (m_look->fieldTips.empty())
         return;
-    m_fieldTips.clear();
+    m_look->fieldTips.clear();
     if (m_view)
         m_view->ClearRectTools();
 }
@@ -28,7 +18,7 @@ void CTermoraSession::AddFieldTip(int /*address*/, const QRect& cell, const QStr
 {
     if (!m_view)
         return;
-    m_fieldTips.push_back(FieldTip {cell, text});
+    m_look->fieldTips.push_back(PresentationState::FieldTip {cell, text});
     m_view->AddRectTool(cell.translated(-m_view->ScreenOrigin()));
 }
 
@@ -37,7 +27,7 @@ QString CTermoraSession::FieldTipText(const QPoint& viewPoint) const
     if (!m_view)
         return QString();
     const QPoint point = viewPoint + m_view->ScreenOrigin();
-    for (const FieldTip& tip : m_fieldTips)
+    for (const PresentationState::FieldTip& tip : m_look->fieldTips)
         if (tip.cell.contains(point))
             return tip.text;
     return QString();

@@ -12,6 +12,7 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/printscreen/PrintVariables.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
 #include "termora/engine/screen/QtScreenPainter.h"
@@ -138,7 +139,7 @@ QString CTermoraSession::PrintFileText(bool showNonDisplay)
                       showNonDisplay ? screentext::kShowNonDisplay : 0);
     if (p.PrintOptions & printopt::PrintStatusLine) {
         BuildStatusText();
-        text += m_statusLine + QStringLiteral("\r\n");
+        text += m_look->statusLine + QStringLiteral("\r\n");
     }
     if (!p.PrintScreenFooter.isEmpty())
         text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");
@@ -221,7 +222,7 @@ bool CTermoraSession::PrintText(const QString& text)
 bool CTermoraSession::PrintScreenOn(QPagedPaintDevice& printer)
 {
     const CTermoraSessionProfile& p = *m_profile;
-    if (m_cellWidth <= 0 || m_cellHeight <= 0)
+    if (m_look->cellWidth <= 0 || m_look->cellHeight <= 0)
         return false;
     printer.setPageOrientation((p.PrintOptions & printopt::Landscape) ? QPageLayout::Landscape
                                                                       : QPageLayout::Portrait);
@@ -239,29 +240,29 @@ bool CTermoraSession::PrintScreenOn(QPagedPaintDevice& printer)
     const int lines = m_rows + 5 + (statusLine ? 1 : 0) - (p.PrintScreenHeader.isEmpty() ? 2 : 0)
         - (p.PrintScreenFooter.isEmpty() ? 2 : 0);
     const QRect page = painter.viewport();
-    const int width = m_columns * m_cellWidth;
-    const int height = lines * m_cellHeight;
+    const int width = m_columns * m_look->cellWidth;
+    const int height = lines * m_look->cellHeight;
     // The screen's cells scaled to the printable width (or height), as the printer font would be.
     const double scale = std::min(double(page.width()) / width, double(page.height()) / height);
     painter.scale(scale, scale);
     if (p.PrintOptions & printopt::CentreOnPage)
         painter.translate((page.width() / scale - width) / 2, (page.height() / scale - height) / 2);
-    QtScreenPainter screen(painter, m_fonts);
+    QtScreenPainter screen(painter, m_look->fonts);
     const QRgb ink = screencolour::FromColourWord(p.PrinterFontColor);
     const QRgb paper = qRgb(255, 255, 255);
     screen.SelectFont(ScreenPainter::Font::Normal);
     int y = 0;
     if (!p.PrintScreenHeader.isEmpty()) {
-        screen.DrawText(0, 0, m_cellWidth, ExpandTitleLine(p.PrintScreenHeader), ink, paper);
-        y += 2 * m_cellHeight;
+        screen.DrawText(0, 0, m_look->cellWidth, ExpandTitleLine(p.PrintScreenHeader), ink, paper);
+        y += 2 * m_look->cellHeight;
     }
     screen.SetOrigin(QPoint(0, -y));
     Paint(screen, true);
-    y += (m_rows + (statusLine ? 1 : 0)) * m_cellHeight;
+    y += (m_rows + (statusLine ? 1 : 0)) * m_look->cellHeight;
     if (!p.PrintScreenFooter.isEmpty()) {
         screen.SetOrigin(QPoint(0, -y));
         screen.SelectFont(ScreenPainter::Font::Normal);
-        screen.DrawText(0, m_cellHeight, m_cellWidth, ExpandTitleLine(p.PrintScreenFooter), ink, paper);
+        screen.DrawText(0, m_look->cellHeight, m_look->cellWidth, ExpandTitleLine(p.PrintScreenFooter), ink, paper);
     }
     painter.end();
     // The view paints afresh what the pass left dirty.

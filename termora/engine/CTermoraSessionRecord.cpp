@@ -1,6 +1,6 @@
-// The record-mode families (3270 and 5250) in the session: their tables, the forwarders to the
-// family objects (tn3270/Tn3270Family, tn5250/Tn5250Family) and the services only the record
-// families use.
+// The record-mode families (3270 and 5250) in the session: the steps every record family's
+// installer takes (their tables are personality/Personality3270 and Personality5250) and the
+// services only the record families use.
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/CTermoraCodePage.h"
@@ -21,160 +21,27 @@
 #include <QUrl>
 #include <algorithm>
 
-constexpr TerminalPersonality CTermoraSession::kRecordPersonality3270 = {
-    .Install = &CTermoraSession::Install3270,
-    .Remove = &CTermoraSession::Remove3270,
-    .HostData = &CTermoraSession::Process3270Record,
-    .Paint = &CTermoraSession::Paint3270,
-    .KeyFunction = &CTermoraSession::KeyFunction3270,
-    .Character = &CTermoraSession::TypeChar3270,
-    .MouseAction = &CTermoraSession::MouseAction3270,
-    .EraseSelection = &CTermoraSession::EraseSelection3270,
-    .PasteText = &CTermoraSession::Paste3270,
-    .GetText = &CTermoraSession::GetText3270,
-    .GetTextAt = &CTermoraSession::GetTextAt3270,
-    .SetCursor = &CTermoraSession::SetCursor3270,
-    .HllapiFunction = &CTermoraSession::HllapiFunction3270,
-    .DbcsCellKind = &CTermoraSession::GetDbcsCellKind3270,
-    .StatusText = &CTermoraSession::GetStatusText3270,
-    .IsFieldAttribute = &CTermoraSession::IsFieldAttribute3270,
-    .KeyboardState = &CTermoraSession::KeyboardState3270,
-    .ResetKeyboard = &CTermoraSession::ResetKeyboard3270,
-};
+// ---- Installing a record family ----
 
-constexpr TerminalPersonality CTermoraSession::kRecordPersonality5250 = {
-    .Install = &CTermoraSession::InstallRecordFamily5250,
-    .Remove = &CTermoraSession::Remove5250,
-    .HostData = &CTermoraSession::Process5250Record,
-    .Paint = &CTermoraSession::Paint5250, // screen services
-    .KeyFunction = &CTermoraSession::KeyFunction5250,
-    .Character = &CTermoraSession::TypeChar5250,
-    .MouseAction = &CTermoraSession::MouseAction5250,     // screen services
-    .EraseSelection = &CTermoraSession::EraseSelection5250, // screen services
-    .PasteText = &CTermoraSession::Paste5250,             // screen services
-    .GetText = &CTermoraSession::GetText5250,             // screen services
-    .GetTextAt = &CTermoraSession::GetTextAt5250,         // screen services
-    .SetCursor = &CTermoraSession::SetCursor5250,
-    .HllapiFunction = &CTermoraSession::HllapiFunction5250, // screen services
-    .DbcsCellKind = &CTermoraSession::GetDbcsCellKind5250,  // screen services
-    .StatusText = &CTermoraSession::GetStatusText5250,      // screen services
-    .IsFieldAttribute = &CTermoraSession::IsFieldAttribute5250, // screen services
-    .KeyboardState = &CTermoraSession::KeyboardState5250,
-    .ResetKeyboard = &CTermoraSession::ResetKeyboard5250,
-};
-
-// ---- 3270 ----
-
-void CTermoraSession::Install3270()
+void CTermoraSession::BeginRecordInstall(const TerminalPersonality& table)
 {
-    m_personality = kRecordPersonality3270;
+    m_personality = table;
     m_telnet.GrowRecordBuffer(m_alternateRows * m_alternateColumns);
     // Keys typed ahead for the screen that was are not typed into the new one: left in the ring,
     // they would hold every later key behind them with no replay to come.
     ClearTypeAhead();
-    m_tn3270.Install();
+}
+
+void CTermoraSession::EndRecordInstall()
+{
     m_personalityInstalled = true;
     if (m_view)
         m_view->UpdateScrollBar();
     if (m_shown && m_view)
         m_view->UpdateLayout();
-}
-
-int CTermoraSession::Remove3270()
-{
-    m_tn3270.Remove();
-    return RemoveRecordFamily();
-}
-
-int CTermoraSession::Process3270Record(int length, const std::uint8_t* bytes)
-{
-    return m_tn3270.ProcessRecord(length, bytes);
-}
-
-int CTermoraSession::IsFieldAttribute3270(int position)
-{
-    return m_tn3270.IsFieldAttribute(position) ? 1 : 0;
-}
-
-int CTermoraSession::GetText3270(ScreenTextArea& area)
-{
-    // The status text as it stands now, also for a session not on screen.
-    if (area.statusText)
-        BuildStatusText();
-    return m_tn3270.GetText(area.left, area.top, area.width, area.height, area.text, area.flags,
-                            area.lineEnds, area.statusText ? &m_statusLine : nullptr);
-}
-
-int CTermoraSession::GetTextAt3270(int position, int count, QString& text, QByteArray* attributes,
-                                   int flags)
-{
-    int current = attributes && !attributes->isEmpty() ? std::uint8_t(attributes->at(0)) : 0;
-    const int written = m_tn3270.GetTextAt(position, count, text, current, flags);
-    if (attributes)
-        *attributes = QByteArray(1, char(current));
-    return written;
-}
-
-int CTermoraSession::GetDbcsCellKind3270(int position)
-{
-    return m_tn3270.DbcsCellKind(position);
-}
-
-QString CTermoraSession::GetStatusText3270(int position)
-{
-    return m_tn3270.StatusText(position);
-}
-
-int CTermoraSession::HllapiFunction3270(int function, HllRequestArea* request)
-{
-    // 9: WinHLLAPI's system error, for a call that arrives without its request.
-    return request ? m_tn3270.HllapiFunction(function, *request) : 9;
 }
 
 // ---- 5250 ----
-
-void CTermoraSession::InstallRecordFamily5250()
-{
-    m_personality = kRecordPersonality5250;
-    m_telnet.GrowRecordBuffer(m_alternateRows * m_alternateColumns);
-    ClearTypeAhead();
-    m_tn5250.Install(m_currentFamily == kFamily5250Printer);
-    m_personalityInstalled = true;
-    if (m_view)
-        m_view->UpdateScrollBar();
-    if (m_shown && m_view)
-        m_view->UpdateLayout();
-}
-
-int CTermoraSession::Remove5250()
-{
-    m_tn5250.Remove();
-    return RemoveRecordFamily();
-}
-
-int CTermoraSession::Process5250Record(int length, const std::uint8_t* bytes)
-{
-    return m_tn5250.ProcessRecord(length, bytes);
-}
-
-// -- 5250 keyboard and fields --
-
-void CTermoraSession::KeyFunction5250(int functionId)
-{
-    m_tn5250.KeyFunction(functionId);
-}
-
-int CTermoraSession::TypeChar5250(char16_t character)
-{
-    return m_tn5250.TypeChar(character);
-}
-
-int CTermoraSession::SetCursor5250(int address, int update)
-{
-    return m_tn5250.SetCursor(address, update != 0);
-}
-
-// -- end of 5250 keyboard and fields --
 
 std::span<const std::uint8_t> CTermoraSession::QueryResponse5250() const
 {

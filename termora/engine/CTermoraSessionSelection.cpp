@@ -12,6 +12,7 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -64,13 +65,13 @@ QString CTermoraSession::CellsText(const QRect& cells, bool lineEnds, screentext
     area.flags = int(flags);
     area.lineEnds = lineEnds;
     // The text slots read the screen only; they are not const because the table is shared.
-    (const_cast<CTermoraSession*>(this)->*m_personality.GetText)(area);
+    m_personality.GetText(const_cast<CTermoraSession&>(*this), area);
     return area.text;
 }
 
 SelectionPort::Geometry CTermoraSession::SelectionGeometry() const
 {
-    return {m_columns, m_rows, m_cellWidth, m_cellHeight, m_scrollBack,
+    return {m_columns, m_rows, m_look->cellWidth, m_look->cellHeight, m_look->scrollBack,
             std::max(0, VirtualRows() - m_rows)};
 }
 
@@ -94,26 +95,26 @@ bool CTermoraSession::RunMouseFunction(int x, int y, int virtualKey, std::uint8_
 void CTermoraSession::EraseSelectedCells()
 {
     if (m_personality.EraseSelection)
-        (this->*m_personality.EraseSelection)();
+        m_personality.EraseSelection(*this);
 }
 
 void CTermoraSession::PasteText(const QString& text)
 {
     if (m_personality.PasteText)
-        (this->*m_personality.PasteText)(text);
+        m_personality.PasteText(*this, text);
 }
 
 QImage CTermoraSession::CellsImage(const QRect& cells)
 {
     const QRect screen = cells.intersected(QRect(0, 0, m_columns, m_rows));
-    if (screen.isEmpty() || m_cellWidth <= 0 || m_cellHeight <= 0)
+    if (screen.isEmpty() || m_look->cellWidth <= 0 || m_look->cellHeight <= 0)
         return QImage();
     // The cells as the screen paint draws them (no caret, no status row), then cut out.
-    QImage whole(m_columns * m_cellWidth, m_rows * m_cellHeight, QImage::Format_RGB32);
+    QImage whole(m_columns * m_look->cellWidth, m_rows * m_look->cellHeight, QImage::Format_RGB32);
     whole.fill(Qt::black);
     {
         QPainter painter(&whole);
-        QtScreenPainter screenPainter(painter, m_fonts);
+        QtScreenPainter screenPainter(painter, m_look->fonts);
         const std::uint32_t printOptions = m_profile->PrintOptions;
         m_profile->PrintOptions = printOptions & ~printopt::PrintStatusLine;
         Paint(screenPainter, true);
@@ -123,8 +124,8 @@ QImage CTermoraSession::CellsImage(const QRect& cells)
     m_screenChanged = true;
     if (m_shown && m_view)
         m_view->InvalidateAll();
-    return whole.copy(screen.left() * m_cellWidth, screen.top() * m_cellHeight,
-                      screen.width() * m_cellWidth, screen.height() * m_cellHeight);
+    return whole.copy(screen.left() * m_look->cellWidth, screen.top() * m_look->cellHeight,
+                      screen.width() * m_look->cellWidth, screen.height() * m_look->cellHeight);
 }
 
 void CTermoraSession::ClipboardFailure(std::uint16_t textId)

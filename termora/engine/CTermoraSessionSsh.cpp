@@ -1,6 +1,6 @@
-// The session's SSH transport: the login gathered before connecting, the client started once the
-// server's version line has come, typed bytes out through it and the host's bytes pulled from it
-// into the Telnet parser, and the client's end.
+// The session's side of SSH: the login gathered before connecting, the client started once the
+// server's version line has come and the host's bytes pulled from it into the Telnet parser (the
+// client's life and the login are connection/SshTransport's).
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/FormatString.h"
@@ -17,6 +17,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SshEventSink.h"
 #include "termora/engine/SshKeyLoader.h"
+#include "termora/engine/connection/SshTransport.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -57,48 +58,62 @@ int CTermoraSession::SshControlId() const
     return SshEventSink::kControlIdBase + int(m_sessionNumber);
 }
 
+int CTermoraSession::LastSshError() const
+{
+    return m_ssh->LastError();
+}
+
+void CTermoraSession::SetLastSshError(int code)
+{
+    m_ssh->SetLastError(code);
+}
+
+bool CTermoraSession::InSshReceiveLoop() const
+{
+    return m_ssh->InReceiveLoop();
+}
+
 bool CTermoraSession::GatherSshLogon()
 {
     const CTermoraSessionProfile& p = *m_profile;
-    platform::wipeSecret(m_sshPassword);
-    m_sshKey.reset();
-    m_sshUserName = p.SSHUserName;
+    m_ssh->ForgetSecrets();
+    m_ssh->SetUserName(p.SSHUserName);
 
     switch (p.SSHOptions & sshopt::AuthMask) {
     case sshopt::AuthPublicKey: {
-        m_sshKey = SshKeyLoader::Load(p.SSHPrivateKeyFile, p.SSHPassphrase, true);
-        while (!m_sshKey) {
+        m_ssh->SetKey(SshKeyLoader::Load(p.SSHPrivateKeyFile, p.SSHPassphrase, true));
+        while (!m_ssh->Key()) {
             CSSHLoginDialog dialog;
-            dialog.SetFirstValue(m_sshUserName);
+            dialog.SetFirstValue(m_ssh->UserName());
             dialog.SetSecondLabel(LoadResourceString(kPassphraseLabel));
             if (!dialog.DoModal())
                 return false;
-            m_sshUserName = dialog.FirstValue();
+            m_ssh->SetUserName(dialog.FirstValue());
             QString passphrase = dialog.SecondValue();
-            m_sshKey = SshKeyLoader::Load(p.SSHPrivateKeyFile, passphrase, false);
+            m_ssh->SetKey(SshKeyLoader::Load(p.SSHPrivateKeyFile, passphrase, false));
             platform::wipeSecret(passphrase);
         }
         return true;
     }
     case sshopt::AuthPassword: {
         CSSHLoginDialog dialog;
-        dialog.SetFirstValue(m_sshUserName);
+        dialog.SetFirstValue(m_ssh->UserName());
         if (!dialog.DoModal())
             return false;
-        m_sshUserName = dialog.FirstValue();
-        m_sshPassword = dialog.SecondValue();
+        m_ssh->SetUserName(dialog.FirstValue());
+        m_ssh->SetPassword(dialog.SecondValue());
         return true;
     }
     default: {
         // Keyboard-interactive: the server asks for the rest; only a missing user name is asked
         // here.
-        if (!m_sshUserName.isEmpty())
+        if (!m_ssh->UserName().isEmpty())
             return true;
         CSSHLoginDialog dialog;
         dialog.SetSingleField(true);
         if (!dialog.DoModal())
             return false;
-        m_sshUserName = dialog.FirstValue();
+        m_ssh->SetUserName(dialog.FirstValue());
         return true;
     }
     }
@@ -106,7 +121,7 @@ bool CTermoraSession::GatherSshLogon()
 
 void CTermoraSession::StartSsh()
 {
-    if (m_connectionState != ConnectionState::SshSwitchPosted || m_ssh)
+    if (m_connectionState != ConnectionState::SshSwitchPosted || m_ssh->Client())
         return;
     auto* sink = dynamic_cast<SshEventSink*>(m_document);
     if (!sink) {
@@ -119,25 +134,25 @@ void CTermoraSession::StartSsh()
         return;
     }
     const CTermoraSessionProfile& p = *m_profile;
-    m_ssh = std::make_unique<SessionSshClient>(*this, *sink, SshControlId());
-    m_ssh->setSoftwareName(SoftwareName());
-    m_ssh->setUserName(m_sshUserName);
+    SessionSshClient& client =
+        m_ssh->Start(std::make_unique<SessionSshClient>(*this, *sink, SshControlId()));
+    client.setSoftwareName(SoftwareName());
+    client.setUserName(m_ssh->UserName());
     switch (p.SSHOptions & sshopt::AuthMask) {
     case sshopt::AuthPublicKey:
-        m_ssh->setPrivateKey(m_sshKey);
-        m_ssh->setAuthenticationMethods(platform::SshClient::AUTH_PUBLIC_KEY);
+        client.setPrivateKey(m_ssh->Key());
+        client.setAuthenticationMethods(platform::SshClient::AUTH_PUBLIC_KEY);
         break;
     case sshopt::AuthPassword:
-        m_ssh->setPassword(m_sshPassword);
-        m_ssh->setAuthenticationMethods(platform::SshClient::AUTH_PASSWORD);
+        client.setPassword(m_ssh->Password());
+        client.setAuthenticationMethods(platform::SshClient::AUTH_PASSWORD);
         break;
     default:
-        m_ssh->setAuthenticationMethods(platform::SshClient::AUTH_KEYBOARD_INTERACTIVE);
+        client.setAuthenticationMethods(platform::SshClient::AUTH_KEYBOARD_INTERACTIVE);
         break;
     }
     // The client holds its own copies from here on.
-    platform::wipeSecret(m_sshPassword);
-    m_sshKey.reset();
+    m_ssh->ForgetSecrets();
 
     platform::SshTerminalInfo terminal;
     QString type = TerminalType();
@@ -151,25 +166,20 @@ void CTermoraSession::StartSsh()
     if (p.TerminalOptions & termopt::SendCrForCrLf)
         terminal.setMode(platform::SshTerminalInfo::kInlcr, 1);
     terminal.setMode(platform::SshTerminalInfo::kVerase, kEraseCharacter);
-    m_ssh->setTerminalInfo(terminal);
-    m_ssh->setHost(m_currentHost, unsigned(m_currentPort));
-    m_ssh->setKnownHostsFile(QDir(m_store.DataFolder()).filePath(QStringLiteral("known_hosts")));
+    client.setTerminalInfo(terminal);
+    client.setHost(m_currentHost, unsigned(m_currentPort));
+    client.setKnownHostsFile(QDir(m_store.DataFolder()).filePath(QStringLiteral("known_hosts")));
 
     // Lines the server sent before its version line are no part of the SSH exchange.
-    if (m_sshBannerLineStart > 0) {
-        QByteArray preamble(m_sshBannerLineStart, '\0');
+    if (m_ssh->BannerLineStart() > 0) {
+        QByteArray preamble(m_ssh->BannerLineStart(), '\0');
         ReadReceived(preamble.data(), int(preamble.size()));
-        m_sshBannerLineStart = 0;
+        m_ssh->SetBannerLineStart(0);
     }
-    m_sshServerNameTraced = false;
     SetConnectionState(ConnectionState::SshActive);
 
-    SessionSshClient* client = m_ssh.get();
-    ++m_sshCallDepth;
-    const bool opened = client->open();
-    --m_sshCallDepth;
     // A failed start has told the user (the document's error event) and ended the client.
-    if (!opened || m_ssh.get() != client)
+    if (!m_ssh->Open())
         return;
     // The server's version line and whatever followed wait in the socket's buffer.
     ReadSshData();
@@ -177,17 +187,17 @@ void CTermoraSession::StartSsh()
 
 void CTermoraSession::ReadSshData()
 {
-    SessionSshClient* client = m_ssh.get();
+    SessionSshClient* client = m_ssh->Client();
     if (!client || !client->active())
         return;
     if (IsTracing() && TraceSshPackets()) {
         const QByteArrayView raw = ReceivedBytes();
         TraceText(';', "%d bytes rcvd (SSH raw data%s)", int(raw.size()),
-                  m_sshReceiveLoop ? " InSSHReceive" : "");
+                  m_ssh->InReceiveLoop() ? " InSSHReceive" : "");
         TraceData(reinterpret_cast<const std::uint8_t*>(raw.constData()), int(raw.size()), '<');
     }
     // A read announced while the loop runs is taken by that loop.
-    if (m_sshReceiveLoop)
+    if (m_ssh->InReceiveLoop())
         return;
 
     const std::weak_ptr<const void> life = LifeToken();
@@ -201,11 +211,9 @@ void CTermoraSession::ReadSshData()
         buffer.clear();
     };
 
-    m_sshReceiveLoop = true;
+    m_ssh->SetReceiveLoop(true);
     for (;;) {
-        ++m_sshCallDepth;
-        const QByteArray chunk = client->receiveData(capacity);
-        --m_sshCallDepth;
+        const QByteArray chunk = m_ssh->Receive(*client, capacity);
         if (life.expired())
             return;
         if (chunk.isEmpty())
@@ -213,69 +221,20 @@ void CTermoraSession::ReadSshData()
         if (buffer.size() + chunk.size() > capacity)
             hand();
         buffer.append(chunk);
-        if (m_ssh.get() != client)
+        if (m_ssh->Client() != client)
             break;
     }
     hand();
-    m_sshReceiveLoop = false;
+    m_ssh->SetReceiveLoop(false);
 
-    if (!m_sshServerNameTraced && m_ssh.get() == client
+    if (!m_ssh->ServerNameTraced() && m_ssh->Client() == client
         && !client->serverSoftwareName().isEmpty()) {
-        m_sshServerNameTraced = true;
+        m_ssh->SetServerNameTraced(true);
         if (IsTracing())
             TraceText(';', "Session %d SSH Server software name: %s", int(m_sessionNumber),
                       client->serverSoftwareName().toUtf8().constData());
     }
-    if (!m_sshPendingSend.isEmpty())
-        SendSshData(std::exchange(m_sshPendingSend, QByteArray()));
-}
-
-bool CTermoraSession::SshShellRunning() const
-{
-    return m_ssh && m_ssh->state() == platform::SshClient::State::Running;
-}
-
-void CTermoraSession::SendSshData(const QByteArray& bytes)
-{
-    if (m_sshReceiveLoop) {
-        m_sshPendingSend.append(bytes);
-        return;
-    }
-    SessionSshClient* client = m_ssh.get();
-    if (!client || !client->active())
-        return;
-    ++m_sshCallDepth;
-    client->sendData(bytes);
-    --m_sshCallDepth;
-}
-
-void CTermoraSession::ReleaseSsh(bool forgetLastError)
-{
-    if (m_ssh) {
-        // Retired before it closes: the connection is gone or going, and a parting disconnect
-        // that failed on the socket would run the session's error handling inside this one (and
-        // the session could be closed under it). Inside one of its own calls the client ends once
-        // that call returns; what it does then reaches no connection either.
-        SessionSshClient* client = m_ssh.get();
-        m_retiredSsh.push_back(std::move(m_ssh));
-        client->Retire();
-        client->setPrivateKey(nullptr);
-        ++m_sshCallDepth;
-        client->close();
-        --m_sshCallDepth;
-    }
-    // A new connection gathers the login again.
-    platform::wipeSecret(m_sshPassword);
-    m_sshKey.reset();
-    m_sshReceiveLoop = false;
-    m_sshPendingSend.clear();
-    if (forgetLastError)
-        m_lastSshError = 0;
-    DeleteRetiredSsh();
-}
-
-void CTermoraSession::DeleteRetiredSsh()
-{
-    if (m_sshCallDepth == 0)
-        m_retiredSsh.clear();
+    const QByteArray pending = m_ssh->TakePendingSend();
+    if (!pending.isEmpty())
+        m_ssh->Send(pending);
 }

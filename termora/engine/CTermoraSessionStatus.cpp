@@ -2,6 +2,11 @@
 // screen and the main frame's status-bar panes.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/PresentationState.h"
+
+#include "termora/engine/personality/CharacterPersonality.h"
+#include "termora/engine/personality/Personality3270.h"
+#include "termora/engine/personality/Personality5250.h"
 
 #include "common/DateHelpers.h"
 #include "common/FormatString.h"
@@ -40,15 +45,15 @@ void CTermoraSession::BuildStatusText()
     const State3270E state = Get3270EState();
     in.tn3270e = state != State3270EOff;
     in.sscpLu = state == State3270ESscpLu;
-    in.scrolledBack = m_scrollBack != 0;
-    in.messageWaiting = m_personality.HostData == &CTermoraSession::Process5250Record
+    in.scrolledBack = m_look->scrollBack != 0;
+    in.messageWaiting = m_personality.HostData == Personality5250::kTable.HostData
                         && m_currentFamily == kFamily5250 && m_tn5250.State().messageWaiting;
     in.lockText = GetInhibitText();
     if (m_personality.StatusText)
-        in.familyText = (this->*m_personality.StatusText)(m_cursorAddress);
+        in.familyText = m_personality.StatusText(*this, m_cursorAddress);
     in.sessionNumber = m_sessionNumber;
     in.sessionName = m_name;
-    in.insertMode = m_insertMode;
+    in.insertMode = m_look->insertMode;
     const int columns = std::max(m_columns, 1);
     in.cursorRow = m_cursorAddress / columns;
     in.cursorColumn = m_cursorAddress % columns;
@@ -58,25 +63,25 @@ void CTermoraSession::BuildStatusText()
     in.luName = m_telnet.DeviceName();
     in.shortDate = FormatShortDate();
     in.year = QString::number(QDate::currentDate().year());
-    m_statusLine = StatusLineText::Build(in);
+    m_look->statusLine = StatusLineText::Build(in);
 }
 
 QString CTermoraSession::GetInhibitText()
 {
     // A character session's host locks the keyboard with KAM: the SYSTEM lock.
-    if (m_personality.HostData == &CTermoraSession::HostDataCharacter)
+    if (m_personality.HostData == CharacterPersonality::kTable.HostData)
         return m_vt.State().keyboardLocked ? QStringLiteral("X SYSTEM") : QString();
     // The record families: the lock reason with the AID it waits on (the 3270 current AID, the
     // 5250 AID sent last) and the last data-stream error.
     KeyboardLockReason reason = KeyboardLockReason::NotLocked;
     std::uint8_t aid = 0;
     int lastError = 0;
-    if (m_personality.HostData == &CTermoraSession::Process3270Record) {
+    if (m_personality.HostData == Personality3270::kTable.HostData) {
         const Tn3270State& state = m_tn3270.State();
         reason = state.lockReason;
         aid = state.currentAid;
         lastError = state.lastError;
-    } else if (m_personality.HostData == &CTermoraSession::Process5250Record) {
+    } else if (m_personality.HostData == Personality5250::kTable.HostData) {
         reason = m_tn5250.State().lockReason;
         aid = m_tn5250.State().sentAid;
     } else {
@@ -129,8 +134,8 @@ void CTermoraSession::DrawStatusLine()
     if (!m_statusLineShown)
         return;
     // Inside a screen paint the row is drawn now; elsewhere it is repainted.
-    if (m_renderer.InPass() && !m_renderer.IsPrinting())
-        m_renderer.DrawStatusRow(m_statusLine);
+    if (m_look->renderer.InPass() && !m_look->renderer.IsPrinting())
+        m_look->renderer.DrawStatusRow(m_look->statusLine);
     else
         InvalidateStatusLine();
 }
@@ -140,20 +145,20 @@ void CTermoraSession::InvalidateStatusLine()
     if (!m_shown || !m_view || !m_statusLineShown)
         return;
     const QPoint origin = m_view->ScreenOrigin();
-    m_view->InvalidateRect(QRect(-origin.x(), m_rows * m_cellHeight + 1 - origin.y(),
-                                 m_columns * m_cellWidth, m_cellHeight));
+    m_view->InvalidateRect(QRect(-origin.x(), m_rows * m_look->cellHeight + 1 - origin.y(),
+                                 m_columns * m_look->cellWidth, m_look->cellHeight));
 }
 
 void CTermoraSession::UpdateStatusPanes()
 {
     if (!m_frame)
         return;
-    QString indicator = m_statusLine.mid(8, 11).trimmed();
-    if (indicator.isEmpty() && m_insertMode)
+    QString indicator = m_look->statusLine.mid(8, 11).trimmed();
+    if (indicator.isEmpty() && m_look->insertMode)
         indicator = QStringLiteral("INS");
     m_frame->SetStatusPaneText(kPaneIndicator, indicator);
-    m_frame->SetStatusPaneText(kPaneResponse, m_statusLine.mid(56, 9));
-    m_frame->SetStatusPaneText(kPaneCursor, m_statusLine.mid(49, 6).trimmed());
+    m_frame->SetStatusPaneText(kPaneResponse, m_look->statusLine.mid(56, 9));
+    m_frame->SetStatusPaneText(kPaneCursor, m_look->statusLine.mid(49, 6).trimmed());
 
     const State3270E state = Get3270EState();
     QString terminal;

@@ -6,6 +6,7 @@
 // Every answer is appended to the output buffer in the order it is made and leaves with the next
 // FlushOutput: before the next data byte of the chunk is processed, or at the end of the chunk.
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/connection/SshTransport.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -257,13 +258,13 @@ int CTermoraSession::SendRaw(const std::uint8_t* bytes, int count)
         return 0;
     // Nor before the SSH shell runs (key exchange and login), unless the receive loop holds them
     // for after it.
-    if (SshActive() && !SshShellRunning() && !InSshReceiveLoop())
+    if (SshActive() && !m_ssh->ShellRunning() && !m_ssh->InReceiveLoop())
         return 0;
     if (IsTracing())
         TraceData(bytes, count, '>');
     m_bytesSent += std::uint64_t(count);
     if (SshActive())
-        SendSshData(QByteArray(reinterpret_cast<const char*>(bytes), count));
+        m_ssh->Send(QByteArray(reinterpret_cast<const char*>(bytes), count));
     else
         TransmitBytes(reinterpret_cast<const char*>(bytes), count);
     return count;

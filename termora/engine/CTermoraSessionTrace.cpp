@@ -73,6 +73,6 @@ void CTermoraSession::TraceKeyFunction(int functionId, TerminalFamily family)
 void CTermoraSession::StopLogging()
 {
     if (m_personality.FlushLog)
-        (this->*m_personality.FlushLog)();
+        m_personality.FlushLog(*this);
     m_loggingEnabled = false;
 }

@@ -7,6 +7,8 @@
 #include "platform/MessageBox.h"
 #include "platform/RemoteWindowClient.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/screen/ScreenFonts.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/engine/HllSharedMemoryAccess.h"
 #include "termora/engine/SessionView.h"

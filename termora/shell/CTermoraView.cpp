@@ -1,6 +1,8 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/screen/ScreenFonts.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
@@ -309,12 +311,12 @@ bool CTermoraView::onCommand(std::uint32_t id, int code, void* /*extra*/)
     CTermoraSession* session = GetActiveSession();
     if (id >= kFirstKeyFunction3270 && id <= kLastKeyFunctionVt) {
         if (session && session->Personality().KeyFunction)
-            (session->*session->Personality().KeyFunction)(int(id));
+            session->Personality().KeyFunction(*session, int(id));
         return true;
     }
     if (id >= kFirstCharacterKey && id <= kLastCharacterKey) {
         if (session && session->Personality().Character)
-            (session->*session->Personality().Character)(char16_t(id - kFirstCharacterKey));
+            session->Personality().Character(*session, char16_t(id - kFirstCharacterKey));
         return true;
     }
     return false;

@@ -225,7 +225,7 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
     CTermoraSession* session = GetActiveSession();
     if (id == cmd::FileTransfer) {
         if (session && session->Personality().FileTransfer && !session->Transfer().active)
-            (session->*session->Personality().FileTransfer)();
+            session->Personality().FileTransfer(*session);
         else
             StartFtpClient();
         return true;

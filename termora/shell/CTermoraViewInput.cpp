@@ -377,7 +377,7 @@ void CTermoraView::dropEvent(QDropEvent* event)
                                                                       QLatin1Char(' '));
     profile.FileTransferPCFile = path;
     if (session->Personality().FileTransfer)
-        (session->*session->Personality().FileTransfer)();
+        session->Personality().FileTransfer(*session);
 }
 
 void CTermoraView::PlayAlert(unsigned kind)

@@ -4,6 +4,8 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/screen/ScreenFonts.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"

@@ -45,11 +45,12 @@ class PeerSession : public TestSession
 {
 public:
     using TestSession::TestSession;
-    using HostDataRoutine = int (CTermoraSession::*)(int, const std::uint8_t*);
 
     void CaptureHostData()
     {
-        m_personality.HostData = static_cast<HostDataRoutine>(&PeerSession::HostData);
+        m_personality.HostData = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<PeerSession&>(session).HostData(arguments...);
+        };
     }
 
     QByteArray hostData;

@@ -3,6 +3,7 @@
 // its first record, which its 3270 family puts into the cells; a VT session is put in line mode
 // on the console's 3215 device.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/personality/Personality3270.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/HerculesConsole.h"
@@ -26,9 +27,10 @@ public:
     {
         TestSession::InstallPersonality(family);
         if (IsRecordFamily(family))
-            m_personality.HostData =
-                static_cast<int (CTermoraSession::*)(int, const std::uint8_t*)>(
-                    &RecordSession::KeepRecord);
+            m_personality.HostData = [](CTermoraSession& session, int length,
+                                        const std::uint8_t* bytes) {
+                return static_cast<RecordSession&>(session).KeepRecord(length, bytes);
+            };
     }
 
     bool BinaryBothWays() const
@@ -43,7 +45,7 @@ private:
     int KeepRecord(int length, const std::uint8_t* bytes)
     {
         records.emplace_back(reinterpret_cast<const char*>(bytes), length);
-        return Process3270Record(length, bytes);
+        return Personality3270::kTable.HostData(*this, length, bytes);
     }
 };
 

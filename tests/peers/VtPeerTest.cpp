@@ -286,7 +286,7 @@ TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
     area.top = 1;
     area.width = kVtPeerColumns;
     area.height = 1;
-    (session.get()->*session->Personality().GetText)(area);
+    session->Personality().GetText(*session, area);
     EXPECT_EQ(area.text.trimmed(), expected);
 }
 

@@ -1,4 +1,5 @@
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/connection/ProxySettings.h"
 
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -23,8 +24,8 @@ public:
     bool LogAppend() const { return m_logAppend; }
     int PrinterFileFormat() const { return m_printerFileFormat; }
     int ClipboardFileFormat() const { return m_clipboardFileFormat; }
-    const QString& ProxyHost() const { return m_proxyHost; }
-    int ProxyType() const { return int(m_proxyType); }
+    const QString& ProxyHost() const { return m_proxy->Host(); }
+    int ProxyType() const { return int(m_proxy->Type()); }
     std::int64_t NextKeepAlive() const { return m_nextKeepAlive; }
     std::int32_t KeepAliveInterval() const { return m_keepAliveInterval; }
     std::size_t TypeAheadSize() const { return std::size_t(m_typeAhead.Capacity()); }

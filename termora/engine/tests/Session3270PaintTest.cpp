@@ -29,7 +29,7 @@ public:
     }
     void Host(const std::vector<std::uint8_t>& record)
     {
-        (this->*m_personality.HostData)(int(record.size()), record.data());
+        m_personality.HostData(*this, int(record.size()), record.data());
     }
 };
 

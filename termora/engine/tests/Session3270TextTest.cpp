@@ -23,26 +23,26 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     // Erase/Write: a protected field at 0 holding "AB", a non-display field at 3 holding "C".
     const std::uint8_t record[] = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0x1D, 0x60, 0xC1, 0xC2,
                                    0x1D, 0x4C, 0xC3};
-    (session.get()->*table.HostData)(int(sizeof record), record);
-    EXPECT_EQ((session.get()->*table.IsFieldAttribute)(3), 1);
-    EXPECT_EQ((session.get()->*table.DbcsCellKind)(1), 0);
+    table.HostData(*session, int(sizeof record), record);
+    EXPECT_EQ(table.IsFieldAttribute(*session, 3), 1);
+    EXPECT_EQ(table.DbcsCellKind(*session, 1), 0);
 
     QString text;
     QByteArray attribute;
-    EXPECT_EQ((session.get()->*table.GetTextAt)(1, 4, text, &attribute, 0), 4);
+    EXPECT_EQ(table.GetTextAt(*session, 1, 4, text, &attribute, 0), 4);
     EXPECT_EQ(text, QStringLiteral("AB  "));
     ASSERT_EQ(attribute.size(), 1);
     EXPECT_EQ(std::uint8_t(attribute[0]), 0x4C);
     // The byte handed back in goes on deciding: "C" stays hidden, and shows with a displayed one.
     text.clear();
-    (session.get()->*table.GetTextAt)(4, 1, text, &attribute, 0);
+    table.GetTextAt(*session, 4, 1, text, &attribute, 0);
     EXPECT_EQ(text, QStringLiteral(" "));
     text.clear();
     attribute = QByteArray(1, char(0x60));
-    (session.get()->*table.GetTextAt)(4, 1, text, &attribute, 0);
+    table.GetTextAt(*session, 4, 1, text, &attribute, 0);
     EXPECT_EQ(text, QStringLiteral("C"));
     text.clear();
-    EXPECT_EQ((session.get()->*table.GetTextAt)(4, 1, text, nullptr, 0x20000), 1);
+    EXPECT_EQ(table.GetTextAt(*session, 4, 1, text, nullptr, 0x20000), 1);
     EXPECT_EQ(text, QStringLiteral("C"));
 
     // The status text is the status line's (operator information), not the message line's.
@@ -52,7 +52,7 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     area.height = 1;
     area.lineEnds = true;
     area.statusText = true;
-    EXPECT_EQ((session.get()->*table.GetText)(area), 3 + 2 + 80 + 2);
+    EXPECT_EQ(table.GetText(*session, area), 3 + 2 + 80 + 2);
     ASSERT_EQ(session->StatusLine().size(), 80);
     EXPECT_FALSE(session->StatusLine().contains(QStringLiteral("Ready")));
     EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->StatusLine() + QStringLiteral("\r\n"));

@@ -53,8 +53,8 @@ protected:
         if (family == kFamily3278) {
             // Erase/Write: a protected field "HELLO" at 0, an input field "A{B}\" at row 1.
             const QByteArray record = ClipHex("f5c3 114040 1d60 c8c5d3d3d6 11c150 1d40 c1c0c2d0e0");
-            (session.get()->*session->Personality().HostData)(
-                int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+            session->Personality().HostData(
+            *session, int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
         } else if (family == kFamily5250) {
             session->Receive(ClipHex("fffb00fffd00fffb19fffd19"));
             // Clear Unit; WTD; "HELLO" at row 1, column 1.

@@ -3,6 +3,8 @@
 // command and HTTP proxies, the SSH banner wait and local commands.
 #include "termora/engine/screen/DrawFlags.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/connection/HttpProxyReply.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -101,11 +103,8 @@ class ConnSession : public TestSession
 public:
     using TestSession::TestSession;
 
-    static constexpr int kMaxReply = CTermoraSession::kMaxProxyReply;
+    static constexpr int kMaxReply = HttpProxyReply::kMaxBytes;
 
-    using CharacterRoutine = int (CTermoraSession::*)(char16_t);
-    using KeyRoutine = void (CTermoraSession::*)(int);
-    using HostDataRoutine = int (CTermoraSession::*)(int, const std::uint8_t*);
 
     // What AttachAndConnect does before it connects.
     void Prepare(SessionBed& bed)
@@ -125,12 +124,18 @@ public:
 
     void CaptureTyping()
     {
-        m_personality.Character = static_cast<CharacterRoutine>(&ConnSession::Typed);
+        m_personality.Character = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ConnSession&>(session).Typed(arguments...);
+        };
     }
-    void CaptureKeys() { m_personality.KeyFunction = static_cast<KeyRoutine>(&ConnSession::Key); }
+    void CaptureKeys() { m_personality.KeyFunction = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ConnSession&>(session).Key(arguments...);
+        }; }
     void CaptureHostData()
     {
-        m_personality.HostData = static_cast<HostDataRoutine>(&ConnSession::HostData);
+        m_personality.HostData = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ConnSession&>(session).HostData(arguments...);
+        };
     }
     bool Schedule(std::uint32_t seconds)
     {
@@ -141,14 +146,14 @@ public:
     {
         if (blinking) {
             // A blinking cell as a paint walks it.
-            m_renderer.NoteBlinkingPresent();
-            m_renderer.DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
+            m_look->renderer.NoteBlinkingPresent();
+            m_look->renderer.DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
         } else
-            m_renderer.ClearBlinkingPresent();
+            m_look->renderer.ClearBlinkingPresent();
     }
     // As after an earlier connection of the session.
     void MarkConnected() { m_hasConnected = true; }
-    bool BlinkPhase() { return m_renderer.BlinkPhase(); }
+    bool BlinkPhase() { return m_look->renderer.BlinkPhase(); }
     void WriteOnScreen(const QString& text) { WriteHostText(text); }
     // Where OnConnected leaves a session connected to a command proxy.
     void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }

@@ -49,8 +49,8 @@ protected:
 
     void Show(const QByteArray& record)
     {
-        (session.get()->*session->Personality().HostData)(
-            int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+        session->Personality().HostData(
+            *session, int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
     }
 
     // The text of a CF_TEXT request; nullopt for no data.

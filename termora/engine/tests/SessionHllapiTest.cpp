@@ -83,8 +83,6 @@ class HllSession : public TestSession
 {
 public:
     using TestSession::TestSession;
-    using KeyRoutine = void (CTermoraSession::*)(int);
-    using CharacterRoutine = int (CTermoraSession::*)(char16_t);
 
     void Install3270WithScreen()
     {
@@ -93,14 +91,18 @@ public:
         m_currentFamily = kFamily3278;
         // Erase/Write: a field attribute at 0, "AB" in the field.
         const std::uint8_t record[] = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0x1D, 0x60, 0xC1, 0xC2};
-        (this->*m_personality.HostData)(int(sizeof record), record);
+        m_personality.HostData(*this, int(sizeof record), record);
     }
     // Keys and characters are recorded instead of reaching a family.
     void RecordKeys()
     {
         Install3270WithScreen();
-        m_personality.KeyFunction = static_cast<KeyRoutine>(&HllSession::RecordKey);
-        m_personality.Character = static_cast<CharacterRoutine>(&HllSession::RecordCharacter);
+        m_personality.KeyFunction = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<HllSession&>(session).RecordKey(arguments...);
+        };
+        m_personality.Character = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<HllSession&>(session).RecordCharacter(arguments...);
+        };
     }
     void Lock(KeyboardLockReason reason = KeyboardLockReason::WaitingForHost)
     {

@@ -2,6 +2,7 @@
 // key, auto-repeat, the type-ahead ring and its replay, recording, and macro playback with its
 // pauses, against a 3270-like family that locks its keyboard with every AID key.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/personality/Personality3270.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 
 #include "common/FormatString.h"
@@ -45,18 +46,20 @@ class KeySession : public TestSession
 {
 public:
     using TestSession::TestSession;
-    using KeyRoutine = void (CTermoraSession::*)(int);
-    using CharacterRoutine = int (CTermoraSession::*)(char16_t);
 
     void InstallFakeFamily(std::shared_ptr<CTermoraKeyboardMap> map)
     {
         ApplySettings();
         m_currentFamily = kFamily3278;
         m_personality = TerminalPersonality {};
-        m_personality.KeyFunction = static_cast<KeyRoutine>(&KeySession::FakeKey);
-        m_personality.Character = static_cast<CharacterRoutine>(&KeySession::FakeCharacter);
+        m_personality.KeyFunction = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<KeySession&>(session).FakeKey(arguments...);
+        };
+        m_personality.Character = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<KeySession&>(session).FakeCharacter(arguments...);
+        };
         // The 3270 family's keyboard state: Lock and HostUnlocks move it.
-        m_personality.KeyboardState = &KeySession::KeyboardState3270;
+        m_personality.KeyboardState = Personality3270::kTable.KeyboardState;
         m_personalityInstalled = true;
         m_keyboardMap = std::move(map);
     }

@@ -222,8 +222,8 @@ TEST_F(SessionLineMode, AHostWriteCopiesTheWholeScreenIntoTheLog)
     auto session = Make(true);
     // Erase/Write, WCC 0xC3: "AB" at row 0, "C" at row 1, column 2.
     const QByteArray record = QByteArray::fromHex("f5c3c1c211c1d2c3");
-    (session.get()->*session->Personality().HostData)(
-        int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+    session->Personality().HostData(
+        *session, int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
     const QByteArray blankRow = QByteArray(80, ' ') + "\r\n";
     QByteArray expected = "AB" + QByteArray(78, ' ') + "\r\n" + "  C" + QByteArray(77, ' ')
                           + "\r\n";

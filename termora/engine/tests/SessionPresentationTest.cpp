@@ -5,6 +5,7 @@
 #include "platform/MessagePump.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 #include "termora/engine/screen/tests/RecordingScreenPainter.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -30,8 +31,6 @@ public:
     using CTermoraSession::SelectionRect;
     using CTermoraSession::SetInsertMode;
     using CTermoraSession::SuspendCursorUpdates;
-    using PaintRoutine = void (CTermoraSession::*)(ScreenRenderer&);
-    using CellRoutine = int (CTermoraSession::*)(int);
 
     void Show(SessionView* view, bool shown = true)
     {
@@ -40,10 +39,10 @@ public:
     }
     void SetCell(int width, int height)
     {
-        m_cellWidth = width;
-        m_cellHeight = height;
+        m_look->cellWidth = width;
+        m_look->cellHeight = height;
     }
-    void SetVirtualRows(int rows) { m_virtualRows = rows; }
+    void SetVirtualRows(int rows) { m_look->virtualRows = rows; }
     void SetSelection(const QRect& cells) { m_selectionModel.SelectCells(cells); }
     void SetStatusRowShown(bool shown) { m_statusLineShown = shown; }
     void SetScreenChangedFlag() { m_screenChanged = true; }
@@ -63,13 +62,19 @@ public:
     std::vector<ScreenCell>& MutableCells() { return m_cells; }
 
     // The family's Paint slot: one cell 'A' at the top-left corner.
-    void UseFakePaint() { m_personality.Paint = static_cast<PaintRoutine>(&PresentSession::Paint1); }
+    void UseFakePaint() { m_personality.Paint = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<PresentSession&>(session).Paint1(arguments...);
+        }; }
     // Cells 0-9 are double width; cell 21 is the second half of a double-byte character, 20 the
     // first.
     void UseFakeCellKinds()
     {
-        m_personality.IsDoubleWidth = static_cast<CellRoutine>(&PresentSession::DoubleWidth);
-        m_personality.DbcsCellKind = static_cast<CellRoutine>(&PresentSession::CellKind);
+        m_personality.IsDoubleWidth = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<PresentSession&>(session).DoubleWidth(arguments...);
+        };
+        m_personality.DbcsCellKind = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<PresentSession&>(session).CellKind(arguments...);
+        };
     }
 
     int paints = 0;

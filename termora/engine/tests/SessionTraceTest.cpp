@@ -24,7 +24,9 @@ public:
     bool LoggingEnabled() const { return m_loggingEnabled; }
     void SetFlushLog()
     {
-        m_personality.FlushLog = static_cast<int (CTermoraSession::*)()>(&TraceSession::CountFlush);
+        m_personality.FlushLog = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<TraceSession&>(session).CountFlush(arguments...);
+        };
     }
     void ClearFlushLog() { m_personality.FlushLog = nullptr; }
 

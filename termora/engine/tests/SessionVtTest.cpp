@@ -119,14 +119,14 @@ TEST_F(SessionVt, TheKeyboardPaintAndTextSlotsReachTheFamily)
                 && table.IsDoubleWidth && table.IsDoubleHeight && table.DbcsCellKind);
     // No WinHLLAPI function is supported on a character session.
     for (const int function : {1, 2, 5, 51, 99})
-        EXPECT_EQ((session.get()->*table.HllapiFunction)(function, nullptr), 10);
+        EXPECT_EQ(table.HllapiFunction(*session, function, nullptr), 10);
 
     // Line drawing (DEC special graphics q and x) copies as '-' and '|'.
     Host("ab\x1b(0qx\x1b(B");
     ScreenTextArea area;
     area.width = 4;
     area.height = 1;
-    EXPECT_EQ((session.get()->*table.GetText)(area), 4);
+    EXPECT_EQ(table.GetText(*session, area), 4);
     EXPECT_EQ(area.text, QStringLiteral("ab-|"));
 }
 

@@ -94,7 +94,6 @@ class Capture : public TestSession
 public:
     using TestSession::TestSession;
 
-    using HostDataRoutine = int (CTermoraSession::*)(int, const std::uint8_t*);
 
     // Record mode: each record handed over at IAC EOR.
     int Record(int length, const std::uint8_t* bytes)
@@ -119,11 +118,15 @@ public:
     }
     void CaptureRecords()
     {
-        m_personality.HostData = static_cast<HostDataRoutine>(&Capture::Record);
+        m_personality.HostData = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<Capture&>(session).Record(arguments...);
+        };
     }
     void CaptureStream()
     {
-        m_personality.HostData = static_cast<HostDataRoutine>(&Capture::Stream);
+        m_personality.HostData = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<Capture&>(session).Stream(arguments...);
+        };
     }
 
     void SetSendUnit(int unit) { m_sendUnit = unit; }

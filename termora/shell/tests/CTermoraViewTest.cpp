@@ -11,6 +11,7 @@
 #include "termora/shell/OwnerDraw.h"
 #include "termora/shell/tests/FrameTestBed.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 #include "platform/KeyIdentity.h"
 
@@ -53,23 +54,27 @@ public:
     }
     void RecordInput(std::shared_ptr<CTermoraKeyboardMap> map)
     {
-        m_personality.KeyFunction = static_cast<KeyRoutine>(&ViewSession::RecordKey);
-        m_personality.Character = static_cast<CharacterRoutine>(&ViewSession::RecordCharacter);
-        m_personality.MouseAction = static_cast<MouseRoutine>(&ViewSession::RecordMouse);
-        m_personality.FileTransfer = static_cast<TransferRoutine>(&ViewSession::RecordTransfer);
+        m_personality.KeyFunction = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ViewSession&>(session).RecordKey(arguments...);
+        };
+        m_personality.Character = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ViewSession&>(session).RecordCharacter(arguments...);
+        };
+        m_personality.MouseAction = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ViewSession&>(session).RecordMouse(arguments...);
+        };
+        m_personality.FileTransfer = [](CTermoraSession& session, auto... arguments) {
+            return static_cast<ViewSession&>(session).RecordTransfer(arguments...);
+        };
         m_keyboardMap = std::move(map);
         m_currentFamily = kFamily3278;
     }
-    void SetHeldRows(int rows) { m_virtualRows = rows; }
+    void SetHeldRows(int rows) { m_look->virtualRows = rows; }
     void ShowStatusRow(bool shown) { m_statusLineShown = shown; }
 
     QStringList input;
 
 private:
-    using KeyRoutine = void (CTermoraSession::*)(int);
-    using CharacterRoutine = int (CTermoraSession::*)(char16_t);
-    using MouseRoutine = int (CTermoraSession::*)(int, int, int);
-    using TransferRoutine = int (CTermoraSession::*)();
 
     void RecordKey(int functionId) { input.append(QString::number(functionId)); }
     int RecordCharacter(char16_t character)

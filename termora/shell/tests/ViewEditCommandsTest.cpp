@@ -52,8 +52,8 @@ protected:
         session->InstallPersonality(kFamily3278);
         // Erase/Write, keyboard restored: an unformatted screen takes input everywhere.
         const QByteArray record = QByteArray::fromHex("f5c2");
-        (session.get()->*session->Personality().HostData)(
-            int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+        session->Personality().HostData(
+            *session, int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
         view.session = session.get();
     }
     void TearDown() override { view.session = nullptr; }

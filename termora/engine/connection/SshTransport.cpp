@@ -1,0 +1,134 @@
+#include "termora/engine/connection/SshTransport.h"
+
+#include "platform/SecretWipe.h"
+#include "platform/SshPrivateKey.h"
+#include "termora/engine/SessionSshClient.h"
+
+SshTransport::SshTransport() = default;
+
+SshTransport::~SshTransport()
+{
+    Shutdown();
+}
+
+void SshTransport::Shutdown()
+{
+    if (m_client) {
+        // The document no longer hears of this session; the disconnect goes straight out.
+        m_client->Detach();
+        m_client->close();
+        m_client.reset();
+    }
+    m_retired.clear();
+    platform::wipeSecret(m_password);
+}
+
+void SshTransport::SetPassword(const QString& password)
+{
+    platform::wipeSecret(m_password);
+    m_password = password;
+}
+
+void SshTransport::SetKey(std::shared_ptr<const platform::SshPrivateKey> key)
+{
+    m_key = std::move(key);
+}
+
+void SshTransport::ForgetSecrets()
+{
+    platform::wipeSecret(m_password);
+    m_key.reset();
+}
+
+SessionSshClient& SshTransport::Start(std::unique_ptr<SessionSshClient> client)
+{
+    m_client = std::move(client);
+    m_serverNameTraced = false;
+    return *m_client;
+}
+
+bool SshTransport::Open()
+{
+    SessionSshClient* client = m_client.get();
+    if (!client)
+        return false;
+    ++m_callDepth;
+    const bool opened = client->open();
+    --m_callDepth;
+    return opened && m_client.get() == client;
+}
+
+QByteArray SshTransport::Receive(SessionSshClient& client, int capacity)
+{
+    ++m_callDepth;
+    QByteArray chunk = client.receiveData(capacity);
+    --m_callDepth;
+    return chunk;
+}
+
+void SshTransport::SendKeepAlive()
+{
+    if (!m_client)
+        return;
+    ++m_callDepth;
+    m_client->sendKeepAlive();
+    --m_callDepth;
+}
+
+void SshTransport::Renegotiate()
+{
+    if (!m_client)
+        return;
+    ++m_callDepth;
+    m_client->renegotiate();
+    --m_callDepth;
+}
+
+bool SshTransport::ShellRunning() const
+{
+    return m_client && m_client->state() == platform::SshClient::State::Running;
+}
+
+void SshTransport::Send(const QByteArray& bytes)
+{
+    if (m_receiveLoop) {
+        m_pendingSend.append(bytes);
+        return;
+    }
+    SessionSshClient* client = m_client.get();
+    if (!client || !client->active())
+        return;
+    ++m_callDepth;
+    client->sendData(bytes);
+    --m_callDepth;
+}
+
+void SshTransport::Release(bool forgetLastError)
+{
+    if (m_client) {
+        // Retired before it closes: the connection is gone or going, and a parting disconnect
+        // that failed on the socket would run the session's error handling inside this one (and
+        // the session could be closed under it). Inside one of its own calls the client ends once
+        // that call returns; what it does then reaches no connection either.
+        SessionSshClient* client = m_client.get();
+        m_retired.push_back(std::move(m_client));
+        client->Retire();
+        client->setPrivateKey(nullptr);
+        ++m_callDepth;
+        client->close();
+        --m_callDepth;
+    }
+    // A new connection gathers the login again.
+    ForgetSecrets();
+    m_receiveLoop = false;
+    m_pendingSend.clear();
+    if (forgetLastError)
+        m_lastError = 0;
+    DeleteRetired();
+}
+
+void SshTransport::DeleteRetired()
+{
+    if (m_callDepth == 0)
+        m_retired.clear();
+}

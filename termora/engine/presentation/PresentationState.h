@@ -1,0 +1,41 @@
+#pragma once
+// What a session shows and how: the renderer and the screen fonts with the cell they measure, the
+// status text, insert mode, the scroll-back position, the undo history and the
+// 3270 field tooltips. The session owns one; its paint, caret, status, scroll-back and history
+// code works on it.
+
+#include "termora/engine/ScreenHistory.h"
+#include "termora/engine/screen/ScreenFonts.h"
+#include "termora/engine/screen/ScreenRenderer.h"
+
+#include <QRect>
+#include <QString>
+#include <vector>
+
+struct PresentationState
+{
+    bool insertMode = false;
+    bool cursorUpdatesSuspended = false;
+    ScreenRenderer renderer;
+    ScreenFonts fonts;
+    int cellWidth = 8;
+    int cellHeight = 16;
+    // The screen font's Windows code page (-1 unknown) and whether the session's ANSI code page
+    // is a double-byte one.
+    int fontCodePage = -1;
+    bool doubleByteAnsi = false;
+    // The 80-character operator information text.
+    QString statusLine;
+    // Rows held by the family beyond the screen (0: the screen rows) and lines scrolled back.
+    int virtualRows = 0;
+    int scrollBack = 0;
+    ScreenHistory history;
+
+    // A 3270 field tooltip a paint added: its cell (screen pixels) and text.
+    struct FieldTip
+    {
+        QRect cell;
+        QString text;
+    };
+    std::vector<FieldTip> fieldTips;
+};
