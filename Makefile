@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots
+        menu-screenshots orvaneftp-screenshot settings-screenshots
 
 all: build
 
@@ -75,14 +75,28 @@ menu-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=ConnectRoadTest.*
 
-# A failed test runs once more before it counts: FtpFilePeerTest's worker-thread download can come
-# back empty when the machine is heavily loaded (a race in the FTP file reader still to mend).
+# make orvaneftp-screenshot  docs/orvaneftp.png, the README's picture of Orvaneftp connected to a
+#            server, taken by a person's road on a virtual X server against vsftpd
+#            (tests/gui/orvaneftp/OrvaneftpWindowTest.cpp; vsftpd needs root)
+orvaneftp-screenshot: build-tests
+	mkdir -p docs
+	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
+	  --gtest_filter=OrvaneftpWindowTest.*
+
+# make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
+#            pages, drawn offscreen by its test (termora/dialogs/tests)
+settings-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
+	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog
+
 test: build-tests
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
-	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer
+	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer bench_ftp_queue
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
@@ -92,6 +106,7 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 text
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 scs
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_queue
 
 fuzz-deps:
 	./tools/install-deps --fuzz

@@ -25,6 +25,8 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
 {
     switch (msg) {
     case CFtpPersistentSession::kMsgRequestEnded:
+        if (onRequestEnded)
+            onRequestEnded(int(wParam));
         m_doc.OnRequestComplete(int(wParam), reinterpret_cast<CFtpPersistentSession*>(lParam));
         return 0;
     case CFtpPersistentSession::kMsgLogLine: {
@@ -37,6 +39,10 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
     case CFtpPersistentSession::kMsgSocketEvent:
         for (int slot = 0; slot < CFtpDoc::kSlots; ++slot)
             m_doc.Session(slot).OnSocketMessage(wParam, lParam);
+        return 0;
+    case CFtpPersistentSession::kMsgRequestStarted:
+        if (onRequestStarted)
+            onRequestStarted(int(lParam));
         return 0;
     case kMsgStartupAction:
         m_doc.OnStartupAction(int(lParam), address);

@@ -25,6 +25,9 @@ public:
 
     // Every log line: kind (1 status, 2 transfer, 3 script, 4 command, 5 reply, 6 error), slot.
     std::function<void(int kind, int slot, const QString& text)> onLogLine;
+    // A request of the slot started (WM_USER+7) or ended (WM_USER, before the document learns it).
+    std::function<void(int slot)> onRequestStarted;
+    std::function<void(int slot)> onRequestEnded;
     // A command posted to the window (57665: exit).
     std::function<void(uint32_t command)> onCommand;
     // The address for start-up action 3.

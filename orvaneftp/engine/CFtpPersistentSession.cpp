@@ -110,11 +110,8 @@ void CFtpPersistentSession::LogString(int kind, uint16_t stringId)
 void CFtpPersistentSession::TraceSocketData(char direction, int socket, const char* data,
                                             int length)
 {
-    // The main frame's socket trace is not part of the engine yet.
-    (void)direction;
-    (void)socket;
-    (void)data;
-    (void)length;
+    if (m_services != nullptr)
+        m_services->TraceSocketData(direction, socket, data, length);
 }
 
 SSL_CTX* CFtpPersistentSession::SessionTlsContext() const
@@ -167,7 +164,6 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
     const uint32_t before = m_runtimeFlags.fetch_or(kRuntimeBusy);
     if (!force && (before & kRuntimeBusy) != 0)
         return Code::kBusy;
-    SetRuntime(kRuntimeInFlight);
 
     CFtpRequest toRun = request;
     const int32_t type = request.type;
@@ -195,6 +191,10 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
 
 void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
 {
+    // The request is in flight from here, on the GUI thread: one submitted on a worker thread
+    // waits for this call, and a reply that ends the previous request in the meantime (a
+    // download's 226 after its 150 had ended the open) must not end this one.
+    SetRuntime(kRuntimeInFlight);
     m_current = request;
     if (request.IsBlocking())
         m_completion.Reset();

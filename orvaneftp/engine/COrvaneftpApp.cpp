@@ -504,3 +504,27 @@ QString COrvaneftpApp::HelpUrl(uint32_t helpId) const
     }
     return url;
 }
+
+bool COrvaneftpApp::PromptText(const QString& caption, const QString& prompt, bool secret,
+                               QString& answer)
+{
+    return m_ui != nullptr && m_ui->PromptText(caption, prompt, secret, answer);
+}
+
+void COrvaneftpApp::ShowWarning(const QString& text)
+{
+    if (m_ui != nullptr)
+        m_ui->ShowWarning(text);
+}
+
+void COrvaneftpApp::UpdateViews(uint32_t hint, uint32_t slot)
+{
+    if (m_ui != nullptr)
+        m_ui->UpdateViews(hint, slot);
+}
+
+void COrvaneftpApp::TraceSocketData(char direction, int socket, const char* data, int length)
+{
+    if (m_ui != nullptr)
+        m_ui->TraceSocketData(direction, socket, data, length);
+}

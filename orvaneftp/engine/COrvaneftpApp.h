@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/CFtpTlsContexts.h"
 #include "orvaneftp/engine/CHostTypeTable.h"
 #include "orvaneftp/engine/FtpSessionServices.h"
+#include "orvaneftp/engine/FtpUserInterface.h"
 
 #include "platform/AppBase.h"
 
@@ -116,6 +117,11 @@ public:
     // The help page of a help id, with the topic of the id when it has one.
     QString HelpUrl(uint32_t helpId) const;
 
+    // The windows' side of the sessions' questions, warnings, view updates and socket trace;
+    // null (the default) cancels every question and drops the rest.
+    void SetUserInterface(FtpUserInterface* ui) { m_ui = ui; }
+    FtpUserInterface* UserInterface() const { return m_ui; }
+
     // The window the sessions' messages go to.
     void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
 
@@ -130,6 +136,11 @@ public:
     QString SessionsFolder() override { return m_sessionsFolder; }
     bool SavePasswordAllowed() override { return m_savePasswordsAllowed; }
     void ReportSessionFileError(uint32_t prompt, const QString& path) override;
+    bool PromptText(const QString& caption, const QString& prompt, bool secret,
+                    QString& answer) override;
+    void ShowWarning(const QString& text) override;
+    void UpdateViews(uint32_t hint, uint32_t slot) override;
+    void TraceSocketData(char direction, int socket, const char* data, int length) override;
 
     // Settings of the FTP profile ("FTP\<section>").
     QString FtpString(const QString& section, const QString& name,
@@ -166,4 +177,5 @@ private:
     CFtpTlsContexts m_tls;
     int m_exitCode = 0;
     platform::WindowHandle m_mainWindow = 0;
+    FtpUserInterface* m_ui = nullptr;
 };

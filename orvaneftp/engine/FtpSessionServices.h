@@ -70,6 +70,12 @@ public:
     // A session file could not be opened (0xF101), created (0xF100) or written (0xF102).
     virtual void ReportSessionFileError(uint32_t /*prompt*/, const QString& /*path*/) {}
 
+    // One block a connection sent ('>') or received ('<'), for the program's socket trace.
+    virtual void TraceSocketData(char /*direction*/, int /*socket*/, const char* /*data*/,
+                                 int /*length*/)
+    {
+    }
+
     // A line of the session's debug trace (state changes); dropped unless the program traces.
     virtual void Trace(const QString& /*text*/) {}
 };

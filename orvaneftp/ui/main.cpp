@@ -1,27 +1,36 @@
-// The orvaneftp program without its windows: the application object, the document and the
-// window that carries the engine's messages. A parent program that drives it names its process
-// id in ORVANEFTP_PARENT_PID (the hidden start).
+// The orvaneftp program: the application object, the session document, the window that carries
+// the engine's messages and, unless a parent program drives it, the main frame. A parent names
+// its process id in ORVANEFTP_PARENT_PID: the program then runs hidden, its one-second timer and
+// everything else of the engine going on as with the frame.
 
+#include "orvaneftp/engine/CFtpCommandRunner.h"
 #include "orvaneftp/engine/CFtpDoc.h"
 #include "orvaneftp/engine/CFtpDocWindow.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/ui/CMainFrame.h"
+#include "orvaneftp/ui/FtpUiStrings.h"
+#include "platform/DisplayCheck.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QApplication qtApp(argc, argv);
-    COrvaneftpApp app;
     pid_t parent = 0;
     if (const char* pid = std::getenv("ORVANEFTP_PARENT_PID"))
         parent = pid_t(std::strtol(pid, nullptr, 10));
+    if (parent == 0 && !platform::DisplayCheck::Require(QStringLiteral("Orvaneftp"), argc, argv))
+        return 1;
+    QApplication qtApp(argc, argv);
+    COrvaneftpApp app;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!app.InitInstance(arguments, parent))
         return 3;
+    InstallFtpUiStringTables();
 
     bool quitting = false;
     app.SetPump([&app, &quitting] {
@@ -31,6 +40,7 @@ int main(int argc, char* argv[])
 
     CFtpDoc doc(app);
     CFtpDocWindow window(app, doc);
+    CFtpCommandRunner commands(app, doc);
     window.onCommand = [&quitting](uint32_t command) {
         if (command == CFtpDoc::kCommandExit) {
             quitting = true;
@@ -38,12 +48,20 @@ int main(int argc, char* argv[])
         }
     };
 
+    // Started for a parent the program stays hidden; otherwise the frame is its window.
+    std::unique_ptr<CMainFrame> frame;
+    if (!app.HasParentChannel()) {
+        frame = std::make_unique<CMainFrame>(app, doc, window);
+        frame->show();
+    }
+
     const CFtpCmdLineInfo& commandLine = app.CommandLine();
     if (commandLine.IsAddress()) {
         window.address = commandLine.m_fileName;
     } else if (commandLine.m_shellCommand == CFtpCmdLineInfo::ShellCommand::FileOpen
                && !doc.OnOpenDocument(commandLine.m_fileName)) {
         app.SetExitCode(3);
+        frame.reset();
         return app.ExitInstance();
     }
     window.post(CFtpDocWindow::kMsgStartupAction, 0, app.GetStartupAction());
@@ -57,5 +75,6 @@ int main(int argc, char* argv[])
     idle.start(250);
 
     QApplication::exec();
+    frame.reset();
     return app.ExitInstance();
 }

@@ -36,6 +36,11 @@ bool CTermoraSession::CellsHoldHostCodes() const
     return IsRecordFamily(m_currentFamily);
 }
 
+// Writes text into the screen as a line terminal does (TN3270E NVT-DATA and SSCP-LU-DATA, the echo
+// of typing in line mode): characters from the cursor on, CR, LF/VT/FF, BS, TAB, BEL, and NAK (erase
+// the rest of the row, then a new line); other controls are ignored. The screen wraps to its first
+// row instead of scrolling, and every finished row is logged. The bytes are converted into host
+// codes when the cells hold them, unless `hostCodes` says they are host codes already. The count.
 int CTermoraSession::WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes)
 {
     const int columns = m_columns;
@@ -165,17 +170,17 @@ QString CTermoraSession::GetRowText(int row) const
 
 void CTermoraSession::LogRow(int row)
 {
-    if (!m_loggingEnabled || m_logFile.isEmpty())
+    if (!m_files.loggingEnabled || m_files.logFile.isEmpty())
         return;
     if (!AppendLogText(GetRowText(row)))
-        m_loggingEnabled = false;
+        m_files.loggingEnabled = false;
 }
 
 bool CTermoraSession::AppendLogText(const QString& text)
 {
     // A session that does not append starts its log afresh with its first write.
-    if (!ScreenTextFile::Write(m_logFile, m_logAppend, m_logFormat, text, m_ansiCodePage).ok)
+    if (!ScreenTextFile::Write(m_files.logFile, m_files.logAppend, m_files.logFormat, text, m_ansiCodePage).ok)
         return false;
-    m_logAppend = true;
+    m_files.logAppend = true;
     return true;
 }

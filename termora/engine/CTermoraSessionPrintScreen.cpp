@@ -32,6 +32,7 @@
 
 #include <algorithm>
 
+// Header, footer and file-name variables; a header or footer line as wide as the screen.
 QString CTermoraSession::ExpandPrintVariables(const QString& text, bool fileNameMode) const
 {
     return PrintVariables::ForSession(m_name).Expand(text, fileNameMode);
@@ -44,24 +45,27 @@ QString CTermoraSession::ExpandTitleLine(const QString& text) const
 
 void CTermoraSession::SetLogFile(const QString& name, bool append)
 {
-    m_logFile = name;
-    m_logAppend = append;
+    m_files.logFile = name;
+    m_files.logAppend = append;
 }
 
 void CTermoraSession::StartLogging(bool append)
 {
-    if (m_logFile.isEmpty())
+    if (m_files.logFile.isEmpty())
         return;
-    m_logAppend = append;
-    m_loggingEnabled = true;
+    m_files.logAppend = append;
+    m_files.loggingEnabled = true;
 }
 
 void CTermoraSession::SetClipboardFile(const QString& name, bool append)
 {
-    m_clipboardFile = name;
-    m_clipboardAppend = append;
+    m_files.clipboardFile = name;
+    m_files.clipboardAppend = append;
 }
 
+// Writes the text to the file (its name's variables expanded in file-name mode), appending
+// when `append` is set, in `encoding` (chosen first when neither is set); a failure is told
+// to the user (20405, 20472). Once written `append` is set.
 bool CTermoraSession::WriteTextFile(const QString& name, bool& append, int& encoding,
                                     const QString& text)
 {
@@ -84,26 +88,29 @@ bool CTermoraSession::WriteTextFile(const QString& name, bool& append, int& enco
     return true;
 }
 
+// The screen (log and print file) or the clipboard's text (clipboard file) written to the
+// session's file of that kind; the print file gets the header and footer lines. With
+// `showNonDisplay` the content of non-display fields is written too. True when written.
 bool CTermoraSession::SaveScreenToFile(int kind, bool showNonDisplay)
 {
     const screentext::Flags flags = showNonDisplay ? screentext::kShowNonDisplay : 0;
     const QRect screen(0, 0, m_columns, m_rows);
     switch (kind) {
     case LogScreenFile:
-        return WriteTextFile(m_logFile, m_logAppend, m_logFormat, CellsText(screen, true, flags));
+        return WriteTextFile(m_files.logFile, m_files.logAppend, m_files.logFormat, CellsText(screen, true, flags));
     case PrintScreenFile: {
         const CTermoraSessionProfile& p = *m_profile;
-        QString name = m_printerFile;
-        bool append = m_printFileCounter > 0 && m_printFileAppend;
+        QString name = m_files.printerFile;
+        bool append = m_files.printFileCounter > 0 && m_files.printFileAppend;
         if (p.PrintOptions & printopt::NewFilePerJob) {
-            name = ScreenTextFile::NumberedName(name, m_printFileCounter);
+            name = ScreenTextFile::NumberedName(name, m_files.printFileCounter);
             append = false;
         }
         const QString text = PrintFileText(showNonDisplay);
-        if (!WriteTextFile(name, append, m_printerFileFormat, text))
+        if (!WriteTextFile(name, append, m_files.printerFileFormat, text))
             return false;
-        m_printFileAppend = true;
-        ++m_printFileCounter;
+        m_files.printFileAppend = true;
+        ++m_files.printFileCounter;
         return true;
     }
     case ClipboardScreenFile: {
@@ -115,20 +122,22 @@ bool CTermoraSession::SaveScreenToFile(int kind, bool showNonDisplay)
             return false;
         // A character beyond the file's encoding turns an ANSI file into UTF-16 first.
         const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 256; });
-        const QString path = ExpandPrintVariables(m_clipboardFile, true);
-        if (wide && m_clipboardFileFormat != TEXT_FILE_UTF16LE && m_clipboardFileFormat != TEXT_FILE_UTF8) {
-            if (m_clipboardAppend && !ConvertTextFileToUnicode(path))
-                m_clipboardAppend = false;
-            m_clipboardFileFormat = TEXT_FILE_UTF16LE;
+        const QString path = ExpandPrintVariables(m_files.clipboardFile, true);
+        if (wide && m_files.clipboardFileFormat != TEXT_FILE_UTF16LE && m_files.clipboardFileFormat != TEXT_FILE_UTF8) {
+            if (m_files.clipboardAppend && !ConvertTextFileToUnicode(path))
+                m_files.clipboardAppend = false;
+            m_files.clipboardFileFormat = TEXT_FILE_UTF16LE;
         }
-        const QString written = m_clipboardAppend ? QStringLiteral("\r\n") + text : text;
-        return WriteTextFile(m_clipboardFile, m_clipboardAppend, m_clipboardFileFormat, written);
+        const QString written = m_files.clipboardAppend ? QStringLiteral("\r\n") + text : text;
+        return WriteTextFile(m_files.clipboardFile, m_files.clipboardAppend, m_files.clipboardFileFormat, written);
     }
     default:
         return false;
     }
 }
 
+// The header line, the screen's text (with the status line when the profile asks) and the
+// footer line, as a print file gets them.
 QString CTermoraSession::PrintFileText(bool showNonDisplay)
 {
     const CTermoraSessionProfile& p = *m_profile;
@@ -146,6 +155,7 @@ QString CTermoraSession::PrintFileText(bool showNonDisplay)
     return text;
 }
 
+// A new empty file in the temporary folder ("Orvane..."); empty when none could be made.
 QString CTermoraSession::NewTemporaryFile()
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/OrvaneXXXXXX"));
@@ -153,6 +163,7 @@ QString CTermoraSession::NewTemporaryFile()
     return file.open() ? file.fileName() : QString();
 }
 
+// The file as a print job of the profile's printer (the thread deletes it afterwards).
 bool CTermoraSession::SubmitPrintFile(const QString& path, std::uint32_t flags)
 {
     auto job = std::make_unique<PrinterThreadJob>();
@@ -167,11 +178,15 @@ bool CTermoraSession::SubmitPrintFile(const QString& path, std::uint32_t flags)
     return false;
 }
 
+// Print screen on the application's printer thread: the screen (with its header and footer
+// lines) written to a temporary file sent as it is (raw printing), added to the spool file of
+// print screens (printed as one job once PrintScreensToSpool screens are in it, or when it is
+// flushed), or any text printed as UTF-16 text pages. False when nothing was handed on.
 bool CTermoraSession::PrintScreenRaw()
 {
     const QString path = NewTemporaryFile();
     bool append = false;
-    if (path.isEmpty() || !WriteTextFile(path, append, m_printerFileFormat, PrintFileText(false))) {
+    if (path.isEmpty() || !WriteTextFile(path, append, m_files.printerFileFormat, PrintFileText(false))) {
         QFile::remove(path);
         return false;
     }
@@ -180,15 +195,15 @@ bool CTermoraSession::PrintScreenRaw()
 
 bool CTermoraSession::SpoolPrintScreen()
 {
-    if (m_printSpool.file.isEmpty()) {
-        m_printSpool = {NewTemporaryFile(), 0, false};
-        if (m_printSpool.file.isEmpty())
+    if (m_files.printSpool.file.isEmpty()) {
+        m_files.printSpool = {NewTemporaryFile(), 0, false};
+        if (m_files.printSpool.file.isEmpty())
             return false;
     }
-    if (!WriteTextFile(m_printSpool.file, m_printSpool.append, m_printerFileFormat, QStringLiteral("\r\n"))
-        || !WriteTextFile(m_printSpool.file, m_printSpool.append, m_printerFileFormat, PrintFileText(false)))
+    if (!WriteTextFile(m_files.printSpool.file, m_files.printSpool.append, m_files.printerFileFormat, QStringLiteral("\r\n"))
+        || !WriteTextFile(m_files.printSpool.file, m_files.printSpool.append, m_files.printerFileFormat, PrintFileText(false)))
         return false;
-    if (++m_printSpool.screens >= m_profile->PrintScreensToSpool)
+    if (++m_files.printSpool.screens >= m_profile->PrintScreensToSpool)
         return FlushPrintScreens();
     DrawStatusLine();
     return true;
@@ -196,11 +211,11 @@ bool CTermoraSession::SpoolPrintScreen()
 
 bool CTermoraSession::FlushPrintScreens()
 {
-    if (m_printSpool.file.isEmpty())
+    if (m_files.printSpool.file.isEmpty())
         return false;
-    const QString path = std::exchange(m_printSpool, PrintSpool {}).file;
+    const QString path = std::exchange(m_files.printSpool, SessionFiles::PrintSpool {}).file;
     const bool printed = SubmitPrintFile(
-        path, m_printerFileFormat == TEXT_FILE_UTF16LE ? PrinterJobFlags::Utf16Input : 0);
+        path, m_files.printerFileFormat == TEXT_FILE_UTF16LE ? PrinterJobFlags::Utf16Input : 0);
     DrawStatusLine();
     return printed;
 }
@@ -219,6 +234,8 @@ bool CTermoraSession::PrintText(const QString& text)
     return SubmitPrintFile(path, PrinterJobFlags::Utf16Input);
 }
 
+// Prints the screen as one page on the printer (a file or a queue), with the profile's header
+// and footer lines, centred or at the margins; false when the printer cannot be painted on.
 bool CTermoraSession::PrintScreenOn(QPagedPaintDevice& printer)
 {
     const CTermoraSessionProfile& p = *m_profile;

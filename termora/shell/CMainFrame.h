@@ -45,6 +45,8 @@
 #include <vector>
 
 class CTermoraApp;
+class MainFrameScriptPort;
+class ScriptHost;
 class CTermoraKeyboardMap;
 class QAction;
 class CTermoraPersistentData;
@@ -177,6 +179,10 @@ public:
     void BuildContextMenu(const QPoint& at);
     // Connect...: the Connect dialog, then a session of the profile it named.
     void OnConnect();
+    // Setup, Sessions... and the page entries: the session settings dialog on the active
+    // session's profile (or the named one) at a page (0: the page shown last). True on OK, with
+    // the name the dialog ended on.
+    bool OnSessionSettings(std::uint16_t pageId, QString* name = nullptr);
     // Response Time...: the response times of the open sessions.
     void OnResponseTime();
 
@@ -203,6 +209,15 @@ public:
 
     // Runs once, when WM_STARTUP_CONTINUE arrives.
     void OnStartupContinue();
+
+    // ---- Scripts ----
+
+    // Every running script and their steps; Run Script and the command line start them here.
+    ScriptHost& Scripts() { return *m_scripts; }
+    // Host > Run Script > Browse...: a script file, run on the active session.
+    void OnRunScript();
+    // Cancel Script: after the question, the active session's script ends cancelled.
+    void OnCancelScript();
 
     // ---- Trace ----
 
@@ -363,6 +378,8 @@ private:
     QString m_moreMacrosText;
     // The last script chosen with Browse...
     QString m_lastScriptPath;
+    // The session settings page shown last.
+    std::uint16_t m_settingsPage = 308;
     // Full screen: the flag and the placement and maximised state on entry.
     bool m_fullScreen = false;
     QByteArray m_savedGeometry;
@@ -390,5 +407,8 @@ private:
     bool m_openingHandedOver = false;
     // The DDE server and the one conversation on SYSTEM (0: none).
     std::unique_ptr<platform::DdeServer> m_ddeServer;
+    // The scripts and the frame as they see it (the port is made first and goes last).
+    std::unique_ptr<MainFrameScriptPort> m_scriptPort;
+    std::unique_ptr<ScriptHost> m_scripts;
     platform::DdeConversation m_ddeSystemConversation = 0;
 };

@@ -8,7 +8,10 @@
 #include "platform/AppBase.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/keys/MacroPlayer.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -21,6 +24,9 @@
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptStringIds.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
@@ -42,6 +48,40 @@ constexpr std::uint16_t IDS_SELECT_SCRIPT = 20538; // "Select Script File Name -
 
 constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
                                              menuid::DeleteMacro, menuid::AssignMacroKey};
+
+// The session settings page each Setup entry opens (0: the page shown last).
+std::uint16_t settingsPageOf(std::uint32_t id)
+{
+    switch (id) {
+    case menuid::Sessions:
+        return 0;
+    case menuid::SetupHost:
+        return 308;
+    case menuid::SetupTerminal:
+        return 309;
+    case menuid::SetupColors:
+        return 310;
+    case menuid::SetupDisplay:
+        return 311;
+    case menuid::SetupPrinter:
+        return 312;
+    case menuid::SetupKeyboard:
+        return 313;
+    case menuid::SetupToolbars:
+        return 314;
+    case menuid::SetupProxy:
+        return 315;
+    case menuid::SetupSecurity:
+        return 329;
+    default:
+        return 1;
+    }
+}
+
+bool isSettingsEntry(std::uint32_t id)
+{
+    return settingsPageOf(id) != 1;
+}
 
 bool isMacroEntry(std::uint32_t id)
 {
@@ -391,14 +431,26 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setChecked(m_fullScreen);
         return;
     case menuid::EditScriptBrowse:
+    case menuid::RunScriptBrowse:
         action.setEnabled(true);
+        return;
+    case menuid::CancelScript:
+        action.setEnabled(m_scripts->CancelTarget(session) != nullptr);
         return;
     default:
         break;
     }
+    if (isSettingsEntry(id)) {
+        action.setEnabled(!CurrentMenuPolicies().sessionChangesDisabled);
+        return;
+    }
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
         action.setEnabled(int(id - menuid::FirstEditScript)
                           < m_store.RecentScripts().Paths().size());
+        return;
+    }
+    if (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10) {
+        action.setEnabled(int(id - menuid::FirstRunScript) < m_store.RecentScripts().Paths().size());
         return;
     }
     if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
@@ -470,6 +522,12 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     case menuid::ContextMenu:
         BuildContextMenu(QCursor::pos());
         return true;
+    case menuid::RunScriptBrowse:
+        OnRunScript();
+        return true;
+    case menuid::CancelScript:
+        OnCancelScript();
+        return true;
     case menuid::EditScriptBrowse: {
         const QString path = QFileDialog::getOpenFileName(
             this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
@@ -483,11 +541,23 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     default:
         break;
     }
+    if (isSettingsEntry(id)) {
+        if (!CurrentMenuPolicies().sessionChangesDisabled)
+            OnSessionSettings(settingsPageOf(id));
+        return true;
+    }
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
         const QStringList& paths = m_store.RecentScripts().Paths();
         const int index = int(id - menuid::FirstEditScript);
         if (index < paths.size())
             EditScript(paths[index]);
+        return true;
+    }
+    if (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10) {
+        const QStringList paths = m_store.RecentScripts().Paths();
+        const int index = int(id - menuid::FirstRunScript);
+        if (index < paths.size())
+            m_scripts->Run(GetActiveSession(), paths[index], true);
         return true;
     }
     if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
@@ -498,6 +568,34 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         return true;
     }
     return false;
+}
+
+void CMainFrame::OnRunScript()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
+        m_lastScriptPath.isEmpty() ? m_store.DataFolder() : m_lastScriptPath);
+    if (path.isEmpty())
+        return;
+    m_lastScriptPath = path;
+    m_scripts->Run(GetActiveSession(), path, true);
+}
+
+void CMainFrame::OnCancelScript()
+{
+    CTermoraSession* session = GetActiveSession();
+    CTermoraScript* script = m_scripts->CancelTarget(session);
+    if (!script)
+        return;
+    const std::uint32_t id = script->Id();
+    const QString question = FormatString(LoadResourceString(scriptids::IDS_CANCEL_QUESTION),
+                                          script->Path(), session ? session->GetSessionNumber() : 0);
+    if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION, this)
+        != platform::IDYES)
+        return;
+    // The box's loop may have ended the script meanwhile: it is looked up again by its id.
+    if (CTermoraScript* still = m_scripts->Find(id))
+        still->End(ScriptCancelled);
 }
 
 void CMainFrame::EditScript(const QString& path)
@@ -517,10 +615,36 @@ void CMainFrame::OnConnect()
     dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
         dialog.SetHelp([app] { app->WinHelp(900); });
+    if (!policies.sessionChangesDisabled)
+        dialog.SetSessionsDialog([this](QString& name) { return OnSessionSettings(0, &name); });
     if (!dialog.DoModal())
         return;
     if (auto profile = m_store.FindSessionProfile(dialog.SessionName()))
         OpenSession(-1, profile);
+}
+
+bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
+{
+    CTermoraEditSessionDialog dialog(m_store, this);
+    if (name)
+        dialog.SetSessionName(*name);
+    else if (CTermoraSession* session = GetActiveSession())
+        dialog.SetSessionName(session->Profile().Name);
+    else
+        dialog.SetSessionName(QString());
+    dialog.SetPageId(pageId != 0 ? pageId : m_settingsPage);
+    dialog.SetMaximumSessions(m_slots.Capacity());
+    dialog.SetSecurityChangesDisabled(CurrentMenuPolicies().securityChangesDisabled);
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        dialog.SetHelp([app](std::uint32_t topic) { app->WinHelp(topic); });
+    dialog.SetApplySettings([this](CTermoraSessionProfile* profile) {
+        onMessage(shellmsg::WM_APPLY_SETTINGS, 0, reinterpret_cast<std::intptr_t>(profile));
+    });
+    const bool accepted = dialog.DoModal();
+    m_settingsPage = dialog.PageId();
+    if (accepted && name)
+        *name = dialog.SessionName();
+    return accepted;
 }
 
 std::unique_ptr<QMenu> CMainFrame::MakeContextMenu()

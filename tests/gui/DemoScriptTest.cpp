@@ -97,15 +97,11 @@ class DemoScriptTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XvfbServer* server = XvfbServer::current();
-        if (!server)
-            GTEST_FAIL() << "Xvfb (package xvfb) is not installed";
-        if (XdoTool::find().isEmpty())
-            GTEST_FAIL() << "xdotool (package xdotool) is not installed";
+        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
         for (const char* program : {"hercules", "socat", "telnetd", "setpriv", "bash"})
             if (PeerProcess::find(QString::fromLatin1(program)).isEmpty())
                 GTEST_FAIL() << program << " is not installed (tools/install-deps installs it)";
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
 
         ASSERT_TRUE(m_root.isValid());
         ASSERT_TRUE(QDir().mkpath(home()));

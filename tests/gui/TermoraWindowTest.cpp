@@ -62,12 +62,8 @@ protected:
 
     void SetUp() override
     {
-        XvfbServer* server = XvfbServer::current();
-        if (!server)
-            GTEST_FAIL() << "Xvfb (package xvfb) is not installed";
-        if (XdoTool::find().isEmpty())
-            GTEST_FAIL() << "xdotool (package xdotool) is not installed";
-        ASSERT_TRUE(server->running()) << server->failure().toStdString();
+        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
 
         // The user's folders, all private to the test: settings, policies (none), data, the
         // instance section, home and the current folder.

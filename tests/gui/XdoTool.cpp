@@ -1,5 +1,7 @@
 #include "tests/gui/XdoTool.h"
 
+#include "tests/gui/XvfbServer.h"
+
 #include "platform/MessagePump.h"
 
 #include <QProcess>
@@ -39,4 +41,16 @@ bool XdoTool::run(const QStringList& arguments, QString* failure, std::uint32_t 
     if (!ok && failure)
         *failure = QStringLiteral("xdotool %1: %2").arg(arguments.join(u' '), reason);
     return ok;
+}
+
+QString XdoTool::missingForWindowTests()
+{
+    XvfbServer* server = XvfbServer::current();
+    if (!server)
+        return QStringLiteral("Xvfb (package xvfb) is not installed");
+    if (find().isEmpty())
+        return QStringLiteral("xdotool (package xdotool) is not installed");
+    if (!server->running())
+        return server->failure();
+    return QString();
 }

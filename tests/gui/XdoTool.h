@@ -16,6 +16,10 @@ public:
     // The program's path; empty when it is not installed.
     static QString find();
 
+    // What a window test lacks: the virtual X server (not installed or not running) or xdotool;
+    // empty when both are there.
+    static QString missingForWindowTests();
+
     // Runs xdotool with the arguments, pumping messages until it ends. True when it exited with
     // 0; otherwise `failure` (when given) says what happened.
     static bool run(const QStringList& arguments, QString* failure = nullptr,

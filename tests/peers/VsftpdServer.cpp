@@ -1,5 +1,7 @@
 #include "tests/peers/VsftpdServer.h"
 
+#include <QProcess>
+
 #include "tests/peers/FtpPeerServerStart.h"
 #include "tests/peers/PeerNetwork.h"
 
@@ -75,6 +77,15 @@ bool VsftpdServer::start(const Options& options, QString& error)
             return false;
         if (!vsftpdChown(localRoot(), m_account->name()) || !vsftpdChmod(localRoot(), 0755)) {
             error = QStringLiteral("cannot hand the local folder to the test account");
+            return false;
+        }
+        // vsftpd changes into the user's home before it goes to local_root: the account (made
+        // without a home) gets the local folder as its home.
+        const QString usermod = PeerProcess::find(QStringLiteral("usermod"));
+        if (usermod.isEmpty()
+            || QProcess::execute(usermod, {QStringLiteral("-d"), localRoot(), m_account->name()})
+                   != 0) {
+            error = QStringLiteral("cannot give the test account its home folder");
             return false;
         }
     }

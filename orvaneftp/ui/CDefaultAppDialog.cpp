@@ -1,0 +1,47 @@
+#include "orvaneftp/ui/CDefaultAppDialog.h"
+
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "platform/ModalDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CDefaultAppDialog::CDefaultAppDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CDefaultAppDialog"));
+    const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
+    setWindowTitle(product);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("%1 is not the default FTP client program on this "
+                                           "computer.  Would you like to make it the default?")
+                                .arg(product),
+                            this);
+    text->setObjectName(QStringLiteral("1111"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    m_check = new QCheckBox(QStringLiteral("Do not show this warning again"), this);
+    m_check->setObjectName(QStringLiteral("1092"));
+    layout->addWidget(m_check);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* yes = buttons->addButton(QStringLiteral("&Yes"), QDialogButtonBox::AcceptRole);
+    yes->setDefault(true);
+    buttons->addButton(QStringLiteral("&No"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+int CDefaultAppDialog::DoModal()
+{
+    m_check->setChecked(m_doNotShowAgain != 0);
+    return platform::runModalDialog(*this);
+}
+
+void CDefaultAppDialog::done(int result)
+{
+    m_doNotShowAgain = m_check->isChecked() ? 1 : 0;
+    QDialog::done(result);
+}

@@ -1,0 +1,111 @@
+#include "orvaneftp/ui/CFileOverwriteDialog.h"
+
+#include "common/ResourceText.h"
+#include "platform/ModalDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+namespace {
+
+QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
+
+CFileOverwriteDialog::CFileOverwriteDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CFileOverwriteDialog"));
+    setWindowTitle(QStringLiteral("Confirm file replace"));
+    auto* layout = new QVBoxLayout(this);
+    m_text = NamedLabel(QStringLiteral("This folder already contains a file called "), "1024", this);
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
+    layout->addWidget(new QLabel(QStringLiteral("Would you like to replace the existing file "), this));
+    auto* grid = new QGridLayout;
+    m_existingSizeLabel = NamedLabel(QStringLiteral("0KB"), "1025", this);
+    m_existingDate = NamedLabel(QString(), "1026", this);
+    m_newSizeLabel = NamedLabel(QStringLiteral("0KB"), "1027", this);
+    m_newDate = NamedLabel(QString(), "1028", this);
+    grid->addWidget(m_existingSizeLabel, 0, 0);
+    grid->addWidget(m_existingDate, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("with this one?"), this), 2, 0);
+    grid->addWidget(m_newSizeLabel, 3, 0);
+    grid->addWidget(m_newDate, 4, 0);
+    layout->addLayout(grid);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto addButton = [this, row](const QString& text, int id) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QString::number(id));
+        connect(button, &QPushButton::clicked, this, [this, id] { done(id); });
+        row->addWidget(button);
+        return button;
+    };
+    addButton(QStringLiteral("&Yes"), kYes)->setDefault(true);
+    m_yesToAll = addButton(QStringLiteral("Yes to &All"), kYesToAll);
+    addButton(QStringLiteral("&No"), kNo);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("2"));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(m_cancel);
+    layout->addLayout(row);
+}
+
+void CFileOverwriteDialog::SetFiles(const QString& name, uint64_t newSize, std::time_t newTime,
+                                    const QString& targetPath, uint64_t existingSize,
+                                    std::time_t existingTime, bool reduced)
+{
+    m_name = name;
+    m_newSize = newSize;
+    m_newTime = newTime;
+    m_target = targetPath;
+    m_existingSize = existingSize;
+    m_existingTime = existingTime;
+    m_reduced = reduced;
+}
+
+QString CFileOverwriteDialog::SizeText(uint64_t size)
+{
+    if (size < 1024)
+        return QStringLiteral("%1 ").arg(size) + LoadResourceString(1042);
+    return QString::number((size + 1023) / 1024) + LoadResourceString(1043);
+}
+
+QString CFileOverwriteDialog::DateText(std::time_t time)
+{
+    if (time == 0)
+        return QString();
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr)
+        return QString();
+    char buffer[128];
+    // The month's name in English, as the text around it.
+    const QString month = QLocale::c().monthName(local.tm_mon + 1);
+    if (std::strftime(buffer, sizeof buffer, " %d %Y, %H:%M:%S", &local) == 0)
+        return QString();
+    return LoadResourceString(1044) + u' ' + month + QString::fromLatin1(buffer);
+}
+
+int CFileOverwriteDialog::DoModal()
+{
+    m_text->setText(LoadResourceString(60454) + m_name);
+    m_existingSizeLabel->setText(SizeText(m_existingSize));
+    m_existingDate->setText(DateText(m_existingTime));
+    m_newSizeLabel->setText(SizeText(m_newSize));
+    m_newDate->setText(DateText(m_newTime));
+    // The reduced form: only Yes and No, at the right.
+    m_yesToAll->setVisible(!m_reduced);
+    m_cancel->setVisible(!m_reduced);
+    return platform::runModalDialog(*this);
+}

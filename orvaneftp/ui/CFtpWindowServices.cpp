@@ -1,0 +1,54 @@
+#include "orvaneftp/ui/CFtpWindowServices.h"
+
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/ui/CPasswordDialog.h"
+#include "orvaneftp/ui/GuiThreadCall.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+bool CFtpWindowServices::PromptText(const QString& caption, const QString& prompt, bool secret,
+                                    QString& answer)
+{
+    (void)secret; // the dialog hides what is typed under the prompt "Password"
+    QString typed;
+    const int result = RunOnGuiThread([this, &caption, &prompt, &typed] {
+        CPasswordDialog dialog(m_parent);
+        dialog.m_caption = caption;
+        dialog.m_prompt = prompt;
+        const int code = dialog.DoModal();
+        typed = dialog.m_value;
+        return code;
+    });
+    if (result != QDialog::Accepted)
+        return false;
+    answer = typed;
+    return true;
+}
+
+void CFtpWindowServices::ShowWarning(const QString& text)
+{
+    RunOnGuiThread([this, &text] {
+        return platform::messageBox(text, QString::fromLatin1(COrvaneftpApp::kProductName),
+                                    platform::MB_OK | platform::MB_ICONWARNING, m_parent);
+    });
+}
+
+void CFtpWindowServices::UpdateViews(uint32_t hint, uint32_t slot)
+{
+    RunOnGuiThread([this, hint, slot] {
+        if (onUpdateViews)
+            onUpdateViews(hint, slot);
+        return 0;
+    });
+}
+
+void CFtpWindowServices::TraceSocketData(char direction, int socket, const char* data, int length)
+{
+    RunOnGuiThread([this, direction, socket, data, length] {
+        if (onTrace)
+            onTrace(direction, socket, data, length);
+        return 0;
+    });
+}

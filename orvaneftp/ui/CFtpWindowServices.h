@@ -1,0 +1,28 @@
+#pragma once
+
+#include "orvaneftp/engine/FtpUserInterface.h"
+
+#include <functional>
+
+class QWidget;
+
+// The windows' answers to what the sessions ask: the user-name and password dialog and the
+// warning box, shown on the GUI thread whatever thread asks; view updates and socket-trace
+// blocks handed to the frame.
+class CFtpWindowServices : public FtpUserInterface
+{
+public:
+    explicit CFtpWindowServices(QWidget* parent) : m_parent(parent) {}
+
+    bool PromptText(const QString& caption, const QString& prompt, bool secret,
+                    QString& answer) override;
+    void ShowWarning(const QString& text) override;
+    void UpdateViews(uint32_t hint, uint32_t slot) override;
+    void TraceSocketData(char direction, int socket, const char* data, int length) override;
+
+    std::function<void(uint32_t hint, uint32_t slot)> onUpdateViews;
+    std::function<void(char direction, int socket, const char* data, int length)> onTrace;
+
+private:
+    QWidget* m_parent;
+};

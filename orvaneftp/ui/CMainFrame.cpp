@@ -1,0 +1,410 @@
+#include "orvaneftp/ui/CMainFrame.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/ui/CAboutDialog.h"
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/ui/CDeleteDialog.h"
+#include "orvaneftp/ui/COutputView.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+// The numbers of a saved layout text ("%04d %04d ..."); empty when it has fewer.
+QList<int> LayoutNumbers(const QString& text, int count)
+{
+    QList<int> numbers;
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() < count)
+        return numbers;
+    for (int index = 0; index < count; ++index) {
+        bool ok = false;
+        const int value = parts[index].toInt(&ok);
+        if (!ok || value < 0)
+            return {};
+        numbers << value;
+    }
+    return numbers;
+}
+
+QString LayoutText(const QList<int>& numbers)
+{
+    QStringList parts;
+    for (int value : numbers)
+        parts << QString::asprintf("%04d", value);
+    return parts.join(u' ');
+}
+
+// A sent block that carries a password: the trace shows the mask, never the secret.
+bool IsSecretCommand(const char* data, int length)
+{
+    return length >= 5 && QByteArray(data, 5).compare("PASS ", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
+    : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), QRect(0, 0, 640, 480)),
+      m_app(app), m_doc(doc), m_window(window), m_services(this), m_commands(app, doc, this),
+      m_logs(app), m_idlePrompt(LoadResourceString(1041))
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
+                                               COrvaneftpApp::GetVersionText()));
+    CreateClientArea();
+    CreateStatusBar();
+    CreateMenus();
+    RestoreSplitterSizes();
+
+    m_services.onUpdateViews = [this](uint32_t hint, uint32_t slot) {
+        m_doc.UpdateViews(int(hint), int(slot));
+    };
+    m_services.onTrace = [this](char direction, int socket, const char* data, int length) {
+        TraceSocketData(direction, socket, data, length);
+    };
+    m_app.SetUserInterface(&m_services);
+    m_doc.onHint = [this](int code, int slot) { OnHint(code, slot); };
+    m_doc.sessionLog = [this](int slot, const QString* name) {
+        if (name != nullptr)
+            m_logs.Open(slot, *name);
+        else
+            m_logs.Close(slot);
+    };
+    m_doc.confirmDelete = [this](const QList<CFtpDoc::Deletion>& list) {
+        QStringList names;
+        for (const CFtpDoc::Deletion& entry : list)
+            names << entry.name;
+        CDeleteDialog dialog(names, this);
+        return dialog.DoModal() == QDialog::Accepted;
+    };
+    m_window.onLogLine = [this](int kind, int slot, const QString& text) {
+        OnLogLine(kind, slot, text);
+    };
+    m_window.onRequestStarted = [this](int slot) {
+        m_output->ScrollToEnd(slot);
+        if (slot == m_doc.ActiveSlot())
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+    };
+    m_window.onRequestEnded = [](int) {
+        while (QApplication::overrideCursor() != nullptr)
+            QApplication::restoreOverrideCursor();
+    };
+    m_statusTimer = std::make_unique<QTimer>();
+    QObject::connect(m_statusTimer.get(), &QTimer::timeout, this, [this] { UpdateStatusPanes(); });
+    m_statusTimer->start(500);
+    UpdateStatusPanes();
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_window.onLogLine = nullptr;
+    m_window.onRequestStarted = nullptr;
+    m_window.onRequestEnded = nullptr;
+    m_doc.onHint = nullptr;
+    m_doc.sessionLog = nullptr;
+    m_doc.confirmDelete = nullptr;
+    if (m_app.UserInterface() == &m_services)
+        m_app.SetUserInterface(nullptr);
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::CreateClientArea()
+{
+    m_mainSplitter = new QSplitter(Qt::Vertical, this);
+    m_mainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    m_fileSplitter = new QSplitter(Qt::Horizontal, m_mainSplitter);
+    m_fileSplitter->setObjectName(QStringLiteral("FileSplitter"));
+    m_localSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
+    m_remoteSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
+    const char* names[4] = {"LocalTreePlace", "LocalListPlace", "RemoteTreePlace",
+                            "RemoteListPlace"};
+    for (int pane = 0; pane < 4; ++pane) {
+        auto* place = new QFrame(pane < 2 ? m_localSplitter : m_remoteSplitter);
+        place->setObjectName(QString::fromLatin1(names[pane]));
+        place->setFrameShape(QFrame::StyledPanel);
+        place->setAutoFillBackground(true);
+        QPalette colours = place->palette();
+        colours.setColor(QPalette::Window, Qt::white);
+        place->setPalette(colours);
+        m_panes[size_t(pane)] = place;
+    }
+    m_output = new COutputView(m_doc, m_mainSplitter);
+    m_mainSplitter->setStretchFactor(0, 1);
+    m_mainSplitter->setStretchFactor(1, 0);
+    setCentralWidget(m_mainSplitter);
+}
+
+void CMainFrame::SetFilePane(FilePane pane, QWidget* widget)
+{
+    QSplitter* splitter = pane < kRemoteTree ? m_localSplitter : m_remoteSplitter;
+    QWidget* old = splitter->replaceWidget(pane % 2, widget);
+    if (old != nullptr)
+        old->deleteLater();
+    m_panes[size_t(pane)] = widget;
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_statusPanes[0] = new QLabel(m_idlePrompt, this);
+    statusBar()->addWidget(m_statusPanes[0], 1);
+    const uint16_t ids[4] = {60440, 60439, 60438, 60470};
+    for (int index = 0; index < 4; ++index) {
+        auto* pane = new QLabel(this);
+        pane->setObjectName(QString::number(ids[index]));
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(LoadResourceString(ids[index]))
+                              + 10);
+        statusBar()->addPermanentWidget(pane);
+        m_statusPanes[size_t(index + 1)] = pane;
+    }
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto add = [this](QMenu* menu, const QString& text, uint32_t id, auto handler,
+                      const QKeySequence& keys = QKeySequence()) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        action->setObjectName(QString::number(id));
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("&New"), CSessionCommands::kNew, [this] { m_commands.New(); },
+        QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(file, QStringLiteral("&Connect..."), CSessionCommands::kConnect,
+        [this] { m_commands.Connect(); });
+    add(file, QStringLiteral("&Disconnect"), CSessionCommands::kDisconnect,
+        [this] { m_doc.Disconnect(); });
+    file->addSeparator();
+    add(file, QStringLiteral("&Properties"), CSessionCommands::kProperties,
+        [this] { m_commands.Properties(); }, QKeySequence(Qt::ALT | Qt::Key_Return));
+    file->addSeparator();
+    add(file, QStringLiteral("E&xit"), CFtpDoc::kCommandExit, [this] { close(); });
+    QObject::connect(file, &QMenu::aboutToShow, this, [this] {
+        Action(CSessionCommands::kConnect)->setEnabled(m_commands.CanConnect());
+        Action(CSessionCommands::kNew)->setEnabled(m_commands.CanConnect());
+        const bool inUse = m_commands.ActiveInUse();
+        Action(CSessionCommands::kProperties)->setEnabled(inUse);
+        Action(CSessionCommands::kDisconnect)
+            ->setEnabled(inUse && m_doc.Session(m_doc.ActiveSlot()).m_control.HasSocket());
+    });
+
+    QMenu* commands = menuBar()->addMenu(QStringLiteral("&Commands"));
+    add(commands, QStringLiteral("&Command..."), CSessionCommands::kCommand,
+        [this] { m_commands.SendCommand(); });
+    QObject::connect(commands, &QMenu::aboutToShow, this, [this] {
+        const bool inUse = m_commands.ActiveInUse();
+        Action(CSessionCommands::kCommand)
+            ->setEnabled(inUse && !m_doc.Session(m_doc.ActiveSlot()).IsBusy());
+    });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_statusBarAction = add(view, QStringLiteral("&Status Bar"), 59393,
+                            [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    m_statusBarAction->setCheckable(true);
+    m_outputLogAction = add(view, QStringLiteral("&Output Log"), 32777, [this] { ToggleOutputLog(); });
+    m_outputLogAction->setCheckable(true);
+    add(view, QStringLiteral("&Queues"), CSessionCommands::kQueues, [this] { m_commands.Queues(); });
+    view->addSeparator();
+    m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
+    m_traceAction->setCheckable(true);
+    QObject::connect(view, &QMenu::aboutToShow, this, [this] {
+        m_statusBarAction->setChecked(statusBar()->isVisible());
+        m_outputLogAction->setChecked(IsOutputLogVisible());
+        m_traceAction->setChecked(m_trace.IsActive() && !m_trace.IsPaused());
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
+    add(help, FormatString(LoadResourceString(1036), product).trimmed(), 57664, [this, product] {
+        CAboutDialog about(product, COrvaneftpApp::GetVersionText(), this);
+        platform::runModalDialog(about);
+    });
+}
+
+QAction* CMainFrame::Action(uint32_t command) const
+{
+    return findChild<QAction*>(QString::number(command));
+}
+
+void CMainFrame::RestoreSplitterSizes()
+{
+    // The reference size of a first start: the default window less its frame and bars.
+    const int width = 620;
+    const int height = 434;
+    QList<int> columns = LayoutNumbers(m_app.FtpString(kSettings, QStringLiteral("Columns")), 2);
+    if (columns.isEmpty())
+        columns = {width / 2, width / 2};
+    QList<int> rows = LayoutNumbers(m_app.FtpString(kSettings, QStringLiteral("Rows")), 5);
+    if (rows.isEmpty()) {
+        const int half = (height - 100) / 2;
+        rows = {half, half, half, half, height - 100};
+    }
+    m_fileSplitter->setSizes(columns);
+    m_localSplitter->setSizes({rows[0], rows[1]});
+    m_remoteSplitter->setSizes({rows[2], rows[3]});
+    m_mainSplitter->setSizes({rows[4], std::max(0, height - rows[4])});
+}
+
+void CMainFrame::SaveSplitterSizes()
+{
+    const QList<int> columns = m_fileSplitter->sizes();
+    const QList<int> local = m_localSplitter->sizes();
+    const QList<int> remote = m_remoteSplitter->sizes();
+    const QList<int> main = m_mainSplitter->sizes();
+    m_app.WriteFtpString(kSettings, QStringLiteral("Columns"), LayoutText(columns));
+    m_app.WriteFtpString(kSettings, QStringLiteral("Rows"),
+                         LayoutText({local.value(0), local.value(1), remote.value(0),
+                                     remote.value(1), main.value(0)}));
+}
+
+bool CMainFrame::IsOutputLogVisible() const
+{
+    return m_mainSplitter->sizes().value(1) > 0;
+}
+
+void CMainFrame::ToggleOutputLog()
+{
+    QList<int> sizes = m_mainSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (sizes.value(1) > 0) {
+        m_app.WriteFtpInt(kSettings, QStringLiteral("LogPane_cy"), sizes.value(1));
+        m_mainSplitter->setSizes({total, 0});
+    } else {
+        const int height = std::min(total, m_app.FtpInt(kSettings, QStringLiteral("LogPane_cy"), 100));
+        m_mainSplitter->setSizes({std::max(0, total - height), height});
+    }
+}
+
+void CMainFrame::SetIdleMessage(const QString& text)
+{
+    m_idlePrompt = text;
+    m_statusPanes[0]->setText(text);
+}
+
+void CMainFrame::UpdateStatusPanes()
+{
+    const int slot = m_doc.ActiveSlot();
+    const bool inUse = slot >= 0 && m_doc.InUse(slot);
+    const QString texts[4] = {inUse ? m_doc.StatusRestartText() : QString(),
+                              inUse ? m_doc.StatusPassiveText() : QString(),
+                              inUse ? m_doc.StatusModeText() : QString(),
+                              inUse ? m_doc.StatusBytesText() : QString()};
+    for (int index = 0; index < 4; ++index) {
+        if (m_statusPanes[size_t(index + 1)]->text() != texts[index])
+            m_statusPanes[size_t(index + 1)]->setText(texts[index]);
+    }
+}
+
+void CMainFrame::OnHint(int code, int slot)
+{
+    m_output->OnUpdate(code, slot);
+    UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle()
+{
+    QString title = QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
+                                                COrvaneftpApp::GetVersionText());
+    const int slot = m_doc.ActiveSlot();
+    if (slot >= 0 && m_doc.InUse(slot) && !m_doc.Title().isEmpty())
+        title = m_doc.Title() + QStringLiteral(" - ") + title;
+    setWindowTitle(title);
+}
+
+void CMainFrame::OnLogLine(int kind, int slot, const QString& text)
+{
+    // The parent has had the line already (the message window passes it on first).
+    m_output->AddLine(slot, kind, text);
+    m_logs.Write(text, slot);
+    if (kind == 5 || kind == 6 || kind == 1)
+        UpdateTitle();
+}
+
+void CMainFrame::TraceSocketData(char direction, int socket, const char* data, int length)
+{
+    if (!m_trace.IsActive() || m_trace.IsPaused())
+        return;
+    const auto kind = direction == '<' ? CSocketTrace::Kind::Received : CSocketTrace::Kind::Sent;
+    if (kind == CSocketTrace::Kind::Sent && IsSecretCommand(data, length))
+        m_trace.WriteHidden(kind, socket);
+    else
+        m_trace.Write(kind, socket, data, length);
+}
+
+int CMainFrame::StartTrace(const QString& path, bool binary, bool append)
+{
+    const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
+    const QString firstLine =
+        FormatString(LoadResourceString(1034), product, COrvaneftpApp::GetVersionText(),
+                     QStringLiteral(__DATE__).simplified(), QStringLiteral(__TIME__));
+    return m_trace.Open(path, firstLine, binary, append);
+}
+
+void CMainFrame::OnTraceSocket()
+{
+    if (m_trace.IsActive() && !m_trace.IsPaused()) {
+        m_trace.Stop();
+        return;
+    }
+    const QString section = QStringLiteral("Configuration");
+    int binary = m_app.FtpInt(section, QStringLiteral("TraceFileBinary"), -1);
+    if (binary == -1) {
+        m_app.WriteFtpInt(section, QStringLiteral("TraceFileBinary"), 1);
+        binary = 1;
+    }
+    const QString defaultFile =
+        m_app.GetDataPath() + (binary ? QStringLiteral("orvaneftp.trc") : QStringLiteral("orvaneftp.txt"));
+    QString filter = LoadResourceString(binary ? 1031 : 1067);
+    filter = filter.split(u'|', Qt::SkipEmptyParts).value(0) + QStringLiteral(";;")
+             + filter.split(u'|', Qt::SkipEmptyParts).value(2);
+    const QString path = QFileDialog::getSaveFileName(this, LoadResourceString(1032), defaultFile,
+                                                      filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    bool append = false;
+    if (QFileInfo::exists(path)) {
+        const int answer =
+            platform::messageBox(FormatString(LoadResourceString(1033), path), QString(),
+                                 platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, this);
+        if (answer == platform::IDCANCEL)
+            return;
+        append = answer == platform::IDNO;
+    }
+    const int cause = StartTrace(path, binary != 0, append);
+    if (cause != 0)
+        platform::messageBox(FormatString(LoadResourceString(1035), FileExceptionText(cause)),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (isVisible())
+        SaveSplitterSizes();
+    CPersistentFrame::closeEvent(event);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "common/CSocketTrace.h"
+#include "common/ui/CPersistentFrame.h"
+#include "orvaneftp/ui/CFtpWindowServices.h"
+#include "orvaneftp/ui/CSessionCommands.h"
+#include "orvaneftp/ui/CSessionLogFiles.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class CFtpDoc;
+class CFtpDocWindow;
+class COrvaneftpApp;
+class COutputView;
+class QAction;
+class QLabel;
+class QSplitter;
+
+// Orvaneftp's main window: the four file panes in nested splitters above the output logs, the
+// status bar, the menus, the sessions' log files and the socket trace. It routes what the engine
+// posts to its message window: each log line goes to the parent program (when one drives it),
+// to the slot's output log and to its log file; a request that starts shows its slot's log end.
+// It keeps its placement, the splitter sizes and the output row's height across runs.
+class CMainFrame : public CPersistentFrame
+{
+public:
+    // The panes of the file area, in the order of the splitters.
+    enum FilePane { kLocalTree = 0, kLocalList = 1, kRemoteTree = 2, kRemoteList = 3 };
+
+    CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
+    ~CMainFrame() override;
+
+    COutputView& OutputView() { return *m_output; }
+    CSessionLogFiles& SessionLogs() { return m_logs; }
+    CSessionCommands& Commands() { return m_commands; }
+    CSocketTrace& Trace() { return m_trace; }
+    QAction* Action(uint32_t command) const;
+
+    // The file area's place for a pane; the panes put themselves here (the frame starts with
+    // empty places).
+    void SetFilePane(FilePane pane, QWidget* widget);
+    QWidget* FilePaneWidget(FilePane pane) const { return m_panes[size_t(pane)]; }
+
+    // Sessions' logs and the trace.
+    void OnLogLine(int kind, int slot, const QString& text);
+    void TraceSocketData(char direction, int socket, const char* data, int length);
+    // Starts (or stops) the socket trace into the file; 0 or the file error cause.
+    int StartTrace(const QString& path, bool binary, bool append);
+
+    void SetIdleMessage(const QString& text);
+    void ToggleOutputLog();
+    bool IsOutputLogVisible() const;
+    // The status panes from the active session, as their update handlers show them.
+    void UpdateStatusPanes();
+    QLabel* StatusPane(int index) const { return m_statusPanes[size_t(index)]; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateStatusBar();
+    void CreateClientArea();
+    void RestoreSplitterSizes();
+    void SaveSplitterSizes();
+    void OnHint(int code, int slot);
+    void OnTraceSocket();
+    void UpdateTitle();
+
+    COrvaneftpApp& m_app;
+    CFtpDoc& m_doc;
+    CFtpDocWindow& m_window;
+    CFtpWindowServices m_services;
+    CSessionCommands m_commands;
+    CSessionLogFiles m_logs;
+    CSocketTrace m_trace;
+    QSplitter* m_mainSplitter = nullptr;
+    QSplitter* m_fileSplitter = nullptr;
+    QSplitter* m_localSplitter = nullptr;
+    QSplitter* m_remoteSplitter = nullptr;
+    std::array<QWidget*, 4> m_panes{};
+    COutputView* m_output = nullptr;
+    std::array<QLabel*, 5> m_statusPanes{};
+    QString m_idlePrompt;
+    QAction* m_outputLogAction = nullptr;
+    QAction* m_statusBarAction = nullptr;
+    QAction* m_traceAction = nullptr;
+    std::unique_ptr<QTimer> m_statusTimer;
+};

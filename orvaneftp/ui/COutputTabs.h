@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTabBar>
+
+// The strip of ten session tabs under the output logs ("Session 1" ... "Session 10" until a
+// session is connected in the slot). Choosing a tab asks the view to make its session active;
+// scroll buttons appear when the tabs do not fit.
+class COutputTabs : public QTabBar
+{
+public:
+    static constexpr int kTabs = 10;
+
+    explicit COutputTabs(QWidget* parent = nullptr);
+
+    // Sets a tab's text; the same text changes nothing.
+    void SetTabText(int index, const QString& text);
+    // Selects a tab; with notify the user's choice is reported (currentChanged), else silently.
+    void Select(int index, bool notify);
+    static QString DefaultText(int index);
+};

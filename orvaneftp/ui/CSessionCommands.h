@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class CFtpDoc;
+class COrvaneftpApp;
+class QWidget;
+
+// The session commands of the menus that ask the user first: Connect and New (the Connect
+// dialog on a free slot), Properties (the session properties sheet), Command (Send Command) and
+// Queues.
+class CSessionCommands
+{
+public:
+    static constexpr uint32_t kNew = 30024;
+    static constexpr uint32_t kConnect = 32865;
+    static constexpr uint32_t kDisconnect = 32774;
+    static constexpr uint32_t kProperties = 32847;
+    static constexpr uint32_t kCommand = 32846;
+    static constexpr uint32_t kQueues = 32845;
+
+    CSessionCommands(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
+        : m_app(app), m_doc(doc), m_parent(parent)
+    {
+    }
+
+    // Connect (title 60446, the last session preset) or New (title 60475, no preset). True when
+    // the user connected.
+    bool ShowConnectDialog(uint16_t titleId, const QString& preset);
+    bool Connect();
+    bool New();
+    void Properties();
+    void SendCommand();
+    void Queues();
+    bool CanConnect() const;
+    bool ActiveInUse() const;
+
+private:
+    COrvaneftpApp& m_app;
+    CFtpDoc& m_doc;
+    QWidget* m_parent;
+};

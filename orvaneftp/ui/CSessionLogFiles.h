@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class COrvaneftpApp;
+
+// The sessions' log files: one numbered file of the Log folder per session slot while the slot is
+// connected or runs a script. The first line names the session; every further line is a line the
+// session logged, each with the local time "YYYY/MM/DD HH:MM:SS  " before it and CR LF after it.
+class CSessionLogFiles
+{
+public:
+    static constexpr int kSlots = 10;
+
+    explicit CSessionLogFiles(COrvaneftpApp& app) : m_app(app) {}
+    ~CSessionLogFiles();
+    CSessionLogFiles(const CSessionLogFiles&) = delete;
+    CSessionLogFiles& operator=(const CSessionLogFiles&) = delete;
+
+    // Closes the slot's log, creates the next numbered file and writes the session line. A file
+    // that cannot be created is reported once by the application and the slot has no log.
+    void Open(int slot, const QString& sessionName);
+    void Write(const QString& text, int slot);
+    void Close(int slot);
+    bool IsOpen(int slot) const;
+    QString FileName(int slot) const;
+
+    // The stamp before a line.
+    static QString Stamp(const QDateTime& local);
+
+private:
+    COrvaneftpApp& m_app;
+    std::array<std::unique_ptr<QFile>, kSlots> m_files;
+};

@@ -1,0 +1,250 @@
+// Orvaneftp's main window offscreen: the output logs by line kind and slot, the session log
+// files, the socket trace that never shows a password, the output row that comes back at its
+// height, and the sessions' questions asked from another thread answered on the GUI thread.
+
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/ui/CFtpWindowServices.h"
+#include "orvaneftp/ui/CMainFrame.h"
+#include "orvaneftp/ui/COutputLineDelegate.h"
+#include "orvaneftp/ui/COutputList.h"
+#include "orvaneftp/ui/COutputTabs.h"
+#include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CSessionLogFiles.h"
+#include "orvaneftp/ui/GuiThreadCall.h"
+#include "orvaneftp/ui/tests/FtpUiTestSupport.h"
+#include "platform/MessagePump.h"
+#include "testsupport/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class FtpMainFrameTest : public ::testing::Test, protected FtpUiSandbox
+{
+protected:
+    void SetUp() override
+    {
+        doc = std::make_unique<CFtpDoc>(app);
+        window = std::make_unique<CFtpDocWindow>(app, *doc);
+        frame = std::make_unique<CMainFrame>(app, *doc, *window);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        window.reset();
+        doc.reset();
+    }
+
+    std::unique_ptr<CFtpDoc> doc;
+    std::unique_ptr<CFtpDocWindow> window;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FtpMainFrameTest, LineKindsHaveTheirColourIndentAndFont)
+{
+    const struct
+    {
+        int kind;
+        QRgb colour;
+        int indent;
+        bool bold;
+    } rows[] = {{1, 0x007F00, 0, false}, {2, 0x000000, 0, true},  {3, 0xFF00FF, 0, false},
+                {4, 0x007F00, 0, false}, {5, 0x0000FF, 20, false}, {6, 0xFF0000, 20, false}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(COutputLineDelegate::KindColour(row.kind).rgb() & 0xFFFFFF, row.colour)
+            << row.kind;
+        EXPECT_EQ(COutputLineDelegate::KindIndent(row.kind), row.indent) << row.kind;
+        EXPECT_EQ(COutputLineDelegate::KindBold(row.kind), row.bold) << row.kind;
+    }
+}
+
+TEST_F(FtpMainFrameTest, LogLinesGoToTheirSlotAndKeepAScrolledUpPlace)
+{
+    frame->resize(640, 480);
+    frame->show();
+    COutputList& list = frame->OutputView().List(2);
+    frame->OutputView().OnUpdate(CFtpDoc::kHintShowSlot, 2);
+    for (int line = 0; line < 200; ++line)
+        frame->OnLogLine(5, 2, QStringLiteral("200 line %1").arg(line));
+    frame->OnLogLine(6, 2, "550 No such file");
+    EXPECT_EQ(list.count(), 201);
+    EXPECT_EQ(list.LineKind(200), 6);
+    EXPECT_EQ(frame->OutputView().List(0).count(), 0);
+    QScrollBar* bar = list.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // Scrolled up to read: a new line leaves the place.
+    bar->setValue(10);
+    frame->OnLogLine(1, 2, "status");
+    EXPECT_EQ(bar->value(), 10);
+    // Back at the end: the new line comes into view.
+    bar->setValue(bar->maximum());
+    frame->OnLogLine(1, 2, "status again");
+    EXPECT_EQ(bar->value(), bar->maximum());
+    // The document empties a slot's log when it connects again.
+    frame->OutputView().OnUpdate(CFtpDoc::kHintClearLog, 2);
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(FtpMainFrameTest, TabsShowTheSlotAndMakeItsSessionActive)
+{
+    COutputView& view = frame->OutputView();
+    EXPECT_EQ(view.Tabs().count(), 10);
+    EXPECT_EQ(view.Tabs().tabText(9), "Session 10");
+    view.OnUpdate(CFtpDoc::kHintShowSlot, 3);
+    EXPECT_EQ(view.ShownSlot(), 3);
+    EXPECT_EQ(view.Tabs().currentIndex(), 3);
+    // Shown without notice: the document's active slot is its own business.
+    EXPECT_NE(doc->ActiveSlot(), 3);
+    // The user's choice makes the session active.
+    view.Tabs().Select(5, true);
+    EXPECT_EQ(doc->ActiveSlot(), 5);
+    EXPECT_EQ(view.ShownSlot(), 5);
+}
+
+TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
+{
+    app.WriteFtpString("Settings", "Log File", "00000041");
+    QFile existing(app.LogFolder() + "00000041.log");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    CSessionLogFiles& logs = frame->SessionLogs();
+    logs.Open(1, "alpha");
+    ASSERT_TRUE(logs.IsOpen(1));
+    EXPECT_EQ(QFileInfo(logs.FileName(1)).fileName(), "00000042.log");
+    EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000043");
+    frame->OnLogLine(4, 1, "USER jane");
+    frame->OnLogLine(5, 0, "not for this file");
+    const QString path = logs.FileName(1);
+    logs.Close(1);
+    frame->OnLogLine(5, 1, "after closing");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QRegularExpression stamp("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  ");
+    EXPECT_TRUE(stamp.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("  Session alpha"));
+    EXPECT_TRUE(lines[1].endsWith("  USER jane"));
+    // The document opens a slot's log when it connects and closes it when it frees the slot.
+    doc->sessionLog(4, nullptr);
+    EXPECT_FALSE(logs.IsOpen(4));
+}
+
+TEST_F(FtpMainFrameTest, SocketTraceMasksPasswords)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("trace.txt");
+    ASSERT_EQ(frame->StartTrace(path, false, false), 0);
+    const QByteArray user = "USER jane\r\n";
+    const QByteArray pass = "PASS s3cret-word\r\n";
+    const QByteArray lower = "pass other-secret\r\n";
+    const QByteArray reply = "230 Login successful.\r\n";
+    frame->TraceSocketData('>', 7, user.constData(), int(user.size()));
+    frame->TraceSocketData('>', 7, pass.constData(), int(pass.size()));
+    frame->TraceSocketData('>', 7, lower.constData(), int(lower.size()));
+    frame->TraceSocketData('<', 7, reply.constData(), int(reply.size()));
+    // Through the application, as the sessions trace.
+    app.TraceSocketData('>', 7, pass.constData(), int(pass.size()));
+    frame->Trace().Stop();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("s3cret")) << text.toStdString();
+    EXPECT_FALSE(text.contains("other-secret")) << text.toStdString();
+    EXPECT_EQ(text.count("[hidden] bytes sent"), 3);
+    EXPECT_TRUE(text.contains("USER jane"));
+    EXPECT_TRUE(text.contains("230 Login"));
+}
+
+TEST_F(FtpMainFrameTest, OutputLogComesBackAtItsHeight)
+{
+    frame->resize(640, 480);
+    frame->show();
+    auto* splitter = frame->findChild<QSplitter*>("MainSplitter");
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({300, 120});
+    const int before = splitter->sizes().value(1);
+    ASSERT_GT(before, 0);
+    frame->ToggleOutputLog();
+    EXPECT_FALSE(frame->IsOutputLogVisible());
+    EXPECT_EQ(app.FtpInt("Settings", "LogPane_cy", 0), before);
+    frame->ToggleOutputLog();
+    EXPECT_EQ(splitter->sizes().value(1), before);
+}
+
+TEST_F(FtpMainFrameTest, LayoutIsStoredAndRestored)
+{
+    frame->resize(700, 500);
+    frame->show();
+    frame->findChild<QSplitter*>("FileSplitter")->setSizes({200, 400});
+    frame->close();
+    const QStringList columns = app.FtpString("Settings", "Columns").split(' ');
+    ASSERT_EQ(columns.size(), 2);
+    EXPECT_EQ(columns[0].size(), 4);
+    const int left = columns[0].toInt();
+    EXPECT_LT(left, columns[1].toInt());
+    EXPECT_EQ(app.FtpString("Settings", "Rows").split(' ').size(), 5);
+    frame.reset();
+    frame = std::make_unique<CMainFrame>(app, *doc, *window);
+    frame->resize(700, 500);
+    frame->show();
+    EXPECT_LT(frame->findChild<QSplitter*>("FileSplitter")->sizes().value(0),
+              frame->findChild<QSplitter*>("FileSplitter")->sizes().value(1));
+}
+
+TEST_F(FtpMainFrameTest, QuestionsFromAWorkerAreAskedOnTheGuiThread)
+{
+    QThread* shownOn = nullptr;
+    platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        shownOn = QThread::currentThread();
+        dialog.findChild<QLineEdit*>("1004")->setText("from-the-user");
+        dialog.accept();
+        return dialog.result();
+    });
+    std::atomic<bool> done{false};
+    bool answered = false;
+    QString answer;
+    std::thread worker([&] {
+        answered = app.PromptText("Enter Password:", "Password", true, answer);
+        done = true;
+    });
+    EXPECT_TRUE(platform::pumpUntil([&] { return done.load(); }, 10000));
+    worker.join();
+    platform::setModalDialogHandler(previous);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answer, "from-the-user");
+    EXPECT_EQ(shownOn, QThread::currentThread());
+    // Any other question, the same way.
+    std::atomic<int> result{0};
+    std::thread other([&] { result = RunOnGuiThread([] { return 42; }); });
+    EXPECT_TRUE(platform::pumpUntil([&] { return result.load() != 0; }, 10000));
+    other.join();
+    EXPECT_EQ(result.load(), 42);
+}
+
+TEST_F(FtpMainFrameTest, CancelledPromptCancelsAndWithoutWindowsNothingIsAsked)
+{
+    testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
+    QString answer;
+    EXPECT_FALSE(app.PromptText("Enter Username:", "Username", false, answer));
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].caption, "Enter Username:");
+    frame.reset();
+    EXPECT_FALSE(app.PromptText("Enter Username:", "Username", false, answer));
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Orvaneftp as a person uses it, on a virtual X server against vsftpd on 127.0.0.1: the main
+// window starts, File > Connect opens the Connect dialog, a new session is typed in (name, host,
+// port, user and password) and connected, the output log shows the exchange with the server,
+// and File > Disconnect ends it. Keys and clicks are real X events from xdotool.
+//
+// With ORVANEFTP_SCREENSHOT_DIR set, a picture of the connected window (orvaneftp.png) goes
+// there (`make orvaneftp-screenshot` writes it into docs/).
+
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/ui/CInitialHostDialog.h"
+#include "orvaneftp/ui/CMainFrame.h"
+#include "orvaneftp/ui/COutputList.h"
+#include "orvaneftp/ui/COutputTabs.h"
+#include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/FtpUiStrings.h"
+#include "platform/MessagePump.h"
+#include "platform/ModalDialog.h"
+#include "tests/gui/CellInk.h"
+#include "tests/gui/XdoTool.h"
+#include "tests/gui/XvfbServer.h"
+#include "tests/peers/VsftpdServer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kServerWaitMs = 20000;
+constexpr std::uint32_t kWindowWaitMs = 5000;
+
+class OrvaneftpWindowTest : public ::testing::Test, protected FtpAppSandbox
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
+        QString error;
+        ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true}, error))
+            << error.toStdString();
+        InstallFtpUiStringTables();
+        ASSERT_TRUE(app.InitInstance({}, 0));
+        m_doc = std::make_unique<CFtpDoc>(app);
+        m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
+        m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
+        m_frame->show();
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kWindowWaitMs));
+    }
+
+    void TearDown() override
+    {
+        platform::setModalDialogHandler(nullptr);
+        m_frame.reset();
+        m_window.reset();
+        m_doc.reset();
+        m_ftp.stop();
+    }
+
+    // ---- A person's hands ----
+    void act(const QStringList& arguments)
+    {
+        QString failure;
+        ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
+    }
+    void clickAt(const QPoint& at)
+    {
+        act({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    }
+    void clickOn(const QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        clickAt(widget->mapToGlobal(widget->rect().center()));
+    }
+    // Clicks into the field, clears it and types the text.
+    void typeInto(QWidget* field, const QString& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickOn(field));
+        ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+a", "BackSpace"}));
+        ASSERT_NO_FATAL_FAILURE(act({"type", "--delay", "20", text}));
+    }
+    void focus(const QWidget& window)
+    {
+        act({"windowfocus", "--sync", QString::number(window.winId())});
+        ASSERT_TRUE(platform::pumpUntil([&] { return window.isActiveWindow(); }, kWindowWaitMs))
+            << "the window did not get the keyboard focus";
+    }
+    // Opens the menu of the title and clicks its item with the command id.
+    void choose(const QString& title, std::uint32_t id)
+    {
+        ASSERT_NO_FATAL_FAILURE(focus(*m_frame));
+        QMenu* menu = nullptr;
+        for (QAction* entry : m_frame->menuBar()->actions()) {
+            if (entry->text().remove(u'&') == title)
+                menu = entry->menu();
+        }
+        ASSERT_NE(menu, nullptr) << title.toStdString();
+        const QRect at = m_frame->menuBar()->actionGeometry(menu->menuAction());
+        ASSERT_NO_FATAL_FAILURE(clickAt(m_frame->menuBar()->mapToGlobal(at.center())));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kWindowWaitMs));
+        QAction* item = m_frame->Action(id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            clickAt(menu->mapToGlobal(menu->actionGeometry(item).center())));
+    }
+
+    // The slot's output log, a line each.
+    QStringList logLines(int slot)
+    {
+        QStringList lines;
+        COutputList& list = m_frame->OutputView().List(slot);
+        for (int row = 0; row < list.count(); ++row)
+            lines << list.item(row)->text();
+        return lines;
+    }
+    bool logHas(int slot, const QString& start)
+    {
+        for (const QString& line : logLines(slot)) {
+            if (line.startsWith(start))
+                return true;
+        }
+        return false;
+    }
+
+    VsftpdServer m_ftp;
+    std::unique_ptr<CFtpDoc> m_doc;
+    std::unique_ptr<CFtpDocWindow> m_window;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
+{
+    bool connectShown = false;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kWindowWaitMs));
+        connectShown = dynamic_cast<CInitialHostDialog*>(&dialog) != nullptr;
+        if (!connectShown) {
+            ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+            dialog.reject();
+            return dialog.result();
+        }
+        focus(dialog);
+        typeInto(dialog.findChild<QComboBox*>("1000")->lineEdit(), "loopback");
+        typeInto(dialog.findChild<QLineEdit*>("1001"), "127.0.0.1");
+        typeInto(dialog.findChild<QLineEdit*>("1002"), QString::number(m_ftp.port()));
+        typeInto(dialog.findChild<QLineEdit*>("1003"), m_ftp.userName());
+        typeInto(dialog.findChild<QLineEdit*>("1004"), m_ftp.password());
+        act({"key", "Return"});
+        EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWindowWaitMs))
+            << "the Connect dialog did not close";
+        return dialog.result();
+    });
+    ASSERT_NO_FATAL_FAILURE(choose("File", CSessionCommands::kConnect));
+    ASSERT_TRUE(platform::pumpUntil([&] { return connectShown; }, kWindowWaitMs))
+        << "File > Connect showed no Connect dialog";
+
+    // Logged in and the folder listed.
+    ASSERT_TRUE(platform::pumpUntil([&] { return logHas(0, "230 "); }, kServerWaitMs))
+        << logLines(0).join(u'\n').toStdString() << m_ftp.describe().toStdString();
+    ASSERT_TRUE(platform::pumpUntil([&] { return logHas(0, "226 "); }, kServerWaitMs))
+        << logLines(0).join(u'\n').toStdString();
+    const QStringList lines = logLines(0);
+    EXPECT_TRUE(lines.contains("USER " + m_ftp.userName())) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains("PASS " + QString(m_ftp.password().size(), u'*')));
+    EXPECT_FALSE(lines.join(u'\n').contains(m_ftp.password()));
+    // The listing's end names the slot's tab after the session.
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return m_frame->OutputView().Tabs().tabText(0) == "loopback"; }, kServerWaitMs))
+        << m_frame->OutputView().Tabs().tabText(0).toStdString();
+
+    // The session is kept in its file, and the exchange in the slot's log file.
+    CFtpPersistentSession stored(&app);
+    ASSERT_TRUE(stored.Load("loopback"));
+    EXPECT_EQ(stored.m_host, "127.0.0.1");
+    EXPECT_EQ(stored.m_user, m_ftp.userName());
+    QFile log(m_frame->SessionLogs().FileName(0));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("Session loopback"));
+    EXPECT_TRUE(logged.contains("230 "));
+    EXPECT_FALSE(logged.contains(m_ftp.password().toUtf8()));
+
+    const QString folder = qEnvironmentVariable("ORVANEFTP_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        act({"mousemove", "1023", "767"});
+        platform::pumpUntil([] { return false; }, 300);
+        ASSERT_TRUE(CellInk::grab(m_frame->frameGeometry()).save(folder + "/orvaneftp.png"));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(choose("File", CSessionCommands::kDisconnect));
+    ASSERT_TRUE(platform::pumpUntil([&] { return logHas(0, "221"); }, kServerWaitMs))
+        << logLines(0).join(u'\n').toStdString();
+}
+
+} // namespace
