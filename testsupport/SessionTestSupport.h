@@ -12,6 +12,7 @@
 #include "termora/engine/SessionView.h"
 
 #include "common/CSocketTrace.h"
+#include "common/printing/PrinterThreadJob.h"
 #include "common/CommonStrings.h"
 #include "common/SocketNotification.h"
 #include "platform/AppBase.h"
@@ -51,6 +52,11 @@ public:
     void SendCommand(std::uint32_t id, std::intptr_t parameter) override
     {
         sentCommands.emplace_back(id, parameter);
+    }
+    bool SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job) override
+    {
+        printJobs.push_back(std::move(job));
+        return true;
     }
     bool StartScript(CTermoraSession*, const QString& fileName) override
     {
@@ -105,6 +111,8 @@ public:
     std::vector<std::pair<std::uint32_t, std::intptr_t>> sentCommands;
     QStringList scripts;
     bool scriptStarts = true;
+    // The print jobs handed to the printer thread.
+    std::vector<std::unique_ptr<PrinterThreadJob>> printJobs;
 };
 
 class FakeSessionView : public SessionView

@@ -22,6 +22,8 @@
 #include "termora/engine/files/SessionFiles.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/ScreenCell.h"
+#include "termora/engine/selection/SelectionPort.h"
+#include "termora/engine/selection/SessionSelection.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
@@ -58,6 +60,7 @@ class MacroRecorder;
 class ResponseTimeStats;
 struct SessionCollaborators;
 class CTermoraTerminalTypes;
+class QPagedPaintDevice;
 class QPaintDevice;
 class SessionFrame;
 class SessionSshClient;
@@ -79,6 +82,7 @@ class CommandTarget;
 class CTermoraSession : public CMSocket,
                         public SessionServices,
                         public SessionAutomation,
+                        private SelectionPort,
                         private TelnetEvents
 {
 public:
@@ -441,7 +445,7 @@ protected:
     void SetCursorBlink(bool on) override;
     void ScreenChanged(int previousCursor, bool updateNow) override;
     void SuspendCursorUpdates(bool suspended) override;
-    QRect SelectionRect() const override;
+    QRect SelectionRect() const override { return m_selectionModel.Cells(); }
     std::uint32_t DisplayOptions() const override;
     std::uint32_t EditOptions() const override;
 
@@ -601,9 +605,57 @@ protected:
     void LogText(const QString& text) override;
 public:
     // Where the next paste continues in the clipboard text (characters consumed so far).
-    int PastePosition() const { return m_pastePosition; }
+    int PastePosition() const { return m_selectionModel.PastePosition(); }
+
+    // ==== The selection (selection/SessionSelection), its port (CTermoraSessionSelection.cpp) ====
+    SessionSelection& Selection() { return m_selectionModel; }
+    const SessionSelection& Selection() const { return m_selectionModel; }
+    QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const override;
 protected:
-    int m_pastePosition = 0;
+    SelectionPort::Geometry SelectionGeometry() const override;
+    std::uint32_t SelectionEditOptions() const override { return EditOptions(); }
+    bool TransferRunning() const override { return Transfer().active; }
+    int SelectionCursorAddress() const override { return m_cursorAddress; }
+    void RepaintCells(const QRect& cells) override;
+    int MouseButtonFunction(int virtualKey, std::uint8_t extraModifiers) const override;
+    bool RunMouseFunction(int x, int y, int virtualKey, std::uint8_t extraModifiers) override;
+    bool CanEraseSelection() const override { return m_personality.EraseSelection != nullptr; }
+    void EraseSelectedCells() override;
+    bool CanPaste() const override { return m_personality.PasteText != nullptr; }
+    void PasteText(const QString& text) override;
+    QImage CellsImage(const QRect& cells) override;
+    void ClipboardFailure(std::uint16_t textId) override;
+    int AidFunctionForName(const QString& name) const override;
+    void PostFunctionCommand(int functionId) override;
+    QString ScriptFolder() const override;
+    QString ScriptExtension() const override;
+    bool StartScript(const QString& path) override;
+    bool ConfirmOpen(const QString& address) override;
+    // ==== Print screen and the screen files (CTermoraSessionPrintScreen.cpp, printscreen/) ====
+public:
+    enum ScreenFileKind : int { LogScreenFile = 0, PrintScreenFile = 1, ClipboardScreenFile = 2 };
+    bool SaveScreenToFile(int kind, bool showNonDisplay);
+    bool WriteTextFile(const QString& name, bool& append, int& encoding, const QString& text);
+    QString ExpandPrintVariables(const QString& text, bool fileNameMode) const;
+    QString ExpandTitleLine(const QString& text) const;
+    bool PrintScreenOn(QPagedPaintDevice& printer);
+    bool PrintScreenRaw();
+    bool SpoolPrintScreen();
+    bool FlushPrintScreens();
+    int SpooledScreens() const { return m_files.printSpool.screens; }
+    bool PrintText(const QString& text);
+    const QString& LogFile() const { return m_files.logFile; }
+    void SetLogFile(const QString& name, bool append);
+    bool LoggingEnabled() const { return m_files.loggingEnabled; }
+    void StartLogging(bool append);
+    const QString& PrintFile() const { return m_files.printerFile; }
+    void SetPrintFile(const QString& name) { m_files.printerFile = name; }
+    const QString& ClipboardFile() const { return m_files.clipboardFile; }
+    void SetClipboardFile(const QString& name, bool append);
+protected:
+    QString PrintFileText(bool showNonDisplay);
+    static QString NewTemporaryFile();
+    bool SubmitPrintFile(const QString& path, std::uint32_t flags);
 
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
     // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
@@ -776,6 +828,8 @@ protected:
 
     // What the session shows and how (presentation/PresentationState).
     std::unique_ptr<PresentationState> m_look;
+    // The selection: its cells (left, top inclusive; right, bottom exclusive), anchor and mouse.
+    SessionSelection m_selectionModel {static_cast<SelectionPort&>(*this)};
 
     // The subscribers to the session's notices, and the collaborators (made by the constructor,
     // gone after the families).

@@ -166,10 +166,11 @@ bool CTermoraSession::ExecuteGeneralFunction(int functionId)
         return true;
     case kEditSelectionUp:
     case kEditSelectionDown:
+        m_selectionModel.ExtendByKeyRows(functionId == kEditSelectionUp ? -1 : 1);
+        return true;
     case kEditSelectionLeft:
     case kEditSelectionRight:
-        // Extending the selection by keys belongs to the selection handlers; no family takes
-        // these ids.
+        m_selectionModel.ExtendByKey(functionId == kEditSelectionLeft ? -1 : 1);
         return true;
     default:
         return false;

@@ -83,33 +83,3 @@ void CTermoraSession::ShowFormattedMessage(std::uint16_t textId, const QString& 
                          platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
-void CTermoraSession::EndSelection()
-{
-    // A key ends the selection: its cells are repainted unselected.
-    if (m_look->selection.isEmpty())
-        return;
-    InvalidateSelection(false);
-    m_look->selection = QRect();
-}
-
-void CTermoraSession::SelectCells(const QRect& cells)
-{
-    m_look->selection = cells;
-    InvalidateSelection(false);
-}
-
-void CTermoraSession::SelectWordAt(int, int)
-{
-    // Word selection belongs to the selection handlers, which are not built yet.
-}
-
-bool CTermoraSession::OpenHotspot(int, int)
-{
-    // Hotspots belong to the selection handlers, which are not built yet: no cell opens one.
-    return false;
-}
-
-void CTermoraSession::AdvancePastePosition(int count)
-{
-    m_pastePosition += count;
-}

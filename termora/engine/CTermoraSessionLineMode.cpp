@@ -2,6 +2,7 @@
 // and SSCP-LU-DATA records and the local echo of typing in that mode are written here, row by
 // row; the screen wraps to the top instead of scrolling, and every finished row goes to the log.
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printscreen/ScreenTextFile.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/CodePageConverter.h"
@@ -178,28 +179,8 @@ void CTermoraSession::LogRow(int row)
 bool CTermoraSession::AppendLogText(const QString& text)
 {
     // A session that does not append starts its log afresh with its first write.
-    QFile file(m_files.logFile);
-    const QIODevice::OpenMode mode = m_files.logAppend ? QIODevice::Append : QIODevice::Truncate;
-    if (!file.open(QIODevice::WriteOnly | mode))
+    if (!ScreenTextFile::Write(m_files.logFile, m_files.logAppend, m_files.logFormat, text, m_ansiCodePage).ok)
         return false;
-
-    QByteArray bytes;
-    const bool atStart = file.size() == 0;
-    if (m_files.logFormat == TEXT_FILE_UTF16LE) {
-        if (atStart)
-            bytes.append("\xFF\xFE", 2);
-        for (const QChar c : text)
-            bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    } else if (m_files.logFormat == TEXT_FILE_UTF8) {
-        if (atStart)
-            bytes.append("\xEF\xBB\xBF", 3);
-        bytes.append(text.toUtf8());
-    } else {
-        bytes = CodePageConverter::toBytes(text, unsigned(m_ansiCodePage));
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    file.close();
     m_files.logAppend = true;
     return true;
 }

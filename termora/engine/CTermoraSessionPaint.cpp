@@ -28,7 +28,7 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
     UpdateRendererSettings();
     m_look->renderer.BeginPass(painter, printing);
     const bool rubberBand =
-        !m_look->selection.isEmpty() && (EditOptions() & editopt::RubberBandSelection) != 0;
+        m_selectionModel.Shown() && (EditOptions() & editopt::RubberBandSelection) != 0;
 
     if (printing) {
         BeginPrintPass(painter);
@@ -94,7 +94,8 @@ void CTermoraSession::UpdateRendererSettings()
     settings.terminalOptions = p.TerminalOptions;
     settings.printerTextColour = screencolour::FromColourWord(p.PrinterFontColor);
     settings.colours = SessionColourTable();
-    m_look->renderer.SetSelection(m_look->selection.isEmpty() ? std::nullopt : std::optional<QRect>(m_look->selection));
+    const QRect selection = m_selectionModel.Cells();
+    m_look->renderer.SetSelection(selection.isEmpty() ? std::nullopt : std::optional<QRect>(selection));
 }
 
 ColourTable CTermoraSession::SessionColourTable() const
@@ -118,18 +119,22 @@ void CTermoraSession::ResetDirtyRect()
 
 void CTermoraSession::InvalidateSelection(bool updateNow)
 {
-    if (m_look->selection.isEmpty())
+    if (!m_selectionModel.Shown())
         return;
+    RepaintCells(m_selectionModel.Cells());
+    if (updateNow && m_shown && m_view)
+        m_view->UpdateNow();
+}
+
+void CTermoraSession::RepaintCells(const QRect& cells)
+{
     m_screenChanged = true;
-    if (!m_shown || !m_view)
+    if (!m_shown || !m_view || cells.isEmpty())
         return;
     const QPoint origin = m_view->ScreenOrigin();
-    m_view->InvalidateRect(QRect(m_look->selection.left() * m_look->cellWidth - origin.x(),
-                                 m_look->selection.top() * m_look->cellHeight - origin.y(),
-                                 m_look->selection.width() * m_look->cellWidth,
-                                 m_look->selection.height() * m_look->cellHeight));
-    if (updateNow)
-        m_view->UpdateNow();
+    m_view->InvalidateRect(QRect(cells.left() * m_look->cellWidth - origin.x(),
+                                 cells.top() * m_look->cellHeight - origin.y(),
+                                 cells.width() * m_look->cellWidth, cells.height() * m_look->cellHeight));
 }
 
 // ---- Fonts ----
@@ -347,11 +352,6 @@ bool CTermoraSession::InsertMode() const
 void CTermoraSession::SuspendCursorUpdates(bool suspended)
 {
     m_look->cursorUpdatesSuspended = suspended;
-}
-
-QRect CTermoraSession::SelectionRect() const
-{
-    return m_look->selection;
 }
 
 ScreenRenderer& CTermoraSession::Renderer()

@@ -54,8 +54,7 @@ void CTermoraSession::SetScrollBackPosition(int lines)
     m_look->scrollBack = lines;
     SyncScrollBar();
     // What was selected moves with the text.
-    if (!m_look->selection.isEmpty())
-        m_look->selection.translate(0, difference);
+    m_selectionModel.Scrolled(difference);
     if (!m_shown || !m_view)
         return;
 

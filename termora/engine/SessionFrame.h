@@ -6,10 +6,12 @@
 // The application shell implements it; tests give a fake. GUI thread only.
 
 #include <QString>
+#include <memory>
 #include <cstdint>
 
 class CSocketTrace;
 class CTermoraSession;
+struct PrinterThreadJob;
 class CTermoraSessionProfile;
 
 class SessionFrame
@@ -76,6 +78,10 @@ public:
     // Starts a script file for the session, bound to it and without a parent script; false when
     // it could not be started (the script has told the user why).
     virtual bool StartScript(CTermoraSession* session, const QString& fileName) = 0;
+    // Hands a print job to the application's printer thread; the frame keeps it until its final
+    // status (message 1254) and then frees it. False (the job dropped) when there is no printer
+    // thread.
+    virtual bool SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job) = 0;
     // The session's connection to its host (or its proxy) has just been made.
     virtual void SessionConnected(CTermoraSession*) {}
 };

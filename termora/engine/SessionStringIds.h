@@ -45,6 +45,12 @@ constexpr std::uint16_t FieldUnderscore = 20572;       // ", underscore"
 constexpr std::uint16_t FieldSoSiCreation = 20574;     // ", SO/SI creation enabled"
 constexpr std::uint16_t ProtocolNotSupported = 20647;  // "protocol version not supported"
 constexpr std::uint16_t PrinterSessionNotAvailable = 20940; // "The profile '%s' is a 3270 printer ..."
+constexpr std::uint16_t FileOpenFailure = 20405;       // "%s file open failure: %s" (the store's)
+constexpr std::uint16_t FileWriteFailure = 20472;      // "%s file write failure: %s"
+constexpr std::uint16_t OpenFileHotspotQuestion = 20941; // "Open the file or path %s ..."
+constexpr std::uint16_t CannotOpenClipboard = 20486;   // "Unable to open the Clipboard"
+constexpr std::uint16_t CannotEmptyClipboard = 20487;  // "Unable to empty the Clipboard"
+constexpr std::uint16_t CannotSetClipboardData = 20490; // "Unable to set Clipboard data"
 constexpr std::uint16_t HostCommandQuestion = 20900; // "The host asks to run this command ..."
 // ---- 5250 screen services: the parts of a 5250 field attribute's tooltip ----
 // (with FieldProtected, FieldUnprotected, FieldMdtOn, FieldReverse, FieldUnderscore, FieldBlink

@@ -6,6 +6,7 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20365, "Private key check failure, %s"},
     {20416, "3270 Attn key string '%s' is invalid - using default (%s)"},
     {20417, "3270 Sysreq key string '%s' is invalid - using default (%s)"},
+    {20472, "%s file write failure: %s"},
     {20476, "Session %d (%s) %s"},
     {20477, "SSL/TLS initialization failed: %s."},
     {20479, "%s handshake failure: %s."},
@@ -15,6 +16,11 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20483, "Reconnect?"},
     {20484, "SSH initialization failed."},
     {20485, "Host %s port %d did not offer TLS (STARTTLS). The connection is closed."},
+    {20486, "Unable to open the Clipboard"},
+    {20487, "Unable to empty the Clipboard"},
+    {20488, "Unable to get Clipboard memory"},
+    {20489, "Unable to lock Clipboard memory"},
+    {20490, "Unable to set Clipboard data"},
     {20491, "Failed to create new socket: %s"},
     {20492, "Host %s port %d is unreachable"},
     {20493, "The host rejected terminal type %s. Continue in NVT mode?"},
@@ -116,6 +122,7 @@ const platform::StringTableEntry kSessionStrings[] = {
     // ---- end of 5250 screen services ----
     {20940, "The profile '%s' is a 3270 printer (3287). Printer sessions are not available in "
             "this version; the session is not started."},
+    {20941, "Open the file or path %s with its program?"},
 };
 
 const std::size_t kSessionStringCount = sizeof(kSessionStrings) / sizeof(kSessionStrings[0]);

@@ -1,5 +1,8 @@
 #include "termora/shell/CMainFrame.h"
 
+#include "common/printing/CPrinterThreadSCS.h"
+#include "common/printing/PrinterJobStatus.h"
+#include "common/printing/PrinterThreadJob.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainFrameScriptPort.h"
 
@@ -226,6 +229,14 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         return 0;
     case shellmsg::WM_HLLAPI_REQUEST:
         return OnHllapiRequest(wParam, lParam);
+    case shellmsg::WM_PRINT_JOB_DONE: {
+        // A finished job is freed; one that waits or prints stays with the thread.
+        if (!PrinterJobStatus::isFinal(int(wParam)))
+            return 0;
+        const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
+        std::erase_if(m_printJobs, [job](const auto& held) { return held.get() == job; });
+        return 0;
+    }
     case shellmsg::WM_CLOSE:
         close();
         return 0;
@@ -422,8 +433,22 @@ QString CMainFrame::ClockText() const
 
 int CMainFrame::ScreensWaitingToPrint() const
 {
-    // Screens are spooled once print-screen is built.
-    return 0;
+    const CTermoraSession* session = GetActiveSession();
+    return session ? session->SpooledScreens() : 0;
+}
+
+bool CMainFrame::SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job)
+{
+    auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
+    CPrinterThreadSCS* thread = app ? app->GetPrinterThread() : nullptr;
+    if (!job || !thread)
+        return false;
+    job->notifyWindow = handle();
+    job->notifyMessage = shellmsg::WM_PRINT_JOB_DONE;
+    PrinterThreadJob& submitted = *job;
+    m_printJobs.push_back(std::move(job));
+    thread->SubmitJob(submitted);
+    return true;
 }
 
 void CMainFrame::HighlightSessionTab(CTermoraSession* session)

@@ -89,6 +89,8 @@ public:
     CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile);
     // Takes the session out of its slot, activates the next one when it was shown, deletes it.
     void CloseSession(CTermoraSession* session);
+    // The settings store's Preferences word.
+    std::uint32_t Preferences() const;
     // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
     // of the session's own code may be up).
     void CloseSessionWhenFree(CTermoraSession* session);
@@ -239,6 +241,7 @@ public:
     void SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip) override;
     QString ClockText() const override;
     int ScreensWaitingToPrint() const override;
+    bool SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job) override;
     void HighlightSessionTab(CTermoraSession* session) override;
     void MarkToolbarButton(std::uint32_t commandId) override;
     void BringSessionToFront(CTermoraSession* session, bool scrolledBack) override;
@@ -329,7 +332,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::uint32_t Preferences() const;
     // The session text and script of a command line (start-up steps 4 and 5).
     void OpenCommandLineTarget(const TermoraCommandLine& commandLine);
     CTermoraSession* OpenConnectionText(const QString& text);
@@ -358,6 +360,8 @@ private:
     void ApplyFrameBars(const CTermoraSessionProfile* profile);
 
     CTermoraPersistentData& m_store;
+    // The print jobs with the printer thread, until their final status.
+    std::vector<std::unique_ptr<PrinterThreadJob>> m_printJobs;
     QString m_versionText;
     TermoraCommandLine m_commandLine;
     SessionSlotTable m_slots;

@@ -21,6 +21,7 @@
 #include "termora/model/KeyGroup.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CTermoraApp.h"
+#include "termora/shell/CTermoraView.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
 #include "termora/script/CTermoraScript.h"
@@ -455,6 +456,16 @@ void CMainFrame::UpdateCommand(QAction& action)
     if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
         action.setEnabled(session && !ReplayMacroName(id).isEmpty());
         return;
+    }
+    // The view's edit and session commands.
+    if (const auto* view = dynamic_cast<const CTermoraView*>(m_viewWidget)) {
+        if (const std::optional<CTermoraView::CommandState> state = view->ViewCommandState(id)) {
+            action.setCheckable(state->checkable);
+            action.setEnabled(state->enabled);
+            if (state->checkable)
+                action.setChecked(state->checked);
+            return;
+        }
     }
     // Every other item leads to a part that does not exist yet, or that has nothing to act on
     // (no script runs, no toolbar is built): greyed, never an item that does nothing.

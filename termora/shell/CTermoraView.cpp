@@ -317,6 +317,8 @@ bool CTermoraView::onCommand(std::uint32_t id, int code, void* /*extra*/)
 {
     if (code != platform::kCommandNotify)
         return false;
+    if (RunViewCommand(id))
+        return true;
     CTermoraSession* session = GetActiveSession();
     if (id >= kFirstKeyFunction3270 && id <= kLastKeyFunctionVt) {
         if (session && session->Personality().KeyFunction)

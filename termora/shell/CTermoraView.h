@@ -112,6 +112,18 @@ public:
     // ---- Commands ----
     bool onCommand(std::uint32_t id, int code, void* extra) override;
 
+    // The edit and session commands of the view (CTermoraViewCommands.cpp): their menu state
+    // (nullopt for ids the view does not decide) and running them (false for ids it does not
+    // handle).
+    struct CommandState
+    {
+        bool enabled = false;
+        bool checkable = false;
+        bool checked = false;
+    };
+    std::optional<CommandState> ViewCommandState(std::uint32_t id) const;
+    bool RunViewCommand(std::uint32_t id);
+
 protected:
     std::intptr_t onMessage(std::uint32_t msg, std::uintptr_t wParam,
                             std::intptr_t lParam) override;
@@ -137,6 +149,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -154,6 +167,22 @@ protected:
     void OnScrollAction(int action);
     // The alert of a refused drop (the application's alert sound).
     virtual void PlayAlert(unsigned kind);
+
+    // Commands (CTermoraViewCommands.cpp). The file the user chooses in a save dialog (empty when
+    // cancelled); `filter` in the "text|pattern|...||" form.
+    virtual QString AskSaveFileName(const QString& caption, const QString& proposed,
+                                    const QString& filter);
+    // A program the user names (empty when cancelled).
+    virtual QString AskProgramPath(const QString& caption, const QString& label);
+    // Whether an existing chosen file may be written and whether to append (20526, 20527); a new
+    // file is not appended to. False when the command ends.
+    bool AcceptTargetFile(const QString& path, bool& append);
+    void PasteClipboard(CTermoraSession& session, bool continuing);
+    void SaveScreen(CTermoraSession& session, bool choose);
+    void SaveClipboard(CTermoraSession& session, bool choose);
+    void PrintScreen(CTermoraSession& session);
+    void StartFtpClient();
+    void ToggleEditOption(CTermoraSession& session, std::uint32_t id);
 
 private:
     // Paints what waits, at the end of the display frame the pacer held it back for.

@@ -218,7 +218,8 @@ void CTermoraView::mousePressEvent(QMouseEvent* event)
         if (m_focusClick)
             return;
         m_ignoreLeftUp = false;
-        // Selecting with the left button belongs to the session's selection handling.
+        session->Selection().LeftButtonDown(point.x() + GetScreenOrigin().x(),
+                                            point.y() + GetScreenOrigin().y());
         break;
     case Qt::MiddleButton:
     case Qt::RightButton:
@@ -245,12 +246,19 @@ void CTermoraView::mouseReleaseEvent(QMouseEvent* event)
         m_focusClick = false;
         return;
     }
-    if (m_ignoreLeftUp) {
-        m_ignoreLeftUp = false;
+    if (std::exchange(m_ignoreLeftUp, false))
+        session->Selection().IgnoreNextButtonUp();
+    const QPoint point = event->position().toPoint() + GetScreenOrigin();
+    session->Selection().LeftButtonUp(point.x(), point.y());
+}
+
+void CTermoraView::mouseMoveEvent(QMouseEvent* event)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session || !(event->buttons() & Qt::LeftButton))
         return;
-    }
-    const QPoint point = event->position().toPoint();
-    session->OnMouseKey(point.x(), point.y(), platform::VK_LBUTTON, 0);
+    const QPoint point = event->position().toPoint() + GetScreenOrigin();
+    session->Selection().MouseMove(point.x(), point.y());
 }
 
 void CTermoraView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -35,6 +35,16 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20437, "SSH connection failed due to error (error code is %d): %s"},
     {20438, "%s authentication failed!"},
     {20884, "unknown"},
+    // The view's edit and session commands
+    {20387, "Specify Path - %s"},
+    {20524, "Are you sure you want to close session %d, %s?"},
+    {20526, "Can't write to file %s."},
+    {20527, "File %s already exists.\nDo you want to append to it?"},
+    {20539, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {20705, "Log files (*.%s)|*.%s|All Files (*.*)|*.*||"},
+    {20707, "Select Log File Name - %s"},
+    {20711, "Enter the full path to %s:"},
+    {20865, "Clipboard data.txt"},
     // Menus and bars
     {20537, "Session %d (inactive)"},
     {20538, "Select Script File Name - %s"},

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QDir>
@@ -322,6 +323,63 @@ TEST_F(TermoraWindowTest, KeysOnTheLogoAreRefusedAndEnterGoesToTheHost)
     EXPECT_EQ(session.Tn3270().State().lockReason, KeyboardLockReason::WaitingForHost);
     EXPECT_EQ(rowText(session, 0), QStringLiteral(" TEST 3270 PEER")) << described(&session);
     EXPECT_EQ(session.GetConnectionState(), ConnectionState::Connected);
+}
+
+// A mouse drag over the logo's first line selects its cells; Ctrl+C (the key map's Edit Copy)
+// puts their text on the X clipboard, where another program (xclip) reads it; Edit > Copy of the
+// menu does the same for a second selection.
+TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
+{
+    const QString xclip = PeerProcess::find(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        GTEST_FAIL() << "xclip (package xclip) is not installed";
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CTermoraSession& session = *activeSession();
+    const QRect screen = session.GetScreenRect();
+    const auto cellPoint = [&](int column, int row) {
+        const QPoint point = screen.topLeft()
+            + QPoint(column * session.CellWidth() + session.CellWidth() / 2,
+                     row * session.CellHeight() + session.CellHeight() / 2);
+        return QStringList {QString::number(point.x()), QString::number(point.y())};
+    };
+    const auto readClipboard = [&] {
+        QProcess reader;
+        reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
+                             QStringLiteral("clipboard")});
+        // This process owns the selection: its event loop must run while xclip asks for it.
+        platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    };
+    const auto drag = [&](int fromColumn, int toColumn, int row) {
+        xdotool(QStringList {QStringLiteral("mousemove")} + cellPoint(fromColumn, row));
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        xdotool(QStringList {QStringLiteral("mousemove")} + cellPoint(toColumn, row));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    };
+
+    ASSERT_NO_FATAL_FAILURE(drag(1, 9, 0));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !session.Selection().Cells().isEmpty(); },
+                                    kPaintWaitMs));
+    EXPECT_EQ(session.Selection().Cells(), QRect(1, 0, 9, 1));
+    // Ctrl is held while C is pressed, as a hand does (Left Ctrl alone is the 3270 Reset, which
+    // ends a selection when it comes without Ctrl held).
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+    platform::pumpUntil([] { return false; }, 100);
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("c")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !session.Selection().Shown(); }, kPaintWaitMs));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    EXPECT_EQ(readClipboard(), QStringLiteral("TEST 3270"));
+
+    ASSERT_NO_FATAL_FAILURE(drag(1, 8, 1));
+    ASSERT_TRUE(platform::pumpUntil([&] { return session.Selection().Shown(); }, kPaintWaitMs));
+    QMenu* edit = m_termora.frame->menuBar()->actions().value(menuid::kEdit)->menu();
+    ASSERT_NE(edit, nullptr);
+    QAction* copy = MainMenuResource::FindCommand(*edit, 57634);
+    ASSERT_NE(copy, nullptr);
+    m_termora.frame->UpdateCommand(*copy);
+    ASSERT_TRUE(copy->isEnabled());
+    copy->trigger();
+    EXPECT_EQ(readClipboard(), QStringLiteral("LINE TWO"));
 }
 
 TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedCommands)

@@ -4,6 +4,7 @@
 // on the console's 3215 device.
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/personality/Personality3270.h"
+#include "termora/model/SessionProfileOptions.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/HerculesConsole.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The files a session writes, from its profile: the log (and whether logging is on, appends and
-// its encoding), the printer file and the clipboard file with their formats.
+// its encoding), the printer file and the clipboard file with their formats, and the print
+// screens' numbered files and spool file.
 
 #include <QString>
 
@@ -14,4 +15,13 @@ struct SessionFiles
     int printerFileFormat = 0;
     QString clipboardFile;
     int clipboardFileFormat = 0;
+    bool printFileAppend = false;
+    bool clipboardAppend = false;
+    int printFileCounter = 0;
+    struct PrintSpool
+    {
+        QString file;
+        int screens = 0;
+        bool append = false;
+    } printSpool;
 };

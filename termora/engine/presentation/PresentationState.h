@@ -1,6 +1,6 @@
 #pragma once
 // What a session shows and how: the renderer and the screen fonts with the cell they measure, the
-// status text, insert mode and the selection, the scroll-back position, the undo history and the
+// status text, insert mode, the scroll-back position, the undo history and the
 // 3270 field tooltips. The session owns one; its paint, caret, status, scroll-back and history
 // code works on it.
 
@@ -16,8 +16,6 @@ struct PresentationState
 {
     bool insertMode = false;
     bool cursorUpdatesSuspended = false;
-    // The selected cells (left, top inclusive; right, bottom exclusive); empty for none.
-    QRect selection;
     ScreenRenderer renderer;
     ScreenFonts fonts;
     int cellWidth = 8;

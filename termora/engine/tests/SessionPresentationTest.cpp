@@ -44,7 +44,7 @@ public:
         m_look->cellHeight = height;
     }
     void SetVirtualRows(int rows) { m_look->virtualRows = rows; }
-    void SetSelection(const QRect& cells) { m_look->selection = cells; }
+    void SetSelection(const QRect& cells) { m_selectionModel.SelectCells(cells); }
     void SetStatusRowShown(bool shown) { m_statusLineShown = shown; }
     void SetScreenChangedFlag() { m_screenChanged = true; }
     bool ScreenChangedFlag() const { return m_screenChanged; }
@@ -475,6 +475,7 @@ TEST_F(SessionPresentation, InvalidateSelectionRepaintsTheSelectedCells)
     bed.view.origin = QPoint(8, 0);
     session->SetSelection(QRect(2, 1, 3, 2));
     bed.view.immediateUpdates = 0;
+    bed.view.invalidatedRects.clear();
     session->InvalidateSelection(false);
     ASSERT_EQ(bed.view.invalidatedRects.size(), 1u);
     EXPECT_EQ(bed.view.invalidatedRects.back(), QRect(8, 16, 24, 32));

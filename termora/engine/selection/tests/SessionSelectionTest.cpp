@@ -1,0 +1,302 @@
+// The selection against a fake session: selecting by points, drags, keys and words, the copy and
+// its options, cut and paste, the mouse buttons' assignments, and the hotspots.
+#include "termora/engine/selection/SessionSelection.h"
+
+#include "platform/MessageBox.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "testsupport/FakeUrlHandler.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class FakeSelectionPort : public SelectionPort
+{
+public:
+    Geometry SelectionGeometry() const override { return geometry; }
+    std::uint32_t SelectionEditOptions() const override { return editOptions; }
+    bool TransferRunning() const override { return transfer; }
+    int SelectionCursorAddress() const override { return cursor; }
+    QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const override
+    {
+        lastFlags = flags;
+        QString text;
+        for (int row = cells.top(); row <= cells.bottom(); ++row) {
+            text += screen.value(row).leftJustified(geometry.columns).mid(cells.left(), cells.width());
+            if (lineEnds)
+                text += QStringLiteral("\r\n");
+        }
+        return text;
+    }
+    void RepaintCells(const QRect& cells) override { repainted.push_back(cells); }
+    void ScrollBackTo(int lines) override { scrolledTo.push_back(lines); }
+    int MouseButtonFunction(int virtualKey, std::uint8_t extra) const override
+    {
+        return virtualKey == 1 && extra == 0 ? leftFunction : 0;
+    }
+    bool RunMouseFunction(int x, int y, int, std::uint8_t) override
+    {
+        mouseFunctions.push_back(QPoint(x, y));
+        return true;
+    }
+    bool CanEraseSelection() const override { return true; }
+    void EraseSelectedCells() override { ++erased; }
+    bool CanPaste() const override { return true; }
+    void PasteText(const QString& text) override { pasted.append(text); }
+    QImage CellsImage(const QRect& cells) override
+    {
+        QImage image(cells.width() * geometry.cellWidth, cells.height() * geometry.cellHeight,
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }
+    void ClipboardFailure(std::uint16_t textId) override { failures.push_back(textId); }
+    int AidFunctionForName(const QString& name) const override
+    {
+        return name.compare(QStringLiteral("PF3"), Qt::CaseInsensitive) == 0 ? 32903 : 0;
+    }
+    void PostFunctionCommand(int functionId) override { posted.push_back(functionId); }
+    QString ScriptFolder() const override { return scriptFolder; }
+    QString ScriptExtension() const override { return QStringLiteral("txt"); }
+    bool StartScript(const QString& path) override
+    {
+        scripts.append(path);
+        return true;
+    }
+    bool ConfirmOpen(const QString& address) override
+    {
+        asked.append(address);
+        return agree;
+    }
+
+    Geometry geometry {10, 3, 8, 16, 0, 0};
+    std::uint32_t editOptions = editopt::PasteBlock;
+    bool transfer = false;
+    int cursor = 0;
+    QStringList screen;
+    mutable screentext::Flags lastFlags = 0;
+    std::vector<QRect> repainted;
+    std::vector<int> scrolledTo;
+    int leftFunction = 0;
+    std::vector<QPoint> mouseFunctions;
+    int erased = 0;
+    QStringList pasted;
+    std::vector<std::uint16_t> failures;
+    std::vector<int> posted;
+    QString scriptFolder;
+    QStringList scripts;
+    QStringList asked;
+    bool agree = false;
+};
+
+class SelectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        port.screen = {QStringLiteral("PF3=Exit  "), QStringLiteral("ab  cd  ef"),
+                       QStringLiteral("x@y.org  z")};
+        QGuiApplication::clipboard()->clear();
+    }
+    static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+    FakeSelectionPort port;
+    SessionSelection selection {port};
+};
+
+TEST_F(SelectionTest, PointsGiveCellsClampedToTheScreen)
+{
+    selection.Set(20, 40, 3, 0);
+    EXPECT_EQ(selection.Cells(), QRect(0, 0, 3, 3));
+    // Beyond the bottom right: the last column and row.
+    selection.Set(-5, -5, 500, 500);
+    EXPECT_EQ(selection.Cells(), QRect(0, 0, 10, 3));
+    selection.End();
+    EXPECT_FALSE(selection.Shown());
+    // The old selection and the new one are repainted.
+    EXPECT_GE(port.repainted.size(), 4u);
+}
+
+TEST_F(SelectionTest, KeysExtendFromTheCursorAndStopAtTheEdges)
+{
+    port.cursor = 11; // row 1, column 1
+    selection.ExtendByKey(+1);
+    EXPECT_EQ(selection.Cells(), QRect(1, 1, 2, 1));
+    selection.ExtendByKeyRows(+1);
+    EXPECT_EQ(selection.Cells(), QRect(1, 1, 2, 2));
+    selection.ExtendByKeyRows(+1); // beyond the last row: nothing
+    EXPECT_EQ(selection.Cells(), QRect(1, 1, 2, 2));
+    selection.ExtendByKey(-1);
+    selection.ExtendByKey(-1);
+    EXPECT_EQ(selection.Cells(), QRect(0, 1, 2, 2));
+    // Refused while a file transfer runs.
+    port.transfer = true;
+    selection.ExtendByKey(+1);
+    EXPECT_EQ(selection.Cells(), QRect(0, 1, 2, 2));
+}
+
+TEST_F(SelectionTest, ExtendingAtTheTopScrollsBackWhenThereIsScrollBack)
+{
+    port.geometry.maxScrollBack = 5;
+    selection.ExtendByKey(+1);
+    selection.ExtendByKeyRows(-1);
+    EXPECT_EQ(port.scrolledTo, std::vector<int>({1}));
+}
+
+TEST_F(SelectionTest, WordsInARowAndAcrossRows)
+{
+    EXPECT_TRUE(selection.SelectWordAt(5, 1));
+    EXPECT_EQ(selection.Cells(), QRect(4, 1, 2, 1));
+    EXPECT_FALSE(selection.SelectWordAt(3, 1));
+    EXPECT_EQ(selection.WordAt(1, 0), QStringLiteral("PF3=Exit"));
+    EXPECT_EQ(selection.WordAt(8, 0), QString());
+    // "ef" at the end of row 1 runs on into "x@y.org" of row 2.
+    EXPECT_EQ(selection.WordAt(9, 1), QStringLiteral("efx@y.org"));
+}
+
+TEST_F(SelectionTest, CopyTakesTheSelectionOrTheWholeScreenWhenAsked)
+{
+    EXPECT_FALSE(selection.Copy(false, true));
+    EXPECT_EQ(Clipboard(), QString());
+    port.editOptions |= editopt::CopyWholeScreen | editopt::CopyTrimTrailingSpaces;
+    EXPECT_TRUE(selection.Copy(false, true));
+    EXPECT_EQ(Clipboard(), QStringLiteral("PF3=Exit  \r\nab  cd  ef\r\nx@y.org  z"));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
+}
+
+TEST_F(SelectionTest, CopyOptionsReachTheTextAndAppendAddsALineEnd)
+{
+    selection.Set(0, 16, 79, 16);
+    port.editOptions = editopt::CopyAttributeAsTab | editopt::CopySpacesAsTabs;
+    ASSERT_TRUE(selection.Copy(false, false));
+    EXPECT_EQ(port.lastFlags, screentext::kAttributeAsTab | screentext::kCompressBlanks);
+    EXPECT_TRUE(selection.Shown());
+    selection.Set(0, 0, 15, 0);
+    ASSERT_TRUE(selection.Copy(true, true));
+    EXPECT_EQ(Clipboard(), QStringLiteral("ab  cd  ef\r\nPF"));
+    EXPECT_FALSE(selection.Shown());
+    port.editOptions |= editopt::CopyAppendNoNewline;
+    selection.Set(0, 0, 7, 0);
+    ASSERT_TRUE(selection.Copy(true, true));
+    EXPECT_EQ(Clipboard(), QStringLiteral("ab  cd  ef\r\nPFP"));
+}
+
+TEST_F(SelectionTest, CutCopiesThenErasesAndPasteEndsTheSelection)
+{
+    EXPECT_FALSE(selection.Cut(false));
+    selection.Set(0, 0, 7, 0);
+    EXPECT_TRUE(selection.Cut(false));
+    EXPECT_EQ(port.erased, 1);
+    EXPECT_EQ(Clipboard(), QStringLiteral("P"));
+    selection.Set(0, 0, 7, 0);
+    selection.Paste(QStringLiteral("hello"));
+    EXPECT_FALSE(selection.Shown());
+    EXPECT_EQ(port.pasted, QStringList {QStringLiteral("hello")});
+    port.transfer = true;
+    selection.Paste(QStringLiteral("again"));
+    EXPECT_EQ(port.pasted.size(), 1);
+}
+
+TEST_F(SelectionTest, ADragSelectsAndAutoCopyCopiesOnRelease)
+{
+    port.editOptions |= editopt::AutoCopy;
+    selection.LeftButtonDown(9, 17);
+    selection.MouseMove(12, 18); // the same cell: nothing yet
+    EXPECT_FALSE(selection.Shown());
+    selection.MouseMove(30, 20);
+    EXPECT_EQ(selection.Cells(), QRect(1, 1, 3, 1));
+    selection.MouseMove(500, 500); // clamped to the last cell
+    EXPECT_EQ(selection.Cells(), QRect(1, 1, 9, 2));
+    selection.LeftButtonUp(500, 500);
+    EXPECT_FALSE(selection.Capturing());
+    EXPECT_EQ(Clipboard(), QStringLiteral("b  cd  ef\r\n@y.org  z"));
+    EXPECT_TRUE(port.mouseFunctions.empty());
+}
+
+TEST_F(SelectionTest, AClickRunsTheLeftButtonsFunctionOrItsCopy)
+{
+    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonUp(9, 17);
+    ASSERT_EQ(port.mouseFunctions.size(), 1u);
+    // A double click's button-up does nothing.
+    selection.IgnoreNextButtonUp();
+    selection.LeftButtonUp(9, 17);
+    EXPECT_EQ(port.mouseFunctions.size(), 1u);
+    // With the button assigned to Copy a click on a shown selection copies it and ends it.
+    port.leftFunction = SessionSelection::kEditCopy;
+    selection.Set(0, 0, 15, 0);
+    selection.LeftButtonDown(9, 17);
+    EXPECT_FALSE(selection.Shown());
+    EXPECT_EQ(Clipboard(), QStringLiteral("PF"));
+    selection.LeftButtonUp(9, 17);
+    EXPECT_EQ(port.mouseFunctions.size(), 1u);
+}
+
+TEST_F(SelectionTest, HotspotsOpenAddressesAndAskForFiles)
+{
+    FakeUrlHandler handler({QStringLiteral("http"), QStringLiteral("mailto"), QStringLiteral("file")});
+    port.screen[1] = QStringLiteral("ab  cd    ");
+    EXPECT_TRUE(selection.OpenHotspot(2, 2)); // x@y.org
+    EXPECT_TRUE(selection.OpenHotspot(0, 0)); // PF3=Exit: the AID
+    EXPECT_EQ(port.posted, std::vector<int>({32903}));
+    EXPECT_FALSE(selection.OpenHotspot(3, 1)); // a blank
+    port.screen[1] = QStringLiteral("//srv/x   ");
+    EXPECT_TRUE(selection.OpenHotspot(0, 1));
+    EXPECT_EQ(port.asked, QStringList {QStringLiteral("//srv/x")});
+    port.agree = true;
+    EXPECT_TRUE(selection.OpenHotspot(0, 1));
+    ASSERT_EQ(handler.opened.size(), 2);
+    EXPECT_EQ(handler.opened[0], QUrl(QStringLiteral("mailto:x@y.org")));
+    EXPECT_EQ(handler.opened[1], QUrl(QStringLiteral("file://srv/x")));
+}
+
+TEST_F(SelectionTest, AFileHotspotNeverRunsAProgram)
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("tool"));
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FakeUrlHandler handler({QStringLiteral("file")});
+    port.agree = true;
+    port.geometry.columns = 80;
+    port.screen = {QStringLiteral("file://") + program};
+    EXPECT_TRUE(selection.OpenHotspot(0, 0));
+    EXPECT_TRUE(port.asked.isEmpty());
+    EXPECT_TRUE(handler.opened.isEmpty());
+}
+
+TEST_F(SelectionTest, ScriptHotspotsArePlainNamesInTheDataFolder)
+{
+    QTemporaryDir folder;
+    port.scriptFolder = folder.path();
+    for (const char* name : {"logon.txt", "menu.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    port.screen = {QStringLiteral("logon  a/b "), QStringLiteral("menu=go   "), QStringLiteral("../logon  ")};
+    port.geometry.columns = 11;
+    port.screen[1] = port.screen[1].leftJustified(11);
+    port.screen[2] = port.screen[2].leftJustified(11);
+    EXPECT_TRUE(selection.OpenHotspot(1, 0));
+    EXPECT_TRUE(selection.OpenHotspot(2, 1)); // "menu=go": the leading name
+    EXPECT_FALSE(selection.OpenHotspot(7, 0)); // "a/b": not a plain name
+    EXPECT_FALSE(selection.OpenHotspot(0, 2)); // "../logon": its leading name is empty
+    EXPECT_EQ(port.scripts, QStringList({folder.filePath(QStringLiteral("logon.txt")),
+                                         folder.filePath(QStringLiteral("menu.txt"))}));
+}
+
+} // namespace

@@ -1,0 +1,487 @@
+// The view's edit and session commands: selection, copy, cut, paste and its continuation, undo and
+// redo, the clipboard's file and the copy and paste options of the profile (EditOptions); saving,
+// printing and logging the screen, starting the FTP client, closing the session. A command whose
+// target is not built here stays with the main frame, which greys it.
+
+#include "termora/shell/CTermoraView.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/AppBase.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilies.h"
+#include "termora/shell/CMainFrame.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+namespace cmd {
+constexpr std::uint32_t Close = 32781;
+constexpr std::uint32_t Save = 57603;
+constexpr std::uint32_t SaveAs = 57604;
+constexpr std::uint32_t Print = 57607;
+constexpr std::uint32_t PrintDirect = 57608;
+constexpr std::uint32_t FileTransfer = 32808;
+constexpr std::uint32_t StartFtp = 33509;
+constexpr std::uint32_t EnableLogging = 33421;
+constexpr std::uint32_t DisableLogging = 33422;
+constexpr std::uint32_t ToggleLogging = 33423;
+constexpr std::uint32_t Undo = 57643;
+constexpr std::uint32_t Redo = 57644;
+constexpr std::uint32_t Cut = 57635;
+constexpr std::uint32_t CutAppend = 32828;
+constexpr std::uint32_t Copy = 57634;
+constexpr std::uint32_t CopyAppend = 32829;
+constexpr std::uint32_t CopyAsImage = 33480;
+constexpr std::uint32_t Paste = 57637;
+constexpr std::uint32_t PasteContinue = 33328;
+constexpr std::uint32_t SelectAll = 57642;
+constexpr std::uint32_t Deselect = 57632;
+constexpr std::uint32_t SaveClipboard = 33383;
+constexpr std::uint32_t SaveClipboardAs = 33384;
+constexpr std::uint32_t ClearClipboard = 33485;
+constexpr std::uint32_t ReverseVideo = 33329;
+constexpr std::uint32_t RubberBand = 33330;
+constexpr std::uint32_t ClosePrintScreenFile = 33429;
+constexpr std::uint32_t PrintClipboard = 32848;
+} // namespace cmd
+
+constexpr std::uint16_t IDS_SPECIFY_PATH = 20387;
+constexpr std::uint16_t IDS_CONFIRM_CLOSE = 20524;
+constexpr std::uint16_t IDS_CANNOT_WRITE_FILE = 20526;
+constexpr std::uint16_t IDS_FILE_EXISTS_APPEND = 20527;
+constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 20539;
+constexpr std::uint16_t IDS_LOG_FILE_FILTER = 20705;
+constexpr std::uint16_t IDS_SELECT_LOG_FILE = 20707;
+constexpr std::uint16_t IDS_ENTER_PATH = 20711;
+constexpr std::uint16_t IDS_CLIPBOARD_DATA = 20865;
+constexpr std::uint16_t IDS_CANNOT_OPEN_CLIPBOARD = 20486;
+
+// Preferences: ask before closing a session; closing from the menu disabled.
+constexpr std::uint32_t kConfirmClose = 0x8;
+constexpr std::uint32_t kCloseDisabled = 0x2000;
+
+// The option toggles: the EditOptions bits they flip and whether they need a 3270 or 5250 family.
+struct EditToggle
+{
+    std::uint32_t id;
+    std::uint32_t bits;
+    bool recordFamilies;
+    bool checkedWhenClear;
+};
+constexpr EditToggle kToggles[] = {
+    {33390, editopt::CopyAttributeAsTab, true, false},
+    {33426, editopt::CopySpacesAsTabs, false, false},
+    {33425, editopt::CopyAppendNoNewline, false, true},
+    {33501, editopt::AutoCopy, false, false},
+    {33502, editopt::CopyTrimTrailingSpaces, false, false},
+    {33508, editopt::CopyWholeScreen, false, false},
+    {33391, editopt::PasteMovesCursor, true, false},
+    {33392, editopt::PasteTabsAsSpaces, true, false},
+    {33486, editopt::PasteErasesToFieldEnd, true, false},
+};
+// The paste modes: each sets its bit alone among the mode bits.
+struct PasteMode
+{
+    std::uint32_t id;
+    std::uint32_t mode;
+};
+constexpr PasteMode kPasteModes[] = {
+    {32872, editopt::PasteBlock},
+    {33393, editopt::PasteBlockWordWrap},
+    {32873, editopt::PasteOverlayBlock},
+    {32874, editopt::PasteStream},
+};
+
+bool hasClipboardText()
+{
+    const QClipboard* board = QGuiApplication::clipboard();
+    return board && !board->text().isEmpty();
+}
+
+// "Text|*.txt|All|*.*||" as a Qt file-dialog filter.
+QString qtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i];
+    return entries.join(QStringLiteral(";;"));
+}
+
+void saveProfile(CTermoraSessionProfile& profile, CMainFrame* frame)
+{
+    profile.Modified = true;
+    if (frame)
+        frame->Store().Save();
+}
+
+} // namespace
+
+std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::uint32_t id) const
+{
+    CTermoraSession* session = GetActiveSession();
+    const bool open = session != nullptr;
+    const std::uint32_t options = open ? session->Profile().EditOptions : 0;
+    const bool record = open && session->CurrentFamily() < 256;
+    for (const EditToggle& toggle : kToggles) {
+        if (toggle.id == id)
+            return CommandState {open && (record || !toggle.recordFamilies), true,
+                                 open && ((options & toggle.bits) != 0) != toggle.checkedWhenClear};
+    }
+    for (const PasteMode& mode : kPasteModes) {
+        if (mode.id == id)
+            return CommandState {record, true, open && (options & mode.mode) != 0};
+    }
+    switch (id) {
+    case cmd::ReverseVideo:
+        return CommandState {open, true, open && !(options & editopt::RubberBandSelection)};
+    case cmd::RubberBand:
+        return CommandState {open, true, open && (options & editopt::RubberBandSelection)};
+    case cmd::Undo:
+        return CommandState {open && session->UndoCount() > 0};
+    case cmd::Redo:
+        return CommandState {open && session->RedoCount() > 0};
+    case cmd::Cut:
+    case cmd::CutAppend:
+        return CommandState {open && session->Selection().Shown() && session->Personality().EraseSelection
+                             && (id == cmd::Cut || hasClipboardText())};
+    case cmd::Copy:
+    case cmd::CopyAppend:
+    case cmd::CopyAsImage:
+    case cmd::SelectAll:
+    case cmd::Save:
+    case cmd::SaveAs:
+    case cmd::Print:
+    case cmd::PrintDirect:
+        return CommandState {open};
+    case cmd::Paste:
+        return CommandState {open && session->Personality().PasteText && hasClipboardText()};
+    case cmd::PasteContinue: {
+        if (!open || !session->Personality().PasteText)
+            return CommandState {};
+        const QString text = GetClipboardText();
+        if (session->Selection().PastePosition() >= text.size())
+            session->Selection().ResetPaste();
+        return CommandState {session->Selection().PastePosition() > 0};
+    }
+    case cmd::Deselect:
+        return CommandState {open && session->Selection().Shown()};
+    case cmd::SaveClipboard:
+    case cmd::SaveClipboardAs:
+    case cmd::PrintClipboard:
+        return CommandState {open && hasClipboardText()};
+    case cmd::ClosePrintScreenFile:
+        return CommandState {open && session->SpooledScreens() > 0};
+    case cmd::ClearClipboard:
+    case cmd::StartFtp:
+        return CommandState {true};
+    case cmd::FileTransfer:
+        // Without the family's transfer the command starts the FTP client.
+        return CommandState {true};
+    case cmd::Close:
+        return CommandState {open && m_frame && !(m_frame->Preferences() & kCloseDisabled)};
+    case cmd::EnableLogging:
+        return CommandState {open && !session->LogFile().isEmpty() && !session->LoggingEnabled()};
+    case cmd::DisableLogging:
+        return CommandState {open && session->LoggingEnabled()};
+    case cmd::ToggleLogging:
+        return CommandState {open && (session->LoggingEnabled() || !session->LogFile().isEmpty()), true,
+                             open && session->LoggingEnabled()};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool CTermoraView::RunViewCommand(std::uint32_t id)
+{
+    if (id == cmd::ClearClipboard) {
+        if (QClipboard* board = QGuiApplication::clipboard())
+            board->clear();
+        else
+            platform::messageBox(LoadResourceString(IDS_CANNOT_OPEN_CLIPBOARD));
+        return true;
+    }
+    if (id == cmd::StartFtp) {
+        StartFtpClient();
+        return true;
+    }
+    if (!ViewCommandState(id))
+        return false;
+    CTermoraSession* session = GetActiveSession();
+    if (id == cmd::FileTransfer) {
+        if (session && session->Personality().FileTransfer && !session->Transfer().active)
+            session->Personality().FileTransfer(*session);
+        else
+            StartFtpClient();
+        return true;
+    }
+    // Every other command acts on the shown session.
+    if (!session)
+        return true;
+    SessionSelection& selection = session->Selection();
+    switch (id) {
+    case cmd::Undo:
+        session->Undo();
+        return true;
+    case cmd::Redo:
+        session->Redo();
+        return true;
+    case cmd::Cut:
+    case cmd::CutAppend:
+        selection.Cut(id == cmd::CutAppend);
+        return true;
+    case cmd::Copy:
+    case cmd::CopyAppend:
+        selection.Copy(id == cmd::CopyAppend, true);
+        return true;
+    case cmd::CopyAsImage:
+        selection.CopyAsImage();
+        return true;
+    case cmd::Paste:
+    case cmd::PasteContinue:
+        PasteClipboard(*session, id == cmd::PasteContinue);
+        return true;
+    case cmd::SelectAll:
+        selection.SelectAll();
+        return true;
+    case cmd::Deselect:
+        selection.End();
+        return true;
+    case cmd::SaveClipboard:
+    case cmd::SaveClipboardAs:
+        SaveClipboard(*session, id == cmd::SaveClipboardAs);
+        return true;
+    case cmd::Save:
+    case cmd::SaveAs:
+        SaveScreen(*session, id == cmd::SaveAs);
+        return true;
+    case cmd::Print:
+    case cmd::PrintDirect:
+        PrintScreen(*session);
+        return true;
+    case cmd::ClosePrintScreenFile:
+        session->FlushPrintScreens();
+        return true;
+    case cmd::PrintClipboard:
+        session->PrintText(GetClipboardText());
+        return true;
+    case cmd::EnableLogging:
+        session->StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
+        return true;
+    case cmd::DisableLogging:
+        session->StopLogging();
+        return true;
+    case cmd::ToggleLogging:
+        if (session->LoggingEnabled())
+            session->StopLogging();
+        else
+            session->StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
+        return true;
+    case cmd::Close:
+        if (m_frame && (m_frame->Preferences() & kConfirmClose)
+            && platform::messageBox(FormatString(LoadResourceString(IDS_CONFIRM_CLOSE),
+                                                 int(session->GetSessionNumber()), session->GetName()),
+                                    QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
+                != platform::IDYES)
+            return true;
+        if (m_frame)
+            m_frame->CloseSession(session);
+        return true;
+    default:
+        ToggleEditOption(*session, id);
+        return true;
+    }
+}
+
+void CTermoraView::ToggleEditOption(CTermoraSession& session, std::uint32_t id)
+{
+    CTermoraSessionProfile& profile = session.Profile();
+    std::uint32_t& options = profile.EditOptions;
+    for (const EditToggle& toggle : kToggles) {
+        if (toggle.id == id)
+            options ^= toggle.bits;
+    }
+    for (const PasteMode& mode : kPasteModes) {
+        if (mode.id == id)
+            options = (options & ~editopt::PasteModeMask) | mode.mode;
+    }
+    if (id == cmd::ReverseVideo || id == cmd::RubberBand) {
+        if (id == cmd::RubberBand)
+            options |= editopt::RubberBandSelection;
+        else
+            options &= ~editopt::RubberBandSelection;
+        if (session.Selection().Shown())
+            InvalidateAll();
+    }
+    saveProfile(profile, m_frame);
+}
+
+void CTermoraView::PasteClipboard(CTermoraSession& session, bool continuing)
+{
+    SessionSelection& selection = session.Selection();
+    QString text = GetClipboardText();
+    if (!continuing) {
+        selection.ResetPaste();
+        if (session.Profile().KeyboardOptions & kbdopt::UpperCaseInput)
+            text = text.toUpper();
+        if (!text.isEmpty())
+            selection.Paste(text);
+    } else if (selection.PastePosition() > 0 && selection.PastePosition() < text.size()) {
+        selection.Paste(text.mid(selection.PastePosition()));
+    } else {
+        PlayAlert(platform::MB_ICONEXCLAMATION);
+        selection.ResetPaste();
+        return;
+    }
+    if (selection.PastePosition() >= text.size())
+        selection.ResetPaste();
+}
+
+QString CTermoraView::AskSaveFileName(const QString& caption, const QString& proposed,
+                                      const QString& filter)
+{
+    return QFileDialog::getSaveFileName(this, caption, proposed, qtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString CTermoraView::AskProgramPath(const QString& caption, const QString& /*label*/)
+{
+    return QFileDialog::getOpenFileName(this, caption);
+}
+
+bool CTermoraView::AcceptTargetFile(const QString& path, bool& append)
+{
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        append = false;
+        return true;
+    }
+    if (!file.isFile() || !file.isWritable() || file.isHidden()) {
+        platform::messageBox(FormatString(LoadResourceString(IDS_CANNOT_WRITE_FILE), path), QString(),
+                             platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+    const int answer =
+        platform::messageBox(FormatString(LoadResourceString(IDS_FILE_EXISTS_APPEND), path), QString(),
+                             platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (answer == platform::IDCANCEL)
+        return false;
+    append = answer == platform::IDYES;
+    return true;
+}
+
+void CTermoraView::SaveScreen(CTermoraSession& session, bool choose)
+{
+    if (!choose && !session.LogFile().isEmpty()) {
+        session.SaveScreenToFile(CTermoraSession::LogScreenFile, false);
+        return;
+    }
+    QString extension;
+    QString folder;
+    if (m_frame) {
+        extension = m_frame->Store().configuration.logExtension;
+        folder = m_frame->Store().DataFolder();
+    }
+    if (extension.isEmpty())
+        extension = QStringLiteral("log");
+    const QString proposed = folder + QStringLiteral("Session%1.%2").arg(session.GetSessionNumber()).arg(extension);
+    const QString path = AskSaveFileName(
+        FormatString(LoadResourceString(IDS_SELECT_LOG_FILE), "Termora"), proposed,
+        FormatString(LoadResourceString(IDS_LOG_FILE_FILTER), extension, extension));
+    bool append = false;
+    if (path.isEmpty() || !AcceptTargetFile(path, append))
+        return;
+    session.SetLogFile(path, append);
+    session.SaveScreenToFile(CTermoraSession::LogScreenFile, false);
+}
+
+void CTermoraView::SaveClipboard(CTermoraSession& session, bool choose)
+{
+    if (!choose && !session.ClipboardFile().isEmpty()) {
+        session.SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false);
+        return;
+    }
+    const QString folder = m_frame ? m_frame->Store().DataFolder() : QString();
+    const QString proposed =
+        folder + session.GetName() + u' ' + LoadResourceString(IDS_CLIPBOARD_DATA);
+    const QString path = AskSaveFileName(QString(), proposed, LoadResourceString(IDS_TEXT_FILE_FILTER));
+    bool append = false;
+    if (path.isEmpty() || !AcceptTargetFile(path, append))
+        return;
+    session.SetClipboardFile(path, append);
+    session.SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false);
+}
+
+void CTermoraView::PrintScreen(CTermoraSession& session)
+{
+    // A session that prints into a file adds the screen to it; raw printing sends the screen's
+    // text as it is; spooling collects screens into one job.
+    const CTermoraSessionProfile& profile = session.Profile();
+    if (!session.PrintFile().isEmpty()) {
+        session.SaveScreenToFile(CTermoraSession::PrintScreenFile, false);
+        return;
+    }
+    if (profile.PrintOptions & printopt::RawData) {
+        session.PrintScreenRaw();
+        return;
+    }
+    if ((profile.PrintOptions & printopt::SpoolPrintScreens) && profile.PrintScreensToSpool > 0) {
+        session.SpoolPrintScreen();
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    const QString name = session.Profile().PrinterName;
+    if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull())
+        printer.setPrinterName(name);
+    printer.setDocName(session.GetName());
+    session.PrintScreenOn(printer);
+}
+
+void CTermoraView::StartFtpClient()
+{
+    const QString section = QStringLiteral("FTP\\Folders");
+    platform::AppBase* app = platform::AppBase::instance();
+    QString folder = app ? app->GetProfileStringEx(section, QStringLiteral("Bin")) : QString();
+    const QString program = QStringLiteral("orvaneftp");
+    if (folder.isEmpty()) {
+        // Beside this program (the build's layout or an installation's bin folder).
+        const QDir own(QCoreApplication::applicationDirPath());
+        for (const QString& candidate :
+             {own.filePath(program), own.filePath(QStringLiteral("../../orvaneftp/ui/") + program)}) {
+            if (QFileInfo(candidate).isExecutable()) {
+                folder = QFileInfo(candidate).absolutePath();
+                break;
+            }
+        }
+    }
+    for (;;) {
+        if (folder.isEmpty()) {
+            const QString path = AskProgramPath(FormatString(LoadResourceString(IDS_SPECIFY_PATH), "Termora"),
+                                                FormatString(LoadResourceString(IDS_ENTER_PATH), program));
+            if (path.isEmpty())
+                return;
+            folder = QFileInfo(path).absolutePath();
+            if (app)
+                app->WriteProfileStringEx(section, QStringLiteral("Bin"), folder);
+        }
+        // An argument list: nothing of the folder's name reaches a shell.
+        if (QProcess::startDetached(QDir(folder).filePath(program), {}))
+            return;
+        folder.clear();
+    }
+}
