@@ -222,15 +222,14 @@ void CMainFrame::RebuildMacroLists(QMenu& macros)
     }
     if (GetActiveSession()) {
         const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+        const QStringList names = MacroListNames();
         for (std::size_t which = 0; which < lists.size(); ++which) {
             const std::uint32_t base = kMacroListBases[which];
             const bool withKeys =
                 base == menuid::ReplayMacro || base == menuid::AssignMacroKey;
             QMenu* list = lists[which];
             std::uint32_t k = 0;
-            for (const QString& name : m_store.RecentMacros().names()) {
-                if (!m_store.FindMacro(name))
-                    continue;
+            for (const QString& name : names) {
                 if (k == 9) {
                     QAction* more = list->addAction(m_moreMacrosText);
                     more->setData(base + 9);
@@ -400,30 +399,14 @@ void CMainFrame::UpdateCommand(QAction& action)
                           < m_store.RecentScripts().Paths().size());
         return;
     }
-    if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
-        action.setEnabled(session && !ReplayMacroName(id).isEmpty());
+    if (UpdateMacroCommand(action))
         return;
-    }
     // Every other item leads to a part that does not exist yet, or that has nothing to act on
     // (no script runs, no toolbar is built): greyed, never an item that does nothing.
     action.setEnabled(false);
 }
 
 // ---- Commands ----
-
-QString CMainFrame::ReplayMacroName(std::uint32_t id) const
-{
-    // The k-th entry is the k-th recent macro that the store still holds.
-    int k = 0;
-    for (const QString& name : m_store.RecentMacros().names()) {
-        if (!m_store.FindMacro(name))
-            continue;
-        if (k == int(id - menuid::ReplayMacro))
-            return name;
-        ++k;
-    }
-    return QString();
-}
 
 bool CMainFrame::RunMenuCommand(std::uint32_t id)
 {
@@ -479,14 +462,7 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
             EditScript(paths[index]);
         return true;
     }
-    if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
-        CTermoraSession* session = GetActiveSession();
-        const QString name = ReplayMacroName(id);
-        if (session && !name.isEmpty())
-            session->Macros().Play(m_store.FindMacro(name));
-        return true;
-    }
-    return false;
+    return RunMacroCommand(id);
 }
 
 void CMainFrame::EditScript(const QString& path)
