@@ -83,10 +83,8 @@ orvaneftp-screenshot: build-tests
 	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
 	  --gtest_filter=OrvaneftpWindowTest.*
 
-# A failed test runs once more before it counts: FtpFilePeerTest's worker-thread download can come
-# back empty when the machine is heavily loaded (a race in the FTP file reader still to mend).
 test: build-tests
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \

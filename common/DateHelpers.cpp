@@ -72,7 +72,7 @@ bool IsValidDate(int year, int month, int day)
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
         return false;
     if (month == 2 && day == 29)
-        return year % 4 == 0;
+        return IsLeapYear(year);
     return day <= kDaysInMonth[month - 1];
 }
 

@@ -20,8 +20,8 @@ QString FormatShortTime();
 // Gregorian: divisible by 4 and not by 100, or divisible by 400.
 bool IsLeapYear(int year);
 
-// Year 1-9999, month 1-12, day within the month. February 29 is accepted in every year divisible by
-// 4, 1900 and 2100 included (the script language has always accepted those dates).
+// Year 1-9999, month 1-12, day within the month; February 29 only in leap years (IsLeapYear), so
+// that every date it accepts exists in the calendar that DateToDayNumber counts.
 bool IsValidDate(int year, int month, int day);
 
 // The Julian Day Number of a Gregorian date (2000-01-01 is 2451545) and back.

@@ -1,4 +1,5 @@
 // Ddexec: one DDE transaction with Termora from a command line; the DDE result is the exit status.
+#include "ddexec/CClipboardLossWatch.h"
 #include "ddexec/CDdexecApp.h"
 #include "platform/DisplayCheck.h"
 
@@ -77,6 +78,9 @@ int runServingClipboard(int argc, char* argv[], const QStringList& arguments)
     ::setsid();
     QGuiApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    // Watched from before the answer goes on the clipboard, so that a program taking it at once
+    // is not missed.
+    const CClipboardLossWatch watch([] { QCoreApplication::quit(); });
     CDdexecApp app;
     app.InitInstance(arguments);
     const std::uint32_t result = app.ExitInstance();
@@ -92,12 +96,8 @@ int runServingClipboard(int argc, char* argv[], const QStringList& arguments)
     ::close(report[1]);
 
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (result != 0 || !clipboard || !clipboard->ownsClipboard())
+    if (result != 0 || !clipboard || !clipboard->ownsClipboard() || watch.Lost())
         return 0;
-    QObject::connect(clipboard, &QClipboard::changed, &application, [clipboard](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard())
-            QCoreApplication::quit();
-    });
     return application.exec();
 }
 

@@ -70,8 +70,8 @@ TEST(DateHelpersTest, ValidDates)
         int year, month, day;
         bool valid;
     } cases[] = {
-        {2024, 2, 29, true},  {2023, 2, 29, false}, {1900, 2, 29, true}, // every 4th year
-        {2100, 2, 29, true},  {2023, 2, 28, true},  {2023, 2, 30, false},
+        {2024, 2, 29, true},  {2023, 2, 29, false}, {1900, 2, 29, false}, // Gregorian
+        {2100, 2, 29, false}, {2000, 2, 29, true},  {2023, 2, 28, true},  {2023, 2, 30, false},
         {2023, 4, 30, true},  {2023, 4, 31, false}, {2023, 12, 31, true},
         {2023, 1, 0, false},  {2023, 1, 32, false}, {2023, 0, 1, false},
         {2023, 13, 1, false}, {0, 1, 1, false},     {1, 1, 1, true},

@@ -164,7 +164,6 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
     const uint32_t before = m_runtimeFlags.fetch_or(kRuntimeBusy);
     if (!force && (before & kRuntimeBusy) != 0)
         return Code::kBusy;
-    SetRuntime(kRuntimeInFlight);
 
     CFtpRequest toRun = request;
     const int32_t type = request.type;
@@ -192,6 +191,10 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
 
 void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
 {
+    // The request is in flight from here, on the GUI thread: one submitted on a worker thread
+    // waits for this call, and a reply that ends the previous request in the meantime (a
+    // download's 226 after its 150 had ended the open) must not end this one.
+    SetRuntime(kRuntimeInFlight);
     m_current = request;
     if (request.IsBlocking())
         m_completion.Reset();

@@ -1,4 +1,5 @@
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 
 #include "common/CSocketTrace.h"
 #include "common/CTermoraCodePage.h"
@@ -17,8 +18,6 @@
 #include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/SessionObserver.h"
-#include "termora/engine/dde/DdeItems.h"
-#include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/personality/CharacterPersonality.h"
 #include "termora/engine/personality/Personality3270.h"
 #include "termora/engine/personality/Personality5250.h"
@@ -42,7 +41,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     : CMSocket(nullptr, ID_SOCKET_EVENT), m_store(store), m_frame(frame),
       m_profile(std::move(profile)), m_proxy(std::make_unique<ProxySettings>()),
       m_proxyReply(std::make_unique<HttpProxyReply>()), m_ssh(std::make_unique<SshTransport>()),
-      m_look(std::make_unique<PresentationState>())
+      m_look(std::make_unique<PresentationState>()), m_parts(MakeCollaborators())
 {
     CTermoraSessionProfile& p = *m_profile;
     ++p.OpenSessionCount;
@@ -50,15 +49,15 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_name = p.Name;
     m_hostList = p.Host;
     SelectNextHost();
-    m_printerReceiveTimeout = p.PrinterReceiveTimeout;
+    m_timers.printerReceiveTimeout = p.PrinterReceiveTimeout;
     m_hostCodePageFile = p.GetHostCodePage(m_store);
-    m_logFile = p.LogFile;
-    m_printerFile = p.PrinterFile;
-    m_clipboardFile = p.ClipboardFile;
-    m_logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
-    m_logFormat = p.LogFileFormat;
-    m_printerFileFormat = p.PrinterFileFormat;
-    m_clipboardFileFormat = p.ClipboardFileFormat;
+    m_files.logFile = p.LogFile;
+    m_files.printerFile = p.PrinterFile;
+    m_files.clipboardFile = p.ClipboardFile;
+    m_files.logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
+    m_files.logFormat = p.LogFileFormat;
+    m_files.printerFileFormat = p.PrinterFileFormat;
+    m_files.clipboardFileFormat = p.ClipboardFileFormat;
     m_sendUnit = p.SoSndBuf;
 
     m_requestedFamily = p.Family;
@@ -79,16 +78,10 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
     m_reconnectDelay = p.ReconnectDelay;
 
-    m_hllapi = std::make_unique<HllapiServer>(*this);
-    m_dde = std::make_unique<DdeItems>(*this, p.DDETopic.isEmpty() ? p.Name : p.DDETopic,
-                                       [this](int item) {
-                                           if (m_frame)
-                                               m_frame->PostDdeAdvise(item, this);
-                                       });
-    m_keyPath.AddFilter(m_hllapi.get());
-    m_keyPath.AddFilter(&m_reconnectFilter);
-    m_keyPath.AddFilter(&m_recorder);
-    m_hllapi->Register();
+    m_parts->keyPath.AddFilter(&m_parts->hllapi);
+    m_parts->keyPath.AddFilter(&m_parts->reconnectFilter);
+    m_parts->keyPath.AddFilter(&m_parts->recorder);
+    m_parts->hllapi.Register();
 }
 
 CTermoraSession::~CTermoraSession()
@@ -102,9 +95,9 @@ CTermoraSession::~CTermoraSession()
     StopLogging();
     RemovePersonality();
     --m_profile->OpenSessionCount;
-    if (m_sessionTlsContext)
-        SSL_CTX_free(m_sessionTlsContext);
-    m_sessionTlsContext = nullptr;
+    if (m_tls.context)
+        SSL_CTX_free(m_tls.context);
+    m_tls.context = nullptr;
 }
 
 void CTermoraSession::InitScreenSize()
@@ -173,68 +166,68 @@ void CTermoraSession::ApplySettings()
     }
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
 
-    if (p.LogFile != m_logFile) {
-        m_logFile = p.LogFile;
-        m_logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
-        m_logFormat = p.LogFileFormat;
+    if (p.LogFile != m_files.logFile) {
+        m_files.logFile = p.LogFile;
+        m_files.logAppend = (p.HostOptions & hostopt::LogAppend) != 0;
+        m_files.logFormat = p.LogFileFormat;
     }
-    m_loggingEnabled = (p.HostOptions & hostopt::LoggingEnabled) != 0;
-    if (m_logFormat == 0) {
+    m_files.loggingEnabled = (p.HostOptions & hostopt::LoggingEnabled) != 0;
+    if (m_files.logFormat == 0) {
         if (m_hostCodePage->IsDoubleByte())
-            m_logFormat = TEXT_FILE_UTF16LE;
+            m_files.logFormat = TEXT_FILE_UTF16LE;
         else if (m_ansiCodePage == 65001)
-            m_logFormat = TEXT_FILE_UTF8;
+            m_files.logFormat = TEXT_FILE_UTF8;
         else if (IsDbcsCodePage(m_ansiCodePage))
-            m_logFormat = TEXT_FILE_UTF16LE;
+            m_files.logFormat = TEXT_FILE_UTF16LE;
         else
-            m_logFormat = TEXT_FILE_NO_BOM;
+            m_files.logFormat = TEXT_FILE_NO_BOM;
     }
     // Appending in another encoding than the file already has would mix two encodings in one
     // file: such a log starts afresh.
-    if (m_loggingEnabled && m_logAppend && !m_logFile.isEmpty() && QFileInfo::exists(m_logFile)) {
-        const int found = DetectTextFileEncoding(m_logFile);
+    if (m_files.loggingEnabled && m_files.logAppend && !m_files.logFile.isEmpty() && QFileInfo::exists(m_files.logFile)) {
+        const int found = DetectTextFileEncoding(m_files.logFile);
         if ((found == TEXT_FILE_NO_BOM || found == TEXT_FILE_UTF8 || found == TEXT_FILE_UTF16LE)
-            && found != m_logFormat)
-            m_logAppend = false;
+            && found != m_files.logFormat)
+            m_files.logAppend = false;
     }
 
     if (p.PrintOptions & printopt::ToDiskFile) {
-        if (p.PrinterFile != m_printerFile) {
-            m_printerFile = p.PrinterFile;
-            m_printerFileFormat = p.PrinterFileFormat;
+        if (p.PrinterFile != m_files.printerFile) {
+            m_files.printerFile = p.PrinterFile;
+            m_files.printerFileFormat = p.PrinterFileFormat;
         }
     } else {
-        m_printerFile.clear();
+        m_files.printerFile.clear();
     }
-    if (m_printerFileFormat == 0)
-        m_printerFileFormat = m_logFormat;
-    if (m_printerFileFormat == 3)
-        m_printerFileFormat = 4;
+    if (m_files.printerFileFormat == 0)
+        m_files.printerFileFormat = m_files.logFormat;
+    if (m_files.printerFileFormat == 3)
+        m_files.printerFileFormat = 4;
 
-    if (p.ClipboardFile != m_clipboardFile) {
-        m_clipboardFile = p.ClipboardFile;
-        m_clipboardFileFormat = p.ClipboardFileFormat;
+    if (p.ClipboardFile != m_files.clipboardFile) {
+        m_files.clipboardFile = p.ClipboardFile;
+        m_files.clipboardFileFormat = p.ClipboardFileFormat;
     }
-    if (m_clipboardFileFormat == 0)
-        m_clipboardFileFormat = 2;
+    if (m_files.clipboardFileFormat == 0)
+        m_files.clipboardFileFormat = 2;
 
     if (auto scheme = m_store.FindColorScheme(p.ColorSchemeName))
         m_colorScheme = std::make_unique<CTermoraColorScheme>(*scheme);
     m_keyboardMap = m_store.FindKeyboardMap(p.KeyboardMapName);
 
     const int typeAheadSize = p.TypeAheadBufferSize > 0 ? p.TypeAheadBufferSize : 0;
-    if (typeAheadSize != m_typeAhead.Capacity())
-        m_typeAhead.Reallocate(typeAheadSize);
+    if (typeAheadSize != m_parts->keyInput.typeAhead.Capacity())
+        m_parts->keyInput.typeAhead.Reallocate(typeAheadSize);
     if (p.KeyboardOptions & kbdopt::TypeAheadDisabled)
-        m_typeAhead.Clear();
+        m_parts->keyInput.typeAhead.Clear();
 
     const bool framesShowStatus = m_frame && m_frame->ShowsStatusLines()
         && !(m_store.configuration.preferences & ProgramConfiguration::kFullScreenKeepsSessionBars);
     m_statusLineShown = framesShowStatus || (p.DisplayOptions & dispopt::StatusLineInWindow) != 0;
 
-    if (p.KeepAliveInterval != m_keepAliveInterval) {
-        m_keepAliveInterval = p.KeepAliveInterval;
-        m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
+    if (p.KeepAliveInterval != m_timers.keepAliveInterval) {
+        m_timers.keepAliveInterval = p.KeepAliveInterval;
+        m_timers.nextKeepAlive = CurrentTime() + m_timers.keepAliveInterval / 1000;
     }
 
     if (p.TerminalOptions & termopt::NonBlinkCursorDisabled)
@@ -242,9 +235,9 @@ void CTermoraSession::ApplySettings()
 
     m_proxy->Load(p);
 
-    if (p.SSHRekeyMinutes != m_rekeyMinutes) {
-        m_rekeyMinutes = p.SSHRekeyMinutes;
-        m_nextRekey = CurrentTime() + std::int64_t(m_rekeyMinutes) * 60;
+    if (p.SSHRekeyMinutes != m_timers.rekeyMinutes) {
+        m_timers.rekeyMinutes = p.SSHRekeyMinutes;
+        m_timers.nextRekey = CurrentTime() + std::int64_t(m_timers.rekeyMinutes) * 60;
     }
 }
 
@@ -352,7 +345,7 @@ void CTermoraSession::ForgetTraceCharacterTable()
 {
     // The frame's trace may still show data through this session's host code page.
     if (m_hostCodePage)
-        m_traceWriter.ForgetCharacterTable(m_hostCodePage->GetHostToTextTable().data());
+        m_parts->traceWriter.ForgetCharacterTable(m_hostCodePage->GetHostToTextTable().data());
 }
 
 std::int64_t CTermoraSession::CurrentTime() const

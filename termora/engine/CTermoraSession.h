@@ -5,42 +5,28 @@
 #ifdef TERMORA_ENGINE_COLLABORATOR
 #error "a collaborator reaches the session only through SessionAutomation and SessionObserver"
 #endif
-// CTermoraSession: one open host session of the emulator, one per session tab.
-//
-// The session is its own socket (CMSocket). It connects to the host of its profile, directly or
-// through a proxy, negotiates Telnet and TN3270E, and hands what the host sends to the terminal
-// family that is installed: whole records (ended by IAC EOR) to the 3270 and 5250 families,
-// character streams to the character families (NVT, ANSI, VT100, VT220). A 3270 or 5250 session
-// starts as NVT and switches to record mode once the host agrees BINARY and END-OF-RECORD.
-//
-// The installed family fills the session's TerminalPersonality, a table of routines called with
-// the session that callers test before calling, from the family's one constant table
-// (personality/). Each family is a class in its own folder (vt/ for the character families) that
-// owns its state and reaches the session only through SessionServices, which the session
-// implements; the table's routines forward to it.
-// Automation clients (the WinHLLAPI server hllapi/, the DDE items dde/, the key path's filters and
-// the macro player keys/) reach it only through SessionAutomation and hear it through
-// SessionObserver; the session owns them. The map of its source files is in README.md.
-//
-// The session reaches the main frame and the view only through SessionFrame and SessionView, and
-// its document through the socket owner (a platform::CommandTarget that gets ID_SOCKET_EVENT and
-// calls HandleSocketEvent). GUI thread only.
+// CTermoraSession: one open host session of the emulator, one per session tab, and its own socket
+// (CMSocket). It connects to its profile's host, directly or through a proxy, negotiates Telnet and
+// TN3270E and hands what the host sends to the installed family: records (ended by IAC EOR) to the
+// 3270 and 5250 families, character streams to NVT, ANSI, VT100 and VT220 (a record session starts
+// as NVT). The family's routines are its TerminalPersonality table (personality/); families reach
+// the session only through SessionServices, automation clients only through SessionAutomation and
+// SessionObserver. The frame, view and document are reached through SessionFrame, SessionView and
+// the socket owner (ID_SOCKET_EVENT, HandleSocketEvent). Its parts and the map of its source files
+// are in README.md. GUI thread only.
 
 #include "common/CMSocket.h"
 #include "termora/engine/ConnectionState.h"
+#include "termora/engine/connection/ConnectionTimers.h"
+#include "termora/engine/connection/TlsState.h"
+#include "termora/engine/files/SessionFiles.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
-#include "termora/engine/keys/KeyPath.h"
-#include "termora/engine/keys/MacroPlayer.h"
-#include "termora/engine/keys/MacroRecorder.h"
-#include "termora/engine/keys/ReconnectKeyFilter.h"
-#include "termora/engine/trace/ResponseTimeStats.h"
-#include "termora/engine/trace/SessionTraceWriter.h"
 #include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
-#include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/telnet/TelnetProtocol.h"
 #include "termora/engine/tn3270/Tn3270Family.h"
@@ -67,10 +53,15 @@ class CTermoraPersistentData;
 class CTermoraSessionProfile;
 class DdeItems;
 class HllapiServer;
+class MacroPlayer;
+class MacroRecorder;
+class ResponseTimeStats;
+struct SessionCollaborators;
 class CTermoraTerminalTypes;
 class QPaintDevice;
 class SessionFrame;
 class SessionSshClient;
+class TypeAheadRing;
 class SshTransport;
 class ProxySettings;
 struct PresentationState;
@@ -207,12 +198,9 @@ public:
     bool ProxyStepDone() const;
     // Connected for SSH: the server's version line is awaited or the SSH layer takes over.
     bool SshMode() const;
-    bool WaitingForSshBanner() const { return m_connectionState == ConnectionState::SshBannerWait; }
+    bool WaitingForSshBanner() const;
     // A reconnect counts down; a key pressed now reconnects at once.
-    bool IsReconnectCountingDown() const
-    {
-        return m_connectionState == ConnectionState::ReconnectCountdown;
-    }
+    bool IsReconnectCountingDown() const;
     const QString& CurrentEntry() const { return m_currentEntry; }
     const QString& CurrentHost() const { return m_currentHost; }
     int CurrentPort() const { return m_currentPort; }
@@ -220,17 +208,8 @@ public:
     int IpVersion() const { return m_ipVersion; }
     const QString& PeerAddress() const { return m_peerAddress; }
     // The seconds left while a reconnect counts down, else 0.
-    std::uint16_t ReconnectCount() const
-    {
-        return IsReconnectCountingDown() ? m_reconnectSeconds : 0;
-    }
+    std::uint16_t ReconnectCount() const;
     std::int32_t ConnectCountdown() const { return m_connectCountdown; }
-    // How long the session waits for an SSH server's version line (lines may come before it)
-    // before it takes the host for a Telnet host.
-    static constexpr std::int64_t kSshBannerWaitSeconds = 30;
-    // The most the server may send before its version line; more, and the wait ends as at the
-    // time-out.
-    static constexpr qsizetype kMaxSshPreamble = 65536;
 
     // ---- Telnet (CTermoraSessionTelnet.cpp) ----
 
@@ -254,28 +233,18 @@ public:
 
     TerminalFamily RequestedFamily() const override { return m_requestedFamily; }
     TerminalFamily CurrentFamily() const override { return m_currentFamily; }
-    // The Telnet layer: option states, TN3270E, the type and LU lists, the record buffer.
+    // The Telnet layer: option states, TN3270E, the device name, the type and LU lists, the record
+    // buffer, the bytes still unparsed in the chunk being parsed.
     const TelnetProtocol& Telnet() const { return m_telnet; }
     State3270E Get3270EState() const override { return m_telnet.Get3270EState(); }
     std::uint32_t Functions3270E() const override { return m_telnet.Functions3270E(); }
-    const QString& DeviceName() const { return m_telnet.DeviceName(); }
-    const QString& TerminalType() const { return m_telnet.TerminalType(); }
-    const QString& RemainingTerminalTypes() const { return m_telnet.RemainingTerminalTypes(); }
-    const QString& RemainingLuNames() const { return m_telnet.RemainingLuNames(); }
-    // The bytes still unparsed in the chunk being parsed (the families read it).
-    int BytesLeftInChunk() const { return m_telnet.BytesLeftInChunk(); }
     int OutputLength() const { return static_cast<int>(m_output.size()); }
     std::uint64_t BytesSent() const { return m_bytesSent; }
     std::uint64_t BytesReceived() const { return m_bytesReceived; }
 
     // ---- Line mode (CTermoraSessionLineMode.cpp) ----
 
-    // Writes text into the screen as a line terminal does (TN3270E NVT-DATA and SSCP-LU-DATA, the
-    // echo of typing in line mode): characters from the cursor on, CR, LF/VT/FF, BS, TAB, BEL, and
-    // NAK (erase the rest of the row, then a new line); other controls are ignored. The screen
-    // wraps to its first row instead of scrolling, and every finished row is logged. The bytes
-    // are converted into host codes when the cells hold them, unless `hostCodes` says they are
-    // host codes already. The count.
+    // Text written into the screen as a line terminal does (the rules at its definition).
     int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) override;
     // The row's text up to its last cell that is neither null nor blank, then CR LF; CR LF alone
     // for a blank row or one outside the screen.
@@ -297,7 +266,7 @@ public:
     void TraceKeyFunction(int functionId, TerminalFamily family);
     void StopLogging();
     // The host's response times to the AIDs sent.
-    ResponseTimeStats& ResponseTimes() { return m_responseTimes; }
+    ResponseTimeStats& ResponseTimes();
     // Whether the frame's trace is open and not paused.
     bool IsTracing() const;
 
@@ -341,6 +310,7 @@ public:
     int AlternateColumns() const override { return m_alternateColumns; }
     // The 3270 family: its state (keyboard lock, sizes, BIND image) and field look-ups.
     const Tn3270Family& Tn3270() const { return m_tn3270; }
+    const Tn5250Family& Tn5250() const { return m_tn5250; }
     int CursorAddress() const override { return m_cursorAddress; }
     const std::vector<ScreenCell>& Cells() const { return m_cells; }
     bool IsPersonalityInstalled() const { return m_personalityInstalled; }
@@ -387,10 +357,7 @@ protected:
     void SetConnectionState(ConnectionState state);
     void MarkForClosing() { SetConnectionState(ConnectionState::Closing); }
     // The command proxy's login waits for the proxy's first data.
-    bool CommandProxyLoginPending() const
-    {
-        return m_connectionState == ConnectionState::CommandProxyLogin;
-    }
+    bool CommandProxyLoginPending() const;
     // The deferred call after the command proxy's login: TLS on the connection the login was for.
     void StartTlsAfterProxyLogin();
     // Drops the deferred call when it is the routine given.
@@ -442,9 +409,6 @@ protected:
     bool RunHostPcCommand(const QString& command, bool wait) override;
     void PrinterLog5250(const QString& line) override;
     void PrintData5250(const QByteArray& data) override;
-public:
-    const Tn5250Family& Tn5250() const { return m_tn5250; }
-protected:
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
     std::span<ScreenCell> ScreenCells() override;
@@ -482,17 +446,8 @@ protected:
     std::uint32_t EditOptions() const override;
 
 public:
-    // Scroll-bar codes of Scroll.
-    enum ScrollCode : int {
-        ScrollLineUp = 0,
-        ScrollLineDown = 1,
-        ScrollPageUp = 2,
-        ScrollPageDown = 3,
-        ScrollThumbPosition = 4,
-        ScrollThumbTrack = 5,
-        ScrollTop = 6,
-        ScrollBottom = 7,
-    };
+    // Scroll-bar codes of Scroll (presentation/ScrollCode.h).
+    using enum ScrollCode;
 
     // The view's paint (the painter's clip box decides the cells drawn) and the print-screen pass
     // (the whole screen): the family's Paint slot draws the cells through the renderer, then the
@@ -598,7 +553,6 @@ public:
     // The text of the field tooltip at a point of the view; empty where there is none.
     QString FieldTipText(const QPoint& viewPoint) const;
 protected:
-
     // ==== What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp) ====
     std::uint32_t KeyboardOptions() const override;
     std::uint8_t HeldModifiers() const override;
@@ -665,8 +619,8 @@ public:
     // swallowed), else the key-function id for ExecuteKeyFunction. Whenever the map claimed the
     // key, KeyWasMapped() tells the view to drop the character that follows the key-down.
     int LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers);
-    bool KeyWasMapped() const { return m_keyMapped; }
-    void ClearKeyMapped() override { m_keyMapped = false; }
+    bool KeyWasMapped() const;
+    void ClearKeyMapped() override;
     // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
     // it was taken.
     int ExecuteKeyFunction(int functionId) override;
@@ -684,26 +638,23 @@ public:
 
     // Runs the parked keys, oldest first, while the keyboard stays unlocked.
     void ReplayTypeAhead();
-    bool IsReplayingTypeAhead() const { return m_replayingTypeAhead; }
-    const TypeAheadRing& TypeAhead() const { return m_typeAhead; }
+    bool IsReplayingTypeAhead() const;
+    const TypeAheadRing& TypeAhead() const;
 
     // While off (the VT auto-repeat mode reset), repeated key-downs of terminal functions and of
     // unassigned keys are swallowed. On from the start.
-    bool AutoRepeat() const { return m_autoRepeat; }
-    void SetAutoRepeat(bool on) { m_autoRepeat = on; }
+    bool AutoRepeat() const;
+    void SetAutoRepeat(bool on);
 
-    // The collaborators: the WinHLLAPI server, the DDE items of the topic, the key path's filters.
-    HllapiServer& Hllapi() { return *m_hllapi; }
-    const HllapiServer& Hllapi() const { return *m_hllapi; }
-    DdeItems& Dde() { return *m_dde; }
-    const DdeItems& Dde() const { return *m_dde; }
-    MacroRecorder& Recorder() { return m_recorder; }
-
-public:
-    // The macro player (keys/MacroPlayer) that replays into this session; its pause is the
-    // session's deferred call.
-    MacroPlayer& Macros() { return m_macroPlayer; }
-    void NextMacroStep() { m_macroPlayer.Resume(); }
+    // The collaborators (collaborators/SessionCollaborators): the WinHLLAPI server, the DDE items
+    // of the topic, macro recording, the macro player (its pause is the session's deferred call).
+    HllapiServer& Hllapi();
+    const HllapiServer& Hllapi() const;
+    DdeItems& Dde();
+    const DdeItems& Dde() const;
+    MacroRecorder& Recorder();
+    MacroPlayer& Macros();
+    void NextMacroStep();
     // Replays the macro assigned to the last key looked up (message 20494 when there is none).
     void PlayMacroByKey();
     // Starts the script assigned to the last key looked up.
@@ -717,7 +668,7 @@ protected:
     // The active family's keyboard is locked (a family without a KeyboardState slot never
     // locks).
     bool KeyboardLocked() const { return Keyboard().locked; }
-    MacroPlayer::Hooks MacroPlayerHooks();
+    std::unique_ptr<SessionCollaborators> MakeCollaborators();
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'
@@ -810,69 +761,26 @@ protected:
     int m_ansiCodePage = 1252;
     int m_systemAnsiCodePage = 1252;
 
-    // Timers and deadlines.
-    std::int32_t m_keepAliveInterval = 0; // milliseconds
-    std::int64_t m_nextKeepAlive = 0;
-    std::int32_t m_rekeyMinutes = 0;
-    std::int64_t m_nextRekey = 0;
-    std::int32_t m_printerReceiveTimeout = 0;
-    std::int32_t m_printerCountdown = 0;
-    // When the SSH banner wait ends without a version line (seconds since 1970).
-    std::int64_t m_sshBannerDeadline = 0;
+    // Keep-alive, re-key and the printer's time-out; the files the session writes.
+    ConnectionTimers m_timers;
+    SessionFiles m_files;
 
-    // Files.
-    QString m_logFile;
-    bool m_loggingEnabled = false;
-    bool m_logAppend = false;
-    int m_logFormat = 0;
-    QString m_printerFile;
-    int m_printerFileFormat = 0;
-    QString m_clipboardFile;
-    int m_clipboardFileFormat = 0;
-
-    // TLS and SSH.
-    SSL_CTX* m_sessionTlsContext = nullptr;
-    QString m_tlsProtocol;
-    // The first verification error of the running handshake that the profile does not accept.
-    long m_tlsRejectedError = 0;
-    // The SSH client, its login and its receive loop (connection/SshTransport).
+    // TLS (connection/TlsState) and the SSH client, its login and its receive loop
+    // (connection/SshTransport).
+    TlsState m_tls;
     std::unique_ptr<SshTransport> m_ssh;
 
     // Statistics.
     std::uint32_t m_creationTick = 0;
-    ResponseTimeStats m_responseTimes;
-    // The session's records in the frame's trace, stamped with the socket's handle.
-    SessionTraceWriter m_traceWriter {[this] { return FrameTrace(); },
-                                      [this] { return handle() < 0 ? 0 : handle(); }};
     CSocketTrace* FrameTrace() const;
 
     // What the session shows and how (presentation/PresentationState).
     std::unique_ptr<PresentationState> m_look;
-    // ==== Key input's members ====
-    // Keys parked while the keyboard is locked; sized by the profile's TypeAheadBufferSize.
-    TypeAheadRing m_typeAhead;
-    bool m_replayingTypeAhead = false;
-    // A replay waits in the event queue (KeyboardUnlocked posts one at a time).
-    bool m_typeAheadReplayPosted = false;
-    // The keyboard map claimed the last key-down.
-    bool m_keyMapped = false;
-    bool m_autoRepeat = true;
-    // The data of the last macro and script assignments the map gave.
-    QString m_keyMacroName;
-    QString m_keyScriptFile;
-    // The key path's filters, in order: the WinHLLAPI reservation and intercept, the reconnect
-    // on a key, macro recording.
-    KeyPath m_keyPath;
-    ReconnectKeyFilter m_reconnectFilter {[this] { return IsReconnectCountingDown(); },
-                                          [this] { Reconnect(); }};
-    MacroRecorder m_recorder {[this] { return m_currentFamily; }, [this] { return m_hideSentData; }};
-    MacroPlayer m_macroPlayer {*this, MacroPlayerHooks()};
 
-    // The subscribers to the session's notices, and its collaborators (made by the constructor,
-    // gone before the families).
+    // The subscribers to the session's notices, and the collaborators (made by the constructor,
+    // gone after the families).
     std::vector<SessionObserver*> m_observers;
-    std::unique_ptr<HllapiServer> m_hllapi;
-    std::unique_ptr<DdeItems> m_dde;
+    std::unique_ptr<SessionCollaborators> m_parts;
     // Tells the observers (a copy of the list: an observer may leave meanwhile). A host update
     // also brings the session to the front when the profile asks, and marks a hidden session's
     // tab, as a local one does.

@@ -134,6 +134,26 @@ bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, Sessio
     return Connect();
 }
 
+bool CTermoraSession::WaitingForSshBanner() const
+{
+    return m_connectionState == ConnectionState::SshBannerWait;
+}
+
+bool CTermoraSession::IsReconnectCountingDown() const
+{
+    return m_connectionState == ConnectionState::ReconnectCountdown;
+}
+
+std::uint16_t CTermoraSession::ReconnectCount() const
+{
+    return IsReconnectCountingDown() ? m_reconnectSeconds : 0;
+}
+
+bool CTermoraSession::CommandProxyLoginPending() const
+{
+    return m_connectionState == ConnectionState::CommandProxyLogin;
+}
+
 bool CTermoraSession::ProxyStepDone() const
 {
     if (!m_proxy->InUse())
@@ -408,14 +428,13 @@ void CTermoraSession::OnConnected()
         m_frame->SessionConnected(this);
 
     const bool proxyPending = proxy && !ProxyStepDone();
-    if (m_sessionTlsContext && !(p.SSLOptions & sslopt::StartTls) && !proxyPending) {
+    if (m_tls.context && !(p.SSLOptions & sslopt::StartTls) && !proxyPending) {
         SetConnectionState(ConnectionState::Connected);
         StartTls();
         return;
     }
     if ((p.SSHOptions & sshopt::MethodMask) != 0 && !proxyPending) {
-        m_ssh->SetBannerLineStart(0);
-        m_sshBannerDeadline = CurrentTime() + kSshBannerWaitSeconds;
+        m_ssh->StartBannerWait(0, CurrentTime() + SshTransport::kBannerWaitSeconds);
         SetConnectionState(ConnectionState::SshBannerWait);
         return;
     }
@@ -475,7 +494,7 @@ void CTermoraSession::ReadHttpProxyReply()
     case HttpProxyReply::Result::Complete:
         break;
     }
-    const bool tlsFollows = m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
+    const bool tlsFollows = m_tls.context && !(m_profile->SSLOptions & sslopt::StartTls);
 
     static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
     // The proxy's text goes to the status line and so to the trace: its control characters are
@@ -559,8 +578,8 @@ void CTermoraSession::OnConnectionError(int error)
 
 void CTermoraSession::ReadSocketData()
 {
-    if (m_keepAliveInterval > 0)
-        m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
+    if (m_timers.keepAliveInterval > 0)
+        m_timers.nextKeepAlive = CurrentTime() + m_timers.keepAliveInterval / 1000;
 
     switch (m_connectionState) {
     case ConnectionState::SshBannerWait:
@@ -599,35 +618,20 @@ void CTermoraSession::ParseReceivedBytes()
 // SSH server ends the wait at its first Telnet command, or else at the time-out.
 void CTermoraSession::ReadSshBanner()
 {
-    static const QByteArray versionStart("SSH-");
     const QByteArrayView buffered = ReceivedBytes();
-    qsizetype line = std::min(m_ssh->BannerLineStart(), buffered.size());
-    while (line < buffered.size()) {
-        const QByteArrayView rest = buffered.sliced(line);
-        const QByteArrayView head = rest.first(std::min<qsizetype>(rest.size(), 4));
-        if (head.compare(versionStart.left(head.size()), Qt::CaseInsensitive) == 0) {
-            if (rest.size() <= 4)
-                break; // the beginning of a version line: wait for the rest
-            // The SSH layer takes the bytes from the socket's buffer, from the version line on.
-            m_ssh->SetBannerLineStart(line);
-            SetConnectionState(ConnectionState::SshSwitchPosted);
-            if (m_frame)
-                m_frame->PostSwitchToSsh(this);
-            return;
-        }
-        const qsizetype lineEnd = rest.indexOf('\n');
-        // Those lines are UTF-8 text, in which 0xFF never stands; a Telnet host opens with IAC
-        // (0xFF) negotiation, so it is not kept waiting for the time-out.
-        if (rest.first(lineEnd < 0 ? rest.size() : lineEnd).contains(char(telnet::IAC))) {
-            EndSshBannerWait();
-            return;
-        }
-        if (lineEnd < 0)
-            break; // the line goes on in a later chunk
-        line += lineEnd + 1;
+    switch (m_ssh->ScanBanner(buffered)) {
+    case SshTransport::BannerScan::VersionLine:
+        SetConnectionState(ConnectionState::SshSwitchPosted);
+        if (m_frame)
+            m_frame->PostSwitchToSsh(this);
+        return;
+    case SshTransport::BannerScan::TelnetHost:
+        EndSshBannerWait();
+        return;
+    case SshTransport::BannerScan::Wait:
+        break;
     }
-    m_ssh->SetBannerLineStart(line);
-    if (buffered.size() > kMaxSshPreamble)
+    if (buffered.size() > SshTransport::kMaxPreamble)
         EndSshBannerWait();
 }
 
@@ -662,12 +666,12 @@ void CTermoraSession::RunProxyLogin()
             TraceHidden('>');
     }
     const bool tlsFollows =
-        m_sessionTlsContext && !(m_profile->SSLOptions & sslopt::StartTls);
+        m_tls.context && !(m_profile->SSLOptions & sslopt::StartTls);
     if (!tlsFollows && (m_profile->SSHOptions & sshopt::MethodMask) != 0) {
         // The jump host now connects to the SSH server: its version line, after whatever the
         // jump host still writes, starts SSH.
-        m_ssh->SetBannerLineStart(ReceivedBytes().size());
-        m_sshBannerDeadline = CurrentTime() + kSshBannerWaitSeconds;
+        m_ssh->StartBannerWait(ReceivedBytes().size(),
+                               CurrentTime() + SshTransport::kBannerWaitSeconds);
         SetConnectionState(ConnectionState::SshBannerWait);
         ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo),
                                        m_currentHost, m_currentPort));
@@ -682,7 +686,7 @@ void CTermoraSession::RunProxyLogin()
         return;
     // The host behind the proxy expects TLS: the session does not go on in the clear.
     const QString message =
-        FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tlsProtocol,
+        FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
                      QStringView(kTlsNotScheduled));
     ShowStatusMessage(message);
     CloseConnection(true);
@@ -824,7 +828,7 @@ void CTermoraSession::OnTimerTickDuties()
     }
 
     const std::int64_t now = CurrentTime();
-    if (m_keepAliveInterval > 0 && now >= m_nextKeepAlive) {
+    if (m_timers.keepAliveInterval > 0 && now >= m_timers.nextKeepAlive) {
         // Only a connection is kept alive; a key function would also end a reconnect countdown.
         if (SshActive() && m_ssh->Client()) {
             m_ssh->SendKeepAlive();
@@ -842,18 +846,18 @@ void CTermoraSession::OnTimerTickDuties()
                         int(send.size()));
             }
         }
-        m_nextKeepAlive = now + m_keepAliveInterval / 1000;
+        m_timers.nextKeepAlive = now + m_timers.keepAliveInterval / 1000;
     }
 
-    if (m_rekeyMinutes > 0 && now >= m_nextRekey) {
+    if (m_timers.rekeyMinutes > 0 && now >= m_timers.nextRekey) {
         if (SshActive())
             m_ssh->Renegotiate();
-        m_nextRekey = now + std::int64_t(m_rekeyMinutes) * 60;
+        m_timers.nextRekey = now + std::int64_t(m_timers.rekeyMinutes) * 60;
     }
     m_ssh->DeleteRetired();
 
     if ((m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
-        && m_printerCountdown > 0 && --m_printerCountdown == 0) {
+        && m_timers.printerCountdown > 0 && --m_timers.printerCountdown == 0) {
     }
 
     if (m_connectCountdown > 0 && !m_hasConnected && --m_connectCountdown == 0) {
@@ -861,7 +865,7 @@ void CTermoraSession::OnTimerTickDuties()
         HandleSocketEvent(SocketEventError, platform::WSAEHOSTUNREACH);
     }
 
-    if (m_connectionState == ConnectionState::SshBannerWait && now >= m_sshBannerDeadline)
+    if (m_connectionState == ConnectionState::SshBannerWait && now >= m_ssh->BannerDeadline())
         EndSshBannerWait();
 
     // The blink tick: a blink pass repaints only the blinking cells in the new phase.

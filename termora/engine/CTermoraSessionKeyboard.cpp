@@ -2,6 +2,7 @@
 // playback.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 
 #include "termora/engine/personality/CharacterPersonality.h"
 
@@ -47,23 +48,23 @@ const QString kMacrosMenuPolicy = QStringLiteral("DisableMacrosMenu");
 
 int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers)
 {
-    m_keyMapped = false;
+    m_parts->keyInput.keyMapped = false;
     const bool repeated = (keyFlags & kKeyRepeated) != 0;
     // A character host can switch the repeat off as well (DECARM).
     const bool autoRepeat =
-        m_autoRepeat && !(m_personality.Paint == CharacterPersonality::kTable.Paint && !m_vt.State().autoRepeat);
+        m_parts->keyInput.autoRepeat && !(m_personality.Paint == CharacterPersonality::kTable.Paint && !m_vt.State().autoRepeat);
     const KEYMAPENTRY* entry = nullptr;
     if (m_keyboardMap && virtualKey >= 0 && virtualKey <= 0xFFFF)
         entry = m_keyboardMap->FindEntry(std::uint16_t(virtualKey), modifiers);
     if (!entry) {
         if (repeated && !autoRepeat) {
-            m_keyMapped = true;
+            m_parts->keyInput.keyMapped = true;
             return 0;
         }
         return -1;
     }
 
-    m_keyMapped = true;
+    m_parts->keyInput.keyMapped = true;
     const std::uint32_t functionId = entry->functionId;
     if (functionId == 0)
         return 0;
@@ -72,7 +73,7 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
         // General commands go to the frame on every repeat.
         if (m_frame)
             m_frame->PostCommand(functionId, 0);
-        m_recorder.RecordGeneral(int(functionId));
+        m_parts->recorder.RecordGeneral(int(functionId));
         if (IsTracing())
             TraceKeyFunction(int(functionId), 0);
         return 0;
@@ -90,9 +91,9 @@ int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::ui
     }
 
     if (functionId == kRunScriptFunction)
-        m_keyScriptFile = entry->data;
+        m_parts->keyInput.keyScriptFile = entry->data;
     else if (functionId == kPlayMacroFunction)
-        m_keyMacroName = entry->data;
+        m_parts->keyInput.keyMacroName = entry->data;
     return int(functionId);
 }
 
@@ -100,7 +101,7 @@ int CTermoraSession::ExecuteKeyFunction(int functionId)
 {
     // The filters: the WinHLLAPI reservation and intercept, the reconnect on a key, recording.
     if (const std::optional<int> answer =
-            m_keyPath.Filter({TypeAheadEntry::kKeyFunction, functionId}))
+            m_parts->keyPath.Filter({TypeAheadEntry::kKeyFunction, functionId}))
         return *answer;
     if (!m_personality.KeyFunction)
         return 0;
@@ -114,7 +115,7 @@ int CTermoraSession::ExecuteKeyFunction(int functionId)
 int CTermoraSession::TypeCharacter(char16_t character)
 {
     if (const std::optional<int> answer =
-            m_keyPath.Filter({TypeAheadEntry::kCharacter, character}))
+            m_parts->keyPath.Filter({TypeAheadEntry::kCharacter, character}))
         return *answer;
     if (!m_personality.Character) {
         Alert(platform::MB_ICONEXCLAMATION);
@@ -130,8 +131,8 @@ int CTermoraSession::TypeCharacter(char16_t character)
 int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text)
 {
     // A key the WinHLLAPI client holds or a reconnect would use goes the character's way instead.
-    if (m_personality.Paint != CharacterPersonality::kTable.Paint || m_hllapi->Keyboard().reserved
-        || m_hllapi->Intercepts({TypeAheadEntry::kKeyFunction, -1}) || IsReconnectCountingDown())
+    if (m_personality.Paint != CharacterPersonality::kTable.Paint || m_parts->hllapi.Keyboard().reserved
+        || m_parts->hllapi.Intercepts({TypeAheadEntry::kKeyFunction, -1}) || IsReconnectCountingDown())
         return 0;
     return m_vt.UnmappedKey(virtualKey, modifiers, text);
 }
@@ -201,37 +202,37 @@ bool CTermoraSession::PushTypeAhead(std::uint8_t kind, int value)
 {
     if (m_profile->KeyboardOptions & kbdopt::TypeAheadDisabled)
         return false;
-    return m_typeAhead.Push(TypeAheadEntry {kind, value});
+    return m_parts->keyInput.typeAhead.Push(TypeAheadEntry {kind, value});
 }
 
 bool CTermoraSession::TypeAheadWaiting() const
 {
-    return !m_typeAhead.IsEmpty() && !m_replayingTypeAhead;
+    return !m_parts->keyInput.typeAhead.IsEmpty() && !m_parts->keyInput.replayingTypeAhead;
 }
 
 void CTermoraSession::ClearTypeAhead()
 {
-    m_typeAhead.Clear();
+    m_parts->keyInput.typeAhead.Clear();
 }
 
 void CTermoraSession::KeyboardUnlocked()
 {
     // The replay runs after the host's record is done, from the event queue, once however often
     // the keyboard unlocks meanwhile.
-    if (m_typeAhead.IsEmpty() || m_typeAheadReplayPosted)
+    if (m_parts->keyInput.typeAhead.IsEmpty() || m_parts->keyInput.typeAheadReplayPosted)
         return;
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) {
         ReplayTypeAhead();
         return;
     }
-    m_typeAheadReplayPosted = true;
+    m_parts->keyInput.typeAheadReplayPosted = true;
     QMetaObject::invokeMethod(
         application,
         [this, life = LifeToken()] {
             if (life.expired())
                 return;
-            m_typeAheadReplayPosted = false;
+            m_parts->keyInput.typeAheadReplayPosted = false;
             ReplayTypeAhead();
         },
         Qt::QueuedConnection);
@@ -239,19 +240,19 @@ void CTermoraSession::KeyboardUnlocked()
 
 void CTermoraSession::ReplayTypeAhead()
 {
-    if (m_replayingTypeAhead || m_typeAhead.IsEmpty())
+    if (m_parts->keyInput.replayingTypeAhead || m_parts->keyInput.typeAhead.IsEmpty())
         return;
     // The screen the host just sent is painted before the replayed keys change it.
     if (m_view)
         m_view->UpdateNow();
-    m_replayingTypeAhead = true;
+    m_parts->keyInput.replayingTypeAhead = true;
     // The entry leaves the ring before it runs: a key that empties the ring (Reset) must not
     // have its own slot advanced past afterwards. Replayed keys passed the reservation, the
     // intercept, the recording and the trace when they were typed. A key that shows a message
     // lets window messages run, which may close the session.
     const std::weak_ptr<const void> life = LifeToken();
     while (!KeyboardLocked()) {
-        const std::optional<TypeAheadEntry> entry = m_typeAhead.Take();
+        const std::optional<TypeAheadEntry> entry = m_parts->keyInput.typeAhead.Take();
         if (!entry)
             break;
         if (entry->kind == TypeAheadEntry::kCharacter && m_personality.Character)
@@ -261,31 +262,33 @@ void CTermoraSession::ReplayTypeAhead()
         if (life.expired())
             return;
     }
-    m_replayingTypeAhead = false;
+    m_parts->keyInput.replayingTypeAhead = false;
 }
 
 // ---- Macros and scripts ----
 
 void CTermoraSession::PlayMacroByKey()
 {
-    std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(m_keyMacroName);
+    std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(m_parts->keyInput.keyMacroName);
     if (!macro) {
         platform::messageBox(
-            FormatString(LoadResourceString(sessiontext::MacroNotFound), m_keyMacroName),
+            FormatString(LoadResourceString(sessiontext::MacroNotFound), m_parts->keyInput.keyMacroName),
             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }
-    m_macroPlayer.Play(std::move(macro));
+    m_parts->macroPlayer.Play(std::move(macro));
 }
 
 void CTermoraSession::RunKeyScript()
 {
     if (m_frame)
-        m_frame->StartScript(this, m_keyScriptFile);
+        m_frame->StartScript(this, m_parts->keyInput.keyScriptFile);
 }
 
-MacroPlayer::Hooks CTermoraSession::MacroPlayerHooks()
+// The collaborators, with what the macro player needs of the session.
+std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
 {
+    const CTermoraSessionProfile& p = *m_profile;
     MacroPlayer::Hooks hooks;
     hooks.started = [this](const QString& name) { m_store.AddRecentMacro(name); };
     hooks.schedulePause = [this] { return ScheduleCall(1, &CTermoraSession::NextMacroStep); };
@@ -303,5 +306,94 @@ MacroPlayer::Hooks CTermoraSession::MacroPlayerHooks()
         else
             CMSocket::PumpMessages();
     };
-    return hooks;
+    return std::unique_ptr<SessionCollaborators>(new SessionCollaborators {
+        .responseTimes = ResponseTimeStats(),
+        .traceWriter = SessionTraceWriter([this] { return FrameTrace(); },
+                                          [this] { return handle() < 0 ? 0 : handle(); }),
+        .keyInput = KeyInputState(),
+        .keyPath = KeyPath(),
+        .reconnectFilter = ReconnectKeyFilter([this] { return IsReconnectCountingDown(); },
+                                              [this] { Reconnect(); }),
+        .recorder = MacroRecorder([this] { return m_currentFamily; },
+                                  [this] { return m_hideSentData; }),
+        .macroPlayer = MacroPlayer(*this, std::move(hooks)),
+        .hllapi = HllapiServer(*this),
+        .dde = DdeItems(*this, p.DDETopic.isEmpty() ? p.Name : p.DDETopic,
+                        [this](int item) {
+                            if (m_frame)
+                                m_frame->PostDdeAdvise(item, this);
+                        }),
+    });
+}
+
+// ---- The collaborators' accessors ----
+
+HllapiServer& CTermoraSession::Hllapi()
+{
+    return m_parts->hllapi;
+}
+
+const HllapiServer& CTermoraSession::Hllapi() const
+{
+    return m_parts->hllapi;
+}
+
+DdeItems& CTermoraSession::Dde()
+{
+    return m_parts->dde;
+}
+
+const DdeItems& CTermoraSession::Dde() const
+{
+    return m_parts->dde;
+}
+
+MacroRecorder& CTermoraSession::Recorder()
+{
+    return m_parts->recorder;
+}
+
+MacroPlayer& CTermoraSession::Macros()
+{
+    return m_parts->macroPlayer;
+}
+
+void CTermoraSession::NextMacroStep()
+{
+    m_parts->macroPlayer.Resume();
+}
+
+ResponseTimeStats& CTermoraSession::ResponseTimes()
+{
+    return m_parts->responseTimes;
+}
+
+bool CTermoraSession::KeyWasMapped() const
+{
+    return m_parts->keyInput.keyMapped;
+}
+
+void CTermoraSession::ClearKeyMapped()
+{
+    m_parts->keyInput.keyMapped = false;
+}
+
+bool CTermoraSession::IsReplayingTypeAhead() const
+{
+    return m_parts->keyInput.replayingTypeAhead;
+}
+
+const TypeAheadRing& CTermoraSession::TypeAhead() const
+{
+    return m_parts->keyInput.typeAhead;
+}
+
+bool CTermoraSession::AutoRepeat() const
+{
+    return m_parts->keyInput.autoRepeat;
+}
+
+void CTermoraSession::SetAutoRepeat(bool on)
+{
+    m_parts->keyInput.autoRepeat = on;
 }

@@ -1,6 +1,7 @@
 // The 3270 keyboard in the session: what the family's keyboard asks of the session (the slots are
 // personality/Personality3270's).
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
@@ -48,12 +49,12 @@ int CTermoraSession::TypeKeyCharacter(char16_t character)
 
 void CTermoraSession::StartResponseClock()
 {
-    m_responseTimes.Start(platform::tickCount());
+    m_parts->responseTimes.Start(platform::tickCount());
 }
 
 void CTermoraSession::StopResponseClock()
 {
-    m_responseTimes.Stop(platform::tickCount());
+    m_parts->responseTimes.Stop(platform::tickCount());
 }
 
 std::uint16_t CTermoraSession::CharacterToHost(char16_t character) const

@@ -35,6 +35,11 @@ bool CTermoraSession::CellsHoldHostCodes() const
     return IsRecordFamily(m_currentFamily);
 }
 
+// Writes text into the screen as a line terminal does (TN3270E NVT-DATA and SSCP-LU-DATA, the echo
+// of typing in line mode): characters from the cursor on, CR, LF/VT/FF, BS, TAB, BEL, and NAK (erase
+// the rest of the row, then a new line); other controls are ignored. The screen wraps to its first
+// row instead of scrolling, and every finished row is logged. The bytes are converted into host
+// codes when the cells hold them, unless `hostCodes` says they are host codes already. The count.
 int CTermoraSession::WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes)
 {
     const int columns = m_columns;
@@ -164,28 +169,28 @@ QString CTermoraSession::GetRowText(int row) const
 
 void CTermoraSession::LogRow(int row)
 {
-    if (!m_loggingEnabled || m_logFile.isEmpty())
+    if (!m_files.loggingEnabled || m_files.logFile.isEmpty())
         return;
     if (!AppendLogText(GetRowText(row)))
-        m_loggingEnabled = false;
+        m_files.loggingEnabled = false;
 }
 
 bool CTermoraSession::AppendLogText(const QString& text)
 {
     // A session that does not append starts its log afresh with its first write.
-    QFile file(m_logFile);
-    const QIODevice::OpenMode mode = m_logAppend ? QIODevice::Append : QIODevice::Truncate;
+    QFile file(m_files.logFile);
+    const QIODevice::OpenMode mode = m_files.logAppend ? QIODevice::Append : QIODevice::Truncate;
     if (!file.open(QIODevice::WriteOnly | mode))
         return false;
 
     QByteArray bytes;
     const bool atStart = file.size() == 0;
-    if (m_logFormat == TEXT_FILE_UTF16LE) {
+    if (m_files.logFormat == TEXT_FILE_UTF16LE) {
         if (atStart)
             bytes.append("\xFF\xFE", 2);
         for (const QChar c : text)
             bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    } else if (m_logFormat == TEXT_FILE_UTF8) {
+    } else if (m_files.logFormat == TEXT_FILE_UTF8) {
         if (atStart)
             bytes.append("\xEF\xBB\xBF", 3);
         bytes.append(text.toUtf8());
@@ -195,6 +200,6 @@ bool CTermoraSession::AppendLogText(const QString& text)
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
     file.close();
-    m_logAppend = true;
+    m_files.logAppend = true;
     return true;
 }

@@ -155,7 +155,7 @@ void CTermoraSession::StartSsh()
     m_ssh->ForgetSecrets();
 
     platform::SshTerminalInfo terminal;
-    QString type = TerminalType();
+    QString type = m_telnet.TerminalType();
     if (type.isEmpty())
         type = p.TelnetTerminalType.section(QLatin1Char(','), 0, 0).trimmed();
     if (!type.isEmpty())

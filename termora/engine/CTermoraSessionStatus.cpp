@@ -2,6 +2,7 @@
 // screen and the main frame's status-bar panes.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "termora/engine/personality/CharacterPersonality.h"
@@ -58,7 +59,7 @@ void CTermoraSession::BuildStatusText()
     in.cursorRow = m_cursorAddress / columns;
     in.cursorColumn = m_cursorAddress % columns;
     in.columns = m_columns;
-    in.responseMilliseconds = m_responseTimes.Last();
+    in.responseMilliseconds = m_parts->responseTimes.Last();
     in.clock = m_frame ? m_frame->ClockText() : QTime::currentTime().toString(u"HH:mm");
     in.luName = m_telnet.DeviceName();
     in.shortDate = FormatShortDate();
@@ -120,7 +121,7 @@ QString CTermoraSession::GetInhibitText()
     }
     // While the host is awaited the status line shows the time waited so far.
     if (reason == KeyboardLockReason::WaitingForHost || reason == KeyboardLockReason::SystemLock)
-        m_responseTimes.Waiting(platform::tickCount());
+        m_parts->responseTimes.Waiting(platform::tickCount());
     return QStringLiteral("X ") + text;
 }
 

@@ -36,8 +36,8 @@ void CTermoraSession::ProcessReceivedData(const std::uint8_t* bytes, int count)
     if (!bytes || count <= 0)
         return;
     m_bytesReceived += std::uint64_t(count);
-    if (m_keepAliveInterval > 0)
-        m_nextKeepAlive = CurrentTime() + m_keepAliveInterval / 1000;
+    if (m_timers.keepAliveInterval > 0)
+        m_timers.nextKeepAlive = CurrentTime() + m_timers.keepAliveInterval / 1000;
     if (IsTracing())
         TraceData(bytes, count, '<');
 
@@ -73,7 +73,7 @@ TelnetSettings CTermoraSession::CurrentTelnetSettings() const
     settings.alternateRows = m_alternateRows;
     settings.alternateColumns = m_alternateColumns;
     settings.ansiCodePage = unsigned(m_ansiCodePage);
-    settings.startTls = m_sessionTlsContext && (p.SSLOptions & sslopt::StartTls);
+    settings.startTls = m_tls.context && (p.SSLOptions & sslopt::StartTls);
     // The command proxy's login dialogue is in the clear by nature; the host's turn comes after.
     settings.tlsRequired = settings.startTls && !CommandProxyLoginPending();
     return settings;

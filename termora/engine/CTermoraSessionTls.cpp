@@ -99,7 +99,7 @@ std::uint32_t ErrorClassOf(long verifyResult)
 
 bool CTermoraSession::PrepareTls()
 {
-    if (m_sessionTlsContext)
+    if (m_tls.context)
         return true;
     const std::uint32_t choice = m_profile->SSLOptions & sslopt::ProtocolMask;
     if (choice == sslopt::TlsNone)
@@ -122,8 +122,8 @@ bool CTermoraSession::PrepareTls()
                 SSL_CTX_set_app_data(context, this);
                 SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &CTermoraSession::VerifyCallback);
                 SSL_CTX_set_verify_depth(context, 9);
-                m_sessionTlsContext = context;
-                m_tlsProtocol = QString::fromLatin1(protocol.name);
+                m_tls.context = context;
+                m_tls.protocol = QString::fromLatin1(protocol.name);
                 return true;
             }
             SSL_CTX_free(context);
@@ -139,14 +139,14 @@ bool CTermoraSession::PrepareTls()
 
 void CTermoraSession::StartTls()
 {
-    if (!m_sessionTlsContext || State() != SocketStateConnected)
+    if (!m_tls.context || State() != SocketStateConnected)
         return;
     ShowStatusMessage(QString::fromUtf8(OpenSSL_version(OPENSSL_VERSION)));
     ShowStatusMessage(
-        FormatString(LoadResourceString(sessiontext::HandshakeStarted), m_tlsProtocol));
+        FormatString(LoadResourceString(sessiontext::HandshakeStarted), m_tls.protocol));
 
     // The certificate must name the host the session connects to.
-    X509_VERIFY_PARAM* parameters = SSL_CTX_get0_param(m_sessionTlsContext);
+    X509_VERIFY_PARAM* parameters = SSL_CTX_get0_param(m_tls.context);
     const QByteArray host = m_currentHost.toUtf8();
     if (!QHostAddress(m_currentHost).isNull()) {
         X509_VERIFY_PARAM_set1_host(parameters, nullptr, 0);
@@ -159,13 +159,13 @@ void CTermoraSession::StartTls()
     // The profile's own trusted certificates, beside the system's.
     const QString trusted = m_profile->ServerCertificateFile;
     if (!trusted.isEmpty() && QFileInfo::exists(trusted))
-        SSL_CTX_load_verify_locations(m_sessionTlsContext, QFile::encodeName(trusted).constData(),
+        SSL_CTX_load_verify_locations(m_tls.context, QFile::encodeName(trusted).constData(),
                                       nullptr);
 
     ERR_clear_error();
-    m_tlsRejectedError = 0;
+    m_tls.rejectedError = 0;
     const std::weak_ptr<const void> life = LifeToken();
-    const int result = TlsConnect(m_sessionTlsContext);
+    const int result = TlsConnect(m_tls.context);
     // The certificate dialog runs a modal loop, in which the session may have been closed.
     if (life.expired())
         return;
@@ -179,7 +179,7 @@ void CTermoraSession::StartTls()
     if (result == 0) {
         SSL* tls = TlsSession();
         const QString complete =
-            FormatString(LoadResourceString(sessiontext::HandshakeComplete), m_tlsProtocol,
+            FormatString(LoadResourceString(sessiontext::HandshakeComplete), m_tls.protocol,
                          QString::fromUtf8(SSL_get_version(tls)),
                          QString::fromUtf8(SSL_get_cipher_name(tls)));
         TraceText(';', "%s", complete.toUtf8().constData());
@@ -190,7 +190,7 @@ void CTermoraSession::StartTls()
         CloseConnection(true);
     } else {
         const QString message =
-            FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tlsProtocol,
+            FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
                          HandshakeFailureReason(TlsSession(), result, socketError));
         ShowStatusMessage(message);
         CloseConnection(true);
@@ -217,8 +217,8 @@ int CTermoraSession::VerifyCallback(int preverified, X509_STORE_CTX* store)
     if (!session)
         return 0;
     const long error = X509_STORE_CTX_get_error(store);
-    if (!session->IsCertificateErrorAccepted(error) && session->m_tlsRejectedError == 0)
-        session->m_tlsRejectedError = error;
+    if (!session->IsCertificateErrorAccepted(error) && session->m_tls.rejectedError == 0)
+        session->m_tls.rejectedError = error;
     return 1;
 }
 
@@ -233,7 +233,7 @@ int CTermoraSession::VerifyPeerCertificate(SSL* session)
     const QByteArray fingerprint =
         AcceptedCertificates::Fingerprint(SSL_get0_peer_certificate(session));
     // The very certificate the user accepted for this host before is not asked about again.
-    long result = m_tlsRejectedError;
+    long result = m_tls.rejectedError;
     if (result != 0
         && AcceptedServerCertificates().IsAccepted(m_currentHost, m_currentPort, fingerprint))
         result = 0;

@@ -1,6 +1,7 @@
 // Trace records of a session (data, log lines, Telnet commands, keystrokes), written by
 // trace/SessionTraceWriter.
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 
 #include "common/CTermoraCodePage.h"
 #include "termora/engine/SessionFrame.h"
@@ -14,7 +15,7 @@ CSocketTrace* CTermoraSession::FrameTrace() const
 
 bool CTermoraSession::IsTracing() const
 {
-    return m_traceWriter.IsActive();
+    return m_parts->traceWriter.IsActive();
 }
 
 void CTermoraSession::TraceData(const std::uint8_t* bytes, int count, char kind)
@@ -29,13 +30,13 @@ void CTermoraSession::TraceData(const std::uint8_t* bytes, int count, char kind)
     // While the host sends EBCDIC (record mode, which runs only while the host sends BINARY), the
     // text column of the dump shows it through the host code page.
     const bool ebcdic = IsRecordFamily(m_currentFamily) && m_hostCodePage;
-    m_traceWriter.Data(bytes, count, kind,
+    m_parts->traceWriter.Data(bytes, count, kind,
                        ebcdic ? m_hostCodePage->GetHostToTextTable().data() : nullptr);
 }
 
 void CTermoraSession::TraceHidden(char kind)
 {
-    m_traceWriter.Hidden(kind);
+    m_parts->traceWriter.Hidden(kind);
 }
 
 void CTermoraSession::TraceText(char kind, const char* format, ...)
@@ -46,7 +47,7 @@ void CTermoraSession::TraceText(char kind, const char* format, ...)
     va_start(arguments, format);
     const QString text = SessionTraceWriter::Format(format, arguments);
     va_end(arguments);
-    m_traceWriter.Text(kind, text);
+    m_parts->traceWriter.Text(kind, text);
 }
 
 void CTermoraSession::TraceTelnet(char direction, const char* format, ...)
@@ -57,22 +58,22 @@ void CTermoraSession::TraceTelnet(char direction, const char* format, ...)
     va_start(arguments, format);
     const QString command = SessionTraceWriter::Format(format, arguments);
     va_end(arguments);
-    m_traceWriter.Telnet(direction, command);
+    m_parts->traceWriter.Telnet(direction, command);
 }
 
 void CTermoraSession::TraceCharacter(char16_t character)
 {
-    m_traceWriter.Character(character, m_ansiCodePage);
+    m_parts->traceWriter.Character(character, m_ansiCodePage);
 }
 
 void CTermoraSession::TraceKeyFunction(int functionId, TerminalFamily family)
 {
-    m_traceWriter.KeyFunction(functionId, family);
+    m_parts->traceWriter.KeyFunction(functionId, family);
 }
 
 void CTermoraSession::StopLogging()
 {
     if (m_personality.FlushLog)
         m_personality.FlushLog(*this);
-    m_loggingEnabled = false;
+    m_files.loggingEnabled = false;
 }

@@ -63,8 +63,8 @@ bool CTermoraSession::FontHasLineDrawing() const
 
 void CTermoraSession::LogText(const QString& text)
 {
-    if (!m_loggingEnabled || m_logFile.isEmpty())
+    if (!m_files.loggingEnabled || m_files.logFile.isEmpty())
         return;
     if (!AppendLogText(text))
-        m_loggingEnabled = false;
+        m_files.loggingEnabled = false;
 }

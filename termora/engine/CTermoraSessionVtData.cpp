@@ -28,7 +28,7 @@ void CTermoraSession::HistoryChanged(int rowsInUse, int linesAdded)
 
 bool CTermoraSession::LoggingOn() const
 {
-    return m_loggingEnabled && !m_logFile.isEmpty();
+    return m_files.loggingEnabled && !m_files.logFile.isEmpty();
 }
 
 QString CTermoraSession::AnswerbackText() const

@@ -1,5 +1,8 @@
 #include "termora/shell/CMainFrame.h"
 
+#include "termora/script/ScriptHost.h"
+#include "termora/shell/MainFrameScriptPort.h"
+
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -8,6 +11,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/hllapi/HllapiServer.h"
+#include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/shell/CTermoraApp.h"
@@ -54,6 +59,8 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
       m_document(*this)
 {
     setObjectName(QStringLiteral("Orvane:Termora"));
+    m_scriptPort = std::make_unique<MainFrameScriptPort>(*this);
+    m_scripts = std::make_unique<ScriptHost>(*m_scriptPort);
     if (store.configuration.preferences & ProgramConfiguration::kAlwaysOnTop)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
@@ -90,6 +97,8 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
 CMainFrame::~CMainFrame()
 {
     UninitializeDde();
+    // The program closes: the scripts go before the sessions they drive.
+    m_scripts.reset();
     platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
     for (int n = 1; n <= m_slots.Capacity(); ++n) {
         CTermoraSession* session = m_slots.At(n);
@@ -201,6 +210,10 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         if (m_slots.IsOpen(session) && session->IsMarkedForClosing() && !InsideModalLoop())
             CloseSession(session);
         return 0;
+    case shellmsg::WM_SCRIPT_EVENT:
+        // The script by its id: one that is gone already is simply not found.
+        m_scripts->OnScriptEvent(std::uint32_t(lParam), wParam == 1);
+        return 0;
     case shellmsg::WM_SWITCH_TO_SSH:
         if (m_slots.IsOpen(session))
             session->StartSsh();
@@ -224,8 +237,9 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
 void CMainFrame::onTimer(std::uint32_t id)
 {
     if (id != shellmsg::kClockTimerId) {
-        // A script's timer; no script owns it, so it is stopped.
-        platform::MessageWindow::killTimer(id);
+        // A script's timer (the host stops it and steps its script); any other is stopped.
+        if (!m_scripts->OnTimer(id))
+            platform::MessageWindow::killTimer(id);
         return;
     }
     // The slot is read afresh for each number: a tick may run the message loop, and a session
@@ -478,8 +492,7 @@ void CMainFrame::SendCommand(std::uint32_t id, std::intptr_t parameter)
     RunCommand(id, parameter);
 }
 
-bool CMainFrame::StartScript(CTermoraSession* /*session*/, const QString& /*fileName*/)
+bool CMainFrame::StartScript(CTermoraSession* session, const QString& fileName)
 {
-    // Scripts come with the script language; none can be started yet.
-    return false;
+    return m_scripts->Run(session ? session : GetActiveSession(), fileName, true);
 }

@@ -45,6 +45,8 @@
 #include <vector>
 
 class CTermoraApp;
+class MainFrameScriptPort;
+class ScriptHost;
 class CTermoraKeyboardMap;
 class QAction;
 class CTermoraPersistentData;
@@ -201,6 +203,15 @@ public:
 
     // Runs once, when WM_STARTUP_CONTINUE arrives.
     void OnStartupContinue();
+
+    // ---- Scripts ----
+
+    // Every running script and their steps; Run Script and the command line start them here.
+    ScriptHost& Scripts() { return *m_scripts; }
+    // Host > Run Script > Browse...: a script file, run on the active session.
+    void OnRunScript();
+    // Cancel Script: after the question, the active session's script ends cancelled.
+    void OnCancelScript();
 
     // ---- Trace ----
 
@@ -396,5 +407,8 @@ private:
     bool m_openingHandedOver = false;
     // The DDE server and the one conversation on SYSTEM (0: none).
     std::unique_ptr<platform::DdeServer> m_ddeServer;
+    // The scripts and the frame as they see it (the port is made first and goes last).
+    std::unique_ptr<MainFrameScriptPort> m_scriptPort;
+    std::unique_ptr<ScriptHost> m_scripts;
     platform::DdeConversation m_ddeSystemConversation = 0;
 };

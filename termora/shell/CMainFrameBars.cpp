@@ -6,6 +6,8 @@
 #include "termora/dialogs/CTermoraResponseTimeDialog.h"
 #include "termora/dialogs/ResponseTimeSource.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"

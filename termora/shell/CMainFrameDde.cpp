@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"

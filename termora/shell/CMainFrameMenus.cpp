@@ -9,6 +9,8 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/keys/MacroPlayer.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -20,6 +22,9 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptStringIds.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
@@ -389,7 +394,11 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setChecked(m_fullScreen);
         return;
     case menuid::EditScriptBrowse:
+    case menuid::RunScriptBrowse:
         action.setEnabled(true);
+        return;
+    case menuid::CancelScript:
+        action.setEnabled(m_scripts->CancelTarget(session) != nullptr);
         return;
     default:
         break;
@@ -397,6 +406,10 @@ void CMainFrame::UpdateCommand(QAction& action)
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
         action.setEnabled(int(id - menuid::FirstEditScript)
                           < m_store.RecentScripts().Paths().size());
+        return;
+    }
+    if (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10) {
+        action.setEnabled(int(id - menuid::FirstRunScript) < m_store.RecentScripts().Paths().size());
         return;
     }
     if (UpdateMacroCommand(action))
@@ -442,6 +455,12 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     case menuid::ContextMenu:
         BuildContextMenu(QCursor::pos());
         return true;
+    case menuid::RunScriptBrowse:
+        OnRunScript();
+        return true;
+    case menuid::CancelScript:
+        OnCancelScript();
+        return true;
     case menuid::EditScriptBrowse: {
         const QString path = QFileDialog::getOpenFileName(
             this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
@@ -462,7 +481,42 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
             EditScript(paths[index]);
         return true;
     }
+    if (id >= menuid::FirstRunScript && id < menuid::FirstRunScript + 10) {
+        const QStringList paths = m_store.RecentScripts().Paths();
+        const int index = int(id - menuid::FirstRunScript);
+        if (index < paths.size())
+            m_scripts->Run(GetActiveSession(), paths[index], true);
+        return true;
+    }
     return RunMacroCommand(id);
+}
+
+void CMainFrame::OnRunScript()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
+        m_lastScriptPath.isEmpty() ? m_store.DataFolder() : m_lastScriptPath);
+    if (path.isEmpty())
+        return;
+    m_lastScriptPath = path;
+    m_scripts->Run(GetActiveSession(), path, true);
+}
+
+void CMainFrame::OnCancelScript()
+{
+    CTermoraSession* session = GetActiveSession();
+    CTermoraScript* script = m_scripts->CancelTarget(session);
+    if (!script)
+        return;
+    const std::uint32_t id = script->Id();
+    const QString question = FormatString(LoadResourceString(scriptids::IDS_CANCEL_QUESTION),
+                                          script->Path(), session ? session->GetSessionNumber() : 0);
+    if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION, this)
+        != platform::IDYES)
+        return;
+    // The box's loop may have ended the script meanwhile: it is looked up again by its id.
+    if (CTermoraScript* still = m_scripts->Find(id))
+        still->End(ScriptCancelled);
 }
 
 void CMainFrame::EditScript(const QString& path)

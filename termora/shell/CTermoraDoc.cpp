@@ -2,6 +2,7 @@
 
 #include "common/SocketNotification.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/TypeAheadRing.h"
 #include "termora/shell/CMainFrame.h"
 
 bool CTermoraDoc::OnNewDocument()

@@ -1,6 +1,7 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/model/CTermoraSessionProfile.h"

@@ -6,6 +6,7 @@
 #include "termora/model/ColorStrings.h"
 #include "termora/model/KeyStrings.h"
 #include "termora/model/StoreStrings.h"
+#include "termora/script/ScriptStrings.h"
 
 const platform::StringTableEntry kTermoraStrings[] = {
     // Settings access
@@ -54,6 +55,7 @@ void InstallTermoraStringTables()
     platform::StringTable::install(kColorStrings, kColorStringCount);
     platform::StringTable::install(kStoreStrings, kStoreStringCount);
     platform::StringTable::install(kSessionStrings, kSessionStringCount);
+    platform::StringTable::install(kScriptStrings, kScriptStringCount);
     platform::StringTable::install(kDialogStrings, kDialogStringCount);
     platform::StringTable::install(kTermoraStrings, kTermoraStringCount);
 }

@@ -35,6 +35,13 @@ protected:
         ASSERT_TRUE(ddeServer.Register(QStringLiteral("Termora")));
     }
 
+    // Only a failed run can leave a serving process; it must not outlive the test.
+    void TearDown() override
+    {
+        if (HasFailure())
+            EndRunningDdexecs();
+    }
+
     // Runs ddexec to its end while this thread serves DDE; its exit status, -1 when it did not
     // end in time.
     int RunDdexec(const QStringList& arguments, const QProcessEnvironment& environment)
@@ -103,6 +110,8 @@ protected:
             a.value = t.topic == QStringLiteral("A");
         if (t.type == dde::XTYP_REQUEST && t.item == QStringLiteral("PS"))
             a.data = QByteArray("SCREEN TEXT\0", 12);
+        if (t.type == dde::XTYP_REQUEST && t.item == QStringLiteral("OIA"))
+            a.data = QByteArray("OIA TEXT\0", 9);
         return a;
     }};
 };
@@ -118,19 +127,38 @@ TEST_F(DdexecClipboardTest, TheAnswerStaysOnTheClipboardUntilAnotherProgramTakes
         << QGuiApplication::clipboard()->text().toStdString();
     EXPECT_EQ(RunningDdexecs(), 1);
 
-    // Another program takes the clipboard.
+    // This program takes the clipboard back, with the last time it saw: often the serving
+    // process's own.
     QGuiApplication::clipboard()->setText(QStringLiteral("taken"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("taken"));
-    // The serving process does not always see that yet: it is ended here, and the check that it
-    // ends by itself waits in the test below.
-    if (!platform::pumpUntil([] { return RunningDdexecs() == 0; }, kPatience))
-        EndRunningDdexecs();
+    EXPECT_TRUE(platform::pumpUntil([] { return RunningDdexecs() == 0; }, kPatience));
 }
 
 TEST_F(DdexecClipboardTest, TheServingProcessEndsWhenAnotherProgramTakesTheClipboard)
 {
-    GTEST_SKIP() << "known fault: the process serving the answer does not always end when another "
-                    "program takes the clipboard";
+    // This program loses the clipboard to the serving process and takes it back at once, with the
+    // last time it saw: the serving process's own, which the X server takes as not earlier.
+    QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+    ASSERT_EQ(RunDdexec({"A", "request", "PS"}, QProcessEnvironment::systemEnvironment()), 0);
+    ASSERT_TRUE(
+        platform::pumpUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, kPatience));
+    QGuiApplication::clipboard()->setText(QStringLiteral("taken"));
+    EXPECT_TRUE(platform::pumpUntil([] { return RunningDdexecs() == 0; }, kPatience));
+
+    // A second request's answer takes the clipboard from the first one's serving process.
+    ASSERT_EQ(RunDdexec({"A", "request", "PS"}, QProcessEnvironment::systemEnvironment()), 0);
+    ASSERT_TRUE(platform::pumpUntil(
+        [] { return QGuiApplication::clipboard()->text() == QStringLiteral("SCREEN TEXT"); },
+        kPatience));
+    ASSERT_EQ(RunDdexec({"A", "request", "OIA"}, QProcessEnvironment::systemEnvironment()), 0);
+    EXPECT_TRUE(platform::pumpUntil(
+        [] { return QGuiApplication::clipboard()->text() == QStringLiteral("OIA TEXT"); },
+        kPatience))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([] { return RunningDdexecs() == 1; }, kPatience));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("taken"));
+    EXPECT_TRUE(platform::pumpUntil([] { return RunningDdexecs() == 0; }, kPatience));
 }
 
 TEST_F(DdexecClipboardTest, WithoutADisplayTheAnswerIsNotDeliveredAndTheStatusSaysSo)

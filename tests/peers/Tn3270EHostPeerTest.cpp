@@ -127,7 +127,7 @@ TEST_F(Tn3270EHostPeerTest, DeviceTypeAndFunctionsAreAgreed)
 
     EXPECT_FALSE(session->IsMarkedForClosing());
     EXPECT_TRUE(IsRecordFamily(session->CurrentFamily()));
-    EXPECT_EQ(session->DeviceName(), QStringLiteral("TERMLU1"));
+    EXPECT_EQ(session->Telnet().DeviceName(), QStringLiteral("TERMLU1"));
     EXPECT_EQ(session->Functions3270E(), 0x05u);
     // The marker was refused after the records: the session read through all of them.
     EXPECT_EQ(host.afterRecords().back().verb, 252) << "WONT 99";

@@ -91,7 +91,7 @@ TEST_F(Tn3270PeerTest, A3278SessionReachesRecordModeAndGetsTheLogo)
     EXPECT_TRUE(session->BinaryBothWays());
     EXPECT_TRUE(session->EorBothWays());
     EXPECT_EQ(session->Get3270EState(), State3270EOff);
-    EXPECT_EQ(session->TerminalType(), QStringLiteral("IBM-3278-2-E"));
+    EXPECT_EQ(session->Telnet().TerminalType(), QStringLiteral("IBM-3278-2-E"));
 
     // Erase/Write, WCC 42, SBA row 1 column 1, start field, then the logo text in EBCDIC
     // (code page 037).

@@ -3,8 +3,8 @@
 // control connection on a thread of its own and plays a script of steps: each step waits for a
 // command line that begins with the expected text (none for the greeting), then answers. A step
 // may open a passive data listener (its port goes into a 227 reply) or move data over the data
-// connection with replies before and after. After the script it keeps reading, so the test can
-// check that nothing more was sent. Replies are raw text, so multi-line and odd replies are
+// connection with replies before and after, or hold the script until the test releases it. After
+// the script it keeps reading, so the test can check that nothing more was sent. Replies are raw text, so multi-line and odd replies are
 // written as a real server would send them.
 
 #include <QByteArray>
@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -49,6 +50,8 @@ public:
     }
     // Reads the command and closes the control connection without a reply.
     static Step Hangup(const char* expect) { return Step{expect, {}, Step::Close, {}, {}, false}; }
+    // Waits until the test calls Release().
+    static Step Hold() { return Step{{}, {}, Step::Hold, {}, {}, false}; }
 
     explicit FtpScriptedServer(std::vector<Step> script) : m_script(std::move(script))
     {
@@ -58,7 +61,11 @@ public:
     }
     ~FtpScriptedServer()
     {
-        m_stop = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_releasedChanged.notify_all();
+        }
         if (m_thread.joinable())
             m_thread.join();
         for (int fd : {m_listener, m_control, m_dataListener, m_data})
@@ -69,6 +76,13 @@ public:
     FtpScriptedServer& operator=(const FtpScriptedServer&) = delete;
 
     unsigned port() const { return m_port; }
+    // Lets the script go on past its Hold step.
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_releasedChanged.notify_all();
+    }
     bool scriptDone() const { return m_done; }
     // Where the script stopped, empty when it ran to its end.
     QByteArray failure() const
@@ -223,8 +237,12 @@ private:
                     SendAll(m_control, step.after);
                 break;
             }
-            case Step::Hold:
+            case Step::Hold: {
+                std::unique_lock lock(m_mutex);
+                m_releasedChanged.wait_for(lock, std::chrono::seconds(30),
+                                           [this] { return m_released || m_stop; });
                 break;
+            }
             case Step::Close:
                 ::close(m_control);
                 m_control = -1;
@@ -251,6 +269,8 @@ private:
     std::atomic<bool> m_done{false};
     bool m_peerClosed = false;
     mutable std::mutex m_mutex;
+    std::condition_variable m_releasedChanged;
+    bool m_released = false;
     QByteArray m_failure;
     QList<QByteArray> m_received;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <poll.h>
 #include <thread>
 
 namespace {
@@ -513,6 +514,25 @@ TEST(FtpSessionKeepAlive, IdleSessionSendsOneUnloggedNoop)
 
 namespace {
 
+CFtpRequest OpenForReading(const QString& name, uint64_t offset = 0)
+{
+    CFtpRequest open(Type::kOpenTransfer);
+    open.text = name;
+    open.number = FtpRequestType::kOpenRead;
+    open.offset = offset;
+    return open;
+}
+
+// A read of one block into the buffer; the count delivered goes to count.
+CFtpRequest ReadInto(QByteArray& block, uint32_t& count)
+{
+    CFtpRequest read(Type::kRead);
+    read.buffer = block.data();
+    read.number = uint32_t(block.size());
+    read.result = &count;
+    return read;
+}
+
 TEST(FtpSessionTransfer, ReadClosedEarlyEndsOnTheServersOneReply)
 {
     const QByteArray file(40000, 'x');
@@ -526,20 +546,13 @@ TEST(FtpSessionTransfer, ReadClosedEarlyEndsOnTheServersOneReply)
     FtpSessionHarness harness(server.port());
     SessionLogIn(harness);
 
-    CFtpRequest open(Type::kOpenTransfer);
-    open.text = "big.bin";
-    open.number = FtpRequestType::kOpenRead;
-    open.offset = 100;
-    ASSERT_TRUE(harness.Run(open));
+    ASSERT_TRUE(harness.Run(OpenForReading("big.bin", 100)));
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_EQ(harness.session.m_announcedSize, 40000u);
 
     QByteArray block(8192, '\0');
     uint32_t count = 0;
-    CFtpRequest read(Type::kRead);
-    read.buffer = block.data();
-    read.number = 8192;
-    read.result = &count;
+    const CFtpRequest read = ReadInto(block, count);
     ASSERT_TRUE(harness.Run(read));
     EXPECT_GT(count, 0u);
 
@@ -547,6 +560,52 @@ TEST(FtpSessionTransfer, ReadClosedEarlyEndsOnTheServersOneReply)
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_TRUE(harness.window.LinesOfKind(1).contains("Halting data transfer"));
     // The 426 belonged to the closed transfer, not to the next request.
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+// A read submitted on a worker thread starts on the GUI thread a little later. A download's end
+// reply that the GUI thread takes in between belongs to the open, which ended on the 150: it must
+// not end the read, which still gets the file's bytes.
+TEST(FtpSessionTransfer, EndReplyTakenBeforeAWorkersReadStartsLeavesTheReadItsData)
+{
+    const QByteArray file("twelve bytes");
+    FtpScriptedServer server(ScriptThen(
+        SessionLoginScript(),
+        {FtpScriptedServer::Pasv(), FtpScriptedServer::Answer("TYPE I", "200 binary"),
+         FtpScriptedServer::Answer("RETR small.bin", "150 Opening BINARY mode (12 bytes)"),
+         FtpScriptedServer::Hold(),
+         ScriptStep{{}, {}, ScriptStep::Data, file, "226 Transfer complete\r\n", true},
+         FtpScriptedServer::Answer("PWD", "257 \"/\"")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    ASSERT_TRUE(harness.Run(OpenForReading("small.bin")));
+    ASSERT_EQ(harness.session.Result(), 200);
+
+    QByteArray block(8192, '\0');
+    uint32_t count = 0;
+    const CFtpRequest read = ReadInto(block, count);
+    harness.session.CompletionEvent().Reset();
+    std::thread worker([&] { EXPECT_EQ(harness.session.SubmitRequest(read), 200); });
+    worker.join();
+
+    // The 226 comes before this thread has run the read's start.
+    server.release();
+    pollfd control{harness.session.m_control.SocketHandle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&control, 1, int(kPatience)), 1);
+    harness.session.m_control.OnReceive(0);
+    EXPECT_FALSE(harness.session.CompletionEvent().IsSet());
+
+    ASSERT_TRUE(
+        platform::pumpUntil([&] { return harness.session.CompletionEvent().IsSet(); }, kPatience));
+    harness.session.ClearBusy();
+    EXPECT_EQ(harness.session.Result(), 200);
+    EXPECT_EQ(block.left(int(count)), file);
+    count = 1;
+    ASSERT_TRUE(harness.Run(read));
+    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(harness.Run(CFtpRequest(Type::kCloseTransfer)));
     ASSERT_TRUE(harness.Run(Type::kPwd));
     EXPECT_EQ(harness.session.Result(), 257);
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();

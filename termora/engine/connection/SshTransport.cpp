@@ -3,6 +3,9 @@
 #include "platform/SecretWipe.h"
 #include "platform/SshPrivateKey.h"
 #include "termora/engine/SessionSshClient.h"
+#include "termora/engine/telnet/TelnetCodes.h"
+
+#include <algorithm>
 
 SshTransport::SshTransport() = default;
 
@@ -125,6 +128,39 @@ void SshTransport::Release(bool forgetLastError)
     if (forgetLastError)
         m_lastError = 0;
     DeleteRetired();
+}
+
+void SshTransport::StartBannerWait(qsizetype lineStart, std::int64_t deadline)
+{
+    m_bannerLineStart = lineStart;
+    m_bannerDeadline = deadline;
+}
+
+SshTransport::BannerScan SshTransport::ScanBanner(QByteArrayView buffered)
+{
+    static const QByteArray versionStart("SSH-");
+    qsizetype line = std::min(m_bannerLineStart, buffered.size());
+    while (line < buffered.size()) {
+        const QByteArrayView rest = buffered.sliced(line);
+        const QByteArrayView head = rest.first(std::min<qsizetype>(rest.size(), 4));
+        if (head.compare(versionStart.left(head.size()), Qt::CaseInsensitive) == 0) {
+            if (rest.size() <= 4)
+                break; // the beginning of a version line: wait for the rest
+            // The SSH layer takes the bytes from the socket's buffer, from the version line on.
+            m_bannerLineStart = line;
+            return BannerScan::VersionLine;
+        }
+        const qsizetype lineEnd = rest.indexOf('\n');
+        // Those lines are UTF-8 text, in which 0xFF never stands; a Telnet host opens with IAC
+        // (0xFF) negotiation, so it is not kept waiting for the time-out.
+        if (rest.first(lineEnd < 0 ? rest.size() : lineEnd).contains(char(telnet::IAC)))
+            return BannerScan::TelnetHost;
+        if (lineEnd < 0)
+            break; // the line goes on in a later chunk
+        line += lineEnd + 1;
+    }
+    m_bannerLineStart = line;
+    return BannerScan::Wait;
 }
 
 void SshTransport::DeleteRetired()

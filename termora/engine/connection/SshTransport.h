@@ -6,7 +6,9 @@
 // no call into the SSH layer runs.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -72,6 +74,22 @@ public:
     // Whether the server's software name went to the trace for the running client.
     bool ServerNameTraced() const { return m_serverNameTraced; }
     void SetServerNameTraced(bool traced) { m_serverNameTraced = traced; }
+    // ---- The wait for the server's version line ----
+    // How long the session waits for an SSH server's version line (lines may come before it)
+    // before it takes the host for a Telnet host.
+    static constexpr std::int64_t kBannerWaitSeconds = 30;
+    // The most the server may send before its version line; more, and the wait ends as at the
+    // time-out.
+    static constexpr qsizetype kMaxPreamble = 65536;
+    // The wait starts with the line that begins at `lineStart` of the socket's buffer and ends at
+    // `deadline` (seconds since 1970).
+    void StartBannerWait(qsizetype lineStart, std::int64_t deadline);
+    std::int64_t BannerDeadline() const { return m_bannerDeadline; }
+    enum class BannerScan { Wait, VersionLine, TelnetHost };
+    // Reads the socket's buffered bytes from the line the last scan stopped at: the version line
+    // has come (it starts at BannerLineStart), a line holds IAC (a Telnet host), or more is
+    // awaited.
+    BannerScan ScanBanner(QByteArrayView buffered);
     // Where the line being read starts in the socket's buffer while the server's version line is
     // awaited; once the version line has come, where it starts (what is before it are other
     // lines).
@@ -90,4 +108,5 @@ private:
     int m_lastError = 0;
     bool m_serverNameTraced = false;
     qsizetype m_bannerLineStart = 0;
+    std::int64_t m_bannerDeadline = 0;
 };

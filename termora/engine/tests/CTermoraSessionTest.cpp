@@ -1,4 +1,5 @@
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/connection/ProxySettings.h"
 
 #include "termora/model/ProgramConfiguration.h"
@@ -19,16 +20,16 @@ class InspectedSession : public TestSession
 {
 public:
     using TestSession::TestSession;
-    bool LoggingEnabled() const { return m_loggingEnabled; }
-    int LogFormat() const { return m_logFormat; }
-    bool LogAppend() const { return m_logAppend; }
-    int PrinterFileFormat() const { return m_printerFileFormat; }
-    int ClipboardFileFormat() const { return m_clipboardFileFormat; }
+    bool LoggingEnabled() const { return m_files.loggingEnabled; }
+    int LogFormat() const { return m_files.logFormat; }
+    bool LogAppend() const { return m_files.logAppend; }
+    int PrinterFileFormat() const { return m_files.printerFileFormat; }
+    int ClipboardFileFormat() const { return m_files.clipboardFileFormat; }
     const QString& ProxyHost() const { return m_proxy->Host(); }
     int ProxyType() const { return int(m_proxy->Type()); }
-    std::int64_t NextKeepAlive() const { return m_nextKeepAlive; }
-    std::int32_t KeepAliveInterval() const { return m_keepAliveInterval; }
-    std::size_t TypeAheadSize() const { return std::size_t(m_typeAhead.Capacity()); }
+    std::int64_t NextKeepAlive() const { return m_timers.nextKeepAlive; }
+    std::int32_t KeepAliveInterval() const { return m_timers.keepAliveInterval; }
+    std::size_t TypeAheadSize() const { return std::size_t(m_parts->keyInput.typeAhead.Capacity()); }
     bool StatusLineShown() const { return m_statusLineShown; }
     void Attach(SessionView* view) { m_view = view; }
 };
@@ -90,8 +91,8 @@ TEST(SessionNegotiationReset, TerminalTypeListsAndFallbacks)
         bed.profile->TelnetTerminalType = QString::fromLatin1(c.types);
         auto session = bed.MakeSession();
         SCOPED_TRACE(c.types);
-        EXPECT_EQ(session->TerminalType(), QString::fromLatin1(c.current));
-        EXPECT_EQ(session->RemainingTerminalTypes(), QString::fromLatin1(c.remaining));
+        EXPECT_EQ(session->Telnet().TerminalType(), QString::fromLatin1(c.current));
+        EXPECT_EQ(session->Telnet().RemainingTerminalTypes(), QString::fromLatin1(c.remaining));
     }
 }
 
@@ -101,7 +102,7 @@ TEST(SessionNegotiationReset, LuListHasEnvironmentReferencesExpanded)
     qputenv("TERMORA_TEST_LU", "LU07");
     bed.profile->LUname = QStringLiteral("%TERMORA_TEST_LU%;LU08");
     auto session = bed.MakeSession();
-    EXPECT_EQ(session->RemainingLuNames(), QStringLiteral("LU07;LU08"));
+    EXPECT_EQ(session->Telnet().RemainingLuNames(), QStringLiteral("LU07;LU08"));
     qunsetenv("TERMORA_TEST_LU");
 }
 

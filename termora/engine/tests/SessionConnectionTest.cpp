@@ -5,6 +5,7 @@
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/connection/HttpProxyReply.h"
+#include "termora/engine/connection/SshTransport.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -1324,7 +1325,7 @@ TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
         const char* shown = nullptr;
     };
     const QByteArray preamble = QByteArray("too long\r\n").repeated(
-        int(CTermoraSession::kMaxSshPreamble / 10 + 1));
+        int(SshTransport::kMaxPreamble / 10 + 1));
     const Case cases[] = {
         {"whole banner", {"SSH-2.0-OpenSSH_9.2\r\n"}, Ssh},
         {"banner in pieces", {"SS", "h-2.0-x\r\n"}, Ssh},
@@ -1375,7 +1376,7 @@ TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
             break;
         case TelnetAfterTimeOut:
             EXPECT_TRUE(session->hostData.isEmpty()) << "a version line may still come";
-            session->now += CTermoraSession::kSshBannerWaitSeconds - 1;
+            session->now += SshTransport::kBannerWaitSeconds - 1;
             session->Tick();
             EXPECT_TRUE(session->WaitingForSshBanner());
             session->now += 1;

@@ -2,6 +2,7 @@
 // memory, the checks on what a client writes into that area, keystroke strings, the keystroke
 // intercept queue, host notification and Copy OIA.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 
 #include "common/hllapi/HllSharedArea.h"
@@ -109,7 +110,7 @@ public:
         m_tn3270.State().lockReason = reason;
     }
     void SetHostError(int number) { m_tn3270.State().lastError = number; }
-    bool Reserved() { return m_hllapi->Keyboard().reserved; }
+    bool Reserved() { return m_parts->hllapi.Keyboard().reserved; }
 
     QStringList ran;
 

@@ -2,6 +2,9 @@
 // key, auto-repeat, the type-ahead ring and its replay, recording, and macro playback with its
 // pauses, against a 3270-like family that locks its keyboard with every AID key.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/keys/MacroRecorder.h"
+#include "termora/engine/keys/MacroPlayer.h"
+#include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/personality/Personality3270.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 

@@ -34,7 +34,7 @@ public:
                                  int(text.size()), hostCodes);
     }
     void PlaceCursor(int row, int column) { m_cursorAddress = row * m_columns + column; }
-    bool LoggingOn() const { return m_loggingEnabled; }
+    bool LoggingOn() const { return m_files.loggingEnabled; }
 };
 
 class SessionLineMode : public ::testing::Test

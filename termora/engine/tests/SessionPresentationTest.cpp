@@ -5,6 +5,7 @@
 #include "platform/MessagePump.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "termora/engine/screen/tests/RecordingScreenPainter.h"
@@ -56,9 +57,9 @@ public:
     }
     void SetAidSentAgo(std::uint32_t milliseconds)
     {
-        m_responseTimes.Start(platform::tickCount() - milliseconds);
+        m_parts->responseTimes.Start(platform::tickCount() - milliseconds);
     }
-    std::uint32_t LastResponseTime() const { return m_responseTimes.Last(); }
+    std::uint32_t LastResponseTime() const { return m_parts->responseTimes.Last(); }
     std::vector<ScreenCell>& MutableCells() { return m_cells; }
 
     // The family's Paint slot: one cell 'A' at the top-left corner.

@@ -28,8 +28,8 @@ class ContextSession : public TestSession
 public:
     using TestSession::TestSession;
 
-    SSL_CTX* Context() const { return m_sessionTlsContext; }
-    const QString& Protocol() const { return m_tlsProtocol; }
+    SSL_CTX* Context() const { return m_tls.context; }
+    const QString& Protocol() const { return m_tls.protocol; }
 };
 
 class SessionTls : public ::testing::Test

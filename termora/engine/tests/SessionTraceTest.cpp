@@ -20,8 +20,8 @@ public:
 
     // The session is in a record family (the host agreed BINARY): an EBCDIC data stream.
     void MakeEbcdic() { m_currentFamily = kFamily3278; }
-    void StartLogging() { m_loggingEnabled = true; }
-    bool LoggingEnabled() const { return m_loggingEnabled; }
+    void StartLogging() { m_files.loggingEnabled = true; }
+    bool LoggingEnabled() const { return m_files.loggingEnabled; }
     void SetFlushLog()
     {
         m_personality.FlushLog = [](CTermoraSession& session, auto... arguments) {

@@ -136,11 +136,11 @@ public:
         m_shown = shown;
     }
     // The session frees the context.
-    void SetTlsContext(SSL_CTX* context) { m_sessionTlsContext = context; }
-    void SetKeepAliveInterval(int milliseconds) { m_keepAliveInterval = milliseconds; }
+    void SetTlsContext(SSL_CTX* context) { m_tls.context = context; }
+    void SetKeepAliveInterval(int milliseconds) { m_timers.keepAliveInterval = milliseconds; }
     // Connected to a command proxy whose login dialogue has not started.
     void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }
-    std::int64_t NextKeepAlive() const { return m_nextKeepAlive; }
+    std::int64_t NextKeepAlive() const { return m_timers.nextKeepAlive; }
 
     QList<QByteArray> records;
     QList<QByteArray> calls;
@@ -437,16 +437,16 @@ TEST_F(Telnet, RepeatedSendTakesTheNextLuThenTheNextType)
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(Hex(Exchange(*session, kTypeSend)), Hex(TypeIs(name)));
     }
-    EXPECT_EQ(session->RemainingLuNames(), QStringLiteral("LU2"));
+    EXPECT_EQ(session->Telnet().RemainingLuNames(), QStringLiteral("LU2"));
 }
 
 TEST_F(Telnet, RejectedTypeWithoutLuTakesTheFallbackTypes)
 {
     auto session = Make(kFamily3278, 24, 80, QStringLiteral("IBM-3278-2-E"));
-    EXPECT_EQ(session->RemainingTerminalTypes(), QStringLiteral("IBM-3279-2-E;IBM-3278-2"));
+    EXPECT_EQ(session->Telnet().RemainingTerminalTypes(), QStringLiteral("IBM-3279-2-E;IBM-3278-2"));
     for (const QByteArray name : {"IBM-3278-2-E", "IBM-3279-2-E", "IBM-3278-2"})
         EXPECT_EQ(Hex(Exchange(*session, kTypeSend)), Hex(TypeIs(name)));
-    EXPECT_TRUE(session->RemainingTerminalTypes().isEmpty());
+    EXPECT_TRUE(session->Telnet().RemainingTerminalTypes().isEmpty());
 
     testsupport::ScriptedMessageBoxes boxes{platform::IDNO};
     EXPECT_TRUE(Exchange(*session, kTypeSend).isEmpty());
@@ -474,7 +474,7 @@ TEST_F(Telnet, AllTypesRejectedAsksWhetherToGoOnInNvt)
         if (answer == platform::IDYES) {
             EXPECT_EQ(Hex(out), Hex(TypeIs("IBM-3278-2")));
             EXPECT_EQ(session->CurrentFamily(), kFamilyNvt);
-            EXPECT_EQ(session->TerminalType(), QStringLiteral("NVT"));
+            EXPECT_EQ(session->Telnet().TerminalType(), QStringLiteral("NVT"));
             EXPECT_FALSE(session->IsMarkedForClosing());
             // The next request counts as a first one again.
             EXPECT_EQ(Hex(Exchange(*session, kTypeSend)), Hex(TypeIs("NVT")));
@@ -831,7 +831,7 @@ TEST_F(Tn3270E, NegotiationToBoundWithBindImage)
               Hex(DeviceTypeRequest("IBM-3278-2-E", 1, "LUA")));
     EXPECT_EQ(Hex(Exchange(*session, DeviceTypeIs("IBM-3278-2-E", "LUA"))),
               Hex(kSessionFunctionsRequest));
-    EXPECT_EQ(session->DeviceName(), QStringLiteral("LUA"));
+    EXPECT_EQ(session->Telnet().DeviceName(), QStringLiteral("LUA"));
     EXPECT_EQ(session->Get3270EState(), State3270ERequested);
     EXPECT_EQ(session->CurrentFamily(), kFamilyNvt);
 
@@ -845,18 +845,18 @@ TEST_F(Tn3270E, AResetStartsFromTheProfileNotTheLastConnection)
 {
     auto session = Negotiated(QStringLiteral("LU1;LU2"));
     Exchange(*session, T3(B({3, 4, 0, 2, 4, 1, 3})));
-    ASSERT_EQ(session->DeviceName(), QStringLiteral("LUA"));
+    ASSERT_EQ(session->Telnet().DeviceName(), QStringLiteral("LUA"));
     ASSERT_EQ(session->Functions3270E(), 0x1Fu);
     ASSERT_TRUE(session->Telnet().HostWillBinary());
 
     session->RevertToNvt();
     session->ResetNegotiation();
-    EXPECT_TRUE(session->DeviceName().isEmpty());
+    EXPECT_TRUE(session->Telnet().DeviceName().isEmpty());
     EXPECT_EQ(session->Functions3270E(), 0u);
     EXPECT_EQ(session->Get3270EState(), State3270EOff);
     EXPECT_FALSE(session->Telnet().HostWillBinary());
-    EXPECT_EQ(session->RemainingLuNames(), QStringLiteral("LU1;LU2"));
-    EXPECT_EQ(session->TerminalType(), QStringLiteral("IBM-3278-2-E"));
+    EXPECT_EQ(session->Telnet().RemainingLuNames(), QStringLiteral("LU1;LU2"));
+    EXPECT_EQ(session->Telnet().TerminalType(), QStringLiteral("IBM-3278-2-E"));
 }
 
 TEST_F(Tn3270E, DeviceTypeRequestNamesTheLu)
@@ -1198,7 +1198,7 @@ TEST_F(Telnet, HostTextsCannotForgeTraceLines)
     auto tn3270 = Make(kFamily3279, 24, 80, QStringLiteral("IBM-3278-2-E"));
     tn3270->Receive(Cmd(DO, 40) + kSendDeviceType + DeviceTypeIs("T" + forged, "LU" + forged));
     // The name itself is kept as the host gave it.
-    EXPECT_EQ(tn3270->DeviceName(), QString::fromLatin1("LU" + forged));
+    EXPECT_EQ(tn3270->Telnet().DeviceName(), QString::fromLatin1("LU" + forged));
     auto tn5250 = Make(kFamily5250);
     tn5250->Receive(EnvironSend(B({3}) + "N" + forged + B({0}) + "V" + forged));
     bed.frame.trace.Stop();
@@ -1271,7 +1271,7 @@ TEST_F(Telnet, RandomHostBytesNeitherCrashNorHang)
             }
             session->Receive(bytes);
             ASSERT_EQ(session->OutputLength(), 0) << chunk;
-            ASSERT_EQ(session->BytesLeftInChunk(), 0) << chunk;
+            ASSERT_EQ(session->Telnet().BytesLeftInChunk(), 0) << chunk;
             ASSERT_LT(session->CursorAddress(), std::max(1, session->CellCount())) << chunk;
             ASSERT_GE(session->CursorAddress(), 0) << chunk;
         }

@@ -215,10 +215,13 @@ TEST(MainFrameMenus, ScriptListsShowTheFirstNineFileNames)
     frame.UpdateScriptMenus();
     EXPECT_EQ(entries(*run), expectedRun);
 
-    // Scripts do not run yet: their entries are greyed; editing them is offered.
-    EXPECT_FALSE(updated(frame, menuid::FirstRunScript)->isEnabled());
-    EXPECT_FALSE(updated(frame, menuid::RunScriptBrowse)->isEnabled());
+    // Running and editing the listed scripts are offered; no script runs, so none can be
+    // cancelled.
+    EXPECT_TRUE(updated(frame, menuid::FirstRunScript)->isEnabled());
+    EXPECT_TRUE(updated(frame, menuid::FirstRunScript + 8)->isEnabled());
+    EXPECT_TRUE(updated(frame, menuid::RunScriptBrowse)->isEnabled());
     EXPECT_TRUE(updated(frame, menuid::FirstEditScript + 8)->isEnabled());
+    EXPECT_FALSE(updated(frame, menuid::CancelScript)->isEnabled());
 }
 
 TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)

@@ -1,0 +1,81 @@
+// Script text: the bytes as a script in both syntaxes (statements built), as arithmetic for the
+// evaluator, as a wildcard pattern against itself, as a date with its format, and as an expression
+// and a value of a script without a session. Nothing may crash or hang on any text.
+#include "fuzz/FuzzSupport.h"
+#include "platform/MessageBox.h"
+#include "termora/script/CMyShuntingYard.h"
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptDates.h"
+#include "termora/script/ScriptFileReader.h"
+#include "termora/script/ScriptFrame.h"
+#include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptParser.h"
+#include "termora/script/ScriptPattern.h"
+
+namespace {
+
+// The frame as scripts see it, doing nothing.
+class QuietFrame : public ScriptFrame
+{
+public:
+    void PostScriptEvent(std::uint32_t, bool) override {}
+    bool SetScriptTimer(std::uint32_t, std::uint32_t) override { return true; }
+    void KillScriptTimer(std::uint32_t) override {}
+    void ShowFrameStatus(const QString&) override {}
+    void ShowSessionStatus(SessionAutomation&, const QString&) override {}
+    void TraceScriptLine(SessionAutomation*, const QString&) override {}
+    int SessionNumber(const SessionAutomation&) const override { return 0; }
+    QString ClipboardText(bool& hasView) const override
+    {
+        hasView = false;
+        return QString();
+    }
+    bool ScriptEnhancementsDisabled() const override { return false; }
+    int VersionNumber() const override { return 0; }
+    void AddRecentScript(const QString&) override {}
+    QWidget* DialogParent() override { return nullptr; }
+    Placement PlacementGeometry(SessionAutomation*) const override { return {}; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 4096)
+        return 0;
+    static const bool quiet = [] {
+        platform::setMessageBoxHandler([](const platform::MessageBoxRequest&) { return int(platform::IDCANCEL); });
+        return true;
+    }();
+    (void)quiet;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QStringList lines = ScriptFileReader::DecodeLines(bytes);
+    for (const bool enhanced : {true, false}) {
+        const auto statements = ScriptParser(enhanced).BuildStatements(lines);
+        FUZZ_CHECK(statements.size() <= std::size_t(lines.size()));
+    }
+    const QString text = QString::fromUtf8(bytes);
+    CMyShuntingYard evaluator;
+    QString error;
+    evaluator.Evaluate(text, error);
+    const int half = int(text.size() / 2);
+    const int matched = ScriptPattern::MatchPattern(text.mid(half), text.left(half));
+    FUZZ_CHECK(matched >= 0 && matched <= text.size() - half + 1);
+    ScriptPattern::FindText(text.mid(half), text.left(half), 0);
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    ScriptDates::ParseDate(text.mid(half), text.left(half), day, month, year);
+
+    QuietFrame frame;
+    ScriptHost host(frame);
+    CTermoraScript& script = host.Create(nullptr, 0);
+    ScriptStatement statement;
+    statement.command = QStringLiteral("=");
+    error.clear();
+    script.EvaluateExpression(statement, text, error);
+    QString value = text;
+    error.clear();
+    script.GetVariableValue(value, error);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The collaborators a session owns, in one place: the response-time statistics, the trace writer,
+// the key path with its filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
+// recording), the macro player, the WinHLLAPI server and the DDE items of the session's topic.
+// The session header only names this struct, so that a collaborator added here rebuilds the
+// files that use it and no others. The session makes it first thing in its constructor; it goes
+// after the families, in the reverse order of its members.
+
+#include "termora/engine/collaborators/KeyInputState.h"
+#include "termora/engine/dde/DdeItems.h"
+#include "termora/engine/hllapi/HllapiServer.h"
+#include "termora/engine/keys/KeyPath.h"
+#include "termora/engine/keys/MacroPlayer.h"
+#include "termora/engine/keys/MacroRecorder.h"
+#include "termora/engine/keys/ReconnectKeyFilter.h"
+#include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/trace/SessionTraceWriter.h"
+
+struct SessionCollaborators
+{
+    // The host's response times to the AIDs sent.
+    ResponseTimeStats responseTimes;
+    // The session's records in the frame's trace, stamped with the socket's handle.
+    SessionTraceWriter traceWriter;
+    KeyInputState keyInput;
+    // The key path's filters, in order: the WinHLLAPI reservation and intercept (hllapi), the
+    // reconnect on a key, macro recording.
+    KeyPath keyPath;
+    ReconnectKeyFilter reconnectFilter;
+    MacroRecorder recorder;
+    // Replays into the session; its pause is the session's deferred call.
+    MacroPlayer macroPlayer;
+    HllapiServer hllapi;
+    DdeItems dde;
+};

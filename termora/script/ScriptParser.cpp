@@ -1,0 +1,284 @@
+#include "termora/script/ScriptParser.h"
+
+#include "termora/script/ScriptText.h"
+
+namespace {
+
+int SkipBlanks(const QString& line, int p)
+{
+    while (p < line.size() && ScriptText::IsBlank(line[p]))
+        ++p;
+    return p;
+}
+
+// The end of a "(" group from i (on the "("), nesting counted, quotes not considered: the index
+// after the matching ")", or the line's end.
+int SkipParenGroup(const QString& line, int i)
+{
+    int depth = 0;
+    for (int j = i; j < line.size(); ++j) {
+        if (line[j] == u'(')
+            ++depth;
+        else if (line[j] == u')' && --depth == 0)
+            return j + 1;
+    }
+    return int(line.size());
+}
+
+} // namespace
+
+bool ScriptParser::IsComment(const QString& line) const
+{
+    if (m_enhanced) {
+        const int p = SkipBlanks(line, 0);
+        return p >= line.size() || line[p] == u'*' || line[p] == u'\'';
+    }
+    return line.isEmpty() || line[0] == u'*';
+}
+
+std::vector<ScriptStatement> ScriptParser::BuildStatements(const QStringList& lines) const
+{
+    std::vector<ScriptStatement> statements;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (IsComment(lines[i]))
+            continue;
+        ScriptStatement statement;
+        const int position = ParseCommand(statement, lines, i);
+        if (position >= 0) {
+            if (statement.command == u"filetransfer")
+                i = ParseFileTransferLines(statement, lines, i, position);
+            else
+                i = ParseAllParameters(statement, lines, i, position);
+        }
+        statements.push_back(std::move(statement));
+    }
+    return statements;
+}
+
+int ScriptParser::ParseCommand(ScriptStatement& statement, const QStringList& lines,
+                               int lineIndex) const
+{
+    const QString& line = lines[lineIndex];
+    statement.lineNumber = lineIndex + 1;
+    int p = m_enhanced ? SkipBlanks(line, 0) : 0;
+    auto readWord = [&]() {
+        const int start = p;
+        while (p < line.size()) {
+            const QChar c = line[p];
+            if (ScriptText::IsBlank(c) || c == u'"')
+                break;
+            if (m_enhanced && (c == u'(' || c == u'='))
+                break;
+            ++p;
+        }
+        return line.mid(start, p - start);
+    };
+    QString word = readWord();
+    if (!word.isEmpty() && (word.endsWith(u':') || word.startsWith(u':'))) {
+        statement.label = word;
+        p = SkipBlanks(line, p);
+        word = readWord();
+    }
+    if (word.isEmpty())
+        return -1;
+    if (m_enhanced) {
+        const int next = SkipBlanks(line, p);
+        if (next < line.size() && line[next] == u'=' && word.startsWith(u'$')) {
+            statement.target = word;
+            statement.command = QStringLiteral("=");
+            statement.flags |= ScriptStatement::kAssignment;
+            return next + 1;
+        }
+        if (next < line.size() && line[next] == u'(') {
+            statement.flags |= ScriptStatement::kCallForm;
+            statement.command = word.toLower();
+            return next;
+        }
+    }
+    statement.command = word.toLower();
+    return p + 1;
+}
+
+int ScriptParser::ParseParameters(ScriptStatement& statement, const QStringList& lines,
+                                  int lineIndex, int position, int parameter) const
+{
+    const QString& line = lines[lineIndex];
+    const int length = int(line.size());
+    int p = SkipBlanks(line, position);
+    if (p >= length)
+        return length;
+    const bool callForm = m_enhanced && (statement.flags & ScriptStatement::kCallForm);
+    int index = parameter;
+    if (callForm && parameter > 0 && !statement.parameters.isEmpty()) {
+        index = 0;
+        if (statement.parameters[0].endsWith(u'_'))
+            statement.parameters[0].chop(1);
+    }
+    while (statement.parameters.size() <= index)
+        statement.parameters.append(QString());
+
+    QString text;
+    const int start = p;
+    if (line[p] == u'"') {
+        if (m_enhanced) {
+            const int close = ScriptText::FindClosingQuote(line, p);
+            const int end = close < 0 ? length : close + 1;
+            text = line.mid(p, end - p);
+            p = end;
+        } else {
+            ++p;
+            while (p < length) {
+                if (line[p] == u'"') {
+                    if (p + 1 < length && line[p + 1] == u'"') {
+                        text.append(u'"');
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                text.append(line[p]);
+                ++p;
+            }
+        }
+    } else {
+        while (p < length) {
+            const QChar c = line[p];
+            if (c == u',' || ScriptText::IsBlank(c))
+                break;
+            if (c == u'(') {
+                p = SkipParenGroup(line, p);
+                continue;
+            }
+            if (m_enhanced && c == u'"') {
+                const int close = ScriptText::FindClosingQuote(line, p);
+                p = close < 0 ? length : close + 1;
+                continue;
+            }
+            ++p;
+        }
+        // Every parameter takes at least one character, so the scan always moves on.
+        if (p == start)
+            ++p;
+        text = line.mid(start, p - start);
+        while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+            text.chop(1);
+        if ((statement.flags & ScriptStatement::kAssignment) && !text.startsWith(u'$')) {
+            const int next = SkipBlanks(line, p);
+            if (next < length && line[next] == u'(') {
+                const int close = ScriptText::FindClosingParen(line, next);
+                if (close >= 0) {
+                    text += line.mid(next, close + 1 - next);
+                    p = close + 1;
+                    statement.flags |= ScriptStatement::kCallForm;
+                }
+            }
+        }
+    }
+    statement.parameters[index] += text;
+
+    if (m_enhanced && !callForm && p < length && line[p] == u',')
+        statement.flags |= ScriptStatement::kCommas;
+
+    const QString& command = statement.command;
+    const bool blankSeparated =
+        m_enhanced && !(statement.flags & ScriptStatement::kCommas)
+        && (command == u"=" || command == u"if" || command == u"elseif"
+            || (statement.flags & ScriptStatement::kCallForm));
+    if (blankSeparated) {
+        p = SkipBlanks(line, p);
+        if (statement.parameters[index].endsWith(u'_') || (p < length && line[p] == u'_'))
+            return 0;
+        if (p >= length || line[p] == u'\'')
+            return length;
+        return p;
+    }
+    if (p < length && line[p] == u',') {
+        if (p + 1 >= length || ScriptText::IsBlank(line[p + 1]))
+            return 0;
+        return p + 1;
+    }
+    return length;
+}
+
+int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines, int lineIndex,
+                            int position, bool fileTransfer) const
+{
+    int parameter = 0;
+    int last = lineIndex;
+    int line = lineIndex;
+    int p = position;
+    while (line < lines.size() && p < lines[line].size()) {
+        last = line;
+        if (line != lineIndex && p == 0 && IsComment(lines[line])) {
+            ++line;
+            continue;
+        }
+        int next;
+        if (fileTransfer) {
+            const QString& text = lines[line];
+            const int start = SkipBlanks(text, p);
+            const int equals = int(text.indexOf(u'=', start));
+            while (statement.parameters.size() <= parameter)
+                statement.parameters.append(QString());
+            if (equals < 0) {
+                statement.parameters[parameter] += text.mid(start);
+                next = int(text.size());
+            } else {
+                statement.parameters[parameter] += text.mid(start, equals + 1 - start);
+                next = ParseParameters(statement, lines, line, equals + 1, parameter);
+            }
+        } else {
+            next = ParseParameters(statement, lines, line, p, parameter);
+        }
+        ++parameter;
+        if (next == 0) {
+            ++line;
+            p = 0;
+        } else {
+            p = next > p ? next : int(lines[line].size());
+        }
+    }
+    return last;
+}
+
+int ScriptParser::ParseAllParameters(ScriptStatement& statement, const QStringList& lines,
+                                     int lineIndex, int position) const
+{
+    return ParseLoop(statement, lines, lineIndex, position, false);
+}
+
+int ScriptParser::ParseFileTransferLines(ScriptStatement& statement, const QStringList& lines,
+                                         int lineIndex, int position) const
+{
+    return ParseLoop(statement, lines, lineIndex, position, true);
+}
+
+int ScriptParser::FindLabel(const std::vector<ScriptStatement>& statements, const QString& label)
+{
+    if (label.isEmpty())
+        return -2;
+    for (int i = 0; i < int(statements.size()); ++i) {
+        if (statements[i].label == label)
+            return statements[i].command.isEmpty() ? i : i - 1;
+    }
+    return -2;
+}
+
+int ScriptParser::FindStatement(const std::vector<ScriptStatement>& statements,
+                                const QString& command, const std::optional<QString>& first,
+                                int start)
+{
+    for (int i = std::max(start, 0); i < int(statements.size()); ++i) {
+        const ScriptStatement& statement = statements[i];
+        if (statement.command != command)
+            continue;
+        if (first) {
+            if (statement.parameters.isEmpty()
+                || statement.parameters[0].compare(*first, Qt::CaseInsensitive) != 0)
+                continue;
+        }
+        return i;
+    }
+    return -1;
+}

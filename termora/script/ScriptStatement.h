@@ -1,0 +1,24 @@
+#pragma once
+// ScriptStatement: one statement of a script as the parser leaves it (ScriptParser); the run loop
+// runs these records, never the text.
+
+#include <QString>
+#include <QStringList>
+
+struct ScriptStatement
+{
+    enum Flags : unsigned {
+        kAssignment = 1, // "$x = expression"
+        kCallForm = 2,   // a command word directly followed by a parenthesised list
+        kCommas = 4,     // the parameters are separated by commas (enhanced syntax)
+    };
+
+    int lineNumber = 0; // 1-based line on which the statement begins
+    unsigned flags = 0;
+    QString label;   // with its colon, or empty
+    QString target;  // the variable before "=", "$" for a command used as a function
+    QString command; // lower-cased; "=" for an assignment; empty for a label alone
+    QStringList parameters;
+
+    bool operator==(const ScriptStatement&) const = default;
+};

@@ -1,0 +1,82 @@
+#include "termora/script/ScriptParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParseCase
+{
+    bool enhanced;
+    QStringList lines;
+    // The statements: "label|command|target|flags|p1;p2;..." each.
+    QStringList expected;
+};
+
+QString Describe(const ScriptStatement& s)
+{
+    return s.label + u'|' + s.command + u'|' + s.target + u'|' + QString::number(s.flags) + u'|'
+           + s.parameters.join(u';') + u'@' + QString::number(s.lineNumber);
+}
+
+TEST(ScriptParserTest, SourceLinesToStatements)
+{
+    const ParseCase cases[] = {
+        // Comments: enhanced takes an indented "*"; plain sees a line that holds no command.
+        {true, {QStringLiteral("   * note")}, {}},
+        {false, {QStringLiteral("   * note")}, {QStringLiteral("|||0|@1")}},
+        {true, {QStringLiteral("' remark"), QStringLiteral("")}, {}},
+        // Labels.
+        {true, {QStringLiteral("start:")}, {QStringLiteral("start:|||0|@1")}},
+        {true, {QStringLiteral("a: goto b:")}, {QStringLiteral("a:|goto||0|b:@1")}},
+        // Assignment with blank-separated parts.
+        {true, {QStringLiteral("$x = $a + 1")}, {QStringLiteral("|=|$x|1|$a;+;1@1")}},
+        // Call form: one parameter holding the parenthesised list.
+        {true, {QStringLiteral("msgbox(\"a\", \"b\")")}, {QStringLiteral("|msgbox||2|(\"a\", \"b\")@1")}},
+        // Commas: three parameters; a blank after a comma continues on the next line.
+        {true, {QStringLiteral("setvar $a,b,c")}, {QStringLiteral("|setvar||4|$a;b;c@1")}},
+        {true, {QStringLiteral("setvar $a, b,c"), QStringLiteral("d")},
+         {QStringLiteral("|setvar||4|$a;d@1")}},
+        // Two words: only the first is the parameter.
+        {true, {QStringLiteral("goto a: b:")}, {QStringLiteral("|goto||0|a:@1")}},
+        // Quotes: plain removes them and undoubles; enhanced keeps them as written.
+        {false, {QStringLiteral("setvar \"a\"\"b\"")}, {QStringLiteral("|setvar||0|a\"b@1")}},
+        {true, {QStringLiteral("setvar \"a\"\"b\"")}, {QStringLiteral("|setvar||0|\"a\"\"b\"@1")}},
+        // An "if" continued with " _", a comment line between the continuation lines skipped.
+        {true,
+         {QStringLiteral("if $a = 1 _"), QStringLiteral("' c"), QStringLiteral("  then")},
+         {QStringLiteral("|if||0|$a;=;1;then@1")}},
+        // Command words are lower-cased.
+        {true, {QStringLiteral("GoTo x:")}, {QStringLiteral("|goto||0|x:@1")}},
+        // File transfer: keyword=value per line.
+        {true,
+         {QStringLiteral("FileTransfer Send=a.txt,"), QStringLiteral("   Host=b.txt")},
+         {QStringLiteral("|filetransfer||4|Send=a.txt;Host=b.txt@1")}},
+        // Unclosed quote and parenthesis take the rest of the line.
+        {true, {QStringLiteral("x \"abc")}, {QStringLiteral("|x||0|\"abc@1")}},
+        {true, {QStringLiteral("x (abc")}, {QStringLiteral("|x||2|(abc@1")}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.lines.join(u'/').toStdString());
+        const ScriptParser parser(c.enhanced);
+        QStringList got;
+        for (const ScriptStatement& s : parser.BuildStatements(c.lines))
+            got.append(Describe(s));
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(ScriptParserTest, LabelsAndBlocks)
+{
+    const ScriptParser parser(true);
+    const auto statements = parser.BuildStatements(
+        {QStringLiteral("a:"), QStringLiteral("b: exit"), QStringLiteral("if x then"),
+         QStringLiteral("end if"), QStringLiteral("b: exit")});
+    EXPECT_EQ(ScriptParser::FindLabel(statements, QStringLiteral("a:")), 0);
+    EXPECT_EQ(ScriptParser::FindLabel(statements, QStringLiteral("b:")), 0);
+    EXPECT_EQ(ScriptParser::FindLabel(statements, QStringLiteral("B:")), -2);
+    EXPECT_EQ(ScriptParser::FindLabel(statements, QString()), -2);
+    EXPECT_EQ(ScriptParser::FindStatement(statements, QStringLiteral("end"), QStringLiteral("IF"), 0), 3);
+    EXPECT_EQ(ScriptParser::FindStatement(statements, QStringLiteral("end"), QStringLiteral("x"), 0), -1);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// Small script files run through the host, the frame and the session as recording fakes.
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptStrings.h"
+#include "termora/script/tests/FakeScriptFrame.h"
+#include "testsupport/RecordingAutomation.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using scripttest::FakeScriptFrame;
+
+class ScriptRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::StringTable::install(kScriptStrings, kScriptStringCount);
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QString Write(const QString& name, const QString& text)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    // Runs the events until only deletions are left; those are kept, so the ended scripts can
+    // still be read. Returns the deletions.
+    std::vector<std::uint32_t> RunToEnd(int limit = 10000)
+    {
+        std::vector<std::uint32_t> deleted;
+        while (!frame.events.empty() && limit-- > 0) {
+            const auto [id, ended] = frame.events.front();
+            frame.events.pop_front();
+            if (ended)
+                deleted.push_back(id);
+            else
+                host.OnScriptEvent(id, false);
+        }
+        return deleted;
+    }
+
+    QString Value(std::uint32_t id, const QString& name)
+    {
+        CTermoraScript* script = host.Find(id);
+        if (!script)
+            return QStringLiteral("<gone>");
+        const auto found = script->Variables().find(name);
+        return found == script->Variables().end() ? QStringLiteral("<unset>") : found->second;
+    }
+
+    QTemporaryDir m_dir;
+    FakeScriptFrame frame;
+    ScriptHost host {frame};
+    automationtest::RecordingAutomation session;
+};
+
+TEST_F(ScriptRunTest, BlocksJumpsAndExpressions)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = Write(QStringLiteral("blocks.scr"), QStringLiteral(
+        "$a = 2\n"
+        "If $a = 1 Then\n"
+        "  $r = \"one\"\n"
+        "ElseIf $a = 2 then\n"
+        "  $r = \"two\"\n"
+        "else\n"
+        "  $r = \"other\"\n"
+        "End If\n"
+        "$n = 0\n"
+        "loop:\n"
+        "$n = $n+1\n"
+        "if $n < 3 then goto loop:\n"
+        "$v = \"wxyz\"\n"
+        "$s = \"n=\" & $n & \" \" & $LEFT(\"abcdef\", 3) & $v(2,2) & \" \" & 007 & \" \" & 1.50\n"
+        "setvar $t,x,$n\n"
+        "if \"abc\" LIKE \"a?c\" and 10 gt 9 or 1 = 2 then $m = \"yes\"\n"
+        "if $ROWS = 24 then\n"
+        "   $rows = $ROWS\n"
+        "end if\n"));
+    ASSERT_TRUE(host.Run(&session, path, true));
+    EXPECT_EQ(frame.recent, QStringList {path});
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    const std::uint32_t id = deleted[0];
+    EXPECT_EQ(Value(id, QStringLiteral("$r")), QStringLiteral("two"));
+    EXPECT_EQ(Value(id, QStringLiteral("$n")), QStringLiteral("3"));
+    EXPECT_EQ(Value(id, QStringLiteral("$s")), QStringLiteral("n=3 abcxy 7 1.5"));
+    EXPECT_EQ(Value(id, QStringLiteral("$t")), QStringLiteral("x3"));
+    EXPECT_EQ(Value(id, QStringLiteral("$m")), QStringLiteral("yes"));
+    EXPECT_EQ(Value(id, QStringLiteral("$rows")), QStringLiteral("24"));
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].text.toStdString();
+    EXPECT_TRUE(frame.sessionStatus.last().startsWith(QStringLiteral("Script complete: ")));
+    EXPECT_EQ(host.RunningScript(&session), nullptr);
+    host.OnScriptEvent(id, true);
+    EXPECT_EQ(host.Count(), 0u);
+}
+
+TEST_F(ScriptRunTest, IncludeSharesGlobalsAndGuardsLoops)
+{
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDOK};
+    const QString child = Write(QStringLiteral("child.scr"), QStringLiteral(
+        "$g = \"from child \" & $PARENTSCRIPT\n"
+        "exit\n"
+        "$g = \"not reached\"\n"));
+    const QString parent = Write(QStringLiteral("parent.scr"), QStringLiteral(
+        "$g = \"p\"\n"
+        "global $g\n"
+        "include \"%1\"\n"
+        "$after = $g\n"
+        "include \"%2/./parent.scr\"\n"
+        "$late = \"after the loop report\"\n").arg(child, m_dir.path()));
+    ASSERT_TRUE(host.Run(&session, parent, false));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 2u); // the child, then the parent
+    const std::uint32_t id = deleted[1];
+    EXPECT_EQ(Value(id, QStringLiteral("$after")), QStringLiteral("from child parent.scr"));
+    // The loop guard reports and ends the script cancelled whatever the answer.
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("already active")));
+    EXPECT_EQ(Value(id, QStringLiteral("$late")), QStringLiteral("<unset>"));
+}
+
+TEST_F(ScriptRunTest, ErrorReportAnswersAndMaskedSecrets)
+{
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDCANCEL};
+    const QString path = Write(QStringLiteral("errors.scr"), QStringLiteral(
+        "$pw = \"hunter2\"\n"
+        "goto $pw\n"
+        "$ok = 1\n"
+        "bogus 1\n"
+        "$never = 1\n"));
+    ASSERT_TRUE(host.Run(nullptr, path, false));
+    // The first step sets $pw; mark it as a password prompt's variable.
+    frame.events.pop_front();
+    host.OnScriptEvent(1, false);
+    host.Find(1)->MarkSecret(QStringLiteral("$pw"));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    const QString first = boxes.requests()[0].text;
+    EXPECT_TRUE(first.contains(QStringLiteral("Label not found: hunter2")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Parameter 1\t$pw (********)")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Error on Line:\t2")));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("Invalid command: bogus")));
+    EXPECT_EQ(Value(1, QStringLiteral("$ok")), QStringLiteral("1"));
+    EXPECT_EQ(Value(1, QStringLiteral("$never")), QStringLiteral("<unset>"));
+}
+
+TEST_F(ScriptRunTest, CancelAndClosedSessionEndOnce)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = Write(QStringLiteral("long.scr"), QStringLiteral(
+        "top:\n$x = 1\ngoto top:\n"));
+    ASSERT_TRUE(host.Run(&session, path, false));
+    for (int i = 0; i < 5; ++i) {
+        auto [id, ended] = frame.events.front();
+        frame.events.pop_front();
+        host.OnScriptEvent(id, ended);
+    }
+    CTermoraScript* script = host.CancelTarget(&session);
+    ASSERT_NE(script, nullptr);
+    script->End(ScriptCancelled);
+    script->End(ScriptCancelled); // a second end does nothing
+    EXPECT_EQ(host.RunningScript(&session), nullptr);
+    frame.Pump(host);
+    EXPECT_EQ(host.Count(), 0u);
+
+    // A second script: its session closes while it runs.
+    ASSERT_TRUE(host.Run(&session, path, false));
+    session.Close();
+    EXPECT_TRUE(session.observers.size() == 1u); // still subscribed, but it forgot the session
+    frame.Pump(host);
+    EXPECT_EQ(host.Count(), 0u);
+    EXPECT_TRUE(session.observers.empty() || host.Count() == 0u);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(ScriptRunTest, ArgumentsAndSessionBusy)
+{
+    EXPECT_EQ(CTermoraScript::SplitArguments(QStringLiteral("\"a b.scr\" one two")),
+              (QStringList {QStringLiteral("a b.scr"), QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(CTermoraScript::SplitArguments(QStringLiteral("x.scr one  two")),
+              (QStringList {QStringLiteral("x.scr"), QStringLiteral("one")}));
+    testsupport::ScriptedMessageBoxes boxes {platform::IDCANCEL, platform::IDOK};
+    const QString path = Write(QStringLiteral("a b.scr"), QStringLiteral("$x = $ARGC & $ARG1\n"));
+    ASSERT_TRUE(host.Run(&session, QStringLiteral("\"%1\" one two").arg(path), false));
+    // The session is busy: a second script is refused when the user cancels.
+    EXPECT_FALSE(host.Run(&session, path, false));
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("already processing")));
+    EXPECT_FALSE(host.Run(nullptr, QStringLiteral("/no/such/file.scr"), false));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("Unable to run script file")));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(Value(deleted[0], QStringLiteral("$x")), QStringLiteral("3one"));
+}
+
+} // namespace

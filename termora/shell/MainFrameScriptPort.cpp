@@ -1,0 +1,103 @@
+#include "termora/shell/MainFrameScriptPort.h"
+
+#include "common/CSocketTrace.h"
+#include "platform/AppBase.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/shell/CMainFrame.h"
+#include "termora/shell/CTermoraApp.h"
+#include "termora/shell/ShellMessages.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
+
+CTermoraSession* MainFrameScriptPort::OpenSession(const SessionAutomation* session) const
+{
+    for (CTermoraSession* open : m_frame.Slots().OpenSessions())
+        if (static_cast<const SessionAutomation*>(open) == session)
+            return open;
+    return nullptr;
+}
+
+void MainFrameScriptPort::PostScriptEvent(std::uint32_t scriptId, bool ended)
+{
+    m_frame.platform::MessageWindow::post(shellmsg::WM_SCRIPT_EVENT, ended ? 1 : 0, std::intptr_t(scriptId));
+}
+
+bool MainFrameScriptPort::SetScriptTimer(std::uint32_t timerId, std::uint32_t milliseconds)
+{
+    m_frame.platform::MessageWindow::setTimer(timerId, milliseconds);
+    return m_frame.platform::MessageWindow::hasTimer(timerId);
+}
+
+void MainFrameScriptPort::KillScriptTimer(std::uint32_t timerId)
+{
+    m_frame.platform::MessageWindow::killTimer(timerId);
+}
+
+void MainFrameScriptPort::ShowFrameStatus(const QString& text)
+{
+    m_frame.SetMessageText(text);
+}
+
+void MainFrameScriptPort::ShowSessionStatus(SessionAutomation& session, const QString& text)
+{
+    if (CTermoraSession* open = OpenSession(&session))
+        open->ShowStatusMessage(text);
+}
+
+void MainFrameScriptPort::TraceScriptLine(SessionAutomation*, const QString& text)
+{
+    CSocketTrace* trace = m_frame.Trace();
+    if (trace && trace->IsActive() && !trace->IsPaused())
+        trace->Write(CSocketTrace::Kind::Log, 0, QStringView(text));
+}
+
+int MainFrameScriptPort::SessionNumber(const SessionAutomation& session) const
+{
+    const CTermoraSession* open = OpenSession(&session);
+    return open ? open->GetSessionNumber() : 0;
+}
+
+QString MainFrameScriptPort::ClipboardText(bool& hasView) const
+{
+    hasView = m_frame.GetActiveView() != nullptr;
+    return hasView && QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
+}
+
+bool MainFrameScriptPort::ScriptEnhancementsDisabled() const
+{
+    auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
+    return app && app->IsScriptEnhancementsDisabled();
+}
+
+int MainFrameScriptPort::VersionNumber() const
+{
+    auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
+    return app ? app->GetVersionNumber() : 0;
+}
+
+void MainFrameScriptPort::AddRecentScript(const QString& path)
+{
+    if (m_frame.Store().AddRecentScript(path))
+        m_frame.UpdateScriptMenus();
+}
+
+QWidget* MainFrameScriptPort::DialogParent()
+{
+    return &m_frame;
+}
+
+ScriptFrame::Placement MainFrameScriptPort::PlacementGeometry(SessionAutomation* session) const
+{
+    Placement placement;
+    placement.frame = m_frame.frameGeometry();
+    if (QScreen* screen = m_frame.screen())
+        placement.workArea = screen->availableGeometry();
+    if (const CTermoraSession* open = OpenSession(session)) {
+        placement.screen = open->GetScreenRect();
+        placement.cell = QSize(open->CellWidth(), open->CellHeight());
+    }
+    return placement;
+}
