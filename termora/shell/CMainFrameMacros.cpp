@@ -10,6 +10,8 @@
 #include "termora/dialogs/CTermoraEditMacroDialog.h"
 #include "termora/dialogs/MacroSaveAs.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/keys/MacroPlayer.h"
+#include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"

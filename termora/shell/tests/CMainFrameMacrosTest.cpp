@@ -6,6 +6,7 @@
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/ModalDialog.h"
+#include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/shell/MainMenuResource.h"
