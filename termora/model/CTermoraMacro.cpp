@@ -13,6 +13,17 @@
 
 namespace {
 
+// A value of a macro file ends at a NUL or a lone carriage return, as a profile line does: what
+// follows one could never be written back on the line.
+QString ProfileText(const QString& value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QChar(0) || value[i] == u'\r' || value[i] == u'\n')
+            return value.left(i);
+    }
+    return value;
+}
+
 constexpr std::uint16_t IDS_UNTITLED = 20817;
 constexpr std::uint16_t IDS_INVALID_PAUSE = 20458;
 constexpr std::uint16_t IDS_INVALID_KEY = 20459;
@@ -40,20 +51,20 @@ bool CTermoraMacro::Load(const QString& dataFolder, const QString& fileName)
     if (app == nullptr)
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
-    const QString name = app->GetProfileStringEx(QString::fromLatin1(kSection),
-                                                 QStringLiteral("Name"), QString(), path);
+    const QString name = ProfileText(app->GetProfileStringEx(
+        QString::fromLatin1(kSection), QStringLiteral("Name"), QString(), path));
     if (name.isEmpty())
         return false;
-    const QString type = app->GetProfileStringEx(QString::fromLatin1(kSection),
-                                                 QStringLiteral("Type"), QString(), path);
+    const QString type = ProfileText(app->GetProfileStringEx(
+        QString::fromLatin1(kSection), QStringLiteral("Type"), QString(), path));
     const std::uint32_t group = GetGroupFromName(type);
     if (group == 0)
         return false;
     m_name = name;
     m_typeName = type;
     m_group = group;
-    m_text = app->GetProfileStringEx(QString::fromLatin1(kSection), QStringLiteral("Data"),
-                                     QString(), path);
+    m_text = ProfileText(app->GetProfileStringEx(QString::fromLatin1(kSection),
+                                                 QStringLiteral("Data"), QString(), path));
     m_fileName = fileName;
     m_modified = false;
     return true;
