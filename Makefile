@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot
+        menu-screenshots orvaneftp-screenshot settings-screenshots
 
 all: build
 
@@ -83,12 +83,20 @@ orvaneftp-screenshot: build-tests
 	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
 	  --gtest_filter=OrvaneftpWindowTest.*
 
+# make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
+#            pages, drawn offscreen by its test (termora/dialogs/tests)
+settings-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
+	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog
+
 test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
-	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer
+	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer bench_ftp_queue termora
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
@@ -98,6 +106,8 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 text
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 scs
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_queue
+	python3 bench/whole_program.py ./$(BUILD)/termora/shell/termora all
 
 fuzz-deps:
 	./tools/install-deps --fuzz

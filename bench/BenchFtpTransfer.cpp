@@ -2,15 +2,20 @@
 // against the same server in the same run.
 //
 // vsftpd is started on a free port of 127.0.0.1 (plain FTP, passive mode, anonymous login). A file
-// of binary bytes (256 MB unless a size in megabytes is given) is written into its upload folder;
-// our engine downloads it block by block as a transfer worker does (open, reads of 8192 bytes,
-// close), then uploads the file under a new name, reading it block by block; curl then downloads
+// of binary bytes (500 MB unless a size in megabytes is given) is written into its upload folder;
+// our engine downloads it block by block as a transfer worker does (open, reads of one transfer
+// block, CFtpFile::kBlockSize, each, close), then uploads the file under a new name, reading it
+// block by block; curl then downloads
 // it and uploads it as well. Each transfer runs twice and the faster run counts; timed downloads
 // drop the bytes on both sides (curl's go to /dev/null), and one more, untimed download of ours
-// checks them. It prints MB/s for each side, the ratio ours / curl, and whether every transferred
-// copy has the file's bytes.
+// checks them. It prints MB/s and CPU seconds for each side (ours: this process, which runs the
+// engine; curl: its process), the ratios ours / curl, and whether every transferred copy has the
+// file's bytes.
 //
-// It measures and prints; it asserts nothing about time. Usage: bench_ftp_transfer [megabytes]
+// It measures and prints; it asserts nothing about time.
+// Usage: bench_ftp_transfer [megabytes [block bytes]] (another block size, 8192 say, shows what
+// the block size gains).
+#include "orvaneftp/engine/CFtpFile.h"
 #include "orvaneftp/engine/FtpRequestType.h"
 #include "orvaneftp/engine/FtpResultCode.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
@@ -25,12 +30,42 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
 namespace Type = FtpRequestType;
 
 constexpr int kRuns = 2;
+// The bytes of one read or write request.
+qsizetype g_blockSize = CFtpFile::kBlockSize;
+
+// User and system seconds of this process (RUSAGE_SELF) or of its waited-for children.
+double CpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A run's wall and CPU seconds; a negative wall time for a failure.
+struct Measured
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+// Times `run` (which returns its wall seconds or a negative number) and takes the CPU of `who`.
+template <typename Run>
+Measured Measure(int who, Run run)
+{
+    const double before = CpuSeconds(who);
+    Measured measured;
+    measured.wall = run();
+    measured.cpu = CpuSeconds(who) - before;
+    return measured;
+}
 constexpr qint64 kMegabyte = 1024 * 1024;
 
 // The bytes of the file at an offset: every byte value, not a repeating block of 8192.
@@ -104,7 +139,7 @@ double OurDownload(FtpSessionHarness& harness, const QString& name, qint64& byte
     timer.start();
     if (!Open(harness, name, true))
         return -1;
-    QByteArray block(CFtpSocket::kBlockSize, '\0');
+    QByteArray block(g_blockSize, '\0');
     for (;;) {
         uint32_t count = 0;
         CFtpRequest read(Type::kRead);
@@ -134,7 +169,7 @@ double OurUpload(FtpSessionHarness& harness, const QString& source, const QStrin
     timer.start();
     if (!Open(harness, name, false))
         return -1;
-    QByteArray block(CFtpSocket::kBlockSize, '\0');
+    QByteArray block(g_blockSize, '\0');
     for (;;) {
         const qint64 count = file.read(block.data(), block.size());
         if (count < 0)
@@ -164,25 +199,27 @@ double Curl(const QStringList& arguments)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double Best(double a, double b)
+Measured Best(const Measured& a, const Measured& b)
 {
-    if (a < 0)
+    if (a.wall < 0)
         return b;
-    if (b < 0)
+    if (b.wall < 0)
         return a;
-    return std::min(a, b);
+    return a.wall <= b.wall ? a : b;
 }
 
-void PrintLine(const char* what, qint64 size, double ours, double curl)
+void PrintLine(const char* what, qint64 size, const Measured& ours, const Measured& curl)
 {
     const double mb = double(size) / double(kMegabyte);
-    if (ours <= 0 || curl <= 0) {
-        std::printf("%-9s ours %s, curl %s\n", what, ours <= 0 ? "failed" : "ok",
-                    curl <= 0 ? "failed" : "ok");
+    if (ours.wall <= 0 || curl.wall <= 0) {
+        std::printf("%-9s ours %s, curl %s\n", what, ours.wall <= 0 ? "failed" : "ok",
+                    curl.wall <= 0 ? "failed" : "ok");
         return;
     }
-    std::printf("%-9s ours %8.1f MB/s   curl %8.1f MB/s   ratio ours/curl %.2f\n", what,
-                mb / ours, mb / curl, curl / ours);
+    std::printf("%-9s ours %8.1f MB/s  %6.2f s CPU   curl %8.1f MB/s  %6.2f s CPU\n", what,
+                mb / ours.wall, ours.cpu, mb / curl.wall, curl.cpu);
+    std::printf("%-9s ratio ours/curl: wall %.2f, CPU %.2f\n", what, ours.wall / curl.wall,
+                curl.cpu > 0 ? ours.cpu / curl.cpu : 0.0);
 }
 
 } // namespace
@@ -190,7 +227,9 @@ void PrintLine(const char* what, qint64 size, double ours, double curl)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::max(1L, std::strtol(argv[1], nullptr, 10)) : 256;
+    const qint64 megabytes = argc > 1 ? std::max(1L, std::strtol(argv[1], nullptr, 10)) : 500;
+    if (argc > 2)
+        g_blockSize = std::clamp<qsizetype>(std::strtol(argv[2], nullptr, 10), 512, 16 * kMegabyte);
     const qint64 size = megabytes * kMegabyte;
 
     const QString missing = VsftpdServer::missing();
@@ -227,21 +266,28 @@ int main(int argc, char** argv)
     }
 
     const QString url = QStringLiteral("ftp://127.0.0.1:%1/pub/").arg(server.port());
-    double ourDown = -1, ourUp = -1, curlDown = -1, curlUp = -1;
+    Measured ourDown, ourUp, curlDown, curlUp;
     bool intact = true;
     for (int run = 0; run < kRuns; ++run) {
         qint64 bytes = 0;
-        ourDown = Best(ourDown, OurDownload(harness, "big.bin", bytes));
+        ourDown = Best(ourDown, Measure(RUSAGE_SELF, [&] {
+                           return OurDownload(harness, "big.bin", bytes);
+                       }));
         intact = intact && bytes == size;
 
         const QString ourName = QStringLiteral("ours-%1.bin").arg(run);
-        ourUp = Best(ourUp, OurUpload(harness, source, ourName));
+        ourUp = Best(ourUp, Measure(RUSAGE_SELF,
+                                    [&] { return OurUpload(harness, source, ourName); }));
         intact = intact && HashOfFile(server.uploadFolder() + "/" + ourName) == hash;
         QFile::remove(server.uploadFolder() + "/" + ourName);
 
-        curlDown = Best(curlDown, Curl({"-s", "-S", "-o", "/dev/null", url + "big.bin"}));
+        curlDown = Best(curlDown, Measure(RUSAGE_CHILDREN, [&] {
+                            return Curl({"-s", "-S", "-o", "/dev/null", url + "big.bin"});
+                        }));
         const QString curlName = QStringLiteral("curl-%1.bin").arg(run);
-        curlUp = Best(curlUp, Curl({"-s", "-S", "-T", source, url + curlName}));
+        curlUp = Best(curlUp, Measure(RUSAGE_CHILDREN, [&] {
+                          return Curl({"-s", "-S", "-T", source, url + curlName});
+                      }));
         intact = intact && HashOfFile(server.uploadFolder() + "/" + curlName) == hash;
         QFile::remove(server.uploadFolder() + "/" + curlName);
     }
@@ -255,8 +301,8 @@ int main(int argc, char** argv)
     Run(harness, CFtpRequest(Type::kClose));
 
     std::printf("bench_ftp_transfer: %lld MB over loopback against vsftpd (passive, binary), "
-                "best of %d\n",
-                static_cast<long long>(megabytes), kRuns);
+                "requests of %lld bytes, best of %d\n",
+                static_cast<long long>(megabytes), static_cast<long long>(g_blockSize), kRuns);
     PrintLine("download", size, ourDown, curlDown);
     PrintLine("upload", size, ourUp, curlUp);
     std::printf("copies intact: %s\n", intact ? "yes" : "NO");

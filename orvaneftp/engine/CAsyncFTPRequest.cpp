@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 namespace Type = FtpRequestType;
 
@@ -20,6 +21,11 @@ constexpr uint32_t kPumpSliceMs = 20;
 
 bool CAsyncFTPRequest::WaitForCompletion(int* osError)
 {
+    // Off the GUI thread (a transfer queue's worker) the plain wait serves: the GUI thread runs
+    // the session's sockets meanwhile.
+    if (QCoreApplication::instance() != nullptr
+        && QThread::currentThread() != QCoreApplication::instance()->thread())
+        return CFtpFile::WaitForCompletion(osError);
     for (;;) {
         platform::pumpUntil([this] { return m_session.CompletionEvent().IsSet() || m_stop.IsSet(); },
                             kPumpSliceMs);

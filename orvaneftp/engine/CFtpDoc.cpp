@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/RemotePath.h"
 #include "orvaneftp/engine/FtpSessionState.h"
 
 #include "common/FormatString.h"
@@ -20,10 +21,6 @@ constexpr uint32_t kFirstSessionMenuId = 32785;
 constexpr int32_t kStateAfterQuit = 1;
 constexpr int32_t kLastConnectingState = 12;
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
 
 bool IsFolder(const QString& path)
 {
@@ -298,13 +295,22 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     case Type::kPwd:
     case Type::kCwd:
     case Type::kCdup:
+        if (ScriptRuns(slot))
+            break;
         ListRemoteFolder(session.m_currentFolder, 1, &session);
         return;
     case Type::kList:
         BuildRemoteListing(slot);
         UpdateViews(kHintRemote, slot);
-        if (session.m_documentState[0] != 0)
+        if (session.m_documentState[0] != 0) {
+            // The session of the Session switch: its script, else the parent's prompt.
             session.m_documentState[0] = 0;
+            if (startScript && !m_app.CommandLine().m_script.isEmpty()) {
+                startScript(m_app.CommandLine().m_script, slot);
+                return;
+            }
+            session.m_documentState[1] = 1;
+        }
         ShowPrompt(slot);
         return;
     case Type::kRename:
@@ -322,6 +328,10 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
 
 void CFtpDoc::ShowPrompt(int slot)
 {
+    if (continueSlot) {
+        continueSlot(slot, Session(slot).Result());
+        return;
+    }
     if (Session(slot).m_documentState[1] != 0 && showPrompt)
         showPrompt(slot);
 }
@@ -331,7 +341,7 @@ void CFtpDoc::OnDriveChanged(int drive, const QString& mountPoint)
     // Under the local lock, like every other change of the local listing.
     {
         std::lock_guard<std::mutex> lock(m_localLock);
-        if (!m_localFolder.startsWith(WithSlash(mountPoint)) && m_localFolder != WithSlash(mountPoint))
+        if (!m_localFolder.startsWith(WithTrailingSlash(mountPoint)) && m_localFolder != WithTrailingSlash(mountPoint))
             return;
         bool ascending = true;
         const int key = m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
@@ -353,6 +363,10 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
             Session(m_activeSlot).m_documentState[0] = 1;
             ConnectSession(Session(m_activeSlot), false);
         }
+        return;
+    case COrvaneftpApp::kStartScript:
+        if (startScript)
+            startScript(m_app.CommandLine().m_script, m_activeSlot);
         return;
     case COrvaneftpApp::kStartParentPrompt:
         Session(m_activeSlot).m_documentState[1] = 1;
@@ -445,7 +459,7 @@ bool CFtpDoc::SetLocalFolder(const QString& folder, const QString* filter, bool 
         path.chop(3);
     if (!path.startsWith(u'/') || !IsFolder(path))
         return false;
-    path = WithSlash(path);
+    path = WithTrailingSlash(path);
     bool changed = false;
     {
         std::lock_guard<std::mutex> lock(m_localLock);
@@ -620,7 +634,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
     CFtpPersistentSession& session = Session(target);
     bool go = true;
     if (session.m_optionWord & kDeleteConfirm) {
-        if (m_app.HasParentChannel()) {
+        if (m_app.HasParentChannel() && !ScriptRuns(target)) {
             go = false;
             for (;;) {
                 m_app.WriteToParent(LoadResourceString(971), true);
@@ -644,7 +658,10 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
         go = false;
     }
     if (!go) {
-        ShowPrompt(target);
+        if (continueSlot)
+            continueSlot(target, 450);
+        else
+            ShowPrompt(target);
         return;
     }
     m_deletions = list;

@@ -130,6 +130,12 @@ public:
     std::function<void(int code, int slot)> onHint;
     std::function<void(uint32_t command)> postCommand;
     std::function<void(int slot)> showPrompt;
+    // The command side (CFtpCommandRunner): a request of the slot ended, with its result (the
+    // slot's script or the parent's prompt goes on); whether a script runs on a slot; a script
+    // to start on a slot.
+    std::function<void(int slot, int32_t result)> continueSlot;
+    std::function<bool(int slot)> scriptRunning;
+    std::function<void(const QString& path, int slot)> startScript;
     // A slot's log file: opened (with the session's name) when it connects, closed (null) when
     // the slot is freed.
     std::function<void(int slot, const QString* sessionName)> sessionLog;
@@ -143,6 +149,7 @@ private:
     void SetSlotListing(int slot, CSortedFileList* listing);
     void BuildRemoteListing(int slot);
     void ShowPrompt(int slot);
+    bool ScriptRuns(int slot) const { return scriptRunning && scriptRunning(slot); }
     CSortedFileList* ReadLocalListing(const QString& folder, const QString& filter);
 
     COrvaneftpApp& m_app;

@@ -21,8 +21,9 @@ public:
     static constexpr uint32_t kReading = 0x80000000u;
     static constexpr uint32_t kEndReached = 0x40000000u;
     static constexpr uint32_t kFailed = 0x20000000u;
-    // Bytes of one read (the data connection's block).
-    static constexpr uint32_t kBlockSize = 8192;
+    // Bytes of one read or write: a request fills or sends a block this large, so that a large
+    // file moves in few requests.
+    static constexpr uint32_t kBlockSize = 128 * 1024;
     // The longest wait for the end of an unfinished download at its close.
     static constexpr int kDrainMs = 2000;
     // The result of a cancelled wait.

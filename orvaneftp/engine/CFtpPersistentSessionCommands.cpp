@@ -8,7 +8,9 @@
 #include "orvaneftp/engine/FtpSessionServices.h"
 #include "platform/AsyncSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <climits>
 
 using namespace FtpSessionInternals;
 
@@ -154,7 +156,8 @@ int32_t CFtpPersistentSession::StartDataRead()
     if (!HasMainWindow())
         return Code::kInternalFailure;
     SetState(State::kRead);
-    m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer));
+    m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
+                            int(std::min<uint32_t>(m_current.number, INT_MAX)));
     if (m_data.HasSocket())
         PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_READ);
     return Code::kSuccess;

@@ -431,9 +431,10 @@ void CFtpSocket::SetSendBuffer(const char* data, int length)
     m_sendLength = length;
 }
 
-void CFtpSocket::SetReceiveBuffer(char* buffer)
+void CFtpSocket::SetReceiveBuffer(char* buffer, int size)
 {
     m_receiveCount = 0;
+    m_callerSize = size > 0 ? size : kBlockSize;
     m_callerBuffer = buffer;
     if (buffer) {
         if (m_timerNow == 0)
@@ -505,6 +506,10 @@ void CFtpSocket::OnReceive(int error)
         return;
     }
 
+    if (m_mode == ModeData) {
+        ReceiveIntoCallerBuffer();
+        return;
+    }
     const std::shared_ptr<bool> alive = m_alive;
     const std::uint64_t generation = m_generation;
     for (;;) {
@@ -513,9 +518,7 @@ void CFtpSocket::OnReceive(int error)
         if (count == -2)
             return;
         if (count == -1) {
-            const int socketError = lastSocketError();
-            Report(socketError == platform::WSAECONNRESET ? kFtpClosed : kFtpReceiveFailed,
-                   CloseFlag(), socketError);
+            ReportReceiveFailure();
             return;
         }
         if (count == 0) {
@@ -523,15 +526,6 @@ void CFtpSocket::OnReceive(int error)
                 return;
             if (m_mode == ModeControl) {
                 Report(kFtpClosed);
-                return;
-            }
-            if (m_mode == ModeData) {
-                // End of file: the read request completes with no bytes.
-                char* buffer = m_callerBuffer.exchange(nullptr);
-                Close();
-                m_deliveredBuffer = buffer;
-                m_receiveCount = 0;
-                Report(kFtpOk);
                 return;
             }
             // The listing is complete.
@@ -547,16 +541,6 @@ void CFtpSocket::OnReceive(int error)
         if (m_owner) {
             m_owner->TraceSocketData('<', SocketHandle(), block, count);
             m_owner->AddReceivedBytes(std::uint64_t(count));
-        }
-        if (m_mode == ModeData) {
-            char* buffer = m_callerBuffer.exchange(nullptr);
-            if (buffer)
-                std::memcpy(buffer, block, std::size_t(count));
-            m_deliveredBuffer = buffer;
-            m_receiveCount = count;
-            m_activityTick = 0;
-            Report(kFtpOk);
-            return;
         }
         if (m_mode == ModeControl) {
             m_replyParser.Feed(block, std::size_t(count));
@@ -587,6 +571,58 @@ void CFtpSocket::OnReceive(int error)
         if (!HasSocket())
             return;
     }
+}
+
+void CFtpSocket::ReportReceiveFailure()
+{
+    const int socketError = lastSocketError();
+    Report(socketError == platform::WSAECONNRESET ? kFtpClosed : kFtpReceiveFailed, CloseFlag(),
+           socketError);
+}
+
+void CFtpSocket::ReceiveIntoCallerBuffer()
+{
+    char* buffer = m_callerBuffer.exchange(nullptr);
+    if (!buffer)
+        return;
+    const int size = m_callerSize;
+    int filled = 0;
+    while (filled < size) {
+        const int count = ReadBlock(buffer + filled, size - filled);
+        if (count == -2)
+            break;
+        if (count == -1) {
+            ReportReceiveFailure();
+            return;
+        }
+        if (count == 0) {
+            // The bytes before the end go first; the next read finds the end.
+            if (!m_closing || filled > 0)
+                break;
+            // End of file: the read request completes with no bytes.
+            Close();
+            m_deliveredBuffer = buffer;
+            m_receiveCount = 0;
+            Report(kFtpOk);
+            return;
+        }
+        CountReceived(count);
+        if (m_owner) {
+            m_owner->TraceSocketData('<', SocketHandle(), buffer + filled, count);
+            m_owner->AddReceivedBytes(std::uint64_t(count));
+        }
+        filled += count;
+    }
+    if (filled == 0) {
+        // Nothing yet: the buffer waits for the next notification (unless it was withdrawn).
+        char* none = nullptr;
+        m_callerBuffer.compare_exchange_strong(none, buffer);
+        return;
+    }
+    m_deliveredBuffer = buffer;
+    m_receiveCount = filled;
+    m_activityTick = 0;
+    Report(kFtpOk);
 }
 
 void CFtpSocket::ParseReplies()

@@ -84,8 +84,9 @@ public:
     void OnReceive(int error);
     void OnClose();
 
-    // Data mode: the next read goes into the caller's buffer (kBlockSize bytes).
-    void SetReceiveBuffer(char* buffer);
+    // Data mode: the next read goes into the caller's buffer of `size` bytes, filled with as
+    // much as the connection holds.
+    void SetReceiveBuffer(char* buffer, int size = kBlockSize);
     // The received bytes: the lines of the last complete reply (control: every line with its
     // line end, the final one last), the listing collected so far, or the last data read.
     const char* GetReceived(int& count) const;
@@ -153,6 +154,11 @@ private:
     // The handshake's own time-out, so that it ends even when nobody calls CheckTimeouts.
     void ArmHandshakeLimit();
     int ReadBlock(char* block, int size);
+    // Data mode: fills the read request's buffer with what the connection holds and completes
+    // the request; with nothing there yet the buffer waits.
+    void ReceiveIntoCallerBuffer();
+    // A failed receive: the peer's reset ends the connection, anything else fails the read.
+    void ReportReceiveFailure();
     void TraceSent(const char* data, int length);
     bool BeginTls(SSL_CTX* context, Handshake kind);
     void ContinueHandshake();
@@ -187,6 +193,7 @@ private:
     QByteArray m_received; // listing input collected so far
     QByteArray m_lastReply;
     std::atomic<char*> m_callerBuffer{nullptr};
+    int m_callerSize = kBlockSize;
     const char* m_deliveredBuffer = nullptr;
     int m_receiveCount = 0;
     CFtpReplyParser m_replyParser; // control input: reply lines and where each reply ends

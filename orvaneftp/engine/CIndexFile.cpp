@@ -152,9 +152,9 @@ bool CIndexFile::ReadDescriptions(CFtpCompletionEvent& stop)
     QByteArray text;
     bool complete = true;
     try {
-        char block[CFtpFile::kBlockSize];
-        while (const uint32_t count = file.Read(block, sizeof block))
-            text.append(block, count);
+        QByteArray block(CFtpFile::kBlockSize, '\0');
+        while (const uint32_t count = file.Read(block.data(), CFtpFile::kBlockSize))
+            text.append(block.constData(), count);
     } catch (const FtpFileException&) {
         complete = false;
     }

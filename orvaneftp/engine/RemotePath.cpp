@@ -48,3 +48,8 @@ QString GetRemoteFolderPart(const QString& path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? path : path.left(slash + 1);
 }
+
+QString WithTrailingSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}

@@ -12,3 +12,6 @@ void MakeRemotePath(QString& folder, const QString& name, int hostType);
 // The folder part of a remote path: DISK:[A.B.C] gives DISK:[A.B], /a/b/c gives /a/b/, and a
 // path without "/" is its own folder part.
 QString GetRemoteFolderPart(const QString& path);
+
+// The folder with a "/" at its end (an empty folder stays empty).
+QString WithTrailingSlash(const QString& folder);

@@ -3,6 +3,7 @@
 // its process id in ORVANEFTP_PARENT_PID: the program then runs hidden, its one-second timer and
 // everything else of the engine going on as with the frame.
 
+#include "orvaneftp/engine/CFtpCommandRunner.h"
 #include "orvaneftp/engine/CFtpDoc.h"
 #include "orvaneftp/engine/CFtpDocWindow.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
 
     CFtpDoc doc(app);
     CFtpDocWindow window(app, doc);
+    CFtpCommandRunner commands(app, doc);
     window.onCommand = [&quitting](uint32_t command) {
         if (command == CFtpDoc::kCommandExit) {
             quitting = true;

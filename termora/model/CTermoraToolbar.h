@@ -23,6 +23,10 @@ public:
     int GetDockable() const { return m_dockable; }
     int GetColumns() const { return m_columns; }
     int GetLabels() const { return m_labels; }
+    // The layout values; each marks the toolbar modified when it changes.
+    void SetDockable(int dockable) { Change(m_dockable, dockable); }
+    void SetColumns(int columns) { Change(m_columns, columns); }
+    void SetLabels(int labels) { Change(m_labels, labels); }
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
 
@@ -35,6 +39,14 @@ public:
     bool WriteFile(const QString& dataFolder, const QString& fileName);
 
 private:
+    void Change(int& value, int now)
+    {
+        if (value != now) {
+            value = now;
+            m_modified = true;
+        }
+    }
+
     QString m_name;
     std::uint32_t m_type = 0;
     std::uint16_t m_id = 0;

@@ -177,6 +177,10 @@ public:
     void BuildContextMenu(const QPoint& at);
     // Connect...: the Connect dialog, then a session of the profile it named.
     void OnConnect();
+    // Setup, Sessions... and the page entries: the session settings dialog on the active
+    // session's profile (or the named one) at a page (0: the page shown last). True on OK, with
+    // the name the dialog ended on.
+    bool OnSessionSettings(std::uint16_t pageId, QString* name = nullptr);
     // Response Time...: the response times of the open sessions.
     void OnResponseTime();
 
@@ -380,6 +384,8 @@ private:
     QString m_moreMacrosText;
     // The last script chosen with Browse...
     QString m_lastScriptPath;
+    // The session settings page shown last.
+    std::uint16_t m_settingsPage = 308;
     // Full screen: the flag and the placement and maximised state on entry.
     bool m_fullScreen = false;
     QByteArray m_savedGeometry;

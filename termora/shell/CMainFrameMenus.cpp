@@ -8,6 +8,7 @@
 #include "platform/AppBase.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -46,6 +47,40 @@ constexpr std::uint16_t IDS_SELECT_SCRIPT = 20538; // "Select Script File Name -
 
 constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
                                              menuid::DeleteMacro, menuid::AssignMacroKey};
+
+// The session settings page each Setup entry opens (0: the page shown last).
+std::uint16_t settingsPageOf(std::uint32_t id)
+{
+    switch (id) {
+    case menuid::Sessions:
+        return 0;
+    case menuid::SetupHost:
+        return 308;
+    case menuid::SetupTerminal:
+        return 309;
+    case menuid::SetupColors:
+        return 310;
+    case menuid::SetupDisplay:
+        return 311;
+    case menuid::SetupPrinter:
+        return 312;
+    case menuid::SetupKeyboard:
+        return 313;
+    case menuid::SetupToolbars:
+        return 314;
+    case menuid::SetupProxy:
+        return 315;
+    case menuid::SetupSecurity:
+        return 329;
+    default:
+        return 1;
+    }
+}
+
+bool isSettingsEntry(std::uint32_t id)
+{
+    return settingsPageOf(id) != 1;
+}
 
 bool isMacroEntry(std::uint32_t id)
 {
@@ -403,6 +438,10 @@ void CMainFrame::UpdateCommand(QAction& action)
     default:
         break;
     }
+    if (isSettingsEntry(id)) {
+        action.setEnabled(!CurrentMenuPolicies().sessionChangesDisabled);
+        return;
+    }
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
         action.setEnabled(int(id - menuid::FirstEditScript)
                           < m_store.RecentScripts().Paths().size());
@@ -474,6 +513,11 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     default:
         break;
     }
+    if (isSettingsEntry(id)) {
+        if (!CurrentMenuPolicies().sessionChangesDisabled)
+            OnSessionSettings(settingsPageOf(id));
+        return true;
+    }
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
         const QStringList& paths = m_store.RecentScripts().Paths();
         const int index = int(id - menuid::FirstEditScript);
@@ -536,10 +580,36 @@ void CMainFrame::OnConnect()
     dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
         dialog.SetHelp([app] { app->WinHelp(900); });
+    if (!policies.sessionChangesDisabled)
+        dialog.SetSessionsDialog([this](QString& name) { return OnSessionSettings(0, &name); });
     if (!dialog.DoModal())
         return;
     if (auto profile = m_store.FindSessionProfile(dialog.SessionName()))
         OpenSession(-1, profile);
+}
+
+bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
+{
+    CTermoraEditSessionDialog dialog(m_store, this);
+    if (name)
+        dialog.SetSessionName(*name);
+    else if (CTermoraSession* session = GetActiveSession())
+        dialog.SetSessionName(session->Profile().Name);
+    else
+        dialog.SetSessionName(QString());
+    dialog.SetPageId(pageId != 0 ? pageId : m_settingsPage);
+    dialog.SetMaximumSessions(m_slots.Capacity());
+    dialog.SetSecurityChangesDisabled(CurrentMenuPolicies().securityChangesDisabled);
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        dialog.SetHelp([app](std::uint32_t topic) { app->WinHelp(topic); });
+    dialog.SetApplySettings([this](CTermoraSessionProfile* profile) {
+        onMessage(shellmsg::WM_APPLY_SETTINGS, 0, reinterpret_cast<std::intptr_t>(profile));
+    });
+    const bool accepted = dialog.DoModal();
+    m_settingsPage = dialog.PageId();
+    if (accepted && name)
+        *name = dialog.SessionName();
+    return accepted;
 }
 
 std::unique_ptr<QMenu> CMainFrame::MakeContextMenu()

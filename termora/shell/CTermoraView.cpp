@@ -25,7 +25,8 @@ constexpr int kMaximumFitRounds = 64;
 } // namespace
 
 CTermoraView::CTermoraView(CMainFrame* frame, const QString& caption, QWidget* parent)
-    : QAbstractScrollArea(parent), m_frame(frame), m_caption(caption)
+    : QAbstractScrollArea(parent), m_frame(frame), m_caption(caption),
+      m_pacer([this] { PaintPending(); })
 {
     setObjectName(QStringLiteral("TermoraView"));
     setFrameShape(QFrame::NoFrame);
@@ -110,7 +111,8 @@ void CTermoraView::InvalidateRect(const QRect& rect)
         return;
     }
     m_pendingRegion += area;
-    viewport()->update(area);
+    if (m_pacer.Request())
+        viewport()->update(area);
 }
 
 void CTermoraView::InvalidateAll()
@@ -120,15 +122,23 @@ void CTermoraView::InvalidateAll()
         return;
     }
     m_pendingRegion = QRegion(viewport()->rect());
-    viewport()->update();
+    if (m_pacer.Request())
+        viewport()->update();
 }
 
 void CTermoraView::UpdateNow()
 {
     if (m_inPaint || m_pendingRegion.isEmpty())
         return;
-    if (viewport()->isVisible())
+    if (viewport()->isVisible() && m_pacer.Request())
         viewport()->repaint(m_pendingRegion);
+}
+
+void CTermoraView::PaintPending()
+{
+    if (m_inPaint || m_pendingRegion.isEmpty() || !viewport()->isVisible())
+        return;
+    viewport()->repaint(m_pendingRegion);
 }
 
 void CTermoraView::ScrollWindow(int dy, const QRect& area)

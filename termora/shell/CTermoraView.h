@@ -24,6 +24,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/MessageWindow.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/screen/FramePacer.h"
 
 #include <QAbstractScrollArea>
 #include <QRegion>
@@ -155,6 +156,9 @@ protected:
     virtual void PlayAlert(unsigned kind);
 
 private:
+    // Paints what waits, at the end of the display frame the pacer held it back for.
+    void PaintPending();
+
     CMainFrame* m_frame = nullptr;
     QString m_caption;
 
@@ -176,6 +180,8 @@ private:
     QRegion m_pendingRegion;
     QRegion m_deferredRegion;
     bool m_inPaint = false;
+    // Repaints merged to one per display frame.
+    FramePacer m_pacer;
 
     std::vector<QRect> m_rectTools;
 };

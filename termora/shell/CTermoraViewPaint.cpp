@@ -42,6 +42,7 @@ bool IsPrinterFamily(TerminalFamily family)
 void CTermoraView::paintEvent(QPaintEvent* event)
 {
     m_pendingRegion -= event->region();
+    m_pacer.Painted();
     QPainter painter(viewport());
     CTermoraSession* session = GetActiveSession();
     if (!session) {

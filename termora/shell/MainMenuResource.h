@@ -38,6 +38,16 @@ constexpr std::uint32_t WordWrapInsert = 32838;
 constexpr std::uint32_t RunScriptBrowse = 32854;
 constexpr std::uint32_t CancelScript = 32855;
 constexpr std::uint32_t Sessions = 32871;
+// Setup's page entries of the session settings dialog.
+constexpr std::uint32_t SetupHost = 33395;
+constexpr std::uint32_t SetupTerminal = 33380;
+constexpr std::uint32_t SetupColors = 32880;
+constexpr std::uint32_t SetupDisplay = 33381;
+constexpr std::uint32_t SetupPrinter = 32853;
+constexpr std::uint32_t SetupKeyboard = 32879;
+constexpr std::uint32_t SetupToolbars = 32881;
+constexpr std::uint32_t SetupProxy = 33385;
+constexpr std::uint32_t SetupSecurity = 33394;
 constexpr std::uint32_t KeypadToolbar = 32882;
 constexpr std::uint32_t SpecialCharactersToolbar = 32883;
 constexpr std::uint32_t CustomToolbar = 32884;

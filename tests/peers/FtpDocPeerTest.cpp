@@ -161,21 +161,6 @@ TEST_F(FtpDocPeerTest, AnonymousSlotOnVsftpdListsAndChangesToTheParent)
     CloseAndExpectFree(slot);
 }
 
-// Lines for the parent until one contains the text (true) or the patience ends.
-bool ReadUntil(FtpParentSide& parent, const QString& text, QStringList& lines)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const QByteArray line = parent.take(100);
-        if (line == "<nothing>")
-            continue;
-        lines << QString::fromUtf8(line);
-        if (lines.last().contains(text))
-            return true;
-    }
-    return false;
-}
-
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());
@@ -212,9 +197,9 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
     ASSERT_TRUE(program.waitForStarted());
 
     QStringList lines;
-    EXPECT_TRUE(ReadUntil(parent, "Orvane FTP release 4.0.8 built", lines)) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(ReadUntil(parent, "230", lines)) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(ReadUntil(parent, "226", lines)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(parent.readUntil("Orvane FTP release 4.0.8 built", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(parent.readUntil("230", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(parent.readUntil("226", lines, int(kPatience))) << lines.join(u'\n').toStdString();
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains(server.password())) << line.toStdString();
 

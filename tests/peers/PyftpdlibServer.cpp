@@ -12,13 +12,14 @@ namespace {
 const char kPython[] = "/usr/bin/python3";
 
 // argv: port, root, user, password, passive port, certificate ("" for plain), key, "refuse-prot"
-// or "".
+// or "", "hostile" or "". A hostile server lists each file "HOSTILE-<n>" under a name that
+// tries to leave the client's folder.
 const char kServerScript[] = R"(import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-port, root, user, password, passive, cert, key, refuse = sys.argv[1:9]
+port, root, user, password, passive, cert, key, refuse, hostile = sys.argv[1:10]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 handler = FTPHandler
@@ -35,6 +36,17 @@ if cert:
                 self.respond("534 Data protection is not available.")
         handler = RefusingHandler
         handler.tls_data_required = False
+if hostile:
+    from pyftpdlib.filesystems import AbstractedFS
+    shown = {"HOSTILE-1": "../escaped.txt", "HOSTILE-2": "/tmp/orvaneftp-absolute.txt",
+             "HOSTILE-3": "inner/../../up.txt", "HOSTILE-4": "back\\slash.txt"}
+    class HostileFS(AbstractedFS):
+        def format_list(self, basedir, listing, ignore_err=True):
+            for line in AbstractedFS.format_list(self, basedir, listing, ignore_err):
+                for real, name in shown.items():
+                    line = line.replace(real.encode(), name.encode())
+                yield line
+    handler.abstracted_fs = HostileFS
 handler.authorizer = authorizer
 handler.passive_ports = range(int(passive), int(passive) + 10)
 handler.masquerade_address = "127.0.0.1"
@@ -62,7 +74,7 @@ QString PyftpdlibServer::missing(Tls tls)
     return QString();
 }
 
-bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection)
+bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool hostileNames)
 {
     stop();
     error = missing(tls);
@@ -90,7 +102,8 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection)
         {"-u", m_folder.path("server.py"), QString::number(m_port), root(), userName(), m_password,
          QString::number(passive), secure ? certificateFile() : QString(),
          secure ? m_folder.path("key.pem") : QString(),
-         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString()},
+         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),
+         hostileNames ? QStringLiteral("hostile") : QString()},
         m_port, [this] { return describe(); }, error);
 }
 

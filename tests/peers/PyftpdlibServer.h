@@ -24,8 +24,11 @@ public:
 
     // Writes the server script and the certificate and starts the server; true once it listens,
     // else the reason in `error`. With refuseProtection (explicit TLS only) the server answers
-    // PROT P with 534, as a server that cannot protect its data connections would.
-    bool start(Tls tls, QString& error, bool refuseProtection = false);
+    // PROT P with 534, as a server that cannot protect its data connections would. With
+    // hostileNames its listings show the files "HOSTILE-1" to "HOSTILE-4" under names that try
+    // to leave the client's folder ("../escaped.txt", an absolute name, "inner/../../up.txt",
+    // "back\\slash.txt").
+    bool start(Tls tls, QString& error, bool refuseProtection = false, bool hostileNames = false);
     void stop();
 
     unsigned port() const { return m_port; }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -281,6 +283,48 @@ TEST_F(FtpSocketLoopbackTest, PassiveDataGoesToTheControlPeerWhateverThePasvRepl
     }
     EXPECT_EQ(received, payload);
     EXPECT_FALSE(data->HasSocket()) << "the end of the file closes the data connection";
+}
+
+// A read request takes as much as the connection holds, up to the caller's buffer: a large
+// buffer moves a download in few requests, and a small one is never written past its end.
+TEST_F(FtpSocketLoopbackTest, ADataReadFillsTheCallersBufferAndNoMore)
+{
+    ConnectControl();
+    for (const int size : {1000, 65536}) {
+        SCOPED_TRACE(size);
+        LoopbackFarEnd dataServer;
+        auto data = MakeData();
+        ASSERT_NO_FATAL_FAILURE(ConnectPassive(*data, dataServer));
+        QByteArray payload;
+        for (int i = 0; i < 100000; ++i)
+            payload.append(char(i * 13 + i / 256));
+        ASSERT_TRUE(dataServer.write(payload));
+        dataServer.close();
+        // A guard byte after the caller's buffer.
+        QByteArray buffer(size + 1, '\x5A');
+        QByteArray received;
+        std::vector<int> counts;
+        for (int reads = 0; reads < 200; ++reads) {
+            owner.replies.clear();
+            data->SetReceiveBuffer(buffer.data(), size);
+            data->OnReceive(0);
+            ASSERT_TRUE(owner.waitForReplies(1));
+            ASSERT_EQ(owner.lastCode(), 200);
+            int count = -1;
+            data->GetReceived(count);
+            ASSERT_LE(count, size);
+            ASSERT_EQ(buffer.at(size), '\x5A') << "written past the caller's buffer";
+            if (count == 0)
+                break;
+            counts.push_back(count);
+            received.append(buffer.constData(), count);
+        }
+        EXPECT_EQ(received, payload);
+        // The bytes were all there: every read but the last filled its buffer.
+        ASSERT_FALSE(counts.empty());
+        for (std::size_t i = 0; i + 1 < counts.size(); ++i)
+            EXPECT_EQ(counts[i], size) << "read " << i;
+    }
 }
 
 TEST_F(FtpSocketLoopbackTest, PassiveUploadAndListingCollection)

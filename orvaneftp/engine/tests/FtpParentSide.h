@@ -8,6 +8,10 @@
 #include "platform/SharedMemory.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
 
 #include <cstring>
 #include <sys/types.h>
@@ -44,6 +48,21 @@ public:
         QByteArray line(static_cast<const char*>(output.Data()));
         outputEvent.Reset();
         return line;
+    }
+
+    // Lines for the parent until one contains the text (true) or the time is up.
+    bool readUntil(const QString& text, QStringList& lines, int patienceMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const QByteArray line = take(100);
+            if (line == "<nothing>")
+                continue;
+            lines << QString::fromUtf8(line);
+            if (lines.last().contains(text))
+                return true;
+        }
+        return false;
     }
 
     bool ok = false;

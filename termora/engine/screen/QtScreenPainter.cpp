@@ -3,6 +3,8 @@
 #include "termora/engine/screen/ScreenFonts.h"
 
 #include <QBrush>
+#include <QGlyphRun>
+#include <QVarLengthArray>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -37,10 +39,32 @@ void QtScreenPainter::SelectFont(Font font)
     const qreal wide = metrics.horizontalAdvance(QChar(u'M'));
     const bool whole = wide == std::floor(wide) && wide == metrics.horizontalAdvance(QChar(u'i'));
     m_fixedAdvance = whole ? static_cast<int>(wide) : 0;
+    const QPaintEngine* engine = m_painter.paintEngine();
+    const bool screenFont = font != Font::Printer && font != Font::PrinterBold;
+    m_glyphFace = nullptr;
+    if (screenFont && engine != nullptr && engine->type() == QPaintEngine::Raster) {
+        GlyphCache::Face& face = m_fonts.Glyphs().FaceOf(font, m_fonts.Get(font));
+        if (face.raw.isValid())
+            m_glyphFace = &face;
+    }
 }
 
 QSize QtScreenPainter::TextExtent(const QString& text)
 {
+    if (m_glyphFace != nullptr) {
+        int width = 0;
+        bool known = true;
+        for (const QChar c : text) {
+            const GlyphCache::Glyph& glyph = GlyphCache::GlyphOf(*m_glyphFace, c.unicode());
+            if (glyph.index == 0 || c.isSurrogate() || c.isMark()) {
+                known = false;
+                break;
+            }
+            width += glyph.advance;
+        }
+        if (known)
+            return {width, m_glyphFace->height};
+    }
     const QFontMetrics metrics = m_painter.fontMetrics();
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
@@ -57,13 +81,70 @@ void QtScreenPainter::DrawText(int x, int y, int characterWidth, const QString& 
         return;
     const QPoint at = QPoint(x, y) - m_origin;
     const int cellHeight = m_fonts.CellSizeOf(m_font).height();
+
+    if (m_glyphFace != nullptr) {
+        GlyphCache::Face& face = *m_glyphFace;
+        const int baseline = at.y() + face.ascent;
+        QVarLengthArray<quint32, 160> indexes;
+        QVarLengthArray<QPointF, 160> positions;
+        // Characters the face draws no glyph for: where they start in the text, their length
+        // and their cell's left edge.
+        struct Alone
+        {
+            qsizetype start;
+            qsizetype length;
+            int x;
+        };
+        QVarLengthArray<Alone, 8> alone;
+        const qsizetype size = text.size();
+        int column = 0;
+        for (qsizetype i = 0; i < size; ++column) {
+            // One character: a code point (a surrogate pair) and the marks after it.
+            qsizetype end = i + 1;
+            char32_t code = text.at(i).unicode();
+            if (text.at(i).isHighSurrogate() && end < size && text.at(end).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(text.at(i), text.at(end));
+                ++end;
+            }
+            const qsizetype single = end - i;
+            while (end < size && text.at(end).isMark())
+                ++end;
+            const int cellX = at.x() + column * characterWidth;
+            const GlyphCache::Glyph* glyph =
+                end - i == single ? &GlyphCache::GlyphOf(face, code) : nullptr;
+            if (glyph != nullptr && glyph->index != 0) {
+                // A glyph narrower than its cell sits in the middle of it.
+                const int offset =
+                    glyph->advance < characterWidth ? (characterWidth - glyph->advance) / 2 : 0;
+                indexes.append(glyph->index);
+                positions.append(QPointF(cellX + offset, baseline));
+            } else {
+                alone.append(Alone{i, end - i, cellX});
+            }
+            i = end;
+        }
+        m_painter.fillRect(QRect(at.x(), at.y(), column * characterWidth, cellHeight),
+                           QColor::fromRgba(background));
+        m_painter.setPen(QColor::fromRgba(textColour));
+        for (const Alone& character : alone)
+            DrawCharacterAlone(text.mid(character.start, character.length), character.x,
+                               baseline, characterWidth);
+        if (!indexes.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(face.raw);
+            run.setRawData(indexes.constData(), positions.constData(),
+                           static_cast<int>(indexes.size()));
+            m_painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        return;
+    }
+
     const QList<qsizetype> starts = CharacterStarts(text);
     const int count = static_cast<int>(starts.size());
     m_painter.fillRect(QRect(at.x(), at.y(), count * characterWidth, cellHeight),
                        QColor::fromRgba(background));
     m_painter.setPen(QColor::fromRgba(textColour));
-    const QFontMetrics metrics = m_painter.fontMetrics();
-    const int baseline = at.y() + metrics.ascent();
+    const int baseline = at.y() + m_painter.fontMetrics().ascent();
 
     // One call when every character of the font advances by exactly one cell (and the text is
     // plain Latin, which such a font draws one cell each).
@@ -76,12 +157,17 @@ void QtScreenPainter::DrawText(int x, int y, int characterWidth, const QString& 
     for (int column = 0; column < count; ++column) {
         const qsizetype start = starts.at(column);
         const qsizetype end = column + 1 < count ? starts.at(column + 1) : text.size();
-        const QString character = text.mid(start, end - start);
-        // A glyph narrower than its cell sits in the middle of it.
-        const int advance = metrics.horizontalAdvance(character);
-        const int offset = advance < characterWidth ? (characterWidth - advance) / 2 : 0;
-        m_painter.drawText(QPoint(at.x() + column * characterWidth + offset, baseline), character);
+        DrawCharacterAlone(text.mid(start, end - start), at.x() + column * characterWidth,
+                           baseline, characterWidth);
     }
+}
+
+void QtScreenPainter::DrawCharacterAlone(const QString& character, int x, int baseline,
+                                         int characterWidth)
+{
+    const int advance = m_painter.fontMetrics().horizontalAdvance(character);
+    const int offset = advance < characterWidth ? (characterWidth - advance) / 2 : 0;
+    m_painter.drawText(QPoint(x + offset, baseline), character);
 }
 
 void QtScreenPainter::FillRect(const QRect& rect, QRgb colour)

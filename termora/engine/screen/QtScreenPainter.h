@@ -3,9 +3,13 @@
 // fonts.
 //
 // Coordinates come in screen pixels and are moved by the origin (the view's scroll origin, the
-// print offset) before drawing. Text is drawn character by character at its cell unless the
-// font's advance already equals the cell width, so the cells stay aligned whatever the font.
+// print offset) before drawing. Each character is drawn at its own cell, so the cells stay aligned
+// whatever the font's advance. On screen (a raster device) the screen fonts' glyphs come from the
+// fonts' GlyphCache and a run is drawn in one QPainter::drawGlyphRun call, nothing shaped; a
+// character the face has no glyph for, one with combining marks, and everything drawn on a printer
+// or PDF go through QPainter::drawText one character at a time.
 
+#include "termora/engine/screen/GlyphCache.h"
 #include "termora/engine/screen/ScreenPainter.h"
 
 #include <QRegion>
@@ -42,12 +46,18 @@ public:
     int ColourCount() const override;
 
 private:
+    // One character (a code point with its marks) at its cell by QPainter::drawText, a glyph
+    // narrower than the cell in its middle; `x` the cell's left edge.
+    void DrawCharacterAlone(const QString& character, int x, int baseline, int characterWidth);
+
     QPainter& m_painter;
     const ScreenFonts& m_fonts;
     QPoint m_origin;
     Font m_font = Font::Normal;
     // The selected font's advance of one character, when all of them share it; else 0.
     int m_fixedAdvance = 0;
+    // The selected font's cached glyphs when runs are drawn as glyphs; else null.
+    GlyphCache::Face* m_glyphFace = nullptr;
     // The painter's clipping before SetClip limited it, put back when the limit is lifted.
     std::optional<QRegion> m_savedClip;
 };

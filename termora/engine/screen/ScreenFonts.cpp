@@ -144,6 +144,7 @@ ScreenFonts::Result ScreenFonts::Create(const Request& request, const QPaintDevi
     }
     StretchToWidth(normal, width, scalable, device);
 
+    m_glyphs.Clear();
     m_face = face;
     m_scalable = scalable;
     m_bold = WeightOf(request.weight) > QFont::Normal;
@@ -178,6 +179,7 @@ ScreenFonts::Result ScreenFonts::CreatePrinterFonts(const Request& request,
     const QString face = ChooseFace(request, result.fellBack);
     result.face = face;
     const bool scalable = QFontDatabase::isScalable(face);
+    m_glyphs.Clear();
     QFont printer = BaseFont(face, request.weight);
     printer.setPointSize(std::max(request.points, 1));
     if (!result.fellBack)

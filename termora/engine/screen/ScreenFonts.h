@@ -12,6 +12,7 @@
 // face the request names); the result says so, and gives the face and size that the session then
 // puts into its profile. GUI thread only.
 
+#include "termora/engine/screen/GlyphCache.h"
 #include "termora/engine/screen/ScreenPainter.h"
 
 #include <QFont>
@@ -85,6 +86,8 @@ public:
     bool Bold() const { return m_bold; }
     // The face the screen fonts use.
     QString FaceName() const { return m_face; }
+    // The glyphs the fonts have drawn (a cache: painting through a const ScreenFonts fills it).
+    GlyphCache& Glyphs() const { return m_glyphs; }
 
     // The cell size of a font by the rule above.
     static QSize MeasureCell(const QFont& font, bool scalable, const QPaintDevice* device = nullptr);
@@ -100,4 +103,5 @@ private:
     bool m_scalable = true;
     bool m_bold = false;
     QString m_face;
+    mutable GlyphCache m_glyphs;
 };

@@ -233,15 +233,21 @@ void Tn3270Family::Advance()
     m_state.bufferAddress = size > 0 ? (m_state.bufferAddress + 1) % size : 0;
 }
 
-void Tn3270Family::PutCharacter(int address, std::uint8_t character,
-                                const CharacterAttributes& attributes, bool graphicEscape)
+ScreenCell Tn3270Family::CharacterCell(std::uint8_t character,
+                                       const CharacterAttributes& attributes, bool graphicEscape)
 {
     CellBytes bytes {};
     bytes[0] = character;
     std::copy(std::begin(attributes.bytes), std::end(attributes.bytes), bytes.begin() + 2);
     if (graphicEscape)
         bytes[9] = 0xFF;
-    Cells()[std::size_t(address)] = FromBytes(bytes);
+    return FromBytes(bytes);
+}
+
+void Tn3270Family::PutCharacter(int address, std::uint8_t character,
+                                const CharacterAttributes& attributes, bool graphicEscape)
+{
+    Cells()[std::size_t(address)] = CharacterCell(character, attributes, graphicEscape);
 }
 
 void Tn3270Family::PutDoubleByteCharacter(int address, std::uint8_t high, std::uint8_t low,
@@ -515,6 +521,16 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
                     Advance();
                     Advance();
                 }
+            } else if (int(Cells().size()) >= size && m_state.bufferAddress >= 0
+                       && m_state.bufferAddress < size) {
+                // One cell, copied over the range.
+                const ScreenCell cell = CharacterCell(character[0], current, graphicEscape);
+                std::span<ScreenCell> cells = Cells();
+                int address = m_state.bufferAddress;
+                for (int n = 0; n < distance; ++n) {
+                    cells[std::size_t(address)] = cell;
+                    address = address + 1 == size ? 0 : address + 1;
+                }
             } else {
                 for (int n = 0; n < distance; ++n) {
                     PutCharacter(m_state.bufferAddress, character[0], current, graphicEscape);
@@ -525,12 +541,29 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             at += (graphicEscape ? 4 : 3) + width;
             break;
         }
-        default:
-            PutCharacter(m_state.bufferAddress, code, current, false);
-            Advance();
+        default: {
+            // A run of characters up to the next order, in one pass over the cells.
+            const int size = ScreenSize();
+            std::span<ScreenCell> cells = Cells();
             data = true;
-            at += 1;
+            if (size <= 0 || int(cells.size()) < size || m_state.bufferAddress < 0
+                || m_state.bufferAddress >= size) {
+                PutCharacter(m_state.bufferAddress, code, current, false);
+                Advance();
+                at += 1;
+                break;
+            }
+            ScreenCell cell = CharacterCell(0, current, false);
+            int address = m_state.bufferAddress;
+            do {
+                cell.character = bytes[at];
+                cells[std::size_t(address)] = cell;
+                address = address + 1 == size ? 0 : address + 1;
+                ++at;
+            } while (at < length && !IsOrderCode(bytes[at]) && bytes[at] != OrderDup19);
+            m_state.bufferAddress = address;
             break;
+        }
         }
         lastWasData = data;
     }

@@ -326,6 +326,9 @@ private:
     void EndOutputRecord();
     // Applies one extended attribute pair to cell bytes 1 to 10 (type 0xC0 sets the attribute).
     static void ApplyAttributePair(std::uint8_t type, std::uint8_t value, std::uint8_t* cellBytes);
+    // The cell of a character written with the attributes (graphic escape: the loaded-set mark).
+    static ScreenCell CharacterCell(std::uint8_t character, const CharacterAttributes& attributes,
+                                    bool graphicEscape);
     void PutCharacter(int address, std::uint8_t character, const CharacterAttributes& attributes,
                       bool graphicEscape);
     // A double-byte character into the cell at the address and the next one (with wrap-around),

@@ -4,6 +4,9 @@
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/engine/screen/ScreenColours.h"
+#include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/MainMenuResource.h"
@@ -14,6 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -243,9 +251,9 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {menuid::OperatorInformationArea, false, true},
         {menuid::ResponseTime, false, false}, // no response measured yet
         {32851, false, false},                // Next Session with one session
+        {menuid::Sessions, true, true},       // on the first profile without a session
         // Parts that are not built are greyed, never silent.
         {menuid::Close, false, false},
-        {menuid::Sessions, false, false},
         {menuid::Preferences, false, false},
         {57634, false, false},
         {menuid::StandardToolbar, false, false},
@@ -325,6 +333,93 @@ TEST(MainFrameMenus, ConnectOpensASessionOfTheProfileTheDialogStored)
     testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
     frame.RunCommand(menuid::Connect);
     EXPECT_EQ(frame.Slots().OpenCount(), 1);
+}
+
+// Setup's entries reach the session settings dialog, and Apply reaches the open session at once.
+TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const auto sessions = bed.OpenSessions(1);
+    auto* session = static_cast<frametest::MarkableSession*>(sessions[0]);
+    for (std::uint32_t id : {menuid::Sessions, menuid::SetupHost, menuid::SetupColors,
+                             menuid::SetupSecurity})
+        EXPECT_TRUE(updated(frame, id)->isEnabled()) << id;
+    frame.policies.sessionChangesDisabled = true;
+    EXPECT_FALSE(updated(frame, menuid::SetupColors)->isEnabled());
+    frame.policies.sessionChangesDisabled = false;
+
+    // A fixed face other than the session's, as the font dialog would give it.
+    QString face;
+    for (const QString& listed : QFontDatabase::families()) {
+        const QString family = QFontInfo(QFont(listed)).family();
+        if (QFontDatabase::isFixedPitch(listed) && family != session->Fonts().FaceName()
+            && ScreenFonts::FaceInstalled(family)) {
+            face = family;
+            break;
+        }
+    }
+    const auto colours = session->SessionColourTable();
+    const int cellHeight = session->Fonts().CellHeight();
+    std::uint16_t shownPage = 0;
+    testsupport::ScriptedMessageBoxes boxes;
+    platform::setModalDialogHandler([&](QDialog& shown) {
+        if (auto* fonts = dynamic_cast<QFontDialog*>(&shown)) {
+            fonts->setCurrentFont(QFont(face, 14));
+            return int(QDialog::Accepted);
+        }
+        auto* dialog = dynamic_cast<CTermoraEditSessionDialog*>(&shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        shownPage = dialog->PageId();
+        auto* pages = dialog->findChild<QListWidget*>(u"1355"_s);
+        auto* apply = dialog->findChild<QPushButton*>(u"1447"_s);
+        // Colours: every foreground red, applied.
+        dialog->findChild<QListWidget*>(u"1290"_s)->setCurrentRow(0);
+        dialog->findChild<QPushButton*>(u"1951"_s)->click();
+        EXPECT_TRUE(apply->isEnabled());
+        apply->click();
+        EXPECT_NE(session->SessionColourTable(), colours);
+        for (const auto& entry : session->SessionColourTable())
+            EXPECT_EQ(entry.foreground, qRgb(255, 0, 0));
+        // Display: another font and the cursor shape, applied.
+        pages->setCurrentRow(3);
+        if (!face.isEmpty())
+            dialog->findChild<QPushButton*>(u"1561"_s)->click();
+        dialog->findChild<QAbstractButton*>(u"1417"_s)->click();
+        apply->click();
+        if (!face.isEmpty()) {
+            // The session made its fonts again, at the larger size.
+            EXPECT_EQ(session->Profile().ScreenFont.faceName, face);
+            EXPECT_GT(session->Fonts().CellHeight(), cellHeight);
+        }
+        EXPECT_EQ(session->Profile().DisplayOptions & dispopt::CursorShapeMask, dispopt::CursorBar);
+        // Terminal: the model of a connected session stays.
+        pages->setCurrentRow(1);
+        dialog->findChild<QListWidget*>(u"1487"_s)->setCurrentRow(5);
+        EXPECT_EQ(session->Profile().Family, kFamilyVt220);
+        dialog->accept();
+        return dialog->result();
+    });
+    frame.RunCommand(menuid::SetupColors);
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(shownPage, 310);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              u"You must disconnect this session before changing the terminal type"_s);
+    // The stored profile and its file hold the choices.
+    EXPECT_EQ(bed.store->FindColorScheme(session->Profile().ColorSchemeName)->GetColor(0), 0xFFu);
+
+    // Sessions... opens the page shown last.
+    platform::setModalDialogHandler([&](QDialog& shown) {
+        if (auto* dialog = dynamic_cast<CTermoraEditSessionDialog*>(&shown))
+            shownPage = dialog->PageId();
+        return int(QDialog::Rejected);
+    });
+    frame.RunCommand(menuid::Sessions);
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(shownPage, 309);
 }
 
 TEST(MainFrameBars, TheStatusBarHasItsPanesAndItsBitFollowsTheSession)

@@ -14,8 +14,10 @@
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "platform/KeyIdentity.h"
+#include "platform/MessagePump.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -339,6 +341,44 @@ INSTANTIATE_TEST_SUITE_P(
         return QString::fromLatin1(info.param.name).replace(QLatin1Char(' '), QLatin1Char('_'))
             .toStdString();
     });
+
+// A host that sends faster than the display shows gets one repaint per display frame, not one
+// per record: the first at once, the rest merged; when the records stop, the last is painted
+// within a frame without anything else asking for it.
+TEST_F(CTermoraViewTest, RepaintsOfRecordsMergeToOnePerFrameAndTheLastIsShown)
+{
+    Show();
+    SizeClient(0, 0);
+    platform::pumpUntil([&] { return !view.HasPendingUpdate(); }, 2000);
+    // The first record comes a frame after the last paint.
+    QTest::qWait(FramePacer::kFrameMilliseconds + 5);
+    int paints = 0;
+    struct PaintCounter : QObject
+    {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    view.viewport()->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int kRecords = 200;
+    for (int record = 0; record < kRecords; ++record) {
+        view.InvalidateAll();
+        view.UpdateNow();
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GE(paints, 1) << "the first record is painted at once";
+    EXPECT_LE(paints, 2 + elapsed / FramePacer::kFrameMilliseconds);
+    EXPECT_TRUE(platform::pumpUntil([&] { return !view.HasPendingUpdate(); }, 2000))
+        << "the last record's screen was never painted";
+    view.viewport()->removeEventFilter(&counter);
+}
 
 TEST_F(CTermoraViewTest, CaretFollowsTheCursorAndLeavesNoTrace)
 {

@@ -36,6 +36,7 @@ class MarkableSession : public sessiontest::TestSession
 public:
     using sessiontest::TestSession::TestSession;
     using CTermoraSession::MarkForClosing;
+    using CTermoraSession::SessionColourTable;
 };
 
 class TestFrame : public CMainFrame

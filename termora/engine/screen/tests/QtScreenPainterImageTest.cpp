@@ -241,3 +241,58 @@ TEST(QtScreenPainterImage, ALongRunStaysOnItsCells)
     EXPECT_FALSE(inked(kRunColumns)) << "the run slid off its cells";
     EXPECT_FALSE(inked(kRunColumns + 1));
 }
+
+// Runs drawn as glyphs put each character where QPainter::drawText puts it alone at its cell (a
+// glyph narrower than the cell in its middle): the same pixels, with the face's own width and
+// with the face stretched to a wider cell. A character with a combining mark is drawn as well.
+TEST(QtScreenPainterImage, GlyphRunsMatchCharactersDrawnAtTheirCells)
+{
+    for (const int width : {0, 13}) {
+        SCOPED_TRACE(width);
+        ScreenFonts fonts;
+        ScreenFonts::Request request;
+        request.face = ScreenFonts::SystemFixedFace();
+        request.height = 17;
+        request.width = width;
+        fonts.Create(request);
+        const int cw = fonts.CellWidth();
+        const int ch = fonts.CellHeight();
+        if (width > 0) {
+            ASSERT_NEAR(cw, width, 1);
+        }
+        const QString text = QStringLiteral("AiM.|W%1e%2x").arg(QChar(0x00E9)).arg(QChar(0x0301));
+        const QList<qsizetype> starts = ScreenPainter::CharacterStarts(text);
+        const int count = static_cast<int>(starts.size());
+        QImage ours(count * cw, ch, QImage::Format_RGB32);
+        ours.fill(kImgBlack);
+        {
+            QPainter qp(&ours);
+            QtScreenPainter painter(qp, fonts);
+            painter.DrawText(0, 0, cw, text, kImgWhite, kImgBlack);
+        }
+        QImage alone(ours.size(), QImage::Format_RGB32);
+        alone.fill(kImgBlack);
+        {
+            QPainter qp(&alone);
+            qp.setFont(fonts.Get(ScreenPainter::Font::Normal));
+            qp.setPen(QColor::fromRgba(kImgWhite));
+            const QFontMetrics metrics = qp.fontMetrics();
+            for (int column = 0; column < count; ++column) {
+                const qsizetype end = column + 1 < count ? starts.at(column + 1) : text.size();
+                const QString character = text.mid(starts.at(column), end - starts.at(column));
+                const int advance = metrics.horizontalAdvance(character);
+                const int offset = advance < cw ? (cw - advance) / 2 : 0;
+                qp.drawText(QPoint(column * cw + offset, metrics.ascent()), character);
+            }
+        }
+        EXPECT_EQ(ours, alone);
+        // Every character inked its cell.
+        for (int column = 0; column < count; ++column) {
+            bool inked = false;
+            for (int x = column * cw; x < (column + 1) * cw && !inked; ++x)
+                for (int y = 0; y < ch && !inked; ++y)
+                    inked = ours.pixel(x, y) != kImgBlack;
+            EXPECT_TRUE(inked) << "column " << column;
+        }
+    }
+}

@@ -117,3 +117,58 @@ TEST_F(Tn3270FamilyTest, AlarmSoundsAtOnceAndStaysPendingOnlyInAHiddenSession)
 }
 
 } // namespace
+
+// Characters written in one stretch: each takes the character attributes set before it, the
+// stretch wraps from the last cell to the first, and the order after it starts where it ended.
+TEST_F(Tn3270FamilyTest, ACharacterStretchWrapsAndKeepsItsAttributes)
+{
+    const int size = session.Rows() * session.Columns();
+    std::uint8_t address[2];
+    Tn3270Family::EncodeAddress(size - 2, address);
+    // Write, WCC; SBA to the last two cells; SA foreground red; "ABCD"; SF protected; "E".
+    QByteArray record = QByteArray::fromHex("f1c3");
+    record += char(0x11);
+    record += char(address[0]);
+    record += char(address[1]);
+    record += QByteArray::fromHex("2842f2c1c2c3c41d60c5");
+    ASSERT_EQ(Record(record), 1);
+    const auto cell = [&](int at) { return session.cells[std::size_t(at)]; };
+    EXPECT_EQ(cell(size - 2).character, 0xC1);
+    EXPECT_EQ(cell(size - 1).character, 0xC2);
+    EXPECT_EQ(cell(0).character, 0xC3);
+    EXPECT_EQ(cell(1).character, 0xC4);
+    for (const int at : {size - 2, size - 1, 0, 1}) {
+        EXPECT_EQ(cell(at).foreground, 0xF2) << at;
+        EXPECT_EQ(cell(at).attribute, 0) << at;
+    }
+    EXPECT_NE(cell(2).attribute, 0) << "the field attribute follows the stretch";
+    EXPECT_EQ(cell(3).character, 0xC5);
+    EXPECT_EQ(cell(3).foreground, 0xF2);
+    EXPECT_EQ(cell(4).character, 0);
+}
+
+// Repeat to Address over the buffer's end: the character with the current attributes in every
+// cell up to the stop address, wrapping to the first cell.
+TEST_F(Tn3270FamilyTest, RepeatToAddressWrapsWithTheCurrentAttributes)
+{
+    const int size = session.Rows() * session.Columns();
+    std::uint8_t from[2];
+    std::uint8_t to[2];
+    Tn3270Family::EncodeAddress(size - 2, from);
+    Tn3270Family::EncodeAddress(2, to);
+    // Write, WCC; SBA; SA foreground blue; RA to address 2 with "X"; "Y".
+    QByteArray record = QByteArray::fromHex("f1c311");
+    record += char(from[0]);
+    record += char(from[1]);
+    record += QByteArray::fromHex("2842f13c");
+    record += char(to[0]);
+    record += char(to[1]);
+    record += QByteArray::fromHex("e7e8");
+    ASSERT_EQ(Record(record), 1);
+    for (const int at : {size - 2, size - 1, 0, 1}) {
+        EXPECT_EQ(session.cells[std::size_t(at)].character, 0xE7) << at;
+        EXPECT_EQ(session.cells[std::size_t(at)].foreground, 0xF1) << at;
+    }
+    EXPECT_EQ(session.cells[2].character, 0xE8);
+    EXPECT_EQ(session.cells[size_t(size - 3)].character, 0);
+}

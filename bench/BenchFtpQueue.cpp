@@ -1,0 +1,148 @@
+// bench_ftp_queue: many small files through a session's transfer queue, beside lftp's mirror of
+// the same folder from the same server in the same run.
+//
+// vsftpd is started on a free port of 127.0.0.1 (plain FTP, passive mode, anonymous login) with
+// 1,000 files of 10 KB (or the count given) in its upload folder. Our queue downloads them as one
+// list in the background, every file a record of its queue file; then `lftp -e "mirror"` fetches
+// the same folder into another one. Each side runs twice and the faster run counts. It prints
+// files per second for each side, the ratio ours / lftp, and whether every copy has its bytes.
+//
+// It measures and prints; it asserts nothing about time. Usage: bench_ftp_queue [files]
+#include "orvaneftp/engine/CFtpCommandRunner.h"
+#include "orvaneftp/engine/CFtpDataSource.h"
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "platform/MessagePump.h"
+#include "tests/peers/PeerProcess.h"
+#include "tests/peers/VsftpdServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kRuns = 2;
+constexpr int kFileSize = 10 * 1024;
+
+QByteArray Content(int i)
+{
+    return QByteArray(kFileSize, char('a' + i % 26)) + QByteArray::number(i);
+}
+
+QString Name(int i)
+{
+    return QStringLiteral("f%1.bin").arg(i, 5, 10, QChar(u'0'));
+}
+
+bool AllThere(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + u'/' + Name(i));
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != Content(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (!VsftpdServer::missing().isEmpty()) {
+        std::printf("bench_ftp_queue: %s\n", qPrintable(VsftpdServer::missing()));
+        return 1;
+    }
+    const QString lftp = PeerProcess::find("lftp");
+    VsftpdServer server;
+    QString error;
+    if (!server.start({}, error)) {
+        std::printf("bench_ftp_queue: vsftpd did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    QDir().mkpath(server.uploadFolder() + "/many");
+    for (int i = 0; i < count; ++i) {
+        QFile file(server.uploadFolder() + "/many/" + Name(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(Content(i)) != Content(i).size())
+            return 1;
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+
+    FtpAppSandbox sandbox;
+    if (!sandbox.app.InitInstance({}, 0))
+        return 1;
+    CFtpDoc doc(sandbox.app);
+    CFtpDocWindow window(sandbox.app, doc);
+    CFtpCommandRunner commands(sandbox.app, doc);
+    const int slot = doc.AllocateSessionSlot();
+    CFtpPersistentSession& session = doc.Session(slot);
+    session.ResetToDefaults();
+    session.m_name = "bench";
+    session.m_host = "127.0.0.1";
+    session.m_port = uint16_t(server.port());
+    session.m_user = "anonymous";
+    session.m_password = "bench@localhost";
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | 0x200);
+    session.SetOptionWord(0xFF, 0);
+    doc.SetActiveSession(slot);
+    doc.ConnectSession(session, false);
+    platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); }, 20000);
+
+    CFtpDataSource list;
+    for (int i = 0; i < count; ++i)
+        list.AddRemoteFile("bench", "127.0.0.1", "/pub/many/" + Name(i), uint32_t(Content(i).size()), 0, 0,
+                           0, false, 1);
+    const QByteArray block = list.RenderData(CFtpDataSource::kFtpDropFiles);
+    qint64 oursMs = -1, lftpMs = -1;
+    bool oursGood = true, lftpGood = true;
+    for (int run = 0; run < kRuns; ++run) {
+        QTemporaryDir target;
+        bool ended = false;
+        commands.Queue(slot).onRunEnded = [&ended](int32_t) { ended = true; };
+        QElapsedTimer timer;
+        timer.start();
+        commands.Queue(slot).Start(block, CFtpDataSource::kFtpDropFiles, target.path(), false, false,
+                                   false, 0, nullptr);
+        platform::pumpUntil([&] { return ended; }, 600000);
+        const qint64 ms = timer.elapsed();
+        oursMs = oursMs < 0 ? ms : std::min(oursMs, ms);
+        oursGood = oursGood && AllThere(target.path(), count);
+    }
+    if (!lftp.isEmpty()) {
+        for (int run = 0; run < kRuns; ++run) {
+            QTemporaryDir target;
+            QElapsedTimer timer;
+            timer.start();
+            PeerProcess::run(lftp, {"-e",
+                                    QStringLiteral("set ftp:passive-mode on; mirror --parallel=1 /pub/many %1; quit")
+                                        .arg(target.path()),
+                                    "-u", "anonymous,bench@localhost",
+                                    QStringLiteral("ftp://127.0.0.1:%1").arg(server.port())});
+            const qint64 ms = timer.elapsed();
+            lftpMs = lftpMs < 0 ? ms : std::min(lftpMs, ms);
+            lftpGood = lftpGood && AllThere(target.path(), count);
+        }
+    }
+    const double ours = oursMs > 0 ? count * 1000.0 / double(oursMs) : 0;
+    std::printf("bench_ftp_queue: %d files of %d bytes\n", count, kFileSize);
+    std::printf("  queue: %.1f files/s (%lld ms), copies %s\n", ours, (long long)oursMs,
+                oursGood ? "good" : "WRONG");
+    if (lftpMs >= 0) {
+        const double theirs = lftpMs > 0 ? count * 1000.0 / double(lftpMs) : 0;
+        std::printf("  lftp mirror: %.1f files/s (%lld ms), copies %s\n", theirs, (long long)lftpMs,
+                    lftpGood ? "good" : "WRONG");
+        std::printf("  ratio queue / lftp: %.2f\n", theirs > 0 ? ours / theirs : 0.0);
+    } else {
+        std::printf("  lftp is not installed (package lftp): no comparison\n");
+    }
+    return oursGood && lftpGood ? 0 : 1;
+}

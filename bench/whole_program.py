@@ -1,0 +1,523 @@
+#!/usr/bin/env python3
+"""Whole-program benchmarks: Termora beside the peer programs, on a virtual X server, in one run.
+
+  3270     a scripted 3270 host sends RECORDS (2,000) full-screen 43 x 80 colour records (each an
+           Erase/Write Alternate with a colour run every ten cells), then a Read Buffer; Termora
+           and x3270 receive them in turn. CPU and wall time run from the first record until the
+           program has answered the Read Buffer and stands idle (the last screen shown).
+  vt       `cat` of MEGABYTES (50) of mixed text and colour through a telnet daemon on loopback
+           (telnetd under socat), to Termora, xterm and urxvt (the last two with the telnet
+           client, whose CPU counts with theirs); Termora also with half the bytes, for the time's
+           growth with the size.
+  startup  from the program's start until its window shows a connected session and it stands
+           idle: Termora and xterm, each with a VT session to a host that greets it; Termora
+           also with a 3270 session. The least CPU and wall time of three starts count (after
+           one that fills the file caches). Beside it the shared libraries each has loaded.
+
+CPU is user and system time of the program and its descendants, read from /proc. "Idle" is a
+half second in which the program's CPU grew by at most one clock tick. Figures are printed with
+the ratio Termora / peer; nothing is asserted. Usage:
+
+  whole_program.py TERMORA [3270|vt|startup|all] [--records N] [--megabytes N]
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TICK = os.sysconf("SC_CLK_TCK")
+IDLE_WINDOW = 0.5
+
+# ---- processes and their CPU ----
+
+
+def _stat_fields(pid):
+    with open(f"/proc/{pid}/stat", "rb") as f:
+        data = f.read().decode("latin-1")
+    # The command name may hold spaces: the fields start after its closing parenthesis.
+    return data[data.rindex(")") + 2:].split()
+
+
+def tree_cpu(pid):
+    """Seconds of CPU of the process, its live descendants and the children it waited for."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                parents[int(entry)] = int(_stat_fields(entry)[1])
+            except (OSError, ValueError, IndexError):
+                pass
+    tree = {pid}
+    grew = True
+    while grew:
+        grew = False
+        for child, parent in parents.items():
+            if parent in tree and child not in tree:
+                tree.add(child)
+                grew = True
+    ticks = 0
+    for member in tree:
+        try:
+            fields = _stat_fields(member)
+        except OSError:
+            continue
+        # utime, stime, cutime, cstime (fields 14 to 17 of stat).
+        ticks += sum(int(v) for v in fields[11:15])
+    return ticks / TICK
+
+
+def wait_idle(pid, timeout=600.0):
+    """Waits until the tree's CPU grows by at most one tick in IDLE_WINDOW seconds. Returns the
+    CPU then and the time of the last growth before the quiet window."""
+    samples = []
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        now = time.monotonic()
+        cpu = tree_cpu(pid)
+        samples.append((now, cpu))
+        window = [s for s in samples if s[0] >= now - IDLE_WINDOW]
+        if now - samples[0][0] >= IDLE_WINDOW and cpu - window[0][1] <= 1.0 / TICK:
+            last = samples[0][0]
+            for (t0, c0), (t1, c1) in zip(samples, samples[1:]):
+                if c1 > c0 + 1.0 / TICK / 2 and t1 < now - IDLE_WINDOW:
+                    last = t1
+            return cpu, last
+        if len(samples) > 2000:
+            samples = samples[-1000:]
+        time.sleep(0.02)
+    raise RuntimeError("the program did not become idle")
+
+
+def shared_libraries(pid):
+    libraries = set()
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            for line in f:
+                path = line.split()[-1] if len(line.split()) >= 6 else ""
+                if ".so" in os.path.basename(path):
+                    libraries.add(path)
+    except OSError:
+        pass
+    return len(libraries)
+
+
+def stop(process):
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except OSError:
+            process.kill()
+    process.wait()
+
+
+def spawn(arguments, env):
+    """Starts a client in a session of its own; what it prints goes to a log in its HOME, shown
+    when the run fails."""
+    log = open(os.path.join(env["HOME"], "client.log"), "wb")
+    process = subprocess.Popen(arguments, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                               stderr=subprocess.STDOUT, start_new_session=True)
+    process.log = log.name
+    log.close()
+    return process
+
+
+def failed(process, what):
+    with open(process.log, "rb") as f:
+        printed = f.read()[-2000:].decode(errors="replace")
+    return RuntimeError(f"{what}; the program printed:\n{printed}")
+
+
+def need(program):
+    path = shutil.which(program)
+    if not path:
+        sys.exit(f"whole_program: {program} is missing (tools/install-deps installs it)")
+    return path
+
+
+class VirtualDisplay:
+    def __init__(self):
+        need("Xvfb")
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24", "-nolisten",
+             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                sys.exit("whole_program: Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        stop(self.process)
+
+
+def environment(display, home):
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    env["DISPLAY"] = display
+    env["HOME"] = home
+    for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        folder = os.path.join(home, variable)
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+        env[variable] = folder
+    return env
+
+
+# ---- the hosts ----
+
+
+def listener():
+    """A listening socket on a free port of 127.0.0.1, and the port."""
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    server.listen(4)
+    return server, server.getsockname()[1]
+
+
+ADDRESS_CODES = bytes([
+    0x40, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F])
+# EBCDIC letters and digits.
+EBCDIC_TEXT = bytes(list(range(0xC1, 0xCA)) + list(range(0xD1, 0xDA)) + list(range(0xE2, 0xEA))
+                    + list(range(0xF0, 0xFA)))
+IAC, SB, SE, WILL, DO, EOR = 0xFF, 0xFA, 0xF0, 0xFB, 0xFD, 0xEF
+TTYPE, OPT_EOR, BINARY = 0x18, 0x19, 0x00
+
+
+def sba(address):
+    return bytes([0x11, ADDRESS_CODES[address // 64], ADDRESS_CODES[address % 64]])
+
+
+def colour_record(number, rows=43, columns=80):
+    """Erase/Write Alternate, WCC reset and restore, every cell written: runs of ten characters,
+    each in the next of the seven colours; the text moves with the record's number."""
+    out = bytearray([0x7E, 0xC3])
+    for row in range(rows):
+        out += sba(row * columns)
+        for run in range(columns // 10):
+            out += bytes([0x28, 0x42, 0xF1 + (row + run + number) % 7])
+            for i in range(10):
+                out.append(EBCDIC_TEXT[(number + row * 3 + run * 10 + i) % len(EBCDIC_TEXT)])
+    return bytes(out) + bytes([IAC, EOR])
+
+
+class Host3270:
+    """Accepts one client at a time: negotiates TERMINAL-TYPE, END-OF-RECORD and BINARY, and
+    waits for the benchmark to send."""
+
+    def __init__(self):
+        self.server, self.port = listener()
+
+    def accept(self, timeout=60.0):
+        self.server.settimeout(timeout)
+        connection, _ = self.server.accept()
+        connection.settimeout(timeout)
+        received = bytearray()
+
+        def until(pattern):
+            while pattern not in received:
+                chunk = connection.recv(65536)
+                if not chunk:
+                    raise RuntimeError("the client closed the connection")
+                received.extend(chunk)
+
+        connection.sendall(bytes([IAC, DO, TTYPE]))
+        until(bytes([IAC, WILL, TTYPE]))
+        connection.sendall(bytes([IAC, SB, TTYPE, 1, IAC, SE]))
+        until(bytes([IAC, SB, TTYPE, 0]))
+        until(bytes([IAC, SE]))
+        connection.sendall(bytes([IAC, DO, OPT_EOR, IAC, WILL, OPT_EOR, IAC, DO, BINARY,
+                                  IAC, WILL, BINARY]))
+        until(bytes([IAC, WILL, BINARY]))
+        return connection
+
+    @staticmethod
+    def read_buffer(connection):
+        """Read Buffer; returns when the client's answer (ending with IAC EOR) came."""
+        connection.sendall(bytes([0xF2, IAC, EOR]))
+        received = bytearray()
+        while not received.endswith(bytes([IAC, EOR])):
+            chunk = connection.recv(65536)
+            if not chunk:
+                raise RuntimeError("the client closed the connection")
+            received.extend(chunk)
+
+
+def run_3270(client, env, host, records):
+    process = spawn(client, env)
+    try:
+        try:
+            connection = host.accept()
+        except OSError:
+            raise failed(process, f"{client[0]} did not connect")
+        # Whatever it does at start is over before the clock starts.
+        cpu_before, _ = wait_idle(process.pid)
+        start = time.monotonic()
+        for record in records:
+            connection.sendall(record)
+        Host3270.read_buffer(connection)
+        answered = time.monotonic()
+        cpu_after, last = wait_idle(process.pid)
+        connection.close()
+        return cpu_after - cpu_before, max(answered, last) - start
+    finally:
+        stop(process)
+
+
+def termora_3270_profile(env, port, rows=43):
+    """A stored session profile for the host (model 4 by default); returns its name."""
+    name = f"bench3270-{rows}"
+    folder = os.path.join(env["XDG_DATA_HOME"], "Orvane", "Termora")
+    os.makedirs(folder, exist_ok=True)
+    model = "IBM-3278-4-E" if rows == 43 else "IBM-3278-2-E"
+    with open(os.path.join(folder, name + ".tsp"), "w") as f:
+        f.write(f"[Session Profile]\nName={name}\n")
+        f.write(f"Host=127.0.0.1,{port}\n")
+        f.write(f"TerminalType=3279,24,80,{model},{rows},80\n")
+    return name
+
+
+def bench_3270(termora, display, count):
+    x3270 = need("x3270")
+    records = [colour_record(n) for n in range(count)]
+    host = Host3270()
+    figures = {}
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(display, home)
+        profile = termora_3270_profile(env, host.port)
+        figures["termora"] = run_3270([termora, profile], env, host, records)
+        figures["x3270"] = run_3270(
+            [x3270, "-model", "3279-4", f"127.0.0.1:{host.port}"], env, host, records)
+    print(f"whole program, 3270: {count} full-screen 43 x 80 colour records")
+    report(figures, "termora", ["x3270"])
+
+
+# ---- the VT run through a telnet daemon ----
+
+
+def write_vt_file(path, megabytes):
+    """Lines of text with colour changes, as a colourful listing shows them."""
+    words = [b"alpha", b"beta", b"gamma", b"delta", b"epsilon", b"zeta", b"eta", b"theta"]
+    lines = []
+    for n in range(4096):
+        parts = []
+        for w in range(10):
+            word = words[(n + w * 3) % len(words)]
+            if (n + w) % 3 == 0:
+                parts.append(b"\x1b[3%dm%s\x1b[0m" % ((n + w) % 7 + 1, word))
+            elif (n + w) % 5 == 0:
+                parts.append(b"\x1b[1;4%dm%s\x1b[0m" % ((n + w) % 7 + 1, word))
+            else:
+                parts.append(word)
+        lines.append(b"%06d " % n + b" ".join(parts) + b"\r\n")
+    block = b"".join(lines)
+    size = megabytes * 1024 * 1024
+    with open(path, "wb") as f:
+        written = 0
+        while written < size:
+            part = block[: size - written]
+            f.write(part)
+            written += len(part)
+
+
+class TelnetDaemon:
+    """telnetd under socat on loopback; each session runs `program` instead of a login."""
+
+    def __init__(self, program):
+        need("socat")
+        if not os.path.exists("/usr/sbin/telnetd"):
+            sys.exit("whole_program: /usr/sbin/telnetd is missing (tools/install-deps)")
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        self.port = probe.getsockname()[1]
+        probe.close()
+        self.process = subprocess.Popen(
+            ["socat", f"TCP-LISTEN:{self.port},bind=127.0.0.1,reuseaddr,fork",
+             f"EXEC:/usr/sbin/telnetd -h -E {program},nofork"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        for _ in range(500):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), 0.1).close()
+                return
+            except OSError:
+                time.sleep(0.01)
+        sys.exit("whole_program: the telnet daemon did not listen")
+
+    def close(self):
+        stop(self.process)
+
+
+def run_vt(client, env, gate):
+    """The session's program waits on the gate (a FIFO) and then cats the file: the clock starts
+    once the client is connected and idle."""
+    process = spawn(client, env)
+    try:
+        # Opening the FIFO for writing waits for the session's program to open it.
+        opened = []
+        opener = threading.Thread(target=lambda: opened.append(open(gate, "w")), daemon=True)
+        opener.start()
+        opener.join(60)
+        if not opened:
+            raise RuntimeError("the session did not start")
+        cpu_before, _ = wait_idle(process.pid)
+        start = time.monotonic()
+        opened[0].write("go\n")
+        opened[0].close()
+        cpu_after, last = wait_idle(process.pid)
+        return cpu_after - cpu_before, last - start
+    finally:
+        stop(process)
+
+
+def bench_vt(termora, display, megabytes):
+    telnet = need("telnet")
+    xterm = need("xterm")
+    urxvt = need("urxvt")
+    figures = {}
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(display, home)
+        full = os.path.join(home, "full.txt")
+        half = os.path.join(home, "half.txt")
+        write_vt_file(full, megabytes)
+        write_vt_file(half, megabytes // 2)
+        gate = os.path.join(home, "gate")
+        os.mkfifo(gate)
+        which = os.path.join(home, "which")
+        program = os.path.join(home, "session.sh")
+        with open(program, "w") as f:
+            f.write(f"#!/bin/sh\nread go < {gate}\ncat \"$(cat {which})\"\nexec sleep 600\n")
+        os.chmod(program, 0o755)
+        daemon = TelnetDaemon(program)
+        try:
+            def run(name, client, path):
+                with open(which, "w") as f:
+                    f.write(path)
+                figures[name] = run_vt(client, env, gate)
+
+            session = ["Telnet", "127.0.0.1", str(daemon.port)]
+            run("termora", [termora] + session, full)
+            run("termora, half the bytes", [termora] + session, half)
+            run("xterm", [xterm, "-e", telnet, "127.0.0.1", str(daemon.port)], full)
+            run("urxvt", [urxvt, "-e", telnet, "127.0.0.1", str(daemon.port)], full)
+        finally:
+            daemon.close()
+    print(f"whole program, VT: cat of {megabytes} MB through a telnet daemon on loopback")
+    report(figures, "termora", ["xterm", "urxvt"])
+    full_cpu, full_wall = figures["termora"]
+    half_cpu, half_wall = figures["termora, half the bytes"]
+    if half_wall > 0 and half_cpu > 0:
+        print(f"  termora, {megabytes} MB / {megabytes // 2} MB: CPU {full_cpu / half_cpu:.2f}, "
+              f"wall {full_wall / half_wall:.2f} (2.00 is linear)")
+
+
+# ---- start-up ----
+
+
+class GreetingHost:
+    """A Telnet host that greets every client with a line of text and keeps the connection."""
+
+    def __init__(self):
+        self.server, self.port = listener()
+        self.connections = []
+
+    def accept(self, timeout=60.0):
+        self.server.settimeout(timeout)
+        connection, _ = self.server.accept()
+        connection.sendall(b"Welcome to the start-up benchmark.\r\n$ ")
+        self.connections.append(connection)
+
+
+def run_startup(client, env, accept):
+    begin = time.monotonic()
+    process = spawn(client, env)
+    try:
+        accept()
+        cpu, last = wait_idle(process.pid)
+        return cpu, last - begin, shared_libraries(process.pid)
+    finally:
+        stop(process)
+
+
+def bench_startup(termora, display):
+    xterm = need("xterm")
+    telnet = need("telnet")
+    figures = {}
+    libraries = {}
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(display, home)
+        greeting = GreetingHost()
+        host3270 = Host3270()
+        profile = termora_3270_profile(env, host3270.port, rows=24)
+        for name, client, accept in [
+            ("termora, VT", [termora, "Telnet", "127.0.0.1", str(greeting.port)],
+             greeting.accept),
+            ("termora, 3270", [termora, profile],
+             lambda: greeting.connections.append(host3270.accept())),
+            ("xterm", [xterm, "-e", telnet, "127.0.0.1", str(greeting.port)], greeting.accept),
+        ]:
+            # The first start of each fills the file caches; of the next three the fastest counts.
+            run_startup(client, env, accept)
+            runs = [run_startup(client, env, accept) for _ in range(3)]
+            cpu, wall, count = min(runs, key=lambda run: run[1])
+            figures[name] = (min(run[0] for run in runs), wall)
+            libraries[name] = count
+    print("start-up to the first painted session")
+    report(figures, "termora, VT", ["xterm"])
+    report({k: v for k, v in figures.items() if k != "termora, VT"}, "termora, 3270", ["xterm"],
+           header=False)
+    for name, count in libraries.items():
+        print(f"  shared libraries loaded, {name}: {count}")
+
+
+# ---- output ----
+
+
+def report(figures, ours, peers, header=True):
+    if header:
+        for name, (cpu, wall) in figures.items():
+            print(f"  {name:28s} CPU {cpu:8.2f} s   wall {wall:8.2f} s")
+    for peer in peers:
+        cpu, wall = figures[ours]
+        peer_cpu, peer_wall = figures[peer]
+        cpu_ratio = cpu / peer_cpu if peer_cpu > 0 else float("inf")
+        wall_ratio = wall / peer_wall if peer_wall > 0 else float("inf")
+        print(f"  ratio {ours} / {peer}: CPU {cpu_ratio:.2f}, wall {wall_ratio:.2f}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("termora")
+    parser.add_argument("which", nargs="?", default="all", choices=["3270", "vt", "startup", "all"])
+    parser.add_argument("--records", type=int, default=2000)
+    parser.add_argument("--megabytes", type=int, default=50)
+    arguments = parser.parse_args()
+    termora = os.path.abspath(arguments.termora)
+    display = VirtualDisplay()
+    try:
+        if arguments.which in ("startup", "all"):
+            bench_startup(termora, display.name)
+        if arguments.which in ("3270", "all"):
+            bench_3270(termora, display.name, arguments.records)
+        if arguments.which in ("vt", "all"):
+            bench_vt(termora, display.name, arguments.megabytes)
+    finally:
+        display.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,37 @@
+// Queue files (".fpq") as they come from disk. Whatever the bytes, the header is refused or read
+// within the file, every record either reads whole or stops the reading, no text is longer than
+// the cap, and the read offset never passes the end.
+#include "fuzz/FuzzSupport.h"
+
+#include "orvaneftp/engine/CFtpQueueFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const QString path =
+        QDir::tempPath() + QStringLiteral("/fuzz_ftp_queue_file_%1.fpq").arg(::getpid());
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    CFtpQueueFile queue;
+    if (queue.Open(path)) {
+        FUZZ_CHECK(queue.readOffset >= CFtpQueueFile::kHeaderSize && queue.readOffset <= size);
+        CFtpQueueFile::Record record;
+        for (int count = 0; count < 10000 && queue.Read(record, false); ++count) {
+            FUZZ_CHECK(queue.readOffset <= size);
+            for (const QString* text : {&record.sourceFolder, &record.name, &record.targetFolder})
+                FUZZ_CHECK(text->toUtf8().size() < qsizetype(CFtpQueueFile::kMaxText));
+            FUZZ_CHECK(queue.CompleteRecord());
+        }
+        queue.Close();
+    }
+    QFile::remove(path);
+    return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+
+// The queue file of a session's transfer queue: a 24-byte header (records left, offset of the
+// first record not completed, bytes of that record already on the target, reserved) and the
+// records back to back. Numbers little-endian, texts UTF-8 with a length that counts their zero.
+// Every read, append and header write runs under one lock, so a list appended by another thread
+// never interleaves with the worker's reads; every length read from the file is capped before
+// anything is allocated for it.
+class CFtpQueueFile
+{
+public:
+    static constexpr uint32_t kHeaderSize = 24;
+    // The longest text a record may hold, its zero included.
+    static constexpr uint32_t kMaxText = 8192;
+
+    struct Header
+    {
+        uint32_t recordCount = 0;
+        uint32_t nextRecordOffset = kHeaderSize;
+        uint64_t restartOffset = 0;
+    };
+
+    struct Record
+    {
+        QString sourceFolder;
+        QString name;
+        uint32_t attributes = 0;
+        uint64_t size = 0;
+        uint64_t modified = 0;
+        uint32_t dateFlags = 0;
+        QString targetFolder;
+        uint64_t targetModified = 0;
+        uint64_t targetSize = 0;
+        uint32_t flags = 0;
+    };
+
+    CFtpQueueFile() = default;
+    ~CFtpQueueFile();
+    CFtpQueueFile(const CFtpQueueFile&) = delete;
+    CFtpQueueFile& operator=(const CFtpQueueFile&) = delete;
+
+    // Creates the file anew (mode 0600) with a fresh header; the system's error number on failure.
+    bool Create(const QString& path, int* error = nullptr);
+    // Opens an existing file and reads its header.
+    bool Open(const QString& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    const QString& Path() const { return m_path; }
+
+    bool WriteHeader();
+    // Appends a record at the end; the header on disk is not rewritten. False on a write error.
+    bool Append(const Record& record);
+    // The record at the read offset, which moves past it. At the end (read offset = end) with
+    // deleteAtEnd the file is closed and removed. False when none was read.
+    bool Read(Record& record, bool deleteAtEnd);
+    // Marks the record just read as completed and writes the header.
+    bool CompleteRecord();
+
+    Header header;
+    uint32_t readOffset = kHeaderSize;
+    uint32_t writeOffset = kHeaderSize;
+
+    std::mutex& Lock() { return m_mutex; }
+
+private:
+    bool ReadHeaderLocked();
+    bool WriteHeaderLocked();
+
+    std::mutex m_mutex;
+    int m_fd = -1;
+    QString m_path;
+};

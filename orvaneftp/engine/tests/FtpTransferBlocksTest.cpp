@@ -1,0 +1,177 @@
+// The blocks that carry file lists (CF_HDROP and "FTP_Dropfiles"), read back with every size
+// checked; the queue file's records and its limits; the local names a transfer accepts; and the
+// texts of the statistics and the progress dialog.
+
+#include "orvaneftp/engine/CCopyFilesDialog.h"
+#include "orvaneftp/engine/CFtpDataSource.h"
+#include "orvaneftp/engine/CFtpQueue.h"
+#include "orvaneftp/engine/CFtpQueueFile.h"
+#include "orvaneftp/engine/FtpDropList.h"
+#include "testsupport/TestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+uint32_t WordAt(const QByteArray& block, int offset)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, block.constData() + offset, 4);
+    return value;
+}
+
+TEST(FtpDropBlocks, LocalPathsFollowTheHeaderEachWithItsZero)
+{
+    CFtpDataSource source;
+    ASSERT_TRUE(source.AddLocalFile("/home/a.txt", CFtpDataSource::kDropCopy));
+    ASSERT_TRUE(source.AddLocalFile("/tmp/b", CFtpDataSource::kDropMove));
+    const QByteArray block = source.RenderData(CFtpDataSource::kHdrop);
+    EXPECT_EQ(WordAt(block, 0), 20u);
+    EXPECT_EQ(block.mid(20), QByteArray("/home/a.txt\0/tmp/b\0\0", 20));
+    EXPECT_EQ(WordAt(source.RenderDropEffect(), 0), 2u);
+    EXPECT_TRUE(source.RenderData(CFtpDataSource::kFtpDropFiles).isEmpty());
+    QStringList paths;
+    ASSERT_TRUE(FtpDropList::ReadLocalPaths(block, paths));
+    EXPECT_EQ(paths, QStringList({"/home/a.txt", "/tmp/b"}));
+}
+
+TEST(FtpDropBlocks, RemoteRecordsAndTheirFlags)
+{
+    CFtpDataSource source;
+    ASSERT_TRUE(source.AddRemoteFile("peer", "ftp.example", "/pub/a", 10, 0, 0, 0, false, 1));
+    ASSERT_TRUE(source.AddRemoteFile("peer", "ftp.example", "/pub/b", 5, 1, 0x10, 0x1234, true, 1));
+    ASSERT_TRUE(source.AddRemoteFile("peer", "ftp.example", "/pub/c", 0, 0, 0, 0, false, 1));
+    const QByteArray block = source.RenderData(CFtpDataSource::kFtpDropFiles);
+    ASSERT_EQ(block.size(), 524 + 3 * 332);
+    EXPECT_EQ(WordAt(block, 0), 3u);
+    EXPECT_EQ(WordAt(block, 524), 0x44u);
+    EXPECT_EQ(WordAt(block, 856), 0x64u);
+    EXPECT_EQ(QByteArray(block.constData() + 1188 + 72), "/pub/c");
+    FtpDropList::RemoteList list;
+    ASSERT_TRUE(FtpDropList::ReadRemoteFiles(block, list));
+    EXPECT_EQ(list.host, "ftp.example");
+    ASSERT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.entries[1].size, (uint64_t(1) << 32) | 5);
+    EXPECT_EQ(list.entries[1].modified, 0x1234u);
+    EXPECT_EQ(list.entries[1].attributes, 0x10u);
+    // Texts too long for their fields are refused, not cut.
+    EXPECT_FALSE(source.AddRemoteFile("peer", "ftp.example", QString(300, u'x'), 0, 0, 0, 0, false, 1));
+    EXPECT_FALSE(CFtpDataSource().AddRemoteFile("peer", QString(260, u'h'), "/a", 0, 0, 0, 0, false, 1));
+}
+
+TEST(FtpDropBlocks, BlocksFromOtherProgramsAreCheckedAgainstTheirSize)
+{
+    FtpDropList::RemoteList list;
+    QStringList paths;
+    // A count beyond the block, a short block, an offset outside it.
+    QByteArray remote(524 + 332, '\0');
+    remote[0] = 2;
+    EXPECT_FALSE(FtpDropList::ReadRemoteFiles(remote, list));
+    EXPECT_FALSE(FtpDropList::ReadRemoteFiles(QByteArray(100, '\0'), list));
+    QByteArray local(24, '\0');
+    local[0] = char(200);
+    EXPECT_FALSE(FtpDropList::ReadLocalPaths(local, paths));
+    // Texts without their zero end at their field or the block.
+    QByteArray unterminated(524 + 332, 'A');
+    std::memset(unterminated.data(), 0, 4);
+    unterminated[0] = 1;
+    ASSERT_TRUE(FtpDropList::ReadRemoteFiles(unterminated, list));
+    EXPECT_EQ(list.host.size(), 260);
+    EXPECT_EQ(list.entries[0].path.size(), 260);
+    QByteArray open(20, '\0');
+    open[0] = 20;
+    open.append("/tmp/no-end");
+    ASSERT_TRUE(FtpDropList::ReadLocalPaths(open, paths));
+    EXPECT_EQ(paths, QStringList({"/tmp/no-end"}));
+}
+
+TEST(FtpQueueFileTest, RecordsAreReadBackCompletedAndTheFileGoesAtTheEnd)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("host.fpq");
+    CFtpQueueFile file;
+    ASSERT_TRUE(file.Create(path));
+    EXPECT_EQ(QFileInfo(path).size(), 24);
+    CFtpQueueFile::Record record;
+    record.sourceFolder = "/pub/";
+    record.name = "sub/a.bin";
+    record.size = (uint64_t(5) << 32) + 7;
+    record.targetFolder = "/home/me/";
+    record.flags = CFtpQueue::TF_DOWNLOAD;
+    ASSERT_TRUE(file.Append(record));
+    record.name = "b.bin";
+    ASSERT_TRUE(file.Append(record));
+    ASSERT_TRUE(file.WriteHeader());
+    file.Close();
+
+    CFtpQueueFile again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_EQ(again.header.recordCount, 2u);
+    CFtpQueueFile::Record read;
+    ASSERT_TRUE(again.Read(read, true));
+    EXPECT_EQ(read.name, "sub/a.bin");
+    EXPECT_EQ(read.size, (uint64_t(5) << 32) + 7);
+    EXPECT_EQ(read.flags, uint32_t(CFtpQueue::TF_DOWNLOAD));
+    ASSERT_TRUE(again.CompleteRecord());
+    ASSERT_TRUE(again.Read(read, true));
+    EXPECT_EQ(read.name, "b.bin");
+    ASSERT_TRUE(again.CompleteRecord());
+    EXPECT_FALSE(again.Read(read, true));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(FtpQueueFileTest, HugeLengthsAndBadHeadersAreRefused)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("bad.fpq");
+    QByteArray bytes(24, '\0');
+    bytes[0] = 1;
+    bytes[4] = 24;
+    bytes.append("\xff\xff\xff\x7f", 4); // a text length of 2 GB
+    testfiles::writeBytes(path, bytes);
+    CFtpQueueFile file;
+    ASSERT_TRUE(file.Open(path));
+    CFtpQueueFile::Record record;
+    EXPECT_FALSE(file.Read(record, false));
+    file.Close();
+    bytes[4] = char(200); // the next record beyond the end
+    testfiles::writeBytes(path, bytes);
+    EXPECT_FALSE(file.Open(path));
+    testfiles::writeBytes(path, QByteArray(10, '\0'));
+    EXPECT_FALSE(file.Open(path));
+}
+
+TEST(FtpQueueNames, OnlyNamesInsideTheTargetFolderAreAccepted)
+{
+    const struct
+    {
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"a.txt", true},       {"sub/a.txt", true},   {"../a.txt", false}, {"sub/../../a", false},
+        {"/etc/passwd", false}, {"", false},          {"a//b", false},     {"..", false},
+        {".", false},          {"a\\..\\b", false},   {"sub/", false},     {"...", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFtpQueue::IsSafeRelativePath(QString::fromUtf8(c.path)), c.safe) << c.path;
+}
+
+TEST(FtpQueueTexts, StatisticsAndProgressAmounts)
+{
+    EXPECT_EQ(CFtpQueue::StatisticsText(1000, 0), "1000 bytes transferred in 0 sec (0.0bytes/sec.)");
+    EXPECT_EQ(CFtpQueue::StatisticsText(102400, 10), "100.0 Kbytes transferred in 10 sec (10.0 Kbytes/sec.)");
+    EXPECT_EQ(CFtpQueue::StatisticsText(500, 3725), "500 bytes transferred in 1 hour 2 min 5 sec (0.1bytes/sec.)");
+    EXPECT_EQ(CCopyFilesDialog::FormatKilobytes(1536), "2KB");
+    EXPECT_EQ(CCopyFilesDialog::FormatKilobytes(1500 * 1024), "1,500KB");
+    EXPECT_EQ(CCopyFilesDialog::FormatKilobytes(uint64_t(2500000) * 1024), "2,500,000KB");
+    EXPECT_EQ(CCopyFilesDialog::FormatDuration(59), "59 secs");
+    EXPECT_EQ(CCopyFilesDialog::FormatDuration(61), "1 mins 1 secs");
+    EXPECT_EQ(CCopyFilesDialog::FormatDuration(3661), "1 hours 1 mins 1 secs");
+}
+
+} // namespace

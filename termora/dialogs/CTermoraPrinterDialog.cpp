@@ -1,0 +1,397 @@
+#include "termora/dialogs/CTermoraPrinterDialog.h"
+
+#include "common/FormatString.h"
+#include "common/NumberText.h"
+#include "common/ResourceText.h"
+#include "common/printing/CPageLayoutDialog.h"
+#include "common/printing/Printers.h"
+#include "platform/ModalDialog.h"
+#include "termora/dialogs/SessionSettingsOwner.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilies.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::uint16_t kFileMissing = 20441;   // "Please enter a file name."
+constexpr std::uint16_t kBadInit = 20442;       // "Printer init. string does not contain ..."
+constexpr std::uint16_t kBadTerm = 20443;       // "Printer term. string does not contain ..."
+constexpr std::uint16_t kBadSpool = 20444;      // "Please enter a valid Print Screen spool count."
+constexpr std::uint16_t kTextFilter = 20539;    // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"
+constexpr std::uint16_t kDefaultPrinter = 20796; // "Application Default"
+constexpr std::uint16_t kAppend = 20797;        // "<<Disk File: append>>"
+constexpr std::uint16_t kIncremental = 20798;   // "<<Disk File: incremental>>"
+constexpr std::uint16_t kInitLabel = 20799;     // "Printer init. string:"
+constexpr std::uint16_t kTermLabel = 20800;     // "Printer term. string:"
+constexpr std::uint16_t kHeaderLabel = 20801;   // "Print Screen header:"
+constexpr std::uint16_t kFooterLabel = 20802;   // "Print Screen footer:"
+constexpr std::uint16_t kFileTitle = 20803;     // "Select Printer File Name - %s"
+constexpr std::uint16_t kFileName = 20891;      // "File name:"
+constexpr std::uint16_t kPaperTray = 20892;     // "Paper tray:"
+
+struct BoxRow
+{
+    const char* id;
+    const char* text;
+    std::uint32_t bit;
+    bool inverted;
+    bool scsOnly;
+};
+constexpr BoxRow kBoxes[] = {
+    {"1570", "Print Operator Information Area", printopt::PrintStatusLine, false, false},
+    {"1565", "Print Screens to spool before printing:", printopt::SpoolPrintScreens, false, false},
+    {"1615", "Center Print Screen output on page", printopt::CentreOnPage, false, false},
+    {"1617", "Display Abort dialog during Print Screen", printopt::AbortDialog, false, false},
+    {"1703", "Send raw data to printer", printopt::RawData, false, false},
+    {"1704", "Print null lines as blank lines", printopt::NullLinesAsBlank, false, true},
+    {"1717", "Black and White Print Screen", printopt::BlackAndWhite, false, false},
+    {"1726", "Suppress initial form feed", printopt::NoInitialFormFeed, false, true},
+    {"1738", "Append form feed to end of job", printopt::FinalFormFeed, false, false},
+    {"1760", "Scale font width to fit page", printopt::NoFontWidthScaling, true, false},
+    {"1782", "Discard SCS transparency blocks", printopt::DiscardTransparency, false, true},
+    {"1784", "Translate EBCDIC in SCS transparency blocks", printopt::NoTransparencyTranslation,
+     true, true},
+    {"1803", "Enable hex passthrough", printopt::HexPassThrough, false, true},
+};
+
+// A hexadecimal text with its blanks removed; empty is fine.
+bool validHex(const QString& text)
+{
+    QString packed = text;
+    packed.remove(u' ');
+    return packed.isEmpty() || HexToBytes(packed).has_value();
+}
+
+} // namespace
+
+CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
+                                             SessionSettingsOwner& owner, QWidget* parent)
+    : SessionSettingsPage(profile, owner, 312, 908, parent)
+{
+    m_printer = new QComboBox(this);
+    m_printer->setObjectName(QStringLiteral("1618"));
+    auto* pageSetup = Make<QPushButton>("1619", QStringLiteral("Page Setup..."));
+    m_fileLabel = new QLabel(this);
+    m_fileLabel->setObjectName(QStringLiteral("1702"));
+    m_file = MakeEdit("1567");
+    m_tray = new QComboBox(this);
+    m_tray->setObjectName(QStringLiteral("1616"));
+    m_browse = Make<QPushButton>("1568", QStringLiteral("Browse..."));
+    m_setFont = Make<QPushButton>("1378", QStringLiteral("Set Font..."));
+    m_spoolCount = MakeEdit("1838");
+    m_firstLabel = new QLabel(this);
+    m_firstLabel->setObjectName(QStringLiteral("1705"));
+    m_secondLabel = new QLabel(this);
+    m_secondLabel->setObjectName(QStringLiteral("1706"));
+    m_first = MakeEdit("1564");
+    m_second = MakeEdit("1569");
+    m_escapeLabel = new QLabel(QStringLiteral("Escape string:"), this);
+    m_escapeLabel->setObjectName(QStringLiteral("1807"));
+    m_escape = MakeEdit("1804");
+    for (QPushButton* button : {pageSetup, m_browse, m_setFont})
+        button->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("Printer:"), this), row, 0);
+    grid->addWidget(m_printer, row, 1, 1, 2);
+    grid->addWidget(pageSetup, row++, 3);
+    grid->addWidget(m_fileLabel, row, 0);
+    grid->addWidget(m_file, row, 1, 1, 2);
+    grid->addWidget(m_tray, row, 1, 1, 2);
+    grid->addWidget(m_browse, row++, 3);
+    grid->addWidget(m_setFont, row++, 3);
+    grid->addWidget(m_firstLabel, row, 0);
+    grid->addWidget(m_first, row++, 1, 1, 3);
+    grid->addWidget(m_secondLabel, row, 0);
+    grid->addWidget(m_second, row++, 1, 1, 3);
+    int n = 0;
+    const int boxRow = row;
+    for (const BoxRow& b : kBoxes) {
+        auto* box = Make<QCheckBox>(b.id, QString::fromLatin1(b.text));
+        m_boxes.emplace_back(box, b.bit);
+        const std::uint32_t bit = b.bit;
+        const bool inverted = b.inverted;
+        connect(box, &QCheckBox::clicked, this,
+                [this, box, bit, inverted] { OnOptionBox(box, bit, inverted); });
+        grid->addWidget(box, boxRow + n / 2, (n % 2) * 2, 1, 2);
+        if (bit == printopt::SpoolPrintScreens) {
+            ++n;
+            grid->addWidget(m_spoolCount, boxRow + n / 2, (n % 2) * 2, 1, 1);
+        }
+        ++n;
+    }
+    row = boxRow + (n + 1) / 2;
+    grid->addWidget(m_escapeLabel, row, 0);
+    grid->addWidget(m_escape, row++, 1, 1, 3);
+    grid->setRowStretch(row, 1);
+
+    for (QLineEdit* edit : {m_first, m_file, m_second, m_escape, m_spoolCount})
+        connect(edit, &QLineEdit::textEdited, this, [this] { MarkModified(); });
+    connect(m_printer, qOverload<int>(&QComboBox::activated), this,
+            &CTermoraPrinterDialog::OnSelectPrinter);
+    connect(m_tray, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        m_profile->PaperTray = std::int16_t(m_tray->itemData(index).toInt());
+        MarkModified();
+    });
+    connect(pageSetup, &QPushButton::clicked, this, &CTermoraPrinterDialog::OnPageSetup);
+    connect(m_setFont, &QPushButton::clicked, this, &CTermoraPrinterDialog::OnSetFont);
+    connect(m_browse, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString> chosen =
+                BrowseFile(*m_file, QStringLiteral("txt"), kTextFilter, kFileTitle,
+                           Store().DataFolder() + QStringLiteral("*.txt")))
+            m_profile->PrinterFile = *chosen;
+    });
+    FillPrinterList();
+    Load();
+}
+
+void CTermoraPrinterDialog::FillPrinterList()
+{
+    m_loading = true;
+    QStringList names = {LoadResourceString(kDefaultPrinter), LoadResourceString(kAppend),
+                         LoadResourceString(kIncremental)};
+    QStringList printers;
+    if (EnumPrinterNames(printers) == 0) {
+        names += printers;
+    } else if (!m_listErrorShown && !printers.isEmpty() && m_owner.IsCurrentPage(this)) {
+        // Without a scheduler the fixed entries remain; the reason is told once, when the page
+        // is shown.
+        m_listErrorShown = true;
+        Refuse(nullptr, printers.first());
+    }
+    names.sort(Qt::CaseInsensitive);
+    m_printer->clear();
+    m_printer->addItems(names);
+    m_loading = false;
+}
+
+
+bool CTermoraPrinterDialog::OnPageLoad(CTermoraSessionProfile& profile)
+{
+    m_profile = &profile;
+    FillPrinterList();
+    Load();
+    return true;
+}
+
+void CTermoraPrinterDialog::Load()
+{
+    m_loading = true;
+    const CTermoraSessionProfile& p = *m_profile;
+    m_printerSession = p.Family == kFamily3287 || p.Family == kFamily5250Printer;
+    for (const BoxRow& b : kBoxes) {
+        QCheckBox* box = BoxFor(b.bit);
+        box->setChecked(((p.PrintOptions & b.bit) != 0) != b.inverted);
+        if (b.scsOnly) {
+            box->setVisible(m_printerSession);
+            box->setEnabled(m_printerSession);
+        }
+    }
+    m_escape->setVisible(m_printerSession);
+    m_escape->setEnabled(m_printerSession);
+    m_escapeLabel->setVisible(m_printerSession);
+    m_escapeLabel->setEnabled(m_printerSession);
+    m_firstLabel->setText(LoadResourceString(m_printerSession ? kInitLabel : kHeaderLabel));
+    m_secondLabel->setText(LoadResourceString(m_printerSession ? kTermLabel : kFooterLabel));
+    m_spoolCount->setText(QString::number(p.PrintScreensToSpool));
+
+    QString choice;
+    if (p.PrintOptions & printopt::ToDiskFile)
+        choice = LoadResourceString((p.PrintOptions & printopt::NewFilePerJob) ? kIncremental
+                                                                               : kAppend);
+    else
+        choice = p.PrinterName.isEmpty() ? LoadResourceString(kDefaultPrinter) : p.PrinterName;
+    m_printer->setCurrentIndex(m_printer->findText(choice, Qt::MatchFixedString));
+    m_file->setText(p.PrinterFile);
+    m_first->setText(p.PrintScreenHeader);
+    m_second->setText(p.PrintScreenFooter);
+    m_escape->setText((p.PrintOptions & printopt::HexPassThrough)
+                          ? p.HexPassThroughStart + u',' + p.HexPassThroughEnd
+                          : QString());
+    m_loading = false;
+    ShowFileLine();
+    LoadTrays();
+    UpdateRawDependence();
+    UpdateSpoolDependence();
+}
+
+void CTermoraPrinterDialog::ShowFileLine()
+{
+    const std::uint32_t options = m_profile->PrintOptions;
+    const bool disk = (options & printopt::ToDiskFile) != 0;
+    m_fileLabel->setText(LoadResourceString(disk ? kFileName : kPaperTray));
+    m_file->setVisible(disk);
+    m_file->setEnabled(disk);
+    m_browse->setVisible(disk);
+    m_browse->setEnabled(disk);
+    m_tray->setVisible(!disk);
+    m_setFont->setEnabled((options & (printopt::ToDiskFile | printopt::RawData)) == 0);
+}
+
+void CTermoraPrinterDialog::LoadTrays()
+{
+    if (m_profile->PrintOptions & printopt::ToDiskFile)
+        return;
+    m_loading = true;
+    m_tray->clear();
+    const QString printer = m_profile->PrinterName;
+    if (printer.isEmpty()) {
+        m_tray->addItem(LoadResourceString(kDefaultPrinter), 0);
+        m_tray->setCurrentIndex(0);
+    } else {
+        QStringList names;
+        QList<std::uint16_t> numbers;
+        GetPrinterBinNames(printer, QString(), names, numbers);
+        for (qsizetype i = 0; i < names.size() && i < numbers.size(); ++i)
+            m_tray->addItem(names[i].trimmed(), int(numbers[i]));
+        if (m_tray->count() > 0) {
+            const int found = m_tray->findData(int(m_profile->PaperTray));
+            m_tray->setCurrentIndex(m_profile->PaperTray == 0 || found < 0 ? 0 : found);
+        }
+    }
+    m_loading = false;
+}
+
+void CTermoraPrinterDialog::UpdateRawDependence()
+{
+    const bool raw = (m_profile->PrintOptions & printopt::RawData) != 0;
+    for (std::uint32_t bit : {printopt::CentreOnPage, printopt::NoFontWidthScaling,
+                              printopt::BlackAndWhite, printopt::AbortDialog,
+                              printopt::NullLinesAsBlank})
+        BoxFor(bit)->setEnabled(!raw && (bit != printopt::NullLinesAsBlank || m_printerSession));
+    const bool texts = !m_printerSession || raw;
+    m_first->setEnabled(texts);
+    m_second->setEnabled(texts);
+}
+
+void CTermoraPrinterDialog::UpdateSpoolDependence()
+{
+    const std::uint32_t options = m_profile->PrintOptions;
+    const bool spool = (options & printopt::SpoolPrintScreens) != 0;
+    const bool raw = (options & printopt::RawData) != 0;
+    for (std::uint32_t bit : {printopt::BlackAndWhite, printopt::AbortDialog,
+                              printopt::CentreOnPage, printopt::RawData, printopt::FinalFormFeed}) {
+        const bool rawDependent = bit != printopt::RawData && bit != printopt::FinalFormFeed;
+        BoxFor(bit)->setEnabled(!spool && !(rawDependent && raw));
+    }
+    m_spoolCount->setEnabled(spool);
+}
+
+void CTermoraPrinterDialog::OnOptionBox(QCheckBox* box, std::uint32_t bit, bool inverted)
+{
+    SetBit(m_profile->PrintOptions, bit, box->isChecked() != inverted);
+    MarkModified();
+    if (bit == printopt::RawData) {
+        UpdateRawDependence();
+        UpdateSpoolDependence();
+        ShowFileLine();
+    } else if (bit == printopt::SpoolPrintScreens) {
+        UpdateSpoolDependence();
+    }
+}
+
+void CTermoraPrinterDialog::OnSelectPrinter(int index)
+{
+    if (m_loading || index < 0)
+        return;
+    CTermoraSessionProfile& p = *m_profile;
+    const QString chosen = m_printer->itemText(index);
+    p.PrintOptions &= ~(printopt::ToDiskFile | printopt::NewFilePerJob);
+    if (chosen == LoadResourceString(kIncremental))
+        p.PrintOptions |= printopt::ToDiskFile | printopt::NewFilePerJob;
+    else if (chosen == LoadResourceString(kAppend))
+        p.PrintOptions |= printopt::ToDiskFile;
+    else if (chosen == LoadResourceString(kDefaultPrinter))
+        p.PrinterName.clear();
+    else
+        p.PrinterName = chosen;
+    p.PaperTray = 0;
+    MarkModified();
+    ShowFileLine();
+    LoadTrays();
+}
+
+void CTermoraPrinterDialog::OnPageSetup()
+{
+    CTermoraSessionProfile& p = *m_profile;
+    CPageLayoutDialog dialog(this);
+    dialog.marginLeft = p.PageMargins[0];
+    dialog.marginTop = p.PageMargins[1];
+    dialog.marginRight = p.PageMargins[2];
+    dialog.marginBottom = p.PageMargins[3];
+    dialog.rows = p.PageLines;
+    dialog.columns = p.PageColumns;
+    dialog.orientation = (p.PrintOptions & printopt::Landscape) ? 1 : 0;
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return;
+    p.PageMargins[0] = dialog.marginLeft;
+    p.PageMargins[1] = dialog.marginTop;
+    p.PageMargins[2] = dialog.marginRight;
+    p.PageMargins[3] = dialog.marginBottom;
+    p.PageLines = dialog.rows;
+    p.PageColumns = dialog.columns;
+    SetBit(p.PrintOptions, printopt::Landscape, dialog.orientation == 1);
+    SetBit(p.PrintOptions, printopt::MetricMargins, !dialog.UsesUsUnits());
+    MarkModified();
+}
+
+void CTermoraPrinterDialog::OnSetFont()
+{
+    CTermoraSessionProfile& p = *m_profile;
+    QFont font(p.PrinterFont.faceName);
+    if (p.PrinterFontPoints > 0)
+        font.setPointSize(p.PrinterFontPoints);
+    QFontDialog dialog(font, this);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return;
+    const QFont chosen = dialog.currentFont();
+    p.PrinterFont.faceName = chosen.family().left(ProfileFont::kMaxFaceLength);
+    p.PrinterFont.weight = chosen.weight();
+    p.PrinterFont.italic = chosen.italic() ? 1 : 0;
+    p.PrinterFontPoints = std::int16_t(chosen.pointSize() > 0 ? chosen.pointSize() : 10);
+    p.PrinterFont.height = -(p.PrinterFontPoints * 96 + 36) / 72;
+    MarkModified();
+    Load();
+}
+
+bool CTermoraPrinterDialog::OnPageStore()
+{
+    const std::optional<int> spool = ReadInteger(*m_spoolCount, 0, 32767);
+    if (!spool)
+        return false;
+    CTermoraSessionProfile& p = *m_profile;
+    if ((p.PrintOptions & (printopt::ToDiskFile | printopt::NewFilePerJob))
+        && m_file->text().trimmed().isEmpty())
+        return Refuse(m_file, kFileMissing);
+    if (m_printerSession) {
+        if (!validHex(m_first->text()))
+            return Refuse(m_first, kBadInit);
+        if (!validHex(m_second->text()))
+            return Refuse(m_second, kBadTerm);
+    }
+    if ((p.PrintOptions & printopt::SpoolPrintScreens) && *spool < 1)
+        return Refuse(m_spoolCount, kBadSpool);
+    p.PrinterFile = m_file->text();
+    p.PrintScreenHeader = m_first->text();
+    p.PrintScreenFooter = m_second->text();
+    p.PrintScreensToSpool = *spool;
+    if ((p.PrintOptions & printopt::HexPassThrough) && m_printerSession) {
+        const QString escape = m_escape->text();
+        const qsizetype comma = escape.indexOf(u',');
+        p.HexPassThroughStart = comma < 0 ? escape : escape.left(comma);
+        const QString rest = comma < 0 ? QString() : escape.mid(comma + 1);
+        p.HexPassThroughEnd = rest.isEmpty() ? p.HexPassThroughStart : rest;
+    }
+    return true;
+}

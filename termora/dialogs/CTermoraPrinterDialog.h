@@ -1,0 +1,51 @@
+#pragma once
+// The Printer page of the session settings dialog: where the session prints (the application's
+// default printer, a named printer with its paper tray, or a disk file in append or incremental
+// mode), the page layout, the printer font and the options of PrintOptions. A printer session
+// (3287, 5250 printer) edits its printer init and term strings (hexadecimal) and the SCS options;
+// a display session its print screen header and footer.
+
+#include "termora/dialogs/SessionSettingsPage.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class CTermoraPrinterDialog : public SessionSettingsPage
+{
+public:
+    CTermoraPrinterDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
+                          QWidget* parent);
+
+    bool OnPageStore() override;
+    bool OnPageLoad(CTermoraSessionProfile& profile) override;
+
+private:
+    void FillPrinterList();
+    void Load();
+    void LoadTrays();
+    void ShowFileLine();
+    void UpdateRawDependence();
+    void UpdateSpoolDependence();
+    void OnOptionBox(QCheckBox* box, std::uint32_t bit, bool inverted);
+    void OnSelectPrinter(int index);
+    void OnPageSetup();
+    void OnSetFont();
+
+    bool m_printerSession = false;
+    bool m_listErrorShown = false;
+    QComboBox* m_printer;
+    QComboBox* m_tray;
+    QLabel* m_fileLabel;
+    QLineEdit* m_file;
+    QPushButton* m_browse;
+    QPushButton* m_setFont;
+    QLabel* m_firstLabel;
+    QLabel* m_secondLabel;
+    QLineEdit* m_first;
+    QLineEdit* m_second;
+    QLineEdit* m_escape;
+    QLabel* m_escapeLabel;
+    QLineEdit* m_spoolCount;
+};

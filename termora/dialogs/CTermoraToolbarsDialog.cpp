@@ -1,0 +1,241 @@
+#include "termora/dialogs/CTermoraToolbarsDialog.h"
+
+#include "common/ResourceText.h"
+#include "termora/dialogs/SessionSettingsOwner.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilies.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::uint16_t kToolbarMissing = 20423; // "Please select a keypad toolbar"
+constexpr std::uint16_t kDeleteDefault = 20422;  // "Can't delete the default keypad toolbar"
+
+// The toolbar type of the family's group: keypad 16, 32 or 259; custom 2, 3 or 4; 0 for none.
+std::uint32_t toolbarType(std::uint32_t family, bool keypad)
+{
+    if (IsFamilyIn3270Group(family))
+        return keypad ? 16 : 2;
+    if (IsFamilyIn5250Group(family))
+        return keypad ? 32 : 3;
+    if (IsCharacterFamily(family))
+        return keypad ? 259 : 4;
+    return 0;
+}
+
+bool isDefault(const CTermoraToolbar& toolbar)
+{
+    const std::uint32_t type = toolbar.GetType();
+    // The built-in toolbars carry the default names of their types.
+    static const std::pair<std::uint32_t, const char*> kDefaults[] = {
+        {16, "3270 Default"}, {32, "5250 Default"}, {259, "VT100 Default"},
+        {2, "3270 Custom"},  {3, "5250 Custom"},  {4, "VT100 Custom"}};
+    for (const auto& [defaultType, name] : kDefaults) {
+        if (defaultType == type)
+            return toolbar.GetName() == QLatin1String(name);
+    }
+    return false;
+}
+
+} // namespace
+
+CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
+                                               SessionSettingsOwner& owner, QWidget* parent)
+    : SessionSettingsPage(profile, owner, 314, 911, parent)
+{
+    m_standard = Make<QCheckBox>("1506", QStringLiteral("Standard toolbar"));
+    m_statusBar = Make<QCheckBox>("1507", QStringLiteral("Status bar"));
+    // Customising needs the toolbar windows of the main frame, which are not built yet.
+    auto* standardCustomize = Make<QPushButton>("1573", QStringLiteral("Customize..."));
+    standardCustomize->setEnabled(false);
+    standardCustomize->setAutoDefault(false);
+
+    auto makeGroup = [this](Group& group, bool keypad) {
+        group.box = new QGroupBox(this);
+        group.box->setObjectName(QString::fromLatin1(keypad ? "1558" : "1630"));
+        group.shown = Make<QCheckBox>(keypad ? "1508" : "1631",
+                                      QString::fromLatin1(keypad ? "Keypad toolbar"
+                                                                 : "Custom toolbar"));
+        group.names = new QComboBox(this);
+        group.names->setObjectName(QString::fromLatin1(keypad ? "1500" : "1633"));
+        group.customize = Make<QPushButton>(keypad ? "1501" : "1634", QStringLiteral("Customize..."));
+        group.customize->setEnabled(false);
+        group.remove = Make<QPushButton>(keypad ? "1534" : "1635", QStringLiteral("Delete"));
+        group.columns = MakeEdit(keypad ? "1557" : "1637");
+        group.dockable = Make<QCheckBox>(keypad ? "1556" : "1638", QStringLiteral("Dockable"));
+        for (QPushButton* button : {group.customize, group.remove})
+            button->setAutoDefault(false);
+        auto* layout = new QGridLayout(group.box);
+        layout->addWidget(group.shown, 0, 0, 1, 2);
+        layout->addWidget(new QLabel(QStringLiteral("Toolbar Name"), this), 1, 0);
+        layout->addWidget(group.names, 1, 1);
+        layout->addWidget(group.customize, 2, 0);
+        layout->addWidget(group.remove, 2, 1);
+        layout->addWidget(new QLabel(QStringLiteral("Fixed width: number of columns"), this), 3, 0);
+        layout->addWidget(group.columns, 3, 1);
+        layout->addWidget(group.dockable, 4, 0);
+        if (!keypad) {
+            group.labels = Make<QCheckBox>("1639", QStringLiteral("Show labels"));
+            layout->addWidget(group.labels, 4, 1);
+            connect(group.labels, &QCheckBox::clicked, this, [this] { m_owner.EnableApply(true); });
+        }
+        const std::uint32_t bit = keypad ? dispopt::KeypadToolbar : dispopt::CustomToolbar;
+        connect(group.shown, &QCheckBox::clicked, this, [this, bit, &group] {
+            SetBit(m_profile->DisplayOptions, bit, group.shown->isChecked());
+            MarkModified();
+        });
+        connect(group.names, qOverload<int>(&QComboBox::activated), this,
+                [this, keypad](int index) { OnSelectToolbar(keypad, index); });
+        connect(group.remove, &QPushButton::clicked, this, [this, keypad] { OnDelete(keypad); });
+        connect(group.columns, &QLineEdit::textEdited, this, [this] { m_owner.EnableApply(true); });
+        connect(group.dockable, &QCheckBox::clicked, this, [this] { m_owner.EnableApply(true); });
+    };
+    makeGroup(m_keypad, true);
+    makeGroup(m_custom, false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_standard, 0, 0);
+    grid->addWidget(standardCustomize, 0, 1);
+    grid->addWidget(m_statusBar, 1, 0);
+    grid->addWidget(m_keypad.box, 2, 0, 1, 2);
+    grid->addWidget(m_custom.box, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+    connect(m_standard, &QCheckBox::clicked, this, [this] {
+        SetBit(m_profile->DisplayOptions, dispopt::StandardToolbar, m_standard->isChecked());
+        MarkModified();
+    });
+    connect(m_statusBar, &QCheckBox::clicked, this, [this] {
+        SetBit(m_profile->DisplayOptions, dispopt::StatusBar, m_statusBar->isChecked());
+        MarkModified();
+    });
+    Load();
+}
+
+bool CTermoraToolbarsDialog::OnPageLoad(CTermoraSessionProfile& profile)
+{
+    m_profile = &profile;
+    Load();
+    return true;
+}
+
+void CTermoraToolbarsDialog::Load()
+{
+    m_loading = true;
+    const CTermoraSessionProfile& p = *m_profile;
+    m_standard->setChecked((p.DisplayOptions & dispopt::StandardToolbar) != 0);
+    m_statusBar->setChecked((p.DisplayOptions & dispopt::StatusBar) != 0);
+    m_keypad.shown->setChecked((p.DisplayOptions & dispopt::KeypadToolbar) != 0);
+    m_custom.shown->setChecked((p.DisplayOptions & dispopt::CustomToolbar) != 0);
+    LoadGroup(m_keypad, p.KeypadToolbarName, true);
+    LoadGroup(m_custom, p.CustomToolbarName, false);
+    m_keypad.box->setVisible(p.Family != kFamily3287 && p.Family != kFamily5250Printer);
+    m_loading = false;
+}
+
+void CTermoraToolbarsDialog::LoadGroup(Group& group, const QString& name, bool keypad)
+{
+    const std::uint32_t type = toolbarType(m_profile->Family, keypad);
+    QStringList names;
+    for (const auto& entry : Store().Toolbars()) {
+        if (type != 0 && entry.second->GetType() == type)
+            names.append(entry.second->GetName());
+    }
+    names.sort(Qt::CaseInsensitive);
+    group.names->clear();
+    group.names->addItems(names);
+    group.names->setCurrentIndex(group.names->findText(name, Qt::MatchFixedString));
+    const std::shared_ptr<CTermoraToolbar> toolbar = Store().FindToolbar(name);
+    group.dockable->setChecked(toolbar && toolbar->GetDockable() != 0);
+    group.columns->setText(QString::number(toolbar ? toolbar->GetColumns() : 0));
+    if (group.labels)
+        group.labels->setChecked(toolbar && toolbar->GetLabels() != 0);
+    group.remove->setEnabled(toolbar && !isDefault(*toolbar));
+}
+
+bool CTermoraToolbarsDialog::CheckNames()
+{
+    for (const Group* group : {&m_keypad, &m_custom}) {
+        if (!ReadInteger(*group->columns, 0, 99))
+            return false;
+    }
+    const bool keypadShown = m_keypad.box->isVisible() || !isVisible();
+    const bool printer = m_profile->Family == kFamily3287 || m_profile->Family == kFamily5250Printer;
+    if (!printer && keypadShown && m_keypad.names->currentText().isEmpty())
+        return Refuse(m_keypad.names, kToolbarMissing);
+    if (m_custom.names->currentText().isEmpty())
+        return Refuse(m_custom.names, kToolbarMissing);
+    return true;
+}
+
+bool CTermoraToolbarsDialog::OnPageStore()
+{
+    return CheckNames();
+}
+
+void CTermoraToolbarsDialog::OnSelectToolbar(bool keypad, int index)
+{
+    if (m_loading || index < 0)
+        return;
+    const QString name = (keypad ? m_keypad : m_custom).names->itemText(index);
+    if (keypad)
+        m_profile->SetKeypadToolbarName(name);
+    else
+        m_profile->SetCustomToolbarName(name);
+    MarkModified();
+    Load();
+}
+
+void CTermoraToolbarsDialog::OnDelete(bool keypad)
+{
+    if (!CheckNames())
+        return;
+    const QString name = (keypad ? m_keypad : m_custom).names->currentText();
+    const std::shared_ptr<CTermoraToolbar> toolbar = Store().FindToolbar(name);
+    if (!toolbar || isDefault(*toolbar)) {
+        Refuse(nullptr, kDeleteDefault);
+        return;
+    }
+    if (!Store().DeleteToolbar(name, true))
+        return;
+    ResetProfilesUsing(
+        [&](const CTermoraSessionProfile& p) {
+            return (keypad ? p.KeypadToolbarName : p.CustomToolbarName) == name;
+        },
+        [keypad](CTermoraSessionProfile& p) {
+            if (keypad)
+                p.SetDefaultKeypadToolbar();
+            else
+                p.SetDefaultCustomToolbar();
+        });
+    Load();
+}
+
+void CTermoraToolbarsDialog::Commit(const Group& group)
+{
+    const std::shared_ptr<CTermoraToolbar> toolbar = Store().FindToolbar(group.names->currentText());
+    if (!toolbar)
+        return;
+    toolbar->SetDockable(group.dockable->isChecked() ? 1 : 0);
+    toolbar->SetColumns(group.columns->text().toInt());
+    if (group.labels)
+        toolbar->SetLabels(group.labels->isChecked() ? 1 : 0);
+    if (toolbar->IsModified())
+        toolbar->WriteFile(Store().DataFolder(), toolbar->GetFilePath());
+}
+
+bool CTermoraToolbarsDialog::OnPageApplied()
+{
+    const bool printer = m_profile->Family == kFamily3287 || m_profile->Family == kFamily5250Printer;
+    if (!printer)
+        Commit(m_keypad);
+    Commit(m_custom);
+    return true;
+}

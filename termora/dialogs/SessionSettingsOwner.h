@@ -1,0 +1,31 @@
+#pragma once
+// What a page of the session settings dialog may ask of the dialog that holds it: the settings
+// store, the modified flag and Apply, help, the re-application of a stored profile to the open
+// sessions, and the few policies and limits the pages check against.
+
+#include <cstdint>
+
+class CTermoraPersistentData;
+class CTermoraSessionProfile;
+class SessionSettingsPage;
+
+class SessionSettingsOwner
+{
+public:
+    virtual ~SessionSettingsOwner() = default;
+
+    virtual CTermoraPersistentData& Store() = 0;
+    // Sets or clears the modified flag; Apply follows it.
+    virtual void SetModified(bool modified) = 0;
+    // Only enables or disables Apply.
+    virtual void EnableApply(bool enabled) = 0;
+    // Opens a help topic as context help.
+    virtual void Help(std::uint32_t topic) = 0;
+    // Every open session re-applies its settings (profile: the one that changed, or null).
+    virtual void ApplySettings(CTermoraSessionProfile* profile) = 0;
+    // The highest session number the main frame gives.
+    virtual int MaximumSessions() const = 0;
+    // The policy DisableSecurityChanges.
+    virtual bool SecurityChangesDisabled() const = 0;
+    virtual bool IsCurrentPage(const SessionSettingsPage* page) const = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The trusted certificates of this machine (OpenSSL's default CA file and folder, which the
+// distribution keeps) written to one PEM file, for programs and older profiles that expect a
+// file of their own. Sessions themselves read the system's CA folder directly.
+
+#include <QString>
+
+class SystemCertificateExport
+{
+public:
+    // Writes every certificate as a PEM "CERTIFICATE" block with CR LF line ends. On failure (the
+    // file cannot be made, nothing was written, a write failed) the file is removed and "Error
+    // creating %s." is shown; false then.
+    static bool Export(const QString& path);
+    // The same from a given CA file (the system's by default), for tests.
+    static bool ExportFrom(const QString& caFile, const QString& caFolder, const QString& path);
+};
