@@ -321,6 +321,15 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
     return text;
 }
 
+QString IniFile::quoteValue(const QString& value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+                        && value.back() == value.front();
+    if (quoted || value.trimmed().size() != value.size())
+        return u'"' + value + u'"';
+    return value;
+}
+
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     const int header = findSection(section);

@@ -46,6 +46,10 @@ public:
     int errorCode() const { return m_error; }
 
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // The value as it is to be written so that value() reads it back unchanged: a value with
+    // blanks at its ends, or enclosed in a pair of quotes itself, gets one pair of double quotes
+    // around it; any other value stands as it is.
+    static QString quoteValue(const QString& value);
     void setValue(const QString& section, const QString& key, const QString& value);
     bool removeKey(const QString& section, const QString& key);
     bool removeSection(const QString& section);

@@ -1,6 +1,10 @@
 #include "termora/dialogs/DialogStrings.h"
 
 const platform::StringTableEntry kDialogStrings[] = {
+    // Macro editor and selection
+    {20377, "Macro Editor: %s - %s"},
+    {20381, "Select Macro - %s"},
+    {20439, "Please enter a macro definition."},
     // Key list
     {20369, "PC Key Assignments - %s"},
     {20391, "Failed to print list"},

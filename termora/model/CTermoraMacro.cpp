@@ -2,9 +2,41 @@
 
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/ProfileFileWriter.h"
+#include "termora/model/TerminalFamilies.h"
 
 #include "common/FileNames.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "platform/AppBase.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// A value of a macro file ends at a NUL or a lone carriage return, as a profile line does: what
+// follows one could never be written back on the line.
+QString ProfileText(const QString& value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QChar(0) || value[i] == u'\r' || value[i] == u'\n')
+            return value.left(i);
+    }
+    return value;
+}
+
+constexpr std::uint16_t IDS_UNTITLED = 20817;
+constexpr std::uint16_t IDS_INVALID_PAUSE = 20458;
+constexpr std::uint16_t IDS_INVALID_KEY = 20459;
+
+} // namespace
+
+CTermoraMacro::CTermoraMacro() : m_name(LoadResourceString(IDS_UNTITLED)) {}
+
+CTermoraMacro::CTermoraMacro(const QString& name, std::uint32_t family)
+    : m_name(name.isEmpty() ? LoadResourceString(IDS_UNTITLED) : name),
+      m_group(GetGroupFromName(GetGroupName(family)))
+{
+}
 
 QString CTermoraMacro::GetFilePath()
 {
@@ -19,11 +51,20 @@ bool CTermoraMacro::Load(const QString& dataFolder, const QString& fileName)
     if (app == nullptr)
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
-    const QString name = app->GetProfileStringEx(QString::fromLatin1(kSection),
-                                                 QStringLiteral("Name"), QString(), path);
+    const QString name = ProfileText(app->GetProfileStringEx(
+        QString::fromLatin1(kSection), QStringLiteral("Name"), QString(), path));
     if (name.isEmpty())
         return false;
+    const QString type = ProfileText(app->GetProfileStringEx(
+        QString::fromLatin1(kSection), QStringLiteral("Type"), QString(), path));
+    const std::uint32_t group = GetGroupFromName(type);
+    if (group == 0)
+        return false;
     m_name = name;
+    m_typeName = type;
+    m_group = group;
+    m_text = ProfileText(app->GetProfileStringEx(QString::fromLatin1(kSection),
+                                                 QStringLiteral("Data"), QString(), path));
     m_fileName = fileName;
     m_modified = false;
     return true;
@@ -31,15 +72,18 @@ bool CTermoraMacro::Load(const QString& dataFolder, const QString& fileName)
 
 bool CTermoraMacro::Save(const QString& dataFolder, const QString& fileName)
 {
-    if (!m_modified)
-        return true;
     ProfileFileWriter file(PathInFolder(dataFolder, fileName));
     if (!file.ok())
         return false;
     m_fileName = fileName;
     const QString section = QString::fromLatin1(kSection);
-    file.clearSection(section);
-    file.write(section, QStringLiteral("Name"), m_name);
+    if (!file.clearSection(section))
+        return false;
+    // Values with blanks at their ends or in quotes are quoted, so that they read back the same.
+    file.write(section, QStringLiteral("Name"), platform::IniFile::quoteValue(m_name));
+    file.write(section, QStringLiteral("Type"), GetGroupName(m_group));
+    if (!m_text.isEmpty())
+        file.write(section, QStringLiteral("Data"), platform::IniFile::quoteValue(m_text));
     if (!file.commit())
         return false;
     m_modified = false;
@@ -78,9 +122,35 @@ void CTermoraMacro::RecordKey(int functionId, std::uint32_t family)
     m_text += QLatin1Char('<') + name + QLatin1Char('>');
 }
 
-QString CTermoraMacro::NextToken(int& position) const
+bool CTermoraMacro::Validate(const QString& text) const
 {
-    const QStringView text = QStringView(m_text).mid(qBound(0, position, int(m_text.size())));
+    int position = 0;
+    for (QString token = NextToken(text, position); !token.isEmpty();
+         token = NextToken(text, position)) {
+        if (token.size() < 2 || !token.startsWith(u'<') || !token.endsWith(u'>'))
+            continue;
+        const QString content = token.mid(1, token.size() - 2);
+        if (content.startsWith(u',')) {
+            if (content.count(u',') == content.size())
+                continue;
+            platform::messageBox(FormatString(LoadResourceString(IDS_INVALID_PAUSE), content),
+                                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            return false;
+        }
+        if (CTermoraStatic::GetFunctionIdByName(m_group, content) >= 0
+            || CTermoraStatic::GetFunctionIdByName(0, content) >= 0
+            || CTermoraStatic::ParseControlSequence(QStringView(content)))
+            continue;
+        platform::messageBox(FormatString(LoadResourceString(IDS_INVALID_KEY), content),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+QString CTermoraMacro::NextToken(QStringView whole, int& position)
+{
+    const QStringView text = whole.mid(qBound(0, position, int(whole.size())));
     const qsizetype n = text.size();
     qsizetype i = 0;
     QString token;
@@ -114,6 +184,6 @@ QString CTermoraMacro::NextToken(int& position) const
         }
         break;
     }
-    position = qBound(0, position, int(m_text.size())) + int(qMin(i, n));
+    position = qBound(0, position, int(whole.size())) + int(qMin(i, n));
     return token;
 }

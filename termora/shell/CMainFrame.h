@@ -351,7 +351,17 @@ private:
     void RebuildMacroLists(QMenu& macros);
     void RebuildScriptLists(QMenu& host);
     std::shared_ptr<CTermoraKeyboardMap> ActiveKeyboardMap() const;
-    QString ReplayMacroName(std::uint32_t id) const;
+    // The terminal group whose macros the lists show: the type of the active session's keyboard
+    // map, or its family's group; 0 without a session.
+    std::uint32_t ActiveMacroGroup() const;
+    // The store's recent macros of that group, in the recent list's order.
+    QStringList MacroListNames() const;
+    // The Macros menu's own items (recording, Cancel Replay, the Replay, Edit and Delete lists
+    // with their "More Macros..." entries): their update and command; false for other items.
+    bool UpdateMacroCommand(QAction& action);
+    bool RunMacroCommand(std::uint32_t id);
+    void StartRecording(CTermoraSession& session);
+    void StopRecording(CTermoraSession& session);
     // The menu commands the frame handles itself; false for others.
     bool RunMenuCommand(std::uint32_t id);
     bool RunBarCommand(std::uint32_t id);

@@ -263,15 +263,14 @@ void CMainFrame::RebuildMacroLists(QMenu& macros)
     }
     if (GetActiveSession()) {
         const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+        const QStringList names = MacroListNames();
         for (std::size_t which = 0; which < lists.size(); ++which) {
             const std::uint32_t base = kMacroListBases[which];
             const bool withKeys =
                 base == menuid::ReplayMacro || base == menuid::AssignMacroKey;
             QMenu* list = lists[which];
             std::uint32_t k = 0;
-            for (const QString& name : m_store.RecentMacros().names()) {
-                if (!m_store.FindMacro(name))
-                    continue;
+            for (const QString& name : names) {
                 if (k == 9) {
                     QAction* more = list->addAction(m_moreMacrosText);
                     more->setData(base + 9);
@@ -453,10 +452,8 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setEnabled(int(id - menuid::FirstRunScript) < m_store.RecentScripts().Paths().size());
         return;
     }
-    if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
-        action.setEnabled(session && !ReplayMacroName(id).isEmpty());
+    if (UpdateMacroCommand(action))
         return;
-    }
     // The view's edit and session commands.
     if (const auto* view = dynamic_cast<const CTermoraView*>(m_viewWidget)) {
         if (const std::optional<CTermoraView::CommandState> state = view->ViewCommandState(id)) {
@@ -473,20 +470,6 @@ void CMainFrame::UpdateCommand(QAction& action)
 }
 
 // ---- Commands ----
-
-QString CMainFrame::ReplayMacroName(std::uint32_t id) const
-{
-    // The k-th entry is the k-th recent macro that the store still holds.
-    int k = 0;
-    for (const QString& name : m_store.RecentMacros().names()) {
-        if (!m_store.FindMacro(name))
-            continue;
-        if (k == int(id - menuid::ReplayMacro))
-            return name;
-        ++k;
-    }
-    return QString();
-}
 
 bool CMainFrame::RunMenuCommand(std::uint32_t id)
 {
@@ -560,14 +543,7 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
             m_scripts->Run(GetActiveSession(), paths[index], true);
         return true;
     }
-    if (id >= menuid::ReplayMacro && id <= menuid::ReplayMacro + 8) {
-        CTermoraSession* session = GetActiveSession();
-        const QString name = ReplayMacroName(id);
-        if (session && !name.isEmpty())
-            session->Macros().Play(m_store.FindMacro(name));
-        return true;
-    }
-    return false;
+    return RunMacroCommand(id);
 }
 
 void CMainFrame::OnRunScript()

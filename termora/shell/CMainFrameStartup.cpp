@@ -2,6 +2,7 @@
 #include "termora/shell/CMainFrame.h"
 
 #include "platform/AppBase.h"
+#include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"

@@ -74,11 +74,12 @@ QAction* updated(CMainFrame& frame, std::uint32_t id)
     return action;
 }
 
-void addMacros(CTermoraPersistentData& store, const QStringList& names)
+void addMacros(CTermoraPersistentData& store, const QStringList& names,
+               std::uint32_t family = kFamilyVt220)
 {
     // The recent list puts the last added first.
     for (qsizetype i = names.size() - 1; i >= 0; --i) {
-        store.AddMacro(std::make_shared<CTermoraMacro>(names[i]), false);
+        store.AddMacro(std::make_shared<CTermoraMacro>(names[i], family), false);
         store.AddRecentMacro(names[i]);
     }
 }
@@ -156,8 +157,10 @@ TEST(MainFrameMenus, MacroListsNumberNineMacrosAndOfferTheRest)
     for (int i = 1; i <= 12; ++i)
         names.append(QStringLiteral("M%1").arg(i));
     addMacros(*bed.store, names);
-    // A recent name whose macro is gone takes no number.
+    // A recent name whose macro is gone, or whose macro is of another terminal group than the
+    // session's, takes no number.
     bed.store->AddRecentMacro(u"Gone"_s);
+    addMacros(*bed.store, {u"Other"_s}, kFamily3278);
     QMenu* replay = MainMenuResource::FindSubmenuHolding(*frame.MacrosMenu(), menuid::ReplayMacro);
     ASSERT_NE(replay, nullptr);
 
@@ -179,9 +182,8 @@ TEST(MainFrameMenus, MacroListsNumberNineMacrosAndOfferTheRest)
         EXPECT_EQ(list->actions().size(), 10) << base;
         EXPECT_EQ(MainMenuResource::CommandOf(list->actions()[0]), base);
     }
-    // Replay is enabled by the update step; editing macros is not built: greyed.
     EXPECT_TRUE(updated(frame, menuid::ReplayMacro)->isEnabled());
-    EXPECT_FALSE(updated(frame, menuid::EditMacro)->isEnabled());
+    EXPECT_TRUE(updated(frame, menuid::EditMacro)->isEnabled());
 
     // Closing the session empties the lists again.
     frame.CloseSession(frame.GetActiveSession());
@@ -256,6 +258,10 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {57634, false, false},
         {menuid::StandardToolbar, false, false},
         {menuid::CancelScript, false, false},
+        // Macros: recording starts with a session; nothing records or replays yet.
+        {33332, false, true},
+        {33333, false, false},
+        {33428, false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(updated(frame, c.id)->isEnabled(), c.enabledWithout) << c.id;

@@ -1,0 +1,59 @@
+#include "termora/dialogs/CMacroSelectDialog.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/CTermoraPersistentData.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::uint16_t IDS_CAPTION = 20381; // "Select Macro - %s"
+
+} // namespace
+
+CMacroSelectDialog::CMacroSelectDialog(const CTermoraPersistentData& store, std::uint32_t group,
+                                       QWidget* parent)
+    : QDialog(parent), m_store(store), m_group(group)
+{
+    setObjectName(QStringLiteral("321"));
+    auto* label = new QLabel(QStringLiteral("Select &Macro"), this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("1540"));
+    m_list->setSortingEnabled(true);
+    label->setBuddy(m_list);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_list);
+    layout->addWidget(DialogButtons::OkCancel(*this));
+    FillList();
+    setWindowTitle(FormatString(LoadResourceString(IDS_CAPTION), "Termora"));
+}
+
+void CMacroSelectDialog::FillList()
+{
+    m_list->clear();
+    for (const auto& entry : m_store.Macros()) {
+        if (entry.second->GetGroup() == m_group)
+            m_list->addItem(entry.second->GetName());
+    }
+}
+
+bool CMacroSelectDialog::DoModal()
+{
+    return platform::runModalDialog(*this) == QDialog::Accepted;
+}
+
+void CMacroSelectDialog::accept()
+{
+    const QListWidgetItem* item = m_list->currentItem();
+    m_chosen = item && item->isSelected() ? item->text() : QString();
+    QDialog::accept();
+}

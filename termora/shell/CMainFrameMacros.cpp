@@ -1,0 +1,185 @@
+// The main frame's Macros menu: recording, the four macro lists with "More Macros...", the
+// editor, deleting and cancelling a replay.
+
+#include "termora/shell/CMainFrame.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "termora/dialogs/CMacroSelectDialog.h"
+#include "termora/dialogs/CTermoraEditMacroDialog.h"
+#include "termora/dialogs/MacroSaveAs.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/engine/keys/MacroPlayer.h"
+#include "termora/engine/keys/MacroRecorder.h"
+#include "termora/model/CTermoraKeyboardMap.h"
+#include "termora/model/CTermoraMacro.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/KEYMAPENTRY.h"
+#include "termora/model/TerminalFamilies.h"
+#include "termora/shell/CTermoraApp.h"
+#include "termora/shell/MainMenuResource.h"
+
+#include <QAction>
+
+namespace {
+
+constexpr std::uint32_t kStartRecording = 33332;
+constexpr std::uint32_t kStopRecording = 33333;
+constexpr std::uint32_t kCancelReplay = 33428;
+constexpr std::uint16_t IDS_MACRO_NOT_FOUND = 20494; // "Macro '%s' not found"
+constexpr int kMacroEditorHelp = 913;
+
+// The list an item belongs to (its base id) and its place in it; nothing for other items.
+std::optional<std::pair<std::uint32_t, int>> MacroListEntry(std::uint32_t id)
+{
+    for (std::uint32_t base : {menuid::ReplayMacro, menuid::EditMacro, menuid::DeleteMacro}) {
+        if (id >= base && id < base + 10)
+            return std::make_pair(base, int(id - base));
+    }
+    return std::nullopt;
+}
+
+bool HasCurrentMacro(CTermoraSession& session)
+{
+    return session.Recorder().Macro() || session.Macros().IsPlaying();
+}
+
+} // namespace
+
+std::uint32_t CMainFrame::ActiveMacroGroup() const
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session)
+        return 0;
+    if (const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap())
+        return map->GetType();
+    return GetGroupFromName(GetGroupName(session->RequestedFamily()));
+}
+
+QStringList CMainFrame::MacroListNames() const
+{
+    QStringList names;
+    const std::uint32_t group = ActiveMacroGroup();
+    for (const QString& name : m_store.RecentMacros().names()) {
+        const std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(name);
+        if (macro && macro->GetGroup() == group)
+            names.append(name);
+    }
+    return names;
+}
+
+bool CMainFrame::UpdateMacroCommand(QAction& action)
+{
+    const std::uint32_t id = MainMenuResource::CommandOf(&action);
+    const std::optional<std::pair<std::uint32_t, int>> entry = MacroListEntry(id);
+    if (!entry && id != kStartRecording && id != kStopRecording && id != kCancelReplay)
+        return false;
+    CTermoraSession* session = GetActiveSession();
+    const MenuPolicies policies = CurrentMenuPolicies();
+    const bool recordingBarred = policies.macrosMenuDisabled || policies.macroRecordingDisabled;
+    bool enabled = session != nullptr && !policies.macrosMenuDisabled;
+    if (id == kStartRecording) {
+        enabled = enabled && !recordingBarred && !HasCurrentMacro(*session);
+    } else if (id == kStopRecording) {
+        enabled = enabled && !recordingBarred && session->Recorder().Macro()
+                  && session->Recorder().Macro()->IsRecording();
+    } else if (id == kCancelReplay) {
+        enabled = enabled && HasCurrentMacro(*session);
+    } else {
+        enabled = enabled && !HasCurrentMacro(*session) && action.text() != m_emptyListText
+                  && !(entry->first == menuid::EditMacro && policies.macroRecordingDisabled);
+    }
+    action.setEnabled(enabled);
+    return true;
+}
+
+bool CMainFrame::RunMacroCommand(std::uint32_t id)
+{
+    const std::optional<std::pair<std::uint32_t, int>> entry = MacroListEntry(id);
+    if (!entry && id != kStartRecording && id != kStopRecording && id != kCancelReplay)
+        return false;
+    CTermoraSession* session = GetActiveSession();
+    const MenuPolicies policies = CurrentMenuPolicies();
+    if (!session || policies.macrosMenuDisabled)
+        return true;
+    if (id == kCancelReplay) {
+        if (session->Macros().IsPlaying())
+            session->Macros().Cancel();
+        return true;
+    }
+    if (id == kStartRecording || id == kStopRecording) {
+        if (policies.macroRecordingDisabled)
+            return true;
+        if (id == kStartRecording)
+            StartRecording(*session);
+        else
+            StopRecording(*session);
+        return true;
+    }
+    if (HasCurrentMacro(*session))
+        return true;
+    QString name;
+    if (entry->second == 9) {
+        CMacroSelectDialog dialog(m_store, ActiveMacroGroup(), this);
+        if (!dialog.DoModal() || dialog.ChosenName().isEmpty())
+            return true;
+        name = dialog.ChosenName();
+    } else {
+        const QStringList names = MacroListNames();
+        if (entry->second >= names.size())
+            return true;
+        name = names[entry->second];
+    }
+    std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(name);
+    if (!macro) {
+        platform::messageBox(FormatString(LoadResourceString(IDS_MACRO_NOT_FOUND), name),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return true;
+    }
+    if (entry->first == menuid::ReplayMacro) {
+        session->Macros().Play(std::move(macro));
+    } else if (entry->first == menuid::EditMacro) {
+        if (policies.macroRecordingDisabled)
+            return true;
+        const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+        if (CTermoraEditMacroDialog::Edit(
+                *macro, map.get(), m_store, this, [this] { UpdateMacroMenus(); },
+                [] {
+                    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+                        app->WinHelp(kMacroEditorHelp);
+                }))
+            m_store.SaveMacros();
+    } else {
+        if (const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap())
+            map->RemoveFunctionKeys(kPlayMacroFunction, name);
+        if (m_store.DeleteMacro(name, true))
+            UpdateMacroMenus();
+    }
+    return true;
+}
+
+void CMainFrame::StartRecording(CTermoraSession& session)
+{
+    if (HasCurrentMacro(session))
+        return;
+    auto macro = std::make_shared<CTermoraMacro>(QString(), session.RequestedFamily());
+    macro->SetRecording(true);
+    session.Recorder().SetMacro(std::move(macro));
+    UpdateIndicators();
+}
+
+void CMainFrame::StopRecording(CTermoraSession& session)
+{
+    std::shared_ptr<CTermoraMacro> macro = session.Recorder().Macro();
+    if (!macro || !macro->IsRecording())
+        return;
+    macro->SetRecording(false);
+    // The slot is emptied first: the name dialog runs a modal loop.
+    session.Recorder().SetMacro(nullptr);
+    UpdateIndicators();
+    if (!macro->GetText().isEmpty() && MacroSaveAs::Run(*macro, m_store, this)) {
+        m_store.AddMacro(std::move(macro), true);
+        UpdateMacroMenus();
+    }
+}
