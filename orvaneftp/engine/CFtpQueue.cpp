@@ -196,18 +196,20 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
     uint32_t flags = TF_FIRST;
     if (m_session.m_hostType == kHostMvs)
         flags |= TF_MVS;
+    // The upload options are the download options' bits one byte higher.
+    const uint32_t direction = parameters.upload ? options >> 8 : options;
+    if (direction & kOptionNewerOnly)
+        flags |= TF_NEWER_ONLY;
+    if (direction & kOptionIgnoreErrors)
+        flags |= TF_IGNORE_ERRORS;
+    if (direction & kOptionSubfolders)
+        flags |= TF_SUBFOLDERS;
     if (parameters.upload) {
         flags |= TF_UPLOAD;
         if (word & kConfirmRemote)
             flags |= TF_CONFIRM_REPLACE;
         if (word & kNeverRemote)
             flags |= TF_NEVER_REPLACE;
-        if (options & (kOptionNewerOnly << 8))
-            flags |= TF_NEWER_ONLY;
-        if (options & (kOptionIgnoreErrors << 8))
-            flags |= TF_IGNORE_ERRORS;
-        if (options & (kOptionSubfolders << 8))
-            flags |= TF_SUBFOLDERS;
         if (parameters.member)
             flags |= TF_MEMBER;
     } else {
@@ -216,14 +218,8 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
             flags |= TF_CONFIRM_REPLACE;
         if (word & kNeverLocal)
             flags |= TF_NEVER_REPLACE;
-        if (options & kOptionNewerOnly)
-            flags |= TF_NEWER_ONLY;
-        if (options & kOptionIgnoreErrors)
-            flags |= TF_IGNORE_ERRORS;
         if (options & kOptionDropVersion)
             flags |= TF_DROP_VERSION;
-        if (options & kOptionSubfolders)
-            flags |= TF_SUBFOLDERS;
     }
     if (parameters.move)
         flags |= TF_MOVE;
