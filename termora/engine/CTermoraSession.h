@@ -654,6 +654,7 @@ public:
     void SetPrintFile(const QString& name) { m_files.printerFile = name; }
     const QString& ClipboardFile() const { return m_files.clipboardFile; }
     void SetClipboardFile(const QString& name, bool append);
+    SessionFiles& Files() { return m_files; }
 protected:
     QString PrintFileText(bool showNonDisplay);
     static QString NewTemporaryFile();
