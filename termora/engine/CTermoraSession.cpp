@@ -93,6 +93,8 @@ CTermoraSession::~CTermoraSession()
     m_ssh->Shutdown();
     ForgetTraceCharacterTable();
     StopLogging();
+    // Screens spooled for printing go to the printer now, or their file is removed.
+    FlushPrintScreens();
     RemovePersonality();
     --m_profile->OpenSessionCount;
     if (m_tls.context)

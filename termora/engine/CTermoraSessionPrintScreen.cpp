@@ -13,9 +13,9 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/printscreen/PrintScreenPage.h"
 #include "termora/engine/printscreen/PrintVariables.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
-#include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -25,10 +25,6 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <QGuiApplication>
-#include <QPagedPaintDevice>
-#include <QPainter>
-#include <QPrinter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -234,57 +230,35 @@ bool CTermoraSession::PrintText(const QString& text)
     return SubmitPrintFile(path, PrinterJobFlags::Utf16Input);
 }
 
-// Prints the screen as one page on the printer (a file or a queue), with the profile's header
-// and footer lines, centred or at the margins; false when the printer cannot be painted on.
+// Prints the screen as one page on the printer (a file or a queue) in the profile's printer font,
+// with the header and footer lines, centred or at the margins; false when the printer cannot be
+// painted on.
 bool CTermoraSession::PrintScreenOn(QPagedPaintDevice& printer)
 {
     const CTermoraSessionProfile& p = *m_profile;
-    if (m_look->cellWidth <= 0 || m_look->cellHeight <= 0)
-        return false;
-    printer.setPageOrientation((p.PrintOptions & printopt::Landscape) ? QPageLayout::Landscape
-                                                                      : QPageLayout::Portrait);
-    // The screen fonts are sized for the screen: the page is drawn at the screen's resolution and
-    // scaled to the paper, so that glyphs and cells keep their proportions.
-    if (auto* paper = dynamic_cast<QPrinter*>(&printer)) {
-        const QScreen* display = QGuiApplication::primaryScreen();
-        paper->setResolution(display ? int(display->logicalDotsPerInchY()) : 96);
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const bool statusLine = (p.PrintOptions & printopt::PrintStatusLine) != 0;
-    // The lines the page needs: the screen, a header and a blank, a blank and a footer, one more.
-    const int lines = m_rows + 5 + (statusLine ? 1 : 0) - (p.PrintScreenHeader.isEmpty() ? 2 : 0)
-        - (p.PrintScreenFooter.isEmpty() ? 2 : 0);
-    const QRect page = painter.viewport();
-    const int width = m_columns * m_look->cellWidth;
-    const int height = lines * m_look->cellHeight;
-    // The screen's cells scaled to the printable width (or height), as the printer font would be.
-    const double scale = std::min(double(page.width()) / width, double(page.height()) / height);
-    painter.scale(scale, scale);
-    if (p.PrintOptions & printopt::CentreOnPage)
-        painter.translate((page.width() / scale - width) / 2, (page.height() / scale - height) / 2);
-    QtScreenPainter screen(painter, m_look->fonts);
-    const QRgb ink = screencolour::FromColourWord(p.PrinterFontColor);
-    const QRgb paper = qRgb(255, 255, 255);
-    screen.SelectFont(ScreenPainter::Font::Normal);
-    int y = 0;
-    if (!p.PrintScreenHeader.isEmpty()) {
-        screen.DrawText(0, 0, m_look->cellWidth, ExpandTitleLine(p.PrintScreenHeader), ink, paper);
-        y += 2 * m_look->cellHeight;
-    }
-    screen.SetOrigin(QPoint(0, -y));
-    Paint(screen, true);
-    y += (m_rows + (statusLine ? 1 : 0)) * m_look->cellHeight;
-    if (!p.PrintScreenFooter.isEmpty()) {
-        screen.SetOrigin(QPoint(0, -y));
-        screen.SelectFont(ScreenPainter::Font::Normal);
-        screen.DrawText(0, m_look->cellHeight, m_look->cellWidth, ExpandTitleLine(p.PrintScreenFooter), ink, paper);
-    }
-    painter.end();
+    PrintScreenPage::Settings page;
+    page.columns = m_columns;
+    page.rows = m_rows;
+    if (!p.PrintScreenHeader.isEmpty())
+        page.header = ExpandTitleLine(p.PrintScreenHeader);
+    if (!p.PrintScreenFooter.isEmpty())
+        page.footer = ExpandTitleLine(p.PrintScreenFooter);
+    page.printOptions = p.PrintOptions;
+    std::copy(std::begin(p.PageMargins), std::end(p.PageMargins), page.margins.begin());
+    page.face = p.PrinterFont.faceName;
+    page.points = p.PrinterFontPoints > 0 ? p.PrinterFontPoints : 10;
+    page.weight = p.PrinterFont.weight;
+    page.fallbackFace = m_look->fonts.FaceName();
+    page.ink = screencolour::FromColourWord(p.PrinterFontColor);
+    const bool printed = PrintScreenPage::Print(printer, page, [this](ScreenPainter& painter, QSize cell) {
+        m_look->printCell = cell;
+        Paint(painter, true);
+        m_look->printCell = QSize();
+        UpdateRendererSettings();
+    });
     // The view paints afresh what the pass left dirty.
     m_screenChanged = true;
     if (m_shown && m_view)
         m_view->InvalidateAll();
-    return true;
+    return printed;
 }
