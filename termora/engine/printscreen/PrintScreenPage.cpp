@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
@@ -117,7 +118,12 @@ void PrintScreenPage::DrawTitle(QPainter& painter, const ScreenFonts& fonts, con
     const int thickness = std::max(font.lineWidth(), 1);
     const int under = std::min(y + font.ascent() + std::max(font.underlinePos(), 1),
                                y + metrics.lineHeight - thickness);
-    painter.fillRect(QRect(0, under, columns * metrics.characterWidth, thickness), QColor::fromRgb(ink));
+    // A line, not a filled rectangle: a preview that shrinks the page still shows it.
+    painter.save();
+    painter.setPen(QPen(QColor::fromRgb(ink), thickness, Qt::SolidLine, Qt::FlatCap));
+    const qreal middle = under + thickness / 2.0;
+    painter.drawLine(QPointF(0, middle), QPointF(columns * metrics.characterWidth, middle));
+    painter.restore();
 }
 
 void PrintScreenPage::Paint(QPainter& painter, const Device& device, const Settings& settings,
