@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots
+        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots
 
 all: build
 
@@ -74,6 +74,14 @@ menu-screenshots: build-tests
 	mkdir -p docs
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=ConnectRoadTest.*
+
+# make selection-screenshots  docs/selection.png and docs/print-preview.png, the README's pictures
+#            of a selection on the screen and of Print Preview, taken by a person's road on a
+#            virtual X server (tests/gui/TermoraWindowTest.cpp)
+selection-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
+	  --gtest_filter=TermoraWindowTest.ADragSelectsAndCopyPutsTheTextOnTheXClipboard
 
 # make orvaneftp-screenshot  docs/orvaneftp.png, the README's picture of Orvaneftp connected to a
 #            server, taken by a person's road on a virtual X server against vsftpd

@@ -55,6 +55,8 @@ public:
     }
     bool SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job) override
     {
+        if (!acceptsPrintJobs)
+            return false;
         printJobs.push_back(std::move(job));
         return true;
     }
@@ -113,6 +115,8 @@ public:
     bool scriptStarts = true;
     // The print jobs handed to the printer thread.
     std::vector<std::unique_ptr<PrinterThreadJob>> printJobs;
+    // False: no printer thread takes the jobs.
+    bool acceptsPrintJobs = true;
 };
 
 class FakeSessionView : public SessionView

@@ -94,6 +94,8 @@ CTermoraSession::~CTermoraSession()
     m_ssh->Shutdown();
     ForgetTraceCharacterTable();
     ScreenFiles().StopLogging();
+    // Screens spooled for printing go to the printer now, or their file is removed.
+    PrintScreens().FlushPrintScreens();
     RemovePersonality();
     --m_profile->OpenSessionCount;
     if (m_tls.context)

@@ -83,8 +83,9 @@ void CTermoraSession::UpdateRendererSettings()
     ScreenRenderer::Settings& settings = m_look->renderer.GetSettings();
     settings.columns = m_columns;
     settings.rows = m_rows;
-    settings.cellWidth = m_look->cellWidth;
-    settings.cellHeight = m_look->cellHeight;
+    const bool printing = !m_look->printCell.isEmpty();
+    settings.cellWidth = printing ? m_look->printCell.width() : m_look->cellWidth;
+    settings.cellHeight = printing ? m_look->printCell.height() : m_look->cellHeight;
     settings.boldScreenFont = m_look->fonts.Bold();
     settings.displayOptions = p.DisplayOptions;
     settings.editOptions = p.EditOptions;

@@ -1,6 +1,7 @@
 #include "termora/shell/CMainFrame.h"
 
 #include "common/printing/CPrinterThreadSCS.h"
+#include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
 #include "termora/script/ScriptHost.h"
@@ -12,6 +13,7 @@
 #include "common/ShellCommands.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/hllapi/HllapiServer.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -38,7 +41,12 @@
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
+
+// How long the closing frame waits for the printer thread to end the jobs it still has.
+constexpr std::uint32_t kPrintJobsWaitMs = 10000;
 
 constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
 constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
@@ -113,6 +121,13 @@ CMainFrame::~CMainFrame()
             m_slots.SetActive(nullptr);
         delete session;
     }
+    // The jobs the printer thread still has (a closed session's spooled screens among them) end
+    // before their records go.
+    if (!m_printJobs.empty())
+        platform::pumpUntil([this] { return m_printJobs.empty(); }, kPrintJobsWaitMs);
+    // A job the printer holds on to longer stays with the thread.
+    for (std::unique_ptr<PrinterThreadJob>& job : m_printJobs)
+        static_cast<void>(job.release());
     // The view goes while this object is still a main frame: the focus-out and other events it
     // gets while the window's widgets are taken down would otherwise reach a frame that no
     // longer is one.
@@ -234,8 +249,15 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         // A finished job is freed; one that waits or prints stays with the thread.
         if (!PrinterJobStatus::isFinal(int(wParam)))
             return 0;
+        // The frame's jobs print temporary files: one that did not print is not printed again, so
+        // its files go with it.
         const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
-        std::erase_if(m_printJobs, [job](const auto& held) { return held.get() == job; });
+        const bool held = std::ranges::any_of(m_printJobs, [job](const auto& own) { return own.get() == job; });
+        if (held && int(wParam) != PrinterJobStatus::Printed && (job->flags & PrinterJobFlags::DeleteInputFiles)) {
+            for (const QString& path : job->inputFiles)
+                QFile::remove(path);
+        }
+        std::erase_if(m_printJobs, [job](const auto& own) { return own.get() == job; });
         return 0;
     }
     case shellmsg::WM_CLOSE:

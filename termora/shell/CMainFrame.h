@@ -227,6 +227,10 @@ public:
     // Runs a command id as the menus do; false when no handler took it.
     bool RunCommand(std::uint32_t id, std::intptr_t parameter = 0);
     bool onCommand(std::uint32_t id, int code, void* extra) override;
+    // A custom command's "MACRO:name": replays the macro on the active session; 1 when a replay
+    // started, 0 without a session, under the DisableMacrosMenu policy, while the session records
+    // or replays, or when the macro is missing (told, 20494).
+    int PlayMacroByName(const QString& name);
 
     // ---- AppMainFrame ----
     QWidget* Window() override { return this; }

@@ -1,5 +1,5 @@
 // The main frame's Macros menu: recording, the four macro lists with "More Macros...", the
-// editor, deleting and cancelling a replay.
+// editor, deleting and cancelling a replay; a macro replayed by its name.
 
 #include "termora/shell/CMainFrame.h"
 
@@ -43,6 +43,16 @@ std::optional<std::pair<std::uint32_t, int>> MacroListEntry(std::uint32_t id)
 bool HasCurrentMacro(CTermoraSession& session)
 {
     return session.Recorder().Macro() || session.Macros().IsPlaying();
+}
+
+// The macro of the name; a missing one is told.
+std::shared_ptr<CTermoraMacro> FindMacroOrTell(CTermoraPersistentData& store, const QString& name)
+{
+    std::shared_ptr<CTermoraMacro> macro = store.FindMacro(name);
+    if (!macro)
+        platform::messageBox(FormatString(LoadResourceString(IDS_MACRO_NOT_FOUND), name), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    return macro;
 }
 
 } // namespace
@@ -131,12 +141,9 @@ bool CMainFrame::RunMacroCommand(std::uint32_t id)
             return true;
         name = names[entry->second];
     }
-    std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(name);
-    if (!macro) {
-        platform::messageBox(FormatString(LoadResourceString(IDS_MACRO_NOT_FOUND), name),
-                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    std::shared_ptr<CTermoraMacro> macro = FindMacroOrTell(m_store, name);
+    if (!macro)
         return true;
-    }
     if (entry->first == menuid::ReplayMacro) {
         session->Macros().Play(std::move(macro));
     } else if (entry->first == menuid::EditMacro) {
@@ -157,6 +164,18 @@ bool CMainFrame::RunMacroCommand(std::uint32_t id)
             UpdateMacroMenus();
     }
     return true;
+}
+
+int CMainFrame::PlayMacroByName(const QString& name)
+{
+    CTermoraSession* session = GetActiveSession();
+    if (!session || CurrentMenuPolicies().macrosMenuDisabled || HasCurrentMacro(*session))
+        return 0;
+    std::shared_ptr<CTermoraMacro> macro = FindMacroOrTell(m_store, name);
+    if (!macro)
+        return 0;
+    session->Macros().Play(std::move(macro));
+    return 1;
 }
 
 void CMainFrame::StartRecording(CTermoraSession& session)

@@ -1,7 +1,8 @@
 // The view's edit and session commands: selection, copy, cut, paste and its continuation, undo and
 // redo, the clipboard's file and the copy and paste options of the profile (EditOptions); saving,
-// printing and logging the screen, starting the FTP client, closing the session. A command whose
-// target is not built here stays with the main frame, which greys it.
+// printing, previewing and logging the screen, starting the FTP client, closing the session; the
+// screen font and its larger and smaller sizes. A command whose target is not built here stays
+// with the main frame, which greys it.
 
 #include "termora/shell/CTermoraView.h"
 
@@ -9,12 +10,15 @@
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
+#include "termora/shell/ScreenFontCommands.h"
+#include "termora/shell/ShellMessages.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
 #include "termora/engine/presentation/ScreenUndo.h"
@@ -26,6 +30,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,6 +43,10 @@ constexpr std::uint32_t Save = 57603;
 constexpr std::uint32_t SaveAs = 57604;
 constexpr std::uint32_t Print = 57607;
 constexpr std::uint32_t PrintDirect = 57608;
+constexpr std::uint32_t PrintPreview = 57609;
+constexpr std::uint32_t ScreenFont = 32786;
+constexpr std::uint32_t LargerFont = 32856;
+constexpr std::uint32_t SmallerFont = 32857;
 constexpr std::uint32_t FileTransfer = 32808;
 constexpr std::uint32_t StartFtp = 33509;
 constexpr std::uint32_t EnableLogging = 33421;
@@ -133,6 +142,16 @@ void saveProfile(CTermoraSessionProfile& profile, CMainFrame* frame)
         frame->Store().Save();
 }
 
+// The session's printer when the profile names one that exists (else the default printer), the
+// document named after the session.
+void selectSessionPrinter(QPrinter& printer, const CTermoraSession& session)
+{
+    const QString name = session.Profile().PrinterName;
+    if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull())
+        printer.setPrinterName(name);
+    printer.setDocName(session.GetName());
+}
+
 } // namespace
 
 std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::uint32_t id) const
@@ -171,6 +190,10 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
     case cmd::SaveAs:
     case cmd::Print:
     case cmd::PrintDirect:
+    case cmd::PrintPreview:
+    case cmd::ScreenFont:
+    case cmd::LargerFont:
+    case cmd::SmallerFont:
         return CommandState {open};
     case cmd::Paste:
         return CommandState {open && session->Personality().PasteText && hasClipboardText()};
@@ -276,6 +299,35 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
     case cmd::Print:
     case cmd::PrintDirect:
         PrintScreen(*session);
+        return true;
+    case cmd::PrintPreview: {
+        QPrinter printer(QPrinter::HighResolution);
+        selectSessionPrinter(printer, *session);
+        QPrintPreviewDialog preview(&printer, this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                [session](QPrinter* page) { session->PrintScreens().PrintScreenOn(*page); });
+        platform::runModalDialog(preview);
+        return true;
+    }
+    case cmd::ScreenFont:
+        ScreenFontCommands::Choose(*session, logicalDpiY(), this, [this, session] {
+            CTermoraSessionProfile& profile = session->Profile();
+            saveProfile(profile, m_frame);
+            if (m_frame)
+                m_frame->send(shellmsg::WM_APPLY_SETTINGS, 0, reinterpret_cast<std::intptr_t>(&profile));
+            else
+                session->OnSettingsChanged();
+        });
+        return true;
+    case cmd::LargerFont:
+    case cmd::SmallerFont:
+        if (ScreenFontCommands::Resize(*session,
+                                       id == cmd::LargerFont ? ScreenFontCommands::Step::Larger
+                                                             : ScreenFontCommands::Step::Smaller,
+                                       logicalDpiY(), viewport(), [this] { UpdateLayout(); }))
+            saveProfile(session->Profile(), m_frame);
+        else
+            PlayAlert(platform::MB_OK);
         return true;
     case cmd::ClosePrintScreenFile:
         session->PrintScreens().FlushPrintScreens();
@@ -448,10 +500,7 @@ void CTermoraView::PrintScreen(CTermoraSession& session)
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    const QString name = session.Profile().PrinterName;
-    if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull())
-        printer.setPrinterName(name);
-    printer.setDocName(session.GetName());
+    selectSessionPrinter(printer, session);
     session.PrintScreens().PrintScreenOn(printer);
 }
 

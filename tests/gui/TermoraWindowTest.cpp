@@ -4,6 +4,8 @@
 // console with a fixed logo, a telnet daemon with a shell). A second start of the real program
 // hands its command line to the first, and closing with Host > Exit saves the settings for the
 // next start. A new user opens hosts with Host > Connect instead, and goes to full screen and back.
+// With TERMORA_SCREENSHOT_DIR set, pictures of a selection (selection.png) and of Print Preview
+// (print-preview.png) go there (`make selection-screenshots` writes them into docs/).
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
@@ -158,6 +161,18 @@ protected:
         return ("status: " + session->StatusMessage() + "\nscreen:\n"
                 + screenText(*session).join(u'\n'))
             .toStdString();
+    }
+
+    // With TERMORA_SCREENSHOT_DIR set, a picture of the area of the X screen goes there.
+    static void screenshot(const QRect& area, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        // The paint may still be under way.
+        platform::pumpUntil([] { return false; }, 300);
+        const QString path = folder + u'/' + QString::fromLatin1(name);
+        ASSERT_TRUE(CellInk::grab(area).save(path)) << path.toStdString();
     }
 
     // The ink of a row's cells on the X screen, columns [first, last].
@@ -372,6 +387,7 @@ TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
 
     ASSERT_NO_FATAL_FAILURE(drag(1, 8, 1));
     ASSERT_TRUE(platform::pumpUntil([&] { return session.Selection().Shown(); }, kPaintWaitMs));
+    ASSERT_NO_FATAL_FAILURE(screenshot(m_termora.frame->frameGeometry(), "selection.png"));
     QMenu* edit = m_termora.frame->menuBar()->actions().value(menuid::kEdit)->menu();
     ASSERT_NE(edit, nullptr);
     QAction* copy = MainMenuResource::FindCommand(*edit, 57634);
@@ -380,6 +396,35 @@ TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
     ASSERT_TRUE(copy->isEnabled());
     copy->trigger();
     EXPECT_EQ(readClipboard(), QStringLiteral("LINE TWO"));
+
+    // Host > Print Preview shows the screen as its printed page, with a header and a footer
+    // between margins of an inch.
+    CTermoraSessionProfile& profile = session.Profile();
+    profile.PrintScreenHeader = QStringLiteral("Screen of $SESSION");
+    profile.PrintScreenFooter = QStringLiteral("Printed by Termora");
+    std::fill(std::begin(profile.PageMargins), std::end(profile.PageMargins), 1000);
+    bool previewed = false;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        dialog.resize(900, 760);
+        dialog.show();
+        auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+        EXPECT_NE(preview, nullptr);
+        previewed = preview && platform::pumpUntil([&] { return preview->pageCount() == 1; }, kPaintWaitMs);
+        if (previewed)
+            preview->fitToWidth();
+        EXPECT_NO_FATAL_FAILURE(screenshot(dialog.frameGeometry(), "print-preview.png"));
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    QMenu* host = m_termora.frame->menuBar()->actions().value(menuid::kHost)->menu();
+    ASSERT_NE(host, nullptr);
+    QAction* preview = MainMenuResource::FindCommand(*host, 57609);
+    ASSERT_NE(preview, nullptr);
+    m_termora.frame->UpdateCommand(*preview);
+    ASSERT_TRUE(preview->isEnabled());
+    preview->trigger();
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_TRUE(previewed);
 }
 
 TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedCommands)
@@ -520,17 +565,6 @@ protected:
                  QString::number(window.winId())});
         ASSERT_TRUE(platform::pumpUntil([&] { return window.isActiveWindow(); }, kPaintWaitMs))
             << "the window did not get the keyboard focus";
-    }
-
-    static void screenshot(const QRect& area, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        // The paint may still be under way.
-        platform::pumpUntil([] { return false; }, 300);
-        const QString path = folder + u'/' + QString::fromLatin1(name);
-        ASSERT_TRUE(CellInk::grab(area).save(path)) << path.toStdString();
     }
 
     // Modal dialogs are shown for real and played by `person` while they are open; the run's

@@ -9,6 +9,7 @@
 #include "termora/engine/screen/ScreenRenderer.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct PresentationState
     ScreenFonts fonts;
     int cellWidth = 8;
     int cellHeight = 16;
+    // The printer font's cell while a print pass draws the screen; empty otherwise.
+    QSize printCell;
     // The screen font's Windows code page (-1 unknown) and whether the session's ANSI code page
     // is a double-byte one.
     int fontCodePage = -1;

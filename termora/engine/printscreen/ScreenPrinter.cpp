@@ -1,5 +1,5 @@
-// Print screen: the screen as one printed page with its header and footer lines, and the raw,
-// spooled and text print jobs for the printer thread.
+// Print screen: the screen as one printed page (PrintScreenPage) in the printer font with its
+// header and footer lines, and the raw, spooled and text print jobs for the printer thread.
 
 #include "termora/engine/printscreen/ScreenPrinter.h"
 
@@ -9,20 +9,16 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/printscreen/PrintScreenPage.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
-#include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPagedPaintDevice>
-#include <QPainter>
-#include <QPrinter>
-#include <QScreen>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -119,56 +115,32 @@ void ScreenPrinter::EndPass(ScreenPainter& /*painter*/) {}
 bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
 {
     const CTermoraSessionProfile& p = *m_session.m_profile;
-    const PresentationState& look = *m_session.m_look;
+    PresentationState& look = *m_session.m_look;
     const ScreenFileWriter& titles = m_session.ScreenFiles();
-    const int rows = m_session.m_rows;
-    if (look.cellWidth <= 0 || look.cellHeight <= 0)
-        return false;
-    printer.setPageOrientation((p.PrintOptions & printopt::Landscape) ? QPageLayout::Landscape
-                                                                      : QPageLayout::Portrait);
-    // The screen fonts are sized for the screen: the page is drawn at the screen's resolution and
-    // scaled to the paper, so that glyphs and cells keep their proportions.
-    if (auto* paper = dynamic_cast<QPrinter*>(&printer)) {
-        const QScreen* display = QGuiApplication::primaryScreen();
-        paper->setResolution(display ? int(display->logicalDotsPerInchY()) : 96);
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const bool statusLine = (p.PrintOptions & printopt::PrintStatusLine) != 0;
-    // The lines the page needs: the screen, a header and a blank, a blank and a footer, one more.
-    const int lines = rows + 5 + (statusLine ? 1 : 0) - (p.PrintScreenHeader.isEmpty() ? 2 : 0)
-        - (p.PrintScreenFooter.isEmpty() ? 2 : 0);
-    const QRect page = painter.viewport();
-    const int width = m_session.m_columns * look.cellWidth;
-    const int height = lines * look.cellHeight;
-    // The screen's cells scaled to the printable width (or height), as the printer font would be.
-    const double scale = std::min(double(page.width()) / width, double(page.height()) / height);
-    painter.scale(scale, scale);
-    if (p.PrintOptions & printopt::CentreOnPage)
-        painter.translate((page.width() / scale - width) / 2, (page.height() / scale - height) / 2);
-    QtScreenPainter screen(painter, look.fonts);
-    const QRgb ink = screencolour::FromColourWord(p.PrinterFontColor);
-    const QRgb paper = qRgb(255, 255, 255);
-    screen.SelectFont(ScreenPainter::Font::Normal);
-    int y = 0;
-    if (!p.PrintScreenHeader.isEmpty()) {
-        screen.DrawText(0, 0, look.cellWidth, titles.ExpandTitleLine(p.PrintScreenHeader), ink, paper);
-        y += 2 * look.cellHeight;
-    }
-    screen.SetOrigin(QPoint(0, -y));
-    m_session.Paint(screen, true);
-    y += (rows + (statusLine ? 1 : 0)) * look.cellHeight;
-    if (!p.PrintScreenFooter.isEmpty()) {
-        screen.SetOrigin(QPoint(0, -y));
-        screen.SelectFont(ScreenPainter::Font::Normal);
-        screen.DrawText(0, look.cellHeight, look.cellWidth, titles.ExpandTitleLine(p.PrintScreenFooter), ink,
-                        paper);
-    }
-    painter.end();
+    PrintScreenPage::Settings page;
+    page.columns = m_session.m_columns;
+    page.rows = m_session.m_rows;
+    if (!p.PrintScreenHeader.isEmpty())
+        page.header = titles.ExpandTitleLine(p.PrintScreenHeader);
+    if (!p.PrintScreenFooter.isEmpty())
+        page.footer = titles.ExpandTitleLine(p.PrintScreenFooter);
+    page.printOptions = p.PrintOptions;
+    std::copy(std::begin(p.PageMargins), std::end(p.PageMargins), page.margins.begin());
+    page.face = p.PrinterFont.faceName;
+    page.points = p.PrinterFontPoints > 0 ? p.PrinterFontPoints : 10;
+    page.weight = p.PrinterFont.weight;
+    page.fallbackFace = look.fonts.FaceName();
+    page.ink = screencolour::FromColourWord(p.PrinterFontColor);
+    // The session's paint draws the cells in the printer's fonts and cell.
+    const bool printed = PrintScreenPage::Print(printer, page, [this, &look](ScreenPainter& painter, QSize cell) {
+        look.printCell = cell;
+        m_session.Paint(painter, true);
+        look.printCell = QSize();
+        m_session.UpdateRendererSettings();
+    });
     // The view paints afresh what the pass left dirty.
     m_session.m_screenChanged = true;
     if (m_session.m_shown && m_session.m_view)
         m_session.m_view->InvalidateAll();
-    return true;
+    return printed;
 }

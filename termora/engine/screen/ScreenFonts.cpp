@@ -193,6 +193,13 @@ ScreenFonts::Result ScreenFonts::CreatePrinterFonts(const Request& request,
     return result;
 }
 
+void ScreenFonts::PrintInScreenFonts()
+{
+    m_fonts[Index(ScreenPainter::Font::Printer)] = m_fonts[Index(ScreenPainter::Font::Normal)];
+    m_fonts[Index(ScreenPainter::Font::PrinterBold)] = m_fonts[Index(ScreenPainter::Font::Bold)];
+    m_printerCell = m_cell;
+}
+
 const QFont& ScreenFonts::Get(ScreenPainter::Font font) const
 {
     return m_fonts[Index(font)];

@@ -69,6 +69,9 @@ public:
     // Makes the printer fonts of the face at the point size (with `width` > 0 that character width
     // in the device's pixels), measured on the printing device.
     Result CreatePrinterFonts(const Request& request, const QPaintDevice* device = nullptr);
+    // The printer fonts become the normal and bold screen fonts with their cell (a print pass
+    // whose screen fonts were made for the printer).
+    void PrintInScreenFonts();
 
     const QFont& Get(ScreenPainter::Font font) const;
     // Pixels of one character cell of the normal screen font.

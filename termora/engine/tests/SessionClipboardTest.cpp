@@ -11,12 +11,15 @@
 #include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -234,6 +237,50 @@ TEST_F(SessionScreenFiles, SpooledScreensGoAsOneJobAndRawScreensAsTheirOwn)
         QFile::remove(job->inputFiles.value(0));
 }
 
+// A session closed with screens in its spool file prints them as one job, or removes the file
+// when no printer takes it: nothing stays in the temporary folder.
+TEST_F(SessionScreenFiles, ClosingTheSessionPrintsOrRemovesItsSpooledScreens)
+{
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "printed" : "removed");
+        QTemporaryDir temporary;
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
+        auto spooling = bed.MakeSession();
+        spooling->ApplySettings();
+        spooling->PretendConnected();
+        spooling->InstallPersonality(kFamilyVt220);
+        spooling->Receive(QByteArray("Spooled"));
+        CTermoraSessionProfile& p = spooling->Profile();
+        p.PrintScreensToSpool = 5;
+        p.PrintOptions |= printopt::SpoolPrintScreens;
+        ASSERT_TRUE(spooling->PrintScreens().SpoolPrintScreen());
+        ASSERT_TRUE(spooling->PrintScreens().SpoolPrintScreen());
+        const QStringList spooled = QDir(temporary.path()).entryList(QDir::Files);
+        ASSERT_EQ(spooled.size(), 1);
+        bed.frame.printJobs.clear();
+        bed.frame.acceptsPrintJobs = accepted;
+        spooling.reset();
+        qputenv("TMPDIR", previous);
+        if (accepted) {
+            ASSERT_EQ(bed.frame.printJobs.size(), 1u);
+            const PrinterThreadJob& job = *bed.frame.printJobs[0];
+            EXPECT_EQ(job.inputFiles, QStringList {QDir(temporary.path()).filePath(spooled[0])});
+            EXPECT_TRUE(job.flags & PrinterJobFlags::DeleteInputFiles);
+            const QByteArray bytes = ReadAll(job.inputFiles[0]);
+            ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+            const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                                    (bytes.size() - 2) / 2);
+            EXPECT_EQ(text.count(QStringLiteral("Spooled")), 2);
+            QFile::remove(job.inputFiles[0]);
+        } else {
+            EXPECT_TRUE(bed.frame.printJobs.empty());
+            EXPECT_TRUE(QDir(temporary.path()).entryList(QDir::Files).isEmpty());
+        }
+    }
+    bed.frame.acceptsPrintJobs = true;
+}
+
 TEST_F(SessionScreenFiles, PrintsTheScreenToAPdfWithHeaderAndFooter)
 {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -257,5 +304,73 @@ TEST_F(SessionScreenFiles, PrintsTheScreenToAPdfWithHeaderAndFooter)
         << text.toStdString();
     EXPECT_FALSE(text.contains(u'$'));
 }
+
+// The page's layout settings as a table: the printed header's first word where the margins,
+// centring and orientation put it (pdftotext's word boxes, in points).
+struct PageLayoutCase
+{
+    const char* name;
+    std::array<std::int32_t, 4> margins;
+    std::uint32_t options;
+    QSizeF page;
+    // The header word's left and top edges within these bounds.
+    double minX, maxX, minY, maxY;
+};
+
+class SessionPrintedPage : public SessionScreenFiles, public ::testing::WithParamInterface<PageLayoutCase>
+{
+};
+
+TEST_P(SessionPrintedPage, HeaderLiesWhereTheLayoutPutsIt)
+{
+    const PageLayoutCase& c = GetParam();
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is missing";
+    CTermoraSessionProfile& p = session->Profile();
+    p.PrintScreenHeader = QStringLiteral("Session $SESSION");
+    p.PrintScreenFooter = QStringLiteral("Printed here");
+    std::copy(c.margins.begin(), c.margins.end(), std::begin(p.PageMargins));
+    p.PrintOptions = c.options;
+    session->CreateFonts(0, 0);
+    const QString pdf = folder.filePath(QStringLiteral("layout.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
+    QProcess convert;
+    convert.start(pdftotext, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(convert.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(convert.readAllStandardOutput());
+    const QRegularExpressionMatch page = QRegularExpression(
+        QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")).match(boxes);
+    ASSERT_TRUE(page.hasMatch()) << boxes.toStdString();
+    EXPECT_NEAR(page.captured(1).toDouble(), c.page.width(), 1.0);
+    EXPECT_NEAR(page.captured(2).toDouble(), c.page.height(), 1.0);
+    const QRegularExpressionMatch header = QRegularExpression(
+        QStringLiteral("xMin=\"(-?[0-9.]+)\" yMin=\"(-?[0-9.]+)\"[^>]*>Session<")).match(boxes);
+    ASSERT_TRUE(header.hasMatch()) << boxes.toStdString();
+    const double x = header.captured(1).toDouble();
+    const double y = header.captured(2).toDouble();
+    EXPECT_GE(x, c.minX);
+    EXPECT_LE(x, c.maxX);
+    EXPECT_GE(y, c.minY);
+    EXPECT_LE(y, c.maxY);
+    EXPECT_TRUE(boxes.contains(QStringLiteral(">Printed<")));
+    EXPECT_TRUE(boxes.contains(QStringLiteral(">Hello<")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SessionPrintedPage,
+    ::testing::Values(
+        PageLayoutCase {"NoMargins", {0, 0, 0, 0}, 0, {595.3, 841.9}, -1, 4, -1, 6},
+        // An inch left and half an inch at the top: 72 and 36 points.
+        PageLayoutCase {"InchMargins", {1000, 500, 0, 0}, 0, {595.3, 841.9}, 71, 75, 35, 42},
+        PageLayoutCase {"MetricMargins", {2540, 1270, 0, 0}, printopt::MetricMargins, {595.3, 841.9}, 71, 75, 35, 42},
+        PageLayoutCase {"Landscape", {0, 0, 0, 0}, printopt::Landscape, {841.9, 595.3}, -1, 4, -1, 6},
+        // The face's own width leaves room at both sides; the 29 lines sit in the page's middle.
+        PageLayoutCase {"Centred", {1000, 1000, 0, 0}, printopt::CentreOnPage | printopt::NoFontWidthScaling,
+                        {595.3, 841.9}, 30, 120, 150, 400}),
+    [](const ::testing::TestParamInfo<PageLayoutCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/shell/MainMenuResource.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -180,6 +181,26 @@ TEST(MainFrameMacros, MoreMacrosListsTheSessionsGroupAndReplaysTheChoice)
     platform::setModalDialogHandler(nullptr);
     EXPECT_EQ(listed, (QStringList{u"Vt one"_s, u"Vt two"_s}));
     EXPECT_EQ(session->TakeSent(), QByteArray("V"));
+}
+
+// A custom command's macro by its name: replayed on the active session; a missing one is told
+// and nothing starts.
+TEST(MainFrameMacros, PlayMacroByNameReplaysOrTellsItIsMissing)
+{
+    FrameBed bed;
+    bed.MakeFrame();
+    EXPECT_EQ(bed.frame->PlayMacroByName(u"Vt one"_s), 0);
+    auto macro = std::make_shared<CTermoraMacro>(u"Vt one"_s, kFamilyVt220);
+    macro->SetText(u"xy"_s);
+    bed.store->AddMacro(macro, false);
+    MarkableSession* session = OpenReady(bed, kFamilyVt220);
+    EXPECT_EQ(bed.frame->PlayMacroByName(u"Vt one"_s), 1);
+    EXPECT_EQ(session->TakeSent(), QByteArray("xy"));
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK};
+    EXPECT_EQ(bed.frame->PlayMacroByName(u"Gone"_s), 0);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(u"Gone"_s));
+    EXPECT_TRUE(session->TakeSent().isEmpty());
 }
 
 } // namespace

@@ -184,6 +184,8 @@ TEST(MainFrameMenus, MacroListsNumberNineMacrosAndOfferTheRest)
     }
     EXPECT_TRUE(updated(frame, menuid::ReplayMacro)->isEnabled());
     EXPECT_TRUE(updated(frame, menuid::EditMacro)->isEnabled());
+    // Assigning a key needs the key capture dialog, which is not there: greyed.
+    EXPECT_FALSE(updated(frame, menuid::AssignMacroKey)->isEnabled());
 
     // Closing the session empties the lists again.
     frame.CloseSession(frame.GetActiveSession());

@@ -4,9 +4,12 @@
 // missing session greys.
 #include "termora/shell/CTermoraView.h"
 
+#include "termora/shell/ScreenFontCommands.h"
 #include "termora/shell/TermoraStrings.h"
 
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
@@ -15,7 +18,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QGuiApplication>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -192,10 +198,110 @@ TEST_F(ViewEditCommands, SaveAsChoosesTheLogFileAndSaveWritesTheScreenAgain)
 TEST_F(ViewEditCommands, WithoutSessionTheItemsAreDisabled)
 {
     view.session = nullptr;
-    for (std::uint32_t id : {57634u, 57637u, 57642u, 32874u, 33425u, 57603u, 57608u, 33421u})
+    for (std::uint32_t id : {57634u, 57637u, 57642u, 32874u, 33425u, 57603u, 57608u, 33421u, 57609u, 32786u, 32856u, 32857u})
         EXPECT_FALSE(State(id).enabled) << id;
     EXPECT_TRUE(State(33485).enabled);
     EXPECT_FALSE(view.ViewCommandState(33395)); // a settings page: the frame greys it
+}
+
+// Print Preview shows the screen as the one page print screen prints.
+TEST_F(ViewEditCommands, PrintPreviewShowsTheScreenAsOnePage)
+{
+    session->Profile().PrintScreenHeader = QStringLiteral("Preview of $SESSION");
+    int pages = -1;
+    const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) {
+            preview->updatePreview();
+            pages = preview->pageCount();
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(State(57609).enabled);
+    ASSERT_TRUE(Run(57609));
+    platform::setModalDialogHandler(previous);
+    EXPECT_EQ(pages, 1);
+}
+
+struct FontStepCase
+{
+    bool scalable;
+    QList<int> sizes;
+    int points;
+    ScreenFontCommands::Step step;
+    std::optional<int> next;
+};
+
+TEST(ScreenFontSteps, NextSizeOfTheFace)
+{
+    using Step = ScreenFontCommands::Step;
+    const FontStepCase cases[] = {
+        {true, {}, 10, Step::Larger, 11},
+        {true, {}, 7, Step::Smaller, 6},
+        {true, {}, 6, Step::Smaller, std::nullopt},
+        // A bitmap face steps through its own sizes, in any order they come.
+        {false, {12, 8, 10}, 10, Step::Larger, 12},
+        {false, {12, 8, 10}, 12, Step::Larger, std::nullopt},
+        {false, {12, 8, 10}, 10, Step::Smaller, 8},
+        {false, {12, 8, 10}, 8, Step::Smaller, std::nullopt},
+        {false, {12, 8, 10}, 9, Step::Larger, 10},
+        {false, {12, 8, 10}, 9, Step::Smaller, 8},
+        {false, {}, 9, Step::Larger, std::nullopt},
+    };
+    for (const FontStepCase& c : cases)
+        EXPECT_EQ(ScreenFontCommands::NextSize(c.scalable, c.sizes, c.points, c.step), c.next)
+            << c.points << (c.step == Step::Larger ? " larger" : " smaller");
+}
+
+// Larger and Smaller Font change the session's font by a point (the window's font scaling held
+// off meanwhile), keep it in the profile, and sound the alert below six points.
+TEST_F(ViewEditCommands, LargerAndSmallerFontStepByAPointDownToSix)
+{
+    CTermoraSessionProfile& p = session->Profile();
+    session->CreateFonts(0, 0, view.viewport());
+    ASSERT_TRUE(session->Fonts().Scalable());
+    p.FontOptions |= fontopt::ScaleToWindow;
+    p.Modified = false;
+    const int dpi = view.logicalDpiY();
+    const int before = ScreenFontCommands::CurrentPoints(*session, dpi);
+    const int cellHeight = session->CellHeight();
+    ASSERT_TRUE(State(32856).enabled);
+    ASSERT_TRUE(Run(32856));
+    EXPECT_EQ(p.ScreenFontHeight, before + 1);
+    EXPECT_EQ(ScreenFontCommands::CurrentPoints(*session, dpi), before + 1);
+    EXPECT_GT(session->CellHeight(), cellHeight);
+    EXPECT_EQ(p.ScreenFont.height, -session->Fonts().Get(ScreenPainter::Font::Normal).pixelSize());
+    EXPECT_TRUE(p.FontOptions & fontopt::ScaleToWindow);
+    EXPECT_TRUE(p.Modified);
+    EXPECT_TRUE(view.alerts.empty());
+    for (int step = 0; step < 80 && view.alerts.empty(); ++step)
+        ASSERT_TRUE(Run(32857));
+    EXPECT_EQ(p.ScreenFontHeight, ScreenFontCommands::kSmallestPoints);
+    EXPECT_EQ(ScreenFontCommands::CurrentPoints(*session, dpi), ScreenFontCommands::kSmallestPoints);
+    EXPECT_EQ(view.alerts.size(), 1u);
+}
+
+// Screen Font takes the face and size chosen in the font dialog into the profile and the session.
+TEST_F(ViewEditCommands, ScreenFontTakesTheChosenFont)
+{
+    const QString face = ScreenFonts::SystemFixedFace();
+    const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* fonts = dynamic_cast<QFontDialog*>(&dialog);
+        if (!fonts)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(fonts->testOption(QFontDialog::MonospacedFonts));
+        QFont chosen(face);
+        chosen.setPointSize(17);
+        fonts->setCurrentFont(chosen);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(State(32786).enabled);
+    ASSERT_TRUE(Run(32786));
+    platform::setModalDialogHandler(previous);
+    const CTermoraSessionProfile& p = session->Profile();
+    EXPECT_EQ(p.ScreenFont.faceName, face);
+    EXPECT_EQ(p.ScreenFontHeight, 17);
+    EXPECT_EQ(ScreenFontCommands::CurrentPoints(*session, view.logicalDpiY()), 17);
+    EXPECT_EQ((p.FontOptions & fontopt::ScaleToWindow) != 0, QFontDatabase::isScalable(face));
 }
 
 } // namespace
