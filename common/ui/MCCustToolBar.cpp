@@ -15,10 +15,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// The area holding the rows. A docked bar may be narrower than its buttons (the frame is not
+// held wider by it): the rows are then cut at the bar's end.
+class ToolbarContent : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override
+    {
+        const QSize full = QWidget::minimumSizeHint();
+        return QSize(std::min(full.width(), 24), full.height());
+    }
+};
+
+} // namespace
+
 MCCustToolBar::MCCustToolBar(QWidget* parent) : QToolBar(parent)
 {
-    m_content = new QWidget(this);
+    m_content = new ToolbarContent(this);
     auto* rows = new QVBoxLayout(m_content);
+    rows->setSizeConstraint(QLayout::SetNoConstraint);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(1);
     addWidget(m_content);
@@ -136,7 +154,7 @@ int MCCustToolBar::ButtonIndexAt(const QPoint& point) const
 {
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         QWidget* cell = m_cells[i];
-        if (cell && cell->isVisible()
+        if (cell && cell->isVisibleTo(this)
             && QRect(cell->mapTo(this, QPoint(0, 0)), cell->size()).contains(point))
             return int(i);
     }
