@@ -404,6 +404,13 @@ int CHTTPSocket::Request(const QString& url, const QString& additionalHeaders,
     char buffer[2047];
     for (;;) {
         const long n = connection.Receive(buffer, int(sizeof buffer));
+        if (n == -kTruncated) {
+            // The connection broke (or TLS ended without its closing message): the response
+            // counts only when its Content-Length says it is whole.
+            if (AnnouncedLength(response) < 0)
+                return kTruncated;
+            break;
+        }
         if (n < 0)
             return int(-n);
         if (n == 0)
@@ -411,21 +418,43 @@ int CHTTPSocket::Request(const QString& url, const QString& additionalHeaders,
         // A piece ends at its first zero byte.
         const char* end = static_cast<const char*>(std::memchr(buffer, 0, size_t(n)));
         response.append(buffer, end ? end - buffer : n);
+        // A response that announces its length ends there, whether or not the server closes.
+        const qint64 length = AnnouncedLength(response);
+        if (length >= 0 && response.size() - (response.indexOf("\r\n\r\n") + 4) >= length)
+            break;
     }
+    return SplitResponse(response, headerText, bodyText);
+}
 
+qint64 CHTTPSocket::AnnouncedLength(const QByteArray& response)
+{
     const qsizetype blank = response.indexOf("\r\n\r\n");
-    const QByteArray header = blank < 0 ? response : response.left(blank + 4);
-    const QByteArray body = blank < 0 ? QByteArray() : response.mid(blank + 4);
-    // A body shorter than the length the header announces was cut short.
-    for (const QByteArray& line : header.split('\n')) {
+    if (blank < 0)
+        return -1;
+    for (const QByteArray& line : response.left(blank).split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (trimmed.toLower().startsWith("content-length:")) {
             bool ok = false;
             const qint64 length = trimmed.mid(15).trimmed().toLongLong(&ok);
-            if (ok && body.size() < length)
-                return kTruncated;
+            if (ok && length >= 0)
+                return length;
         }
     }
+    return -1;
+}
+
+int CHTTPSocket::SplitResponse(const QByteArray& response, QString* headerText, QString* bodyText)
+{
+    const qsizetype blank = response.indexOf("\r\n\r\n");
+    const QByteArray header = blank < 0 ? response : response.left(blank + 4);
+    QByteArray body = blank < 0 ? QByteArray() : response.mid(blank + 4);
+    // A body shorter than the length the header announces was cut short; past it, the rest is
+    // not the body's.
+    const qint64 length = AnnouncedLength(response);
+    if (length >= 0 && body.size() < length)
+        return kTruncated;
+    if (length >= 0)
+        body.truncate(length);
     if (response.size() >= 4) {
         if (headerText)
             *headerText = QString::fromUtf8(header);

@@ -8,7 +8,9 @@
 // a running request at once, so an owner that goes away never waits for the network.
 //
 // The status line and the headers are the caller's to read; a body shorter than the
-// Content-Length it announces is a failure (a truncated response is never taken as whole).
+// Content-Length it announces is a failure (a truncated response is never taken as whole), and so
+// is a broken connection (or a TLS connection ended without its closing message) unless the
+// Content-Length shows the response whole. A response that announces its length ends there.
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +52,13 @@ public:
     // The rule of a proxy list "scheme=host:port;host:port": the first entry without "=" or for
     // the scheme (any case); the port, 0 when none.
     static int ProxyFromList(const QString& list, const QString& scheme, QString& host);
+
+    // A whole response as received: the header up to and including the first empty line (all
+    // of it without one) and the body; both stay empty for fewer than 4 bytes. kTruncated when
+    // the body is shorter than the header's Content-Length, else kOk.
+    static int SplitResponse(const QByteArray& response, QString* headerText, QString* bodyText);
+    // The Content-Length of a response whose header is complete; -1 when it gives none.
+    static qint64 AnnouncedLength(const QByteArray& response);
 
     // The headers sent with every request.
     const QString& ExtraHeaders() const { return m_extraHeaders; }

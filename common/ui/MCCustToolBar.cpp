@@ -17,29 +17,32 @@
 
 namespace {
 
-// The area holding the rows. A docked bar may be narrower than its buttons (the frame is not
-// held wider by it): the rows are then cut at the bar's end.
-class ToolbarContent : public QWidget
+// The area holding the rows: as large as the rows ask, but a docked bar may be narrower (the
+// frame is not held wider by it); the rows keep their size and are cut at the bar's end.
+class ToolbarArea : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit ToolbarArea(QWidget* parent) : QWidget(parent), rows(new QWidget(this)) {}
+    QSize sizeHint() const override { return rows->sizeHint(); }
     QSize minimumSizeHint() const override
     {
-        const QSize full = QWidget::minimumSizeHint();
+        const QSize full = rows->sizeHint();
         return QSize(std::min(full.width(), 24), full.height());
     }
+    QWidget* rows;
 };
 
 } // namespace
 
 MCCustToolBar::MCCustToolBar(QWidget* parent) : QToolBar(parent)
 {
-    m_content = new ToolbarContent(this);
+    auto* area = new ToolbarArea(this);
+    m_area = area;
+    m_content = area->rows;
     auto* rows = new QVBoxLayout(m_content);
-    rows->setSizeConstraint(QLayout::SetNoConstraint);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(1);
-    addWidget(m_content);
+    addWidget(m_area);
     setIconSize(QSize(16, 15));
     connect(this, &QToolBar::orientationChanged, this, [this] { Relayout(); });
 }
@@ -465,4 +468,5 @@ void MCCustToolBar::Relayout()
     rows->activate();
     m_content->adjustSize();
     rows->activate();
+    m_area->updateGeometry();
 }

@@ -18,24 +18,23 @@ FrameToolbars::FrameToolbars(CTermoraPersistentData& store, QMainWindow& frame,
 
 void FrameToolbars::Create()
 {
-    for (const auto& entry : m_store.Toolbars()) {
-        const std::shared_ptr<CTermoraToolbar>& bar = entry.second;
-        if (Find(bar->GetName()))
-            continue;
-        auto* window = new CTermoraToolbarWindow(bar, m_store, &m_frame);
-        if (!window->CreateInFrame()) {
-            delete window;
-            continue;
-        }
-        window->LoadButtons();
-        window->SetHelpHandler(m_help);
-        QObject::connect(window, &MCCustToolBar::commandTriggered, &m_frame,
-                         [this](int id) { m_runCommand(std::uint32_t(id)); });
-        // The standard bar first, so it docks at the start of the top row.
-        if (bar->GetType() == 0)
-            m_windows.prepend(window);
-        else
+    // The standard bar first, so it docks at the start of the top row.
+    for (const bool standard : {true, false}) {
+        for (const auto& entry : m_store.Toolbars()) {
+            const std::shared_ptr<CTermoraToolbar>& bar = entry.second;
+            if ((bar->GetType() == 0) != standard || Find(bar->GetName()))
+                continue;
+            auto* window = new CTermoraToolbarWindow(bar, m_store, &m_frame);
+            if (!window->CreateInFrame()) {
+                delete window;
+                continue;
+            }
+            window->LoadButtons();
+            window->SetHelpHandler(m_help);
+            QObject::connect(window, &MCCustToolBar::commandTriggered, &m_frame,
+                             [this](int id) { m_runCommand(std::uint32_t(id)); });
             m_windows.append(window);
+        }
     }
 }
 
@@ -64,6 +63,9 @@ void FrameToolbars::Apply(const CTermoraSessionProfile* profile, bool barsShown)
     m_customName = profile ? profile->CustomToolbarName : QString();
     for (CTermoraToolbarWindow* window : m_windows) {
         const CTermoraToolbar& bar = window->Bar();
+        // The settings pages change the bars' columns in place.
+        if (bar.GetColumns() > 0)
+            window->SetColumns(bar.GetColumns());
         bool shown = false;
         if (bar.GetType() == 0)
             shown = options & dispopt::StandardToolbar;

@@ -157,3 +157,47 @@ TEST(ToolbarWindowTest, RightClickAssignsCustomCommandsAndCustomisingKeepsTheLay
 }
 
 } // namespace
+
+namespace {
+
+// The pictures of the toolbars and of the customise dialog, drawn offscreen; with
+// TERMORA_SCREENSHOT_DIR set they go there (`make toolbar-screenshots` writes them into docs/).
+TEST(ToolbarWindowTest, PicturesOfTheBarsAndTheCustomiseDialog)
+{
+    frametest::FrameBed bed;
+    frametest::TestFrame& frame = bed.MakeFrame();
+    frame.resize(900, 420);
+    CTermoraToolbarWindow* custom = windowOf(frame, "3270 Custom");
+    CTermoraToolbarWindow* keypad = windowOf(frame, "3270 Default");
+    ASSERT_TRUE(custom && keypad);
+    custom->Bar().SetButtonLabel(36001, u"Logon"_qs);
+    custom->Bar().SetButtonCommand(36001, u"SCRIPT:logon.txt"_qs);
+    custom->Bar().SetButtonLabel(36002, u"Top"_qs);
+    custom->BuildButtonTexts();
+    frame.insertToolBarBreak(custom);
+    custom->show();
+    frame.show();
+    QCoreApplication::sendPostedEvents();
+    const QImage bars = frame.grab().toImage();
+    ASSERT_FALSE(bars.isNull());
+
+    QImage dialogPicture;
+    const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        dialog.resize(560, 340);
+        dialog.show();
+        QCoreApplication::sendPostedEvents();
+        dialogPicture = dialog.grab().toImage();
+        return int(QDialog::Accepted);
+    });
+    windowOf(frame, "Standard")->MCCustToolBar::Customize();
+    platform::setModalDialogHandler(previous);
+    ASSERT_FALSE(dialogPicture.isNull());
+
+    const QString folder = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(bars.save(folder + QStringLiteral("/toolbars.png")));
+        EXPECT_TRUE(dialogPicture.save(folder + QStringLiteral("/customize-toolbar.png")));
+    }
+}
+
+} // namespace
