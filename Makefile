@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots
+        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots toolbar-screenshots
 
 all: build
 
@@ -98,6 +98,15 @@ settings-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
 	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog
+
+# make toolbar-screenshots  docs/toolbars.png and docs/customize-toolbar.png, the pictures of the
+#            main window's toolbars and of the customise dialog, drawn offscreen by their test
+#            (termora/shell/tests)
+toolbar-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/termora/shell/termora_shell_tests \
+	  --gtest_filter=ToolbarWindowTest.PicturesOfTheBarsAndTheCustomiseDialog
 
 test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

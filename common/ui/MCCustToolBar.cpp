@@ -15,13 +15,34 @@
 
 #include <algorithm>
 
+namespace {
+
+// The area holding the rows: as large as the rows ask, but a docked bar may be narrower (the
+// frame is not held wider by it); the rows keep their size and are cut at the bar's end.
+class ToolbarArea : public QWidget
+{
+public:
+    explicit ToolbarArea(QWidget* parent) : QWidget(parent), rows(new QWidget(this)) {}
+    QSize sizeHint() const override { return rows->sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QSize full = rows->sizeHint();
+        return QSize(std::min(full.width(), 24), full.height());
+    }
+    QWidget* rows;
+};
+
+} // namespace
+
 MCCustToolBar::MCCustToolBar(QWidget* parent) : QToolBar(parent)
 {
-    m_content = new QWidget(this);
+    auto* area = new ToolbarArea(this);
+    m_area = area;
+    m_content = area->rows;
     auto* rows = new QVBoxLayout(m_content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(1);
-    addWidget(m_content);
+    addWidget(m_area);
     setIconSize(QSize(16, 15));
     connect(this, &QToolBar::orientationChanged, this, [this] { Relayout(); });
 }
@@ -136,7 +157,7 @@ int MCCustToolBar::ButtonIndexAt(const QPoint& point) const
 {
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         QWidget* cell = m_cells[i];
-        if (cell && cell->isVisible()
+        if (cell && cell->isVisibleTo(this)
             && QRect(cell->mapTo(this, QPoint(0, 0)), cell->size()).contains(point))
             return int(i);
     }
@@ -447,4 +468,5 @@ void MCCustToolBar::Relayout()
     rows->activate();
     m_content->adjustSize();
     rows->activate();
+    m_area->updateGeometry();
 }

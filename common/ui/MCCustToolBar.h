@@ -130,7 +130,8 @@ private:
     QList<QIcon> m_images;
     QMap<int, QString> m_texts;
     QMap<int, QPointer<QWidget>> m_children;
-    QWidget* m_content = nullptr;
+    QWidget* m_area = nullptr;    // the toolbar's one widget
+    QWidget* m_content = nullptr; // the rows, inside the area
     QGridLayout* m_grid = nullptr;
     std::vector<QWidget*> m_cells; // one per button: its tool button, separator line or child
     bool m_labels = false;

@@ -52,7 +52,9 @@ MCustomizeToolbarDialog::MCustomizeToolbarDialog(MCCustToolBar& toolbar, QWidget
     connect(m_current, &QListWidget::itemDoubleClicked, this, &MCustomizeToolbarDialog::OnRemove);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("A&vailable toolbar buttons:"), this));
+    auto* availableLabel = new QLabel(QStringLiteral("A&vailable toolbar buttons:"), this);
+    availableLabel->setBuddy(m_available);
+    left->addWidget(availableLabel);
     left->addWidget(m_available);
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
@@ -60,7 +62,9 @@ MCustomizeToolbarDialog::MCustomizeToolbarDialog(MCCustToolBar& toolbar, QWidget
     middle->addWidget(remove);
     middle->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("&Toolbar buttons:"), this));
+    auto* currentLabel = new QLabel(QStringLiteral("&Toolbar buttons:"), this);
+    currentLabel->setBuddy(m_current);
+    right->addWidget(currentLabel);
     right->addWidget(m_current);
     auto* side = new QVBoxLayout;
     for (QPushButton* each : {close, m_reset, help})

@@ -1,6 +1,10 @@
 #include "termora/dialogs/DialogStrings.h"
 
 const platform::StringTableEntry kDialogStrings[] = {
+    // Desktop shortcut
+    {20367, "Create Desktop Shortcut - %s"},
+    {20388, "Please enter a name for this shortcut"},
+    {20389, "The name you have chosen contains an invalid character."},
     // File transfer dialog and progress window
     {20368, "File Transfer Progress - %s"},
     {20379, "File Transfer - %s"},

@@ -1,15 +1,106 @@
 #include "termora/model/CTermoraToolbar.h"
 
+#include "termora/model/CTermoraStatic.h"
 #include "termora/model/ProfileFileWriter.h"
+#include "termora/model/TerminalFamilies.h"
+#include "termora/model/ToolbarResources.h"
 
 #include "common/FileNames.h"
 #include "platform/AppBase.h"
 
+namespace {
+
+struct Kind
+{
+    std::uint32_t type;
+    const char* text;
+    std::uint16_t imageId;
+};
+
+constexpr Kind kKinds[] = {
+    {0, "Standard", 201},       {16, "3270", 205},          {32, "5250", 206},
+    {259, "VT100", 207},        {2, "3270 Custom", 209},    {3, "5250 Custom", 209},
+    {4, "VT100 Custom", 209},
+};
+
+const Kind* findKind(std::uint32_t type)
+{
+    for (const Kind& kind : kKinds) {
+        if (kind.type == type)
+            return &kind;
+    }
+    return nullptr;
+}
+
+// A whole decimal number (optionally signed, blanks around it allowed), else nothing.
+std::optional<int> decimal(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// A label or command text: trimmed; an empty one removes the entry.
+void setText(QMap<int, QString>& texts, int command, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        texts.remove(command);
+    else
+        texts.insert(command, trimmed);
+}
+
+} // namespace
+
 CTermoraToolbar::CTermoraToolbar(const QString& name, std::uint32_t type, std::uint16_t id,
                                  int dockable, int columns, int labels)
-    : m_name(name), m_type(type), m_id(id), m_dockable(dockable), m_columns(columns),
-      m_labels(labels)
+    : m_name(name), m_type(type), m_imageId(id), m_id(id), m_dockable(dockable),
+      m_columns(columns), m_labels(labels)
 {
+}
+
+CTermoraToolbar::CTermoraToolbar(const CTermoraToolbar& other)
+    : m_name(other.m_name), m_type(other.m_type), m_imageId(other.m_imageId), m_id(other.m_id),
+      m_dockable(other.m_dockable), m_columns(other.m_columns), m_labels(other.m_labels),
+      m_buttonWidth(other.m_buttonWidth), m_buttonHeight(other.m_buttonHeight),
+      m_labelTexts(other.m_labelTexts), m_commandTexts(other.m_commandTexts),
+      m_modified(other.m_modified), m_textOnly(other.m_textOnly), m_fileName(other.m_fileName)
+{
+}
+
+void CTermoraToolbar::SetName(const QString& name)
+{
+    m_name = name;
+    m_fileName.clear();
+    m_modified = true;
+}
+
+void CTermoraToolbar::SetSavedButtons(std::vector<ToolbarButton> buttons)
+{
+    if (buttons != m_savedButtons) {
+        m_savedButtons = std::move(buttons);
+        m_modified = true;
+    }
+}
+
+void CTermoraToolbar::SetButtonLabel(int command, const QString& text)
+{
+    setText(m_labelTexts, command, text);
+}
+
+void CTermoraToolbar::SetButtonCommand(int command, const QString& text)
+{
+    setText(m_commandTexts, command, text);
+}
+
+std::vector<ToolbarButton> CTermoraToolbar::Buttons() const
+{
+    if (!m_savedButtons.empty())
+        return m_savedButtons;
+    std::vector<ToolbarButton> buttons;
+    for (std::int32_t command : ToolbarResources::Buttons(m_imageId))
+        buttons.push_back(ToolbarButton::ForCommand(command));
+    return buttons;
 }
 
 QString CTermoraToolbar::GetFilePath()
@@ -19,6 +110,102 @@ QString CTermoraToolbar::GetFilePath()
     return m_fileName;
 }
 
+QString CTermoraToolbar::TypeText(std::uint32_t type)
+{
+    const Kind* kind = findKind(type);
+    return kind ? QString::fromLatin1(kind->text) : GetGroupName(type);
+}
+
+int CTermoraToolbar::TypeFromText(const QString& text)
+{
+    for (const Kind& kind : kKinds) {
+        if (text.compare(QLatin1String(kind.text), Qt::CaseInsensitive) == 0)
+            return int(kind.type);
+    }
+    // Files of earlier releases of this program gave the kind's number.
+    if (const auto number = decimal(text); number && *number >= 0 && findKind(std::uint32_t(*number)))
+        return *number;
+    return -1;
+}
+
+std::uint16_t CTermoraToolbar::ImageIdOfType(std::uint32_t type)
+{
+    const Kind* kind = findKind(type);
+    return kind ? kind->imageId : 0;
+}
+
+int CTermoraToolbar::FunctionFamily(std::uint32_t type)
+{
+    switch (type) {
+    case 0:
+    case 16:
+    case 32:
+    case 259:
+        return int(type);
+    default:
+        return -1;
+    }
+}
+
+int CTermoraToolbar::CommandFromName(const QString& field) const
+{
+    const int family = FunctionFamily(m_type);
+    if (family >= 0) {
+        const int id = CTermoraStatic::GetFunctionIdByName(std::uint32_t(family), field);
+        if (id > 0)
+            return id;
+    }
+    if (field == QLatin1String("Separator"))
+        return 0;
+    if (field.left(12).compare(QLatin1String("custombutton"), Qt::CaseInsensitive) == 0) {
+        const auto number = decimal(field.mid(12));
+        if (number && *number >= 0 && *number <= kLastCustomCommand - kFirstCustomCommand)
+            return kFirstCustomCommand + *number;
+        return -1;
+    }
+    const auto number = decimal(field);
+    return number && *number > 0 ? *number : -1;
+}
+
+QString CTermoraToolbar::NameOfCommand(int command) const
+{
+    if (command == 0)
+        return QStringLiteral("Separator");
+    if (IsCustomCommand(command))
+        return QStringLiteral("CustomButton%1").arg(command - kFirstCustomCommand);
+    const int family = FunctionFamily(m_type);
+    if (family >= 0) {
+        const QString name = CTermoraStatic::GetFunctionName(std::uint32_t(family),
+                                                             std::uint32_t(command));
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString::number(command);
+}
+
+void CTermoraToolbar::WrapColumns(std::vector<ToolbarButton>& buttons, int columns)
+{
+    if (columns <= 0)
+        return;
+    int sinceWrap = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        ToolbarButton& button = buttons[i];
+        button.state &= std::uint8_t(~ToolbarButton::kStateWrap);
+        if (button.IsSeparator()) {
+            // A separator right after a row end would leave an empty row: it ends that row.
+            if (sinceWrap == 0 && i > 0)
+                buttons[i - 1].state &= std::uint8_t(~ToolbarButton::kStateWrap);
+            button.state |= ToolbarButton::kStateWrap;
+            sinceWrap = 0;
+            continue;
+        }
+        if (++sinceWrap == columns) {
+            button.state |= ToolbarButton::kStateWrap;
+            sinceWrap = 0;
+        }
+    }
+}
+
 bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileName)
 {
     platform::AppBase* app = platform::AppBase::instance();
@@ -26,16 +213,64 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
     const QString section = QString::fromLatin1(kSection);
-    const QString name = app->GetProfileStringEx(section, QStringLiteral("Name"), QString(), path);
-    if (name.isEmpty())
+    const auto text = [&](const char* key) {
+        return app->GetProfileStringEx(section, QString::fromLatin1(key), QString(), path);
+    };
+    const QString name = text("Name");
+    const int type = TypeFromText(text("Type").trimmed());
+    const auto id = decimal(text("ID"));
+    const auto dockable = decimal(text("Dockable"));
+    const auto labels = decimal(text("Labels"));
+    const auto columns = decimal(text("Columns"));
+    const auto count = decimal(text("Buttons"));
+    if (name.isEmpty() || type < 0 || !id || *id <= 0 || *id > 0xFFFF)
         return false;
+    if (dockable.value_or(0) < 0 || dockable.value_or(0) > 1 || labels.value_or(0) < 0
+        || labels.value_or(0) > 1 || columns.value_or(0) < 0 || !count || *count < 1)
+        return false;
+
     m_name = name;
     m_fileName = fileName;
-    m_type = static_cast<std::uint32_t>(app->GetProfileIntEx(section, QStringLiteral("Type"), 0, path));
-    m_id = static_cast<std::uint16_t>(app->GetProfileIntEx(section, QStringLiteral("Id"), 0, path));
-    m_dockable = app->GetProfileIntEx(section, QStringLiteral("Dockable"), 0, path);
-    m_columns = app->GetProfileIntEx(section, QStringLiteral("Columns"), 0, path);
-    m_labels = app->GetProfileIntEx(section, QStringLiteral("Labels"), 0, path);
+    m_type = std::uint32_t(type);
+    m_imageId = ImageIdOfType(m_type);
+    m_id = std::uint16_t(*id);
+    m_dockable = dockable.value_or(0);
+    m_labels = labels.value_or(0);
+    m_columns = columns.value_or(0);
+    m_buttonWidth = kDefaultButtonWidth;
+    m_buttonHeight = kDefaultButtonHeight;
+    const QStringList size = text("ButtonSize").split(u',');
+    if (size.size() == 2) {
+        const auto width = decimal(size[0]);
+        const auto height = decimal(size[1]);
+        if (width && height && *width > 22 && *height > 21) {
+            m_buttonWidth = *width;
+            m_buttonHeight = *height;
+        }
+    }
+    m_savedButtons.clear();
+    m_labelTexts.clear();
+    m_commandTexts.clear();
+    m_textOnly = false;
+    const bool keypad = m_type == 16 || m_type == 32 || m_type == 259;
+    for (int i = 0; i < *count && i < 10000; ++i) {
+        const QString value =
+            app->GetProfileStringEx(section, QStringLiteral("Button_%1").arg(i), QString(), path);
+        const QStringList fields = value.split(u',');
+        const int command = CommandFromName(fields[0].trimmed());
+        if (command < 0)
+            continue;
+        m_savedButtons.push_back(ToolbarButton::ForCommand(command));
+        if (command == 0)
+            continue;
+        if (fields.size() > 1 && !fields[1].trimmed().isEmpty()) {
+            SetButtonLabel(command, fields[1]);
+            m_textOnly = m_textOnly || keypad;
+        }
+        // The command string is the rest of the value: a command line may hold commas.
+        if (fields.size() > 2)
+            SetButtonCommand(command, fields.mid(2).join(u','));
+    }
     m_modified = false;
     return true;
 }
@@ -51,11 +286,26 @@ bool CTermoraToolbar::WriteFile(const QString& dataFolder, const QString& fileNa
     const QString section = QString::fromLatin1(kSection);
     file.clearSection(section);
     file.write(section, QStringLiteral("Name"), m_name);
-    file.writeInt(section, QStringLiteral("Type"), static_cast<int>(m_type));
-    file.writeInt(section, QStringLiteral("Id"), m_id);
+    file.write(section, QStringLiteral("Type"), TypeText(m_type));
+    file.writeInt(section, QStringLiteral("ID"), m_id);
     file.writeInt(section, QStringLiteral("Dockable"), m_dockable);
-    file.writeInt(section, QStringLiteral("Columns"), m_columns);
     file.writeInt(section, QStringLiteral("Labels"), m_labels);
+    file.writeInt(section, QStringLiteral("Columns"), m_columns);
+    const std::vector<ToolbarButton> buttons = Buttons();
+    file.writeInt(section, QStringLiteral("Buttons"), int(buttons.size()));
+    file.write(section, QStringLiteral("ButtonSize"),
+               QStringLiteral("%1,%2").arg(m_buttonWidth).arg(m_buttonHeight));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const int command = buttons[i].command;
+        QString value = NameOfCommand(command);
+        const QString label = GetButtonLabel(command);
+        const QString commandText = GetButtonCommand(command);
+        if (!label.isEmpty() || !commandText.isEmpty())
+            value += u',' + label;
+        if (!commandText.isEmpty())
+            value += u',' + commandText;
+        file.write(section, QStringLiteral("Button_%1").arg(i), value);
+    }
     if (!file.commit())
         return false;
     m_modified = false;

@@ -23,6 +23,7 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/FramePlacement.h"
+#include "termora/shell/FrameToolbars.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
@@ -77,6 +78,13 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
     LoadMainMenu();
+    m_toolbars = std::make_unique<FrameToolbars>(
+        store, *this, [this](std::uint32_t id) { RunCommand(id); },
+        [](int topic) {
+            if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+                app->WinHelp(std::uint32_t(topic));
+        });
+    m_toolbars->Create();
 
     m_messagePane = new QLabel(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
@@ -144,6 +152,8 @@ std::unique_ptr<AppMainFrame> CMainFrame::Create(CTermoraApp& app)
         return nullptr;
     auto frame = std::make_unique<CMainFrame>(*store, app.GetVersionText(), app.GetCommandLine());
     frame->SetInstanceSection(&app.Instances());
+    if (app.GetLanguages())
+        frame->SetLanguages(app.GetLanguages());
     return frame;
 }
 

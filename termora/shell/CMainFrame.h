@@ -58,6 +58,9 @@ class QMenu;
 class SessionTabs;
 class SessionView;
 
+class CLanguages;
+class FrameToolbars;
+
 class CMainFrame : public QMainWindow,
                    public platform::MessageWindow,
                    public platform::CommandTarget,
@@ -204,6 +207,15 @@ public:
     QString ToolTipText(std::uint32_t id);
     CTermoraDoc& Document() { return m_document; }
     CTermoraPersistentData& Store() const { return m_store; }
+    FrameToolbars& Toolbars() const { return *m_toolbars; }
+    // The interface languages the Language submenu lists (none: no submenu); rebuilds the menus.
+    void SetLanguages(CLanguages* languages);
+    CLanguages* Languages() const { return m_languages; }
+    // Setup > Desktop Shortcut...: asks for the name and session and writes the shortcut.
+    void OnDesktopShortcut();
+    // The shortcut's arguments for the chosen session: "/Session" and its name, none for no
+    // session, an unknown one or one that connects at start-up anyway.
+    QStringList ShortcutArguments(const QString& sessionName) const;
 
     // ---- Start-up (CMainFrameStartup.cpp) ----
 
@@ -372,6 +384,8 @@ private:
     void EditScript(const QString& path);
     // Menu bar and status bar for the active session's profile (or none), full screen included.
     void ApplyFrameBars(const CTermoraSessionProfile* profile);
+    // A custom toolbar button's command: a script, a macro or a program to start.
+    void RunCustomCommand(std::uint32_t id);
 
     CTermoraPersistentData& m_store;
     // The print jobs with the printer thread, until their final status.
@@ -424,5 +438,7 @@ private:
     // The scripts and the frame as they see it (the port is made first and goes last).
     std::unique_ptr<MainFrameScriptPort> m_scriptPort;
     std::unique_ptr<ScriptHost> m_scripts;
+    std::unique_ptr<FrameToolbars> m_toolbars;
+    CLanguages* m_languages = nullptr;
     platform::DdeConversation m_ddeSystemConversation = 0;
 };

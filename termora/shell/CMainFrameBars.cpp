@@ -2,11 +2,13 @@
 #include "termora/shell/CMainFrame.h"
 
 #include "platform/KeyIdentity.h"
+#include "termora/dialogs/CDialogCustomCommands.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
 #include "termora/dialogs/CTermoraResponseTimeDialog.h"
 #include "termora/dialogs/ResponseTimeSource.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
+#include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -14,12 +16,14 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
 #include <QHelpEvent>
+#include <QProcess>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QToolTip>
@@ -183,11 +187,49 @@ void CMainFrame::ApplyFrameBars(const CTermoraSessionProfile* profile)
     }
     SetMenu(menu);
     statusBar()->setVisible(status);
+    if (m_toolbars) {
+        const bool bars =
+            !m_fullScreen || (Preferences() & ProgramConfiguration::kFullScreenKeepsSessionBars);
+        m_toolbars->Apply(profile, bars);
+    }
+}
+
+void CMainFrame::RunCustomCommand(std::uint32_t id)
+{
+    const QString text = m_toolbars->CustomCommand(id);
+    QString rest;
+    switch (CDialogCustomCommands::ParseCommand(text, rest)) {
+    case CDialogCustomCommands::Script:
+        StartScript(nullptr, rest);
+        return;
+    case CDialogCustomCommands::Macro: {
+        CTermoraSession* session = GetActiveSession();
+        std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(rest);
+        if (session && macro)
+            session->Macros().Play(std::move(macro));
+        else
+            PlayAlert(0);
+        return;
+    }
+    case CDialogCustomCommands::Command: {
+        // A program and its arguments as typed, started directly: no shell reads the line.
+        QStringList words = QProcess::splitCommand(rest);
+        if (words.isEmpty() || !QProcess::startDetached(words.takeFirst(), words))
+            PlayAlert(0);
+        return;
+    }
+    }
 }
 
 bool CMainFrame::RunBarCommand(std::uint32_t id)
 {
     CTermoraSession* session = GetActiveSession();
+    if (m_toolbars && m_toolbars->RunCommand(id, session ? &session->Profile() : nullptr))
+        return true;
+    if (id >= menuid::FirstCustomCommand && id <= menuid::LastCustomCommand) {
+        RunCustomCommand(id);
+        return true;
+    }
     switch (id) {
     case menuid::StatusBar: {
         const bool shown = !statusBar()->isVisibleTo(this);

@@ -2,11 +2,14 @@
 // their items before a menu shows, and the commands the frame handles itself.
 #include "termora/shell/CMainFrame.h"
 
+#include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
 #include "platform/AppBase.h"
+#include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/CDesktopShortcutDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/engine/CTermoraSession.h"
@@ -22,6 +25,8 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
+#include "termora/shell/CLanguages.h"
+#include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
 #include "termora/script/CTermoraScript.h"
@@ -37,6 +42,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -44,6 +50,8 @@ constexpr std::uint16_t IDS_MINIMIZE = 20541;  // "Mi&nimize"
 constexpr std::uint16_t IDS_RESTORE = 20542;   // "&Restore"
 constexpr std::uint16_t IDS_MAXIMIZE = 20859;  // "M&aximize"
 constexpr std::uint16_t IDS_ABOUT = 20543;     // "&About %s..."
+constexpr std::uint16_t IDS_LANGUAGE = 20871;  // "&Language"
+constexpr std::uint16_t IDS_SHORTCUT_FAILED = 20400;
 constexpr std::uint16_t IDS_SELECT_SCRIPT = 20538; // "Select Script File Name - %s"
 
 constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
@@ -169,6 +177,13 @@ void CMainFrame::PrepareMenu(QList<QMenu*>& tops)
 
     if (host)
         SessionWindowList::Rebuild(*host, m_slots);
+    if (const CLanguages* languages = Languages(); languages && setup) {
+        setup->addSeparator();
+        QMenu* list = setup->addMenu(
+            QCoreApplication::translate("MainMenu", LoadResourceString(IDS_LANGUAGE).toUtf8()));
+        for (int i = 0; i < languages->Count() && i < 49; ++i)
+            list->addAction(languages->GetName(i))->setData(menuid::FirstLanguage + std::uint32_t(i));
+    }
     if (macros)
         RebuildMacroLists(*macros);
     if (host)
@@ -376,6 +391,14 @@ void CMainFrame::UpdateCommand(QAction& action)
     if (!macroEntry && !scriptEntry)
         GetCommandText(action);
     action.setCheckable(false);
+    if (const CLanguages* languages = Languages();
+        languages && id >= menuid::FirstLanguage && id < menuid::FirstLanguage + 49) {
+        const int index = int(id - menuid::FirstLanguage);
+        action.setCheckable(true);
+        action.setEnabled(index < languages->Count());
+        action.setChecked(languages->IsCurrent(index));
+        return;
+    }
     switch (id) {
     case menuid::Connect:
         action.setEnabled(m_slots.OpenCount() < m_slots.Capacity());
@@ -413,6 +436,16 @@ void CMainFrame::UpdateCommand(QAction& action)
     case shellmsg::ID_NEXT_WINDOW:
     case shellmsg::ID_PREVIOUS_WINDOW:
         action.setEnabled(CanStepWindows());
+        return;
+    case menuid::DesktopShortcut:
+        action.setEnabled(true);
+        return;
+    case menuid::StandardToolbar:
+    case menuid::KeypadToolbar:
+    case menuid::CustomToolbar:
+        action.setCheckable(true);
+        action.setEnabled(id == menuid::StandardToolbar || session != nullptr);
+        action.setChecked(m_toolbars->IsShown(id).value_or(false));
         return;
     case menuid::StatusBar:
         action.setCheckable(true);
@@ -473,7 +506,22 @@ void CMainFrame::UpdateCommand(QAction& action)
 
 bool CMainFrame::RunMenuCommand(std::uint32_t id)
 {
+    if (CLanguages* languages = Languages();
+        languages && id >= menuid::FirstLanguage && id < menuid::FirstLanguage + 49) {
+        const int index = int(id - menuid::FirstLanguage);
+        if (languages->Select(index)) {
+            if (platform::AppBase* app = platform::AppBase::instance())
+                app->WriteProfileStringEx(QStringLiteral("Configuration"),
+                                          QStringLiteral("LanguageCode"),
+                                          languages->GetAbbreviation(index));
+            LoadMainMenu();
+        }
+        return true;
+    }
     switch (id) {
+    case menuid::DesktopShortcut:
+        OnDesktopShortcut();
+        return true;
     case menuid::Connect:
         OnConnect();
         return true;
@@ -651,4 +699,39 @@ void CMainFrame::BuildContextMenu(const QPoint& at)
     UpdateMenu(*popup);
     if (QAction* chosen = popup->exec(at))
         RunCommand(MainMenuResource::CommandOf(chosen));
+}
+
+// ---- Languages and the desktop shortcut ----
+
+void CMainFrame::SetLanguages(CLanguages* languages)
+{
+    m_languages = languages;
+    LoadMainMenu();
+}
+
+QStringList CMainFrame::ShortcutArguments(const QString& sessionName) const
+{
+    // A session that connects at start-up anyway needs no argument.
+    const std::shared_ptr<CTermoraSessionProfile> profile =
+        sessionName.isEmpty() ? nullptr : m_store.FindSessionProfile(sessionName);
+    if (!profile || (profile->HostOptions & hostopt::ConnectAtStart))
+        return {};
+    return {QStringLiteral("/Session"), profile->Name};
+}
+
+void CMainFrame::OnDesktopShortcut()
+{
+    CTermoraSession* session = GetActiveSession();
+    CDesktopShortcutDialog dialog(m_store, this);
+    dialog.SetShortcutName(session ? session->Profile().Name : QStringLiteral("Termora"));
+    dialog.SetSessionName(session ? session->Profile().Name : QString());
+    if (!dialog.DoModal())
+        return;
+    const QStringList arguments = ShortcutArguments(dialog.SessionName());
+    auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
+    const int error = app ? app->CreateDesktopShortcut(dialog.ShortcutName(), arguments) : ENOENT;
+    if (error != 0)
+        platform::messageBox(FormatString(LoadResourceString(IDS_SHORTCUT_FAILED),
+                                          GetSystemErrorText(std::uint32_t(error)).trimmed()),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }

@@ -1,4 +1,5 @@
 #include "termora/shell/CTermoraApp.h"
+#include "termora/shell/DesktopShortcut.h"
 
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
@@ -102,6 +103,11 @@ bool CTermoraApp::preferencesBit(std::uint32_t bit)
 bool CTermoraApp::IsInternetMenuDisabled()
 {
     return GetPolicy(QStringLiteral("DisableInternetMenu"), 0) != 0;
+}
+
+int CTermoraApp::CreateDesktopShortcut(const QString& name, const QStringList& arguments)
+{
+    return DesktopShortcut::Create(name, m_programPath, arguments, m_installFolder);
 }
 
 bool CTermoraApp::IsLanguageSelectionDisabled()

@@ -20,6 +20,8 @@
 #include "termora/model/PrinterChoice.h"
 #include "termora/model/ProfileFont.h"
 #include "termora/shell/AppMainFrame.h"
+#include "termora/shell/CGetNews.h"
+#include "termora/shell/CLanguages.h"
 #include "termora/shell/CLocalFonts.h"
 #include "termora/shell/HllapiKernelObjects.h"
 #include "termora/shell/InstanceSection.h"
@@ -68,6 +70,10 @@ public:
     CPrinterThreadSCS* GetPrinterThread() const { return m_printerThread.get(); }
     AppMainFrame* GetMainFrame() const { return m_frame.get(); }
     const CLocalFonts& GetLocalFonts() const { return m_fonts; }
+    // The interface languages; null when the policy forbids choosing or no translation is there.
+    CLanguages* GetLanguages() const { return m_languages.get(); }
+    // A desktop shortcut to this program with the arguments; 0 or the errno.
+    int CreateDesktopShortcut(const QString& name, const QStringList& arguments);
     // The running program file; its folder ends in '/'.
     QString GetProgramPath() const { return m_programPath; }
     QString GetProgramFolder() const { return m_programFolder; }
@@ -191,6 +197,8 @@ private:
     InstanceSection m_instances;
     HllapiKernelObjects m_hllapi;
     CLocalFonts m_fonts;
+    std::unique_ptr<CLanguages> m_languages;
+    CGetNews m_news;
     QString m_programPath;
     QString m_programFolder;
     QString m_installFolder;

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QWidget>
 
 #include <cstdlib>
@@ -117,6 +118,20 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
 
     m_commandLine = CommandLineParser::Parse(arguments);
 
+    // The interface language: the one chosen before, else the user's locale's.
+    if (!IsLanguageSelectionDisabled()) {
+        auto languages = std::make_unique<CLanguages>(m_programFolder);
+        if (languages->Count() > 1) {
+            const QString chosen = GetProfileStringEx(QStringLiteral("Configuration"),
+                                                      QStringLiteral("LanguageCode"));
+            if (chosen.isEmpty())
+                languages->SelectByLocale(QLocale::system().name());
+            else
+                languages->SelectByAbbreviation(chosen);
+            m_languages = std::move(languages);
+        }
+    }
+
     // The user's other programs reach this one through the private runtime folder; without it
     // they cannot, or only through names another local user can take first.
     if (!platform::SharedMemory::InPrivateFolder())
@@ -133,6 +148,7 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
         return 0;
     if (!m_commandLine.hidden)
         m_frame->Window()->show();
+    m_news.Start(m_frame->Window());
 
     m_instances.PublishMainWindow(
         [this](const QStringList& handedOver) { takeHandOver(handedOver); },

@@ -1,6 +1,7 @@
 #include "termora/shell/MainMenuResource.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace {
@@ -172,11 +173,11 @@ QList<QMenu*> MainMenuResource::Load(QWidget* parent)
     for (const MenuLine& line : kMenu201) {
         switch (line.kind) {
         case MenuLine::Top:
-            tops.append(new QMenu(QString::fromLatin1(line.text), parent));
+            tops.append(new QMenu(QCoreApplication::translate("MainMenu", line.text), parent));
             open = {tops.last()};
             break;
         case MenuLine::Submenu: {
-            QMenu* submenu = open.last()->addMenu(QString::fromLatin1(line.text));
+            QMenu* submenu = open.last()->addMenu(QCoreApplication::translate("MainMenu", line.text));
             open.append(submenu);
             break;
         }
@@ -187,7 +188,7 @@ QList<QMenu*> MainMenuResource::Load(QWidget* parent)
             open.last()->addSeparator();
             break;
         case MenuLine::Item: {
-            QAction* action = open.last()->addAction(QString::fromLatin1(line.text));
+            QAction* action = open.last()->addAction(QCoreApplication::translate("MainMenu", line.text));
             action->setData(line.id);
             break;
         }

@@ -258,7 +258,8 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {menuid::Close, false, false},
         {menuid::Preferences, false, false},
         {57634, false, false},
-        {menuid::StandardToolbar, false, false},
+        {menuid::StandardToolbar, true, true},
+        {menuid::KeypadToolbar, false, true}, // the session's bars
         {menuid::CancelScript, false, false},
         // Macros: recording starts with a session; nothing records or replays yet.
         {33332, false, true},

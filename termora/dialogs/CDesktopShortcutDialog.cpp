@@ -1,0 +1,79 @@
+#include "termora/dialogs/CDesktopShortcutDialog.h"
+
+#include "common/FileNames.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "termora/model/CTermoraPersistentData.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::uint16_t IDS_SHORTCUT_TITLE = 20367;  // "Create Desktop Shortcut - %s"
+constexpr std::uint16_t IDS_SHORTCUT_NO_NAME = 20388; // "Please enter a name for this shortcut"
+constexpr std::uint16_t IDS_SHORTCUT_BAD_NAME = 20389;
+
+} // namespace
+
+CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QWidget* parent)
+    : QDialog(parent), m_store(store)
+{
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->setObjectName(QStringLiteral("1839"));
+    m_sessions = new QComboBox(this);
+    m_sessions->setObjectName(QStringLiteral("1059"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDesktopShortcutDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Enter a name for this shortcut:"), this));
+    layout->addWidget(m_nameBox);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Select a session to connect at startup (optional):"), this));
+    layout->addWidget(m_sessions);
+    layout->addWidget(buttons);
+    setWindowTitle(FormatString(LoadResourceString(IDS_SHORTCUT_TITLE), "Termora"));
+}
+
+bool CDesktopShortcutDialog::DoModal()
+{
+    QStringList names{QString()};
+    for (const auto& entry : m_store.SessionProfiles())
+        names.append(entry.second->Name);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    m_sessions->clear();
+    m_sessions->addItems(names);
+    m_nameBox->setText(m_name);
+    m_sessions->setCurrentIndex(std::max(0, int(names.indexOf(m_session))));
+    return platform::runModalDialog(*this) == QDialog::Accepted;
+}
+
+void CDesktopShortcutDialog::accept()
+{
+    const QString name = m_nameBox->text().trimmed();
+    std::uint16_t refusal = 0;
+    if (name.isEmpty())
+        refusal = IDS_SHORTCUT_NO_NAME;
+    else if (!IsValidFileName(name))
+        refusal = IDS_SHORTCUT_BAD_NAME;
+    if (refusal) {
+        platform::messageBox(LoadResourceString(refusal), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        m_nameBox->setFocus();
+        return;
+    }
+    m_name = name;
+    m_session = m_sessions->currentText();
+    QDialog::accept();
+}

@@ -1,0 +1,236 @@
+#include "termora/shell/CTermoraToolbarWindow.h"
+
+#include "termora/dialogs/CDialogCustomCommands.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraStatic.h"
+#include "termora/model/CTermoraToolbar.h"
+#include "termora/model/ToolbarResources.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+
+// The pictures of the standard bar: the style's where it has one, else a short caption drawn.
+struct Picture
+{
+    std::int32_t command;
+    QStyle::StandardPixmap standard;
+    const char* caption;
+};
+
+constexpr auto kNone = QStyle::SP_CustomBase;
+constexpr Picture kPictures[] = {
+    {32780, QStyle::SP_DriveNetIcon, nullptr},
+    {32781, QStyle::SP_DialogCloseButton, nullptr},
+    {57603, QStyle::SP_DialogSaveButton, nullptr},
+    {32808, QStyle::SP_ArrowUp, nullptr},
+    {32854, QStyle::SP_MediaPlay, nullptr},
+    {33423, QStyle::SP_FileDialogDetailedView, nullptr},
+    {57635, kNone, "\u2702"},
+    {57634, kNone, "Cp"},
+    {57637, kNone, "Ps"},
+    {33322, QStyle::SP_TitleBarMaxButton, nullptr},
+    {57608, kNone, "Pr"},
+    {32786, kNone, "A"},
+    {32856, kNone, "A+"},
+    {32857, kNone, "A-"},
+};
+
+QIcon caption(const QString& text)
+{
+    QPixmap pixmap(16, 15);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setPixelSize(text.size() > 1 ? 9 : 12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QApplication::palette().color(QPalette::ButtonText));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+CTermoraToolbarWindow::CTermoraToolbarWindow(std::shared_ptr<CTermoraToolbar> bar,
+                                             CTermoraPersistentData& store, QMainWindow* frame)
+    : MCCustToolBar(frame), m_bar(std::move(bar)), m_store(store), m_frame(frame)
+{
+}
+
+QList<QIcon> CTermoraToolbarWindow::Images(const std::vector<std::int32_t>& commands) const
+{
+    QList<QIcon> images;
+    for (std::int32_t command : commands) {
+        if (command == 0)
+            continue;
+        QIcon icon;
+        for (const Picture& picture : kPictures) {
+            if (picture.command != command)
+                continue;
+            icon = picture.standard != kNone ? style()->standardIcon(picture.standard)
+                                             : caption(QString::fromUtf8(picture.caption));
+        }
+        if (icon.isNull() && command >= 32001 && command <= 32009)
+            icon = caption(QString::number(command - 32000));
+        if (icon.isNull() && CTermoraToolbar::IsCustomCommand(command))
+            icon = caption(QStringLiteral("C%1").arg(command % 100));
+        images.append(icon);
+    }
+    return images;
+}
+
+bool CTermoraToolbarWindow::CreateInFrame()
+{
+    const bool standard = m_bar->GetType() == 0;
+    SetControlId(standard ? kStandardBarId : m_bar->GetId());
+    setObjectName(QStringLiteral("Toolbar_%1").arg(ControlId()));
+    setWindowTitle(m_bar->GetName());
+    const std::vector<std::int32_t> offered = ToolbarResources::Buttons(m_bar->GetImageId());
+    // The keypads' pictures were captions of their keys: they show the key's name instead.
+    const bool keypad = m_bar->GetImageId() >= 205 && m_bar->GetImageId() <= 208;
+    if (!LoadBitmapButtons(offered, keypad ? QList<QIcon>() : Images(offered)))
+        return false;
+    if (standard || m_bar->GetDockable()) {
+        setAllowedAreas(Qt::AllToolBarAreas);
+        m_frame->addToolBar(Qt::TopToolBarArea, this);
+    } else {
+        setAllowedAreas(Qt::NoToolBarArea);
+        setMovable(false);
+        setWindowFlags(Qt::Tool);
+        move(m_frame->mapToGlobal(QPoint(100, 100)));
+    }
+    setVisible(standard);
+    if ((m_bar->IsCustomType() && m_bar->GetLabels()) || m_bar->GetLabels() || m_bar->HasLabels()
+        || keypad)
+        BuildButtonTexts();
+    return true;
+}
+
+void CTermoraToolbarWindow::LoadButtons()
+{
+    std::vector<ToolbarButton> buttons = m_bar->SavedButtons();
+    if (buttons.empty())
+        buttons = SnapshotButtons();
+    for (ToolbarButton& button : buttons) {
+        button.image = -1;
+        for (const ToolbarButton& offered : LoadedButtons()) {
+            if (offered.command == button.command) {
+                button.image = offered.image;
+                button.stringIndex = offered.stringIndex;
+            }
+        }
+    }
+    m_inChange = true;
+    SetButtonArray(std::move(buttons));
+    m_inChange = false;
+    SetColumns(m_bar->GetColumns());
+    OnToolBarChange();
+}
+
+void CTermoraToolbarWindow::SetColumns(int columns)
+{
+    m_bar->SetColumns(columns);
+    if (columns > 0) {
+        std::vector<ToolbarButton> buttons = SnapshotButtons();
+        CTermoraToolbar::WrapColumns(buttons, columns);
+        SetButtonArray(std::move(buttons));
+    }
+    update();
+}
+
+QString CTermoraToolbarWindow::ButtonInfoText(int commandId) const
+{
+    if (const QString label = m_bar->GetButtonLabel(commandId); !label.isEmpty())
+        return label;
+    if (const QString command = m_bar->GetButtonCommand(commandId); !command.isEmpty())
+        return command;
+    const QString text = MCCustToolBar::ButtonInfoText(commandId);
+    if (!text.isEmpty())
+        return text;
+    const int family = CTermoraToolbar::FunctionFamily(m_bar->GetType());
+    if (family > 0)
+        return CTermoraStatic::GetFunctionName(std::uint32_t(family), std::uint32_t(commandId));
+    return QString();
+}
+
+void CTermoraToolbarWindow::BuildButtonTexts()
+{
+    for (const ToolbarButton& button : LoadedButtons()) {
+        if (!button.IsSeparator())
+            SetButtonText(button.command, ButtonInfoText(button.command));
+    }
+    SetShowLabels(true);
+    SetShowImages(!m_bar->IsTextOnly());
+    SetButtonSize(QSize(m_bar->GetButtonWidth(), m_bar->GetButtonHeight()));
+}
+
+void CTermoraToolbarWindow::Customize()
+{
+    MCCustToolBar::Customize();
+    SetColumns(m_bar->GetColumns());
+    OnToolBarChange();
+}
+
+bool CTermoraToolbarWindow::OnQueryInsert(int /*index*/)
+{
+    m_buttonsChanged = true;
+    return true;
+}
+
+bool CTermoraToolbarWindow::OnQueryDelete(int /*index*/)
+{
+    m_buttonsChanged = true;
+    return true;
+}
+
+void CTermoraToolbarWindow::OnToolBarChange()
+{
+    if (m_inChange)
+        return;
+    m_inChange = true;
+    if (m_bar->GetColumns() > 0)
+        SetColumns(m_bar->GetColumns());
+    MCCustToolBar::OnToolBarChange();
+    if (m_buttonsChanged) {
+        m_buttonsChanged = false;
+        std::vector<ToolbarButton> kept = SnapshotButtons();
+        for (ToolbarButton& button : kept)
+            button.state &= std::uint8_t(~ToolbarButton::kStateWrap);
+        m_bar->SetSavedButtons(std::move(kept));
+        m_bar->SetModified(true);
+    }
+    m_inChange = false;
+}
+
+void CTermoraToolbarWindow::SaveIfFiled()
+{
+    m_bar->WriteFile(m_store.DataFolder(), m_bar->GetFilePath());
+}
+
+void CTermoraToolbarWindow::OnRightClick(const QPoint& point)
+{
+    const int index = ButtonIndexAt(point);
+    const int command = index >= 0 ? Button(index).command : 0;
+    if (CTermoraToolbar::IsCustomCommand(command)) {
+        CDialogCustomCommands dialog(m_store, this);
+        dialog.SetCommandLine(m_bar->GetButtonCommand(command));
+        dialog.SetLabel(m_bar->GetButtonLabel(command));
+        if (!dialog.DoModal())
+            return;
+        m_bar->SetButtonCommand(command, dialog.GetCommandString());
+        m_bar->SetButtonLabel(command, dialog.Label());
+        m_bar->SetModified(true);
+        SaveIfFiled();
+        SetButtonText(command, ButtonInfoText(command));
+        setToolTip(QString());
+        OnToolBarChange();
+        return;
+    }
+    Customize();
+    if (m_bar->IsModified())
+        SaveIfFiled();
+}
