@@ -127,7 +127,9 @@ public:
     ConnectionState Connection() const override { return m_connectionState; }
     int Current3270EState() const override { return int(m_telnet.Get3270EState()); }
     int HostCodePage() const override { return HostCodePageIds().second; }
-    TransferState Transfer() const override { return {}; }
+    TransferState Transfer() const override;
+    transfer::StartResult StartTransfer(const TransferRequest& request) override;
+    void CancelTransfer() override;
     void DeliverKey(const TypeAheadEntry& key) override;
     void AddObserver(SessionObserver* observer) override;
     void RemoveObserver(SessionObserver* observer) override;
@@ -582,6 +584,7 @@ public:
     ScreenFileWriter& ScreenFiles();
     ScreenPrinter& PrintScreens();
     const ScreenPrinter& PrintScreens() const;
+    SessionFiles& Files() { return m_files; }
 
 protected:
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
@@ -632,6 +635,7 @@ public:
     DdeItems& Dde();
     const DdeItems& Dde() const;
     MacroRecorder& Recorder();
+    IndFileTransfer* FileTransfer() override;
     MacroPlayer& Macros();
     void NextMacroStep();
     // Replays the macro assigned to the last key looked up (message 20494 when there is none).
