@@ -10,7 +10,7 @@
 //   invalidate         InvalidateView
 //   status "text"      ShowStatusMessage
 //   bell               Bell
-//   trace ; text       TraceLine
+//   trace ; text       TraceLine (the families' debug lines only while `tracing` is set)
 //   line 41 42         WriteLineModeText, the bytes in hex ("line host 41 42" for host codes)
 //   save history       SaveScreenHistory
 //   clear history      ClearScreenHistory
@@ -96,6 +96,8 @@ public:
     {
         log.append(QStringLiteral("trace %1 %2").arg(QChar(kind)).arg(text));
     }
+    bool IsTracing() const override { return tracing; }
+    bool tracing = false;
     int WriteLineModeText(const std::uint8_t* bytes, int count, bool hostCodes) override
     {
         const QByteArray data(reinterpret_cast<const char*>(bytes), count);

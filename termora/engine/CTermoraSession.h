@@ -266,7 +266,7 @@ public:
     // The host's response times to the AIDs sent.
     ResponseTimeStats& ResponseTimes();
     // Whether the frame's trace is open and not paused.
-    bool IsTracing() const;
+    bool IsTracing() const override;
 
     // ---- TLS (CTermoraSessionTls.cpp) ----
 

@@ -46,6 +46,9 @@ public:
     virtual void Bell() = 0;
     // A trace record of the kind (';' messages, '<' received, '>' sent) while the trace is open.
     virtual void TraceLine(char kind, const QString& text) = 0;
+    // Whether the trace is open and not paused: a family formats its debug lines (one per host
+    // order or command it handles or drops) only then.
+    virtual bool IsTracing() const { return false; }
 
     // Seconds since 1970 by the session's clock (which tests set).
     virtual std::int64_t CurrentTime() const = 0;

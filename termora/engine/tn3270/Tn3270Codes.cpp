@@ -10,4 +10,49 @@ const std::array<std::uint8_t, 64> kAddressCodes = {
     0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F,
 };
 
+namespace {
+constexpr const char* kCommands = "3270 data stream, commands";
+constexpr const char* kOrders = "3270 data stream, orders";
+} // namespace
+
+const std::array<CodeName, 15> kCommandNames = {{
+    {CmdWrite, "W", kCommands},
+    {CmdWriteSna, "W", kCommands},
+    {CmdEraseWrite, "EW", kCommands},
+    {CmdEraseWriteSna, "EW", kCommands},
+    {CmdEraseWriteAlternate, "EWA", kCommands},
+    {CmdEraseWriteAlternateSna, "EWA", kCommands},
+    {CmdReadBuffer, "RB", kCommands},
+    {CmdReadBufferSna, "RB", kCommands},
+    {CmdReadModified, "RM", kCommands},
+    {CmdReadModifiedSna, "RM", kCommands},
+    {CmdReadModifiedAll, "RMA", kCommands},
+    {CmdEraseAllUnprotected, "EAU", kCommands},
+    {CmdEraseAllUnprotectedSna, "EAU", kCommands},
+    {CmdWriteStructuredField, "WSF", kCommands},
+    {CmdWriteStructuredFieldSna, "WSF", kCommands},
+}};
+
+const std::array<CodeName, 11> kOrderNames = {{
+    {OrderProgramTab, "PT", kOrders},
+    {OrderGraphicEscape, "GE", kOrders},
+    {OrderSetBufferAddress, "SBA", kOrders},
+    {OrderEraseUnprotected, "EUA", kOrders},
+    {OrderInsertCursor, "IC", kOrders},
+    {OrderDup19, "DUP", kOrders},
+    {OrderStartField, "SF", kOrders},
+    {OrderSetAttribute, "SA", kOrders},
+    {OrderStartFieldExtended, "SFE", kOrders},
+    {OrderModifyField, "MF", kOrders},
+    {OrderRepeatToAddress, "RA", kOrders},
+}};
+
+const CodeName* FindCodeName(std::span<const CodeName> table, std::uint8_t code)
+{
+    for (const CodeName& row : table)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
 } // namespace tn3270

@@ -3,6 +3,7 @@
 // TN3270E data types, and the 12-bit buffer address table.
 
 #include <array>
+#include <span>
 #include <cstdint>
 
 namespace tn3270 {
@@ -129,5 +130,18 @@ constexpr int kLargestScreenCells = 27 * 132;
 
 // The 12-bit buffer address code of each 6-bit value.
 extern const std::array<std::uint8_t, 64> kAddressCodes;
+
+// The name of a command or order code and the part of the 3270 data stream reference that defines
+// it, for the family's debug trace (one line for each command and order a write handles or drops).
+struct CodeName
+{
+    std::uint8_t code;
+    const char* name;
+    const char* reference;
+};
+extern const std::array<CodeName, 15> kCommandNames;
+extern const std::array<CodeName, 11> kOrderNames;
+// The row of the code, or null.
+const CodeName* FindCodeName(std::span<const CodeName> table, std::uint8_t code);
 
 } // namespace tn3270

@@ -175,9 +175,22 @@ bool Tn3270Family::ProcessHeader(const std::uint8_t* data, int length)
     }
 }
 
+void Tn3270Family::TraceCode(const char* kind, std::span<const CodeName> table, std::uint8_t code)
+{
+    const CodeName* row = FindCodeName(table, code);
+    m_session.TraceLine(';', row ? QStringLiteral("3270 %1 %2 (%3)")
+                                       .arg(QLatin1String(kind), QLatin1String(row->name),
+                                            QLatin1String(row->reference))
+                                 : QStringLiteral("3270 %1 %2 dropped")
+                                       .arg(QLatin1String(kind))
+                                       .arg(code, 2, 16, QChar(u'0')));
+}
+
 int Tn3270Family::ProcessCommand(const std::uint8_t* bytes, int length)
 {
     int result = 1;
+    if (m_session.IsTracing())
+        TraceCode("command", kCommandNames, bytes[0]);
     switch (bytes[0]) {
     case CmdWrite:
     case CmdWriteSna:
@@ -370,6 +383,8 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         // The operand bytes the record still holds after the order byte.
         const int operands = length - at - 1;
         bool data = false;
+        if ((IsOrderCode(code) || code == OrderDup19) && m_session.IsTracing())
+            TraceCode("order", kOrderNames, code);
         switch (code) {
         case OrderProgramTab: {
             const int size = ScreenSize();

@@ -30,6 +30,10 @@
 #include <cstdint>
 #include <span>
 
+namespace tn3270 {
+struct CodeName;
+}
+
 class ScreenPainter;
 class ScreenRenderer;
 class SessionServices;
@@ -63,6 +67,9 @@ public:
     void SendNegativeResponse(int code);
     // A data-stream error: error number stored, keyboard locked with a program check, negative
     // response (code 0 for 401, 2 otherwise).
+    // The debug trace line of a command or order code (while tracing): "3270 order SBA (...)", or
+    // "3270 command 42 dropped" for a code the table does not name.
+    void TraceCode(const char* kind, std::span<const tn3270::CodeName> table, std::uint8_t code);
     void RejectCommand(int error);
 
     // Below 4096 the two 12-bit code bytes, from 4096 on the 14-bit binary form.

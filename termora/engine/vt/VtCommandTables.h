@@ -6,7 +6,9 @@
 // A row's text is what follows ESC (intermediates and final; digits and ';' of a parameter list
 // are not part of it). A row without a handler only marks a valid prefix of longer rows. Rows are
 // searched in table order and the first exact match wins (case matters); VtCommandIndex makes
-// that search cheap without changing its result.
+// that search cheap without changing its result. Each row names its control function and the
+// standard that defines it (ECMA-48, ECMA-35, the DEC VT52, VT100 and VT220 references, the SCO
+// console's sequences); the family's debug trace gives them for every sequence it handles.
 
 #include "termora/engine/vt/VtFamily.h"
 
@@ -24,6 +26,10 @@ struct VtCommandRow
     std::uint16_t count;
     // Null for a prefix row.
     VtFamily::Handler handler;
+    // The control function's name (its mnemonic where the standard gives one) and the standard
+    // that defines it, for the debug trace.
+    const char* name;
+    const char* reference;
 };
 
 // Used while VT52 mode is on.

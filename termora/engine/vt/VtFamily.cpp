@@ -536,8 +536,21 @@ void VtFamily::RunHandler()
     const std::span<const VtCommandRow> table = Table(m_matchedVt52);
     const VtState::ParseState before = m_state.parseState;
     if (m_state.matchedRow >= 0 && std::size_t(m_state.matchedRow) < table.size()) {
-        if (const Handler handler = table[std::size_t(m_state.matchedRow)].handler)
-            (this->*handler)();
+        const VtCommandRow& row = table[std::size_t(m_state.matchedRow)];
+        if (row.handler) {
+            // The trace line names the row after the handler ran: it may drop the sequence.
+            const bool tracing = m_session.IsTracing();
+            const QByteArray sequence = tracing ? m_state.rawSequence : QByteArray();
+            m_inHandler = true;
+            m_handlerDropped = false;
+            (this->*row.handler)();
+            m_inHandler = false;
+            if (tracing)
+                TraceSequence(sequence, QStringLiteral("%1 (%2)%3")
+                                            .arg(QLatin1String(row.name), QLatin1String(row.reference),
+                                                 m_handlerDropped ? QStringLiteral(" dropped")
+                                                                  : QString()));
+        }
     }
     if (m_state.printerBuffer && m_state.printerControllerOn)
         m_state.parseState = VtState::PrinterController;
@@ -546,8 +559,22 @@ void VtFamily::RunHandler()
     m_state.lastGraphic = kEscape;
 }
 
+void VtFamily::TraceSequence(const QByteArray& sequence, const QString& verdict)
+{
+    QString text = QStringLiteral("ESC");
+    for (const char byte : sequence)
+        text += std::uint8_t(byte) >= 0x21 && std::uint8_t(byte) < 0x7F
+            ? QString(QChar(byte))
+            : QStringLiteral("<%1>").arg(std::uint8_t(byte), 2, 16, QChar(u'0'));
+    m_session.TraceLine(';', QStringLiteral("VT %1 %2").arg(text, verdict));
+}
+
 void VtFamily::AbandonSequence()
 {
+    if (m_inHandler)
+        m_handlerDropped = true;
+    else if (m_session.IsTracing())
+        TraceSequence(m_state.rawSequence, QStringLiteral("dropped"));
     m_state.lastGraphic = kEscape;
     m_state.parseState = VtState::Ground;
     m_state.matchedRow = -1;

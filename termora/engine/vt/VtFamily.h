@@ -274,6 +274,8 @@ private:
     void ScrollRegionDown();
     // Ends the current sequence: ground state, no matched row, last graphic ESC.
     void AbandonSequence();
+    // The debug trace line of a sequence: "VT ESC[2J ED (ECMA-48)", "... dropped" (while tracing).
+    void TraceSequence(const QByteArray& sequence, const QString& verdict);
     // A blank cell in the current colours.
     ScreenCell BlankCell() const;
     // The byte machine's states, one byte each.
@@ -297,6 +299,9 @@ private:
     void FlushPrintBuffers();
     // The matched row is one of the VT52 table.
     bool m_matchedVt52 = false;
+    // A handler runs (its AbandonSequence marks the sequence dropped for the trace line).
+    bool m_inHandler = false;
+    bool m_handlerDropped = false;
     // The control string's last byte is the lead byte of a double-byte character.
     bool m_stringLeadByte = false;
     // The control string went over the limit: it is dropped at its end.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QStringList>
 #include <vector>
 
 namespace {
@@ -114,6 +115,35 @@ TEST_F(Tn3270FamilyTest, AlarmSoundsAtOnceAndStaysPendingOnlyInAHiddenSession)
         EXPECT_EQ(session.TakeLog().count(QStringLiteral("bell")), 1) << c.shown;
         EXPECT_EQ(family.State().lastWcc, c.wccAfter) << c.shown;
     }
+}
+
+// The debug trace: one line for the command and each order of a write, a code no table names
+// dropped, and nothing while the trace is off.
+TEST_F(Tn3270FamilyTest, EachCommandAndOrderGivesOneTraceLineWhileTracing)
+{
+    // Write, WCC; SBA to 0; SA foreground red; "AB"; SF protected; IC; an unknown command.
+    const QByteArray write = QByteArray::fromHex("f1c3114040" "2842f2" "c1c2" "1d60" "13");
+    const QByteArray unknown = QByteArray::fromHex("42");
+    const auto traced = [this] {
+        QStringList lines;
+        for (const QString& line : session.TakeLog())
+            if (line.startsWith(QStringLiteral("trace")))
+                lines.append(line);
+        return lines;
+    };
+    session.tracing = true;
+    Record(write);
+    EXPECT_EQ(traced(), (QStringList {"trace ; 3270 command W (3270 data stream, commands)",
+                                      "trace ; 3270 order SBA (3270 data stream, orders)",
+                                      "trace ; 3270 order SA (3270 data stream, orders)",
+                                      "trace ; 3270 order SF (3270 data stream, orders)",
+                                      "trace ; 3270 order IC (3270 data stream, orders)"}));
+    Record(unknown);
+    EXPECT_EQ(traced(), QStringList {"trace ; 3270 command 42 dropped"});
+    session.tracing = false;
+    Record(write);
+    Record(unknown);
+    EXPECT_TRUE(traced().isEmpty());
 }
 
 } // namespace

@@ -807,4 +807,33 @@ TEST_F(VtCommands, HostilePartsStayInBounds)
     EXPECT_LE(vt.State().cursorColumn, 80);
 }
 
+// The debug trace: one line for each sequence the family handles (the row's name and standard)
+// or drops, and none while the trace is off.
+TEST_F(VtCommands, EachSequenceGivesOneTraceLineWhileTracing)
+{
+    struct TraceCase
+    {
+        QByteArray host;
+        const char* line;
+    };
+    const TraceCase cases[] = {
+        {"\x1b[2J", "trace ; VT ESC[2J ED (ECMA-48)"},
+        {"\x1b[1;5H", "trace ; VT ESC[1;5H CUP (ECMA-48)"},
+        {"\x1b[?7l", "trace ; VT ESC[?7l DECRST (DEC VT100)"},
+        {"\x1b" "7", "trace ; VT ESC7 DECSC (DEC VT100)"},
+        {"\x1b(0", "trace ; VT ESC(0 SCS G0 (ECMA-35)"},
+        {"\x1b[1;2!", "trace ; VT ESC[1;2! dropped"},
+        {"\x1b%", "trace ; VT ESC% dropped"},
+    };
+    for (const TraceCase& c : cases) {
+        session.tracing = true;
+        Host(c.host + "x");
+        EXPECT_EQ(Logged(QStringLiteral("trace")), QStringList {QString::fromLatin1(c.line)})
+            << c.host.toHex(' ').toStdString();
+        session.tracing = false;
+        Host(c.host + "x");
+        EXPECT_TRUE(Logged(QStringLiteral("trace")).isEmpty()) << c.host.toHex(' ').toStdString();
+    }
+}
+
 } // namespace
