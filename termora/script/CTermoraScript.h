@@ -29,12 +29,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 class ScriptFrame;
 class ScriptHost;
 class SessionAutomation;
+struct ScriptAutomationState;
 struct ScriptCommand;
 
 class CTermoraScript : public SessionObserver
@@ -64,6 +66,8 @@ public:
     void End(ScriptResult result);
     ScriptResult StartTimer(ScriptStatement& statement, std::uint32_t milliseconds);
     void SetSession(SessionAutomation* session);
+    // Asks Retry or Cancel while another script runs on the session; false on Cancel.
+    bool WaitForSessionFree(SessionAutomation* session);
     ScriptResult ReportError(const ScriptStatement& statement, const QString& message,
                              bool offerRetry);
     ScriptResult ReportString(const ScriptStatement& statement, int id);
@@ -135,6 +139,9 @@ public:
     bool InCall() const { return m_depth > 0; }
     void WantDelete() { m_deleteWanted = true; }
 
+    // The state of the commands that drive sessions, wait, prompt and talk DDE.
+    ScriptAutomationState& Automation() { return *m_automation; }
+
     // SessionObserver: the session goes away.
     void SessionClosing() override;
 
@@ -143,7 +150,6 @@ public:
 
 private:
     friend class ScriptCallGuard;
-    bool WaitForSessionFree();
     QString ValueOfBuiltIn(const QString& name, bool& found);
     bool CallFunction(QString& value, QString& error);
 
@@ -175,4 +181,5 @@ private:
     std::set<QString> m_secrets;
     QString m_dateFormat;
     std::array<Placement, 4> m_placements {};
+    std::unique_ptr<ScriptAutomationState> m_automation;
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class QWidget;
+class ScriptSessionPort;
 class SessionAutomation;
 
 class ScriptFrame
@@ -53,6 +54,9 @@ public:
         QSize cell;
     };
     virtual Placement PlacementGeometry(SessionAutomation* session) const = 0;
+
+    // The session slots, profiles, TLS, printer and transfer the session commands use.
+    virtual ScriptSessionPort& Sessions() = 0;
 
 protected:
     ScriptFrame() = default;
