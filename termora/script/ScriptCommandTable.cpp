@@ -1,19 +1,24 @@
 #include "termora/script/ScriptCommandTable.h"
 
 #include "termora/script/ScriptControlCommands.h"
+#include "termora/script/ScriptDateCommands.h"
 #include "termora/script/ScriptDdeCommands.h"
+#include "termora/script/ScriptFileCommands.h"
+#include "termora/script/ScriptNumberCommands.h"
+#include "termora/script/ScriptProgramCommands.h"
 #include "termora/script/ScriptPromptCommands.h"
 #include "termora/script/ScriptScreenCommands.h"
 #include "termora/script/ScriptSessionCommands.h"
+#include "termora/script/ScriptStringCommands.h"
 
 namespace {
 
 using C = ScriptControlCommands;
+constexpr unsigned kFn = ScriptCommand::kFunction;
 using Screen = ScriptScreenCommands;
 using Sessions = ScriptSessionCommands;
 using Prompt = ScriptPromptCommands;
 using Dde = ScriptDdeCommands;
-constexpr unsigned F = ScriptCommand::kFunction;
 
 const ScriptCommand kRows[] = {
     {u"else", 0, &C::CmdElse},
@@ -28,6 +33,43 @@ const ScriptCommand kRows[] = {
     {u"errorretry", 0, &C::CmdErrorRetry},
     {u"setvar", 0, &C::CmdSetVar},
     {u"=", ScriptCommand::kFunction, &C::CmdAssign},
+    // Values, files, the environment and programs.
+    {u"chr", kFn, &ScriptStringCommands::CmdChr},
+    {u"convert", kFn, &ScriptStringCommands::CmdConvert},
+    {u"find", kFn, &ScriptStringCommands::CmdFind},
+    {u"lcase", kFn, &ScriptStringCommands::CmdLCase},
+    {u"ucase", kFn, &ScriptStringCommands::CmdUCase},
+    {u"left", kFn, &ScriptStringCommands::CmdLeft},
+    {u"right", kFn, &ScriptStringCommands::CmdRight},
+    {u"mid", kFn, &ScriptStringCommands::CmdMid},
+    {u"len", kFn, &ScriptStringCommands::CmdLen},
+    {u"replace", kFn, &ScriptStringCommands::CmdReplace},
+    {u"trim", kFn, &ScriptStringCommands::CmdTrim},
+    {u"getstringat", kFn, &ScriptStringCommands::CmdGetStringAt},
+    {u"getfield", kFn, &ScriptStringCommands::CmdGetField},
+    {u"int", kFn, &ScriptNumberCommands::CmdInt},
+    {u"round", kFn, &ScriptNumberCommands::CmdRound},
+    {u"calcvar", 0, &ScriptNumberCommands::CmdCalcVar},
+    {u"day", kFn, &ScriptDateCommands::CmdDay},
+    {u"month", kFn, &ScriptDateCommands::CmdMonth},
+    {u"year", kFn, &ScriptDateCommands::CmdYear},
+    {u"weekday", kFn, &ScriptDateCommands::CmdWeekday},
+    {u"monthname", kFn, &ScriptDateCommands::CmdMonthName},
+    {u"weekdayname", kFn, &ScriptDateCommands::CmdWeekdayName},
+    {u"dateadd", kFn, &ScriptDateCommands::CmdDateAdd},
+    {u"getstring", kFn, &ScriptFileCommands::CmdGetString},
+    {u"putstring", 0, &ScriptFileCommands::CmdPutString},
+    {u"filestat", kFn, &ScriptFileCommands::CmdFileStat},
+    {u"filespec", 0, &ScriptFileCommands::CmdFileSpec},
+    {u"command", 0, &ScriptProgramCommands::CmdCommand},
+    {u"getenv", kFn, &ScriptProgramCommands::CmdGetEnv},
+    {u"setenv", 0, &ScriptProgramCommands::CmdSetEnv},
+    {u"getuserenv", kFn, &ScriptProgramCommands::CmdGetUserEnv},
+    {u"userenv", kFn, &ScriptProgramCommands::CmdGetUserEnv},
+    {u"setuserenv", 0, &ScriptProgramCommands::CmdSetUserEnv},
+    {u"run", 0, &ScriptProgramCommands::CmdRun},
+    {u"rundirectory", 0, &ScriptProgramCommands::CmdRunDirectory},
+    {u"reltoabs", kFn, &ScriptProgramCommands::CmdRelToAbs},
     // Driving sessions, screen waits, prompts, text boxes and DDE.
     {u"waitfor", 0, &Screen::CmdWaitFor},
     {u"wait", 0, &Screen::CmdWait},
@@ -40,17 +82,17 @@ const ScriptCommand kRows[] = {
     {u"sslconnect", 0, &Sessions::CmdSslConnect},
     {u"setprt", 0, &Sessions::CmdSetPrt},
     {u"filetransfer", 0, &Sessions::CmdFileTransfer},
-    {u"askfor", F, &Prompt::CmdAskFor},
+    {u"askfor", kFn, &Prompt::CmdAskFor},
     {u"msgbox", 0, &Prompt::CmdMsgBox},
     {u"checklist", 0, &Prompt::CmdCheckList},
-    {u"textbox", F, &Prompt::CmdTextBox},
+    {u"textbox", kFn, &Prompt::CmdTextBox},
     {u"closewindow", 0, &Prompt::CmdCloseWindow},
-    {u"ddeinitiate", F, &Dde::CmdDdeInitiate},
+    {u"ddeinitiate", kFn, &Dde::CmdDdeInitiate},
     {u"ddeexecute", 0, &Dde::CmdDdeExecute},
     {u"ddepoke", 0, &Dde::CmdDdePoke},
-    {u"dderequest", F, &Dde::CmdDdeRequest},
+    {u"dderequest", kFn, &Dde::CmdDdeRequest},
     {u"ddeterminate", 0, &Dde::CmdDdeTerminate},
-    {u"dde", F, &Dde::CmdDde},
+    {u"dde", kFn, &Dde::CmdDde},
 };
 
 } // namespace

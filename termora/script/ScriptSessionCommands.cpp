@@ -1,6 +1,7 @@
 #include "termora/script/ScriptSessionCommands.h"
 
 #include "termora/engine/SessionAutomation.h"
+#include "termora/engine/filetransfer/TransferRequest.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandHelpers.h"
 #include "termora/script/ScriptFrame.h"
@@ -37,7 +38,28 @@ constexpr CodeWord kOpsys[] = {{u"vm/cms", 0}, {u"mvs/tso", 1}, {u"cics", 2}};
 constexpr CodeWord kPcOptions[] = {{u"replace", 0}, {u"", 0}, {u"append", 1}, {u"prompt", 2}};
 constexpr CodeWord kRecfm[] = {{u"default", 0}, {u"", 0}, {u"fixed", 1}, {u"variable", 2},
                                {u"undefined", 3}};
-constexpr CodeWord kMode[] = {{u"wsf", 0}, {u"", 0}, {u"screenimage", 0x02}};
+constexpr CodeWord kMode[] = {{u"wsf", 0}, {u"", 0}, {u"screenimage", transfer::ScreenImage}};
+
+// Why a transfer did not start: the session's own message when it gave one.
+QString TransferRefusal(transfer::StartResult result, const QString& message)
+{
+    if (!message.isEmpty())
+        return message;
+    switch (result) {
+    case transfer::StartResult::ReplaceDeclined:
+        return QStringLiteral("File transfer cancelled: the PC file was not replaced.");
+    case transfer::StartResult::PcFileNotFound:
+        return QStringLiteral("File transfer not started: the PC file was not found.");
+    case transfer::StartResult::PcFileError:
+        return QStringLiteral("File transfer not started: the PC file cannot be used.");
+    case transfer::StartResult::CommandRefused:
+        return QStringLiteral("File transfer not started: the host command could not be typed.");
+    case transfer::StartResult::Busy:
+        return QStringLiteral("File transfer not started: a transfer is already running.");
+    default:
+        return QStringLiteral("File transfer is not available in this session.");
+    }
+}
 
 // A number from `least` to `most` in a keyword's value; false otherwise.
 bool NumberBetween(const QString& value, int least, int most, int& number)
@@ -276,61 +298,68 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
     for (QString& value : values)
         value = Value(script, value);
 
-    ScriptSessionPort::TransferRequest request;
+    TransferRequest request;
     const QString operation = values[Operation].toLower();
     if (operation != u"send" && operation != u"receive")
         return ReportId(script, statement, IDS_BAD_OPERATION, QStringLiteral("Operation"));
-    request.receive = operation == u"receive";
-    if (!Code(kOpsys, values[Opsys], request.hostSystem))
+    const bool receive = operation == u"receive";
+    int code = 0;
+    if (!Code(kOpsys, values[Opsys], code))
         return ReportId(script, statement, IDS_BAD_OPSYS, QStringLiteral("Opsys"), values[Opsys]);
-    if (!request.receive) {
-        if (!values[Lrecl].isEmpty()
-            && !NumberBetween(values[Lrecl], 1, 32760, request.logicalRecordLength))
+    request.hostSystem = transfer::HostSystem(code);
+    if (!receive) {
+        if (!values[Lrecl].isEmpty() && !NumberBetween(values[Lrecl], 1, 32760, request.lrecl))
             return ReportId(script, statement, IDS_BAD_LRECL, QStringLiteral("Lrecl"));
-        if (!Code(kRecfm, values[Recfm], request.recordFormat))
+        if (!Code(kRecfm, values[Recfm], code))
             return ReportId(script, statement, IDS_BAD_RECFM, QStringLiteral("Recfm"));
-        if (request.hostSystem == 1 && !values[Blksize].isEmpty()
-            && !NumberBetween(values[Blksize], 1, 32760, request.blockSize))
+        request.recordFormat = transfer::RecordFormat(code);
+        if (request.hostSystem == transfer::HostSystem::MvsTso && !values[Blksize].isEmpty()
+            && !NumberBetween(values[Blksize], 1, 32760, request.blksize))
             return ReportId(script, statement, IDS_BAD_BLKSIZE, QStringLiteral("Blksize"));
-    } else if (!Code(kPcOptions, values[PcOptions], request.pcFileOption)) {
+    } else if (!Code(kPcOptions, values[PcOptions], code)) {
         return ReportId(script, statement, IDS_BAD_PCOPTIONS, QStringLiteral("PCOptions"));
+    } else {
+        request.pcFileMode = transfer::PcFileMode(code);
     }
+    // The option bits start as BINARY, NOCRLF and TRUNC; a later word wins.
+    std::uint8_t flags = 0;
     QStringList extra;
     for (const QString& word : values[Options].split(u' ', Qt::SkipEmptyParts)) {
         const QString upper = word.toUpper();
         if (upper == u"ASCII")
-            request.optionBits |= 0x40;
+            flags |= transfer::Ascii;
         else if (upper == u"BINARY")
-            request.optionBits &= std::uint8_t(~0x40);
+            flags &= std::uint8_t(~transfer::Ascii);
         else if (upper == u"CRLF")
-            request.optionBits |= 0x20;
+            flags |= transfer::Crlf;
         else if (upper == u"NOCRLF")
-            request.optionBits &= std::uint8_t(~0x20);
+            flags &= std::uint8_t(~transfer::Crlf);
         else if (upper == u"NOTRUNC")
-            request.optionBits |= 0x10;
+            flags |= transfer::NoTrunc;
         else if (upper == u"TRUNC")
-            request.optionBits &= std::uint8_t(~0x10);
+            flags &= std::uint8_t(~transfer::NoTrunc);
         else
             extra.append(word);
     }
-    request.additionalOptions = extra.join(u' ');
-    int mode = 0;
-    if (!Code(kMode, values[Mode], mode))
+    request.options = extra.join(u' ');
+    if (!Code(kMode, values[Mode], code))
         return ReportId(script, statement, IDS_BAD_MODE, QStringLiteral("Mode"));
-    request.optionBits |= std::uint8_t(mode);
+    flags |= std::uint8_t(code);
     if (!values[BufferSize].isEmpty()
         && !NumberBetween(values[BufferSize], 512, 65535, request.bufferSize))
         return ReportId(script, statement, IDS_BAD_BUFFERSIZE, QStringLiteral("BufferSize"));
-    if (request.receive)
-        request.optionBits |= 0x80;
+    if (receive)
+        flags |= transfer::Download;
+    // The script reports what goes wrong: the transfer shows no message boxes of its own.
+    request.flags = flags | transfer::Quiet;
     request.pcFile = values[PcFile];
     request.hostFile = values[HostFile];
     request.codePageFile = values[Language];
     request.program = values[Program];
 
-    QString error;
-    if (!script.Frame().Sessions().StartTransfer(*session, request, error))
-        return Report(script, statement, error);
+    const transfer::StartResult started = session->StartTransfer(request);
+    if (started != transfer::StartResult::Started)
+        return Report(script, statement, TransferRefusal(started, session->Transfer().message));
     state.transferActive = true;
     script.SetCurrentStatement(script.CurrentStatement() - 1);
     return script.StartTimer(statement, kTransferFirstPollMs);

@@ -1,14 +1,12 @@
 #pragma once
 // ScriptSessionPort: what the session commands of scripts need beyond SessionAutomation: the
 // frame's session slots and profiles, the input state the "key" command waits on, the selection,
-// the frame's commands, TLS on a connection, the print-screen printer and the file transfer. The
-// frame implements it (termora/shell/MainFrameScriptSessions); the script tests give a fake.
+// the frame's commands, TLS on a connection and the print-screen printer. The frame implements it (termora/shell/MainFrameScriptSessions); the script tests give a fake.
 // GUI thread only.
 
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -70,27 +68,6 @@ public:
         int number = 0;
     };
     virtual bool PrinterBins(const QString& printer, std::vector<PaperBin>& bins) const = 0;
-
-    // ---- File transfer ----
-    struct TransferRequest
-    {
-        bool receive = false;
-        QString pcFile;
-        QString hostFile;
-        QString additionalOptions;
-        std::uint8_t optionBits = 0;
-        int hostSystem = 0;
-        int pcFileOption = 0;
-        int recordFormat = 0;
-        int logicalRecordLength = 0;
-        int blockSize = 0;
-        int bufferSize = 0; // 0: the profile's
-        QString codePageFile; // empty: the session's
-        QString program;      // empty: the profile's
-    };
-    // Starts the transfer; false with an error text when the session cannot run one.
-    virtual bool StartTransfer(SessionAutomation& session, const TransferRequest& request,
-                               QString& error) = 0;
 
 protected:
     ScriptSessionPort() = default;

@@ -158,11 +158,3 @@ bool MainFrameScriptSessions::PrinterBins(const QString& printer, std::vector<Pa
         bins.push_back(PaperBin {names[i], int(numbers[i])});
     return true;
 }
-
-bool MainFrameScriptSessions::StartTransfer(SessionAutomation&, const TransferRequest&,
-                                            QString& error)
-{
-    // The session offers no file transfer to automation yet.
-    error = QStringLiteral("File transfer is not available in this session.");
-    return false;
-}

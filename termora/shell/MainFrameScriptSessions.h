@@ -1,6 +1,6 @@
 #pragma once
 // MainFrameScriptSessions: the frame's session slots, profiles, sessions' input state and
-// selection, TLS, print-screen printer and file transfer as the script commands reach them
+// selection, TLS and print-screen printer as the script commands reach them
 // (ScriptSessionPort). Sessions are found among the open ones, never trusted as pointers.
 
 #include "termora/script/ScriptSessionPort.h"
@@ -30,8 +30,6 @@ public:
     void SetPrinter(SessionAutomation& session, const PrinterSettings& settings) override;
     bool IsInstalledPrinter(const QString& name) const override;
     bool PrinterBins(const QString& printer, std::vector<PaperBin>& bins) const override;
-    bool StartTransfer(SessionAutomation& session, const TransferRequest& request,
-                       QString& error) override;
 
 private:
     CTermoraSession* Open(const SessionAutomation& session) const;

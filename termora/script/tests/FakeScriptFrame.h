@@ -96,12 +96,6 @@ public:
         list = bins;
         return true;
     }
-    bool StartTransfer(SessionAutomation&, const TransferRequest& request, QString& error) override
-    {
-        transfers.push_back(request);
-        error = transferError;
-        return error.isEmpty();
-    }
 
     int maxSessions = 4;
     std::map<int, SessionAutomation*> numbered;
@@ -113,8 +107,6 @@ public:
     PrinterSettings printer;
     QStringList printers;
     std::vector<PaperBin> bins;
-    std::vector<TransferRequest> transfers;
-    QString transferError;
     QStringList log;
 };
 
@@ -148,6 +140,15 @@ public:
     void AddRecentScript(const QString& path) override { recent.append(path); }
     QWidget* DialogParent() override { return nullptr; }
     Placement PlacementGeometry(SessionAutomation*) const override { return placement; }
+    OutputFile SessionOutputFile(SessionAutomation&, int output) const override
+    {
+        return outputs[output];
+    }
+    void SetSessionOutputFile(SessionAutomation&, int output, const OutputFile& file) override
+    {
+        outputs[output] = file;
+    }
+    CTermoraPersistentData* SettingsStore() override { return settings; }
     ScriptSessionPort& Sessions() override { return sessions; }
 
     // Hands queued events to the host until none is left (at most `limit`).
@@ -171,6 +172,8 @@ public:
     QStringList recent;
     QString clipboard;
     Placement placement;
+    OutputFile outputs[3];
+    CTermoraPersistentData* settings = nullptr;
     FakeScriptSessions sessions;
 };
 

@@ -516,20 +516,35 @@ TEST_F(ScriptAutomationTest, FileTransferChecksKeywordsAndPollsTheTransfer)
         EXPECT_TRUE(boxes.requests()[0].text.endsWith(QString::fromUtf8(c.message)))
             << boxes.requests()[0].text.toStdString();
     }
-    EXPECT_TRUE(frame.sessions.transfers.empty());
+    EXPECT_TRUE(session.transferRequests.empty());
+    {
+        // A session without a file transfer says so.
+        testsupport::ScriptedMessageBoxes boxes {platform::IDCANCEL};
+        session.transferAnswer = transfer::StartResult::NotAvailable;
+        Start(QStringLiteral("filetransfer Operation=send, HostFile=A, PCFile=/t/a, Opsys=cics\n"),
+              &session);
+        Settle();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests()[0].text.endsWith(
+            QStringLiteral("File transfer is not available in this session.")));
+        session.transferRequests.clear();
+        session.transferAnswer = transfer::StartResult::Started;
+    }
 
     testsupport::ScriptedMessageBoxes boxes;
     const std::uint32_t id = Start(QStringLiteral(
         "filetransfer Operation=receive, HostFile=\"PAY DATA A\", PCFile=/t/pay.txt, Opsys=vm/cms, "
         "Options=\"ASCII CRLF APPEND\", Mode=screenimage\n$r = \"after\"\n"), &session);
     Settle();
-    ASSERT_EQ(frame.sessions.transfers.size(), 1u);
-    const ScriptSessionPort::TransferRequest& request = frame.sessions.transfers[0];
-    EXPECT_TRUE(request.receive);
-    EXPECT_EQ(request.optionBits, 0x40 | 0x20 | 0x02 | 0x80);
-    EXPECT_EQ(request.additionalOptions, QStringLiteral("APPEND"));
+    ASSERT_EQ(session.transferRequests.size(), 1u);
+    const TransferRequest& request = session.transferRequests[0];
+    EXPECT_TRUE(request.IsDownload());
+    EXPECT_EQ(request.flags, transfer::Ascii | transfer::Crlf | transfer::ScreenImage
+                                 | transfer::Download | transfer::Quiet);
+    EXPECT_EQ(request.options, QStringLiteral("APPEND"));
     EXPECT_EQ(request.hostFile, QStringLiteral("PAY DATA A"));
-    session.transfer.active = true;
+    EXPECT_EQ(request.hostSystem, transfer::HostSystem::VmCms);
+    EXPECT_TRUE(session.transfer.active);
     FireTimer(id);
     Settle();
     EXPECT_EQ(Value(id, QStringLiteral("$r")), QStringLiteral("<unset>"));
