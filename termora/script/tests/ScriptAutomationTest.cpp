@@ -3,6 +3,7 @@
 #include "platform/DdeCodes.h"
 #include "platform/DdeServer.h"
 #include "termora/dialogs/CCheckListDialog.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/CTermoraScriptPromptDialog.h"
 #include "termora/script/CTermoraScriptScanDlg.h"
@@ -25,13 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
