@@ -59,9 +59,9 @@ CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QS
     const int idealWidth = int(document->idealWidth()) + 1;
     document->setTextWidth(idealWidth);
     const int frame = 2 * m_text->frameWidth() + 2 * int(document->documentMargin());
-    m_text->setMinimumSize(QSize(std::min(idealWidth, halfScreen) + frame
-                                     + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                                 int(document->size().height()) + frame));
+    m_text->setFixedSize(QSize(std::min(idealWidth, halfScreen) + frame
+                                   + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                               int(document->size().height()) + frame));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);
@@ -86,6 +86,7 @@ CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QS
     // The text decided the smallest size; later the window may only grow from it.
     setMinimumSize(size.width() > 0 || size.height() > 0 ? QSize(100, 50) : this->size());
     m_text->setMinimumSize(QSize(0, 0));
+    m_text->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     if (size.width() > 0 && size.height() > 0)
         resize(size);
     if (placed)

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +51,12 @@ protected:
     }
     void TearDown() override
     {
-        // Windows that closed themselves go before the session they watched.
+        // Windows that closed themselves go before the session they watched, and text boxes
+        // that live by themselves go with the test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<CTextBoxDialog*>(widget); box && !box->isHidden())
+                box->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -693,6 +699,59 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
     Settle();
     EXPECT_TRUE(Ended(closed));
     EXPECT_EQ(Value(closed, QStringLiteral("$r")), QStringLiteral("<unset>"));
+}
+
+// The three windows a script opens, laid out with their controls inside; with
+// TERMORA_SCREENSHOT_DIR set, a picture of each is written there (make script-screenshots).
+TEST_F(ScriptAutomationTest, TheScanPromptAndTextBoxWindowsAreLaidOut)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString folderOut = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    const std::uint32_t id = Start(QStringLiteral(
+        "waitfor \"READY\", ready:, \"TIMED OUT\", failed:\n"
+        "ready:\nfailed:\n"
+        "askfor \"Password for PAYROLL:\", password, $pw\n"
+        "textbox \"{\\rtf1 {\\b Payroll} is signed on.\\par Run the {\\i nightly} report now?}\", "
+        "\"Payroll\"\n"), &session);
+    struct Window
+    {
+        const char* file;
+        std::function<QDialog*()> find;
+        std::function<void(QDialog*)> finish;
+    };
+    const Window windows[] = {
+        {"script-waitfor.png", [] { return OpenWindow<CTermoraScriptScanDlg>(); },
+         [&](QDialog*) {
+             session.Write(0, QStringLiteral("READY"));
+             session.Update(SessionObserver::kPsUpdated, true);
+         }},
+        {"script-askfor.png", [] { return OpenWindow<CTermoraScriptPromptDialog>(); },
+         [](QDialog* dialog) { dialog->accept(); }},
+        {"script-textbox.png", [] { return OpenWindow<CTextBoxDialog>(); },
+         [](QDialog* dialog) { dialog->accept(); }},
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.file);
+        Settle();
+        QDialog* dialog = window.find();
+        ASSERT_NE(dialog, nullptr);
+        const QPixmap picture = dialog->grab();
+        EXPECT_FALSE(picture.isNull());
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(dialog)) {
+                EXPECT_TRUE(dialog->rect().contains(button->geometry()))
+                    << button->text().toStdString();
+            }
+        }
+        if (!folderOut.isEmpty()) {
+            EXPECT_TRUE(
+                picture.save(folderOut + u'/' + QString::fromLatin1(window.file), "PNG", 0));
+        }
+        window.finish(dialog);
+    }
+    Settle();
+    EXPECT_TRUE(Ended(id));
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST(ScriptRtfTextTest, TheSubsetIsShownAndTablesSkipped)
