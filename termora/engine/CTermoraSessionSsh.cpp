@@ -184,7 +184,8 @@ void CTermoraSession::StartSsh()
     // The session's start-up script runs once SSH carries the session.
     if (!p.ScriptFile.isEmpty()) {
         const std::weak_ptr<const void> life = LifeToken();
-        StartScript(p.ScriptFile);
+        if (m_frame)
+            m_frame->StartScript(this, p.ScriptFile);
         if (life.expired())
             return;
     }
