@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots toolbar-screenshots
+        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots toolbar-screenshots script-screenshots
 
 all: build
 
@@ -107,6 +107,14 @@ toolbar-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/shell/termora_shell_tests \
 	  --gtest_filter=ToolbarWindowTest.PicturesOfTheBarsAndTheCustomiseDialog
+# make script-screenshots  docs/script-*.png, the pictures of the windows a script opens (the
+#            screen wait, the prompt and a text box), drawn offscreen by their test
+#            (termora/script/tests)
+script-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/termora/script/termora_script_tests \
+	  --gtest_filter=ScriptAutomationTest.TheScanPromptAndTextBoxWindowsAreLaidOut
 
 test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -1,18 +1,22 @@
 // Script text: the bytes as a script in both syntaxes (statements built), as a script of the older
 // format for the converter (lines only, no files), as arithmetic for the evaluator, as a wildcard
-// pattern against itself, as a date with its format, and as an expression and a value of a script
-// without a session. Nothing may crash or hang on any text.
+// pattern against itself, as a date with its format, as an expression and a value of a script
+// without a session, as the Rich Text of a text box and as the data of a DDE request. Nothing may
+// crash or hang on any text.
 #include "fuzz/FuzzSupport.h"
 #include "platform/MessageBox.h"
 #include "termora/script/CMyShuntingYard.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/CTermoraScriptConverter.h"
 #include "termora/script/ScriptDates.h"
+#include "termora/script/ScriptDdeClient.h"
 #include "termora/script/ScriptFileReader.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/script/ScriptParser.h"
 #include "termora/script/ScriptPattern.h"
+#include "termora/script/ScriptRtfText.h"
+#include "termora/script/tests/FakeScriptFrame.h"
 
 namespace {
 
@@ -40,6 +44,10 @@ public:
     OutputFile SessionOutputFile(SessionAutomation&, int) const override { return {}; }
     void SetSessionOutputFile(SessionAutomation&, int, const OutputFile&) override {}
     CTermoraPersistentData* SettingsStore() override { return nullptr; }
+    ScriptSessionPort& Sessions() override { return m_sessions; }
+
+private:
+    scripttest::FakeScriptSessions m_sessions;
 };
 
 } // namespace
@@ -76,6 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int month = 0;
     int year = 0;
     ScriptDates::ParseDate(text.mid(half), text.left(half), day, month, year);
+
+    const QString html = ScriptRtfText::ToHtml(bytes);
+    FUZZ_CHECK(html.startsWith(QStringLiteral("<html>")));
+    const QString received = ScriptDdeClient::TextOfData(bytes);
+    FUZZ_CHECK(received.size() <= bytes.size() / 2 && !received.contains(QChar(0)));
 
     QuietFrame frame;
     ScriptHost host(frame);

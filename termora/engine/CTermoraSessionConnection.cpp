@@ -396,6 +396,15 @@ void CTermoraSession::OnConnected()
         SetConnectionState(ConnectionState::SshBannerWait);
         return;
     }
+    // The session's start-up script, on a plain Telnet connection. Its first step comes later; a
+    // file that cannot be read is told in a message, whose loop may close the session.
+    if (!p.ScriptFile.isEmpty()) {
+        const std::weak_ptr<const void> life = LifeToken();
+        if (m_frame)
+            m_frame->StartScript(this, p.ScriptFile);
+        if (life.expired())
+            return;
+    }
     if (proxyPending && m_proxy->Type() == ProxyType::Http) {
         SetConnectionState(ConnectionState::HttpProxyReply);
         SendHttpProxyRequest();

@@ -181,6 +181,14 @@ void CTermoraSession::StartSsh()
     // A failed start has told the user (the document's error event) and ended the client.
     if (!m_ssh->Open())
         return;
+    // The session's start-up script runs once SSH carries the session.
+    if (!p.ScriptFile.isEmpty()) {
+        const std::weak_ptr<const void> life = LifeToken();
+        if (m_frame)
+            m_frame->StartScript(this, p.ScriptFile);
+        if (life.expired())
+            return;
+    }
     // The server's version line and whatever followed wait in the socket's buffer.
     ReadSshData();
 }

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/script/CTermoraScriptConverter.h"
+#include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandTable.h"
 #include "termora/script/ScriptDates.h"
 #include "termora/script/ScriptFileReader.h"
@@ -63,7 +64,8 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
       m_session(session),
       m_parentId(parentId),
       m_enhanced(!frame.ScriptEnhancementsDisabled()),
-      m_parser(m_enhanced)
+      m_parser(m_enhanced),
+      m_automation(std::make_unique<ScriptAutomationState>())
 {
     if (m_session)
         m_session->AddObserver(this);
@@ -74,6 +76,8 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
 
 CTermoraScript::~CTermoraScript()
 {
+    // Its open dialogs and DDE conversations go first: they hold the script.
+    m_automation.reset();
     m_frame.KillScriptTimer(m_timerId);
     m_command.reset();
     if (m_session) {
@@ -126,10 +130,10 @@ QStringList CTermoraScript::SplitArguments(const QString& text)
     return arguments;
 }
 
-bool CTermoraScript::WaitForSessionFree()
+bool CTermoraScript::WaitForSessionFree(SessionAutomation* session)
 {
-    while (m_session) {
-        CTermoraScript* running = m_host.RunningScript(m_session);
+    while (session) {
+        CTermoraScript* running = m_host.RunningScript(session);
         if (!running || running == this)
             return true;
         const QString text = FormatString(Text(IDS_SESSION_BUSY), running->Path(), running->Path());
@@ -144,7 +148,7 @@ bool CTermoraScript::WaitForSessionFree()
 bool CTermoraScript::Start(const QString& arguments, bool addToRecent)
 {
     ScriptCallGuard guard(*this);
-    if (!WaitForSessionFree())
+    if (!WaitForSessionFree(m_session))
         return false;
     if (QFileInfo::exists(arguments)) {
         m_path = arguments;

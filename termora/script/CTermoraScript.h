@@ -37,6 +37,7 @@
 class QProcess;
 class ScriptHost;
 class SessionAutomation;
+struct ScriptAutomationState;
 struct ScriptCommand;
 
 class CTermoraScript : public SessionObserver
@@ -66,6 +67,8 @@ public:
     void End(ScriptResult result);
     ScriptResult StartTimer(ScriptStatement& statement, std::uint32_t milliseconds);
     void SetSession(SessionAutomation* session);
+    // Asks Retry or Cancel while another script runs on the session; false on Cancel.
+    bool WaitForSessionFree(SessionAutomation* session);
     ScriptResult ReportError(const ScriptStatement& statement, const QString& message,
                              bool offerRetry);
     ScriptResult ReportString(const ScriptStatement& statement, int id);
@@ -147,6 +150,9 @@ public:
     void SetCommandProcess(std::unique_ptr<QProcess> process);
     QProcess* ReleaseCommandProcess() { return m_command.release(); }
 
+    // The state of the commands that drive sessions, wait, prompt and talk DDE.
+    ScriptAutomationState& Automation() { return *m_automation; }
+
     // SessionObserver: the session goes away.
     void SessionClosing() override;
 
@@ -155,7 +161,6 @@ public:
 
 private:
     friend class ScriptCallGuard;
-    bool WaitForSessionFree();
     QString ValueOfBuiltIn(const QString& name, bool& found);
     bool CallFunction(QString& value, QString& error);
 
@@ -190,4 +195,5 @@ private:
     QString m_runDirectory;
     std::array<ScriptFrame::OutputFile, 3> m_savedOutputs {};
     std::unique_ptr<QProcess> m_command;
+    std::unique_ptr<ScriptAutomationState> m_automation;
 };

@@ -2,15 +2,23 @@
 
 #include "termora/script/ScriptControlCommands.h"
 #include "termora/script/ScriptDateCommands.h"
+#include "termora/script/ScriptDdeCommands.h"
 #include "termora/script/ScriptFileCommands.h"
 #include "termora/script/ScriptNumberCommands.h"
 #include "termora/script/ScriptProgramCommands.h"
+#include "termora/script/ScriptPromptCommands.h"
+#include "termora/script/ScriptScreenCommands.h"
+#include "termora/script/ScriptSessionCommands.h"
 #include "termora/script/ScriptStringCommands.h"
 
 namespace {
 
 using C = ScriptControlCommands;
 constexpr unsigned kFn = ScriptCommand::kFunction;
+using Screen = ScriptScreenCommands;
+using Sessions = ScriptSessionCommands;
+using Prompt = ScriptPromptCommands;
+using Dde = ScriptDdeCommands;
 
 const ScriptCommand kRows[] = {
     {u"else", 0, &C::CmdElse},
@@ -62,6 +70,29 @@ const ScriptCommand kRows[] = {
     {u"run", 0, &ScriptProgramCommands::CmdRun},
     {u"rundirectory", 0, &ScriptProgramCommands::CmdRunDirectory},
     {u"reltoabs", kFn, &ScriptProgramCommands::CmdRelToAbs},
+    // Driving sessions, screen waits, prompts, text boxes and DDE.
+    {u"waitfor", 0, &Screen::CmdWaitFor},
+    {u"wait", 0, &Screen::CmdWait},
+    {u"type", 0, &Screen::CmdType},
+    {u"key", 0, &Screen::CmdKey},
+    {u"cursorto", 0, &Screen::CmdCursorTo},
+    {u"editselect", 0, &Screen::CmdEditSelect},
+    {u"connect", 0, &Sessions::CmdConnect},
+    {u"session", 0, &Sessions::CmdSession},
+    {u"sslconnect", 0, &Sessions::CmdSslConnect},
+    {u"setprt", 0, &Sessions::CmdSetPrt},
+    {u"filetransfer", 0, &Sessions::CmdFileTransfer},
+    {u"askfor", kFn, &Prompt::CmdAskFor},
+    {u"msgbox", 0, &Prompt::CmdMsgBox},
+    {u"checklist", 0, &Prompt::CmdCheckList},
+    {u"textbox", kFn, &Prompt::CmdTextBox},
+    {u"closewindow", 0, &Prompt::CmdCloseWindow},
+    {u"ddeinitiate", kFn, &Dde::CmdDdeInitiate},
+    {u"ddeexecute", 0, &Dde::CmdDdeExecute},
+    {u"ddepoke", 0, &Dde::CmdDdePoke},
+    {u"dderequest", kFn, &Dde::CmdDdeRequest},
+    {u"ddeterminate", 0, &Dde::CmdDdeTerminate},
+    {u"dde", kFn, &Dde::CmdDde},
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 
 class CTermoraPersistentData;
 class QWidget;
+class ScriptSessionPort;
 class SessionAutomation;
 
 class ScriptFrame
@@ -68,6 +69,8 @@ public:
     // The settings store (profiles, terminal models) for the converter of old scripts; null when
     // there is none.
     virtual CTermoraPersistentData* SettingsStore() = 0;
+    // The session slots, profiles, TLS, printer and transfer the session commands use.
+    virtual ScriptSessionPort& Sessions() = 0;
 
 protected:
     ScriptFrame() = default;

@@ -39,4 +39,32 @@ inline constexpr std::uint16_t IDS_CONVERT_ERROR = 20470;
 inline constexpr std::uint16_t IDS_FILE_WRITE_FAILURE = 20472;
 inline constexpr std::uint16_t IDS_NO_COMMAND_INTERPRETER = 20860;
 
+// The commands that drive sessions, wait on screens, ask the user and talk DDE.
+inline constexpr std::uint16_t IDS_SCRIPT_PROCESSING_SESSION = 20384;
+inline constexpr std::uint16_t IDS_SCAN_CONNECTION_FAILED = 20471;
+inline constexpr std::uint16_t IDS_ANY_HOST_UPDATE = 20713;
+inline constexpr std::uint16_t IDS_SESSION_NOT_FOUND = 20829;
+inline constexpr std::uint16_t IDS_MAX_SESSIONS = 20830;
+inline constexpr std::uint16_t IDS_SESSION_CONNECTED = 20831;
+inline constexpr std::uint16_t IDS_KEYWORD_TWICE = 20833;
+inline constexpr std::uint16_t IDS_KEYWORDS_REQUIRED = 20834;
+inline constexpr std::uint16_t IDS_KEYWORDS_INVALID = 20835;
+inline constexpr std::uint16_t IDS_BAD_OPERATION = 20836;
+inline constexpr std::uint16_t IDS_BAD_OPSYS = 20837;
+inline constexpr std::uint16_t IDS_BAD_BLKSIZE = 20838;
+inline constexpr std::uint16_t IDS_BAD_LRECL = 20839;
+inline constexpr std::uint16_t IDS_BAD_RECFM = 20840;
+inline constexpr std::uint16_t IDS_BAD_PCOPTIONS = 20841;
+inline constexpr std::uint16_t IDS_BAD_MODE = 20842;
+inline constexpr std::uint16_t IDS_BAD_BUFFERSIZE = 20843;
+inline constexpr std::uint16_t IDS_CODE_PAGE_FAILED = 20844;
+inline constexpr std::uint16_t IDS_INVALID_KEY = 20850;
+inline constexpr std::uint16_t IDS_BAD_SESSION_NUMBER = 20851;
+inline constexpr std::uint16_t IDS_BAD_WAIT = 20853;
+inline constexpr std::uint16_t IDS_NEEDS_LABEL = 20854;
+inline constexpr std::uint16_t IDS_SCAN_STRING_MISSING = 20855;
+inline constexpr std::uint16_t IDS_PRINTER_MISSING = 20873;
+inline constexpr std::uint16_t IDS_SCRIPT_PROCESSING = 20885;
+inline constexpr std::uint16_t IDS_ASKFOR_TITLE = 20886;
+
 } // namespace scriptids

@@ -36,6 +36,36 @@ const platform::StringTableEntry kScriptStrings[] = {
     {20877, "Syntax error: missing right parenthesis."},
     {20878, "Syntax error: missing right double quote."},
     {20879, "Syntax error: missing concatenation operator."},
+    // The commands that drive sessions, wait on screens, ask the user and talk DDE.
+    {20384, "Script Processing: Session %i"},
+    {20471, "Script scan failed due to connection failure."},
+    {20713, "<<Any host update>>"},
+    {20829, "Session '%s' not found"},
+    {20830, "Maximum number of sessions already connected"},
+    {20831, "Session %i is already connected"},
+    {20833, "Keyword '%s' specified more than once"},
+    {20834, "The following keyword(s) are required:\n %s"},
+    {20835, "The following keyword(s) are invalid:\n %s"},
+    {20836, "Keyword '%s' contains an invalid parameter; specify 'send' or 'receive'"},
+    {20837, "%s parameter %s is invalid; specify 'vm/cms', 'mvs/tso' or 'cics'"},
+    {20838, "Keyword '%s' contains an invalid blocksize; a valid blocksize is between 1 and 32760"},
+    {20839, "Keyword '%s' contains an invalid logical record length; a valid length is between 1 "
+            "and 32760"},
+    {20840, "Keyword '%s' contains an invalid record format; specify 'default', 'fixed', "
+            "'variable' or 'undefined'"},
+    {20841, "Keyword '%s' contains an invalid option; specify 'replace', 'prompt' or 'append'"},
+    {20842, "Keyword '%s' contains an invalid mode; specify 'wsf' or 'screenimage'"},
+    {20843, "Keyword '%s' contains an invalid buffer size; a valid buffer size is between 512 "
+            "and 65535"},
+    {20844, "Unable to load Code Page: %s"},
+    {20850, "Invalid key name: %s"},
+    {20851, "'%s' is not a valid session number; Specify a number from 1 to %i"},
+    {20853, "Invalid wait parameter; a valid wait time is between 1 and 2147483647 milliseconds"},
+    {20854, "Parameter %i must contain a label"},
+    {20855, "Scan string %i is missing"},
+    {20873, "Printer does not exist."},
+    {20885, "Script Processing"},
+    {20886, "AskFor Command"},
 };
 
 const std::size_t kScriptStringCount = std::size(kScriptStrings);

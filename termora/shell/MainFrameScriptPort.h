@@ -5,6 +5,7 @@
 // status line, trace lines to the socket trace.
 
 #include "termora/script/ScriptFrame.h"
+#include "termora/shell/MainFrameScriptSessions.h"
 
 class CMainFrame;
 class CTermoraSession;
@@ -12,7 +13,7 @@ class CTermoraSession;
 class MainFrameScriptPort : public ScriptFrame
 {
 public:
-    explicit MainFrameScriptPort(CMainFrame& frame) : m_frame(frame) {}
+    explicit MainFrameScriptPort(CMainFrame& frame) : m_frame(frame), m_sessions(frame) {}
 
     void PostScriptEvent(std::uint32_t scriptId, bool ended) override;
     bool SetScriptTimer(std::uint32_t timerId, std::uint32_t milliseconds) override;
@@ -31,10 +32,12 @@ public:
     void SetSessionOutputFile(SessionAutomation& session, int output,
                               const OutputFile& file) override;
     CTermoraPersistentData* SettingsStore() override;
+    ScriptSessionPort& Sessions() override { return m_sessions; }
 
     // The open session behind the port, or null.
     CTermoraSession* OpenSession(const SessionAutomation* session) const;
 
 private:
     CMainFrame& m_frame;
+    MainFrameScriptSessions m_sessions;
 };

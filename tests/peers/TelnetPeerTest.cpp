@@ -5,8 +5,10 @@
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerPatience.h"
+#include "tests/peers/PeerScriptRun.h"
 #include "tests/peers/TelnetDaemon.h"
 #include "testsupport/PeerRequired.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QFile>
 
@@ -71,6 +73,31 @@ TEST_F(TelnetPeerTest, NegotiatesShowsThePromptAndRunsATypedCommand)
                              "SENT: IAC SB TERMINAL-TYPE IS vt220 IAC SE",
                              "RCVD: IAC WILL ECHO", "SENT: IAC DO ECHO"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+}
+
+// The profile's start-up script starts once the Telnet connection is made, and a logon script
+// types a command line and waits for its output on the screen.
+TEST_F(TelnetPeerTest, TheStartUpScriptStartsAndALogonScriptWaitsForTheOutput)
+{
+    peertest::PeerScriptRun run;
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = run.Write("WaitFor \"$ \",\"prompt:\",\"# \",\"prompt:\"\n"
+                                   "prompt:\n"
+                                   "Type \"echo via-script-$((2+3))\",$CRLF\n"
+                                   "WaitFor \"via-script-5\"\n"
+                                   "$r = \"done\"\n");
+    bed.profile->ScriptFile = path;
+    bed.frame.scripts.clear();
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << Described();
+    ASSERT_TRUE(platform::pumpUntil([&] { return !bed.frame.scripts.isEmpty(); }, kWaitMs))
+        << Described();
+    EXPECT_EQ(bed.frame.scripts, QStringList {path});
+
+    // The same file run by a script host against the session.
+    ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return false; })) << Described();
+    EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("done")) << Described();
+    EXPECT_TRUE(Screen().contains(QStringLiteral("via-script-5"))) << Described();
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerPatience.h"
+#include "tests/peers/PeerScriptRun.h"
 #include "tests/peers/PeerTestHelpers.h"
 #include "tests/peers/Tn3270EHost.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,20 @@ std::vector<QByteArray> ScriptedRecords()
         Header(kData3270, kNoResponse, 4) + Bytes({0x99, 0xC2}),
         Header(kData3270, kAlwaysResponse, 0x00FF) + Bytes({0xF1, 0xC2}) + kHello,
     };
+}
+
+// A screen with "NAME" protected at 0, an input field at 6-15 with the cursor at 6 and a
+// protected field at 16; the client's AID is answered with "OK" at row 1, keyboard restored.
+Tn3270EHost::Script NameScreenAnsweredWithOk()
+{
+    const QByteArray screen = Header(kData3270, kNoResponse, 1)
+        + Bytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13, 0x11, 0x40,
+                 0xD0, 0x1D, 0x60});
+    const QByteArray answer = Header(kData3270, kNoResponse, 2)
+        + Bytes({0xF1, 0xC2, 0x11, 0xC1, 0x50, 0xD6, 0xD2});
+    Tn3270EHost::Script script {"TERMLU1", Bytes({kFunctionBindImage}), {}, {answer}};
+    script.records = {Header(kDataBindImage, kNoResponse, 0) + kBind, screen};
+    return script;
 }
 
 class Tn3270EHostPeerTest : public ::testing::Test
@@ -166,16 +182,7 @@ TEST_F(Tn3270EHostPeerTest, RecordsAreAnsweredWithTheirSequenceNumbers)
 // its answer unlocks the keyboard.
 TEST_F(Tn3270EHostPeerTest, TypedFieldGoesToTheHostWithEnterAndTheAnswerUnlocks)
 {
-    // "NAME" protected at 0, an input field at 6-15 with the cursor at 6, a protected field at 16.
-    const QByteArray screen = Header(kData3270, kNoResponse, 1)
-        + Bytes({0xF5, 0xC3, 0x1D, 0x60, 0xD5, 0xC1, 0xD4, 0xC5, 0x1D, 0x40, 0x13, 0x11, 0x40,
-                 0xD0, 0x1D, 0x60});
-    // The answer: "OK" at row 1, keyboard restored.
-    const QByteArray answer = Header(kData3270, kNoResponse, 2)
-        + Bytes({0xF1, 0xC2, 0x11, 0xC1, 0x50, 0xD6, 0xD2});
-    Tn3270EHost::Script script {"TERMLU1", Bytes({kFunctionBindImage}), {}, {answer}};
-    script.records = {Header(kDataBindImage, kNoResponse, 0) + kBind, screen};
-    Tn3270EHost host(std::move(script));
+    Tn3270EHost host(NameScreenAnsweredWithOk());
     ASSERT_NE(host.port(), 0u);
     bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
     session = bed.MakeSession();
@@ -233,6 +240,39 @@ TEST_F(Tn3270EHostPeerTest, AHostWriteReachesTheDdeAdviseLoopAndTheHiddenTab)
     EXPECT_FALSE(bed.frame.highlightedTabs.empty());
     const QByteArray text = session->Dde().Request(platform::dde::CF_TEXT, QStringLiteral("R1"), {}, 0).value_or("");
     EXPECT_TRUE(text.contains("NAME")) << text.constData();
+}
+
+// A logon script drives the session against the host: it waits for the screen, moves the cursor,
+// types, presses Enter (waiting for the keyboard), and waits for the answer, whose label it takes.
+TEST_F(Tn3270EHostPeerTest, ALogonScriptWaitsTypesPressesEnterAndTakesTheAnswersLabel)
+{
+    peertest::PeerScriptRun run;
+    testsupport::ScriptedMessageBoxes boxes;
+    Tn3270EHost host(NameScreenAnsweredWithOk());
+    ASSERT_NE(host.port(), 0u);
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    session = bed.MakeSession();
+    session->capture = false;
+
+    const QString path = run.Write("WaitFor \"NAME\"\n"
+                                   "CursorTo 1,7\n"
+                                   "Type \"ab\",\"c\"\n"
+                                   "Key \"Enter\"\n"
+                                   "WaitFor \"SIGNED OFF\",\"off:\",\"OK\",\"in:\"\n"
+                                   "Exit\n"
+                                   "off:\n"
+                                   "$r = \"off\"\n"
+                                   "Exit\n"
+                                   "in:\n"
+                                   "$r = \"in\"\n");
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+    ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
+        << host.failure();
+    ASSERT_STREQ(host.failure(), "");
+    EXPECT_EQ(host.clientRecord().toHex(' ').toStdString(),
+              "00 00 00 00 00 7d 40 c9 11 40 c6 81 82 83");
+    EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("in"));
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 } // namespace

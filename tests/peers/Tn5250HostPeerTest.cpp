@@ -5,8 +5,10 @@
 // GDS header, byte by byte.
 #include "testsupport/SessionTestSupport.h"
 
+#include "tests/peers/PeerScriptRun.h"
 #include "tests/peers/PeerTestHelpers.h"
 #include "tests/peers/Tn5250Host.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +277,41 @@ TEST_F(Tn5250HostPeerTest, TypedSignOnIsSentWithEnterAsTheReadMdtAnswer)
     EXPECT_EQ(ClientRecords(host).size(), 1u);
     EXPECT_EQ(Hex(CellBytes(1, 2, 9)), Hex(Ebcdic("MAIN MENU")));
     EXPECT_FALSE(session->IsMarkedForClosing());
+}
+
+// A sign-on script: it waits for the sign-on screen, types the user, moves to the password field,
+// types it and presses Enter, then waits for the menu or the sign-on's error.
+TEST_F(Tn5250HostPeerTest, ASignOnScriptTypesBothFieldsAndWaitsForTheMenu)
+{
+    peertest::PeerScriptRun run;
+    testsupport::ScriptedMessageBoxes boxes;
+    Tn5250Host host({Bytes({3}) + "DEVNAME", {SignOnScreen(QByteArray())}, {MenuScreen()}});
+    ASSERT_NE(host.port(), 0u);
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+    session = bed.MakeSession();
+    session->capture = false;
+
+    const QString path = run.Write("WaitFor \"Password . . .\"\n"
+                                   "Type \"qpgmr\"\n"
+                                   "CursorTo 7,53\n"
+                                   "Type \"secret1\"\n"
+                                   "Key \"Enter\"\n"
+                                   "WaitFor \"MAIN MENU\",\"menu:\",\"not valid\",\"refused:\"\n"
+                                   "Exit\n"
+                                   "refused:\n"
+                                   "$r = \"refused\"\n"
+                                   "Exit\n"
+                                   "menu:\n"
+                                   "$r = \"menu\"\n");
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+    ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
+        << host.failure();
+    ASSERT_STREQ(host.failure(), "");
+    EXPECT_EQ(Hex(host.clientRecord()),
+              "00 1f 12 a0 00 00 04 00 00 03 07 3c f1 11 06 35 d8 d7 c7 d4 d9 "
+              "11 07 35 a2 85 83 99 85 a3 f1");
+    EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("menu"));
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 // Each malformed record gets one negative response (ERR flag, the code, the operation code of

@@ -5,23 +5,121 @@
 
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptSessionPort.h"
+#include "termora/engine/SessionAutomation.h"
 
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace scripttest {
+
+// The frame's sessions as the session commands see them: numbered hold recording sessions a test
+// puts there; what acts is written into `log`.
+class FakeScriptSessions : public ScriptSessionPort
+{
+public:
+    int MaxSessions() const override { return maxSessions; }
+    SessionAutomation* SessionInSlot(int number) const override
+    {
+        const auto found = numbered.find(number);
+        return found == numbered.end() ? nullptr : found->second;
+    }
+    int FindFreeSessionNumber() const override
+    {
+        for (int n = 1; n <= maxSessions; ++n)
+            if (!numbered.count(n))
+                return n;
+        return 0;
+    }
+    int FindSessionByName(const QString& name) const override
+    {
+        for (const auto& [number, session] : numbered)
+            if (session->SessionName().compare(name, Qt::CaseInsensitive) == 0)
+                return number;
+        return 0;
+    }
+    bool FindSessionProfile(const QString& name, QString& startupScript) const override
+    {
+        for (const auto& [profile, script] : profiles)
+            if (profile.compare(name, Qt::CaseInsensitive) == 0) {
+                startupScript = script;
+                return true;
+            }
+        return false;
+    }
+    SessionAutomation* OpenSession(int number, const QString& profile) override
+    {
+        log.append(QStringLiteral("open %1 %2").arg(number).arg(profile));
+        if (!opened)
+            return nullptr;
+        numbered[number] = opened;
+        return opened;
+    }
+    void ActivateSession(SessionAutomation& session) override
+    {
+        log.append(QStringLiteral("activate ") + session.SessionName());
+    }
+    bool TypeAheadWaiting(SessionAutomation&) const override { return typeAhead; }
+    bool HostRecordPending(SessionAutomation&) const override { return recordPending; }
+    void SetSelection(SessionAutomation&, const QRect& cells) override
+    {
+        const QRect r = cells.normalized();
+        log.append(QStringLiteral("select %1,%2 %3,%4")
+                       .arg(r.top()).arg(r.left()).arg(r.bottom()).arg(r.right()));
+    }
+    void FrameCommand(int commandId, bool post) override
+    {
+        log.append(QStringLiteral("%1 %2").arg(post ? "post" : "send").arg(commandId));
+    }
+    void StartTls(SessionAutomation&, int versionCode,
+                  std::function<void(const QString&)> done) override
+    {
+        log.append(QStringLiteral("tls %1").arg(versionCode));
+        tlsDone = std::move(done);
+    }
+    PrinterSettings Printer(SessionAutomation&) const override { return printer; }
+    void SetPrinter(SessionAutomation&, const PrinterSettings& settings) override
+    {
+        printer = settings;
+    }
+    bool IsInstalledPrinter(const QString& name) const override
+    {
+        return printers.contains(name, Qt::CaseInsensitive);
+    }
+    bool PrinterBins(const QString&, std::vector<PaperBin>& list) const override
+    {
+        list = bins;
+        return true;
+    }
+
+    int maxSessions = 4;
+    std::map<int, SessionAutomation*> numbered;
+    std::map<QString, QString> profiles;
+    SessionAutomation* opened = nullptr;
+    bool typeAhead = false;
+    bool recordPending = false;
+    std::function<void(const QString&)> tlsDone;
+    PrinterSettings printer;
+    QStringList printers;
+    std::vector<PaperBin> bins;
+    QStringList log;
+};
 
 class FakeScriptFrame : public ScriptFrame
 {
 public:
     void PostScriptEvent(std::uint32_t id, bool ended) override { events.emplace_back(id, ended); }
-    bool SetScriptTimer(std::uint32_t timerId, std::uint32_t) override
+    bool SetScriptTimer(std::uint32_t timerId, std::uint32_t milliseconds) override
     {
         if (timersFail)
             return false;
         timers.insert(timerId);
+        durations.push_back(milliseconds);
         return true;
     }
     void KillScriptTimer(std::uint32_t timerId) override { timers.erase(timerId); }
@@ -51,6 +149,7 @@ public:
         outputs[output] = file;
     }
     CTermoraPersistentData* SettingsStore() override { return settings; }
+    ScriptSessionPort& Sessions() override { return sessions; }
 
     // Hands queued events to the host until none is left (at most `limit`).
     void Pump(ScriptHost& host, int limit = 10000)
@@ -64,6 +163,7 @@ public:
 
     std::deque<std::pair<std::uint32_t, bool>> events;
     std::set<std::uint32_t> timers;
+    std::vector<std::uint32_t> durations;
     bool timersFail = false;
     bool plainSyntax = false;
     QStringList status;
@@ -74,6 +174,7 @@ public:
     Placement placement;
     OutputFile outputs[3];
     CTermoraPersistentData* settings = nullptr;
+    FakeScriptSessions sessions;
 };
 
 } // namespace scripttest

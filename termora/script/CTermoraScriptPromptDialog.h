@@ -1,0 +1,38 @@
+#pragma once
+// CTermoraScriptPromptDialog: the modeless one-line prompt of "askfor". OK hands the text to the
+// script (ScriptPromptCommands::OnPromptOk), Cancel ends the script, and the third button either
+// pastes the clipboard into the line or, with a Back label, sends the script back. A password
+// prompt shows asterisks. The dialog calls back at most once and then deletes itself later; the
+// script destroys one that is still open when it goes first.
+//
+// Controls keep their dialog ids as object names: "1304" the line, "1305" the prompt, "1322"
+// Clipboard Paste or Back, "1" OK, "2" Cancel.
+
+#include <QDialog>
+#include <QPoint>
+
+class CTermoraScript;
+class QLineEdit;
+
+class CTermoraScriptPromptDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CTermoraScriptPromptDialog(QWidget* parent, CTermoraScript& script, const QString& prompt,
+                               bool password, const QString& initialText, bool placed,
+                               const QPoint& at, bool back);
+
+    void Detach() { m_script = nullptr; }
+    void accept() override;
+    void reject() override;
+    void OnPasteOrBack();
+
+private:
+    // The script, once: null afterwards; the window closes and is deleted later.
+    CTermoraScript* Take();
+
+    CTermoraScript* m_script;
+    QLineEdit* m_edit;
+    bool m_back;
+};

@@ -1,0 +1,141 @@
+#include "termora/script/CTextBoxDialog.h"
+
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptAutomationState.h"
+#include "termora/script/ScriptPromptCommands.h"
+#include "termora/script/ScriptRtfText.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <map>
+
+namespace {
+
+std::map<std::uint32_t, QPointer<CTextBoxDialog>>& Registry()
+{
+    static std::map<std::uint32_t, QPointer<CTextBoxDialog>> registry;
+    return registry;
+}
+
+std::uint32_t g_nextHandle = 0x00A10000;
+
+} // namespace
+
+CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QString& text,
+                               const QString& title, bool buttons, bool placed, const QPoint& at,
+                               const QSize& size, bool back)
+    : QDialog(parent), m_script(script), m_handle(g_nextHandle++), m_back(back)
+{
+    Registry()[m_handle] = this;
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(title);
+    setSizeGripEnabled(true);
+    m_text = new QTextBrowser(this);
+    m_text->setObjectName(QStringLiteral("2100"));
+    m_text->setReadOnly(true);
+    m_text->setOpenLinks(false);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    m_text->setPalette(palette);
+    m_rich = text.startsWith(u"{\\rtf");
+    if (m_rich)
+        m_text->setHtml(ScriptRtfText::ToHtml(text.toUtf8()));
+    else
+        m_text->setPlainText(text);
+
+    // The text's own size, wrapped at half the screen's width.
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int halfScreen = screen ? screen->availableGeometry().width() / 2 : 640;
+    QTextDocument* document = m_text->document();
+    document->setTextWidth(halfScreen);
+    const int idealWidth = int(document->idealWidth()) + 1;
+    document->setTextWidth(idealWidth);
+    const int frame = 2 * m_text->frameWidth() + 2 * int(document->documentMargin());
+    m_text->setFixedSize(QSize(std::min(idealWidth, halfScreen) + frame
+                                   + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                               int(document->size().height()) + frame));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_text, 1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    auto* cancel = new QPushButton(back ? QStringLiteral("Back") : QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("2102"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    if (!buttons) {
+        ok->hide();
+        ok->setEnabled(false);
+        cancel->hide();
+        cancel->setEnabled(false);
+    }
+    connect(ok, &QPushButton::clicked, this, &CTextBoxDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &CTextBoxDialog::OnBack);
+    adjustSize();
+    // The text decided the smallest size; later the window may only grow from it.
+    setMinimumSize(size.width() > 0 || size.height() > 0 ? QSize(100, 50) : this->size());
+    m_text->setMinimumSize(QSize(0, 0));
+    m_text->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    if (size.width() > 0 && size.height() > 0)
+        resize(size);
+    if (placed)
+        move(at);
+    else if (parent)
+        move(parent->geometry().center() - rect().center());
+}
+
+CTextBoxDialog::~CTextBoxDialog()
+{
+    Registry().erase(m_handle);
+}
+
+CTextBoxDialog* CTextBoxDialog::FindByHandle(std::uint32_t handle)
+{
+    const auto found = Registry().find(handle);
+    return found == Registry().end() ? nullptr : found->second.data();
+}
+
+CTermoraScript* CTextBoxDialog::Take()
+{
+    CTermoraScript* script = m_script;
+    m_script = nullptr;
+    if (script && script->Automation().textBox == this)
+        script->Automation().textBox.clear();
+    Registry().erase(m_handle);
+    hide();
+    deleteLater();
+    return script;
+}
+
+void CTextBoxDialog::accept()
+{
+    if (CTermoraScript* script = Take())
+        script->Resume();
+}
+
+void CTextBoxDialog::reject()
+{
+    if (CTermoraScript* script = Take())
+        script->End(ScriptCancelled);
+}
+
+void CTextBoxDialog::OnBack()
+{
+    if (!m_back) {
+        reject();
+        return;
+    }
+    if (CTermoraScript* script = Take())
+        ScriptPromptCommands::OnBack(*script);
+}
