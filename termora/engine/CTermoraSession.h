@@ -59,6 +59,7 @@ class MacroPlayer;
 class MacroRecorder;
 class ResponseTimeStats;
 struct SessionCollaborators;
+class PrinterSession;
 class CTermoraTerminalTypes;
 class QPagedPaintDevice;
 class QPaintDevice;
@@ -411,8 +412,6 @@ protected:
     // What the 5250 family asks of the session (CTermoraSessionRecord.cpp).
     std::span<const std::uint8_t> QueryResponse5250() const override;
     bool RunHostPcCommand(const QString& command, bool wait) override;
-    void PrinterLog5250(const QString& line) override;
-    void PrintData5250(const QByteArray& data) override;
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
     std::span<ScreenCell> ScreenCells() override;
@@ -580,7 +579,6 @@ protected:
     void HistoryChanged(int rowsInUse, int linesAdded) override;
     bool LoggingOn() const override;
     QString AnswerbackText() const override;
-    void PrintVtData(const QByteArray& data) override;
 
     // ---- Character families (VT): command set (CTermoraSessionVtCommands.cpp) ----
     void SetHostTitle(const QString& title) override;
@@ -706,6 +704,9 @@ public:
     const DdeItems& Dde() const;
     MacroRecorder& Recorder();
     MacroPlayer& Macros();
+    // The print jobs (printer sessions' job life and log, the VT printer data): PrintJobs().
+    PrinterSession& Printer();
+    PrintJobSink& PrintJobs() override;
     void NextMacroStep();
     // Replays the macro assigned to the last key looked up (message 20494 when there is none).
     void PlayMacroByKey();

@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -230,10 +231,16 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
     case shellmsg::WM_HLLAPI_REQUEST:
         return OnHllapiRequest(wParam, lParam);
     case shellmsg::WM_PRINT_JOB_DONE: {
+        const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
+        // The job's session (still open) logs its status; a printer session shows it.
+        for (int n = 1; job && n <= m_slots.Capacity(); ++n) {
+            CTermoraSession* owner = m_slots.At(n);
+            if (owner && reinterpret_cast<std::uintptr_t>(owner) == job->owner)
+                owner->Printer().OnPrintJobStatus(*job, int(wParam));
+        }
         // A finished job is freed; one that waits or prints stays with the thread.
         if (!PrinterJobStatus::isFinal(int(wParam)))
             return 0;
-        const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
         std::erase_if(m_printJobs, [job](const auto& held) { return held.get() == job; });
         return 0;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The collaborators a session owns, in one place: the response-time statistics, the trace writer,
 // the key path with its filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
-// recording), the macro player, the WinHLLAPI server and the DDE items of the session's topic.
+// recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic and the
+// print jobs (printer sessions, the VT printer data).
 // The session header only names this struct, so that a collaborator added here rebuilds the
 // files that use it and no others. The session makes it first thing in its constructor; it goes
 // after the families, in the reverse order of its members.
@@ -13,6 +14,7 @@
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/engine/keys/ReconnectKeyFilter.h"
+#include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/trace/SessionTraceWriter.h"
 
@@ -32,4 +34,5 @@ struct SessionCollaborators
     MacroPlayer macroPlayer;
     HllapiServer hllapi;
     DdeItems dde;
+    PrinterSession printer;
 };
