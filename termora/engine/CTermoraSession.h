@@ -127,7 +127,9 @@ public:
     ConnectionState Connection() const override { return m_connectionState; }
     int Current3270EState() const override { return int(m_telnet.Get3270EState()); }
     int HostCodePage() const override { return HostCodePageIds().second; }
-    TransferState Transfer() const override { return {}; }
+    TransferState Transfer() const override;
+    transfer::StartResult StartTransfer(const TransferRequest& request) override;
+    void CancelTransfer() override;
     void DeliverKey(const TypeAheadEntry& key) override;
     void AddObserver(SessionObserver* observer) override;
     void RemoveObserver(SessionObserver* observer) override;
@@ -650,6 +652,7 @@ public:
     void SetPrintFile(const QString& name) { m_files.printerFile = name; }
     const QString& ClipboardFile() const { return m_files.clipboardFile; }
     void SetClipboardFile(const QString& name, bool append);
+    SessionFiles& Files() { return m_files; }
 protected:
     QString PrintFileText(bool showNonDisplay);
     static QString NewTemporaryFile();
@@ -703,8 +706,8 @@ public:
     DdeItems& Dde();
     const DdeItems& Dde() const;
     MacroRecorder& Recorder();
+    IndFileTransfer* FileTransfer() override;
     MacroPlayer& Macros();
-    // The print jobs (printer sessions' job life and log, the VT printer data): PrintJobs().
     PrinterSession& Printer();
     PrintJobSink& PrintJobs() override;
     void NextMacroStep();

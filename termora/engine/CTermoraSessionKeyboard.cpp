@@ -11,6 +11,7 @@
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
+#include "termora/dialogs/CFileTransferProgressDialog.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
@@ -23,6 +24,7 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/SessionProfileOptions.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -140,6 +142,11 @@ int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, con
 
 bool CTermoraSession::ExecuteGeneralFunction(int functionId)
 {
+    // A file transfer owns the host screen: every key function is refused.
+    if (m_parts->fileTransfer.Active()) {
+        Alert(platform::MB_ICONEXCLAMATION);
+        return true;
+    }
     switch (functionId) {
     case int(kPlayMacroFunction): {
         platform::AppBase* app = platform::AppBase::instance();
@@ -308,6 +315,17 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
         else
             CMSocket::PumpMessages();
     };
+    IndFileTransfer::Hooks transferHooks;
+    transferHooks.makeProgressWindow = [](TransferProgressSource& source) -> TransferProgressWindow* {
+        return new CFileTransferProgressDialog(source, QApplication::activeWindow());
+    };
+    transferHooks.statusMessage = [this](const QString& text) { ShowStatusMessage(text); };
+    transferHooks.trace = [this](const QString& text) {
+        if (IsTracing())
+            TraceText(';', "%s", text.toUtf8().constData());
+    };
+    transferHooks.sessionNumber = [this] { return int(m_sessionNumber); };
+    transferHooks.sessionName = [this] { return m_name; };
     PrinterSessionPort printer;
     printer.profile = [this]() -> const CTermoraSessionProfile& { return *m_profile; };
     printer.sessionName = [this] { return m_name; };
@@ -345,11 +363,17 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
                             if (m_frame)
                                 m_frame->PostDdeAdvise(item, this);
                         }),
+        .fileTransfer = IndFileTransfer(std::move(transferHooks)),
         .printer = PrinterSession(std::move(printer)),
     });
 }
 
 // ---- The collaborators' accessors ----
+
+IndFileTransfer* CTermoraSession::FileTransfer()
+{
+    return &m_parts->fileTransfer;
+}
 
 HllapiServer& CTermoraSession::Hllapi()
 {

@@ -101,3 +101,38 @@ ScriptFrame::Placement MainFrameScriptPort::PlacementGeometry(SessionAutomation*
     }
     return placement;
 }
+
+ScriptFrame::OutputFile MainFrameScriptPort::SessionOutputFile(SessionAutomation& session,
+                                                               int output) const
+{
+    CTermoraSession* open = OpenSession(&session);
+    if (!open)
+        return {};
+    const SessionFiles& files = open->Files();
+    if (output == CTermoraSession::LogScreenFile)
+        return {files.logFile, files.logAppend};
+    if (output == CTermoraSession::PrintScreenFile)
+        return {files.printerFile, files.printFileAppend};
+    return {files.clipboardFile, files.clipboardAppend};
+}
+
+void MainFrameScriptPort::SetSessionOutputFile(SessionAutomation& session, int output,
+                                               const OutputFile& file)
+{
+    CTermoraSession* open = OpenSession(&session);
+    if (!open)
+        return;
+    if (output == CTermoraSession::LogScreenFile) {
+        open->SetLogFile(file.name, file.append);
+    } else if (output == CTermoraSession::PrintScreenFile) {
+        open->SetPrintFile(file.name);
+        open->Files().printFileAppend = file.append;
+    } else {
+        open->SetClipboardFile(file.name, file.append);
+    }
+}
+
+CTermoraPersistentData* MainFrameScriptPort::SettingsStore()
+{
+    return &m_frame.Store();
+}

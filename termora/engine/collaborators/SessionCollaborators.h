@@ -1,14 +1,15 @@
 #pragma once
 // The collaborators a session owns, in one place: the response-time statistics, the trace writer,
 // the key path with its filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
-// recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic and the
-// print jobs (printer sessions, the VT printer data).
+// recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic, the
+// IND$FILE file transfer and the print jobs (printer sessions, the VT printer data).
 // The session header only names this struct, so that a collaborator added here rebuilds the
 // files that use it and no others. The session makes it first thing in its constructor; it goes
 // after the families, in the reverse order of its members.
 
 #include "termora/engine/collaborators/KeyInputState.h"
 #include "termora/engine/dde/DdeItems.h"
+#include "termora/engine/filetransfer/IndFileTransfer.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/keys/KeyPath.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -34,5 +35,7 @@ struct SessionCollaborators
     MacroPlayer macroPlayer;
     HllapiServer hllapi;
     DdeItems dde;
+    // The IND$FILE transfer, which the 3270 family drives; it owns its progress window.
+    IndFileTransfer fileTransfer;
     PrinterSession printer;
 };

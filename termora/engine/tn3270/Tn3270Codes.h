@@ -103,6 +103,7 @@ constexpr std::uint8_t SfSetReplyMode = 0x09;
 // On a printer: a field of length 7 with 0x85 in byte 3 and bit 0x40 in byte 5 ends the job.
 constexpr std::uint8_t SfPrinterEndOfJob = 0x0F;
 constexpr std::uint8_t SfOutbound3270 = 0x40;
+constexpr std::uint8_t SfFileTransfer = 0xD0;
 constexpr std::uint8_t RpQuery = 0x02;
 constexpr std::uint8_t RpQueryList = 0x03;
 constexpr std::uint8_t AidStructuredField = 0x88;
