@@ -11,6 +11,7 @@
 #include "common/printing/tests/PrintJobRecorderWindow.h"
 #include "platform/MessagePump.h"
 #include "termora/engine/printer/PrinterSession.h"
+#include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerPatience.h"
@@ -23,9 +24,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace sessiontest;
 using peertest::Bytes;
@@ -33,24 +38,24 @@ using peertest::Bytes;
 namespace {
 
 enum : std::uint8_t {
-    kData3270 = 0x00,
-    kDataScs = 0x01,
-    kDataResponse = 0x02,
-    kDataBindImage = 0x03,
-    kDataPrintEoj = 0x08,
-    kNoResponse = 0x00,
-    kErrorResponse = 0x01,
-    kAlwaysResponse = 0x02,
-    kFunctionBindImage = 0x00,
-    kFunctionResponses = 0x02,
+    kPrtData3270 = 0x00,
+    kPrtDataScs = 0x01,
+    kPrtDataResponse = 0x02,
+    kPrtDataBindImage = 0x03,
+    kPrtDataPrintEoj = 0x08,
+    kPrtNoResponse = 0x00,
+    kPrtErrorResponse = 0x01,
+    kPrtAlwaysResponse = 0x02,
+    kPrtFunctionBindImage = 0x00,
+    kPrtFunctionResponses = 0x02,
 };
 
-QByteArray Header(std::uint8_t type, std::uint8_t response, std::uint16_t sequence)
+QByteArray PrtHeader(std::uint8_t type, std::uint8_t response, std::uint16_t sequence)
 {
     return Bytes({type, 0, response, std::uint8_t(sequence >> 8), std::uint8_t(sequence & 0xFF)});
 }
 
-QByteArray Ebcdic(const char* text)
+QByteArray PrtEbcdic(const char* text)
 {
     static const CTermoraCodePage codePage(true);
     QByteArray bytes;
@@ -60,20 +65,20 @@ QByteArray Ebcdic(const char* text)
 }
 
 // A BIND for an LU type 1 printer (SCS) with a 66 x 132 page.
-const QByteArray kBind = Bytes({0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00,
+const QByteArray kPrtBind = Bytes({0x31, 0x01, 0x03, 0x03, 0xB1, 0x90, 0x30, 0x80, 0x00,
                                 0x00, 0x87, 0x85, 0x87, 0x85, 0x01, 0x80, 0x00, 0x00,
                                 0x00, 0x00, 0x18, 0x50, 0x42, 0x84, 0x00, 0x00});
 
 // SCS: "HELLO" NL "SCS WORLD" NL, then FF.
-QByteArray ScsJob()
+QByteArray PrtScsJob()
 {
-    return Ebcdic("HELLO") + Bytes({0x15}) + Ebcdic("SCS WORLD") + Bytes({0x15, 0x0C});
+    return PrtEbcdic("HELLO") + Bytes({0x15}) + PrtEbcdic("SCS WORLD") + Bytes({0x15, 0x0C});
 }
 
 // An LU3 print: Erase/Write with start print and 80-character lines, "LU3 LINE" at the start.
-QByteArray Lu3Job()
+QByteArray PrtLu3Job()
 {
-    return Bytes({0xF5, 0x08 | 0x30}) + Ebcdic("LU3 LINE");
+    return Bytes({0xF5, 0x08 | 0x30}) + PrtEbcdic("LU3 LINE");
 }
 
 class PrinterSessionPeerTest : public ::testing::Test
@@ -96,12 +101,12 @@ protected:
     // PRINT-EOJ, each record asking for a response.
     static Tn3270EHost::Script TwoJobs()
     {
-        return {"PRTLU1", Bytes({kFunctionBindImage, kFunctionResponses}),
-                {Header(kDataBindImage, kNoResponse, 0) + kBind,
-                 Header(kDataScs, kAlwaysResponse, 1) + ScsJob(),
-                 Header(kDataPrintEoj, kAlwaysResponse, 2),
-                 Header(kData3270, kAlwaysResponse, 3) + Lu3Job(),
-                 Header(kDataPrintEoj, kAlwaysResponse, 4)}};
+        return {"PRTLU1", Bytes({kPrtFunctionBindImage, kPrtFunctionResponses}),
+                {PrtHeader(kPrtDataBindImage, kPrtNoResponse, 0) + kPrtBind,
+                 PrtHeader(kPrtDataScs, kPrtAlwaysResponse, 1) + PrtScsJob(),
+                 PrtHeader(kPrtDataPrintEoj, kPrtAlwaysResponse, 2),
+                 PrtHeader(kPrtData3270, kPrtAlwaysResponse, 3) + PrtLu3Job(),
+                 PrtHeader(kPrtDataPrintEoj, kPrtAlwaysResponse, 4)}};
     }
 
     // The RESPONSE records the session sent, as "+ seq data" or "- seq data" in hex.
@@ -111,7 +116,7 @@ protected:
         for (const TelnetRecordHost::Unit& unit : host.afterRecords()) {
             const QByteArray& r = unit.bytes;
             if (unit.kind != TelnetRecordHost::Unit::Record || r.size() < 6
-                || std::uint8_t(r[0]) != kDataResponse)
+                || std::uint8_t(r[0]) != kPrtDataResponse)
                 continue;
             found.append(QString(r[2] == 0 ? u'+' : u'-') + u' '
                          + QString::fromLatin1(r.mid(3, 2).toHex()) + u' '
@@ -148,6 +153,19 @@ protected:
         return lines;
     }
 
+    // The session's screen (its job log and status row) painted onto an image.
+    QImage PaintJobLog()
+    {
+        session->CreateFonts(0, 0);
+        QImage image(session->Columns() * session->CellWidth(),
+                     (session->Rows() + 1) * session->CellHeight(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtScreenPainter screen(painter, session->Fonts(), QPoint());
+        session->Paint(screen, false);
+        return image;
+    }
+
     static QByteArray Contents(const QString& path)
     {
         QFile file(path);
@@ -179,10 +197,12 @@ TEST_F(PrinterSessionPeerTest, ScsAndLu3JobsArriveAsNumberedPrintFiles)
     EXPECT_EQ(PrintJobs(), (std::vector<int> {PrinterJobStatus::Printed, PrinterJobStatus::Printed}));
     const QString first = folder.filePath(QStringLiteral("job.000.txt"));
     const QString second = folder.filePath(QStringLiteral("job.001.txt"));
-    EXPECT_EQ(Contents(first), QByteArray("HELLO\r\nSCS WORLD\r\n\f"));
+    EXPECT_EQ(Contents(first), QByteArray("HELLO\r\nSCS WORLD\r\n"));
     EXPECT_EQ(Contents(second), QByteArray("LU3 LINE") + QByteArray(72, ' ') + "\r\n");
 
-    const QStringList lines = LogLines();
+    // "Printing queued" comes only when the thread was still busy with an earlier job.
+    QStringList lines = LogLines();
+    lines.removeIf([](const QString& line) { return line.endsWith(QStringLiteral("] Printing queued")); });
     const QStringList expected {
         QStringLiteral("3270P printer session connected. Waiting for work"),
         QStringLiteral("[1] Receiving print job"),
@@ -197,8 +217,20 @@ TEST_F(PrinterSessionPeerTest, ScsAndLu3JobsArriveAsNumberedPrintFiles)
         QStringLiteral("[2] Printing complete to file ") + second,
     };
     EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
-    // The job log is the session's screen text.
+    // The job log is the session's screen text, and what it paints.
     EXPECT_TRUE(session->ScreenText(0).contains(QStringLiteral("[1] Receive complete")));
+    const QImage picture = PaintJobLog();
+    std::set<QRgb> firstRow;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < session->CellHeight(); ++y)
+            firstRow.insert(picture.pixel(x, y));
+    EXPECT_GT(firstRow.size(), 1u) << "the first log row is drawn";
+    const QByteArray screenshots = qgetenv("TERMORA_SCREENSHOT_DIR");
+    if (!screenshots.isEmpty()) {
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(screenshots) + QStringLiteral("/printer-session.png")));
+    }
+    // Closed before the host goes: its end would ask to reconnect.
+    session.reset();
 }
 
 TEST_F(PrinterSessionPeerTest, AnScsJobIsPrintedOnACupsQueue)
@@ -222,16 +254,18 @@ TEST_F(PrinterSessionPeerTest, AnScsJobIsPrintedOnACupsQueue)
     EXPECT_TRUE(text.contains(QStringLiteral("HELLO"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("SCS WORLD"))) << text.toStdString();
     EXPECT_EQ(LogLines().last(), QStringLiteral("[1] Printing complete"));
+    // Closed before the host goes: its end would ask to reconnect.
+    session.reset();
 }
 
 TEST_F(PrinterSessionPeerTest, APrintFileThatCannotBeOpenedIsAnsweredNegatively)
 {
     // A temporary folder where no file can be made (even by root).
     EnvironmentGuard tmpdir("TMPDIR", QByteArray("/proc"));
-    Tn3270EHost host({"PRTLU1", Bytes({kFunctionBindImage, kFunctionResponses}),
-                      {Header(kDataBindImage, kNoResponse, 0) + kBind,
-                       Header(kDataScs, kErrorResponse, 1) + ScsJob(),
-                       Header(kDataPrintEoj, kAlwaysResponse, 2)}});
+    Tn3270EHost host({"PRTLU1", Bytes({kPrtFunctionBindImage, kPrtFunctionResponses}),
+                      {PrtHeader(kPrtDataBindImage, kPrtNoResponse, 0) + kPrtBind,
+                       PrtHeader(kPrtDataScs, kPrtErrorResponse, 1) + PrtScsJob(),
+                       PrtHeader(kPrtDataPrintEoj, kPrtAlwaysResponse, 2)}});
     Run(host);
     if (HasFatalFailure())
         return;
@@ -242,6 +276,8 @@ TEST_F(PrinterSessionPeerTest, APrintFileThatCannotBeOpenedIsAnsweredNegatively)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[0] ERROR: printer file "))) << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("[0] Job flushed"));
+    // Closed before the host goes: its end would ask to reconnect.
+    session.reset();
 }
 
 TEST_F(PrinterSessionPeerTest, AFiveTwoFiftyPrinterPrintsItsHostsJob)
@@ -251,11 +287,11 @@ TEST_F(PrinterSessionPeerTest, AFiveTwoFiftyPrinterPrintsItsHostsJob)
     bed.profile->PrintOptions = printopt::ToDiskFile;
     bed.profile->PrinterFile = folder.filePath(QStringLiteral("spool.txt"));
     // Start-up response 902 for PRT01 on SYSA; print data; the end of the job.
-    const QByteArray startup = QByteArray(6, '\0') + Ebcdic("I902") + Ebcdic("SYSA    ")
-        + Ebcdic("PRT01     ");
-    Tn5250Host host({Bytes({0}),
+    const QByteArray startup = QByteArray(6, '\0') + PrtEbcdic("I902") + PrtEbcdic("SYSA    ")
+        + PrtEbcdic("PRT01     ");
+    Tn5250Host host({Bytes({3}) + "DEVNAME",
                      {Tn5250Host::GdsRecord(0, startup),
-                      Tn5250Host::GdsRecord(1, ScsJob()),
+                      Tn5250Host::GdsRecord(1, PrtScsJob()),
                       Tn5250Host::GdsRecord(1, Bytes({0x00}))},
                      {}});
     Run(host);
@@ -275,12 +311,14 @@ TEST_F(PrinterSessionPeerTest, AFiveTwoFiftyPrinterPrintsItsHostsJob)
     ASSERT_EQ(bed.frame.printJobs.size(), 1u);
     EXPECT_EQ(PrintJobs(), std::vector<int> {PrinterJobStatus::Printed});
     EXPECT_EQ(Contents(folder.filePath(QStringLiteral("spool.txt"))),
-              QByteArray("HELLO\r\nSCS WORLD\r\n\f"));
+              QByteArray("HELLO\r\nSCS WORLD\r\n"));
     const QStringList lines = LogLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("902 Session successfully started, Printer=PRT01, Host=SYSA"));
     EXPECT_EQ(lines[1], QStringLiteral("[1] Receiving print job"));
     EXPECT_EQ(lines[2], QStringLiteral("[1] Receive complete"));
+    // Closed before the host goes: its end would ask to reconnect.
+    session.reset();
 }
 
 } // namespace

@@ -335,10 +335,14 @@ void PrinterSession::Tick()
 
 void PrinterSession::OnReceiveTimeout()
 {
-    if (!m_printFile)
+    if (m_printFile) {
+        AddLogLine(FormatString(Text(sessiontext::PrinterReceiveTimedOut), m_jobCounter));
+        FinishPrintJob(false);
         return;
-    AddLogLine(FormatString(Text(sessiontext::PrinterReceiveTimedOut), m_jobCounter));
-    FinishPrintJob(false);
+    }
+    // A job without a file (lost, or without data) ends too: left open, it would discard every
+    // later job of a host that never ends its jobs itself (plain TN3270).
+    FinishPrintJob(true);
 }
 
 void PrinterSession::OnPrintJobStatus(const PrinterThreadJob& job, int status)

@@ -172,6 +172,22 @@ TEST_F(PrinterSessionTest, APrintFileThatCannotBeOpenedLosesTheJobAndSaysSo)
     EXPECT_EQ(lines[2], QStringLiteral("[0] Job flushed"));
 }
 
+TEST_F(PrinterSessionTest, ALostJobEndsAtTheReceiveTimeOutAndTheNextOnePrints)
+{
+    {
+        EnvironmentGuard unwritable {"TMPDIR", QByteArray("/proc")};
+        EXPECT_FALSE(Scs("c1"));
+    }
+    for (int tick = 0; tick < 10; ++tick)
+        printer->Tick();
+    EXPECT_EQ(printer->State(), PrinterSession::JobState::NoJob);
+    EXPECT_EQ(LogLines().last(), QStringLiteral("[0] Job flushed"));
+    EXPECT_TRUE(Scs("c2"));
+    printer->FinishPrintJob(true);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(Contents(jobs[0]->inputFiles[0]), QByteArray::fromHex("c2"));
+}
+
 TEST_F(PrinterSessionTest, NumberedPrintFilesAreNamedAsTextAndAppendModeAppendsAfterTheFirst)
 {
     bed.profile->PrinterFile = QStringLiteral("/out/100%s %d/job.prn");
