@@ -329,7 +329,9 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
     PrinterSessionPort printer;
     printer.profile = [this]() -> const CTermoraSessionProfile& { return *m_profile; };
     printer.sessionName = [this] { return m_name; };
-    printer.expandFileName = [this](const QString& name) { return ExpandPrintVariables(name, true); };
+    printer.expandFileName = [this](const QString& name) {
+        return m_parts->screenFiles.ExpandPrintVariables(name, true);
+    };
     printer.hostCodePageFile = [this] { return m_hostCodePageFile; };
     printer.doubleByteHostCodePage = [this] { return DoubleByteMode(); };
     printer.ansiCodePage = [this] { return unsigned(m_ansiCodePage); };
@@ -363,6 +365,9 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
                             if (m_frame)
                                 m_frame->PostDdeAdvise(item, this);
                         }),
+        .screenFiles = ScreenFileWriter(*this),
+        .printScreens = ScreenPrinter(*this),
+        .screenUndo = ScreenUndo(*this),
         .fileTransfer = IndFileTransfer(std::move(transferHooks)),
         .printer = PrinterSession(std::move(printer)),
     });
@@ -423,6 +428,26 @@ PrintJobSink& CTermoraSession::PrintJobs()
 ResponseTimeStats& CTermoraSession::ResponseTimes()
 {
     return m_parts->responseTimes;
+}
+
+ScreenFileWriter& CTermoraSession::ScreenFiles()
+{
+    return m_parts->screenFiles;
+}
+
+ScreenPrinter& CTermoraSession::PrintScreens()
+{
+    return m_parts->printScreens;
+}
+
+const ScreenPrinter& CTermoraSession::PrintScreens() const
+{
+    return m_parts->printScreens;
+}
+
+ScreenUndo& CTermoraSession::UndoHistory()
+{
+    return m_parts->screenUndo;
 }
 
 bool CTermoraSession::KeyWasMapped() const

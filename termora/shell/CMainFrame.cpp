@@ -25,6 +25,7 @@
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -441,7 +442,7 @@ QString CMainFrame::ClockText() const
 int CMainFrame::ScreensWaitingToPrint() const
 {
     const CTermoraSession* session = GetActiveSession();
-    return session ? session->SpooledScreens() : 0;
+    return session ? session->PrintScreens().SpooledScreens() : 0;
 }
 
 bool CMainFrame::SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job)

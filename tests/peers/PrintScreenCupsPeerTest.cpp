@@ -5,6 +5,7 @@
 #include "tests/peers/PeerPatience.h"
 #include "testsupport/PeerRequired.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -41,7 +42,7 @@ TEST(PrintScreenCupsPeerTest, TheScreenReachesTheQueueAsAPdfPageWithHeaderAndFoo
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(QStringLiteral("screenq"));
     printer.setDocName(session->GetName());
-    ASSERT_TRUE(session->PrintScreenOn(printer));
+    ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
     ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("screenq"))) << cups.describe().toStdString();
     const std::optional<QString> pdf = cups.pdfText(QStringLiteral("screenq"));
     ASSERT_TRUE(pdf) << cups.describe().toStdString();
