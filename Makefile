@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots toolbar-screenshots script-screenshots
+        menu-screenshots orvaneftp-screenshot settings-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
 
 all: build
 
@@ -90,6 +90,14 @@ orvaneftp-screenshot: build-tests
 	mkdir -p docs
 	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
 	  --gtest_filter=OrvaneftpWindowTest.*
+
+# make printer-screenshot  docs/printer-session.png, the README's picture of a 3287 printer
+#            session's job log after two host jobs, painted offscreen by its peer test
+#            (tests/peers/PrinterSessionPeerTest.cpp)
+printer-screenshot: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen ./$(BUILD)/tests/peers/peer_tests \
+	  --gtest_filter=PrinterSessionPeerTest.ScsAndLu3JobsArriveAsNumberedPrintFiles
 
 # make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
 #            pages, drawn offscreen by its test (termora/dialogs/tests)

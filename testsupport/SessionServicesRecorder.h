@@ -108,6 +108,48 @@ public:
     std::int64_t CurrentTime() const override { return now; }
     std::uint32_t TerminalOptions() const override { return terminalOptions; }
     int AnsiCodePage() const override { return ansiCodePage; }
+    // The print jobs, logged:
+    //   print 61 62           ReceivePrintData of text, the bytes in hex
+    //   print data 41 42      ReceivePrintData of SCS data
+    //   print data end        FinishPrintJob with its log line ("print end" without)
+    //   print page 32767x80   SetJobPage
+    //   printer log "line"    AddLogLine
+    // A block is stored unless `printStores` is false; JobColumns is `printColumns`.
+    class RecordingPrintJobs : public PrintJobSink
+    {
+    public:
+        explicit RecordingPrintJobs(SessionServicesRecorder& owner) : m_owner(owner) {}
+        void StartJob() override {}
+        void SetJobPage(int lines, int columns) override
+        {
+            m_owner.log.append(QStringLiteral("print page %1x%2").arg(lines).arg(columns));
+        }
+        int JobColumns() const override { return m_owner.printColumns; }
+        bool KeepBlankLines() const override { return m_owner.printKeepsBlankLines; }
+        bool ReceivePrintData(const QByteArray& data, PrintDataKind kind) override
+        {
+            m_owner.log.append((kind == PrintDataKind::Scs ? QStringLiteral("print data ")
+                                                           : QStringLiteral("print "))
+                               + QString::fromLatin1(data.toHex(' ')));
+            return m_owner.printStores;
+        }
+        void FinishPrintJob(bool log) override
+        {
+            m_owner.log.append(log ? QStringLiteral("print data end") : QStringLiteral("print end"));
+        }
+        void AddLogLine(const QString& line) override
+        {
+            m_owner.log.append(QStringLiteral("printer log \"%1\"").arg(line));
+        }
+
+    private:
+        SessionServicesRecorder& m_owner;
+    };
+    PrintJobSink& PrintJobs() override { return printJobs; }
+    RecordingPrintJobs printJobs {*this};
+    bool printStores = true;
+    bool printKeepsBlankLines = false;
+    int printColumns = 132;
     // The record families' services: the output buffer collects in `output` (0xFF doubled by
     // the escaped form); the sizes, TN3270E state and replies are fields set directly.
     void AppendOutput(const std::uint8_t* bytes, int count) override
@@ -263,7 +305,6 @@ public:
 
     // ---- Character families (VT): data stream ----
     //   history 25 +1      HistoryChanged: rows in use, lines added
-    //   print 61 62        PrintVtData, the bytes in hex
     // The scroll-back capacity, logging and the answerback are the fields below.
     int ScrollBackCapacity() const override { return scrollBackCapacity; }
     void HistoryChanged(int rowsInUse, int linesAdded) override
@@ -272,10 +313,6 @@ public:
     }
     bool LoggingOn() const override { return loggingOn; }
     QString AnswerbackText() const override { return answerback; }
-    void PrintVtData(const QByteArray& data) override
-    {
-        log.append(QStringLiteral("print ") + QString::fromLatin1(data.toHex(' ')));
-    }
     int scrollBackCapacity = 0;
     bool loggingOn = false;
     QString answerback;
@@ -335,8 +372,6 @@ public:
 
     // ---- 5250 family ----
     //   pc command "x" wait   RunHostPcCommand ("nowait" when not waiting; answers `pcCommandRuns`)
-    //   printer log "line"    PrinterLog5250
-    //   print data 41 42      PrintData5250, the bytes in hex ("print data end" for an empty one)
     // The query response is `queryResponse5250` (empty: the model has none).
     std::span<const std::uint8_t> QueryResponse5250() const override { return queryResponse5250; }
     bool RunHostPcCommand(const QString& command, bool wait) override
@@ -344,15 +379,6 @@ public:
         log.append(QStringLiteral("pc command \"%1\" %2")
                        .arg(command, wait ? QStringLiteral("wait") : QStringLiteral("nowait")));
         return pcCommandRuns;
-    }
-    void PrinterLog5250(const QString& line) override
-    {
-        log.append(QStringLiteral("printer log \"%1\"").arg(line));
-    }
-    void PrintData5250(const QByteArray& data) override
-    {
-        log.append(data.isEmpty() ? QStringLiteral("print data end")
-                                  : QStringLiteral("print data ") + QString::fromLatin1(data.toHex(' ')));
     }
     std::vector<std::uint8_t> queryResponse5250;
     bool pcCommandRuns = true;

@@ -50,7 +50,6 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_name = p.Name;
     m_hostList = p.Host;
     SelectNextHost();
-    m_timers.printerReceiveTimeout = p.PrinterReceiveTimeout;
     m_hostCodePageFile = p.GetHostCodePage(m_store);
     m_files.logFile = p.LogFile;
     m_files.printerFile = p.PrinterFile;

@@ -61,6 +61,7 @@ class ScreenFileWriter;
 class ScreenPrinter;
 class ScreenUndo;
 struct SessionCollaborators;
+class PrinterSession;
 class CTermoraTerminalTypes;
 class QPagedPaintDevice;
 class QPaintDevice;
@@ -396,8 +397,6 @@ protected:
     // What the 5250 family asks of the session (CTermoraSessionRecord.cpp).
     std::span<const std::uint8_t> QueryResponse5250() const override;
     bool RunHostPcCommand(const QString& command, bool wait) override;
-    void PrinterLog5250(const QString& line) override;
-    void PrintData5250(const QByteArray& data) override;
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
     std::span<ScreenCell> ScreenCells() override;
@@ -554,7 +553,6 @@ protected:
     void HistoryChanged(int rowsInUse, int linesAdded) override;
     bool LoggingOn() const override;
     QString AnswerbackText() const override;
-    void PrintVtData(const QByteArray& data) override;
 
     // ---- Character families (VT): command set (CTermoraSessionVtCommands.cpp) ----
     void SetHostTitle(const QString& title) override;
@@ -637,6 +635,8 @@ public:
     MacroRecorder& Recorder();
     IndFileTransfer* FileTransfer() override;
     MacroPlayer& Macros();
+    PrinterSession& Printer();
+    PrintJobSink& PrintJobs() override;
     void NextMacroStep();
     // Replays the macro assigned to the last key looked up (message 20494 when there is none).
     void PlayMacroByKey();

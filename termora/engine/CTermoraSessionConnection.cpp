@@ -3,6 +3,7 @@
 // automatic reconnection, the deferred call, the one-second duties and local commands.
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/ProxySettings.h"
@@ -200,14 +201,6 @@ bool CTermoraSession::ConnectNextHost()
 bool CTermoraSession::Connect()
 {
     const CTermoraSessionProfile& p = *m_profile;
-    if (m_requestedFamily == kFamily3287) {
-        // No 3270 printer session yet: the display family would read the host's SCS as orders.
-        const QString text = FormatString(LoadResourceString(sessiontext::PrinterSessionNotAvailable),
-                                          p.Name);
-        ShowStatusMessage(text);
-        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
-        return false;
-    }
     if ((p.SSLOptions & sslopt::ProtocolMask) != 0 && !PrepareTls())
         return false;
     if ((p.SSHOptions & sshopt::MethodMask) == sshopt::MethodV1) {
@@ -823,9 +816,8 @@ void CTermoraSession::OnTimerTickDuties()
     }
     m_ssh->DeleteRetired();
 
-    if ((m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
-        && m_timers.printerCountdown > 0 && --m_timers.printerCountdown == 0) {
-    }
+    if (m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
+        m_parts->printer.Tick();
 
     if (m_connectCountdown > 0 && !m_hasConnected && --m_connectCountdown == 0) {
         CloseConnection(true);

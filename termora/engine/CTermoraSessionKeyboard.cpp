@@ -16,6 +16,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/hllapi/HllapiServer.h"
+#include "common/printing/PrinterThreadJob.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -325,6 +326,28 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
     };
     transferHooks.sessionNumber = [this] { return int(m_sessionNumber); };
     transferHooks.sessionName = [this] { return m_name; };
+    PrinterSessionPort printer;
+    printer.profile = [this]() -> const CTermoraSessionProfile& { return *m_profile; };
+    printer.sessionName = [this] { return m_name; };
+    printer.expandFileName = [this](const QString& name) {
+        return m_parts->screenFiles.ExpandPrintVariables(name, true);
+    };
+    printer.hostCodePageFile = [this] { return m_hostCodePageFile; };
+    printer.doubleByteHostCodePage = [this] { return DoubleByteMode(); };
+    printer.ansiCodePage = [this] { return unsigned(m_ansiCodePage); };
+    printer.submitJob = [this](std::unique_ptr<PrinterThreadJob> job) {
+        return m_frame && m_frame->SubmitPrintJob(std::move(job));
+    };
+    printer.logText = [this](const QString& line) { LogText(line); };
+    printer.trace = [this](const QString& line) { TraceLine(';', line); };
+    printer.logChanged = [this] {
+        MarkScreenChanged();
+        ScreenChanged(-1, false);
+    };
+    printer.showStatus = [this](const QString& text) { ShowStatusMessage(text); };
+    printer.rows = [this] { return m_rows; };
+    printer.columns = [this] { return m_columns; };
+    printer.owner = reinterpret_cast<std::uintptr_t>(this);
     return std::unique_ptr<SessionCollaborators>(new SessionCollaborators {
         .responseTimes = ResponseTimeStats(),
         .traceWriter = SessionTraceWriter([this] { return FrameTrace(); },
@@ -346,6 +369,7 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
         .printScreens = ScreenPrinter(*this),
         .screenUndo = ScreenUndo(*this),
         .fileTransfer = IndFileTransfer(std::move(transferHooks)),
+        .printer = PrinterSession(std::move(printer)),
     });
 }
 
@@ -389,6 +413,16 @@ MacroPlayer& CTermoraSession::Macros()
 void CTermoraSession::NextMacroStep()
 {
     m_parts->macroPlayer.Resume();
+}
+
+PrinterSession& CTermoraSession::Printer()
+{
+    return m_parts->printer;
+}
+
+PrintJobSink& CTermoraSession::PrintJobs()
+{
+    return m_parts->printer;
 }
 
 ResponseTimeStats& CTermoraSession::ResponseTimes()

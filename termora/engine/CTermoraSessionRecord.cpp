@@ -2,6 +2,8 @@
 // installer takes (their tables are personality/Personality3270 and Personality5250) and the
 // services only the record families use.
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
+#include "termora/engine/personality/PrinterRoutines.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"
@@ -35,6 +37,11 @@ void CTermoraSession::BeginRecordInstall(const TerminalPersonality& table)
 
 void CTermoraSession::EndRecordInstall()
 {
+    // A printer session shows its job log instead of a screen and takes no keys.
+    if (m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer) {
+        PrinterRoutines::Apply(m_personality);
+        m_parts->printer.Install(m_currentFamily == kFamily3287);
+    }
     m_personalityInstalled = true;
     if (m_view)
         m_view->UpdateScrollBar();
@@ -115,20 +122,9 @@ bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
-void CTermoraSession::PrinterLog5250(const QString& line)
-{
-    // The printer session's log is the printer job's (a later piece); until then the trace has it.
-    TraceLine(';', line);
-}
-
-void CTermoraSession::PrintData5250(const QByteArray& data)
-{
-    // Printing the 5250 printer's jobs is a later piece: the data is dropped for now.
-    Q_UNUSED(data);
-}
-
 int CTermoraSession::RemoveRecordFamily()
 {
+    m_parts->printer.Remove();
     m_personality = TerminalPersonality();
     m_personalityInstalled = false;
     m_telnet.ClearRecord();

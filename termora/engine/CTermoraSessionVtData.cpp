@@ -1,5 +1,5 @@
 // The character families' data stream as the session serves it: the scroll-back the family's ring
-// keeps, the log of lines leaving the screen, the answerback and the printer data.
+// keeps, the log of lines leaving the screen and the answerback.
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/presentation/PresentationState.h"
 
@@ -34,10 +34,4 @@ bool CTermoraSession::LoggingOn() const
 QString CTermoraSession::AnswerbackText() const
 {
     return m_profile->LUname;
-}
-
-void CTermoraSession::PrintVtData(const QByteArray& data)
-{
-    // Printing the collected host data is not built yet: the data is dropped.
-    Q_UNUSED(data);
 }

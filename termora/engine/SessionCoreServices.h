@@ -1,10 +1,11 @@
 #pragma once
 // SessionCoreServices: what every terminal family asks of its session: bytes to the host, the
 // screen buffer and its cursor, the status message, the bell, the trace, the clock, the options and
-// the ANSI code page.
+// the ANSI code page, the print jobs.
 // One role of SessionServices; the session implements it; a test may give this role alone.
 
 #include "termora/engine/ScreenCell.h"
+#include "termora/engine/printer/PrintJobSink.h"
 
 #include <QString>
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     virtual std::uint32_t TerminalOptions() const = 0;
     // The Windows code page of the texts the session exchanges with the user and the host.
     virtual int AnsiCodePage() const = 0;
+    // Where the host's print data goes: the session's print jobs (printer sessions, the VT
+    // printer controller and auto print).
+    virtual PrintJobSink& PrintJobs() = 0;
 
 protected:
     SessionCoreServices() = default;

@@ -1,6 +1,6 @@
 #pragma once
-// Tn5250Services: what the 5250 families ask besides: the query response, the host PC command, the
-// printer's log and data.
+// Tn5250Services: what the 5250 families ask besides: the query response and the host PC command
+// (the printer's log and data go to SessionCoreServices::PrintJobs).
 // One role of SessionServices; the session implements it; a test may give this role alone.
 
 #include <QByteArray>
@@ -21,10 +21,6 @@ public:
     // cannot start, only a document or an address it names (http, https, mailto, an existing file
     // that is not executable) is opened instead. True when it ran or was opened.
     virtual bool RunHostPcCommand(const QString& command, bool wait) = 0;
-    // A line for the printer session's log.
-    virtual void PrinterLog5250(const QString& line) = 0;
-    // Print data of the 5250 printer for its job; an empty array ends the job.
-    virtual void PrintData5250(const QByteArray& data) = 0;
 
 protected:
     Tn5250Services() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// VtServices: what the character families (VT) ask besides: scroll-back, logging, printing, the
+// VtServices: what the character families (VT) ask besides: scroll-back, logging, print screen, the
 // host's title and commands, key sequences, local echo.
 // One role of SessionServices; the session implements it; a test may give this role alone.
 
@@ -24,8 +24,6 @@ public:
     virtual bool LoggingOn() const = 0;
     // The answerback text (ENQ), the profile's LUname.
     virtual QString AnswerbackText() const = 0;
-    // The data the printer controller or auto print collected, once it was switched off.
-    virtual void PrintVtData(const QByteArray& data) = 0;
     // -- end of VT data stream services --
 
     // ---- Character families (VT): command set ----

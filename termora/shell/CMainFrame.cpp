@@ -16,6 +16,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -256,12 +257,18 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
     case shellmsg::WM_HLLAPI_REQUEST:
         return OnHllapiRequest(wParam, lParam);
     case shellmsg::WM_PRINT_JOB_DONE: {
+        const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
+        // The job's session (still open) logs its status; a printer session shows it.
+        for (int n = 1; job && n <= m_slots.Capacity(); ++n) {
+            CTermoraSession* owner = m_slots.At(n);
+            if (owner && reinterpret_cast<std::uintptr_t>(owner) == job->owner)
+                owner->Printer().OnPrintJobStatus(*job, int(wParam));
+        }
         // A finished job is freed; one that waits or prints stays with the thread.
         if (!PrinterJobStatus::isFinal(int(wParam)))
             return 0;
         // The frame's jobs print temporary files: one that did not print is not printed again, so
         // its files go with it.
-        const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
         const bool held = std::ranges::any_of(m_printJobs, [job](const auto& own) { return own.get() == job; });
         if (held && int(wParam) != PrinterJobStatus::Printed && (job->flags & PrinterJobFlags::DeleteInputFiles)) {
             for (const QString& path : job->inputFiles)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <cups/cups.h>
 
@@ -283,6 +284,27 @@ QByteArray CupsScheduler::output(const QString& queue) const
 {
     QFile file(outputFile(queue));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<QString> CupsScheduler::pdfText(const QString& queue)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QByteArray pdf = output(queue);
+    if (program.isEmpty() || !pdf.startsWith("%PDF")) {
+        m_failure = program.isEmpty() ? QStringLiteral("pdftotext (package poppler-utils) is not installed")
+                                      : QStringLiteral("the queue's output is no PDF");
+        return std::nullopt;
+    }
+    const QString file = path(QStringLiteral("output.pdf"));
+    if (!writeFile(QStringLiteral("output.pdf"), pdf))
+        return std::nullopt;
+    QProcess convert;
+    convert.start(program, {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!convert.waitForFinished(int(PeerProcess::kDeadlineMs)) || convert.exitCode() != 0) {
+        m_failure = QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(convert.readAllStandardError());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(convert.readAllStandardOutput());
 }
 
 bool CupsScheduler::waitUntilIdle(const QString& queue, std::uint32_t timeoutMs)

@@ -64,6 +64,10 @@ public:
     // The queue's output so far; nothing when the file does not exist.
     QByteArray output(const QString& queue) const;
 
+    // The text of the queue's output read as a PDF (pdftotext -layout, package poppler-utils),
+    // or nothing when it is no PDF or cannot be read (the reason goes to describe()).
+    std::optional<QString> pdfText(const QString& queue);
+
     // Waits until the queue has no job left that is not completed, cancelled or aborted.
     bool waitUntilIdle(const QString& queue, std::uint32_t timeoutMs = PeerProcess::kDeadlineMs);
     // Runs a CUPS client program (lp, lpstat, cancel, ...) against the scheduler; its output, or

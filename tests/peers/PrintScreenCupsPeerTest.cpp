@@ -21,8 +21,6 @@ namespace {
 TEST(PrintScreenCupsPeerTest, TheScreenReachesTheQueueAsAPdfPageWithHeaderAndFooter)
 {
     REQUIRE_PEER(CupsScheduler::missing());
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (package poppler-utils) is not installed";
     CupsScheduler cups;
     ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
     ASSERT_TRUE(cups.addQueue(QStringLiteral("screenq"))) << cups.describe().toStdString();
@@ -46,18 +44,9 @@ TEST(PrintScreenCupsPeerTest, TheScreenReachesTheQueueAsAPdfPageWithHeaderAndFoo
     printer.setDocName(session->GetName());
     ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
     ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("screenq"))) << cups.describe().toStdString();
-    const QByteArray output = cups.output(QStringLiteral("screenq"));
-    ASSERT_TRUE(output.startsWith("%PDF")) << cups.describe().toStdString();
-
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(QStringLiteral("queue.pdf"));
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(output) == output.size());
-    file.close();
-    QProcess convert;
-    convert.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(convert.waitForFinished(int(kWaitMs)));
-    const QString text = QString::fromUtf8(convert.readAllStandardOutput());
+    const std::optional<QString> pdf = cups.pdfText(QStringLiteral("screenq"));
+    ASSERT_TRUE(pdf) << cups.describe().toStdString();
+    const QString& text = *pdf;
     EXPECT_TRUE(text.contains(QStringLiteral("Screen of HOST1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Queue peer line"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("--- HOST1 end ---"))) << text.toStdString();

@@ -130,7 +130,8 @@ const char* Tn5250Host::Run()
     if (unit.bytes.isEmpty() || std::uint8_t(unit.bytes[0]) != kIs)
         return "TERMINAL-TYPE answer is not IS";
     m_terminalType = unit.bytes.mid(1);
-    if (m_terminalType != "IBM-3179-2" && m_terminalType != "IBM-3477-FC")
+    if (m_terminalType != "IBM-3179-2" && m_terminalType != "IBM-3477-FC"
+        && m_terminalType != "IBM-3812-1")
         return "not a 5250 display terminal type";
 
     // Record mode (RFC 1205): END-OF-RECORD and BINARY, both ways.

@@ -2,11 +2,11 @@
 // A scripted 5250 host on 127.0.0.1 (RFC 1205, with the TN5250E environment variables of
 // RFC 4777), one connection on a thread of its own. It asks for NEW-ENVIRON and TERMINAL-TYPE,
 // sends its NEW-ENVIRON SEND list and keeps the client's IS, asks for the terminal type and
-// accepts only a 5250 display type (IBM-3179-2 or IBM-3477-FC), then agrees END-OF-RECORD and
-// BINARY in both directions. Then it sends the scripted GDS records, each with its 0xFF bytes
-// doubled and framed with IAC EOR, and behind them IAC DO 99 as a marker: the client's refusal of
-// option 99 shows that it has dealt with every record before. Everything the client sends is
-// kept, split into Telnet units.
+// accepts only a 5250 display or printer type (IBM-3179-2, IBM-3477-FC, IBM-3812-1), then agrees
+// END-OF-RECORD and BINARY in both directions. Then it sends the scripted GDS records, each with
+// its 0xFF bytes doubled and framed with IAC EOR, and behind them IAC DO 99 as a marker: the
+// client's refusal of option 99 shows that it has dealt with every record before. Everything the
+// client sends is kept, split into Telnet units.
 
 #include "tests/peers/TelnetRecordHost.h"
 

@@ -2,7 +2,8 @@
 // The collaborators a session owns, in one place: the response-time statistics, the trace writer,
 // the key path with its filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
 // recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic, the
-// screen files and print screen, Undo and Redo, and the IND$FILE file transfer.
+// screen files and print screen, Undo and Redo, the IND$FILE file transfer and the print jobs
+// (printer sessions, the VT printer data).
 // The session header only names this struct, so that a collaborator added here rebuilds the
 // files that use it and no others. The session makes it first thing in its constructor; it goes
 // after the families, in the reverse order of its members.
@@ -15,6 +16,7 @@
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/engine/keys/ReconnectKeyFilter.h"
+#include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
 #include "termora/engine/presentation/ScreenUndo.h"
@@ -44,4 +46,5 @@ struct SessionCollaborators
     ScreenUndo screenUndo;
     // The IND$FILE transfer, which the 3270 family drives; it owns its progress window.
     IndFileTransfer fileTransfer;
+    PrinterSession printer;
 };

@@ -52,7 +52,7 @@ Tn3270Family& Personality3270::Family(CTermoraSession& s)
 void Personality3270::Install(CTermoraSession& s)
 {
     s.BeginRecordInstall(kTable);
-    s.m_tn3270.Install();
+    s.m_tn3270.Install(s.m_currentFamily == kFamily3287);
     s.EndRecordInstall();
 }
 

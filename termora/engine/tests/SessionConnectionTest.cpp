@@ -341,21 +341,6 @@ TEST_F(SessionConnectionTest, AnAddressThatCannotBeUsedFailsAtTheSocket)
     EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
 }
 
-TEST_F(SessionConnectionTest, AThreeTwoSevenPrinterProfileIsRefusedBeforeAnySocket)
-{
-    ScriptedMessageBoxes boxes{platform::IDOK};
-    bed.SetFamily(kFamily3287, 24, 80);
-    auto session = Make();
-    EXPECT_FALSE(session->AttachAndConnect(&bed.document, &bed.view));
-    const QString expected = FormatString(
-        LoadResourceString(sessiontext::PrinterSessionNotAvailable), bed.profile->Name);
-    EXPECT_EQ(S(session->StatusMessage()), S(expected));
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_EQ(S(boxes.requests()[0].text), S(expected));
-    EXPECT_EQ(session->handle(), platform::kInvalidSocket);
-    EXPECT_TRUE(bed.document.events.empty());
-}
-
 TEST_F(SessionConnectionTest, SshVersionOneIsRefusedBeforeAnySocket)
 {
     ScriptedMessageBoxes boxes{platform::IDOK};

@@ -21,6 +21,9 @@ constexpr std::uint8_t CmdWriteStructuredField = 0x11, CmdWriteStructuredFieldSn
 constexpr std::uint8_t WccResetMdt = 0x01;
 constexpr std::uint8_t WccRestoreKeyboard = 0x02;
 constexpr std::uint8_t WccAlarm = 0x04;
+// A printer prints the buffer; bits 0x30 choose the line length (0 the page's, 1 40, 2 64, 3 80).
+constexpr std::uint8_t WccStartPrint = 0x08;
+constexpr std::uint8_t WccPrintFormatMask = 0x30;
 
 // Orders.
 constexpr std::uint8_t OrderProgramTab = 0x05;
@@ -98,6 +101,8 @@ constexpr std::uint8_t ShiftIn = 0x0F;
 constexpr std::uint8_t SfReadPartition = 0x01;
 constexpr std::uint8_t SfEraseReset = 0x03;
 constexpr std::uint8_t SfSetReplyMode = 0x09;
+// On a printer: a field of length 7 with 0x85 in byte 3 and bit 0x40 in byte 5 ends the job.
+constexpr std::uint8_t SfPrinterEndOfJob = 0x0F;
 constexpr std::uint8_t SfOutbound3270 = 0x40;
 constexpr std::uint8_t SfFileTransfer = 0xD0;
 constexpr std::uint8_t RpQuery = 0x02;

@@ -54,9 +54,10 @@ void PutBigEndian(std::uint8_t* bytes, int value)
 
 // ---- Install and remove ----
 
-void Tn3270Family::Install()
+void Tn3270Family::Install(bool printer)
 {
     m_state = Tn3270State();
+    m_state.printer = printer;
     // A line typed for the host that was is never sent to the next one.
     m_nvtLine.clear();
     m_state.defaultRows = m_session.DefaultRows();
@@ -117,6 +118,13 @@ int Tn3270Family::ProcessRecordData(int length, const std::uint8_t* bytes)
             SendPositiveResponse();
             return 0;
         }
+    } else if (m_state.printer) {
+        // Plain TN3270 marks SCS data with a leading 0x00.
+        m_state.scsData = bytes[0] == 0x00;
+    }
+    if (m_state.printer && m_state.scsData) {
+        PrintScs(bytes, length);
+        return 0;
     }
     return ProcessCommand(bytes, length);
 }
@@ -126,9 +134,15 @@ bool Tn3270Family::ProcessHeader(const std::uint8_t* data, int length)
     const std::uint8_t type = m_state.lastHeader[0];
     switch (m_session.Get3270EState()) {
     case State3270EBound:
-        if (type == Dt3270Data || type == DtScsData)
+        if (type == Dt3270Data || type == DtScsData) {
+            m_state.scsData = type == DtScsData;
             return true;
+        }
+        if (type == DtPrintEoj && m_state.printer)
+            m_session.PrintJobs().FinishPrintJob(true);
         if (type == DtUnbind) {
+            if (m_state.printer)
+                m_session.PrintJobs().FinishPrintJob(true);
             m_state.bindImage.clear();
             ApplyBindImage();
             m_session.Set3270EState(State3270ESscpLu);
@@ -159,6 +173,7 @@ bool Tn3270Family::ProcessHeader(const std::uint8_t* data, int length)
         return false;
     case State3270ENvt:
         if (type == Dt3270Data) {
+            m_state.scsData = false;
             ApplyBindImage();
             m_session.Set3270EState(State3270EBound);
             return true;
@@ -455,8 +470,9 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             at += 1;
             break;
         case OrderDup19:
+            // A printer ignores the rest of the record.
             data = true;
-            at += 1;
+            at = m_state.printer ? length : at + 1;
             break;
         case OrderStartField: {
             if (operands < 1)
@@ -581,6 +597,9 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
                 cells[std::size_t(address)] = cell;
                 address = address + 1 == size ? 0 : address + 1;
                 ++at;
+                // A printer prints a full buffer before it writes over it.
+                if (address == 0 && m_state.printer)
+                    PrintBuffer(wcc | WccStartPrint);
             } while (at < length && !IsOrderCode(bytes[at]) && bytes[at] != OrderDup19);
             m_state.bufferAddress = address;
             break;
@@ -589,6 +608,11 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         lastWasData = data;
     }
 
+    // A printer prints the buffer and answers the host itself.
+    if (m_state.printer) {
+        PrintBuffer(wcc);
+        return 0;
+    }
     // Past a file transfer's set-up its frames are neither shown nor unlock the keyboard: the
     // transfer takes each write with data.
     IndFileTransfer* transfer = m_session.FileTransfer();
@@ -946,6 +970,10 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
             break;
         case SfSetReplyMode:
             m_state.replyMode.assign(field, field + fieldLength);
+            break;
+        case SfPrinterEndOfJob:
+            if (m_state.printer && fieldLength == 7 && field[3] == 0x85 && (field[5] & 0x40))
+                m_session.PrintJobs().FinishPrintJob(true);
             break;
         case SfFileTransfer:
             // IND$FILE's DFT records, while a transfer waits or runs.

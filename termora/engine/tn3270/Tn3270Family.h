@@ -23,6 +23,7 @@
 
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/filetransfer/TransferTerminal.h"
+#include "termora/engine/printer/PrintJobSink.h"
 #include "termora/engine/tn3270/Tn3270State.h"
 
 #include <QByteArray>
@@ -47,8 +48,8 @@ public:
 
     // The state of a fresh personality: sizes from the profile, the cell buffer sized for the
     // alternate screen and cleared, keyboard unlocked, no BIND image, send sequence 0; attached to
-    // the session's file transfer.
-    void Install();
+    // the session's file transfer. A printer (3287) prints what the host sends.
+    void Install(bool printer = false);
     // Drops the BIND image and the reply mode; ends a running file transfer and detaches from it.
     void Remove();
 
@@ -340,6 +341,15 @@ private:
     };
 
     int ProcessRecordData(int length, const std::uint8_t* bytes);
+    // ---- The 3287 printer (Tn3270FamilyPrinter.cpp) ----
+    // SCS data into the print job, answered as the block was stored or not.
+    void PrintScs(const std::uint8_t* bytes, int length);
+    void ReceivePrintBlock(const QByteArray& data, PrintDataKind kind);
+    // An LU3 print of the buffer when the WCC has the start-print bit (else only the answer).
+    void PrintBuffer(std::uint8_t wcc);
+    // 0x0200 positive; any other code negative (plain TN3270: the 01 6C D9 record with the code).
+    void SendPrinterResponse(std::uint16_t code);
+    // -- end of printer --
     int ProcessCommand(const std::uint8_t* bytes, int length);
     int Write(const std::uint8_t* bytes, int length);
     int ProcessStructuredFields(const std::uint8_t* bytes, int length);

@@ -34,4 +34,8 @@ struct Tn3270State
     // The first and last cell of the text typed in SSCP-LU mode.
     int sscpLuStart = 0;
     int sscpLuEnd = 0;
+    // The 3287 printer family: host data is printed, not shown.
+    bool printer = false;
+    // What the printer's current record carries: SCS data or the 3270 data stream (an LU3 print).
+    bool scsData = false;
 };

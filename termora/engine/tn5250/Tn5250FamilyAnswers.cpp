@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::uint32_t kUnknownStructuredField = 0x10050111;
 constexpr std::uint32_t kNoQueryReply = 0x10050112;
+// The printer cannot take the data (SNA sense: intervention required).
+constexpr std::uint32_t kPrinterInterventionRequired = 0x08020000;
 constexpr int kEnhancedModeByte = 50;
 
 // The host PC command marker: cell 0 and cells 2 to 6.
@@ -424,7 +426,7 @@ void Tn5250Family::StartupResponse(int length, const std::uint8_t* record)
     const QString device = text(28, 10);
     bool ok = false;
     const int number = code.toInt(&ok);
-    m_session.PrinterLog5250(QStringLiteral("%1 %2, Printer=%3, Host=%4")
+    m_session.PrintJobs().AddLogLine(QStringLiteral("%1 %2, Printer=%3, Host=%4")
                                  .arg(code, StartupResponseText(ok ? number : -1), device, system));
 }
 
@@ -432,10 +434,16 @@ void Tn5250Family::PrintData(int length, const std::uint8_t* record)
 {
     const int start = std::min(6 + int(record[6]), length);
     QByteArray data(reinterpret_cast<const char*>(record + start), length - start);
+    PrintJobSink& jobs = m_session.PrintJobs();
     // Empty data or a single 0x00 ends the job.
-    if (data.size() == 1 && data[0] == '\0')
-        data.clear();
-    m_session.PrintData5250(data);
+    if (data.isEmpty() || (data.size() == 1 && data[0] == '\0')) {
+        jobs.FinishPrintJob(true);
+    } else if (!jobs.ReceivePrintData(data, PrintDataKind::Scs)) {
+        // The data could not be stored: the host hears that the printer needs attention rather
+        // than that the job is printing.
+        SendNegativeResponse(kPrinterInterventionRequired);
+        return;
+    }
     BeginRecord(0);
     SendRecord();
 }

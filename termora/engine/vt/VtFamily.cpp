@@ -113,15 +113,23 @@ void VtFamily::FlushPrintBuffers()
         const QByteArray data = std::move(*m_state.autoPrintBuffer);
         m_state.autoPrintBuffer.reset();
         m_printerDataDropped = false;
-        m_session.PrintVtData(data);
+        PrintCollected(data);
     }
     if (m_state.printerBuffer && !m_state.printerControllerOn) {
         const QByteArray data = std::move(*m_state.printerBuffer);
         m_state.printerBuffer.reset();
         m_state.escapePassed = false;
         m_printerDataDropped = false;
-        m_session.PrintVtData(data);
+        PrintCollected(data);
     }
+}
+
+void VtFamily::PrintCollected(const QByteArray& data)
+{
+    // The collected data is one print job of its own.
+    PrintJobSink& jobs = m_session.PrintJobs();
+    jobs.ReceivePrintData(data, PrintDataKind::Text);
+    jobs.FinishPrintJob(false);
 }
 
 // ---- The byte machine ----

@@ -310,6 +310,8 @@ private:
     bool m_printerDataDropped = false;
     // Appends printer data up to the limit; the first byte dropped is traced.
     void AppendPrinterData(QByteArray& buffer, const QByteArray& data);
+    // The printer controller's or auto print's data, printed as one job.
+    void PrintCollected(const QByteArray& data);
 
     // ---- Command set helpers (VtFamilyCursor.cpp, VtFamilyEdit.cpp, VtFamilyReports.cpp) ----
     // Parameter k (0-based) as given, -1 when not given.

@@ -377,4 +377,12 @@ TEST_F(Tn5250PrinterTest, PrintRecordsAreAnsweredWithEmptyRecords)
     EXPECT_EQ(Sent(), QStringList {QStringLiteral("00 0e 12 a0 01 02 04 80 00 03 10 03 01 01 ff ef")});
 }
 
+TEST_F(Tn5250PrinterTest, PrintDataThatCannotBeStoredIsAnsweredWithInterventionRequired)
+{
+    session.printStores = false;
+    Host(1, "c1 c2");
+    EXPECT_EQ(session.TakeLog(), (QStringList {QStringLiteral("print data c1 c2"),
+                                               QStringLiteral("send 00 0e 12 a0 01 02 04 80 00 01 08 02 00 00 ff ef")}));
+}
+
 } // namespace

@@ -735,8 +735,10 @@ TEST_F(VtCommands, PrinterBuffersStopAtTheLimit)
     Host("more");
     EXPECT_EQ(Logged(QStringLiteral("trace")).size(), 1);
     Host("\x1b[4i");
+    // One job: its data, then its end.
     const QStringList printed = Logged(QStringLiteral("print"));
-    ASSERT_EQ(printed.size(), 1);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[1], QStringLiteral("print end"));
     EXPECT_FALSE(vt.State().printerBuffer.has_value());
 }
 

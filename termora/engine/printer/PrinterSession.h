@@ -1,0 +1,90 @@
+#pragma once
+// PrinterSession: the print jobs of one session. A 3287 or 5250 printer session receives its
+// host's jobs here and shows their job log instead of a screen; the VT printer controller and auto
+// print hand their data here too. Each job collects in a temporary print file, which goes to the
+// application's printer thread when the host ends the job (PRINT-EOJ, UNBIND, the 5250 end of
+// job) or when the receive time-out passes without data. The printer thread's status messages
+// come back as log lines.
+//
+// Safe forms: a block that cannot be stored (the print file does not open or a write fails) is
+// reported to the caller, so that the host hears a negative response instead of a positive one;
+// a numbered print-file name is put together as text, never through a format string.
+
+#include "termora/engine/printer/PrintJobSink.h"
+#include "termora/engine/printer/PrinterJobLog.h"
+#include "termora/engine/printer/PrinterSessionPort.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+struct PrinterThreadJob;
+
+class PrinterSession : public PrintJobSink
+{
+public:
+    enum class JobState { NoJob = 0, Receiving = 1 };
+
+    explicit PrinterSession(PrinterSessionPort port);
+    ~PrinterSession() override;
+    PrinterSession(PrinterSession&&) = default;
+
+    // A printer session (3287, 5250 printer) keeps a job log and shows it; the first line of a
+    // 3287 session says that it waits for work. Remove drops the log, an open print file and the
+    // saved formats.
+    void Install(bool logFirstLine);
+    void Remove();
+    bool Installed() const { return m_installed; }
+
+    // ---- PrintJobSink ----
+    void StartJob() override;
+    void SetJobPage(int lines, int columns) override;
+    int JobColumns() const override { return m_pageColumns; }
+    bool KeepBlankLines() const override;
+    bool ReceivePrintData(const QByteArray& data, PrintDataKind kind) override;
+    void FinishPrintJob(bool log) override;
+    void AddLogLine(const QString& line) override;
+
+    // A second has passed: the receive countdown runs; at 0 an open job ends.
+    void Tick();
+    // A status message of one of this session's jobs (message 1254 of the main frame).
+    void OnPrintJobStatus(const PrinterThreadJob& job, int status);
+
+    JobState State() const { return m_state; }
+    int JobCounter() const { return m_jobCounter; }
+    int Countdown() const { return m_countdown; }
+    const PrinterJobLog& Log() const { return m_log; }
+    // The job's record as it would go to the printer thread, for the file at `path`.
+    std::unique_ptr<PrinterThreadJob> BuildPrintJob(const QString& path);
+
+private:
+    void SetState(JobState state);
+    bool WritePrintData(const QByteArray& data);
+    bool OpenPrintFile();
+    // Closes the print file: true when one was open; with `abort` it is deleted (false).
+    bool ClosePrintFile(bool abort);
+    void OnReceiveTimeout();
+    int ReceiveTimeout() const;
+    // The print-to-file name with the job's number before its extension.
+    static QString NumberedFileName(const QString& expanded, int number);
+
+    PrinterSessionPort m_port;
+    bool m_installed = false;
+    JobState m_state = JobState::NoJob;
+    bool m_flushed = false;
+    int m_countdown = 0;
+    int m_pageLines = 66;
+    int m_pageColumns = 132;
+    bool m_rawDetected = false;
+    int m_jobCounter = 0;
+    PrintDataKind m_dataKind = PrintDataKind::Text;
+    std::unique_ptr<QFile> m_printFile;
+    QByteArray m_savedHorizontalFormat;
+    QByteArray m_savedVerticalFormat;
+    PrinterJobLog m_log;
+    // Print to file: the jobs written to the profile's PrinterFile so far, and that name.
+    int m_fileCounter = 0;
+    QString m_fileCounterName;
+};

@@ -1,0 +1,80 @@
+// The 3287 printer family: SCS data and LU3 buffer prints go to the session's print jobs, and the
+// host hears whether each block was stored.
+#include "termora/engine/tn3270/Tn3270Family.h"
+
+#include "common/TextEncoding.h"
+#include "termora/engine/SessionServices.h"
+#include "termora/engine/telnet/TelnetCodes.h"
+#include "termora/engine/tn3270/Lu3PrintText.h"
+#include "termora/engine/tn3270/Tn3270Codes.h"
+
+#include <algorithm>
+
+using namespace tn3270;
+
+namespace {
+
+// The printer's answers: 0x0200 positive; 0x0410 intervention required (the block could not be
+// stored).
+constexpr std::uint16_t kPrinterPositive = 0x0200;
+constexpr std::uint16_t kPrinterInterventionRequired = 0x0410;
+// Pages of an LU3 print with fixed line lengths end only at form feeds.
+constexpr int kUnpagedLines = 32767;
+
+} // namespace
+
+void Tn3270Family::PrintScs(const std::uint8_t* bytes, int length)
+{
+    const QByteArray data(reinterpret_cast<const char*>(bytes), length);
+    ReceivePrintBlock(data, PrintDataKind::Scs);
+}
+
+void Tn3270Family::ReceivePrintBlock(const QByteArray& data, PrintDataKind kind)
+{
+    const bool stored = m_session.PrintJobs().ReceivePrintData(data, kind);
+    SendPrinterResponse(stored ? kPrinterPositive : kPrinterInterventionRequired);
+}
+
+void Tn3270Family::PrintBuffer(std::uint8_t wcc)
+{
+    if (!(wcc & WccStartPrint)) {
+        SendPrinterResponse(kPrinterPositive);
+        return;
+    }
+    PrintJobSink& jobs = m_session.PrintJobs();
+    jobs.StartJob();
+    const std::span<const ScreenCell> cells = Cells().first(std::size_t(std::max(ScreenSize(), 0)));
+    const auto fromHost = [this](std::uint8_t code) { return m_session.FromHost(code); };
+    QString text;
+    static constexpr int kLineLengths[4] = {0, 40, 64, 80};
+    const int format = (wcc & WccPrintFormatMask) >> 4;
+    if (format != 0) {
+        jobs.SetJobPage(kUnpagedLines, kLineLengths[format]);
+        text = Lu3PrintText::Lines(cells, kLineLengths[format], jobs.KeepBlankLines(), fromHost);
+    } else {
+        text = Lu3PrintText::Stream(cells, jobs.JobColumns(), fromHost);
+    }
+    ReceivePrintBlock(WideToMultiByte(text, unsigned(m_session.AnsiCodePage())), PrintDataKind::Text);
+}
+
+void Tn3270Family::SendPrinterResponse(std::uint16_t code)
+{
+    const bool positive = code == kPrinterPositive;
+    if (!Tn3270EOn()) {
+        const std::uint8_t record[5] = {0x01, 0x6C, 0xD9, std::uint8_t(code >> 8),
+                                        std::uint8_t(code & 0xFF)};
+        m_session.AppendOutputEscaped(record, 5);
+    } else {
+        // A RESPONSE goes only where RESPONSES was agreed and the record asked for one (a
+        // negative one also for ERROR-RESPONSE).
+        const std::uint8_t asked = m_state.lastHeader[2];
+        if (!ResponsesAgreed() || asked == RfNoResponse
+            || (positive && asked != RfAlwaysResponse))
+            return;
+        SendHeader3270E(DtResponse, positive ? RfPositive : RfNegative);
+        const std::uint8_t byte = code == 0x0401 ? 2 : code == 0x0408 ? 3 : code == 0x0410 ? 1 : 0;
+        m_session.AppendOutputEscaped(&byte, 1);
+    }
+    EndOutputRecord();
+    m_session.FlushOutput();
+}
