@@ -75,6 +75,9 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
 CTermoraScript::~CTermoraScript()
 {
     m_frame.KillScriptTimer(m_timerId);
+    // A running "command" ends with its script, unheard.
+    if (m_command)
+        m_command->disconnect();
     m_command.reset();
     if (m_session) {
         if (m_host.RunningScript(m_session) == this)
