@@ -3,6 +3,7 @@
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
@@ -109,9 +110,9 @@ ScriptFrame::OutputFile MainFrameScriptPort::SessionOutputFile(SessionAutomation
     if (!open)
         return {};
     const SessionFiles& files = open->Files();
-    if (output == CTermoraSession::LogScreenFile)
+    if (output == ScreenFileWriter::LogScreenFile)
         return {files.logFile, files.logAppend};
-    if (output == CTermoraSession::PrintScreenFile)
+    if (output == ScreenFileWriter::PrintScreenFile)
         return {files.printerFile, files.printFileAppend};
     return {files.clipboardFile, files.clipboardAppend};
 }
@@ -122,13 +123,13 @@ void MainFrameScriptPort::SetSessionOutputFile(SessionAutomation& session, int o
     CTermoraSession* open = OpenSession(&session);
     if (!open)
         return;
-    if (output == CTermoraSession::LogScreenFile) {
-        open->SetLogFile(file.name, file.append);
-    } else if (output == CTermoraSession::PrintScreenFile) {
-        open->SetPrintFile(file.name);
+    if (output == ScreenFileWriter::LogScreenFile) {
+        open->ScreenFiles().SetLogFile(file.name, file.append);
+    } else if (output == ScreenFileWriter::PrintScreenFile) {
+        open->ScreenFiles().SetPrintFile(file.name);
         open->Files().printFileAppend = file.append;
     } else {
-        open->SetClipboardFile(file.name, file.append);
+        open->ScreenFiles().SetClipboardFile(file.name, file.append);
     }
 }
 
