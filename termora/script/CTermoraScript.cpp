@@ -79,6 +79,9 @@ CTermoraScript::~CTermoraScript()
     // Its open dialogs and DDE conversations go first: they hold the script.
     m_automation.reset();
     m_frame.KillScriptTimer(m_timerId);
+    // A running "command" ends with its script, unheard.
+    if (m_command)
+        m_command->disconnect();
     m_command.reset();
     if (m_session) {
         if (m_host.RunningScript(m_session) == this)

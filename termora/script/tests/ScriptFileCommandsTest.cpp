@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -319,6 +320,33 @@ TEST_F(ScriptFileCommandsTest, CommandWaitsSuspendedForTheProgram)
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(bed.Run(QStringLiteral("command a,b")).message,
               QStringLiteral("Too many parameters specified"));
+}
+
+TEST_F(ScriptFileCommandsTest, EndingTheScriptEndsItsCommand)
+{
+    const QString path = Path(QStringLiteral("wait.scr"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("command \"sleep 30\"\n$after = 1\n");
+    file.close();
+    ASSERT_TRUE(bed.host.Run(&bed.session, path, false));
+    const auto [id, ended] = bed.frame.events.front();
+    bed.frame.events.pop_front();
+    bed.host.OnScriptEvent(id, false);
+    CTermoraScript* script = bed.host.Find(id);
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(script->CommandProcess(), nullptr);
+    ASSERT_TRUE(script->CommandProcess()->waitForStarted(5000));
+    const qint64 pid = script->CommandProcess()->processId();
+    EXPECT_TRUE(bed.frame.events.empty());
+    script->Cancel();
+    ASSERT_FALSE(bed.frame.events.empty());
+    EXPECT_TRUE(bed.frame.events.back().second);
+    bed.host.OnScriptEvent(id, true);
+    EXPECT_EQ(bed.host.Find(id), nullptr);
+    // The child is gone (ended and reaped), and no step came for the ended script.
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ScriptFileCommandsTest, RunStartsTheProgramWithItsArguments)
