@@ -8,6 +8,11 @@
 #include "orvaneftp/engine/CFtpDocWindow.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/ui/CDeleteDialog.h"
+#include "orvaneftp/ui/CFilePaneView.h"
+#include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CLocalFileTreeView.h"
+#include "orvaneftp/ui/CRemoteFileListView.h"
+#include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/COutputView.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -19,6 +24,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -69,6 +75,10 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
                                                COrvaneftpApp::GetVersionText()));
+    m_drives.Init();
+    m_drives.onDriveChanged = [this](int drive, const QString& root) {
+        m_doc.OnDriveChanged(drive, root);
+    };
     CreateClientArea();
     CreateStatusBar();
     CreateMenus();
@@ -111,10 +121,12 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     QObject::connect(m_statusTimer.get(), &QTimer::timeout, this, [this] { UpdateStatusPanes(); });
     m_statusTimer->start(500);
     UpdateStatusPanes();
+    CreateFilePanes();
 }
 
 CMainFrame::~CMainFrame()
 {
+    m_drives.onDriveChanged = nullptr;
     m_window.onLogLine = nullptr;
     m_window.onRequestStarted = nullptr;
     m_window.onRequestEnded = nullptr;
@@ -135,31 +147,107 @@ void CMainFrame::CreateClientArea()
     m_fileSplitter->setObjectName(QStringLiteral("FileSplitter"));
     m_localSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
     m_remoteSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
-    const char* names[4] = {"LocalTreePlace", "LocalListPlace", "RemoteTreePlace",
-                            "RemoteListPlace"};
-    for (int pane = 0; pane < 4; ++pane) {
-        auto* place = new QFrame(pane < 2 ? m_localSplitter : m_remoteSplitter);
-        place->setObjectName(QString::fromLatin1(names[pane]));
-        place->setFrameShape(QFrame::StyledPanel);
-        place->setAutoFillBackground(true);
-        QPalette colours = place->palette();
-        colours.setColor(QPalette::Window, Qt::white);
-        place->setPalette(colours);
-        m_panes[size_t(pane)] = place;
-    }
+    m_localTree = new CLocalFileTreeView(m_app, m_doc, m_drives, m_localSplitter);
+    m_localList = new CLocalFileListView(m_app, m_doc, m_localSplitter);
+    m_remoteTree = new CRemoteFileTreeView(m_app, m_doc, m_remoteSplitter);
+    m_remoteList = new CRemoteFileListView(m_app, m_doc, m_remoteSplitter);
+    m_panes = {m_localTree, m_localList, m_remoteTree, m_remoteList};
     m_output = new COutputView(m_doc, m_mainSplitter);
     m_mainSplitter->setStretchFactor(0, 1);
     m_mainSplitter->setStretchFactor(1, 0);
     setCentralWidget(m_mainSplitter);
 }
 
-void CMainFrame::SetFilePane(FilePane pane, QWidget* widget)
+void CMainFrame::CreateFilePanes()
 {
-    QSplitter* splitter = pane < kRemoteTree ? m_localSplitter : m_remoteSplitter;
-    QWidget* old = splitter->replaceWidget(pane % 2, widget);
-    if (old != nullptr)
-        old->deleteLater();
-    m_panes[size_t(pane)] = widget;
+    // The initial update of each pane: the local ones show the document's folder (read anew),
+    // the remote ones their slots as the listings come.
+    for (int index = 0; index < 4; ++index) {
+        Pane(index)->OnUpdate(0, 0);
+        RegisterFocusRing(index, Pane(index)->RingControl());
+    }
+    m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
+    auto* next = new QAction(this);
+    next->setShortcut(QKeySequence(Qt::Key_F6));
+    QObject::connect(next, &QAction::triggered, this, [this] { CycleFocus(false); });
+    auto* previous = new QAction(this);
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    QObject::connect(previous, &QAction::triggered, this, [this] { CycleFocus(true); });
+    addActions({next, previous});
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this] { RefreshPaneCaptions(); });
+}
+
+CFilePaneView* CMainFrame::Pane(int index) const
+{
+    return static_cast<CFilePaneView*>(m_panes[size_t(index)]);
+}
+
+void CMainFrame::RegisterFocusRing(int index, QWidget* control)
+{
+    if (index >= 0 && index < 4)
+        m_ring[size_t(index)] = control;
+}
+
+void CMainFrame::SetFocusIndex(int index)
+{
+    if (index >= 0 && index < 4)
+        m_ringIndex = index;
+}
+
+void CMainFrame::CycleFocus(bool backwards)
+{
+    m_ringIndex = backwards ? (m_ringIndex + 3) % 4 : (m_ringIndex + 1) % 4;
+    if (QWidget* control = m_ring[size_t(m_ringIndex)])
+        control->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+void CMainFrame::RefreshPaneCaptions()
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (int index = 0; index < 4; ++index) {
+        CFilePaneView* pane = Pane(index);
+        if (pane != nullptr)
+            pane->SetCaptionActive(focus != nullptr && pane->isAncestorOf(focus));
+    }
+}
+
+QList<QAction*> CMainFrame::FileContextActions(FilePane pane) const
+{
+    // View, Run, Download, Upload, Cut, Copy, Paste, Delete, Rename, Properties, New Folder.
+    const uint32_t ids[] = {CFilePaneView::kView,      CFilePaneView::kRun,
+                            CFilePaneView::kDownload,  CFilePaneView::kUpload,
+                            CFilePaneView::kCut,       CFilePaneView::kCopy,
+                            CFilePaneView::kPaste,     CFilePaneView::kDelete,
+                            CFilePaneView::kRename,    CFilePaneView::kProperties,
+                            CFilePaneView::kNewFolder};
+    QList<QAction*> actions;
+    CFilePaneView* view = Pane(pane);
+    for (uint32_t id : ids) {
+        if (QAction* action = view->PaneAction(id))
+            actions << action;
+    }
+    return actions;
+}
+
+void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition)
+{
+    CFilePaneView* view = Pane(pane);
+    view->UpdateCommands();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("147"));
+    QList<QAction*> actions = FileContextActions(pane);
+    for (QAction* action : actions) {
+        menu.addAction(action);
+        if (action->data().toUInt() == CFilePaneView::kRun
+            || action->data().toUInt() == CFilePaneView::kUpload
+            || action->data().toUInt() == CFilePaneView::kDownload)
+            menu.addSeparator();
+    }
+    if (QAction* first = actions.value(0); first != nullptr && first->isEnabled())
+        menu.setDefaultAction(first);
+    if (!actions.isEmpty())
+        menu.exec(globalPosition);
+    view->EnableAll();
 }
 
 void CMainFrame::CreateStatusBar()
@@ -323,6 +411,10 @@ void CMainFrame::UpdateStatusPanes()
 void CMainFrame::OnHint(int code, int slot)
 {
     m_output->OnUpdate(code, slot);
+    for (int index = 0; index < 4; ++index) {
+        if (Pane(index) != nullptr)
+            Pane(index)->OnUpdate(code, slot);
+    }
     UpdateTitle();
 }
 
