@@ -232,22 +232,27 @@ QList<QAction*> CMainFrame::FileContextActions(FilePane pane) const
 void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition)
 {
     CFilePaneView* view = Pane(pane);
+    const QList<QAction*> actions = FileContextActions(pane);
+    if (actions.isEmpty())
+        return;
     view->UpdateCommands();
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("147"));
-    QList<QAction*> actions = FileContextActions(pane);
+    // Shown without a nested event loop; the commands are enabled again when it closes.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("147"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : actions) {
-        menu.addAction(action);
-        if (action->data().toUInt() == CFilePaneView::kRun
-            || action->data().toUInt() == CFilePaneView::kUpload
-            || action->data().toUInt() == CFilePaneView::kDownload)
-            menu.addSeparator();
+        menu->addAction(action);
+        const uint32_t id = action->data().toUInt();
+        if (id == CFilePaneView::kRun || id == CFilePaneView::kUpload
+            || id == CFilePaneView::kDownload)
+            menu->addSeparator();
     }
-    if (QAction* first = actions.value(0); first != nullptr && first->isEnabled())
-        menu.setDefaultAction(first);
-    if (!actions.isEmpty())
-        menu.exec(globalPosition);
-    view->EnableAll();
+    if (actions.first()->isEnabled())
+        menu->setDefaultAction(actions.first());
+    QObject::connect(menu, &QMenu::aboutToHide, view, [view] {
+        QTimer::singleShot(0, view, [view] { view->EnableAll(); });
+    });
+    menu->popup(globalPosition);
 }
 
 void CMainFrame::CreateStatusBar()

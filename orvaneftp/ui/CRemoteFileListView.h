@@ -28,6 +28,7 @@ public:
     CRemoteFileListCtrl& CurrentList() const { return List(m_slot); }
     CFtpEdit& Caption(int slot) const { return *m_captions[size_t(slot)]; }
     CFtpEdit& Filter(int slot) const { return *m_filters[size_t(slot)]; }
+    CFtpButton& UpButton(int slot) const { return *m_buttons[size_t(slot)]; }
 
     QString GetRemoteFolder() const;
     void ChangeRemoteFolder(const QString& path, const QString* filter);

@@ -25,11 +25,13 @@
 #include "tests/peers/VsftpdServer.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -40,8 +42,8 @@
 
 namespace {
 
-constexpr std::uint32_t kServerWaitMs = 20000;
-constexpr std::uint32_t kWindowWaitMs = 5000;
+constexpr std::uint32_t kPeerWaitMs = 20000;
+constexpr std::uint32_t kPaneWaitMs = 5000;
 
 enum class Peer { Vsftpd, Pyftpdlib };
 
@@ -75,8 +77,9 @@ protected:
         ASSERT_TRUE(QDir(m_root).mkpath("sub"));
         ASSERT_TRUE(WriteFile(m_root + "/sub/inner.txt", "inside\n"));
         // vsftpd's local user owns its folder; the files made here as root must be its too.
-        if (GetParam() == Peer::Vsftpd)
+        if (GetParam() == Peer::Vsftpd) {
             ASSERT_EQ(QProcess::execute("chown", {"-R", m_user + ":", m_root}), 0);
+        }
 
         InstallFtpUiStringTables();
         ASSERT_TRUE(app.InitInstance({}, 0));
@@ -84,9 +87,14 @@ protected:
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
         m_commands = std::make_unique<CFtpCommandRunner>(app, *m_doc);
         m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
+        auto shown = m_window->onLogLine;
+        m_window->onLogLine = [this, shown](int kind, int slot, const QString& text) {
+            m_log << text;
+            shown(kind, slot, text);
+        };
         m_frame->resize(1000, 700);
         m_frame->show();
-        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kWindowWaitMs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kPaneWaitMs));
         ASSERT_TRUE(m_doc->SetLocalFolder(m_local.path()));
         // The deletion question is answered yes, as a user's OK.
         platform::setModalDialogHandler([](QDialog& dialog) {
@@ -98,10 +106,6 @@ protected:
     void TearDown() override
     {
         platform::setModalDialogHandler(nullptr);
-        if (m_frame && m_slot >= 0 && m_doc->InUse(m_slot)) {
-            m_doc->CloseSession(m_slot, false);
-            platform::pumpUntil([&] { return !m_doc->InUse(m_slot); }, kServerWaitMs);
-        }
         m_frame.reset();
         m_commands.reset();
         m_window.reset();
@@ -139,8 +143,23 @@ protected:
                                       | 0x20000u);
         m_doc->SetActiveSession(m_slot);
         m_doc->ConnectSession(session, false);
-        ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("payload.bin") >= 0; }, kServerWaitMs))
-            << RemoteNames().join(u',').toStdString();
+        ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("payload.bin") >= 0; }, kPeerWaitMs))
+            << Describe().toStdString();
+    }
+
+    // What the session and the list show, for failure messages.
+    QString Describe()
+    {
+        CFtpPersistentSession& session = m_doc->Session(m_slot);
+        QStringList listed;
+        if (CSortedFileList* listing = m_doc->GetSessionListing(m_slot)) {
+            for (int index = 0; index < listing->Count(); ++index)
+                listed << listing->GetAt(index)->Name;
+            listing->Release();
+        }
+        return QStringLiteral("folder '%1', listed folder '%2', listing [%3], list [%4], log:\n%5")
+            .arg(session.m_currentFolder, session.m_listingFolder, listed.join(u','),
+                 RemoteNames().join(u','), m_log.join(u'\n'));
     }
 
     // ---- A person's hands ----
@@ -161,7 +180,7 @@ protected:
     void focusFrame()
     {
         act({"windowfocus", "--sync", QString::number(m_frame->winId())});
-        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isActiveWindow(); }, kWindowWaitMs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isActiveWindow(); }, kPaneWaitMs));
     }
 
     CRemoteFileListCtrl& Remote() { return m_frame->RemoteList().List(m_slot); }
@@ -191,18 +210,19 @@ protected:
         const QRect cell = view->visualRect(list.Model().index(row, 0));
         return view->viewport()->mapToGlobal(QPoint(cell.left() + 20, cell.center().y()));
     }
-    // Drags with the left button from one screen point to another in small steps.
+    // Drags with the left button from one screen point to another in small steps, in one run of
+    // xdotool: the drag's own event loop runs until the button is let go.
     void dragFromTo(const QPoint& from, const QPoint& to)
     {
-        moveTo(from);
-        act({"mousedown", "1"});
+        QStringList arguments = {"mousemove", QString::number(from.x()), QString::number(from.y()),
+                                 "mousedown", "1"};
         for (int step = 1; step <= 12; ++step) {
             const QPoint at = from + (to - from) * step / 12;
-            moveTo(at);
-            platform::pumpUntil([] { return false; }, 40);
+            arguments << "sleep" << "0.05" << "mousemove" << QString::number(at.x())
+                      << QString::number(at.y());
         }
-        platform::pumpUntil([] { return false; }, 150);
-        act({"mouseup", "1"});
+        arguments << "sleep" << "0.2" << "mouseup" << "1";
+        act(arguments);
     }
     QString RemoteFolder() { return m_doc->Session(m_slot).m_currentFolder; }
 
@@ -214,6 +234,7 @@ protected:
     QString m_password;
     QTemporaryDir m_local;
     QByteArray m_payload;
+    QStringList m_log;
     int m_slot = -1;
     std::unique_ptr<CFtpDoc> m_doc;
     std::unique_ptr<CFtpDocWindow> m_window;
@@ -232,13 +253,14 @@ TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
     // A double click on the folder opens it; the up button comes back.
     ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("sub")), 1, 2));
     ASSERT_TRUE(platform::pumpUntil([&] { return RemoteNames() == QStringList({"inner.txt"}); },
-                                    kServerWaitMs))
+                                    kPeerWaitMs))
         << RemoteNames().join(u',').toStdString();
     EXPECT_TRUE(RemoteFolder().endsWith("sub/")) << RemoteFolder().toStdString();
-    auto* up = m_frame->RemoteList().findChildren<CFtpButton*>().value(m_slot);
-    ASSERT_NE(up, nullptr);
-    ASSERT_NO_FATAL_FAILURE(clickAt(up->mapToGlobal(up->rect().center())));
-    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("payload.bin") >= 0; }, kServerWaitMs));
+    CFtpButton& up = m_frame->RemoteList().UpButton(m_slot);
+    ASSERT_TRUE(up.isVisible());
+    ASSERT_NO_FATAL_FAILURE(clickAt(up.mapToGlobal(up.rect().center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("payload.bin") >= 0; }, kPeerWaitMs))
+        << Describe().toStdString();
     EXPECT_EQ(RemoteFolder(), top);
 
     // New Folder from the context menu: the folder comes selected and in editing; the typed
@@ -250,27 +272,28 @@ TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             return menu != nullptr && menu->isVisible();
         },
-        kWindowWaitMs));
+        kPaneWaitMs));
     QAction* newFolder = m_frame->RemoteList().PaneAction(CFilePaneView::kNewFolder);
+    const QString made = Remote().Listing()->NewFolderName();
     ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(newFolder).center())));
-    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("New Folder") >= 0; }, kServerWaitMs))
-        << RemoteNames().join(u',').toStdString();
-    EXPECT_TRUE(QFileInfo(m_root + "/New Folder").isDir());
+    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow(made) >= 0; }, kPeerWaitMs))
+        << made.toStdString() << ": " << Describe().toStdString();
+    EXPECT_TRUE(QFileInfo(m_root + u'/' + made).isDir());
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return Remote().IsEditing(); },
-        kWindowWaitMs));
+        kPaneWaitMs));
     ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+a"}));
     ASSERT_NO_FATAL_FAILURE(act({"type", "--delay", "20", "made by hand"}));
     ASSERT_NO_FATAL_FAILURE(act({"key", "Return"}));
-    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("made by hand") >= 0; }, kServerWaitMs))
+    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("made by hand") >= 0; }, kPeerWaitMs))
         << RemoteNames().join(u',').toStdString();
     EXPECT_TRUE(QFileInfo(m_root + "/made by hand").isDir());
-    EXPECT_FALSE(QFileInfo::exists(m_root + "/New Folder"));
+    EXPECT_FALSE(QFileInfo::exists(m_root + u'/' + made));
 
     // Delete removes the selected folder.
     ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("made by hand"))));
     ASSERT_NO_FATAL_FAILURE(act({"key", "Delete"}));
-    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("made by hand") < 0; }, kServerWaitMs))
+    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("made by hand") < 0; }, kPeerWaitMs))
         << RemoteNames().join(u',').toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_root + "/made by hand"));
 
@@ -279,9 +302,9 @@ TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
         Local().ReportView()->viewport()->rect().center());
     ASSERT_NO_FATAL_FAILURE(dragFromTo(RowCentre(Remote(), RemoteRow("payload.bin")), localArea));
     ASSERT_TRUE(platform::pumpUntil(
-        [&] { return ReadFile(m_local.path() + "/payload.bin") == m_payload; }, kServerWaitMs))
+        [&] { return ReadFile(m_local.path() + "/payload.bin") == m_payload; }, kPeerWaitMs))
         << QFileInfo(m_local.path() + "/payload.bin").size();
-    ASSERT_TRUE(platform::pumpUntil([&] { return LocalRow("payload.bin") >= 0; }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return LocalRow("payload.bin") >= 0; }, kPaneWaitMs));
 
     // And a local file dragged onto the remote list is uploaded.
     QByteArray upload = m_payload;
@@ -294,7 +317,7 @@ TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
                Remote().ReportView()->viewport()->height() - 10));
     ASSERT_NO_FATAL_FAILURE(dragFromTo(RowCentre(Local(), LocalRow("upload.bin")), remoteArea));
     ASSERT_TRUE(platform::pumpUntil([&] { return ReadFile(m_root + "/upload.bin") == upload; },
-                                    kServerWaitMs))
+                                    kPeerWaitMs))
         << QFileInfo(m_root + "/upload.bin").size();
 }
 
