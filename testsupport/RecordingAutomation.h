@@ -98,6 +98,18 @@ public:
     int HostCodePage() const override { return hostCodePage; }
     int AnsiCodePage() const override { return 1252; }
     TransferState Transfer() const override { return transfer; }
+    transfer::StartResult StartTransfer(const TransferRequest& request) override
+    {
+        transferRequests.push_back(request);
+        if (transferAnswer == transfer::StartResult::Started)
+            transfer.active = true;
+        return transferAnswer;
+    }
+    void CancelTransfer() override
+    {
+        log.append(QStringLiteral("cancel transfer"));
+        transfer.active = false;
+    }
     int TypeCharacter(char16_t character) override
     {
         if (refuseFrom && character == refuseFrom)
@@ -185,6 +197,8 @@ public:
     int state3270E = 0;
     int hostCodePage = 37;
     TransferState transfer;
+    std::vector<TransferRequest> transferRequests;
+    transfer::StartResult transferAnswer = transfer::StartResult::Started;
     char16_t refuseFrom = 0;
     bool refusing = false;
     std::function<void()> onKey;

@@ -159,6 +159,7 @@ public:
     {
         return codePage.GetTextToHostTable()[textByte];
     }
+    IndFileTransfer* FileTransfer() override { return fileTransfer; }
 
     void SaveScreenHistory() override
     {
@@ -377,6 +378,8 @@ public:
     bool cursorBlink = true;
     std::uint32_t functions3270E = 0;
     const QueryReplySet3270* queryReplies = nullptr;
+    // The session's transfer, when a test gives one.
+    IndFileTransfer* fileTransfer = nullptr;
     std::pair<int, int> hostCodePageIds {0, 0};
     bool doubleByte = false;
     std::pair<int, int> dbcsCodePageIds {0, 0};

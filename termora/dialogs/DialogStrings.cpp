@@ -1,6 +1,19 @@
 #include "termora/dialogs/DialogStrings.h"
 
 const platform::StringTableEntry kDialogStrings[] = {
+    // File transfer dialog and progress window
+    {20368, "File Transfer Progress - %s"},
+    {20379, "File Transfer - %s"},
+    {20390, "Are you sure you want to cancel the file transfer for session %d, %s?"},
+    {20445, "Please enter a Host File Name."},
+    {20446, "Please enter a PC File Name."},
+    {20447, "Please enter a File Transfer Program Name."},
+    {20530, "%ld%% Complete - "},
+    {20531, "Sending PC file %s\nFile size = %ld, bytes sent = %ld\n%d%% Complete"},
+    {20532, "Receiving PC file %s\nBytes received = %ld"},
+    {20533, "&Close"},
+    {20804, "All Files (*.*)|*.*||"},
+    {20805, "Select PC File Name - %s"},
     // Macro editor and selection
     {20377, "Macro Editor: %s - %s"},
     {20381, "Select Macro - %s"},

@@ -1,13 +1,16 @@
 // The session as its automation clients see it (SessionAutomation), its notices to them
 // (SessionObserver).
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
 
+#include "common/CTermoraCodePage.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionObserver.h"
+#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -87,6 +90,53 @@ bool CTermoraSession::ResetKeyboard()
 void CTermoraSession::KeyAlert()
 {
     Alert(platform::MB_ICONEXCLAMATION);
+}
+
+SessionAutomation::TransferState CTermoraSession::Transfer() const
+{
+    const IndFileTransfer& transfer = m_parts->fileTransfer;
+    TransferState state;
+    state.active = transfer.Active();
+    state.progress = transfer.BytesDone();
+    state.expected = std::uint32_t(std::max<std::int64_t>(transfer.PcFileSize(), 0));
+    state.download = transfer.Downloading();
+    state.message = transfer.LastMessage();
+    return state;
+}
+
+transfer::StartResult CTermoraSession::StartTransfer(const TransferRequest& given)
+{
+    IndFileTransfer& transfer = m_parts->fileTransfer;
+    if (transfer.Active())
+        return transfer::StartResult::Busy;
+    if (!m_personality.FileTransfer)
+        return transfer::StartResult::NotAvailable;
+    const CTermoraSessionProfile& p = *m_profile;
+    TransferRequest request = given;
+    if (request.hostSettingsFromProfile) {
+        request.hostSystem = transfer::HostSystem(std::clamp(p.FileTransferHostSystem, 0, 2));
+        request.recordFormat = transfer::RecordFormat(std::clamp(p.FileTransferRecordFormat, 0, 3));
+        request.lrecl = p.FileTransferLrecl;
+        request.blksize = p.FileTransferBlksize;
+    }
+    if (request.program.isEmpty())
+        request.program = p.FileTransferProgram.isEmpty() ? QStringLiteral("IND$FILE")
+                                                          : p.FileTransferProgram;
+    if (request.bufferSize <= 0)
+        request.bufferSize = p.FileTransferBufferSize > 0 ? p.FileTransferBufferSize : 8192;
+    const QString file =
+        request.codePageFile.isEmpty() ? p.GetFileTransferCodePage(m_store) : request.codePageFile;
+    auto codePage = std::make_unique<CTermoraCodePage>();
+    if (!file.isEmpty())
+        codePage->LoadFile(file.contains(u'/') ? file : m_store.DataFolder() + file,
+                           (request.flags & transfer::Quiet) ? CTermoraCodePage::LoadErrors::Quiet
+                                                             : CTermoraCodePage::LoadErrors::Show);
+    return transfer.Start(request, std::move(codePage));
+}
+
+void CTermoraSession::CancelTransfer()
+{
+    m_parts->fileTransfer.Cancel();
 }
 
 void CTermoraSession::DeliverKey(const TypeAheadEntry& key)

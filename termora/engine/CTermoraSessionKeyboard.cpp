@@ -11,6 +11,7 @@
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
+#include "termora/dialogs/CFileTransferProgressDialog.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
@@ -22,6 +23,7 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/SessionProfileOptions.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -139,6 +141,11 @@ int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, con
 
 bool CTermoraSession::ExecuteGeneralFunction(int functionId)
 {
+    // A file transfer owns the host screen: every key function is refused.
+    if (m_parts->fileTransfer.Active()) {
+        Alert(platform::MB_ICONEXCLAMATION);
+        return true;
+    }
     switch (functionId) {
     case int(kPlayMacroFunction): {
         platform::AppBase* app = platform::AppBase::instance();
@@ -307,6 +314,17 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
         else
             CMSocket::PumpMessages();
     };
+    IndFileTransfer::Hooks transferHooks;
+    transferHooks.makeProgressWindow = [](TransferProgressSource& source) -> TransferProgressWindow* {
+        return new CFileTransferProgressDialog(source, QApplication::activeWindow());
+    };
+    transferHooks.statusMessage = [this](const QString& text) { ShowStatusMessage(text); };
+    transferHooks.trace = [this](const QString& text) {
+        if (IsTracing())
+            TraceText(';', "%s", text.toUtf8().constData());
+    };
+    transferHooks.sessionNumber = [this] { return int(m_sessionNumber); };
+    transferHooks.sessionName = [this] { return m_name; };
     return std::unique_ptr<SessionCollaborators>(new SessionCollaborators {
         .responseTimes = ResponseTimeStats(),
         .traceWriter = SessionTraceWriter([this] { return FrameTrace(); },
@@ -324,10 +342,19 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
                             if (m_frame)
                                 m_frame->PostDdeAdvise(item, this);
                         }),
+        .screenFiles = ScreenFileWriter(*this),
+        .printScreens = ScreenPrinter(*this),
+        .screenUndo = ScreenUndo(*this),
+        .fileTransfer = IndFileTransfer(std::move(transferHooks)),
     });
 }
 
 // ---- The collaborators' accessors ----
+
+IndFileTransfer* CTermoraSession::FileTransfer()
+{
+    return &m_parts->fileTransfer;
+}
 
 HllapiServer& CTermoraSession::Hllapi()
 {
@@ -367,6 +394,26 @@ void CTermoraSession::NextMacroStep()
 ResponseTimeStats& CTermoraSession::ResponseTimes()
 {
     return m_parts->responseTimes;
+}
+
+ScreenFileWriter& CTermoraSession::ScreenFiles()
+{
+    return m_parts->screenFiles;
+}
+
+ScreenPrinter& CTermoraSession::PrintScreens()
+{
+    return m_parts->printScreens;
+}
+
+const ScreenPrinter& CTermoraSession::PrintScreens() const
+{
+    return m_parts->printScreens;
+}
+
+ScreenUndo& CTermoraSession::UndoHistory()
+{
+    return m_parts->screenUndo;
 }
 
 bool CTermoraSession::KeyWasMapped() const

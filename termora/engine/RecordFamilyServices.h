@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+class IndFileTransfer;
 class QueryReplySet3270;
 
 class RecordFamilyServices
@@ -58,6 +59,9 @@ public:
     virtual char16_t FromHost(std::uint16_t hostCode) const = 0;
     // The host code of a byte of the session's ANSI text, for the strings WinHLLAPI types.
     virtual std::uint8_t TextToHost(std::uint8_t textByte) const = 0;
+    // The session's IND$FILE transfer, which the 3270 display family attaches to while installed
+    // and drives with the host's records; null when the session has none.
+    virtual IndFileTransfer* FileTransfer() = 0;
 
 protected:
     RecordFamilyServices() = default;

@@ -13,6 +13,7 @@
 #include "termora/engine/KeyboardStatus.h"
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/filetransfer/TransferRequest.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <QString>
@@ -82,13 +83,25 @@ public:
     virtual int HostCodePage() const = 0;
     // The code page of the texts exchanged with clients.
     virtual int AnsiCodePage() const = 0;
+    // The IND$FILE transfer of the session: running (from the command typed to the end), bytes
+    // sent or received so far, the PC file's size for an upload (0 for a download), the direction,
+    // and the last message of the host or of the transfer (kept after the end until the next
+    // start).
     struct TransferState
     {
         bool active = false;
         std::uint32_t progress = 0;
         std::uint32_t expected = 0;
+        bool download = false;
+        QString message;
     };
     virtual TransferState Transfer() const = 0;
+    // Starts a transfer (direction in the request's flags): the command is typed on the host
+    // screen and the transfer runs by itself on the host's records; the caller polls Transfer().
+    // Only one transfer runs per session (Busy); NotAvailable when the family has none.
+    virtual transfer::StartResult StartTransfer(const TransferRequest& request) = 0;
+    // Cancels the running transfer (as the progress window's Cancel); nothing when none runs.
+    virtual void CancelTransfer() = 0;
 
     // ---- Typing ----
     // A character and a key function through the user's whole key path (map excepted): the key

@@ -29,7 +29,15 @@ constexpr std::uint16_t ConnectedTo = 20497;           // "Connected to %s port 
 constexpr std::uint16_t ConnectedFrom = 20498;         // "Connected from %s port %d"
 constexpr std::uint16_t SecondsUntilReconnect = 20499; // "Seconds until automatic reconnect: %d"
 constexpr std::uint16_t NotConnected = 20500;          // "Not connected"
-constexpr std::uint16_t ScreensWaitingToPrint = 20501; // "%d screen(s) waiting to be printed"
+// The print pane's tooltip has no number of its own in the texts; 20501 belongs to file transfer.
+constexpr std::uint16_t ScreensWaitingToPrint = 20599; // "%d screen(s) waiting to be printed"
+// File transfer.
+constexpr std::uint16_t TransferResending = 20424;       // "Re-sending PC file %s block %ld"
+constexpr std::uint16_t TransferReplaceQuestion = 20501; // "File %s already exists.\nDo you ..."
+constexpr std::uint16_t TransferOpenFailed = 20502;      // "Unable to open PC file %s - %s"
+constexpr std::uint16_t TransferCommandFailed = 20503;   // "Error sending file transfer command"
+constexpr std::uint16_t TransferFileError = 20504;       // "Session %d.\nError %s PC file ..."
+constexpr std::uint16_t TransferCancelQuestion = 20525;  // "Are you sure you want to cancel ..."
 // The parts of a 3270 field attribute's tooltip.
 constexpr std::uint16_t FieldProtected = 20562;        // "protected"
 constexpr std::uint16_t FieldUnprotected = 20563;      // "unprotected"

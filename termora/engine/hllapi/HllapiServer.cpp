@@ -1,6 +1,7 @@
 // The session's side of WinHLLAPI: its record in the shared area, the requests the main frame
 // hands it, Send Key, the keystroke intercept and host notification.
 #include "termora/engine/hllapi/HllapiServer.h"
+#include "termora/engine/hllapi/HllTransferString.h"
 
 #include "common/CodePageConverter.h"
 #include "common/hllapi/HllReturnCodes.h"
@@ -45,6 +46,8 @@ enum HllFunction : int {
     kGetKey = 51,
     kPostInterceptStatus = 52,
     kStopKeystrokeIntercept = 53,
+    kSendFile = 90,
+    kReceiveFile = 91,
     kConnectWindowServices = 101,
     kDisconnectWindowServices = 102,
 };
@@ -245,6 +248,10 @@ int HllapiServer::HandleRequest(int function)
     case kDisconnectWindowServices:
         result = hll::kOk;
         break;
+    case kSendFile:
+    case kReceiveFile:
+        result = FileTransfer(function == kReceiveFile, call);
+        break;
     default:
         return FamilyFunction(function, call);
     }
@@ -274,6 +281,18 @@ int HllapiServer::FamilyFunction(int function, Call& call)
 }
 
 // ---- Functions ----
+
+int HllapiServer::FileTransfer(bool download, Call& call)
+{
+    if (m_session.Transfer().active)
+        return HllTransferString::ReturnCode(transfer::StartResult::Busy);
+    const std::size_t length = std::min<std::size_t>(call.request->Length, call.room);
+    const QString text = CodePageConverter::fromBytes(
+        QByteArray(reinterpret_cast<const char*>(call.data), qsizetype(length)),
+        unsigned(m_session.AnsiCodePage()));
+    return HllTransferString::ReturnCode(
+        m_session.StartTransfer(HllTransferString::Parse(text, download)));
+}
 
 int HllapiServer::CopyPsToString(Call& call)
 {

@@ -110,6 +110,8 @@ private:
     int StopKeystrokeIntercept(Call& call);
     int GetKey(Call& call);
     int PostInterceptStatus(Call& call);
+    // Send File and Receive File: the transfer the parameter string asks for, started.
+    int FileTransfer(bool download, Call& call);
 
     SessionAutomation& m_session;
     int m_index = -1;

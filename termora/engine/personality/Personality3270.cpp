@@ -2,9 +2,47 @@
 
 #include "termora/engine/KeyboardStatus.h"
 #include "termora/engine/personality/RecordFamilyRoutines.h"
+#include "termora/dialogs/CTermoraFileTransferDialog.h"
+#include "termora/model/CTermoraSessionProfile.h"
 
-constexpr TerminalPersonality Personality3270::kTable =
-    RecordFamilyRoutines<Personality3270>::MakeTable();
+#include <algorithm>
+
+namespace {
+
+constexpr TerminalPersonality Make3270Table()
+{
+    TerminalPersonality table = RecordFamilyRoutines<Personality3270>::MakeTable();
+    table.FileTransfer = &Personality3270::FileTransfer;
+    return table;
+}
+
+} // namespace
+
+constexpr TerminalPersonality Personality3270::kTable = Make3270Table();
+
+int Personality3270::FileTransfer(CTermoraSession& s)
+{
+    if (s.Transfer().active)
+        return 0;
+    CTermoraFileTransferDialog dialog(s.Profile(), s.m_store);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return 0;
+    // The dialog wrote what it showed into the profile; the direction and options are its result.
+    const CTermoraSessionProfile& p = s.Profile();
+    TransferRequest request;
+    request.pcFile = p.FileTransferPCFile;
+    request.hostFile = p.FileTransferHostFile;
+    request.options = p.FileTransferOptions;
+    request.program = p.FileTransferProgram;
+    request.flags = dialog.Result();
+    request.hostSystem = transfer::HostSystem(std::clamp(p.FileTransferHostSystem, 0, 2));
+    request.pcFileMode = transfer::PcFileMode(std::clamp(p.FileTransferPcFileOption, 0, 2));
+    request.recordFormat = transfer::RecordFormat(std::clamp(p.FileTransferRecordFormat, 0, 3));
+    request.lrecl = p.FileTransferLrecl;
+    request.blksize = p.FileTransferBlksize;
+    request.bufferSize = p.FileTransferBufferSize;
+    return s.StartTransfer(request) == transfer::StartResult::Started ? 1 : 0;
+}
 
 Tn3270Family& Personality3270::Family(CTermoraSession& s)
 {

@@ -19,4 +19,6 @@ public:
     static void Paint(CTermoraSession& session, ScreenRenderer& renderer);
     static KeyboardStatus KeyboardState(const CTermoraSession& session);
     static bool ResetKeyboard(CTermoraSession& session);
+    // The FileTransfer slot: the file transfer dialog, then the transfer it asks for.
+    static int FileTransfer(CTermoraSession& session);
 };

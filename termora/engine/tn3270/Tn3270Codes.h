@@ -98,6 +98,7 @@ constexpr std::uint8_t SfReadPartition = 0x01;
 constexpr std::uint8_t SfEraseReset = 0x03;
 constexpr std::uint8_t SfSetReplyMode = 0x09;
 constexpr std::uint8_t SfOutbound3270 = 0x40;
+constexpr std::uint8_t SfFileTransfer = 0xD0;
 constexpr std::uint8_t RpQuery = 0x02;
 constexpr std::uint8_t RpQueryList = 0x03;
 constexpr std::uint8_t AidStructuredField = 0x88;

@@ -1,5 +1,7 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
+#include "termora/engine/filetransfer/IndFileTransfer.h"
+
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
@@ -64,10 +66,14 @@ void Tn3270Family::Install()
     m_session.SetScreenSize(m_state.defaultRows, m_state.defaultColumns,
                             m_state.alternateRows * m_state.alternateColumns);
     ClearScreen();
+    if (IndFileTransfer* transfer = m_session.FileTransfer())
+        transfer->Attach(this);
 }
 
 void Tn3270Family::Remove()
 {
+    if (IndFileTransfer* transfer = m_session.FileTransfer())
+        transfer->Attach(nullptr);
     m_state.bindImage.clear();
     m_state.replyMode.clear();
 }
@@ -568,6 +574,16 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         lastWasData = data;
     }
 
+    // Past a file transfer's set-up its frames are neither shown nor unlock the keyboard: the
+    // transfer takes each write with data.
+    IndFileTransfer* transfer = m_session.FileTransfer();
+    if (transfer && transfer->PastSetUp()) {
+        if (length <= 2)
+            return 1;
+        SendPositiveResponse();
+        transfer->HostWrite();
+        return 0;
+    }
     if ((wcc & WccRestoreKeyboard)
         || (m_session.Get3270EState() == State3270EBound && (wcc & 0xC0) == 0x40 && length == 2
             && (m_session.TerminalOptions() & termopt::WccResetUnlocks)))
@@ -586,6 +602,12 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         m_session.Bell();
         if (m_session.IsShown())
             m_state.lastWcc &= std::uint8_t(~WccAlarm);
+    }
+    // A transfer waiting for the host sees its answer (a CUT frame or a message).
+    if (transfer && transfer->Active() && length > 2) {
+        SendPositiveResponse();
+        transfer->HostWrite();
+        return 0;
     }
     return 1;
 }
@@ -910,6 +932,16 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
         case SfSetReplyMode:
             m_state.replyMode.assign(field, field + fieldLength);
             break;
+        case SfFileTransfer:
+            // IND$FILE's DFT records, while a transfer waits or runs.
+            if (IndFileTransfer* transfer = m_session.FileTransfer()) {
+                if (transfer->Active() && !responded) {
+                    SendPositiveResponse();
+                    responded = true;
+                }
+                transfer->HandleDftField(std::span<const std::uint8_t>(field, std::size_t(fieldLength)));
+            }
+            break;
         case SfOutbound3270: {
             if (fieldLength < 5)
                 break;
@@ -964,7 +996,10 @@ bool Tn3270Family::AnswerQuery(const std::uint8_t* field, int length, bool& resp
     // The replies a full query answers, in the order they go out; DBCS-Asia only in double-byte
     // mode, which also takes the double-byte variant of Character Sets.
     const bool doubleByte = m_session.DoubleByteMode();
-    static constexpr std::array<std::pair<std::uint8_t, int>, 9> kOrder = {{
+    // DDM only while a DFT file transfer waits for the host to start it.
+    const IndFileTransfer* transfer = m_session.FileTransfer();
+    const bool ddm = transfer && transfer->WaitingForDft();
+    static constexpr std::array<std::pair<std::uint8_t, int>, 10> kOrder = {{
         {0x80, QueryReplySet3270::Summary},
         {0x81, QueryReplySet3270::UsableArea},
         {0x85, QueryReplySet3270::CharacterSets},
@@ -972,9 +1007,13 @@ bool Tn3270Family::AnswerQuery(const std::uint8_t* field, int length, bool& resp
         {0x87, QueryReplySet3270::Highlighting},
         {0x88, QueryReplySet3270::ReplyModes},
         {0x91, QueryReplySet3270::DbcsAsia},
+        {0x95, QueryReplySet3270::DistributedDataManagement},
         {0x9F, QueryReplySet3270::Reply9F},
         {0xA6, QueryReplySet3270::ImplicitPartition},
     }};
+    const auto offered = [&](std::uint8_t code) {
+        return (code != 0x91 || doubleByte) && (code != 0x95 || ddm);
+    };
     const auto send = [&](int slot) {
         if (slot == QueryReplySet3270::CharacterSets && doubleByte)
             slot = QueryReplySet3270::CharacterSetsDbcs;
@@ -985,7 +1024,7 @@ bool Tn3270Family::AnswerQuery(const std::uint8_t* field, int length, bool& resp
     const std::uint8_t requestType = field[4] == RpQueryList && length > 5 ? field[5] & 0xC0 : 0x80;
     if (requestType == 0x40 || requestType == 0x80) {
         for (const auto& [code, slot] : kOrder)
-            if (code != 0x9F && (code != 0x91 || doubleByte))
+            if (code != 0x9F && offered(code))
                 send(slot);
     } else if (requestType == 0x00) {
         // A list: each named reply once, in the fixed order; codes named twice or unknown count
@@ -994,7 +1033,7 @@ bool Tn3270Family::AnswerQuery(const std::uint8_t* field, int length, bool& resp
         const std::uint8_t* end = field + length;
         bool any = false;
         for (const auto& [code, slot] : kOrder) {
-            if ((code != 0x91 || doubleByte) && std::find(list, end, code) != end) {
+            if (offered(code) && std::find(list, end, code) != end) {
                 send(slot);
                 any = true;
             }
@@ -1019,9 +1058,20 @@ void Tn3270Family::SendReply(std::span<const std::uint8_t> reply, int slot)
             PutBigEndian(bytes.data() + offset + 2, ids.second);
         }
     };
-    if (slot == QueryReplySet3270::Summary && m_session.DoubleByteMode() && bytes.size() > 1) {
-        bytes.push_back(0x91);
-        ++bytes[1];
+    const IndFileTransfer* transfer = m_session.FileTransfer();
+    if (slot == QueryReplySet3270::Summary && bytes.size() > 1) {
+        if (transfer && transfer->WaitingForDft()) {
+            bytes.push_back(0x95);
+            ++bytes[1];
+        }
+        if (m_session.DoubleByteMode()) {
+            bytes.push_back(0x91);
+            ++bytes[1];
+        }
+    } else if (slot == QueryReplySet3270::DistributedDataManagement && bytes.size() >= 10) {
+        const int limit = transfer ? transfer->BufferSize() : 0;
+        PutBigEndian(bytes.data() + 6, limit);
+        PutBigEndian(bytes.data() + 8, limit);
     } else if ((slot == QueryReplySet3270::CharacterSets
                 || slot == QueryReplySet3270::CharacterSetsDbcs)
                && bytes.size() > 12) {

@@ -22,6 +22,7 @@
 // GUI thread only.
 
 #include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/tn3270/Tn3270State.h"
 
 #include <QByteArray>
@@ -35,15 +36,16 @@ class SessionServices;
 struct HllRequestArea;
 struct ScreenCell;
 
-class Tn3270Family
+class Tn3270Family : public TransferTerminal
 {
 public:
     explicit Tn3270Family(SessionServices& session) : m_session(session) {}
 
     // The state of a fresh personality: sizes from the profile, the cell buffer sized for the
-    // alternate screen and cleared, keyboard unlocked, no BIND image, send sequence 0.
+    // alternate screen and cleared, keyboard unlocked, no BIND image, send sequence 0; attached to
+    // the session's file transfer.
     void Install();
-    // Drops the BIND image and the reply mode.
+    // Drops the BIND image and the reply mode; ends a running file transfer and detaches from it.
     void Remove();
 
     // One record as the Telnet layer delivers it (escapes removed, IAC EOR not included). The
@@ -84,7 +86,7 @@ public:
     // 0xFF when the cell is itself an attribute, 0x40 on an unformatted screen, else the
     // governing attribute byte; the address is first wrapped into the screen.
     int GetFieldAttribute(int address) const;
-    bool IsFieldAttribute(int address) const;
+    bool IsFieldAttribute(int address) const override;
     void SetModified(int address);
     void ResetModified(int address);
 
@@ -304,7 +306,21 @@ public:
     void Paste(const QString& text);
     // -- end of keyboard --
 
-    int ScreenSize() const;
+    int ScreenSize() const override;
+
+    // ---- The session's file transfer runs on this display (Tn3270FamilyTransfer.cpp) ----
+    std::uint8_t CellCode(int address) const override;
+    void SetCellCode(int address, std::uint8_t code) override;
+    void AddAttributeBits(int address, std::uint8_t bits) override;
+    bool TypeCharacter(char16_t character) override;
+    void SendAid(std::uint8_t aid) override;
+    void SendClear() override;
+    void ResetAndClear() override;
+    void SendDftRecord(const QByteArray& bytesAfterAid) override;
+    void LockForTransfer() override;
+    void UnlockAfterTransfer() override;
+    void ShowScreen() override;
+    // -- end of file transfer --
 
     Tn3270State& State() { return m_state; }
     const Tn3270State& State() const { return m_state; }

@@ -3,6 +3,8 @@
 // answer clears.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
+#include "termora/engine/filetransfer/IndFileTransfer.h"
+
 #include "platform/MessageBox.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
@@ -104,8 +106,12 @@ bool Tn3270Family::StartAid(std::uint8_t aid, bool hostInitiated)
     m_state.lockReason = KeyboardLockReason::WaitingForHost;
     if (m_session.InsertMode() && !(m_session.KeyboardOptions() & kbdopt::KeepInsertMode))
         m_session.SetInsertMode(false);
-    m_session.StartResponseClock();
-    m_session.ScreenChanged(m_session.CursorAddress(), false);
+    // The response clock and the status line stay as they are while a transfer's frames go.
+    const IndFileTransfer* transfer = m_session.FileTransfer();
+    if (!transfer || !transfer->PastSetUp()) {
+        m_session.StartResponseClock();
+        m_session.ScreenChanged(m_session.CursorAddress(), false);
+    }
     return true;
 }
 

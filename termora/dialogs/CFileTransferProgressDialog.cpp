@@ -1,0 +1,148 @@
+#include "termora/dialogs/CFileTransferProgressDialog.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/filetransfer/TransferProgressSource.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint16_t kCaption = 20368;        // "File Transfer Progress - %s"
+constexpr std::uint16_t kCancelQuestion = 20390; // "Are you sure you want to cancel the ..."
+constexpr std::uint16_t kPercentCaption = 20530; // "%ld%% Complete - "
+constexpr std::uint16_t kSending = 20531;        // "Sending PC file %s\nFile size = ..."
+constexpr std::uint16_t kReceiving = 20532;      // "Receiving PC file %s\nBytes received = %ld"
+constexpr std::uint16_t kClose = 20533;          // "&Close"
+
+} // namespace
+
+CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource& source,
+                                                         QWidget* parent)
+    : QDialog(parent), m_source(&source)
+{
+    setObjectName(QStringLiteral("325"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("1715"));
+    m_text->setMinimumWidth(360);
+    m_text->setMinimumHeight(3 * m_text->fontMetrics().lineSpacing());
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("1714"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_closeWhenComplete =
+        new QCheckBox(QStringLiteral("Close this dialog box when file transfer completes"), this);
+    m_closeWhenComplete->setObjectName(QStringLiteral("1740"));
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("1"));
+    m_clear = new QPushButton(QStringLiteral("Send Clear key"), this);
+    m_clear->setObjectName(QStringLiteral("1716"));
+    m_clear->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+    buttons->addWidget(m_clear);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_closeWhenComplete);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &CFileTransferProgressDialog::CancelOrClose);
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (m_source && m_source->Running())
+            m_source->SendClearKey();
+    });
+
+    m_closeWhenComplete->setChecked(!source.KeepProgressOpen());
+    // A download's total is not known: no bar.
+    m_bar->setVisible(!source.Downloading());
+    m_baseCaption = FormatString(LoadResourceString(kCaption), platform::programName());
+    setWindowTitle(m_baseCaption);
+    show();
+}
+
+CFileTransferProgressDialog::~CFileTransferProgressDialog()
+{
+    if (m_source)
+        m_source->ProgressWindowClosed();
+}
+
+int CFileTransferProgressDialog::Percent(std::int64_t sent, std::int64_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::int64_t percent = size <= 1000 ? sent * 100 / size : sent / (size / 100);
+    return int(std::clamp<std::int64_t>(percent, 0, 100));
+}
+
+void CFileTransferProgressDialog::UpdateProgress(const QString* text)
+{
+    if (text) {
+        m_text->setText(*text);
+        return;
+    }
+    if (!m_source || !m_source->Running()) {
+        m_text->clear();
+        return;
+    }
+    if (m_source->Downloading()) {
+        m_text->setText(FormatString(LoadResourceString(kReceiving), m_source->PcFileName(),
+                                     m_source->BytesTransferred()));
+        return;
+    }
+    const int percent = Percent(m_source->BytesTransferred(), m_source->PcFileSize());
+    if (percent > m_lastPercent) {
+        m_lastPercent = percent;
+        m_bar->setValue(percent);
+        setWindowTitle(FormatString(LoadResourceString(kPercentCaption), percent) + m_baseCaption);
+    }
+    m_text->setText(FormatString(LoadResourceString(kSending), m_source->PcFileName(),
+                                 m_source->PcFileSize(), m_source->BytesTransferred(), percent));
+}
+
+void CFileTransferProgressDialog::TransferComplete()
+{
+    if (m_closeWhenComplete->isChecked()) {
+        close();
+        return;
+    }
+    m_cancel->setText(LoadResourceString(kClose));
+    m_clear->setEnabled(false);
+    m_clear->hide();
+    m_completed = true;
+}
+
+void CFileTransferProgressDialog::CancelOrClose()
+{
+    if (m_source && m_source->Running())
+        m_source->Cancel();
+    else
+        close();
+}
+
+void CFileTransferProgressDialog::reject()
+{
+    if (!m_source || !m_source->Running()) {
+        close();
+        return;
+    }
+    const QString question = FormatString(LoadResourceString(kCancelQuestion),
+                                          m_source->SessionNumber(), m_source->SessionName());
+    if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
+        == platform::IDYES
+        && m_source && m_source->Running())
+        m_source->Cancel();
+}

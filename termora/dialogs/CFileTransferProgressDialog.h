@@ -1,0 +1,58 @@
+#pragma once
+// The progress window of a file transfer (modeless): three lines of status, a progress bar for
+// uploads, "Close this dialog box when file transfer completes", "Send Clear key" and Cancel
+// (which becomes "&Close" when the transfer has completed and the window stays open).
+//
+// Its transfer makes it on the first status and may delete it; it deletes itself when closed, and
+// tells the transfer first, so that neither keeps a pointer to the other. Controls keep their
+// dialog ids as object names: "1" Cancel/Close, "1715" the text, "1714" the progress bar, "1740"
+// the close-when-complete box, "1716" Send Clear key.
+
+#include "termora/engine/filetransfer/TransferProgressWindow.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TransferProgressSource;
+
+class CFileTransferProgressDialog : public QDialog, public TransferProgressWindow
+{
+    Q_OBJECT
+
+public:
+    CFileTransferProgressDialog(TransferProgressSource& source, QWidget* parent = nullptr);
+    ~CFileTransferProgressDialog() override;
+
+    // TransferProgressWindow
+    void UpdateProgress(const QString* text) override;
+    void TransferComplete() override;
+
+    // The percentage of an upload: bytes sent of the file size, 0 to 100.
+    static int Percent(std::int64_t sent, std::int64_t size);
+
+    QLabel* Text() const { return m_text; }
+    QProgressBar* Bar() const { return m_bar; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    QPushButton* ClearButton() const { return m_clear; }
+    QCheckBox* CloseWhenComplete() const { return m_closeWhenComplete; }
+    bool Completed() const { return m_completed; }
+
+    // Escape: while the transfer runs, asks before it cancels; afterwards closes the window.
+    void reject() override;
+
+private:
+    void CancelOrClose();
+
+    TransferProgressSource* m_source;
+    QLabel* m_text;
+    QProgressBar* m_bar;
+    QCheckBox* m_closeWhenComplete;
+    QPushButton* m_cancel;
+    QPushButton* m_clear;
+    QString m_baseCaption;
+    int m_lastPercent = -1;
+    bool m_completed = false;
+};

@@ -1,0 +1,360 @@
+#include "termora/dialogs/CTermoraFileTransferDialog.h"
+
+#include "common/CTermoraCodePageDialog.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::uint16_t kCaption = 20379;         // "File Transfer - %s"
+constexpr std::uint16_t kNoHostFile = 20445;      // "Please enter a Host File Name."
+constexpr std::uint16_t kNoPcFile = 20446;        // "Please enter a PC File Name."
+constexpr std::uint16_t kNoProgram = 20447;       // "Please enter a File Transfer Program Name."
+constexpr std::uint16_t kPcFileFilter = 20804;    // "All Files (*.*)|*.*||"
+constexpr std::uint16_t kPcFileTitle = 20805;     // "Select PC File Name - %s"
+
+constexpr std::uint8_t kAscii = 0x40;
+constexpr std::uint8_t kCrlf = 0x20;
+constexpr std::uint8_t kNoTrunc = 0x10;
+constexpr std::uint8_t kAppend = 0x08;
+constexpr std::uint8_t kScreenImages = 0x02;
+constexpr std::uint8_t kKeepOpen = 0x01;
+constexpr std::uint8_t kHostToPc = 0x80;
+
+QSpinBox* NumberBox(QWidget* parent, const char* id, int minimum)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(id));
+    box->setRange(minimum, 65535);
+    return box;
+}
+
+template <typename T> T* Named(T* widget, const char* id)
+{
+    widget->setObjectName(QLatin1String(id));
+    return widget;
+}
+
+} // namespace
+
+CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& profile,
+                                                       CTermoraPersistentData& store,
+                                                       QWidget* parent)
+    : QDialog(parent), m_profile(profile), m_store(store)
+{
+    setObjectName(QStringLiteral("328"));
+    m_hostFile = Named(new QLineEdit(this), "1030");
+    m_pcFile = Named(new QLineEdit(this), "1031");
+    auto* browse = Named(new QPushButton(QStringLiteral("Browse..."), this), "1040");
+    browse->setAutoDefault(false);
+
+    auto* systemBox = new QGroupBox(QStringLiteral("Host Opsys"), this);
+    auto* systemLayout = new QVBoxLayout(systemBox);
+    static const char* const kSystems[3][2] = {{"VM/CMS", "1046"}, {"MVS/TSO", "1047"}, {"CICS", "1048"}};
+    for (int i = 0; i < 3; ++i) {
+        m_system[i] = Named(new QRadioButton(QLatin1String(kSystems[i][0]), systemBox), kSystems[i][1]);
+        systemLayout->addWidget(m_system[i]);
+        connect(m_system[i], &QRadioButton::clicked, this, &CTermoraFileTransferDialog::ApplyHostSystem);
+    }
+
+    auto* translationBox = new QGroupBox(QStringLiteral("Translation"), this);
+    auto* translationLayout = new QVBoxLayout(translationBox);
+    m_ascii = Named(new QCheckBox(QStringLiteral("ASCII"), translationBox), "1034");
+    m_crlf = Named(new QCheckBox(QStringLiteral("CRLF"), translationBox), "1035");
+    m_noTrunc = Named(new QCheckBox(QStringLiteral("NOTRUNC"), translationBox), "1045");
+    translationLayout->addWidget(m_ascii);
+    translationLayout->addWidget(m_crlf);
+    translationLayout->addWidget(m_noTrunc);
+
+    auto* formatBox = new QGroupBox(QStringLiteral("Host File Options (PC to Host)"), this);
+    auto* formatLayout = new QGridLayout(formatBox);
+    static const char* const kFormats[4][2] = {
+        {"Default", "1051"}, {"Fixed", "1052"}, {"Variable", "1055"}, {"Undefined", "1076"}};
+    for (int i = 0; i < 4; ++i) {
+        m_format[i] = Named(new QRadioButton(QLatin1String(kFormats[i][0]), formatBox), kFormats[i][1]);
+        formatLayout->addWidget(m_format[i], i, 0);
+    }
+    m_lrecl = NumberBox(formatBox, "1053", 0);
+    m_blksize = NumberBox(formatBox, "1054", 0);
+    m_append = Named(new QCheckBox(QStringLiteral("APPEND"), formatBox), "1510");
+    formatLayout->addWidget(new QLabel(QStringLiteral("LRECL:"), formatBox), 0, 1);
+    formatLayout->addWidget(m_lrecl, 0, 2);
+    formatLayout->addWidget(new QLabel(QStringLiteral("BLKSIZE:"), formatBox), 1, 1);
+    formatLayout->addWidget(m_blksize, 1, 2);
+    formatLayout->addWidget(m_append, 2, 1, 1, 2);
+
+    auto* modeBox = new QGroupBox(QStringLiteral("File Transfer Mode"), this);
+    auto* modeLayout = new QGridLayout(modeBox);
+    m_screenImages = Named(new QRadioButton(QStringLiteral("Screen images"), modeBox), "1722");
+    m_wsf = Named(new QRadioButton(QStringLiteral("WSF - buffer size:"), modeBox), "1723");
+    m_bufferSize = NumberBox(modeBox, "1724", 1024);
+    modeLayout->addWidget(m_screenImages, 0, 0);
+    modeLayout->addWidget(m_wsf, 1, 0);
+    modeLayout->addWidget(m_bufferSize, 1, 1);
+
+    auto* pcBox = new QGroupBox(QStringLiteral("PC File Options (Host to PC)"), this);
+    auto* pcLayout = new QVBoxLayout(pcBox);
+    static const char* const kPcOptions[3][2] = {
+        {"Replace", "1041"}, {"Append", "1042"}, {"Prompt before replace", "1043"}};
+    for (int i = 0; i < 3; ++i) {
+        m_pcOption[i] = Named(new QRadioButton(QLatin1String(kPcOptions[i][0]), pcBox), kPcOptions[i][1]);
+        pcLayout->addWidget(m_pcOption[i]);
+    }
+
+    m_program = Named(new QLineEdit(this), "1509");
+    m_options = Named(new QLineEdit(this), "1349");
+    m_codePageName = Named(new QLineEdit(this), "1493");
+    m_codePageName->setReadOnly(true);
+    auto* codePageBrowse = Named(new QPushButton(QStringLiteral("Browse..."), this), "1494");
+    codePageBrowse->setAutoDefault(false);
+    m_closeWhenComplete =
+        Named(new QCheckBox(QStringLiteral("Close progress dialog when complete"), this), "1739");
+    m_receive = Named(new QPushButton(QStringLiteral("--->"), this), "1056");
+    m_send = Named(new QPushButton(QStringLiteral("<---"), this), "1057");
+    auto* help = Named(new QPushButton(QStringLiteral("&Help"), this), "1311");
+    auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "2");
+    for (QPushButton* button : {help, cancel})
+        button->setAutoDefault(false);
+    help->setEnabled(false);
+
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("PC filename:"), this), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Host filename:"), this), row++, 2);
+    grid->addWidget(m_pcFile, row, 0);
+    auto* arrows = new QVBoxLayout;
+    arrows->addWidget(m_receive);
+    arrows->addWidget(m_send);
+    grid->addLayout(arrows, row, 1, 2, 1);
+    grid->addWidget(m_hostFile, row++, 2);
+    grid->addWidget(browse, row++, 0);
+    grid->addWidget(pcBox, row, 0);
+    grid->addWidget(systemBox, row++, 2);
+    grid->addWidget(modeBox, row, 0);
+    grid->addWidget(translationBox, row++, 2);
+    grid->addWidget(formatBox, row++, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("File Transfer Program Name:"), this), row, 0);
+    grid->addWidget(m_program, row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Additional options:"), this), row, 0);
+    grid->addWidget(m_options, row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Host Code Page;"), this), row, 0);
+    auto* codePageRow = new QHBoxLayout;
+    codePageRow->addWidget(m_codePageName);
+    codePageRow->addWidget(codePageBrowse);
+    grid->addLayout(codePageRow, row++, 2);
+    grid->addWidget(m_closeWhenComplete, row++, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    grid->addLayout(buttons, row, 0, 1, 3);
+
+    connect(m_receive, &QPushButton::clicked, this, [this] { StartTransfer(true); });
+    connect(m_send, &QPushButton::clicked, this, [this] { StartTransfer(false); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString chosen = AskForPcFile(m_pcFile->text());
+        if (!chosen.isEmpty())
+            m_pcFile->setText(chosen);
+    });
+    connect(codePageBrowse, &QPushButton::clicked, this, &CTermoraFileTransferDialog::OnBrowseCodePage);
+
+    setWindowTitle(FormatString(LoadResourceString(kCaption), QStringLiteral("Termora")));
+    Load();
+}
+
+void CTermoraFileTransferDialog::Load()
+{
+    const CTermoraSessionProfile& p = m_profile;
+    m_pcFile->setText(p.FileTransferPCFile);
+    m_hostFile->setText(p.FileTransferHostFile);
+    m_program->setText(p.FileTransferProgram.isEmpty() ? QStringLiteral("IND$FILE")
+                                                       : p.FileTransferProgram);
+    m_options->setText(p.FileTransferOptions);
+    const std::uint8_t bits = p.FileTransferFlags;
+    m_ascii->setChecked(bits & kAscii);
+    m_crlf->setChecked(bits & kCrlf);
+    m_noTrunc->setChecked(bits & kNoTrunc);
+    m_append->setChecked(bits & kAppend);
+    m_closeWhenComplete->setChecked(!(bits & kKeepOpen));
+    m_screenImages->setChecked(bits & kScreenImages);
+    m_wsf->setChecked(!(bits & kScreenImages));
+    m_system[std::clamp(p.FileTransferHostSystem, 0, 2)]->setChecked(true);
+    m_pcOption[std::clamp(p.FileTransferPcFileOption, 0, 2)]->setChecked(true);
+    m_format[std::clamp(p.FileTransferRecordFormat, 0, 3)]->setChecked(true);
+    m_lrecl->setValue(p.FileTransferLrecl);
+    m_blksize->setValue(p.FileTransferBlksize);
+    m_bufferSize->setValue(p.FileTransferBufferSize > 0 ? p.FileTransferBufferSize : 2048);
+    const QString codePage = p.GetFileTransferCodePage(m_store);
+    if (codePage.isEmpty() || !m_codePage.LoadFile(codePage, CTermoraCodePage::LoadErrors::Quiet))
+        m_codePage.SetDefault();
+    m_codePageName->setText(m_codePage.GetDescription());
+    ApplyHostSystem();
+}
+
+int CTermoraFileTransferDialog::HostSystem() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_system[i]->isChecked())
+            return i;
+    return 0;
+}
+
+int CTermoraFileTransferDialog::RecordFormat() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (m_format[i]->isChecked())
+            return i;
+    return 0;
+}
+
+int CTermoraFileTransferDialog::PcFileOption() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_pcOption[i]->isChecked())
+            return i;
+    return 0;
+}
+
+void CTermoraFileTransferDialog::ApplyHostSystem()
+{
+    const int system = HostSystem();
+    const bool vm = system == 0;
+    const bool cics = system == 2;
+    m_blksize->setEnabled(system == 1);
+    for (int i = 0; i < 3; ++i)
+        m_format[i]->setEnabled(!cics);
+    m_format[3]->setEnabled(system == 1);
+    m_noTrunc->setText(cics ? QStringLiteral("BLANK") : QStringLiteral("NOTRUNC"));
+    if (vm || cics)
+        m_blksize->setValue(0);
+    if ((vm && RecordFormat() == 3) || cics)
+        m_format[0]->setChecked(true);
+}
+
+std::uint8_t CTermoraFileTransferDialog::OptionBits() const
+{
+    std::uint8_t bits = 0;
+    if (m_ascii->isChecked())
+        bits |= kAscii;
+    if (m_crlf->isChecked())
+        bits |= kCrlf;
+    if (m_noTrunc->isChecked())
+        bits |= kNoTrunc;
+    if (m_append->isChecked())
+        bits |= kAppend;
+    if (m_screenImages->isChecked())
+        bits |= kScreenImages;
+    if (!m_closeWhenComplete->isChecked())
+        bits |= kKeepOpen;
+    return bits;
+}
+
+bool CTermoraFileTransferDialog::StartTransfer(bool hostToPc)
+{
+    const auto refuse = [this](std::uint16_t text, QWidget* field) {
+        platform::messageBox(LoadResourceString(text), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        field->setFocus();
+        return false;
+    };
+    if (m_hostFile->text().isEmpty())
+        return refuse(kNoHostFile, m_hostFile);
+    if (m_pcFile->text().isEmpty())
+        return refuse(kNoPcFile, m_pcFile);
+    if (m_program->text().isEmpty())
+        return refuse(kNoProgram, m_program);
+    if (StoreToProfile())
+        m_store.Save();
+    m_result = std::uint8_t(OptionBits() | (hostToPc ? kHostToPc : 0));
+    QDialog::accept();
+    return true;
+}
+
+bool CTermoraFileTransferDialog::StoreToProfile()
+{
+    CTermoraSessionProfile& p = m_profile;
+    bool changed = false;
+    const auto update = [&changed](auto& field, const auto& value) {
+        if (field != value) {
+            field = value;
+            changed = true;
+        }
+    };
+    update(p.FileTransferFlags, OptionBits());
+    update(p.FileTransferPCFile, m_pcFile->text());
+    update(p.FileTransferHostFile, m_hostFile->text());
+    update(p.FileTransferOptions, m_options->text());
+    if (m_codePage.GetFilePath().compare(p.GetFileTransferCodePage(m_store), Qt::CaseInsensitive) != 0) {
+        p.SetFileTransferCodePage(m_store, m_codePage.GetFilePath());
+        changed = true;
+    }
+    update(p.FileTransferProgram, m_program->text());
+    update(p.FileTransferHostSystem, std::int32_t(HostSystem()));
+    update(p.FileTransferPcFileOption, std::int32_t(PcFileOption()));
+    update(p.FileTransferRecordFormat, std::int32_t(RecordFormat()));
+    update(p.FileTransferLrecl, std::int32_t(m_lrecl->value()));
+    update(p.FileTransferBlksize, std::int32_t(m_blksize->value()));
+    update(p.FileTransferBufferSize, std::int32_t(m_bufferSize->value()));
+    p.FileTransferSet = 1;
+    if (changed)
+        p.Modified = true;
+    return changed;
+}
+
+QString CTermoraFileTransferDialog::AskForPcFile(const QString& current)
+{
+    QString filter = LoadResourceString(kPcFileFilter);
+    filter = filter.section(QLatin1Char('|'), 0, 0);
+    return QFileDialog::getOpenFileName(
+        this, FormatString(LoadResourceString(kPcFileTitle), QStringLiteral("Termora")), current,
+        filter, nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+void CTermoraFileTransferDialog::OnBrowseCodePage()
+{
+    CTermoraCodePageDialog dialog(this, true);
+    dialog.SetInitialPath(m_codePage.GetFilePath());
+    dialog.SetDefaultFolder(m_store.DataFolder());
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.GetCodePage().GetFilePath();
+    if (chosen.compare(m_codePage.GetFilePath(), Qt::CaseInsensitive) == 0)
+        return;
+    if (chosen.isEmpty())
+        m_codePage.SetDefault();
+    else if (!m_codePage.LoadFile(chosen))
+        return;
+    m_codePageName->setText(m_codePage.GetDescription());
+}
+
+void CTermoraFileTransferDialog::accept()
+{
+    // Enter starts the transfer only from an arrow button.
+    if (m_receive->hasFocus())
+        StartTransfer(true);
+    else if (m_send->hasFocus())
+        StartTransfer(false);
+}
+
+int CTermoraFileTransferDialog::DoModal()
+{
+    return platform::runModalDialog(*this);
+}

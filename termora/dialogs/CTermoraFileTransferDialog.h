@@ -1,0 +1,85 @@
+#pragma once
+// The file transfer dialog: the parameters of one IND$FILE transfer, from the session's profile
+// and written back into it when changed (the settings are saved only then). Its arrow buttons
+// start the transfer: "--->" host to PC, "<---" PC to host; the result byte holds the option bits
+// with 0x80 for host to PC. Enter starts nothing unless an arrow button has the focus.
+//
+// Controls keep their dialog ids as object names: "1030" host file, "1031" PC file, "1040"
+// Browse, "1046"-"1048" host system, "1034" ASCII, "1035" CRLF, "1045" NOTRUNC/BLANK,
+// "1051" "1052" "1055" "1076" record format, "1053" LRECL, "1054" BLKSIZE, "1510" APPEND,
+// "1722" "1723" mode, "1724" buffer size, "1041"-"1043" PC file option, "1509" program,
+// "1349" additional options, "1493" code page, "1494" its Browse, "1739" close when complete,
+// "1056" "--->", "1057" "<---", "1311" Help, "2" Cancel.
+
+#include "common/CTermoraCodePage.h"
+
+#include <QDialog>
+#include <cstdint>
+
+class CTermoraPersistentData;
+class CTermoraSessionProfile;
+class QAbstractButton;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class CTermoraFileTransferDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CTermoraFileTransferDialog(CTermoraSessionProfile& profile, CTermoraPersistentData& store,
+                               QWidget* parent = nullptr);
+
+    // Runs it modally through platform::runModalDialog; QDialog::Accepted when a transfer starts.
+    int DoModal();
+    // The option bits of the transfer, with 0x80 for host to PC.
+    std::uint8_t Result() const { return m_result; }
+
+    // The arrow buttons: checks, stores into the profile and closes with OK; false when a check
+    // failed (the message shown, the focus on the field).
+    bool StartTransfer(bool hostToPc);
+    // The host-system rules: which controls are enabled, the NOTRUNC label, the values reset.
+    void ApplyHostSystem();
+    // Writes every changed value into the profile; true when one changed (the settings are saved).
+    bool StoreToProfile();
+    // The PC file chosen with the file dialog (tests give one).
+    virtual QString AskForPcFile(const QString& current);
+
+    void accept() override;
+
+private:
+    void Load();
+    int HostSystem() const;
+    int RecordFormat() const;
+    int PcFileOption() const;
+    std::uint8_t OptionBits() const;
+    void OnBrowseCodePage();
+
+    CTermoraSessionProfile& m_profile;
+    CTermoraPersistentData& m_store;
+    CTermoraCodePage m_codePage;
+    std::uint8_t m_result = 0;
+    QLineEdit* m_hostFile;
+    QLineEdit* m_pcFile;
+    QRadioButton* m_system[3];
+    QCheckBox* m_ascii;
+    QCheckBox* m_crlf;
+    QCheckBox* m_noTrunc;
+    QRadioButton* m_format[4];
+    QSpinBox* m_lrecl;
+    QSpinBox* m_blksize;
+    QCheckBox* m_append;
+    QRadioButton* m_screenImages;
+    QRadioButton* m_wsf;
+    QSpinBox* m_bufferSize;
+    QRadioButton* m_pcOption[3];
+    QLineEdit* m_program;
+    QLineEdit* m_options;
+    QLineEdit* m_codePageName;
+    QCheckBox* m_closeWhenComplete;
+    QPushButton* m_receive;
+    QPushButton* m_send;
+};
