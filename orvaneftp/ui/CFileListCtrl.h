@@ -31,6 +31,7 @@ public:
     ~CFileListCtrl() override;
 
     CFileListModel& Model() { return m_model; }
+    const CFileListModel& Model() const { return m_model; }
     int ViewStyle() const { return m_style; }
     void SetViewStyle(int style);
     QTreeView* ReportView() const { return m_report; }

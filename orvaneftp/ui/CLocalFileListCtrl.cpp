@@ -60,9 +60,9 @@ void CLocalFileListCtrl::SaveColumnWidths()
 
 const CFileListItem* CLocalFileListCtrl::EntryOf(int row) const
 {
-    if (m_listing == nullptr || row < 0 || row >= const_cast<CLocalFileListCtrl*>(this)->Model().Count())
+    if (m_listing == nullptr || row < 0 || row >= Model().Count())
         return nullptr;
-    return m_listing->GetAt(int(const_cast<CLocalFileListCtrl*>(this)->Model().At(row).data));
+    return m_listing->GetAt(int(Model().At(row).data));
 }
 
 bool CLocalFileListCtrl::IsFolder(int row) const
@@ -268,7 +268,7 @@ bool CLocalFileListCtrl::GetSelectedFolderName(QString& name) const
     const int row = FirstSelectedRow();
     if (row < 0 || !IsFolder(row))
         return false;
-    name = const_cast<CLocalFileListCtrl*>(this)->Model().At(row).cells[0];
+    name = Model().At(row).cells[0];
     return true;
 }
 
@@ -309,7 +309,7 @@ QString CLocalFileListCtrl::DropTargetFolder() const
 {
     QString target = m_view.GetLocalFolder();
     if (DropRow() >= 0)
-        target += const_cast<CLocalFileListCtrl*>(this)->Model().At(DropRow()).cells[0] + u'/';
+        target += Model().At(DropRow()).cells[0] + u'/';
     return target;
 }
 

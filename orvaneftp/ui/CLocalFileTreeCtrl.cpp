@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 
@@ -168,6 +169,16 @@ int CLocalFileTreeCtrl::ExpandFolder(QTreeWidgetItem* item, const QString& path)
     return added;
 }
 
+void CLocalFileTreeCtrl::RemoveLater(QTreeWidgetItem* item)
+{
+    // Not within the tree's own notification about that item.
+    const QPersistentModelIndex index(indexFromItem(item));
+    QTimer::singleShot(0, this, [this, index] {
+        if (QTreeWidgetItem* gone = index.isValid() ? itemFromIndex(index) : nullptr)
+            delete gone;
+    });
+}
+
 void CLocalFileTreeCtrl::OnItemExpanded(QTreeWidgetItem* item)
 {
     if (m_filling)
@@ -187,7 +198,7 @@ void CLocalFileTreeCtrl::OnItemExpanded(QTreeWidgetItem* item)
         }
     }
     if (!QFileInfo(path).isDir()) {
-        delete item;
+        RemoveLater(item);
         QApplication::restoreOverrideCursor();
         return;
     }
@@ -214,7 +225,7 @@ void CLocalFileTreeCtrl::OnSelectionChanged(QTreeWidgetItem* item)
             return;
         }
         if (!QFileInfo(path).isDir()) {
-            delete item;
+            RemoveLater(item);
             return;
         }
     }

@@ -47,6 +47,7 @@ private:
                                    const QString& path);
     void AddPlaceholder(QTreeWidgetItem* item);
     void ResetDriveItem(QTreeWidgetItem* item);
+    void RemoveLater(QTreeWidgetItem* item);
     QTreeWidgetItem* DriveItemOf(const QTreeWidgetItem* item) const;
     bool MediumReady(const QString& path);
     void OnItemExpanded(QTreeWidgetItem* item);

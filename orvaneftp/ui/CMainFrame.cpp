@@ -126,6 +126,7 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
 
 CMainFrame::~CMainFrame()
 {
+    QObject::disconnect(m_focusWatch);
     m_drives.onDriveChanged = nullptr;
     m_window.onLogLine = nullptr;
     m_window.onRequestStarted = nullptr;
@@ -174,7 +175,8 @@ void CMainFrame::CreateFilePanes()
     previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
     QObject::connect(previous, &QAction::triggered, this, [this] { CycleFocus(true); });
     addActions({next, previous});
-    QObject::connect(qApp, &QApplication::focusChanged, this, [this] { RefreshPaneCaptions(); });
+    m_focusWatch = QObject::connect(qApp, &QApplication::focusChanged, this,
+                                    [this] { RefreshPaneCaptions(); });
 }
 
 CFilePaneView* CMainFrame::Pane(int index) const
@@ -325,6 +327,46 @@ void CMainFrame::CreateMenus()
     view->addSeparator();
     m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
     m_traceAction->setCheckable(true);
+    // The active pane's view modes, order and refresh.
+    view->addSeparator();
+    QMenu* arrange = nullptr;
+    QList<QAction*> paneItems;
+    const std::pair<uint32_t, const char*> items[] = {
+        {CFilePaneView::kLargeIcons, "Lar&ge Icons"}, {CFilePaneView::kSmallIcons, "S&mall Icons"},
+        {CFilePaneView::kListMode, "&List"},          {CFilePaneView::kDetail, "&Details"},
+        {0, "Arrange &Icons"},
+        {CFilePaneView::kSortByName, "by &Name"},     {CFilePaneView::kSortBySize, "by &Size"},
+        {CFilePaneView::kSortByType, "by &Type"},     {CFilePaneView::kSortByDate, "by &Date"},
+        {CFilePaneView::kAscending, "&Ascending"},    {CFilePaneView::kDescending, "D&escending"},
+        {CFilePaneView::kRefresh, "&Refresh"}};
+    for (const auto& [id, text] : items) {
+        if (id == 0) {
+            arrange = view->addMenu(QString::fromLatin1(text));
+            continue;
+        }
+        QMenu* menu = arrange != nullptr && id != CFilePaneView::kRefresh ? arrange : view;
+        const uint32_t command = id;
+        QAction* item = add(menu, QString::fromLatin1(text), id, [this, command] {
+            if (QAction* action = Pane(m_ringIndex)->PaneAction(command))
+                action->trigger();
+        });
+        paneItems << item;
+    }
+    QObject::connect(view, &QMenu::aboutToShow, this, [this, paneItems, arrange] {
+        CFilePaneView* pane = Pane(m_ringIndex);
+        pane->UpdateCommands();
+        bool anyArrange = false;
+        for (QAction* item : paneItems) {
+            QAction* action = pane->PaneAction(item->data().toUInt());
+            item->setVisible(action != nullptr);
+            item->setEnabled(action != nullptr && action->isEnabled());
+            item->setCheckable(action != nullptr && action->isCheckable());
+            item->setChecked(action != nullptr && action->isChecked());
+            anyArrange = anyArrange || (action != nullptr && item->parent() == arrange);
+        }
+        arrange->menuAction()->setVisible(anyArrange);
+        pane->EnableAll();
+    });
     QObject::connect(view, &QMenu::aboutToShow, this, [this] {
         m_statusBarAction->setChecked(statusBar()->isVisible());
         m_outputLogAction->setChecked(IsOutputLogVisible());

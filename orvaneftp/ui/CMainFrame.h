@@ -112,6 +112,7 @@ private:
     CRemoteFileListView* m_remoteList = nullptr;
     std::array<QWidget*, 4> m_ring{};
     int m_ringIndex = 0;
+    QMetaObject::Connection m_focusWatch;
     COutputView* m_output = nullptr;
     std::array<QLabel*, 5> m_statusPanes{};
     QString m_idlePrompt;

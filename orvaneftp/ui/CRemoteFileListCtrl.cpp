@@ -54,13 +54,13 @@ void CRemoteFileListCtrl::SaveColumnWidths()
 
 bool CRemoteFileListCtrl::IsFolder(int row) const
 {
-    auto& model = const_cast<CRemoteFileListCtrl*>(this)->Model();
+    const CFileListModel& model = Model();
     return row >= 0 && row < model.Count() && (model.At(row).data & CFileListItem::kFolder) != 0;
 }
 
 QString CRemoteFileListCtrl::RowName(int row) const
 {
-    auto& model = const_cast<CRemoteFileListCtrl*>(this)->Model();
+    const CFileListModel& model = Model();
     return row >= 0 && row < model.Count() ? model.At(row).cells[0] : QString();
 }
 

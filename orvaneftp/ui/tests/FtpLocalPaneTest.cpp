@@ -429,6 +429,27 @@ TEST_F(FtpLocalPaneTest, ChangesOnDiskRefreshTheListAndTheTree)
     EXPECT_NE(TreeChild(folder, "watched"), nullptr);
 }
 
+TEST_F(FtpLocalPaneTest, FocusRingWrapsBothWays)
+{
+    frame->SetFocusIndex(CMainFrame::kLocalTree);
+    frame->CycleFocus(true);
+    EXPECT_EQ(frame->FocusIndex(), CMainFrame::kRemoteList);
+    frame->CycleFocus(false);
+    EXPECT_EQ(frame->FocusIndex(), CMainFrame::kLocalTree);
+    frame->CycleFocus(false);
+    EXPECT_EQ(frame->FocusIndex(), CMainFrame::kLocalList);
+    // The context menu of the local list has the list's commands, the remote one Download.
+    QStringList local, remote;
+    for (QAction* action : frame->FileContextActions(CMainFrame::kLocalList))
+        local << action->objectName();
+    for (QAction* action : frame->FileContextActions(CMainFrame::kRemoteList))
+        remote << action->objectName();
+    EXPECT_TRUE(local.contains("32797"));
+    EXPECT_FALSE(local.contains("32798"));
+    EXPECT_TRUE(remote.contains("32798"));
+    EXPECT_TRUE(remote.contains("32839"));
+}
+
 TEST(FtpLocalDriveList, MountTableGivesTheDrivesWithoutPseudoFileSystems)
 {
     const QString mountinfo =

@@ -1,7 +1,7 @@
 // Orvaneftp as a person uses it, on a virtual X server against vsftpd on 127.0.0.1: the main
 // window starts, File > Connect opens the Connect dialog, a new session is typed in (name, host,
 // port, user and password) and connected, the output log shows the exchange with the server,
-// and File > Disconnect ends it. Keys and clicks are real X events from xdotool.
+// the file panes show the local folder and the server's, and File > Disconnect ends it. Keys and clicks are real X events from xdotool.
 //
 // With ORVANEFTP_SCREENSHOT_DIR set, a picture of the connected window (orvaneftp.png) goes
 // there (`make orvaneftp-screenshot` writes it into docs/).
@@ -15,6 +15,10 @@
 #include "orvaneftp/ui/COutputList.h"
 #include "orvaneftp/ui/COutputTabs.h"
 #include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CLocalFileListCtrl.h"
+#include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CRemoteFileListCtrl.h"
+#include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
@@ -25,11 +29,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,9 +58,22 @@ protected:
         QString error;
         ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true}, error))
             << error.toStdString();
+        // A few files on both sides, for the panes to show.
+        ASSERT_TRUE(m_local.isValid());
+        for (const char* name : {"notes.txt", "report.pdf", "photo.png"})
+            QFile(m_local.filePath(name)).open(QIODevice::WriteOnly);
+        QDir(m_local.path()).mkdir("projects");
+        for (const char* name : {"readme.txt", "release.tar.gz"}) {
+            QFile file(m_ftp.localRoot() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4000, 'x'));
+        }
+        QDir(m_ftp.localRoot()).mkdir("incoming");
+        QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()});
         InstallFtpUiStringTables();
         ASSERT_TRUE(app.InitInstance({}, 0));
         m_doc = std::make_unique<CFtpDoc>(app);
+        ASSERT_TRUE(m_doc->SetLocalFolder(m_local.path()));
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
         m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
         m_frame->show();
@@ -136,6 +156,7 @@ protected:
     }
 
     VsftpdServer m_ftp;
+    QTemporaryDir m_local;
     std::unique_ptr<CFtpDoc> m_doc;
     std::unique_ptr<CFtpDocWindow> m_window;
     std::unique_ptr<CMainFrame> m_frame;
@@ -181,6 +202,19 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
     EXPECT_TRUE(platform::pumpUntil(
         [&] { return m_frame->OutputView().Tabs().tabText(0) == "loopback"; }, kServerWaitMs))
         << m_frame->OutputView().Tabs().tabText(0).toStdString();
+
+    // The remote pane lists the server's folder, the local pane the local one.
+    const auto remoteHas = [&](const QString& name) {
+        const CFileListModel& rows = m_frame->RemoteList().CurrentList().Model();
+        for (int row = 0; row < rows.Count(); ++row) {
+            if (rows.At(row).cells[0] == name)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(platform::pumpUntil([&] { return remoteHas("readme.txt") && remoteHas("incoming"); },
+                                    kServerWaitMs));
+    EXPECT_EQ(m_frame->LocalList().List().Model().Count(), 4);
 
     // The session is kept in its file, and the exchange in the slot's log file.
     CFtpPersistentSession stored(&app);
