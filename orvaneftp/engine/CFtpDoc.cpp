@@ -820,9 +820,9 @@ bool CFtpDoc::GetActiveSessionInfo(SessionInfo& info)
     if (m_activeSlot < 0 || !InUse(m_activeSlot))
         return false;
     CFtpPersistentSession& session = Session(m_activeSlot);
-    info.name = session.m_name;
-    info.host = session.m_host;
-    info.hostType = session.m_hostType;
+    info.name = session.Name();
+    info.host = session.Host();
+    info.hostType = session.HostType();
     info.folder = session.m_currentFolder;
     if (!info.folder.isEmpty() && info.hostType != 1 && info.hostType != 3)
         info.folder = WithTrailingSlash(info.folder);
@@ -836,7 +836,7 @@ bool CFtpDoc::AdjustPathForMvs(QString& path)
     if (m_activeSlot < 0 || !InUse(m_activeSlot))
         return false;
     CFtpPersistentSession& session = Session(m_activeSlot);
-    if (session.m_hostType != 1 || session.m_currentFolder == path)
+    if (session.HostType() != 1 || session.m_currentFolder == path)
         return false;
     path = session.m_currentFolder;
     return true;

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTreeView>
@@ -58,6 +59,12 @@ CFileListCtrl::CFileListCtrl(COrvaneftpApp& app, int ringPosition, QWidget* pare
     m_model.dragData = [this] { return MakeDragData(); };
     QObject::connect(m_report->header(), &QHeaderView::sectionClicked, this,
                      [this](int column) { OnColumnClick(column); });
+    // A width the user drags is kept.
+    QObject::connect(m_report->header(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_applyingWidths && !m_widthsKey.isEmpty() && m_report->isVisible()
+            && (QApplication::mouseButtons() & Qt::LeftButton))
+            SaveColumnWidths(m_widthsKey);
+    });
     setFocusProxy(m_report);
     SetViewStyle(kReport);
 }
@@ -261,8 +268,18 @@ void CFileListCtrl::SaveColumnWidths(const QString& key)
     m_app.WriteFtpString(QStringLiteral("Settings"), key, widths.join(u' '));
 }
 
+void CFileListCtrl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Until the user sets a column's width, the columns share the list's width evenly.
+    if (!m_widthsKey.isEmpty() && width() > 100
+        && m_app.FtpString(QStringLiteral("Settings"), m_widthsKey).isEmpty())
+        RestoreColumnWidths(m_widthsKey);
+}
+
 void CFileListCtrl::RestoreColumnWidths(const QString& key)
 {
+    m_widthsKey = key;
     const QString text = m_app.FtpString(QStringLiteral("Settings"), key);
     const int columns = m_model.Columns();
     const int available = std::max(200, width() - m_report->verticalScrollBar()->sizeHint().width());
@@ -273,7 +290,9 @@ void CFileListCtrl::RestoreColumnWidths(const QString& key)
         bool ok = false;
         const int value = text.mid(column * 5, 4).trimmed().toInt(&ok);
         const int width = ok && value > 0 ? value : (column == 1 ? even - 1 : even);
+        m_applyingWidths = true;
         m_report->setColumnWidth(column, width);
+        m_applyingWidths = false;
     }
 }
 

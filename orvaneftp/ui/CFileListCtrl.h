@@ -64,7 +64,8 @@ public:
     void CopySelection();
     void CutSelection();
 
-    // Column widths as "%04d %04d ..." under Settings/key.
+    // Column widths as "%04d %04d ..." under Settings/key; without stored widths the columns
+    // share the list's width once it has one.
     void SaveColumnWidths(const QString& key);
     void RestoreColumnWidths(const QString& key);
 
@@ -75,6 +76,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     virtual bool IsFolder(int row) const = 0;
     virtual void OpenItem(int row) = 0;
@@ -109,4 +111,6 @@ private:
     int m_style = kReport;
     int m_ringPosition = 0;
     int m_dropRow = -1;
+    QString m_widthsKey;
+    bool m_applyingWidths = false;
 };

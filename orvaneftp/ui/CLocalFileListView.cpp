@@ -83,6 +83,7 @@ void CLocalFileListView::OnUpdate(int code, int)
         return;
     }
     m_caption->setText(CaptionText(folder));
+    m_caption->setCursorPosition(0);
     m_filter->setText(filter);
     m_filter->setModified(false);
     m_list->SetListing(folder, listing);

@@ -226,7 +226,7 @@ void CRemoteFileListCtrl::ShowProperties()
     CFtpPersistentSession& session = m_doc.Session(m_doc.ActiveSlot());
     CFtpCompletionEvent stop;
     CAsyncFTPRequest request(session, stop);
-    const bool refresh = session.m_optionFlags & CFtpPersistentSession::kOptionAutoRefresh;
+    const bool refresh = session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh;
     if (dialog.m_name != name && request.Rename(name, dialog.m_name) && refresh)
         m_doc.RefreshRemoteList();
     if (dialog.m_mode != mode

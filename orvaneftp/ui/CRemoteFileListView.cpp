@@ -102,6 +102,7 @@ void CRemoteFileListView::OnUpdate(int code, int slot)
                   + LoadResourceString(m_doc.IsActiveSessionConnected() ? 966 : 962) + u')';
     }
     m_captions[size_t(slot)]->setText(caption);
+    m_captions[size_t(slot)]->setCursorPosition(0);
     m_filters[size_t(slot)]->setText(shown.filter);
     m_filters[size_t(slot)]->setModified(false);
     QString folder = current;

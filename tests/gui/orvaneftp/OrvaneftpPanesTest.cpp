@@ -131,11 +131,11 @@ protected:
         ASSERT_GE(m_slot, 0);
         CFtpPersistentSession& session = m_doc->Session(m_slot);
         session.ResetToDefaults();
-        session.m_name = QStringLiteral("panes");
-        session.m_host = "127.0.0.1";
-        session.m_port = uint16_t(m_port);
-        session.m_user = m_user;
-        session.m_password = m_password;
+        session.SetName(QStringLiteral("panes"));
+        session.SetHost("127.0.0.1");
+        session.SetPort(uint16_t(m_port));
+        session.SetUser(m_user);
+        session.SetPassword(m_password);
         // Transfers run in the background (no progress dialog), the list follows each change.
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
                                       | CFtpPersistentSession::kOptionAutoRefresh

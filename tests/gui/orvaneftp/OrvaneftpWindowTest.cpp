@@ -26,6 +26,7 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/VsftpdServer.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -58,11 +59,18 @@ protected:
         QString error;
         ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true}, error))
             << error.toStdString();
-        // A few files on both sides, for the panes to show.
+        // A few files on both sides, for the panes to show; the local ones in a home folder of
+        // the test's own.
         ASSERT_TRUE(m_local.isValid());
-        for (const char* name : {"notes.txt", "report.pdf", "photo.png"})
-            QFile(m_local.filePath(name)).open(QIODevice::WriteOnly);
-        QDir(m_local.path()).mkdir("projects");
+        m_home = std::make_unique<EnvironmentGuard>("HOME", m_local.path());
+        const QString documents = m_local.filePath("Documents");
+        ASSERT_TRUE(QDir().mkpath(documents + "/projects"));
+        QDir().mkpath(m_local.filePath("Downloads"));
+        for (const char* name : {"notes.txt", "report.pdf", "photo.png"}) {
+            QFile file(documents + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1500, 'x'));
+        }
         for (const char* name : {"readme.txt", "release.tar.gz"}) {
             QFile file(m_ftp.localRoot() + u'/' + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -73,9 +81,10 @@ protected:
         InstallFtpUiStringTables();
         ASSERT_TRUE(app.InitInstance({}, 0));
         m_doc = std::make_unique<CFtpDoc>(app);
-        ASSERT_TRUE(m_doc->SetLocalFolder(m_local.path()));
+        ASSERT_TRUE(m_doc->SetLocalFolder(documents));
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
         m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
+        m_frame->resize(860, 600);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kWindowWaitMs));
     }
@@ -157,6 +166,7 @@ protected:
 
     VsftpdServer m_ftp;
     QTemporaryDir m_local;
+    std::unique_ptr<EnvironmentGuard> m_home;
     std::unique_ptr<CFtpDoc> m_doc;
     std::unique_ptr<CFtpDocWindow> m_window;
     std::unique_ptr<CMainFrame> m_frame;
@@ -230,6 +240,7 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
 
     const QString folder = qEnvironmentVariable("ORVANEFTP_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
+        m_frame->resize(900, 620);
         act({"mousemove", "1023", "767"});
         platform::pumpUntil([] { return false; }, 300);
         ASSERT_TRUE(CellInk::grab(m_frame->frameGeometry()).save(folder + "/orvaneftp.png"));
