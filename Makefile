@@ -129,7 +129,7 @@ test: build-tests
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
-	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer bench_ftp_queue termora
+	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer bench_ftp_queue bench_ftp_listing termora
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
@@ -140,6 +140,7 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_lpd_big_job 256 scs
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_queue
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_ftp_listing
 	python3 bench/whole_program.py ./$(BUILD)/termora/shell/termora all
 
 fuzz-deps:

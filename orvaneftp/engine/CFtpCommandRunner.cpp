@@ -39,6 +39,10 @@ CFtpCommandRunner::CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc) : m_app(a
     doc.continueSlot = [this](int slot, int32_t result) { Continue(slot, result); };
     doc.scriptRunning = [this](int slot) { return ScriptRunning(slot); };
     doc.startScript = [this](const QString& path, int slot) { StartScript(path, slot); };
+    doc.queueTransfer = [this](int slot, const QByteArray& list, int format, const QString& target,
+                               bool upload, bool member, bool move, int openMode) {
+        return TransferFiles(slot, list, format, target, upload, member, move, openMode);
+    };
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
     m_tick.start(1000);
 }
@@ -48,6 +52,7 @@ CFtpCommandRunner::~CFtpCommandRunner()
     m_doc.continueSlot = nullptr;
     m_doc.scriptRunning = nullptr;
     m_doc.startScript = nullptr;
+    m_doc.queueTransfer = nullptr;
 }
 
 void CFtpCommandRunner::Later(std::function<void()> work)

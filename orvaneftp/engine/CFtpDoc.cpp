@@ -1,6 +1,9 @@
 #include "orvaneftp/engine/CFtpDoc.h"
 
+#include "orvaneftp/engine/CFtpDataSource.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/FtpDropList.h"
+#include "orvaneftp/engine/FtpMimeData.h"
 #include "orvaneftp/engine/FtpRequestType.h"
 #include "orvaneftp/engine/RemotePath.h"
 #include "orvaneftp/engine/FtpSessionState.h"
@@ -9,7 +12,11 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
 
 #include <sys/stat.h>
 
@@ -522,6 +529,91 @@ void CFtpDoc::SortLocalList(int key)
     UpdateViews(kHintLocal, m_activeSlot);
 }
 
+QString CFtpDoc::GetLocalFileFilter()
+{
+    std::lock_guard<std::mutex> lock(m_localLock);
+    return m_localFilter;
+}
+
+int CFtpDoc::GetLocalSortOrder(bool& ascending)
+{
+    std::lock_guard<std::mutex> lock(m_localLock);
+    ascending = true;
+    return m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
+}
+
+// --- Transfers -------------------------------------------------------------------------------
+
+bool CFtpDoc::TransferFiles(const QByteArray& list, int format, const QString& target,
+                            bool upload, bool member, bool move, int openMode)
+{
+    if (format == CFtpDataSource::kHdrop && !upload) {
+        QStringList paths;
+        if (!FtpDropList::ReadLocalPaths(list, paths))
+            return false;
+        CopyLocalFiles(paths, target, move);
+        SetLocalFolder(GetLocalFolder(), nullptr, true);
+        return true;
+    }
+    if (!queueTransfer || m_activeSlot < 0)
+        return false;
+    return queueTransfer(m_activeSlot, list, format, target, upload, member, move, openMode);
+}
+
+bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QByteArray block;
+    int format = 0;
+    if (!FtpMimeData::ReadList(data, block, format))
+        return false;
+    const bool move = FtpMimeData::DropEffect(data) == CFtpDataSource::kDropMove;
+    return TransferFiles(block, format, target, upload, member, move);
+}
+
+int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move)
+{
+    const QString folder = WithTrailingSlash(target);
+    int failed = 0;
+    for (const QString& path : paths) {
+        QString source = path;
+        while (source.size() > 1 && source.endsWith(u'/'))
+            source.chop(1);
+        const QString destination = folder + QFileInfo(source).fileName();
+        // Never onto itself, never into itself.
+        if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath()
+            || (destination + u'/').startsWith(source + u'/')) {
+            ++failed;
+            continue;
+        }
+        if (move && !QFileInfo::exists(destination) && QFile::rename(source, destination))
+            continue;
+        bool copied = false;
+        if (QFileInfo(source).isDir()) {
+            QDir().mkpath(destination);
+            QStringList inner;
+            const QFileInfoList entries = QDir(source).entryInfoList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QFileInfo& entry : entries)
+                inner << entry.filePath();
+            copied = CopyLocalFiles(inner, destination, false) == 0;
+        } else {
+            copied = !QFileInfo::exists(destination) && QFile::copy(source, destination);
+        }
+        if (!copied) {
+            ++failed;
+            continue;
+        }
+        if (move) {
+            if (QFileInfo(source).isDir())
+                QDir(source).removeRecursively();
+            else
+                QFile::remove(source);
+        }
+    }
+    return failed;
+}
+
 // --- Commands --------------------------------------------------------------------------------
 
 void CFtpDoc::SetTransferMode(uint32_t mode)
@@ -713,6 +805,46 @@ void CFtpDoc::SortRemoteList(int key)
     const int current = listing->GetSortKey(ascending);
     SetSlotListing(m_activeSlot, listing->SortedCopy(key, key != current || !ascending));
     UpdateViews(kHintRemote, m_activeSlot);
+}
+
+QString CFtpDoc::GetRemoteFolder(int slot)
+{
+    const int target = slot < 0 ? m_activeSlot : slot;
+    if (target < 0 || !InUse(target))
+        return QString();
+    return Session(target).m_currentFolder;
+}
+
+bool CFtpDoc::GetActiveSessionInfo(SessionInfo& info)
+{
+    if (m_activeSlot < 0 || !InUse(m_activeSlot))
+        return false;
+    CFtpPersistentSession& session = Session(m_activeSlot);
+    info.name = session.Name();
+    info.host = session.Host();
+    info.hostType = session.HostType();
+    info.folder = session.m_currentFolder;
+    if (!info.folder.isEmpty() && info.hostType != 1 && info.hostType != 3)
+        info.folder = WithTrailingSlash(info.folder);
+    info.partitioned = info.hostType == 1
+                       && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimePartitioned);
+    return true;
+}
+
+bool CFtpDoc::AdjustPathForMvs(QString& path)
+{
+    if (m_activeSlot < 0 || !InUse(m_activeSlot))
+        return false;
+    CFtpPersistentSession& session = Session(m_activeSlot);
+    if (session.HostType() != 1 || session.m_currentFolder == path)
+        return false;
+    path = session.m_currentFolder;
+    return true;
+}
+
+bool CFtpDoc::IsActiveSessionConnected()
+{
+    return m_activeSlot >= 0 && InUse(m_activeSlot) && Session(m_activeSlot).IsConnected();
 }
 
 // --- Texts -----------------------------------------------------------------------------------

@@ -42,6 +42,16 @@ public:
         kModeBinary = CFtpPersistentSession::kOptionTransferBinary,
     };
 
+    // What the panes need of the active session (GetActiveSessionInfo).
+    struct SessionInfo
+    {
+        QString name;
+        QString host;
+        QString folder;   // the current remote folder, with a trailing "/" but on MVS and VM
+        bool partitioned = false;
+        int hostType = -1;
+    };
+
     // One entry of a list of remote names to delete.
     struct Deletion
     {
@@ -93,6 +103,20 @@ public:
     // Copies and a new reference to the listing, which the caller releases; null when none.
     CSortedFileList* GetLocalListing(QString& folder, QString& filter);
     void SortLocalList(int key);
+    QString GetLocalFileFilter();
+    // The local sort key and direction (key 0, ascending without a listing).
+    int GetLocalSortOrder(bool& ascending);
+
+    // --- Transfers --------------------------------------------------------------------------------
+    // A file list (CFtpDataSource formats) to a target folder: local files with upload go
+    // through the active session's queue, remote files through their host's session; local
+    // files without upload are copied (or moved) here. False when nothing was started.
+    bool TransferFiles(const QByteArray& list, int format, const QString& target, bool upload,
+                       bool member, bool move, int openMode = 0);
+    // The clipboard's files to the target ("Preferred DropEffect" 2 moves).
+    bool PasteFiles(const QString& target, bool upload, bool member);
+    // Local files copied (or moved) into the folder; the number that failed.
+    int CopyLocalFiles(const QStringList& paths, const QString& target, bool move);
 
     // --- Commands ---------------------------------------------------------------------------
     void SetTransferMode(uint32_t mode);
@@ -113,6 +137,13 @@ public:
     void DeleteRemoteFiles(int slot, const QList<Deletion>& list);
     int DeleteNextFile();
     void SortRemoteList(int key);
+    // The active session's (or the slot's) current remote folder; empty for a free slot.
+    QString GetRemoteFolder(int slot = -1);
+    bool GetActiveSessionInfo(SessionInfo& info);
+    // For an MVS session whose current folder is not the path: the path becomes that folder and
+    // the result is true.
+    bool AdjustPathForMvs(QString& path);
+    bool IsActiveSessionConnected();
 
     // --- Texts for the panes and bars -----------------------------------------------------------
     CSortedFileList* GetSessionListing(int slot);
@@ -139,6 +170,11 @@ public:
     // A slot's log file: opened (with the session's name) when it connects, closed (null) when
     // the slot is freed.
     std::function<void(int slot, const QString* sessionName)> sessionLog;
+    // Starts a transfer through a slot's queue (the command side sets it); false when nothing
+    // was started.
+    std::function<bool(int slot, const QByteArray& list, int format, const QString& target,
+                       bool upload, bool member, bool move, int openMode)>
+        queueTransfer;
     // The user's answer to a confirmed deletion (no parent channel); unset: no question.
     std::function<bool(const QList<Deletion>& list)> confirmDelete;
     // The deletion bits of the session's SET DELETE setting (option word).

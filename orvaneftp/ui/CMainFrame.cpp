@@ -8,6 +8,11 @@
 #include "orvaneftp/engine/CFtpDocWindow.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/ui/CDeleteDialog.h"
+#include "orvaneftp/ui/CFilePaneView.h"
+#include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CLocalFileTreeView.h"
+#include "orvaneftp/ui/CRemoteFileListView.h"
+#include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/COutputView.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -19,6 +24,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -69,6 +75,10 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
                                                COrvaneftpApp::GetVersionText()));
+    m_drives.Init();
+    m_drives.onDriveChanged = [this](int drive, const QString& root) {
+        m_doc.OnDriveChanged(drive, root);
+    };
     CreateClientArea();
     CreateStatusBar();
     CreateMenus();
@@ -111,10 +121,13 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     QObject::connect(m_statusTimer.get(), &QTimer::timeout, this, [this] { UpdateStatusPanes(); });
     m_statusTimer->start(500);
     UpdateStatusPanes();
+    CreateFilePanes();
 }
 
 CMainFrame::~CMainFrame()
 {
+    QObject::disconnect(m_focusWatch);
+    m_drives.onDriveChanged = nullptr;
     m_window.onLogLine = nullptr;
     m_window.onRequestStarted = nullptr;
     m_window.onRequestEnded = nullptr;
@@ -135,31 +148,113 @@ void CMainFrame::CreateClientArea()
     m_fileSplitter->setObjectName(QStringLiteral("FileSplitter"));
     m_localSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
     m_remoteSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
-    const char* names[4] = {"LocalTreePlace", "LocalListPlace", "RemoteTreePlace",
-                            "RemoteListPlace"};
-    for (int pane = 0; pane < 4; ++pane) {
-        auto* place = new QFrame(pane < 2 ? m_localSplitter : m_remoteSplitter);
-        place->setObjectName(QString::fromLatin1(names[pane]));
-        place->setFrameShape(QFrame::StyledPanel);
-        place->setAutoFillBackground(true);
-        QPalette colours = place->palette();
-        colours.setColor(QPalette::Window, Qt::white);
-        place->setPalette(colours);
-        m_panes[size_t(pane)] = place;
-    }
+    m_localTree = new CLocalFileTreeView(m_app, m_doc, m_drives, m_localSplitter);
+    m_localList = new CLocalFileListView(m_app, m_doc, m_localSplitter);
+    m_remoteTree = new CRemoteFileTreeView(m_app, m_doc, m_remoteSplitter);
+    m_remoteList = new CRemoteFileListView(m_app, m_doc, m_remoteSplitter);
+    m_panes = {m_localTree, m_localList, m_remoteTree, m_remoteList};
     m_output = new COutputView(m_doc, m_mainSplitter);
     m_mainSplitter->setStretchFactor(0, 1);
     m_mainSplitter->setStretchFactor(1, 0);
     setCentralWidget(m_mainSplitter);
 }
 
-void CMainFrame::SetFilePane(FilePane pane, QWidget* widget)
+void CMainFrame::CreateFilePanes()
 {
-    QSplitter* splitter = pane < kRemoteTree ? m_localSplitter : m_remoteSplitter;
-    QWidget* old = splitter->replaceWidget(pane % 2, widget);
-    if (old != nullptr)
-        old->deleteLater();
-    m_panes[size_t(pane)] = widget;
+    // The initial update of each pane: the local ones show the document's folder (read anew),
+    // the remote ones their slots as the listings come.
+    for (int index = 0; index < 4; ++index) {
+        Pane(index)->OnUpdate(0, 0);
+        RegisterFocusRing(index, Pane(index)->RingControl());
+    }
+    m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
+    auto* next = new QAction(this);
+    next->setShortcut(QKeySequence(Qt::Key_F6));
+    QObject::connect(next, &QAction::triggered, this, [this] { CycleFocus(false); });
+    auto* previous = new QAction(this);
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    QObject::connect(previous, &QAction::triggered, this, [this] { CycleFocus(true); });
+    addActions({next, previous});
+    m_focusWatch = QObject::connect(qApp, &QApplication::focusChanged, this,
+                                    [this] { RefreshPaneCaptions(); });
+}
+
+CFilePaneView* CMainFrame::Pane(int index) const
+{
+    return static_cast<CFilePaneView*>(m_panes[size_t(index)]);
+}
+
+void CMainFrame::RegisterFocusRing(int index, QWidget* control)
+{
+    if (index >= 0 && index < 4)
+        m_ring[size_t(index)] = control;
+}
+
+void CMainFrame::SetFocusIndex(int index)
+{
+    if (index >= 0 && index < 4)
+        m_ringIndex = index;
+}
+
+void CMainFrame::CycleFocus(bool backwards)
+{
+    m_ringIndex = backwards ? (m_ringIndex + 3) % 4 : (m_ringIndex + 1) % 4;
+    if (QWidget* control = m_ring[size_t(m_ringIndex)])
+        control->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+void CMainFrame::RefreshPaneCaptions()
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (int index = 0; index < 4; ++index) {
+        CFilePaneView* pane = Pane(index);
+        if (pane != nullptr)
+            pane->SetCaptionActive(focus != nullptr && pane->isAncestorOf(focus));
+    }
+}
+
+QList<QAction*> CMainFrame::FileContextActions(FilePane pane) const
+{
+    // View, Run, Download, Upload, Cut, Copy, Paste, Delete, Rename, Properties, New Folder.
+    const uint32_t ids[] = {CFilePaneView::kView,      CFilePaneView::kRun,
+                            CFilePaneView::kDownload,  CFilePaneView::kUpload,
+                            CFilePaneView::kCut,       CFilePaneView::kCopy,
+                            CFilePaneView::kPaste,     CFilePaneView::kDelete,
+                            CFilePaneView::kRename,    CFilePaneView::kProperties,
+                            CFilePaneView::kNewFolder};
+    QList<QAction*> actions;
+    CFilePaneView* view = Pane(pane);
+    for (uint32_t id : ids) {
+        if (QAction* action = view->PaneAction(id))
+            actions << action;
+    }
+    return actions;
+}
+
+void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition)
+{
+    CFilePaneView* view = Pane(pane);
+    const QList<QAction*> actions = FileContextActions(pane);
+    if (actions.isEmpty())
+        return;
+    view->UpdateCommands();
+    // Shown without a nested event loop; the commands are enabled again when it closes.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("147"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : actions) {
+        menu->addAction(action);
+        const uint32_t id = action->data().toUInt();
+        if (id == CFilePaneView::kRun || id == CFilePaneView::kUpload
+            || id == CFilePaneView::kDownload)
+            menu->addSeparator();
+    }
+    if (actions.first()->isEnabled())
+        menu->setDefaultAction(actions.first());
+    QObject::connect(menu, &QMenu::aboutToHide, view, [view] {
+        QTimer::singleShot(0, view, [view] { view->EnableAll(); });
+    });
+    menu->popup(globalPosition);
 }
 
 void CMainFrame::CreateStatusBar()
@@ -232,6 +327,46 @@ void CMainFrame::CreateMenus()
     view->addSeparator();
     m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
     m_traceAction->setCheckable(true);
+    // The active pane's view modes, order and refresh.
+    view->addSeparator();
+    QMenu* arrange = nullptr;
+    QList<QAction*> paneItems;
+    const std::pair<uint32_t, const char*> items[] = {
+        {CFilePaneView::kLargeIcons, "Lar&ge Icons"}, {CFilePaneView::kSmallIcons, "S&mall Icons"},
+        {CFilePaneView::kListMode, "&List"},          {CFilePaneView::kDetail, "&Details"},
+        {0, "Arrange &Icons"},
+        {CFilePaneView::kSortByName, "by &Name"},     {CFilePaneView::kSortBySize, "by &Size"},
+        {CFilePaneView::kSortByType, "by &Type"},     {CFilePaneView::kSortByDate, "by &Date"},
+        {CFilePaneView::kAscending, "&Ascending"},    {CFilePaneView::kDescending, "D&escending"},
+        {CFilePaneView::kRefresh, "&Refresh"}};
+    for (const auto& [id, text] : items) {
+        if (id == 0) {
+            arrange = view->addMenu(QString::fromLatin1(text));
+            continue;
+        }
+        QMenu* menu = arrange != nullptr && id != CFilePaneView::kRefresh ? arrange : view;
+        const uint32_t command = id;
+        QAction* item = add(menu, QString::fromLatin1(text), id, [this, command] {
+            if (QAction* action = Pane(m_ringIndex)->PaneAction(command))
+                action->trigger();
+        });
+        paneItems << item;
+    }
+    QObject::connect(view, &QMenu::aboutToShow, this, [this, paneItems, arrange] {
+        CFilePaneView* pane = Pane(m_ringIndex);
+        pane->UpdateCommands();
+        bool anyArrange = false;
+        for (QAction* item : paneItems) {
+            QAction* action = pane->PaneAction(item->data().toUInt());
+            item->setVisible(action != nullptr);
+            item->setEnabled(action != nullptr && action->isEnabled());
+            item->setCheckable(action != nullptr && action->isCheckable());
+            item->setChecked(action != nullptr && action->isChecked());
+            anyArrange = anyArrange || (action != nullptr && item->parent() == arrange);
+        }
+        arrange->menuAction()->setVisible(anyArrange);
+        pane->EnableAll();
+    });
     QObject::connect(view, &QMenu::aboutToShow, this, [this] {
         m_statusBarAction->setChecked(statusBar()->isVisible());
         m_outputLogAction->setChecked(IsOutputLogVisible());
@@ -323,6 +458,10 @@ void CMainFrame::UpdateStatusPanes()
 void CMainFrame::OnHint(int code, int slot)
 {
     m_output->OnUpdate(code, slot);
+    for (int index = 0; index < 4; ++index) {
+        if (Pane(index) != nullptr)
+            Pane(index)->OnUpdate(code, slot);
+    }
     UpdateTitle();
 }
 

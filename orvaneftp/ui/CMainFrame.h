@@ -3,6 +3,7 @@
 #include "common/CSocketTrace.h"
 #include "common/ui/CPersistentFrame.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
+#include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
 
@@ -11,9 +12,14 @@
 #include <array>
 #include <memory>
 
+class CFilePaneView;
 class CFtpDoc;
 class CFtpDocWindow;
+class CLocalFileListView;
+class CLocalFileTreeView;
 class COrvaneftpApp;
+class CRemoteFileListView;
+class CRemoteFileTreeView;
 class COutputView;
 class QAction;
 class QLabel;
@@ -39,10 +45,25 @@ public:
     CSocketTrace& Trace() { return m_trace; }
     QAction* Action(uint32_t command) const;
 
-    // The file area's place for a pane; the panes put themselves here (the frame starts with
-    // empty places).
-    void SetFilePane(FilePane pane, QWidget* widget);
     QWidget* FilePaneWidget(FilePane pane) const { return m_panes[size_t(pane)]; }
+    CLocalFileTreeView& LocalTree() const { return *m_localTree; }
+    CLocalFileListView& LocalList() const { return *m_localList; }
+    CRemoteFileTreeView& RemoteTree() const { return *m_remoteTree; }
+    CRemoteFileListView& RemoteList() const { return *m_remoteList; }
+    CLocalDriveList& Drives() { return m_drives; }
+
+    // The focus ring of the four file panes' controls: Tab moves along it (backwards with
+    // Shift), and a control that gets the focus becomes its position.
+    void CycleFocus(bool backwards);
+    void SetFocusIndex(int index);
+    int FocusIndex() const { return m_ringIndex; }
+    void RegisterFocusRing(int index, QWidget* control);
+    // Draws the caption of the pane that holds the focus as active, the others not.
+    void RefreshPaneCaptions();
+    // The file panes' context menu at a screen position, with the commands of the pane.
+    void ShowFileContextMenu(FilePane pane, const QPoint& globalPosition);
+    // The commands the context menu of the pane shows, in order (those the pane has).
+    QList<QAction*> FileContextActions(FilePane pane) const;
 
     // Sessions' logs and the trace.
     void OnLogLine(int kind, int slot, const QString& text);
@@ -67,6 +88,8 @@ private:
     void RestoreSplitterSizes();
     void SaveSplitterSizes();
     void OnHint(int code, int slot);
+    void CreateFilePanes();
+    CFilePaneView* Pane(int index) const;
     void OnTraceSocket();
     void UpdateTitle();
 
@@ -82,6 +105,14 @@ private:
     QSplitter* m_localSplitter = nullptr;
     QSplitter* m_remoteSplitter = nullptr;
     std::array<QWidget*, 4> m_panes{};
+    CLocalDriveList m_drives;
+    CLocalFileTreeView* m_localTree = nullptr;
+    CLocalFileListView* m_localList = nullptr;
+    CRemoteFileTreeView* m_remoteTree = nullptr;
+    CRemoteFileListView* m_remoteList = nullptr;
+    std::array<QWidget*, 4> m_ring{};
+    int m_ringIndex = 0;
+    QMetaObject::Connection m_focusWatch;
     COutputView* m_output = nullptr;
     std::array<QLabel*, 5> m_statusPanes{};
     QString m_idlePrompt;

@@ -18,6 +18,17 @@ const platform::StringTableEntry kFtpUiStrings[] = {
     {1015, "Save"},
     {1020, "Session Setup"},
     {1026, "Size"},
+    // File panes
+    {960, "Up one level"},
+    {1022, "Name"},
+    {1025, "Type"},
+    {1027, "Modified"},
+    {1028, "New Folder"},
+    {1030, "Contents of"},
+    {1038, "is not accessible\n\nThe drive is not ready."},
+    {1039, "All folders on"},
+    {1040, "Local"},
+    {1056, "Attributes"},
     // Main frame
     {1031, "Trace files (*.trc)|*.trc|All Files (*.*)|*.*||"},
     {1032, "Select Trace File Name"},

@@ -1,7 +1,7 @@
 // Orvaneftp as a person uses it, on a virtual X server against vsftpd on 127.0.0.1: the main
 // window starts, File > Connect opens the Connect dialog, a new session is typed in (name, host,
 // port, user and password) and connected, the output log shows the exchange with the server,
-// and File > Disconnect ends it. Keys and clicks are real X events from xdotool.
+// the file panes show the local folder and the server's, and File > Disconnect ends it. Keys and clicks are real X events from xdotool.
 //
 // With ORVANEFTP_SCREENSHOT_DIR set, a picture of the connected window (orvaneftp.png) goes
 // there (`make orvaneftp-screenshot` writes it into docs/).
@@ -15,6 +15,10 @@
 #include "orvaneftp/ui/COutputList.h"
 #include "orvaneftp/ui/COutputTabs.h"
 #include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CLocalFileListCtrl.h"
+#include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CRemoteFileListCtrl.h"
+#include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
@@ -22,14 +26,18 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/VsftpdServer.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,11 +59,32 @@ protected:
         QString error;
         ASSERT_TRUE(m_ftp.start({VsftpdServer::Tls::Plain, false, true}, error))
             << error.toStdString();
+        // A few files on both sides, for the panes to show; the local ones in a home folder of
+        // the test's own.
+        ASSERT_TRUE(m_local.isValid());
+        m_home = std::make_unique<EnvironmentGuard>("HOME", m_local.path());
+        const QString documents = m_local.filePath("Documents");
+        ASSERT_TRUE(QDir().mkpath(documents + "/projects"));
+        QDir().mkpath(m_local.filePath("Downloads"));
+        for (const char* name : {"notes.txt", "report.pdf", "photo.png"}) {
+            QFile file(documents + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1500, 'x'));
+        }
+        for (const char* name : {"readme.txt", "release.tar.gz"}) {
+            QFile file(m_ftp.localRoot() + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4000, 'x'));
+        }
+        QDir(m_ftp.localRoot()).mkdir("incoming");
+        QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()});
         InstallFtpUiStringTables();
         ASSERT_TRUE(app.InitInstance({}, 0));
         m_doc = std::make_unique<CFtpDoc>(app);
+        ASSERT_TRUE(m_doc->SetLocalFolder(documents));
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
         m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
+        m_frame->resize(860, 600);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kWindowWaitMs));
     }
@@ -136,6 +165,8 @@ protected:
     }
 
     VsftpdServer m_ftp;
+    QTemporaryDir m_local;
+    std::unique_ptr<EnvironmentGuard> m_home;
     std::unique_ptr<CFtpDoc> m_doc;
     std::unique_ptr<CFtpDocWindow> m_window;
     std::unique_ptr<CMainFrame> m_frame;
@@ -182,6 +213,19 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
         [&] { return m_frame->OutputView().Tabs().tabText(0) == "loopback"; }, kServerWaitMs))
         << m_frame->OutputView().Tabs().tabText(0).toStdString();
 
+    // The remote pane lists the server's folder, the local pane the local one.
+    const auto remoteHas = [&](const QString& name) {
+        const CFileListModel& rows = m_frame->RemoteList().CurrentList().Model();
+        for (int row = 0; row < rows.Count(); ++row) {
+            if (rows.At(row).cells[0] == name)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(platform::pumpUntil([&] { return remoteHas("readme.txt") && remoteHas("incoming"); },
+                                    kServerWaitMs));
+    EXPECT_EQ(m_frame->LocalList().List().Model().Count(), 4);
+
     // The session is kept in its file, and the exchange in the slot's log file.
     CFtpPersistentSession stored(&app);
     ASSERT_TRUE(stored.Load("loopback"));
@@ -196,6 +240,7 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
 
     const QString folder = qEnvironmentVariable("ORVANEFTP_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
+        m_frame->resize(900, 620);
         act({"mousemove", "1023", "767"});
         platform::pumpUntil([] { return false; }, 300);
         ASSERT_TRUE(CellInk::grab(m_frame->frameGeometry()).save(folder + "/orvaneftp.png"));

@@ -1,0 +1,122 @@
+// bench_ftp_listing: how long a remote folder of many entries (20,000 unless a number is given)
+// takes from the LIST request to the filled remote file list, against vsftpd on 127.0.0.1.
+//
+// The folder is listed three times; each run is split into the server's part (request to the
+// end of the listing's data), the parse and sort into a listing, and the fill of the pane's list
+// (rows, icons, size and date texts), all on the GUI thread as the program does it. The fastest
+// run counts. It also parses the listing and fills the list once more, each alone.
+//
+// It measures and prints; it asserts nothing about time.
+// Usage: bench_ftp_listing [entries]
+
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/ui/CRemoteFileListCtrl.h"
+#include "orvaneftp/ui/CRemoteFileListView.h"
+#include "orvaneftp/ui/FtpUiStrings.h"
+#include "platform/MessagePump.h"
+#include "tests/peers/VsftpdServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
+    if (!VsftpdServer::missing().isEmpty()) {
+        std::printf("bench_ftp_listing: %s\n", qPrintable(VsftpdServer::missing()));
+        return 1;
+    }
+    VsftpdServer server;
+    QString error;
+    if (!server.start({}, error)) {
+        std::printf("bench_ftp_listing: vsftpd did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString folder = server.uploadFolder() + "/many";
+    QDir().mkpath(folder);
+    const char* extensions[] = {".txt", ".bin", ".c", ".png", ".tar.gz", ".pdf", ""};
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/entry%1%2").arg(i, 6, 10, QChar(u'0')).arg(extensions[i % 7]));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write(QByteArray(i % 97, 'x'));
+    }
+
+    FtpAppSandbox sandbox;
+    InstallFtpUiStringTables();
+    if (!sandbox.app.InitInstance({}, 0))
+        return 1;
+    CFtpDoc doc(sandbox.app);
+    CFtpDocWindow window(sandbox.app, doc);
+    CRemoteFileListView view(sandbox.app, doc, nullptr);
+    view.resize(800, 600);
+    QElapsedTimer clock;
+    qint64 listedAt = -1, shownAt = -1, builtMs = -1;
+    int shownRows = 0;
+    doc.onHint = [&](int code, int slot) {
+        if (code != CFtpDoc::kHintRemote)
+            return;
+        listedAt = clock.elapsed();
+        view.OnUpdate(code, slot);
+        shownAt = clock.elapsed();
+        shownRows = view.List(slot).Model().Count();
+    };
+    const int slot = doc.AllocateSessionSlot();
+    CFtpPersistentSession& session = doc.Session(slot);
+    session.ResetToDefaults();
+    session.SetName("bench");
+    session.SetHost("127.0.0.1");
+    session.SetPort(uint16_t(server.port()));
+    session.SetUser("anonymous");
+    session.SetPassword("bench@localhost");
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    doc.SetActiveSession(slot);
+    doc.ConnectSession(session, false);
+    if (!platform::pumpUntil([&] { return shownRows > 0 && !session.IsBusy(); }, 60000)) {
+        std::printf("bench_ftp_listing: no listing: %s\n", qPrintable(server.describe()));
+        return 1;
+    }
+    qint64 bestServer = -1, bestShow = -1, bestTotal = -1;
+    for (int run = 0; run < 3; ++run) {
+        shownRows = 0;
+        clock.start();
+        doc.ChangeRemoteFolder(run % 2 == 0 ? "/pub/many/" : "/pub/many");
+        if (run > 0)
+            doc.ListRemoteFolder(session.m_currentFolder, 0);
+        if (!platform::pumpUntil([&] { return shownRows >= count && !session.IsBusy(); }, 120000)) {
+            std::printf("bench_ftp_listing: run %d showed %d rows\n", run, shownRows);
+            return 1;
+        }
+        const qint64 total = shownAt;
+        if (bestTotal < 0 || total < bestTotal) {
+            bestTotal = total;
+            bestServer = listedAt;
+            bestShow = shownAt - listedAt;
+        }
+    }
+    // The parse and sort alone, and the fill alone.
+    QElapsedTimer part;
+    part.start();
+    CSortedFileList* listing = CSortedFileList::FromListing(session, sandbox.app.HostTypes());
+    builtMs = part.elapsed();
+    part.restart();
+    view.List(slot).SetListing("/pub/many/", listing);
+    const qint64 fillMs = part.elapsed();
+    std::printf("bench_ftp_listing: a folder of %d entries into the remote list\n", count);
+    std::printf("  request to shown list: %lld ms (listing and parse %lld ms, list fill %lld ms)\n",
+                (long long)bestTotal, (long long)bestServer, (long long)bestShow);
+    std::printf("  parse and sort alone: %lld ms, list fill alone: %lld ms, rows %d\n",
+                (long long)builtMs, (long long)fillMs, view.List(slot).Model().Count());
+    doc.onHint = nullptr;
+    return 0;
+}

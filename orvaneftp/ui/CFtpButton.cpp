@@ -1,0 +1,28 @@
+#include "orvaneftp/ui/CFtpButton.h"
+
+#include "common/ResourceText.h"
+#include "orvaneftp/ui/FilePaneFocus.h"
+
+#include <QApplication>
+#include <QStyle>
+
+CFtpButton::CFtpButton(QWidget* parent) : QToolButton(parent)
+{
+    setIcon(QIcon::fromTheme(QStringLiteral("go-up"), style()->standardIcon(QStyle::SP_FileDialogToParent)));
+    setToolTip(LoadResourceString(960));
+    setAutoRaise(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool CFtpButton::event(QEvent* event)
+{
+    if (FilePaneFocus::HandleTab(this, event))
+        return true;
+    return QToolButton::event(event);
+}
+
+void CFtpButton::focusInEvent(QFocusEvent* event)
+{
+    QToolButton::focusInEvent(event);
+    FilePaneFocus::Entered(this, m_ringPosition);
+}

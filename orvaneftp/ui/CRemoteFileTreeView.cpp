@@ -1,0 +1,81 @@
+#include "orvaneftp/ui/CRemoteFileTreeView.h"
+
+#include "common/ResourceText.h"
+#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/ui/CFtpEdit.h"
+#include "orvaneftp/ui/CMainFrame.h"
+#include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+CRemoteFileTreeView::CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
+    : CFilePaneView(app, doc, parent)
+{
+    setObjectName(QStringLiteral("RemoteFileTreeView"));
+    m_pages = new QStackedWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        auto* page = new QWidget(m_pages);
+        auto* caption = new CFtpEdit(page);
+        caption->setObjectName(QString::number(1001 + slot));
+        caption->setReadOnly(true);
+        caption->SetRingPosition(CMainFrame::kRemoteTree);
+        auto* tree = new CRemoteFileTreeCtrl(*this, doc, slot, page);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(caption);
+        layout->addWidget(tree);
+        m_pages->addWidget(page);
+        m_captions[size_t(slot)] = caption;
+        m_trees[size_t(slot)] = tree;
+    }
+    AddCommand(kRefresh, QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5),
+               [this] { m_doc.RefreshRemoteList(); });
+}
+
+QWidget* CRemoteFileTreeView::RingControl() const
+{
+    return m_trees[size_t(m_slot)];
+}
+
+void CRemoteFileTreeView::SetCaptionActive(bool active)
+{
+    m_captions[size_t(m_slot)]->SetActiveCaption(active);
+}
+
+void CRemoteFileTreeView::ListFolder(const QString& path)
+{
+    m_doc.ListRemoteFolder(path, 1);
+}
+
+void CRemoteFileTreeView::ChangeFolder(int slot, const QString& path)
+{
+    if (slot >= 0 && slot < kSlots && m_doc.InUse(slot))
+        m_doc.ChangeRemoteFolder(path, nullptr, &m_doc.Session(slot));
+}
+
+void CRemoteFileTreeView::OnUpdate(int code, int slot)
+{
+    if (slot < 0 || slot >= kSlots)
+        return;
+    if (ShowSlotPage(m_pages, m_slot, code, slot, CMainFrame::kRemoteTree,
+                     m_trees[size_t(slot)])
+        || code != CFtpDoc::kHintRemote)
+        return;
+    const SlotListing shown = ReadSlotListing(slot);
+    if (m_doc.InUse(slot))
+        m_captions[size_t(slot)]->setText(
+            LoadResourceString(1039) + u' ' + shown.host + QStringLiteral(" (")
+            + LoadResourceString(m_doc.IsActiveSessionConnected() ? 966 : 962) + u')');
+    else
+        m_captions[size_t(slot)]->clear();
+    m_trees[size_t(slot)]->Populate(shown.host, QString(), shown.listed, shown.current,
+                                    shown.listing);
+    if (shown.listing != nullptr)
+        shown.listing->Release();
+}
