@@ -117,7 +117,17 @@ const char* IndFileHost::Run()
                     + char(kSf) + char(kUnprotected) + char(kIc)))
         return "send failed";
     m_ready = true;
+    for (int transfer = 0; transfer < m_script.transfers; ++transfer) {
+        const char* result = RunTransfer();
+        if (*result)
+            return result;
+    }
+    return "";
+}
 
+const char* IndFileHost::RunTransfer()
+{
+    m_command.clear();
     QByteArray record;
     if (!NextClientRecord(record))
         return "no command";

@@ -40,12 +40,14 @@ public:
         QByteArray completeMessage = "TRANS03 File transfer complete";
         QByteArray errorMessage = "TRANS99 Host ended the transfer";
         QByteArray cancelMessage = "TRANS13 File transfer canceled";
+        // Transfers one after the other (each command typed on the screen the last one left).
+        int transfers = 1;
     };
 
     explicit IndFileHost(Script script);
     ~IndFileHost() override;
 
-    // The screen with the input field is up: the client may type the command.
+    // The screen with the input field is up: the client may type the (first) command.
     bool ready() const { return m_ready; }
     // Once finished: the command as the host read it, the file a PUT brought (as it travelled),
     // whether the client sent the cancel AID, the CUT blocks the client sent (checksum and count
@@ -59,6 +61,8 @@ public:
 
 private:
     const char* Run() override;
+    // One transfer from the command on.
+    const char* RunTransfer();
     // The next 3270-DATA record of the client, its TN3270E header taken off.
     bool NextClientRecord(QByteArray& record);
     bool SendRecord(const QByteArray& data);
