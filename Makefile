@@ -95,9 +95,10 @@ test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_file_transfer bench_screen_paint bench_startup \
 	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer bench_ftp_queue termora
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_file_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream
