@@ -1,10 +1,12 @@
-// Script text: the bytes as a script in both syntaxes (statements built), as arithmetic for the
-// evaluator, as a wildcard pattern against itself, as a date with its format, and as an expression
-// and a value of a script without a session. Nothing may crash or hang on any text.
+// Script text: the bytes as a script in both syntaxes (statements built), as a script of the older
+// format for the converter (lines only, no files), as arithmetic for the evaluator, as a wildcard
+// pattern against itself, as a date with its format, and as an expression and a value of a script
+// without a session. Nothing may crash or hang on any text.
 #include "fuzz/FuzzSupport.h"
 #include "platform/MessageBox.h"
 #include "termora/script/CMyShuntingYard.h"
 #include "termora/script/CTermoraScript.h"
+#include "termora/script/CTermoraScriptConverter.h"
 #include "termora/script/ScriptDates.h"
 #include "termora/script/ScriptFileReader.h"
 #include "termora/script/ScriptFrame.h"
@@ -35,6 +37,9 @@ public:
     void AddRecentScript(const QString&) override {}
     QWidget* DialogParent() override { return nullptr; }
     Placement PlacementGeometry(SessionAutomation*) const override { return {}; }
+    OutputFile SessionOutputFile(SessionAutomation&, int) const override { return {}; }
+    void SetSessionOutputFile(SessionAutomation&, int, const OutputFile&) override {}
+    CTermoraPersistentData* SettingsStore() override { return nullptr; }
 };
 
 } // namespace
@@ -54,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto statements = ScriptParser(enhanced).BuildStatements(lines);
         FUZZ_CHECK(statements.size() <= std::size_t(lines.size()));
     }
+    CTermoraScriptConverter::IsOldFormat(lines);
+    CTermoraScriptConverter converter(nullptr, nullptr);
+    QStringList converted;
+    if (converter.ConvertLines(lines, converted))
+        FUZZ_CHECK(converted.size() <= lines.size() * 8);
     const QString text = QString::fromUtf8(bytes);
     CMyShuntingYard evaluator;
     QString error;

@@ -16,6 +16,7 @@
 #include "termora/engine/connection/ProxySettings.h"
 #include "termora/engine/connection/SshTransport.h"
 #include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/screen/FontCodePages.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/personality/CharacterPersonality.h"
@@ -92,7 +93,7 @@ CTermoraSession::~CTermoraSession()
     m_observers.clear();
     m_ssh->Shutdown();
     ForgetTraceCharacterTable();
-    StopLogging();
+    ScreenFiles().StopLogging();
     RemovePersonality();
     --m_profile->OpenSessionCount;
     if (m_tls.context)
@@ -177,7 +178,7 @@ void CTermoraSession::ApplySettings()
             m_files.logFormat = TEXT_FILE_UTF16LE;
         else if (m_ansiCodePage == 65001)
             m_files.logFormat = TEXT_FILE_UTF8;
-        else if (IsDbcsCodePage(m_ansiCodePage))
+        else if (FontCodePages::IsDoubleByte(m_ansiCodePage))
             m_files.logFormat = TEXT_FILE_UTF16LE;
         else
             m_files.logFormat = TEXT_FILE_NO_BOM;

@@ -22,8 +22,8 @@
 #include "termora/engine/files/SessionFiles.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/ScreenCell.h"
-#include "termora/engine/selection/SelectionPort.h"
 #include "termora/engine/selection/SessionSelection.h"
+#include "termora/engine/selection/SessionSelectionPort.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
@@ -45,7 +45,6 @@
 #include <optional>
 #include <vector>
 
-class AcceptedCertificates;
 class CSocketTrace;
 class CTermoraCodePage;
 class CTermoraColorScheme;
@@ -58,6 +57,9 @@ class HllapiServer;
 class MacroPlayer;
 class MacroRecorder;
 class ResponseTimeStats;
+class ScreenFileWriter;
+class ScreenPrinter;
+class ScreenUndo;
 struct SessionCollaborators;
 class CTermoraTerminalTypes;
 class QPagedPaintDevice;
@@ -82,7 +84,6 @@ class CommandTarget;
 class CTermoraSession : public CMSocket,
                         public SessionServices,
                         public SessionAutomation,
-                        private SelectionPort,
                         private TelnetEvents
 {
 public:
@@ -187,12 +188,6 @@ public:
     void OnTimerTick(unsigned timerId);
     static constexpr unsigned kTickTimerId = 101;
 
-    // Runs a command line the host asks for, without a shell and without blocking the GUI
-    // thread (unless the wait flag is set); 0 or a system error code. With the wait flag messages
-    // are pumped until the program ends, and the session may be deleted meanwhile: a caller takes
-    // LifeToken() before and touches the session afterwards only while the token has not expired.
-    // The routine itself reads nothing of the session after the wait.
-    int RunLocalCommand(const QString& commandLine, bool wait);
     // Expires when the session is deleted.
     std::weak_ptr<const void> LifeToken() const override { return m_life; }
 
@@ -255,8 +250,6 @@ public:
     // The row's text up to its last cell that is neither null nor blank, then CR LF; CR LF alone
     // for a blank row or one outside the screen.
     QString GetRowText(int row) const;
-    // Appends the row's text to the log file while logging is on; a failed write ends logging.
-    void LogRow(int row);
 
     // ---- Trace and response time (CTermoraSessionTrace.cpp, trace/SessionTraceWriter) ----
 
@@ -270,7 +263,6 @@ public:
         __attribute__((format(printf, 3, 4)));
     void TraceCharacter(char16_t character);
     void TraceKeyFunction(int functionId, TerminalFamily family);
-    void StopLogging();
     // The host's response times to the AIDs sent.
     ResponseTimeStats& ResponseTimes();
     // Whether the frame's trace is open and not paused.
@@ -283,11 +275,6 @@ public:
     // The TLS handshake on the connected socket; on failure the connection is closed and the
     // session marked for closing.
     void StartTls();
-    // Whether the profile's accepted error classes (SSLOptions) cover the X.509 verification
-    // result: not yet valid (9, 13), expired (10, 14), self-signed (18, 19), any other.
-    bool IsCertificateErrorAccepted(long verifyResult) const;
-    // The certificates the user accepted for their hosts, in the data folder.
-    AcceptedCertificates AcceptedServerCertificates() const;
 
     // ---- SSH (CTermoraSessionSsh.cpp) ----
 
@@ -328,15 +315,8 @@ protected:
     // Where SendRaw hands bytes on a plain or TLS connection (SendData); tests capture here.
     virtual void TransmitBytes(const char* bytes, int count);
 
-    // ---- TLS peer verification (CTermoraSessionTls.cpp) ----
-    // After the client handshake: a verification error the profile does not accept, or any
-    // certificate when the profile asks to be shown it, goes to the certificate dialog. Accept
-    // goes on (and remembers the accepted error class in the profile); Reject returns a result
-    // above 7, which closes the connection.
+    // The server's certificate after the handshake (connection/ServerCertificateCheck).
     int VerifyPeerCertificate(SSL* session) override;
-    // OpenSSL's verification callback of the session's context: notes the first error the
-    // profile does not accept and lets the handshake finish, so that the user is asked after it.
-    static int VerifyCallback(int preverified, X509_STORE_CTX* store);
 
     // Clears the frame trace's character table when it is this session's host code page table.
     void ForgetTraceCharacterTable();
@@ -396,9 +376,6 @@ protected:
     void RefuseProxyConnection(const QString& text);
     // The cells hold host (EBCDIC) codes: a record family is the current one.
     bool CellsHoldHostCodes() const;
-    // Writes the text to the log file in the log's encoding, afresh at the first write unless the
-    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark); false when it fails.
-    bool AppendLogText(const QString& text);
     // Writes a text onto the screen through the character families' data path.
     void WriteHostText(const QString& text);
 
@@ -406,6 +383,12 @@ protected:
     friend class CharacterPersonality;
     friend class Personality3270;
     friend class Personality5250;
+    // Parts in other folders that read the session's own state.
+    friend class SessionSelectionPort;
+    friend class ScreenFileWriter;
+    friend class ScreenPrinter;
+    friend class ServerCertificateCheck;
+    friend class ScreenUndo;
     // The steps of a record family's installer before and after the family's own.
     void BeginRecordInstall(const TerminalPersonality& table);
     void EndRecordInstall();
@@ -466,14 +449,10 @@ public:
     // profile's size; a face that is not installed is replaced in the profile by the application's
     // default screen font (the profile is then marked changed). `device` gives the resolution.
     void CreateFonts(int height, int width, const QPaintDevice* device = nullptr);
-    // The cell size from the screen fonts; then the font's code page: it becomes the session's
-    // ANSI code page when the profile's ANSICodePage is -1, and decides the double-byte flag.
+    // The cell size from the screen fonts; then the font's code page (screen/FontCodePages): it
+    // becomes the session's ANSI code page when the profile's ANSICodePage is -1, and decides the
+    // double-byte flag.
     void MeasureFont();
-    // The Windows code page of a font character set (the profile's LOGFONT byte): the OEM code
-    // page for the OEM set, 0 for the symbol set, -1 when unknown.
-    static int GetFontCodePage(std::uint8_t charSet);
-    // Whether the code page's characters take up to two bytes.
-    static bool IsDbcsCodePage(int codePage);
     int FontCodePage() const;
     bool DoubleByteAnsi() const;
     int CellWidth() const;
@@ -506,8 +485,10 @@ public:
     void InvalidateStatusLine();
     // The whole screen and the status row dirty; the screen-changed flag cleared.
     void ResetDirtyRect();
-    // Repaints the selected cells (at once when asked).
+    // Repaints the selected cells (at once when asked); repaints cells (the top may be negative in
+    // scroll-back).
     void InvalidateSelection(bool updateNow);
+    void RepaintCells(const QRect& cells);
     // The cell under a view point; false outside the screen rows and columns.
     bool PointToCell(int x, int y, int& column, int& row) const;
     // The screen and status row, centred in the view's client area, in global coordinates.
@@ -522,31 +503,25 @@ public:
     // Screen rows plus the scroll-back lines the family holds.
     int VirtualRows() const;
 
-    // Undo and Redo of local edits; false when there is nothing to go back (forth) to.
-    bool Undo();
-    bool Redo();
-    std::size_t UndoCount() const;
+    // Undo and Redo of local edits (presentation/ScreenUndo).
+    ScreenUndo& UndoHistory();
     bool ScreenHistoryEmpty() const override;
-    std::size_t RedoCount() const;
 
     // Switches to the alternate code page the host code page names; false (code page kept) when
     // there is none or it does not load.
     bool ToggleCodePage();
     // The view's tooltip areas have no text of their own: always false.
     bool OnToolTipNeedText(QString& text) const;
+    // The text of the 3270 field tooltip at a point of the view; empty where there is none.
+    QString FieldTipText(const QPoint& viewPoint) const;
+    // The last window title the host set (OSC 0, 1, 2); empty when none.
+    const QString& HostTitle() const;
 
 protected:
-    // The print-screen pass's own steps (printer font and its cell size, print offset, header and
-    // footer lines) belong to print-screen; until it is built they do nothing.
-    void BeginPrintPass(ScreenPainter& painter);
-    void EndPrintPass(ScreenPainter& painter);
     // Sizes, cell, option words, colours and selection into the renderer before a pass.
     void UpdateRendererSettings();
     // The session's colour table from its colour scheme.
     ColourTable SessionColourTable() const;
-    // After Undo or Redo swapped the screen: the cells cover the screen, the cursor lies in it, and
-    // the view repaints at once.
-    void AfterHistorySwap();
     // The status-bar panes from the status text.
     void UpdateStatusPanes();
 
@@ -555,10 +530,7 @@ protected:
     // their texts and given to the view as tooltip areas.
     void ClearFieldTips() override;
     void AddFieldTip(int address, const QRect& cell, const QString& text) override;
-public:
-    // The text of the field tooltip at a point of the view; empty where there is none.
-    QString FieldTipText(const QPoint& viewPoint) const;
-protected:
+
     // ==== What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp) ====
     std::uint32_t KeyboardOptions() const override;
     std::uint8_t HeldModifiers() const override;
@@ -589,11 +561,6 @@ protected:
     void RunHostCommand(const QString& command) override;
     void PrintScreen() override;
     void LayOutView() override;
-public:
-    // The last window title the host set (OSC 0, 1, 2); empty when none.
-    const QString& HostTitle() const { return m_hostTitle; }
-protected:
-    QString m_hostTitle;
 
     // ---- Character families (VT): keyboard and painting (CTermoraSessionVt.cpp) ----
     std::optional<QByteArray> VtKeySequence(int functionId, bool vt52) const override;
@@ -605,60 +572,21 @@ protected:
     bool FontHasLineDrawing() const override;
     QString StatusText() const override;
     void LogText(const QString& text) override;
-public:
-    // Where the next paste continues in the clipboard text (characters consumed so far).
-    int PastePosition() const { return m_selectionModel.PastePosition(); }
 
-    // ==== The selection (selection/SessionSelection), its port (CTermoraSessionSelection.cpp) ====
+public:
+    // ==== The selection (selection/SessionSelection, its port selection/SessionSelectionPort) ====
     SessionSelection& Selection() { return m_selectionModel; }
     const SessionSelection& Selection() const { return m_selectionModel; }
-    QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const override;
-protected:
-    SelectionPort::Geometry SelectionGeometry() const override;
-    std::uint32_t SelectionEditOptions() const override { return EditOptions(); }
-    bool TransferRunning() const override { return Transfer().active; }
-    int SelectionCursorAddress() const override { return m_cursorAddress; }
-    void RepaintCells(const QRect& cells) override;
-    int MouseButtonFunction(int virtualKey, std::uint8_t extraModifiers) const override;
-    bool RunMouseFunction(int x, int y, int virtualKey, std::uint8_t extraModifiers) override;
-    bool CanEraseSelection() const override { return m_personality.EraseSelection != nullptr; }
-    void EraseSelectedCells() override;
-    bool CanPaste() const override { return m_personality.PasteText != nullptr; }
-    void PasteText(const QString& text) override;
-    QImage CellsImage(const QRect& cells) override;
-    void ClipboardFailure(std::uint16_t textId) override;
-    int AidFunctionForName(const QString& name) const override;
-    void PostFunctionCommand(int functionId) override;
-    QString ScriptFolder() const override;
-    QString ScriptExtension() const override;
-    bool StartScript(const QString& path) override;
-    bool ConfirmOpen(const QString& address) override;
-    // ==== Print screen and the screen files (CTermoraSessionPrintScreen.cpp, printscreen/) ====
-public:
-    enum ScreenFileKind : int { LogScreenFile = 0, PrintScreenFile = 1, ClipboardScreenFile = 2 };
-    bool SaveScreenToFile(int kind, bool showNonDisplay);
-    bool WriteTextFile(const QString& name, bool& append, int& encoding, const QString& text);
-    QString ExpandPrintVariables(const QString& text, bool fileNameMode) const;
-    QString ExpandTitleLine(const QString& text) const;
-    bool PrintScreenOn(QPagedPaintDevice& printer);
-    bool PrintScreenRaw();
-    bool SpoolPrintScreen();
-    bool FlushPrintScreens();
-    int SpooledScreens() const { return m_files.printSpool.screens; }
-    bool PrintText(const QString& text);
-    const QString& LogFile() const { return m_files.logFile; }
-    void SetLogFile(const QString& name, bool append);
-    bool LoggingEnabled() const { return m_files.loggingEnabled; }
-    void StartLogging(bool append);
-    const QString& PrintFile() const { return m_files.printerFile; }
-    void SetPrintFile(const QString& name) { m_files.printerFile = name; }
-    const QString& ClipboardFile() const { return m_files.clipboardFile; }
-    void SetClipboardFile(const QString& name, bool append);
-protected:
-    QString PrintFileText(bool showNonDisplay);
-    static QString NewTemporaryFile();
-    bool SubmitPrintFile(const QString& path, std::uint32_t flags);
+    // The text of the cells (left, top inclusive; right, bottom exclusive) through the family's
+    // text slot, CR LF after each row when asked (CTermoraSessionSelection.cpp).
+    QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const;
+    // The screen files and print screen (printscreen/ScreenFileWriter, printscreen/ScreenPrinter).
+    ScreenFileWriter& ScreenFiles();
+    ScreenPrinter& PrintScreens();
+    const ScreenPrinter& PrintScreens() const;
+    SessionFiles& Files() { return m_files; }
 
+protected:
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
     // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
     // a reconnect that counts down, macro recording, the keystroke trace, the functions that are
@@ -832,7 +760,8 @@ protected:
     // What the session shows and how (presentation/PresentationState).
     std::unique_ptr<PresentationState> m_look;
     // The selection: its cells (left, top inclusive; right, bottom exclusive), anchor and mouse.
-    SessionSelection m_selectionModel {static_cast<SelectionPort&>(*this)};
+    SessionSelectionPort m_selectionPort {*this};
+    SessionSelection m_selectionModel {m_selectionPort};
 
     // The subscribers to the session's notices, and the collaborators (made by the constructor,
     // gone after the families).

@@ -342,6 +342,9 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
                             if (m_frame)
                                 m_frame->PostDdeAdvise(item, this);
                         }),
+        .screenFiles = ScreenFileWriter(*this),
+        .printScreens = ScreenPrinter(*this),
+        .screenUndo = ScreenUndo(*this),
         .fileTransfer = IndFileTransfer(std::move(transferHooks)),
     });
 }
@@ -391,6 +394,26 @@ void CTermoraSession::NextMacroStep()
 ResponseTimeStats& CTermoraSession::ResponseTimes()
 {
     return m_parts->responseTimes;
+}
+
+ScreenFileWriter& CTermoraSession::ScreenFiles()
+{
+    return m_parts->screenFiles;
+}
+
+ScreenPrinter& CTermoraSession::PrintScreens()
+{
+    return m_parts->printScreens;
+}
+
+const ScreenPrinter& CTermoraSession::PrintScreens() const
+{
+    return m_parts->printScreens;
+}
+
+ScreenUndo& CTermoraSession::UndoHistory()
+{
+    return m_parts->screenUndo;
 }
 
 bool CTermoraSession::KeyWasMapped() const

@@ -2,7 +2,7 @@
 // and SSCP-LU-DATA records and the local echo of typing in that mode are written here, row by
 // row; the screen wraps to the top instead of scrolling, and every finished row goes to the log.
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/printscreen/ScreenTextFile.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/CodePageConverter.h"
@@ -56,7 +56,8 @@ int CTermoraSession::WriteLineModeText(const std::uint8_t* bytes, int count, boo
 
     // The row is finished: it goes to the log, and the next one (the first after the last) starts.
     const auto nextRow = [&] {
-        LogRow(row);
+        if (ScreenFiles().LoggingEnabled())
+            ScreenFiles().Log(GetRowText(row));
         row = row + 1 < rows ? row + 1 : 0;
     };
 
@@ -166,21 +167,4 @@ QString CTermoraSession::GetRowText(int row) const
         text = CodePageConverter::fromBytes(characters, unsigned(m_ansiCodePage));
     }
     return text + lineEnd;
-}
-
-void CTermoraSession::LogRow(int row)
-{
-    if (!m_files.loggingEnabled || m_files.logFile.isEmpty())
-        return;
-    if (!AppendLogText(GetRowText(row)))
-        m_files.loggingEnabled = false;
-}
-
-bool CTermoraSession::AppendLogText(const QString& text)
-{
-    // A session that does not append starts its log afresh with its first write.
-    if (!ScreenTextFile::Write(m_files.logFile, m_files.logAppend, m_files.logFormat, text, m_ansiCodePage).ok)
-        return false;
-    m_files.logAppend = true;
-    return true;
 }

@@ -1,13 +1,15 @@
 // Screen presentation: the paint and the print-screen pass, the renderer's settings and the
-// session's colours, the screen fonts, the notifications after an update, the screen history for
-// Undo and Redo, alerts and the alternate host code page.
+// session's colours, the screen fonts, the notifications after an update, the screen history
+// (presentation/ScreenUndo undoes and redoes), alerts and the alternate host code page.
 //
 // Drawing model: the view paints from the cell buffer inside its paint event through Paint; code
 // that changes cells outside a paint marks the screen changed and invalidates the view, and never
 // draws by itself.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/screen/FontCodePages.h"
 
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBox.h"
@@ -31,7 +33,7 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
         m_selectionModel.Shown() && (EditOptions() & editopt::RubberBandSelection) != 0;
 
     if (printing) {
-        BeginPrintPass(painter);
+        m_parts->printScreens.BeginPass(painter);
         m_look->renderer.SetBlinkPass(false);
         m_screenChanged = true;
         if (m_personality.Paint)
@@ -43,7 +45,7 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
             BuildStatusText();
             m_look->renderer.DrawStatusRow(m_look->statusLine);
         }
-        EndPrintPass(painter);
+        m_parts->printScreens.EndPass(painter);
     } else {
         if (m_view)
             m_view->DestroyCursor();
@@ -74,10 +76,6 @@ void CTermoraSession::Paint(ScreenPainter& painter, bool printing)
     if (m_shown && m_frame && m_statusText.isEmpty())
         m_frame->SetMessageText(m_defaultStatus);
 }
-
-void CTermoraSession::BeginPrintPass(ScreenPainter& /*painter*/) {}
-
-void CTermoraSession::EndPrintPass(ScreenPainter& /*painter*/) {}
 
 void CTermoraSession::UpdateRendererSettings()
 {
@@ -190,31 +188,10 @@ void CTermoraSession::MeasureFont()
 {
     m_look->cellWidth = std::max(1, m_look->fonts.CellWidth());
     m_look->cellHeight = std::max(1, m_look->fonts.CellHeight());
-    m_look->fontCodePage = GetFontCodePage(m_profile->ScreenFont.charSet);
+    m_look->fontCodePage = FontCodePages::ForCharSet(m_profile->ScreenFont.charSet);
     if (m_profile->ANSICodePage == -1 && m_look->fontCodePage > 0)
         m_ansiCodePage = m_look->fontCodePage;
-    m_look->doubleByteAnsi = IsDbcsCodePage(m_ansiCodePage);
-}
-
-int CTermoraSession::GetFontCodePage(std::uint8_t charSet)
-{
-    // The character sets of a LOGFONT and the code pages their fonts are made for.
-    static constexpr std::pair<std::uint8_t, int> kCharSets[] = {
-        {0, 1252},   {2, 0},      {77, 10000}, {128, 932},  {129, 949},  {130, 1361},
-        {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255},
-        {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 437},
-    };
-    for (const auto& [set, codePage] : kCharSets) {
-        if (set == charSet)
-            return codePage;
-    }
-    return -1;
-}
-
-bool CTermoraSession::IsDbcsCodePage(int codePage)
-{
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950
-        || codePage == 1361;
+    m_look->doubleByteAnsi = FontCodePages::IsDoubleByte(m_ansiCodePage);
 }
 
 // ---- After an update ----
@@ -257,36 +234,6 @@ void CTermoraSession::SaveScreenHistory()
 void CTermoraSession::ClearScreenHistory()
 {
     m_look->history.Clear();
-}
-
-bool CTermoraSession::Undo()
-{
-    if (!m_look->history.Undo(m_cells, m_cursorAddress))
-        return false;
-    AfterHistorySwap();
-    return true;
-}
-
-bool CTermoraSession::Redo()
-{
-    if (!m_look->history.Redo(m_cells, m_cursorAddress))
-        return false;
-    AfterHistorySwap();
-    return true;
-}
-
-void CTermoraSession::AfterHistorySwap()
-{
-    // A snapshot taken before the screen grew must still cover the screen.
-    if (int(m_cells.size()) < m_cellCount)
-        m_cells.resize(std::size_t(m_cellCount));
-    if (m_cellCount > 0 && (m_cursorAddress < 0 || m_cursorAddress >= m_cellCount))
-        m_cursorAddress = 0;
-    m_screenChanged = true;
-    if (m_shown && m_view) {
-        m_view->InvalidateAll();
-        m_view->UpdateNow();
-    }
 }
 
 // ---- Alerts, options, code page, tooltips ----
@@ -399,19 +346,9 @@ int CTermoraSession::VirtualRows() const
     return std::max(m_look->virtualRows, m_rows);
 }
 
-std::size_t CTermoraSession::UndoCount() const
-{
-    return m_look->history.UndoCount();
-}
-
 bool CTermoraSession::ScreenHistoryEmpty() const
 {
     return m_look->history.UndoCount() == 0;
-}
-
-std::size_t CTermoraSession::RedoCount() const
-{
-    return m_look->history.RedoCount();
 }
 
 int CTermoraSession::ScrollBackLines() const

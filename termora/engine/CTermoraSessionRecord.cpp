@@ -15,6 +15,7 @@
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraTerminalTypes.h"
+#include "termora/engine/hostcommand/LocalCommand.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
     // inside the record handler, where the session (and the family running the handler) could be
     // deleted under it.
     Q_UNUSED(wait);
-    if (RunLocalCommand(command, false) == 0)
+    if (LocalCommand::Run(command, false) == 0)
         return true;
     // The fall-back opens documents and addresses only, never programs.
     QString target = command;

@@ -2,28 +2,23 @@
 // connected socket and the check of the server's certificate.
 #include "termora/engine/CTermoraSession.h"
 
-#include "common/CSSLCertificateDialog.h"
 #include "common/FormatString.h"
-#include "platform/ModalDialog.h"
 #include "common/ResourceText.h"
 #include "common/SocketErrorText.h"
 #include "platform/MessageBox.h"
 #include "platform/SocketError.h"
-#include "termora/engine/AcceptedCertificates.h"
+#include "termora/engine/connection/ServerCertificateCheck.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/TlsClientContext.h"
-#include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 namespace {
 
@@ -77,24 +72,6 @@ QString HandshakeFailureReason(SSL* tls, int errorClass, int socketError)
     return reason;
 }
 
-// The SSLOptions bit that accepts an X.509 verification result.
-std::uint32_t ErrorClassOf(long verifyResult)
-{
-    switch (verifyResult) {
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
-        return sslopt::AcceptNotYetValid;
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
-        return sslopt::AcceptExpired;
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        return sslopt::AcceptSelfSigned;
-    default:
-        return sslopt::AcceptAnyInvalid;
-    }
-}
-
 } // namespace
 
 bool CTermoraSession::PrepareTls()
@@ -117,10 +94,10 @@ bool CTermoraSession::PrepareTls()
                                      m_profile->ClientCertificatePassword);
         if (context) {
             // The peer's certificate is checked against the system's trusted certificates; what
-            // fails the check is judged by VerifyCallback and VerifyPeerCertificate.
+            // fails the check is judged by connection/ServerCertificateCheck.
             if (SSL_CTX_set_default_verify_paths(context) == 1) {
                 SSL_CTX_set_app_data(context, this);
-                SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &CTermoraSession::VerifyCallback);
+                SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &ServerCertificateCheck::VerifyCallback);
                 SSL_CTX_set_verify_depth(context, 9);
                 m_tls.context = context;
                 m_tls.protocol = QString::fromLatin1(protocol.name);
@@ -201,66 +178,7 @@ void CTermoraSession::StartTls()
         MarkForClosing();
 }
 
-bool CTermoraSession::IsCertificateErrorAccepted(long verifyResult) const
-{
-    return (m_profile->SSLOptions & ErrorClassOf(verifyResult)) != 0;
-}
-
-int CTermoraSession::VerifyCallback(int preverified, X509_STORE_CTX* store)
-{
-    if (preverified > 0)
-        return preverified;
-    auto* tls = static_cast<SSL*>(
-        X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* session =
-        tls ? static_cast<CTermoraSession*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(tls))) : nullptr;
-    if (!session)
-        return 0;
-    const long error = X509_STORE_CTX_get_error(store);
-    if (!session->IsCertificateErrorAccepted(error) && session->m_tls.rejectedError == 0)
-        session->m_tls.rejectedError = error;
-    return 1;
-}
-
-AcceptedCertificates CTermoraSession::AcceptedServerCertificates() const
-{
-    return AcceptedCertificates(
-        QDir(m_store.DataFolder()).filePath(QStringLiteral("accepted_certificates")));
-}
-
 int CTermoraSession::VerifyPeerCertificate(SSL* session)
 {
-    const QByteArray fingerprint =
-        AcceptedCertificates::Fingerprint(SSL_get0_peer_certificate(session));
-    // The very certificate the user accepted for this host before is not asked about again.
-    long result = m_tls.rejectedError;
-    if (result != 0
-        && AcceptedServerCertificates().IsAccepted(m_currentHost, m_currentPort, fingerprint))
-        result = 0;
-    if (result == 0 && SSL_get_verify_result(session) != X509_V_OK)
-        SSL_set_verify_result(session, X509_V_OK); // only errors the profile accepts
-    if (result == 0 && !(m_profile->SSLOptions & sslopt::ShowCertificate))
-        return 0;
-    // The dialog gives the reason the profile does not accept, not merely the last one found.
-    if (result != 0)
-        SSL_set_verify_result(session, result);
-
-    const std::weak_ptr<const bool> alive = m_life;
-    CSSLCertificateDialog dialog(session, result);
-    const int answer = platform::runModalDialog(dialog);
-    // The dialog's loop runs timers and posted messages: the session or its connection may be
-    // gone, and the TLS object with it.
-    if (alive.expired())
-        return X509_V_ERR_APPLICATION_VERIFICATION;
-    if (TlsSession() != session)
-        return X509_V_ERR_APPLICATION_VERIFICATION;
-    if (answer != QDialog::Accepted)
-        return result > 7 ? int(result) : X509_V_ERR_APPLICATION_VERIFICATION;
-
-    // A certificate accepted with an error of a named class is not asked about again for this
-    // host; another certificate with the same error is.
-    if (result != 0 && ErrorClassOf(result) != sslopt::AcceptAnyInvalid)
-        AcceptedServerCertificates().Remember(m_currentHost, m_currentPort, fingerprint);
-    SSL_set_verify_result(session, X509_V_OK);
-    return 0;
+    return ServerCertificateCheck(*this).Verify(session);
 }

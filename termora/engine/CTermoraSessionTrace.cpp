@@ -71,9 +71,3 @@ void CTermoraSession::TraceKeyFunction(int functionId, TerminalFamily family)
     m_parts->traceWriter.KeyFunction(functionId, family);
 }
 
-void CTermoraSession::StopLogging()
-{
-    if (m_personality.FlushLog)
-        m_personality.FlushLog(*this);
-    m_files.loggingEnabled = false;
-}

@@ -3,6 +3,7 @@
 #include "termora/engine/CTermoraSession.h"
 
 #include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraStatic.h"
@@ -63,8 +64,5 @@ bool CTermoraSession::FontHasLineDrawing() const
 
 void CTermoraSession::LogText(const QString& text)
 {
-    if (!m_files.loggingEnabled || m_files.logFile.isEmpty())
-        return;
-    if (!AppendLogText(text))
-        m_files.loggingEnabled = false;
+    ScreenFiles().Log(text);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/CommandTarget.h"
 #include "termora/engine/SessionView.h"
+#include "termora/engine/presentation/PresentationState.h"
 
 namespace {
 
@@ -14,7 +15,12 @@ constexpr std::uint32_t kHostPrintScreenCommand = 57608;
 
 void CTermoraSession::SetHostTitle(const QString& title)
 {
-    m_hostTitle = title;
+    m_look->hostTitle = title;
+}
+
+const QString& CTermoraSession::HostTitle() const
+{
+    return m_look->hostTitle;
 }
 
 void CTermoraSession::RunHostCommand(const QString& command)

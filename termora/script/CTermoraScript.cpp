@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/SessionAutomation.h"
+#include "termora/script/CTermoraScriptConverter.h"
 #include "termora/script/ScriptCommandTable.h"
 #include "termora/script/ScriptDates.h"
 #include "termora/script/ScriptFileReader.h"
@@ -14,6 +15,7 @@
 #include "termora/script/ScriptText.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <cstring>
 
 // Counts the script's own calls; when the outermost one returns, a deletion that came meanwhile
@@ -73,6 +75,7 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
 CTermoraScript::~CTermoraScript()
 {
     m_frame.KillScriptTimer(m_timerId);
+    m_command.reset();
     if (m_session) {
         if (m_host.RunningScript(m_session) == this)
             m_host.SetRunningScript(m_session, nullptr);
@@ -176,6 +179,9 @@ bool CTermoraScript::Start(const QString& arguments, bool addToRecent)
             != platform::IDRETRY)
             return false;
     }
+    CTermoraScriptConverter converter(m_frame.SettingsStore(), m_frame.DialogParent());
+    if (converter.Convert(m_path, m_lines) == CTermoraScriptConverter::Outcome::Refused)
+        return false;
     if (m_session)
         m_host.SetRunningScript(m_session, this);
     m_statements = m_parser.BuildStatements(m_lines);
@@ -268,6 +274,10 @@ void CTermoraScript::End(ScriptResult result)
     m_frame.KillScriptTimer(m_timerId);
     m_statusText = FormatString(Text(IDS_SCRIPT_COMPLETE), m_path);
     SessionAutomation* session = m_session;
+    if (session)
+        for (int output = 0; output < int(m_savedOutputs.size()); ++output)
+            if (!m_savedOutputs[output].name.isEmpty())
+                m_frame.SetSessionOutputFile(*session, output, m_savedOutputs[output]);
     if (session) {
         if (m_host.RunningScript(session) == this)
             m_host.SetRunningScript(session, nullptr);
@@ -388,6 +398,11 @@ void CTermoraScript::Resume()
 {
     if (!m_ended)
         m_frame.PostScriptEvent(m_id, false);
+}
+
+void CTermoraScript::SetCommandProcess(std::unique_ptr<QProcess> process)
+{
+    m_command = std::move(process);
 }
 
 void CTermoraScript::Cancel()

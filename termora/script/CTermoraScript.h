@@ -18,6 +18,7 @@
 // calls runs (a message box's nested loop), and scripts find each other (the includer) by id.
 
 #include "termora/engine/SessionObserver.h"
+#include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptParser.h"
 #include "termora/script/ScriptResult.h"
 #include "termora/script/ScriptStatement.h"
@@ -29,10 +30,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
-class ScriptFrame;
+class QProcess;
 class ScriptHost;
 class SessionAutomation;
 struct ScriptCommand;
@@ -134,6 +136,16 @@ public:
     // The script is inside one of its own calls (a step, an end, a report).
     bool InCall() const { return m_depth > 0; }
     void WantDelete() { m_deleteWanted = true; }
+    // The folder of the next "run" (emptied by every "run").
+    const QString& RunDirectory() const { return m_runDirectory; }
+    void SetRunDirectory(const QString& folder) { m_runDirectory = folder; }
+    // The session's output file (0 log, 1 printer, 2 clipboard) from before the script's first
+    // "filespec" for it; set back when the script ends unless its name is empty.
+    ScriptFrame::OutputFile& SavedOutputFile(int output) { return m_savedOutputs[output]; }
+    // The child process of a running "command" (the script waits for it; it ends with the script).
+    QProcess* CommandProcess() const { return m_command.get(); }
+    void SetCommandProcess(std::unique_ptr<QProcess> process);
+    QProcess* ReleaseCommandProcess() { return m_command.release(); }
 
     // SessionObserver: the session goes away.
     void SessionClosing() override;
@@ -175,4 +187,7 @@ private:
     std::set<QString> m_secrets;
     QString m_dateFormat;
     std::array<Placement, 4> m_placements {};
+    QString m_runDirectory;
+    std::array<ScriptFrame::OutputFile, 3> m_savedOutputs {};
+    std::unique_ptr<QProcess> m_command;
 };

@@ -12,6 +12,7 @@
 #include "common/TextSplit.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/script/ScriptDates.h"
+#include "termora/script/ScriptFileCommands.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptGlobalStore.h"
 #include "termora/script/ScriptPattern.h"
@@ -334,19 +335,7 @@ bool CTermoraScript::CallFunction(QString& value, QString& error)
                      && word != u"sharedenywrite" && word != u"shareexclusive")
                 return false;
         }
-        if (!QFileInfo::exists(file)) {
-            value = QString::number(FILE_ERROR_FILE_NOT_FOUND);
-            return true;
-        }
-        QFile handle(file);
-        errno = 0;
-        const QIODevice::OpenMode openMode = access == 0   ? QIODevice::ReadOnly
-                                             : access == 1 ? QIODevice::WriteOnly | QIODevice::Append
-                                                           : QIODevice::ReadWrite;
-        if (handle.open(openMode))
-            value = QStringLiteral("0");
-        else
-            value = QString::number(FileErrorCauseFromErrno(errno ? errno : EACCES, file));
+        value = QString::number(ScriptFileCommands::TryOpen(file, access));
         return true;
     }
     if (value.startsWith(u"$LCASE(") || value.startsWith(u"$UCASE(")) {

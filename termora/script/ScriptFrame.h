@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 
+class CTermoraPersistentData;
 class QWidget;
 class SessionAutomation;
 
@@ -53,6 +54,20 @@ public:
         QSize cell;
     };
     virtual Placement PlacementGeometry(SessionAutomation* session) const = 0;
+
+    // A session's output file for the screen commands (0 log, 1 printer, 2 clipboard) and
+    // whether it is appended to ("filespec").
+    struct OutputFile
+    {
+        QString name;
+        bool append = false;
+    };
+    virtual OutputFile SessionOutputFile(SessionAutomation& session, int output) const = 0;
+    virtual void SetSessionOutputFile(SessionAutomation& session, int output,
+                                      const OutputFile& file) = 0;
+    // The settings store (profiles, terminal models) for the converter of old scripts; null when
+    // there is none.
+    virtual CTermoraPersistentData* SettingsStore() = 0;
 
 protected:
     ScriptFrame() = default;

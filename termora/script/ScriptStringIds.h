@@ -31,5 +31,12 @@ inline constexpr std::uint16_t IDS_MISSING_PAREN = 20877;
 inline constexpr std::uint16_t IDS_MISSING_QUOTE = 20878;
 inline constexpr std::uint16_t IDS_MISSING_CONCATENATION = 20879;
 inline constexpr std::uint16_t IDS_CANCEL_QUESTION = 20397;
+inline constexpr std::uint16_t IDS_ARCHIVE_EXCEPTION = 20404;
+inline constexpr std::uint16_t IDS_CONVERT_QUESTION = 20467;
+inline constexpr std::uint16_t IDS_CONVERT_REPLACE_OLD = 20468;
+inline constexpr std::uint16_t IDS_CONVERT_FILE_ERROR = 20469;
+inline constexpr std::uint16_t IDS_CONVERT_ERROR = 20470;
+inline constexpr std::uint16_t IDS_FILE_WRITE_FAILURE = 20472;
+inline constexpr std::uint16_t IDS_NO_COMMAND_INTERPRETER = 20860;
 
 } // namespace scriptids

@@ -2,6 +2,15 @@
 
 const platform::StringTableEntry kScriptStrings[] = {
     {20397, "Are you sure you want to cancel script: %s for session %d,?"},
+    {20404, "CArchiveException thrown loading '%s', cause: %s"},
+    {20405, "%s file open failure: %s"},
+    {20467, "Converting your %s 2.03 script to the new script format.\n\nYour 2.03 script file "
+            "will be saved as:\n\t%s\n\nDo you wish to continue?"},
+    {20468, "Saving version 2.03 script file.\n\nFile '%s' already exists.\nDo you want to "
+            "replace it?"},
+    {20469, "File '%s' not found, cause = %d"},
+    {20470, "Script conversion error\nFile:\t%s\nLine:\t%i\nCommand:  %s\n\n%s"},
+    {20472, "%s file write failure: %s"},
     {20473, "%s is already processing in this session\nClick cancel to cancel the script\nor wait "
             "for %s to finish processing and click retry"},
     {20474, "Session:\t\t%i\n"},
@@ -21,6 +30,7 @@ const platform::StringTableEntry kScriptStrings[] = {
     {20849, "Included Script file cancelled: %s"},
     {20852, "Parameter %i is not a valid variable; variables must start with a $ sign"},
     {20856, "Unable to set timer; close some applications and click OK to continue"},
+    {20860, "System command interpreter cannot be found"},
     {20875, "'End If' not found"},
     {20876, "Syntax error."},
     {20877, "Syntax error: missing right parenthesis."},

@@ -24,6 +24,7 @@
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -434,7 +435,7 @@ QString CMainFrame::ClockText() const
 int CMainFrame::ScreensWaitingToPrint() const
 {
     const CTermoraSession* session = GetActiveSession();
-    return session ? session->SpooledScreens() : 0;
+    return session ? session->PrintScreens().SpooledScreens() : 0;
 }
 
 bool CMainFrame::SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job)

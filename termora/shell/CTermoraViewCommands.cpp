@@ -15,6 +15,9 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
+#include "termora/engine/presentation/ScreenUndo.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -153,9 +156,9 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
     case cmd::RubberBand:
         return CommandState {open, true, open && (options & editopt::RubberBandSelection)};
     case cmd::Undo:
-        return CommandState {open && session->UndoCount() > 0};
+        return CommandState {open && session->UndoHistory().UndoCount() > 0};
     case cmd::Redo:
-        return CommandState {open && session->RedoCount() > 0};
+        return CommandState {open && session->UndoHistory().RedoCount() > 0};
     case cmd::Cut:
     case cmd::CutAppend:
         return CommandState {open && session->Selection().Shown() && session->Personality().EraseSelection
@@ -186,7 +189,7 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
     case cmd::PrintClipboard:
         return CommandState {open && hasClipboardText()};
     case cmd::ClosePrintScreenFile:
-        return CommandState {open && session->SpooledScreens() > 0};
+        return CommandState {open && session->PrintScreens().SpooledScreens() > 0};
     case cmd::ClearClipboard:
     case cmd::StartFtp:
         return CommandState {true};
@@ -196,12 +199,12 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
     case cmd::Close:
         return CommandState {open && m_frame && !(m_frame->Preferences() & kCloseDisabled)};
     case cmd::EnableLogging:
-        return CommandState {open && !session->LogFile().isEmpty() && !session->LoggingEnabled()};
+        return CommandState {open && !session->ScreenFiles().LogFile().isEmpty() && !session->ScreenFiles().LoggingEnabled()};
     case cmd::DisableLogging:
-        return CommandState {open && session->LoggingEnabled()};
+        return CommandState {open && session->ScreenFiles().LoggingEnabled()};
     case cmd::ToggleLogging:
-        return CommandState {open && (session->LoggingEnabled() || !session->LogFile().isEmpty()), true,
-                             open && session->LoggingEnabled()};
+        return CommandState {open && (session->ScreenFiles().LoggingEnabled() || !session->ScreenFiles().LogFile().isEmpty()), true,
+                             open && session->ScreenFiles().LoggingEnabled()};
     default:
         return std::nullopt;
     }
@@ -236,10 +239,10 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
     SessionSelection& selection = session->Selection();
     switch (id) {
     case cmd::Undo:
-        session->Undo();
+        session->UndoHistory().Undo();
         return true;
     case cmd::Redo:
-        session->Redo();
+        session->UndoHistory().Redo();
         return true;
     case cmd::Cut:
     case cmd::CutAppend:
@@ -275,22 +278,22 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         PrintScreen(*session);
         return true;
     case cmd::ClosePrintScreenFile:
-        session->FlushPrintScreens();
+        session->PrintScreens().FlushPrintScreens();
         return true;
     case cmd::PrintClipboard:
-        session->PrintText(GetClipboardText());
+        session->PrintScreens().PrintText(GetClipboardText());
         return true;
     case cmd::EnableLogging:
-        session->StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
+        session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
         return true;
     case cmd::DisableLogging:
-        session->StopLogging();
+        session->ScreenFiles().StopLogging();
         return true;
     case cmd::ToggleLogging:
-        if (session->LoggingEnabled())
-            session->StopLogging();
+        if (session->ScreenFiles().LoggingEnabled())
+            session->ScreenFiles().StopLogging();
         else
-            session->StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
+            session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
         return true;
     case cmd::Close:
         if (m_frame && (m_frame->Preferences() & kConfirmClose)
@@ -387,8 +390,8 @@ bool CTermoraView::AcceptTargetFile(const QString& path, bool& append)
 
 void CTermoraView::SaveScreen(CTermoraSession& session, bool choose)
 {
-    if (!choose && !session.LogFile().isEmpty()) {
-        session.SaveScreenToFile(CTermoraSession::LogScreenFile, false);
+    if (!choose && !session.ScreenFiles().LogFile().isEmpty()) {
+        session.ScreenFiles().SaveScreenToFile(ScreenFileWriter::LogScreenFile, false);
         return;
     }
     QString extension;
@@ -406,14 +409,14 @@ void CTermoraView::SaveScreen(CTermoraSession& session, bool choose)
     bool append = false;
     if (path.isEmpty() || !AcceptTargetFile(path, append))
         return;
-    session.SetLogFile(path, append);
-    session.SaveScreenToFile(CTermoraSession::LogScreenFile, false);
+    session.ScreenFiles().SetLogFile(path, append);
+    session.ScreenFiles().SaveScreenToFile(ScreenFileWriter::LogScreenFile, false);
 }
 
 void CTermoraView::SaveClipboard(CTermoraSession& session, bool choose)
 {
-    if (!choose && !session.ClipboardFile().isEmpty()) {
-        session.SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false);
+    if (!choose && !session.ScreenFiles().ClipboardFile().isEmpty()) {
+        session.ScreenFiles().SaveScreenToFile(ScreenFileWriter::ClipboardScreenFile, false);
         return;
     }
     const QString folder = m_frame ? m_frame->Store().DataFolder() : QString();
@@ -423,8 +426,8 @@ void CTermoraView::SaveClipboard(CTermoraSession& session, bool choose)
     bool append = false;
     if (path.isEmpty() || !AcceptTargetFile(path, append))
         return;
-    session.SetClipboardFile(path, append);
-    session.SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false);
+    session.ScreenFiles().SetClipboardFile(path, append);
+    session.ScreenFiles().SaveScreenToFile(ScreenFileWriter::ClipboardScreenFile, false);
 }
 
 void CTermoraView::PrintScreen(CTermoraSession& session)
@@ -432,16 +435,16 @@ void CTermoraView::PrintScreen(CTermoraSession& session)
     // A session that prints into a file adds the screen to it; raw printing sends the screen's
     // text as it is; spooling collects screens into one job.
     const CTermoraSessionProfile& profile = session.Profile();
-    if (!session.PrintFile().isEmpty()) {
-        session.SaveScreenToFile(CTermoraSession::PrintScreenFile, false);
+    if (!session.ScreenFiles().PrintFile().isEmpty()) {
+        session.ScreenFiles().SaveScreenToFile(ScreenFileWriter::PrintScreenFile, false);
         return;
     }
     if (profile.PrintOptions & printopt::RawData) {
-        session.PrintScreenRaw();
+        session.PrintScreens().PrintScreenRaw();
         return;
     }
     if ((profile.PrintOptions & printopt::SpoolPrintScreens) && profile.PrintScreensToSpool > 0) {
-        session.SpoolPrintScreen();
+        session.PrintScreens().SpoolPrintScreen();
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -449,7 +452,7 @@ void CTermoraView::PrintScreen(CTermoraSession& session)
     if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull())
         printer.setPrinterName(name);
     printer.setDocName(session.GetName());
-    session.PrintScreenOn(printer);
+    session.PrintScreens().PrintScreenOn(printer);
 }
 
 void CTermoraView::StartFtpClient()

@@ -3,6 +3,7 @@
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
@@ -100,4 +101,39 @@ ScriptFrame::Placement MainFrameScriptPort::PlacementGeometry(SessionAutomation*
         placement.cell = QSize(open->CellWidth(), open->CellHeight());
     }
     return placement;
+}
+
+ScriptFrame::OutputFile MainFrameScriptPort::SessionOutputFile(SessionAutomation& session,
+                                                               int output) const
+{
+    CTermoraSession* open = OpenSession(&session);
+    if (!open)
+        return {};
+    const SessionFiles& files = open->Files();
+    if (output == ScreenFileWriter::LogScreenFile)
+        return {files.logFile, files.logAppend};
+    if (output == ScreenFileWriter::PrintScreenFile)
+        return {files.printerFile, files.printFileAppend};
+    return {files.clipboardFile, files.clipboardAppend};
+}
+
+void MainFrameScriptPort::SetSessionOutputFile(SessionAutomation& session, int output,
+                                               const OutputFile& file)
+{
+    CTermoraSession* open = OpenSession(&session);
+    if (!open)
+        return;
+    if (output == ScreenFileWriter::LogScreenFile) {
+        open->ScreenFiles().SetLogFile(file.name, file.append);
+    } else if (output == ScreenFileWriter::PrintScreenFile) {
+        open->ScreenFiles().SetPrintFile(file.name);
+        open->Files().printFileAppend = file.append;
+    } else {
+        open->ScreenFiles().SetClipboardFile(file.name, file.append);
+    }
+}
+
+CTermoraPersistentData* MainFrameScriptPort::SettingsStore()
+{
+    return &m_frame.Store();
 }

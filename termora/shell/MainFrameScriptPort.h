@@ -27,6 +27,10 @@ public:
     void AddRecentScript(const QString& path) override;
     QWidget* DialogParent() override;
     Placement PlacementGeometry(SessionAutomation* session) const override;
+    OutputFile SessionOutputFile(SessionAutomation& session, int output) const override;
+    void SetSessionOutputFile(SessionAutomation& session, int output,
+                              const OutputFile& file) override;
+    CTermoraPersistentData* SettingsStore() override;
 
     // The open session behind the port, or null.
     CTermoraSession* OpenSession(const SessionAutomation* session) const;

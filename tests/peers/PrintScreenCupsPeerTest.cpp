@@ -5,6 +5,7 @@
 #include "tests/peers/PeerPatience.h"
 #include "testsupport/PeerRequired.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -43,7 +44,7 @@ TEST(PrintScreenCupsPeerTest, TheScreenReachesTheQueueAsAPdfPageWithHeaderAndFoo
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(QStringLiteral("screenq"));
     printer.setDocName(session->GetName());
-    ASSERT_TRUE(session->PrintScreenOn(printer));
+    ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
     ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("screenq"))) << cups.describe().toStdString();
     const QByteArray output = cups.output(QStringLiteral("screenq"));
     ASSERT_TRUE(output.startsWith("%PDF")) << cups.describe().toStdString();

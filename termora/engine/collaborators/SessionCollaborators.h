@@ -1,8 +1,8 @@
 #pragma once
 // The collaborators a session owns, in one place: the response-time statistics, the trace writer,
 // the key path with its filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
-// recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic and
-// the IND$FILE file transfer.
+// recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic, the
+// screen files and print screen, Undo and Redo, and the IND$FILE file transfer.
 // The session header only names this struct, so that a collaborator added here rebuilds the
 // files that use it and no others. The session makes it first thing in its constructor; it goes
 // after the families, in the reverse order of its members.
@@ -15,6 +15,9 @@
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/engine/keys/ReconnectKeyFilter.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
+#include "termora/engine/presentation/ScreenUndo.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/trace/SessionTraceWriter.h"
 
@@ -34,6 +37,11 @@ struct SessionCollaborators
     MacroPlayer macroPlayer;
     HllapiServer hllapi;
     DdeItems dde;
+    // The log, print and clipboard files; print screen on a printer or the printer thread.
+    ScreenFileWriter screenFiles;
+    ScreenPrinter printScreens;
+    // Undo and Redo of local edits.
+    ScreenUndo screenUndo;
     // The IND$FILE transfer, which the 3270 family drives; it owns its progress window.
     IndFileTransfer fileTransfer;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // What a session shows and how: the renderer and the screen fonts with the cell they measure, the
-// status text, insert mode, the scroll-back position, the undo history and the
-// 3270 field tooltips. The session owns one; its paint, caret, status, scroll-back and history
-// code works on it.
+// status text, insert mode, the scroll-back position, the undo history, the 3270 field tooltips
+// and the host's window title. The session owns one; its paint, caret, status, scroll-back and
+// history code works on it.
 
 #include "termora/engine/ScreenHistory.h"
 #include "termora/engine/screen/ScreenFonts.h"
@@ -38,4 +38,6 @@ struct PresentationState
         QString text;
     };
     std::vector<FieldTip> fieldTips;
+    // The last window title the host set (OSC 0, 1, 2).
+    QString hostTitle;
 };

@@ -7,6 +7,8 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -144,9 +146,9 @@ TEST_F(SessionScreenFiles, PrintFileGetsHeaderScreenAndFooterInItsEncoding)
     p.PrintScreenHeader = QStringLiteral("Session $SESSION");
     p.PrintScreenFooter = QStringLiteral("End");
     p.PrintOptions |= printopt::NewFilePerJob;
-    session->SetPrintFile(folder.filePath(QStringLiteral("$SESSION.txt")));
-    ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::PrintScreenFile, false));
-    ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::PrintScreenFile, false));
+    session->ScreenFiles().SetPrintFile(folder.filePath(QStringLiteral("$SESSION.txt")));
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::PrintScreenFile, false));
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::PrintScreenFile, false));
     const QByteArray first = ReadAll(folder.filePath(QStringLiteral("HOST1.000.txt")));
     EXPECT_EQ(first, ReadAll(folder.filePath(QStringLiteral("HOST1.001.txt"))));
     // The printer file of a UTF-8 session is UTF-16 with its mark.
@@ -164,9 +166,9 @@ TEST_F(SessionScreenFiles, PrintFileGetsHeaderScreenAndFooterInItsEncoding)
 TEST_F(SessionScreenFiles, LogFileSavesEachScreenInUtf8AndAFailureIsTold)
 {
     const QString path = folder.filePath(QStringLiteral("screen.log"));
-    session->SetLogFile(path, false);
-    ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::LogScreenFile, false));
-    ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::LogScreenFile, false));
+    session->ScreenFiles().SetLogFile(path, false);
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::LogScreenFile, false));
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::LogScreenFile, false));
     const QByteArray row = QByteArray("Hello \xC3\xA9t\xC3\xA9") + QByteArray(80 - 9, ' ') + "\r\n";
     QByteArray screen = row;
     for (int r = 1; r < 24; ++r)
@@ -174,8 +176,8 @@ TEST_F(SessionScreenFiles, LogFileSavesEachScreenInUtf8AndAFailureIsTold)
     EXPECT_EQ(ReadAll(path), QByteArray("\xEF\xBB\xBF") + screen + screen);
 
     testsupport::ScriptedMessageBoxes boxes {platform::IDOK};
-    session->SetLogFile(folder.filePath(QStringLiteral("missing/screen.log")), false);
-    EXPECT_FALSE(session->SaveScreenToFile(CTermoraSession::LogScreenFile, false));
+    session->ScreenFiles().SetLogFile(folder.filePath(QStringLiteral("missing/screen.log")), false);
+    EXPECT_FALSE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::LogScreenFile, false));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("file open failure")));
 }
@@ -183,12 +185,12 @@ TEST_F(SessionScreenFiles, LogFileSavesEachScreenInUtf8AndAFailureIsTold)
 TEST_F(SessionScreenFiles, ClipboardFileTurnsUnicodeWhenTheTextNeedsIt)
 {
     const QString path = folder.filePath(QStringLiteral("clip.txt"));
-    session->SetClipboardFile(path, false);
+    session->ScreenFiles().SetClipboardFile(path, false);
     QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
-    ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false));
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::ClipboardScreenFile, false));
     EXPECT_EQ(ReadAll(path), QByteArray("plain"));
     QGuiApplication::clipboard()->setText(QStringLiteral("\u20AC"));
-    ASSERT_TRUE(session->SaveScreenToFile(CTermoraSession::ClipboardScreenFile, false));
+    ASSERT_TRUE(session->ScreenFiles().SaveScreenToFile(ScreenFileWriter::ClipboardScreenFile, false));
     EXPECT_EQ(ReadAll(path), QByteArray("\xFF\xFEp\0l\0a\0i\0n\0\r\0\n\0\xAC\x20", 18));
 }
 
@@ -203,31 +205,31 @@ TEST_F(SessionScreenFiles, SpooledScreensGoAsOneJobAndRawScreensAsTheirOwn)
                                   (bytes.size() - 2) / 2)
             .count(QStringLiteral("Hello \u00E9t\u00E9"));
     };
-    ASSERT_TRUE(session->SpoolPrintScreen());
-    ASSERT_TRUE(session->SpoolPrintScreen());
+    ASSERT_TRUE(session->PrintScreens().SpoolPrintScreen());
+    ASSERT_TRUE(session->PrintScreens().SpoolPrintScreen());
     EXPECT_TRUE(bed.frame.printJobs.empty());
-    EXPECT_EQ(session->SpooledScreens(), 2);
-    ASSERT_TRUE(session->SpoolPrintScreen());
+    EXPECT_EQ(session->PrintScreens().SpooledScreens(), 2);
+    ASSERT_TRUE(session->PrintScreens().SpoolPrintScreen());
     ASSERT_EQ(bed.frame.printJobs.size(), 1u);
-    EXPECT_EQ(session->SpooledScreens(), 0);
+    EXPECT_EQ(session->PrintScreens().SpooledScreens(), 0);
     const PrinterThreadJob& spooled = *bed.frame.printJobs[0];
     EXPECT_EQ(screensIn(spooled), 3);
     EXPECT_EQ(spooled.flags, PrinterJobFlags::Utf16Input | PrinterJobFlags::DeleteInputFiles);
     EXPECT_EQ(spooled.title, QStringLiteral("HOST1"));
 
     // Close PrintScreen File prints fewer.
-    ASSERT_TRUE(session->SpoolPrintScreen());
-    ASSERT_TRUE(session->FlushPrintScreens());
+    ASSERT_TRUE(session->PrintScreens().SpoolPrintScreen());
+    ASSERT_TRUE(session->PrintScreens().FlushPrintScreens());
     ASSERT_EQ(bed.frame.printJobs.size(), 2u);
     EXPECT_EQ(screensIn(*bed.frame.printJobs[1]), 1);
-    EXPECT_FALSE(session->FlushPrintScreens());
+    EXPECT_FALSE(session->PrintScreens().FlushPrintScreens());
 
     // Raw printing: one screen in a file of its own, sent as it is; no print-file target is left.
-    ASSERT_TRUE(session->PrintScreenRaw());
+    ASSERT_TRUE(session->PrintScreens().PrintScreenRaw());
     ASSERT_EQ(bed.frame.printJobs.size(), 3u);
     EXPECT_EQ(bed.frame.printJobs[2]->flags, PrinterJobFlags::Raw | PrinterJobFlags::DeleteInputFiles);
     EXPECT_EQ(screensIn(*bed.frame.printJobs[2]), 1);
-    EXPECT_TRUE(session->PrintFile().isEmpty());
+    EXPECT_TRUE(session->ScreenFiles().PrintFile().isEmpty());
     for (const auto& job : bed.frame.printJobs)
         QFile::remove(job->inputFiles.value(0));
 }
@@ -244,7 +246,7 @@ TEST_F(SessionScreenFiles, PrintsTheScreenToAPdfWithHeaderAndFooter)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    ASSERT_TRUE(session->PrintScreenOn(printer));
+    ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
     QProcess convert;
     convert.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(convert.waitForFinished(30000));

@@ -19,6 +19,7 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "termora/engine/hostcommand/LocalCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -1408,7 +1409,7 @@ TEST_F(SessionConnectionTest, LocalCommandRunsWithoutAShell)
     auto session = Make();
     const QString a = folder.filePath("a");
     const QString b = folder.filePath("b");
-    EXPECT_EQ(session->RunLocalCommand(QStringLiteral("touch \"%1;touch\" %2").arg(a, b), false),
+    EXPECT_EQ(LocalCommand::Run(QStringLiteral("touch \"%1;touch\" %2").arg(a, b), false),
               0);
     ASSERT_TRUE(platform::pumpUntil([&] { return QFile::exists(b); }, kDeadlineMs));
     EXPECT_TRUE(QFile::exists(a + ";touch")) << "';' is part of an argument, no command separator";
@@ -1422,7 +1423,7 @@ TEST_F(SessionConnectionTest, LocalCommandWithTheWaitFlagKeepsMessagesFlowing)
     bool timerFired = false;
     QTimer::singleShot(50, [&] { timerFired = true; });
     const QString done = folder.filePath("done");
-    EXPECT_EQ(session->RunLocalCommand(
+    EXPECT_EQ(LocalCommand::Run(
                   QStringLiteral("sh -c \"sleep 0.4; touch $0\" %1").arg(done), true),
               0);
     EXPECT_TRUE(QFile::exists(done)) << "returns after the program ended";
@@ -1438,7 +1439,7 @@ TEST_F(SessionConnectionTest, SessionDeletedWhileALocalCommandWaitsIsSeenByTheCa
     const std::weak_ptr<const void> alive = caller->LifeToken();
     ASSERT_FALSE(alive.expired());
     QTimer::singleShot(50, [&] { session.reset(); });
-    EXPECT_EQ(caller->RunLocalCommand(QStringLiteral("sleep 0.4"), true), 0);
+    EXPECT_EQ(LocalCommand::Run(QStringLiteral("sleep 0.4"), true), 0);
     EXPECT_FALSE(session);
     EXPECT_TRUE(alive.expired());
 }
@@ -1449,10 +1450,10 @@ TEST_F(SessionConnectionTest, LocalCommandThatCannotStartGivesItsCause)
     auto session = Make();
     for (const bool wait : {false, true}) {
         SCOPED_TRACE(wait);
-        EXPECT_EQ(session->RunLocalCommand("no-such-program-here --x", wait), ENOENT);
-        EXPECT_EQ(session->RunLocalCommand(folder.filePath("missing"), wait), ENOENT);
-        EXPECT_EQ(session->RunLocalCommand(folder.path(), wait), EACCES);
-        EXPECT_EQ(session->RunLocalCommand("   ", wait), EINVAL);
+        EXPECT_EQ(LocalCommand::Run("no-such-program-here --x", wait), ENOENT);
+        EXPECT_EQ(LocalCommand::Run(folder.filePath("missing"), wait), ENOENT);
+        EXPECT_EQ(LocalCommand::Run(folder.path(), wait), EACCES);
+        EXPECT_EQ(LocalCommand::Run("   ", wait), EINVAL);
     }
 }
 

@@ -7,9 +7,11 @@
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/screen/FontCodePages.h"
 
 #include "termora/engine/screen/tests/RecordingScreenPainter.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/engine/presentation/ScreenUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -566,24 +568,24 @@ TEST_F(SessionPresentation, UndoAndRedoRestoreTheCellsAndTheCursorAndRepaint)
     session->SaveScreenHistory();
     session->MutableCells()[0].character = 'b';
     session->SetCursorAddress(6, 0);
-    EXPECT_EQ(session->UndoCount(), 1u);
+    EXPECT_EQ(session->UndoHistory().UndoCount(), 1u);
 
     bed.view.immediateUpdates = 0;
-    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->UndoHistory().Undo());
     EXPECT_EQ(session->Cells()[0].character, 'a');
     EXPECT_EQ(session->CursorAddress(), 5);
     EXPECT_EQ(bed.view.immediateUpdates, 1);
     EXPECT_TRUE(session->ScreenChangedFlag());
-    EXPECT_FALSE(session->Undo());
+    EXPECT_FALSE(session->UndoHistory().Undo());
 
-    ASSERT_TRUE(session->Redo());
+    ASSERT_TRUE(session->UndoHistory().Redo());
     EXPECT_EQ(session->Cells()[0].character, 'b');
     EXPECT_EQ(session->CursorAddress(), 6);
 
     session->SaveScreenHistory();
     session->ClearScreenHistory();
-    EXPECT_EQ(session->UndoCount(), 0u);
-    EXPECT_EQ(session->RedoCount(), 0u);
+    EXPECT_EQ(session->UndoHistory().UndoCount(), 0u);
+    EXPECT_EQ(session->UndoHistory().RedoCount(), 0u);
 }
 
 // ---- Alerts ----
@@ -734,7 +736,7 @@ TEST(SessionFontCodePage, CharacterSetsGiveTheirCodePages)
         {204, 1251}, {238, 1250}, {255, 437}, {1, -1}, {99, -1},
     };
     for (const auto& [charSet, codePage] : cases)
-        EXPECT_EQ(CTermoraSession::GetFontCodePage(std::uint8_t(charSet)), codePage) << charSet;
+        EXPECT_EQ(FontCodePages::ForCharSet(std::uint8_t(charSet)), codePage) << charSet;
 }
 
 TEST_F(SessionPresentation, TheFontsCodePageIsTheAnsiCodePageOnlyWhenTheProfileAsksForIt)

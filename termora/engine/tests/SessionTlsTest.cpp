@@ -4,6 +4,7 @@
 
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/ServerCertificateCheck.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
@@ -138,7 +139,7 @@ TEST_F(SessionTls, EachErrorClassIsAcceptedOnlyByItsOwnBit)
     };
     for (const auto& c : cases) {
         auto session = MakeSession(sslopt::TlsV1_2 | c.options);
-        EXPECT_EQ(session->IsCertificateErrorAccepted(c.result), c.accepted)
+        EXPECT_EQ(ServerCertificateCheck::IsErrorAccepted(session->Profile().SSLOptions, c.result), c.accepted)
             << "options " << c.options << " result " << c.result;
     }
 }

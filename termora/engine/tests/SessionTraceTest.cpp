@@ -4,6 +4,7 @@
 
 #include "platform/MessagePump.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -198,12 +199,12 @@ TEST_F(SessionTrace, KeystrokesAndKeyFunctions)
 TEST_F(SessionTrace, StopLoggingFlushesThroughThePersonalityThenEndsTheLog)
 {
     session->StartLogging();
-    session->StopLogging();
+    session->ScreenFiles().StopLogging();
     EXPECT_FALSE(session->LoggingEnabled());
 
     session->StartLogging();
     session->SetFlushLog();
-    session->StopLogging();
+    session->ScreenFiles().StopLogging();
     EXPECT_EQ(session->flushes, 1);
     EXPECT_FALSE(session->LoggingEnabled());
     // The routine is the test session's own, which is gone when the base destructor stops the log.

@@ -42,6 +42,15 @@ public:
     void AddRecentScript(const QString& path) override { recent.append(path); }
     QWidget* DialogParent() override { return nullptr; }
     Placement PlacementGeometry(SessionAutomation*) const override { return placement; }
+    OutputFile SessionOutputFile(SessionAutomation&, int output) const override
+    {
+        return outputs[output];
+    }
+    void SetSessionOutputFile(SessionAutomation&, int output, const OutputFile& file) override
+    {
+        outputs[output] = file;
+    }
+    CTermoraPersistentData* SettingsStore() override { return settings; }
 
     // Hands queued events to the host until none is left (at most `limit`).
     void Pump(ScriptHost& host, int limit = 10000)
@@ -63,6 +72,8 @@ public:
     QStringList recent;
     QString clipboard;
     Placement placement;
+    OutputFile outputs[3];
+    CTermoraPersistentData* settings = nullptr;
 };
 
 } // namespace scripttest

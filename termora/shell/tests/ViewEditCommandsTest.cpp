@@ -10,6 +10,7 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -151,7 +152,7 @@ TEST_F(ViewEditCommands, SaveClipboardAsRefusesAReadOnlyFileAndAsksBeforeAppendi
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_EQ(boxes.requests()[0].text, QStringLiteral("Can't write to file %1.").arg(locked));
     }
-    EXPECT_TRUE(session->ClipboardFile().isEmpty());
+    EXPECT_TRUE(session->ScreenFiles().ClipboardFile().isEmpty());
     EXPECT_TRUE(view.proposals.value(0).endsWith(QStringLiteral("Test Host Clipboard data.txt")));
 
     // An existing file: Yes appends, and Save Clipboard then writes without asking.
@@ -176,16 +177,16 @@ TEST_F(ViewEditCommands, SaveAsChoosesTheLogFileAndSaveWritesTheScreenAgain)
     QTemporaryDir folder;
     view.chosen = folder.filePath(QStringLiteral("screen.log"));
     ASSERT_TRUE(Run(57604));
-    EXPECT_EQ(session->LogFile(), view.chosen);
+    EXPECT_EQ(session->ScreenFiles().LogFile(), view.chosen);
     ASSERT_TRUE(Run(57603));
     QFile log(view.chosen);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.size(), 2 * 24 * 82);
     EXPECT_TRUE(State(33421).enabled);
     ASSERT_TRUE(Run(33421));
-    EXPECT_TRUE(session->LoggingEnabled());
+    EXPECT_TRUE(session->ScreenFiles().LoggingEnabled());
     ASSERT_TRUE(Run(33422));
-    EXPECT_FALSE(session->LoggingEnabled());
+    EXPECT_FALSE(session->ScreenFiles().LoggingEnabled());
 }
 
 TEST_F(ViewEditCommands, WithoutSessionTheItemsAreDisabled)

@@ -1,0 +1,192 @@
+// The session's screen files: the log, print and clipboard files in their encodings, and the
+// variables of those texts and names.
+
+#include "termora/engine/printscreen/ScreenFileWriter.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionStringIds.h"
+#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/printscreen/PrintVariables.h"
+#include "termora/engine/printscreen/ScreenTextFile.h"
+#include "termora/engine/screen/FontCodePages.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/SessionProfileOptions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+QString ScreenFileWriter::ExpandPrintVariables(const QString& text, bool fileNameMode) const
+{
+    return PrintVariables::ForSession(m_session.m_name).Expand(text, fileNameMode);
+}
+
+QString ScreenFileWriter::ExpandTitleLine(const QString& text) const
+{
+    return PrintVariables::ForSession(m_session.m_name).TitleLine(text, m_session.m_columns);
+}
+
+const QString& ScreenFileWriter::LogFile() const
+{
+    return m_session.m_files.logFile;
+}
+
+void ScreenFileWriter::SetLogFile(const QString& name, bool append)
+{
+    m_session.m_files.logFile = name;
+    m_session.m_files.logAppend = append;
+}
+
+const QString& ScreenFileWriter::PrintFile() const
+{
+    return m_session.m_files.printerFile;
+}
+
+void ScreenFileWriter::SetPrintFile(const QString& name)
+{
+    m_session.m_files.printerFile = name;
+}
+
+const QString& ScreenFileWriter::ClipboardFile() const
+{
+    return m_session.m_files.clipboardFile;
+}
+
+void ScreenFileWriter::SetClipboardFile(const QString& name, bool append)
+{
+    m_session.m_files.clipboardFile = name;
+    m_session.m_files.clipboardAppend = append;
+}
+
+bool ScreenFileWriter::LoggingEnabled() const
+{
+    return m_session.m_files.loggingEnabled;
+}
+
+void ScreenFileWriter::StartLogging(bool append)
+{
+    SessionFiles& files = m_session.m_files;
+    if (files.logFile.isEmpty())
+        return;
+    files.logAppend = append;
+    files.loggingEnabled = true;
+}
+
+void ScreenFileWriter::StopLogging()
+{
+    if (m_session.m_personality.FlushLog)
+        m_session.m_personality.FlushLog(m_session);
+    m_session.m_files.loggingEnabled = false;
+}
+
+void ScreenFileWriter::Log(const QString& text)
+{
+    SessionFiles& files = m_session.m_files;
+    if (!files.loggingEnabled || files.logFile.isEmpty())
+        return;
+    if (!AppendLogText(text))
+        files.loggingEnabled = false;
+}
+
+bool ScreenFileWriter::AppendLogText(const QString& text)
+{
+    SessionFiles& files = m_session.m_files;
+    // A session that does not append starts its log afresh with its first write.
+    if (!ScreenTextFile::Write(files.logFile, files.logAppend, files.logFormat, text,
+                               m_session.m_ansiCodePage)
+             .ok)
+        return false;
+    files.logAppend = true;
+    return true;
+}
+
+bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& encoding,
+                                     const QString& text)
+{
+    if (name.isEmpty())
+        return false;
+    const QString path = ExpandPrintVariables(name, true);
+    const int ansiCodePage = m_session.m_ansiCodePage;
+    if (!append && encoding == 0)
+        encoding = ScreenTextFile::ChooseEncoding(m_session.m_hostCodePage && m_session.DoubleByteMode(),
+                                                  ansiCodePage,
+                                                  FontCodePages::IsDoubleByte(ansiCodePage), text);
+    const ScreenTextFile::Result result = ScreenTextFile::Write(path, append, encoding, text, ansiCodePage);
+    if (!result.ok) {
+        const std::uint16_t textId =
+            result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
+        platform::messageBox(FormatString(LoadResourceString(textId), path, result.error), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    append = true;
+    return true;
+}
+
+bool ScreenFileWriter::SaveScreenToFile(int kind, bool showNonDisplay)
+{
+    SessionFiles& files = m_session.m_files;
+    const screentext::Flags flags = showNonDisplay ? screentext::kShowNonDisplay : 0;
+    const QRect screen(0, 0, m_session.m_columns, m_session.m_rows);
+    switch (kind) {
+    case LogScreenFile:
+        return WriteTextFile(files.logFile, files.logAppend, files.logFormat,
+                             m_session.CellsText(screen, true, flags));
+    case PrintScreenFile: {
+        const CTermoraSessionProfile& p = *m_session.m_profile;
+        QString name = files.printerFile;
+        bool append = files.printFileCounter > 0 && files.printFileAppend;
+        if (p.PrintOptions & printopt::NewFilePerJob) {
+            name = ScreenTextFile::NumberedName(name, files.printFileCounter);
+            append = false;
+        }
+        const QString text = PrintFileText(showNonDisplay);
+        if (!WriteTextFile(name, append, files.printerFileFormat, text))
+            return false;
+        files.printFileAppend = true;
+        ++files.printFileCounter;
+        return true;
+    }
+    case ClipboardScreenFile: {
+        const QClipboard* board = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            ? QGuiApplication::clipboard()
+            : nullptr;
+        const QString text = board ? board->text() : QString();
+        if (text.isEmpty())
+            return false;
+        // A character beyond the file's encoding turns an ANSI file into UTF-16 first.
+        const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 256; });
+        const QString path = ExpandPrintVariables(files.clipboardFile, true);
+        if (wide && files.clipboardFileFormat != TEXT_FILE_UTF16LE && files.clipboardFileFormat != TEXT_FILE_UTF8) {
+            if (files.clipboardAppend && !ConvertTextFileToUnicode(path))
+                files.clipboardAppend = false;
+            files.clipboardFileFormat = TEXT_FILE_UTF16LE;
+        }
+        const QString written = files.clipboardAppend ? QStringLiteral("\r\n") + text : text;
+        return WriteTextFile(files.clipboardFile, files.clipboardAppend, files.clipboardFileFormat, written);
+    }
+    default:
+        return false;
+    }
+}
+
+QString ScreenFileWriter::PrintFileText(bool showNonDisplay)
+{
+    const CTermoraSessionProfile& p = *m_session.m_profile;
+    QString text;
+    if (!p.PrintScreenHeader.isEmpty())
+        text += ExpandTitleLine(p.PrintScreenHeader) + QStringLiteral("\r\n\r\n");
+    text += m_session.CellsText(QRect(0, 0, m_session.m_columns, m_session.m_rows), true,
+                                showNonDisplay ? screentext::kShowNonDisplay : 0);
+    if (p.PrintOptions & printopt::PrintStatusLine) {
+        m_session.BuildStatusText();
+        text += m_session.m_look->statusLine + QStringLiteral("\r\n");
+    }
+    if (!p.PrintScreenFooter.isEmpty())
+        text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");
+    return text;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// ScreenFileWriter: the session's screen files: the screen written to the log or print file, the
+// clipboard's text to the clipboard file, each in its encoding (the print file with its header
+// and footer lines), and the log while logging is on (rows of line mode, the character families'
+// text). The session owns one among its collaborators and the shell reaches it through the
+// session's ScreenFiles() accessor. It works on the session's files (files/SessionFiles), so it is
+// compiled into the engine beside the session. GUI thread only.
+
+#include <QString>
+
+class CTermoraSession;
+
+class ScreenFileWriter
+{
+public:
+    enum Kind : int { LogScreenFile = 0, PrintScreenFile = 1, ClipboardScreenFile = 2 };
+
+    explicit ScreenFileWriter(CTermoraSession& session) : m_session(session) {}
+
+    // The screen (log and print file) or the clipboard's text (clipboard file) written to the
+    // session's file of that kind; the print file gets the header and footer lines. With
+    // `showNonDisplay` the content of non-display fields is written too. True when written.
+    bool SaveScreenToFile(int kind, bool showNonDisplay);
+    // Writes the text to the file (its name's variables expanded in file-name mode), appending
+    // when `append` is set, in `encoding` (chosen first when neither is set); a failure is told
+    // to the user (20405, 20472). Once written `append` is set.
+    bool WriteTextFile(const QString& name, bool& append, int& encoding, const QString& text);
+    // Header, footer and file-name variables; a header or footer line as wide as the screen.
+    QString ExpandPrintVariables(const QString& text, bool fileNameMode) const;
+    QString ExpandTitleLine(const QString& text) const;
+    // The header line, the screen's text (with the status line when the profile asks) and the
+    // footer line, as a print file gets them.
+    QString PrintFileText(bool showNonDisplay);
+
+    const QString& LogFile() const;
+    void SetLogFile(const QString& name, bool append);
+    const QString& PrintFile() const;
+    void SetPrintFile(const QString& name);
+    const QString& ClipboardFile() const;
+    void SetClipboardFile(const QString& name, bool append);
+
+    // Logging: on only with a log file; stopping flushes what the family holds for the log.
+    bool LoggingEnabled() const;
+    void StartLogging(bool append);
+    void StopLogging();
+    // Appends the text to the log while logging is on; a failed write ends logging.
+    void Log(const QString& text);
+    // Writes the text to the log file in the log's encoding, afresh at the first write unless the
+    // log appends (a UTF-8 or UTF-16 file begins with its byte-order mark); false when it fails.
+    bool AppendLogText(const QString& text);
+
+private:
+    CTermoraSession& m_session;
+};

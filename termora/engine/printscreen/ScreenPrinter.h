@@ -1,0 +1,46 @@
+#pragma once
+// ScreenPrinter: print screen: the screen as one page on a printer or PDF with the profile's
+// header and footer lines, and the print jobs for the application's printer thread (the screen
+// sent raw, print screens gathered in a spool file, any text as UTF-16 text pages). The session
+// owns one among its collaborators and the shell reaches it through the session's PrintScreens()
+// accessor; compiled into the engine beside the session (it paints the session's screen). GUI
+// thread only.
+
+#include <QString>
+#include <cstdint>
+
+class CTermoraSession;
+class QPagedPaintDevice;
+class ScreenPainter;
+
+class ScreenPrinter
+{
+public:
+    explicit ScreenPrinter(CTermoraSession& session) : m_session(session) {}
+
+    // Prints the screen as one page on the printer (a file or a queue), with the profile's header
+    // and footer lines, centred or at the margins; false when the printer cannot be painted on.
+    bool PrintScreenOn(QPagedPaintDevice& printer);
+    // The screen (with its header and footer lines) written to a temporary file sent as it is
+    // (raw printing), added to the spool file of print screens (printed as one job once
+    // PrintScreensToSpool screens are in it, or when it is flushed), or any text printed as
+    // UTF-16 text pages. False when nothing was handed on.
+    bool PrintScreenRaw();
+    bool SpoolPrintScreen();
+    bool FlushPrintScreens();
+    int SpooledScreens() const;
+    bool PrintText(const QString& text);
+
+    // The print pass's own steps around the session's paint (printer font and its cell size,
+    // print offset, header and footer lines); until they are built they do nothing.
+    void BeginPass(ScreenPainter& painter);
+    void EndPass(ScreenPainter& painter);
+
+private:
+    // A new empty file in the temporary folder ("Orvane..."); empty when none could be made.
+    static QString NewTemporaryFile();
+    // The file as a print job of the profile's printer (the thread deletes it afterwards).
+    bool SubmitPrintFile(const QString& path, std::uint32_t flags);
+
+    CTermoraSession& m_session;
+};

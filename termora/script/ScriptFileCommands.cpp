@@ -1,0 +1,275 @@
+#include "termora/script/ScriptStringIds.h"
+#include "termora/script/ScriptFileCommands.h"
+
+#include "common/ErrorText.h"
+#include "common/FileErrorCause.h"
+#include "common/FormatString.h"
+#include "common/NumberText.h"
+#include "common/ResourceText.h"
+#include "common/TextEncoding.h"
+#include "common/TextFiles.h"
+#include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptCommandFrame.h"
+#include "termora/script/ScriptFileReader.h"
+#include "termora/script/ScriptFrame.h"
+#include "termora/script/ScriptStatement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+using namespace scriptids;
+
+namespace {
+
+using F = ScriptCommandFrame;
+
+const QString kFileError = QStringLiteral("$FILEERROR");
+
+enum class Encoding { Ansi, Utf16Le, Utf16Be, Utf8 };
+
+QByteArray Encode(const QString& text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        QByteArray bytes;
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const char low = char(u & 0xFF);
+            const char high = char(u >> 8);
+            if (encoding == Encoding::Utf16Le) {
+                bytes.append(low);
+                bytes.append(high);
+            } else {
+                bytes.append(high);
+                bytes.append(low);
+            }
+        }
+        return bytes;
+    }
+    case Encoding::Utf8:
+        return text.toUtf8();
+    default:
+        return WideToMultiByte(text, 1252);
+    }
+}
+
+// The encoding of an existing file that a Unicode append keeps; none for an empty file.
+std::optional<Encoding> ExistingEncoding(const QString& path)
+{
+    if (QFileInfo(path).size() == 0)
+        return std::nullopt;
+    switch (DetectTextFileEncoding(path)) {
+    case TEXT_FILE_UTF16LE:
+        return Encoding::Utf16Le;
+    case TEXT_FILE_UTF16BE:
+        return Encoding::Utf16Be;
+    case TEXT_FILE_UTF8:
+        return Encoding::Utf8;
+    default:
+        return Encoding::Ansi;
+    }
+}
+
+// The outcome of a failed file command: "$FILEERROR" is set; the error label, else the report
+// with Abort, Retry and Ignore.
+ScriptResult FileFailure(CTermoraScript& script, ScriptStatement& statement, const QString& label,
+                         int number, const QString& message)
+{
+    script.SetVariable(kFileError, QString::number(number));
+    if (!label.isEmpty())
+        return script.JumpToLabel(statement, label);
+    return script.ReportError(statement, message, true);
+}
+
+ScriptResult OpenFailure(CTermoraScript& script, ScriptStatement& statement, const QString& label,
+                         const QString& path, int error)
+{
+    return FileFailure(script, statement, label, ScriptFileCommands::RuntimeErrorNumber(error),
+                       FormatString(LoadResourceString(IDS_FILE_OPEN_FAILURE), path,
+                                    GetSystemErrorText(std::uint32_t(error))));
+}
+
+// The access bits of a "filestat" modes text; false for a word that is not one of the seven (the
+// empty word included).
+bool ParseModes(QString modes, int& access)
+{
+    access = 0;
+    do {
+        const qsizetype plus = modes.indexOf(u'+');
+        const QString word = plus < 0 ? modes : modes.left(plus);
+        modes = plus < 0 ? QString() : modes.mid(plus + 1);
+        static const struct {
+            const char16_t* name;
+            int bits;
+        } kModes[] = {{u"modeRead", 0},         {u"modeWrite", 0x1},       {u"modeReadWrite", 0x2},
+                      {u"shareDenyNone", 0x40}, {u"shareDenyRead", 0x30},  {u"shareDenyWrite", 0x20},
+                      {u"shareExclusive", 0x10}};
+        bool known = false;
+        for (const auto& mode : kModes)
+            if (word.compare(QStringView(mode.name), Qt::CaseInsensitive) == 0) {
+                access |= mode.bits;
+                known = true;
+            }
+        if (!known)
+            return false;
+    } while (!modes.isEmpty());
+    return true;
+}
+
+} // namespace
+
+int ScriptFileCommands::RuntimeErrorNumber(int error)
+{
+    // The classic numbers 1 to 34 are the same in both run-times.
+    if (error >= 1 && error <= 34 && error != 15 && error != 26)
+        return error;
+    switch (error) {
+    case ETXTBSY:
+        return EACCES;
+    case ENAMETOOLONG:
+        return 38;
+    case ELOOP:
+        return 114;
+    case EDQUOT:
+        return ENOSPC;
+    default:
+        return EINVAL;
+    }
+}
+
+int ScriptFileCommands::TryOpen(const QString& path, int access)
+{
+    if (!QFileInfo::exists(path))
+        return FILE_ERROR_FILE_NOT_FOUND;
+    QFile file(path);
+    errno = 0;
+    const QIODevice::OpenMode mode = access == 0   ? QIODevice::ReadOnly
+                                     : access == 1 ? QIODevice::WriteOnly | QIODevice::Append
+                                                   : QIODevice::ReadWrite;
+    if (file.open(mode))
+        return FILE_ERROR_NONE;
+    return FileErrorCauseFromErrno(errno ? errno : EACCES, path);
+}
+
+ScriptResult ScriptFileCommands::CmdGetString(CTermoraScript& script, ScriptStatement& statement)
+{
+    QString target;
+    if (auto result = F::BeginUnchecked(script, statement, 3, 4, target))
+        return *result;
+    const QString path = F::Value(script, statement, 1);
+    const QString lineText = F::Value(script, statement, 2);
+    const QString label = statement.parameters.value(3);
+    if (!target.startsWith(u'$'))
+        return F::NotVariable(script, statement);
+    if (!IsDecimalNumber(lineText, false) || F::ToInt64(lineText) < 1)
+        return F::Invalid(script, statement, 3);
+    const qint64 line = F::ToInt64(lineText);
+    script.SetVariable(kFileError, QStringLiteral("0"));
+    QStringList lines;
+    int error = 0;
+    if (QFileInfo(path).isDir())
+        error = EACCES;
+    else if (!ScriptFileReader::ReadLines(path, lines, error))
+        error = error ? error : ENOENT;
+    if (error)
+        return OpenFailure(script, statement, label, path, error);
+    const bool atEnd = line > lines.size();
+    script.SetVariable(target, atEnd ? QString() : lines[line - 1]);
+    if (!atEnd)
+        return ScriptContinue;
+    script.SetVariable(kFileError, QString::number(FILE_ERROR_END_OF_FILE));
+    return label.isEmpty() ? ScriptContinue : script.JumpToLabel(statement, label);
+}
+
+ScriptResult ScriptFileCommands::CmdPutString(CTermoraScript& script, ScriptStatement& statement)
+{
+    if (auto result = F::CheckCount(script, statement, 3, 4))
+        return *result;
+    const QString text = F::Value(script, statement, 0);
+    const QString path = F::Value(script, statement, 1);
+    const QString mode = F::Value(script, statement, 2).toUpper();
+    const QString label = statement.parameters.value(3);
+    if (mode != u"CREATE" && mode != u"APPEND" && mode != u"CREATEU" && mode != u"APPENDU")
+        return F::Invalid(script, statement, 3);
+    const bool unicode = mode.endsWith(u'U');
+    const bool exists = QFileInfo::exists(path);
+    const bool append = exists && mode.startsWith(u"APPEND");
+    Encoding encoding = unicode ? Encoding::Utf16Le : Encoding::Ansi;
+    bool mark = unicode;
+    if (append && unicode) {
+        const auto existing = ExistingEncoding(path);
+        mark = !existing;
+        encoding = existing.value_or(Encoding::Utf16Le);
+    } else if (append) {
+        mark = false;
+    }
+    script.SetVariable(kFileError, QStringLiteral("0"));
+    QFile file(path);
+    errno = 0;
+    if (QFileInfo(path).isDir() || !file.open(append ? QIODevice::WriteOnly | QIODevice::Append
+                                                     : QIODevice::WriteOnly | QIODevice::Truncate))
+        return OpenFailure(script, statement, label, path, errno ? errno : EACCES);
+    QString lines = CollapseCrLf(QString(text + QStringLiteral("\r\n")));
+    lines.replace(u'\n', QStringLiteral("\r\n"));
+    QByteArray bytes;
+    if (mark)
+        bytes = encoding == Encoding::Utf16Le ? QByteArray("\xFF\xFE", 2)
+                                              : QByteArray("\xEF\xBB\xBF", 3);
+    bytes += Encode(lines, encoding);
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const int writeError = errno;
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        const int cause = FileErrorCauseFromErrno(writeError ? writeError : EIO, path);
+        return FileFailure(script, statement, label, cause,
+                           FormatString(LoadResourceString(IDS_FILE_WRITE_FAILURE), path,
+                                        FileExceptionText(cause)));
+    }
+    return ScriptContinue;
+}
+
+ScriptResult ScriptFileCommands::CmdFileStat(CTermoraScript& script, ScriptStatement& statement)
+{
+    QString name;
+    if (auto result = F::Begin(script, statement, 3, 3, name))
+        return *result;
+    const QString path = F::Value(script, statement, 1);
+    int access = 0;
+    if (!ParseModes(F::Value(script, statement, 2), access))
+        return F::Invalid(script, statement, 3);
+    script.SetVariable(name, QString::number(TryOpen(path, access & 0x3)));
+    return ScriptContinue;
+}
+
+ScriptResult ScriptFileCommands::CmdFileSpec(CTermoraScript& script, ScriptStatement& statement)
+{
+    SessionAutomation* session = script.Session();
+    if (!session)
+        return F::NotActive(script, statement);
+    if (auto result = F::CheckCount(script, statement, 2, 3))
+        return *result;
+    const QString output = statement.parameters[0];
+    const QString path = F::Value(script, statement, 1);
+    bool append = false;
+    if (statement.parameters.size() > 2) {
+        if (statement.parameters[2].compare(u"append", Qt::CaseInsensitive) != 0)
+            return F::Invalid(script, statement, 3);
+        append = true;
+    }
+    static const char16_t* const kOutputs[] = {u"Log", u"Printer", u"Clipboard"};
+    int which = -1;
+    for (int i = 0; i < 3; ++i)
+        if (output.compare(QStringView(kOutputs[i]), Qt::CaseInsensitive) == 0)
+            which = i;
+    if (which < 0)
+        return F::Invalid(script, statement, 1);
+    ScriptFrame::OutputFile& saved = script.SavedOutputFile(which);
+    if (saved.name.isEmpty())
+        saved = script.Frame().SessionOutputFile(*session, which);
+    script.Frame().SetSessionOutputFile(*session, which, {path, append});
+    return ScriptContinue;
+}

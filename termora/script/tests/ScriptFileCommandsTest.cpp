@@ -1,0 +1,372 @@
+// The file, environment and program commands: files against a temporary folder byte for byte,
+// "$FILEERROR" and the error labels, "filespec" set back at the end, the environments, and
+// "command" and "run" against small real programs.
+#include "termora/script/ScriptProgramCommands.h"
+#include "termora/script/tests/ScriptCommandBed.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/FakeUrlHandler.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+using scripttest::ScriptCommandBed;
+
+class ScriptFileCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+    QByteArray Bytes(const QString& name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    void WriteBytes(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QString Var(const QString& name)
+    {
+        const auto& variables = bed.Script().Variables();
+        const auto found = variables.find(name);
+        return found == variables.end() ? QStringLiteral("<unset>") : found->second;
+    }
+
+    // Runs a script file to its end; the deletion events are left alone.
+    std::uint32_t RunScript(const QString& text)
+    {
+        const QString path = Path(QStringLiteral("run.scr"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        EXPECT_TRUE(bed.host.Run(&bed.session, path, false));
+        std::uint32_t id = 0;
+        while (!bed.frame.events.empty()) {
+            const auto [script, ended] = bed.frame.events.front();
+            bed.frame.events.pop_front();
+            if (ended)
+                id = script;
+            else
+                bed.host.OnScriptEvent(script, false);
+        }
+        return id;
+    }
+
+    static bool WaitUntil(const std::function<bool()>& condition)
+    {
+        QDeadlineTimer deadline(10000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    ScriptCommandBed bed;
+};
+
+TEST_F(ScriptFileCommandsTest, PutStringWritesEachEncodingByteForByte)
+{
+    const QString a = Path(QStringLiteral("a.txt"));
+    bed.Script().SetVariable(QStringLiteral("$a"), a);
+    // A missing file with a lower-case APPEND is created; CR LF inside makes two lines.
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring \"x\\r\\ny\",$a,append")).message, QString());
+    bed.Script().SetVariable(QStringLiteral("$t"), QStringLiteral("one\r\ntwo\n\xE9"));
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring $t,$a,CREATE")).message, QString());
+    EXPECT_EQ(Bytes(QStringLiteral("a.txt")), QByteArray("one\r\ntwo\r\n\xE9\r\n"));
+    bed.Run(QStringLiteral("putstring \"3\",$a,APPEND"));
+    EXPECT_EQ(Bytes(QStringLiteral("a.txt")), QByteArray("one\r\ntwo\r\n\xE9\r\n" "3\r\n"));
+    // APPENDU keeps the existing file's encoding: Windows-1252 without a mark.
+    bed.Run(QStringLiteral("putstring \"\xE9\",$a,appendu"));
+    EXPECT_EQ(Bytes(QStringLiteral("a.txt")).right(3), QByteArray("\xE9\r\n"));
+
+    const QString u = Path(QStringLiteral("u.txt"));
+    bed.Script().SetVariable(QStringLiteral("$u"), u);
+    bed.Run(QStringLiteral("putstring \"h\xE9\",$u,CREATEU"));
+    bed.Run(QStringLiteral("putstring \"\u20AC\",$u,APPENDU"));
+    EXPECT_EQ(Bytes(QStringLiteral("u.txt")),
+              QByteArray("\xFF\xFEh\0\xE9\0\r\0\n\0\xAC\x20\r\0\n\0", 16));
+
+    WriteBytes(QStringLiteral("u8.txt"), QByteArray("\xEF\xBB\xBFz\r\n"));
+    bed.Script().SetVariable(QStringLiteral("$u8"), Path(QStringLiteral("u8.txt")));
+    bed.Run(QStringLiteral("putstring \"\u20AC\",$u8,APPENDU"));
+    EXPECT_EQ(Bytes(QStringLiteral("u8.txt")), QByteArray("\xEF\xBB\xBFz\r\n\xE2\x82\xAC\r\n"));
+
+    WriteBytes(QStringLiteral("empty.txt"), QByteArray());
+    bed.Script().SetVariable(QStringLiteral("$e"), Path(QStringLiteral("empty.txt")));
+    bed.Run(QStringLiteral("putstring \"k\",$e,APPENDU"));
+    EXPECT_EQ(Bytes(QStringLiteral("empty.txt")), QByteArray("\xFF\xFEk\0\r\0\n\0", 8));
+
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring x,$a,REPLACE")).message,
+              QStringLiteral("Parameter 3 is invalid"));
+    EXPECT_EQ(bed.Run(QStringLiteral("putstring x,$a")).message,
+              QStringLiteral("A required parameter is missing"));
+    EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QStringLiteral("0"));
+}
+
+TEST_F(ScriptFileCommandsTest, FileErrorsCarryTheirNumbers)
+{
+    bed.Script().SetVariable(QStringLiteral("$m"), Path(QStringLiteral("no/such/x.txt")));
+    testsupport::ScriptedMessageBoxes boxes {platform::IDIGNORE, platform::IDIGNORE,
+                                             platform::IDIGNORE, platform::IDIGNORE};
+    auto statements = ScriptParser(true).BuildStatements(
+        {QStringLiteral("putstring x,$m,CREATE"), QStringLiteral("getstring $r,$m,1"),
+         QStringLiteral("putstring x,\"/dev/full\",APPEND"),
+         QStringLiteral("getstring $r,\"%1\",1").arg(m_dir.path())});
+    const char* const expected[] = {"2", "2", "13", "13"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bed.Script().Dispatch(statements[i]), ScriptContinue);
+        EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QString::fromUtf8(expected[i])) << i;
+    }
+    ASSERT_EQ(boxes.requests().size(), 4u);
+    EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, platform::MB_ABORTRETRYIGNORE);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("file open failure: No such file")));
+    EXPECT_TRUE(boxes.requests()[2].text.contains(QStringLiteral("/dev/full file write failure")));
+}
+
+TEST_F(ScriptFileCommandsTest, GetStringReadsNumberedLines)
+{
+    WriteBytes(QStringLiteral("l.txt"), QByteArray("first\r\nsecond\nthird"));
+    WriteBytes(QStringLiteral("w.txt"), QByteArray("\xFF\xFEw\0\xE9\0\r\0\n\0", 10));
+    bed.Script().SetVariable(QStringLiteral("$l"), Path(QStringLiteral("l.txt")));
+    bed.Script().SetVariable(QStringLiteral("$w"), Path(QStringLiteral("w.txt")));
+    const struct
+    {
+        const char* line;
+        const char* value;
+        const char* fileError;
+        const char* message;
+    } rows[] = {
+        {"getstring $r,$l,1", "first", "0", ""},
+        {"getstring $r,$l,2", "second", "0", ""},
+        {"getstring $r,$l,3", "third", "0", ""},
+        {"getstring $r,$l,4", "", "14", ""},
+        {"getstring $r,$w,1", "w\xC3\xA9", "0", ""},
+        {"getstring $r,$w,0", "<unset>", "0", "Parameter 3 is invalid"},
+        {"getstring r,$w,1", "<unset>", "0", "Parameter 1 is not a valid variable; variables must start with a $ sign"},
+        {"$r = getstring($l,2)", "second", "0", ""},
+    };
+    for (const auto& row : rows) {
+        const auto outcome = bed.Run(QString::fromUtf8(row.line));
+        EXPECT_EQ(outcome.value, QString::fromUtf8(row.value)) << row.line;
+        EXPECT_EQ(Var(QStringLiteral("$FILEERROR")), QString::fromUtf8(row.fileError)) << row.line;
+        EXPECT_EQ(outcome.message, QString::fromUtf8(row.message)) << row.line;
+    }
+}
+
+TEST_F(ScriptFileCommandsTest, ErrorLabelsTakeTheJump)
+{
+    WriteBytes(QStringLiteral("empty.txt"), QByteArray());
+    testsupport::ScriptedMessageBoxes boxes;
+    const std::uint32_t id = RunScript(QStringLiteral(
+        "getstring $r,\"%1\",1,atend:\n"
+        "$path = \"not taken\"\n"
+        "atend:\n"
+        "$eof = $FILEERROR\n"
+        "putstring x,\"%2\",CREATE,nofolder:\n"
+        "$path = \"not taken\"\n"
+        "nofolder:\n"
+        "$open = $FILEERROR\n").arg(Path(QStringLiteral("empty.txt")),
+                                    Path(QStringLiteral("missing/x.txt"))));
+    CTermoraScript* script = bed.host.Find(id);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->Variables().at(QStringLiteral("$eof")), QStringLiteral("14"));
+    EXPECT_EQ(script->Variables().at(QStringLiteral("$open")), QStringLiteral("2"));
+    EXPECT_EQ(script->Variables().count(QStringLiteral("$path")), 0u);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(ScriptFileCommandsTest, FileStatAndFileSpec)
+{
+    WriteBytes(QStringLiteral("f.txt"), QByteArray("x"));
+    bed.Script().SetVariable(QStringLiteral("$f"), Path(QStringLiteral("f.txt")));
+    bed.Script().SetVariable(QStringLiteral("$d"), m_dir.path());
+    const struct
+    {
+        const char* line;
+        const char* value;
+        const char* message;
+    } rows[] = {
+        {"filestat $r,$f,modeRead", "0", ""},
+        {"filestat $r,$f,modeRead+", "0", ""},
+        {"filestat $r,$f,MODEREADWRITE+shareExclusive", "0", ""},
+        {"filestat $r,\"/no/such/file\",modeRead", "2", ""},
+        {"filestat $r,$d,modeWrite", "5", ""},
+        {"filestat $r,$f,\"\"", "<unset>", "Parameter 3 is invalid"},
+        {"filestat $r,$f,+modeRead", "<unset>", "Parameter 3 is invalid"},
+        {"filestat $r,$f,modeRead++modeWrite", "<unset>", "Parameter 3 is invalid"},
+        {"filestat $r,$f,modeFly", "<unset>", "Parameter 3 is invalid"},
+        {"$r = filestat($f,\"modeRead\")", "0", ""},
+    };
+    for (const auto& row : rows) {
+        const auto outcome = bed.Run(QString::fromUtf8(row.line));
+        EXPECT_EQ(outcome.value, QString::fromUtf8(row.value)) << row.line;
+        EXPECT_EQ(outcome.message, QString::fromUtf8(row.message)) << row.line;
+    }
+
+    bed.frame.outputs[0] = {QStringLiteral("before.log"), true};
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDOK};
+    const std::uint32_t id = RunScript(QStringLiteral(
+        "filespec Log,\"first.log\"\n"
+        "filespec LOG,\"second.log\",APPEND\n"
+        "$seen = \"ok\"\n"
+        "filespec printer,\"p1.prn\"\n"
+        "filespec Printer,\"p2.prn\"\n"
+        "filespec Screen,\"x\"\n"
+        "filespec Log,\"x\",always\n"));
+    ASSERT_NE(bed.host.Find(id), nullptr);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.requests()[0].text.endsWith(QStringLiteral("Parameter 1 is invalid")));
+    EXPECT_TRUE(boxes.requests()[1].text.endsWith(QStringLiteral("Parameter 3 is invalid")));
+    // Set back at the end: the log to what it was; the printer, which had no file, to the
+    // name its first "filespec" set.
+    EXPECT_EQ(bed.frame.outputs[0].name, QStringLiteral("before.log"));
+    EXPECT_TRUE(bed.frame.outputs[0].append);
+    EXPECT_EQ(bed.frame.outputs[1].name, QStringLiteral("p1.prn"));
+    EXPECT_EQ(bed.frame.outputs[2].name, QString());
+
+    ScriptCommandBed alone;
+    alone.Script(false);
+    EXPECT_EQ(alone.Run(QStringLiteral("filespec Log,x")).message,
+              QStringLiteral("Terminal Emulation is not active"));
+}
+
+TEST_F(ScriptFileCommandsTest, EnvironmentCommands)
+{
+    ConfigSandbox sandbox;
+    EnvironmentGuard home("XDG_CONFIG_HOME", sandbox.home());
+    EnvironmentGuard variable("SCRIPT_ENV_TEST", std::optional<QByteArray>());
+    EXPECT_EQ(bed.Run(QStringLiteral("getenv $r,SCRIPT_ENV_TEST")).value, QString());
+    EXPECT_EQ(bed.Run(QStringLiteral("setenv SCRIPT_ENV_TEST,\"a b\"")).message, QString());
+    EXPECT_EQ(qgetenv("SCRIPT_ENV_TEST"), QByteArray("a b"));
+    EXPECT_EQ(bed.Run(QStringLiteral("$r = getenv(\"SCRIPT_ENV_TEST\")")).value, QStringLiteral("a b"));
+    bed.Run(QStringLiteral("setenv SCRIPT_ENV_TEST,\"\""));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("SCRIPT_ENV_TEST"));
+    EXPECT_EQ(bed.Run(QStringLiteral("setenv \"A=B\",x")).message, QStringLiteral("Invalid command: setenv"));
+
+    EXPECT_EQ(bed.Run(QStringLiteral("getuserenv $r,SCRIPT_USER_TEST")).value, QString());
+    EXPECT_EQ(bed.Run(QStringLiteral("setuserenv SCRIPT_USER_TEST,kept")).message, QString());
+    EXPECT_EQ(bed.Run(QStringLiteral("userenv $r,SCRIPT_USER_TEST")).value, QStringLiteral("kept"));
+    EXPECT_EQ(qgetenv("SCRIPT_USER_TEST"), QByteArray("kept"));
+    EXPECT_EQ(bed.Run(QStringLiteral("setuserenv \"A=B\",x")).message,
+              QStringLiteral("Invalid command: setuserenv"));
+    qunsetenv("SCRIPT_USER_TEST");
+}
+
+TEST_F(ScriptFileCommandsTest, RelToAbs)
+{
+    bed.Script().SetVariable(QStringLiteral("$area"), QStringLiteral("5,11,10,20,rect"));
+    const struct
+    {
+        const char* line;
+        const char* value;
+        const char* message;
+    } rows[] = {
+        {"reltoabs $r,81,1,1,24,80", "81", ""},
+        {"reltoabs $r,11,5,11,10,20,rect", "411", ""},
+        {"reltoabs $r,11,$area", "411", ""},
+        {"reltoabs $r,2,5,3", "7", ""},
+        {"reltoabs $r,2,2,3,4", "83", ""},
+        {"reltoabs $r,2000,1,1,24,80", "-1", ""},
+        {"reltoabs $r,0,1,1", "<unset>", "Parameter 2 is invalid"},
+        {"reltoabs $r,1,25,1", "<unset>", "Parameter 3 is invalid"},
+        {"reltoabs $r,1,1,81", "<unset>", "Parameter 4 is invalid"},
+        {"reltoabs $r,1,1,1,2,2,box", "<unset>", "Parameter 7 is invalid"},
+        {"reltoabs $r,1,1,5,2,4,rect", "<unset>", "Parameter 6 is invalid"},
+        {"reltoabs $r,1,1", "<unset>", "A required parameter is missing"},
+    };
+    for (const auto& row : rows) {
+        const auto outcome = bed.Run(QString::fromUtf8(row.line));
+        EXPECT_EQ(outcome.value, QString::fromUtf8(row.value)) << row.line;
+        EXPECT_EQ(outcome.message, QString::fromUtf8(row.message)) << row.line;
+    }
+}
+
+TEST_F(ScriptFileCommandsTest, CommandWaitsSuspendedForTheProgram)
+{
+    const QString out = Path(QStringLiteral("c.txt"));
+    CTermoraScript& script = bed.Script();
+    script.SetVariable(QStringLiteral("$cmd"),
+                       QStringLiteral("printf '%s' \"$0 x\" > '%1'; exit 3").arg(out));
+    auto statements = ScriptParser(true).BuildStatements({QStringLiteral("command $cmd")});
+    testsupport::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(script.Dispatch(statements[0]), ScriptSuspended);
+    EXPECT_TRUE(bed.frame.events.empty());
+    // The next step is posted when the program has ended, whatever its exit code.
+    ASSERT_TRUE(WaitUntil([&] { return !bed.frame.events.empty(); }));
+    EXPECT_EQ(Bytes(QStringLiteral("c.txt")), QByteArray("/bin/sh x"));
+    EXPECT_EQ(script.CommandProcess(), nullptr);
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(bed.Run(QStringLiteral("command a,b")).message,
+              QStringLiteral("Too many parameters specified"));
+}
+
+TEST_F(ScriptFileCommandsTest, RunStartsTheProgramWithItsArguments)
+{
+    QDir().mkpath(Path(QStringLiteral("bin dir")));
+    QDir().mkpath(Path(QStringLiteral("work")));
+    const QString program = Path(QStringLiteral("bin dir/show args"));
+    WriteBytes(QStringLiteral("bin dir/show args"),
+               QByteArray("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > args.tmp\n"
+                          "mv args.tmp args.txt\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CTermoraScript& script = bed.Script();
+    script.SetVariable(QStringLiteral("$cmd"),
+                       QStringLiteral("\"%1\" plain \"with blank\" \"say \"\"hi\"\"\" back\\\"q")
+                           .arg(program));
+    testsupport::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(bed.Run(QStringLiteral("run $cmd,Hidden")).message, QString());
+    // Without a run folder the program starts in its own folder.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Path(QStringLiteral("bin dir/args.txt"))); }));
+    EXPECT_EQ(Bytes(QStringLiteral("bin dir/args.txt")),
+              QByteArray("[plain][with blank][say \"hi\"][back\"q]"));
+
+    script.SetVariable(QStringLiteral("$work"), Path(QStringLiteral("work")));
+    bed.Run(QStringLiteral("rundirectory $work"));
+    EXPECT_EQ(script.RunDirectory(), Path(QStringLiteral("work")));
+    bed.Run(QStringLiteral("run $cmd"));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Path(QStringLiteral("work/args.txt"))); }));
+    EXPECT_EQ(script.RunDirectory(), QString());
+    EXPECT_TRUE(boxes.requests().empty());
+
+    EXPECT_EQ(bed.Run(QStringLiteral("run $cmd,tiny")).message, QStringLiteral("Parameter 2 is invalid"));
+    EXPECT_TRUE(bed.Run(QStringLiteral("run \"/no/such/program arg\""))
+                    .message.startsWith(QStringLiteral("No such file or directory")));
+}
+
+TEST_F(ScriptFileCommandsTest, RunOpensWhatIsNoProgramWithTheDesktop)
+{
+    FakeUrlHandler handler({QStringLiteral("https")});
+    EXPECT_EQ(bed.Run(QStringLiteral("run \"https://example.org/page\"")).message, QString());
+    ASSERT_EQ(handler.opened.size(), 1);
+    EXPECT_EQ(handler.opened[0], QUrl(QStringLiteral("https://example.org/page")));
+}
+
+TEST(ScriptProgramCommandsTest, SplitCommandLine)
+{
+    EXPECT_EQ(ScriptProgramCommands::SplitCommandLine(QStringLiteral("  a  \"b c\" d\"e f\"g \"\"")),
+              (QStringList {QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("de fg"),
+                            QString()}));
+}
+
+} // namespace
