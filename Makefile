@@ -84,12 +84,13 @@ orvaneftp-screenshot: build-tests
 	  --gtest_filter=OrvaneftpWindowTest.*
 
 # make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
-#            pages, drawn offscreen by its test (termora/dialogs/tests)
+#            pages, and docs/file-transfer-dialog.png, drawn offscreen by their tests
+#            (termora/dialogs/tests)
 settings-screenshots: build-tests
 	mkdir -p docs
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
-	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog
+	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog:FileTransferDialogTest.HostSystemRulesEnableAndResetTheControls
 
 test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

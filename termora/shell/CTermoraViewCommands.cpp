@@ -10,6 +10,7 @@
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -39,6 +40,7 @@ constexpr std::uint32_t SaveAs = 57604;
 constexpr std::uint32_t Print = 57607;
 constexpr std::uint32_t PrintDirect = 57608;
 constexpr std::uint32_t FileTransfer = 32808;
+constexpr std::uint32_t CancelFileTransfer = 32806;
 constexpr std::uint32_t StartFtp = 33509;
 constexpr std::uint32_t EnableLogging = 33421;
 constexpr std::uint32_t DisableLogging = 33422;
@@ -196,6 +198,8 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
     case cmd::FileTransfer:
         // Without the family's transfer the command starts the FTP client.
         return CommandState {true};
+    case cmd::CancelFileTransfer:
+        return CommandState {open && session->Transfer().active};
     case cmd::Close:
         return CommandState {open && m_frame && !(m_frame->Preferences() & kCloseDisabled)};
     case cmd::EnableLogging:
@@ -226,6 +230,17 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
     if (!ViewCommandState(id))
         return false;
     CTermoraSession* session = GetActiveSession();
+    if (id == cmd::CancelFileTransfer) {
+        if (!session || !session->Transfer().active)
+            return true;
+        const QString question =
+            FormatString(LoadResourceString(sessiontext::TransferCancelQuestion),
+                         int(session->GetSessionNumber()), session->SessionName());
+        if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
+            == platform::IDYES)
+            session->CancelTransfer();
+        return true;
+    }
     if (id == cmd::FileTransfer) {
         if (session && session->Personality().FileTransfer && !session->Transfer().active)
             session->Personality().FileTransfer(*session);

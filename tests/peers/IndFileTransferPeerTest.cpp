@@ -12,6 +12,8 @@
 #include "tests/peers/PeerPatience.h"
 #include "testsupport/TestFiles.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -340,6 +342,7 @@ TEST_F(IndFileTransferPeerTest, SessionClosingDuringATransferTakesItsWindow)
         dynamic_cast<CFileTransferProgressDialog*>(session->FileTransfer()->ProgressWindow());
     ASSERT_FALSE(window.isNull());
     session.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }
 

@@ -1,5 +1,6 @@
 // The file transfer dialog and the progress window, offscreen: controls to profile values, the
-// host-system rules, the arrow buttons' checks, Enter, and the progress texts and caption.
+// host-system rules, the arrow buttons' checks, Enter, and the progress texts and caption. With
+// TERMORA_SCREENSHOT_DIR set, the dialog's picture goes there (make settings-screenshots).
 #include "termora/dialogs/CFileTransferProgressDialog.h"
 #include "termora/dialogs/CTermoraFileTransferDialog.h"
 #include "termora/dialogs/tests/SettingsControls.h"
@@ -84,6 +85,14 @@ TEST_F(FileTransferDialogTest, HostSystemRulesEnableAndResetTheControls)
     Control<QRadioButton>(dialog, "1052")->setChecked(true);
     Control<QRadioButton>(dialog, "1048")->click();
     EXPECT_TRUE(Control<QRadioButton>(dialog, "1051")->isChecked());
+
+    // With TERMORA_SCREENSHOT_DIR set, the manual's picture of the dialog (VM/CMS).
+    const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!pictures.isEmpty()) {
+        Control<QRadioButton>(dialog, "1046")->click();
+        dialog.adjustSize();
+        EXPECT_TRUE(dialog.grab().save(pictures + u"/file-transfer-dialog.png"_s));
+    }
 }
 
 TEST_F(FileTransferDialogTest, ArrowsCheckTheFieldsAndStoreOnlyWhatChanged)
