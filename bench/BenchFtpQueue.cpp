@@ -86,11 +86,11 @@ int main(int argc, char* argv[])
     const int slot = doc.AllocateSessionSlot();
     CFtpPersistentSession& session = doc.Session(slot);
     session.ResetToDefaults();
-    session.m_name = "bench";
-    session.m_host = "127.0.0.1";
-    session.m_port = uint16_t(server.port());
-    session.m_user = "anonymous";
-    session.m_password = "bench@localhost";
+    session.SetName("bench");
+    session.SetHost("127.0.0.1");
+    session.SetPort(uint16_t(server.port()));
+    session.SetUser("anonymous");
+    session.SetPassword("bench@localhost");
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | 0x200);
     session.SetOptionWord(0xFF, 0);
     doc.SetActiveSession(slot);

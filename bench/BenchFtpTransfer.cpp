@@ -252,8 +252,8 @@ int main(int argc, char** argv)
     }
 
     FtpSessionHarness harness(server.port());
-    harness.session.m_user = QStringLiteral("anonymous");
-    harness.session.m_password = QStringLiteral("guest@localhost");
+    harness.session.SetUser(QStringLiteral("anonymous"));
+    harness.session.SetPassword(QStringLiteral("guest@localhost"));
     if (!Run(harness, CFtpRequest(Type::kConnect)) ||
         !Run(harness, [] {
             CFtpRequest cwd(Type::kCwd);

@@ -192,7 +192,7 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
     const QString path = name.startsWith(u'/') ? name : WithTrailingSlash(folder) + name;
     const uint64_t size = known ? item.Size : 0;
     CFtpDataSource source;
-    if (!source.AddRemoteFile(session.m_name, session.m_host, path, uint32_t(size & 0xFFFFFFFFu),
+    if (!source.AddRemoteFile(session.Name(), session.Host(), path, uint32_t(size & 0xFFFFFFFFu),
                               uint32_t(size >> 32), known ? item.Attributes : 0,
                               known ? item.Modified : 0,
                               known && (item.DateFlags & CFileListItem::kLocalDateFlags),
@@ -213,11 +213,11 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
     CFtpDataSource source;
     if (!source.AddLocalFile(path, CFtpDataSource::kDropCopy))
         return;
-    QString target = session.m_currentFolder.startsWith(u'/') || session.m_hostType == 1
-                             || session.m_hostType == 3
+    QString target = session.m_currentFolder.startsWith(u'/') || session.HostType() == 1
+                             || session.HostType() == 3
                          ? session.m_currentFolder
                          : QString();
-    if (session.m_hostType != 1 && session.m_hostType != 3)
+    if (session.HostType() != 1 && session.HostType() != 3)
         target = WithTrailingSlash(target);
     finished = !TransferFiles(slot, source.RenderData(CFtpDataSource::kHdrop),
                               CFtpDataSource::kHdrop, target, true, false, false,
@@ -227,10 +227,10 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
 int CFtpCommandRunner::FindSessionByHost(const QString& host)
 {
     const int active = m_doc.ActiveSlot();
-    if (active >= 0 && m_doc.InUse(active) && m_doc.Session(active).m_host == host)
+    if (active >= 0 && m_doc.InUse(active) && m_doc.Session(active).Host() == host)
         return active;
     for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
-        if (m_doc.InUse(slot) && m_doc.Session(slot).m_host == host)
+        if (m_doc.InUse(slot) && m_doc.Session(slot).Host() == host)
             return slot;
     }
     return -1;
@@ -258,7 +258,7 @@ bool CFtpCommandRunner::TransferFiles(int slot, const QByteArray& list, int form
     }
     CFtpQueue& queue = Queue(queueSlot);
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
-    if (m_app.HasParentChannel() || (session.m_optionFlags & quietBit) || queue.IsRunning()) {
+    if (m_app.HasParentChannel() || (session.OptionFlags() & quietBit) || queue.IsRunning()) {
         queue.Start(list, format, target, upload, member, move, openMode, nullptr);
         return true;
     }
@@ -273,8 +273,8 @@ void CFtpCommandRunner::OnRunEnded(int slot, int32_t worst)
     CFtpPersistentSession& session = m_doc.Session(slot);
     m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
     if (Queue(slot).RefreshRemote() && m_doc.InUse(slot)
-        && (session.m_optionFlags & CFtpPersistentSession::kOptionAutoRefresh)
-        && !ScriptRunning(slot) && session.m_documentState[1] == 0)
+        && (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh)
+        && !ScriptRunning(slot) && session.DocumentState(1) == 0)
         m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session);
     Continue(slot, worst);
 }
@@ -289,7 +289,7 @@ void CFtpCommandRunner::Continue(int slot, int32_t result)
                 RunNextScriptCommand(slot, result);
             return;
         }
-        if (m_doc.Session(slot).m_documentState[1] != 0)
+        if (m_doc.Session(slot).DocumentState(1) != 0)
             RunCommandPrompt();
     });
 }
@@ -362,11 +362,11 @@ void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
         session.LogLine(6, command.arguments[0]);
         m_doc.ExitOnError();
     }
-    if (session.m_name.isEmpty() && m_doc.InUse(slot)) {
+    if (session.Name().isEmpty() && m_doc.InUse(slot)) {
         m_doc.FreeSessionSlot(slot);
         m_doc.UpdateTitle(slot, CFtpDoc::kHintRemote);
     }
-    session.m_documentState[1] = 1;
+    session.SetDocumentState(1, 1);
     Continue(slot, previousResult);
 }
 

@@ -74,8 +74,8 @@ int CFtpDoc::AllocateSessionSlot()
 void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
-    if (!m_app.HasParentChannel() && session.m_changed) {
-        const QString question = FormatString(LoadResourceString(965), session.m_name);
+    if (!m_app.HasParentChannel() && session.IsChanged()) {
+        const QString question = FormatString(LoadResourceString(965), session.Name());
         if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                                  platform::MB_YESNO | platform::MB_ICONQUESTION)
             == platform::IDYES)
@@ -84,8 +84,8 @@ void CFtpDoc::FreeSessionSlot(int slot)
     if (sessionLog)
         sessionLog(slot, nullptr);
     session.ResetToDefaults();
-    session.m_changed = false;
-    session.m_documentState[1] = 0;
+    session.SetChanged(false);
+    session.SetDocumentState(1, 0);
     m_inUse[size_t(slot)] = false;
     SetSlotListing(slot, nullptr);
 }
@@ -99,8 +99,8 @@ void CFtpDoc::SetActiveSession(int slot)
         SetLocalFolder(m_app.CommandLine().m_localdir);
     } else if (slot >= 0 && InUse(slot)) {
         CFtpPersistentSession& session = Session(slot);
-        if (!session.m_localFolder.isEmpty())
-            SetLocalFolder(session.m_localFolder, &session.m_localFilter);
+        if (!session.LocalFolder().isEmpty())
+            SetLocalFolder(session.LocalFolder(), &session.LocalFilter());
     }
     if (slot >= 0)
         UpdateTitle(slot, kHintShowSlot);
@@ -170,16 +170,16 @@ void CFtpDoc::UpdateTitle(int slot, int code)
 
 void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
 {
-    const int slot = int(session.m_slot);
+    const int slot = int(session.Slot());
     if (m_firstConnection && !m_app.CommandLine().m_remoteDir.isEmpty())
         session.SetRemoteFolder(m_app.CommandLine().m_remoteDir);
-    if (session.m_localFolder.isEmpty())
-        session.m_localFolder = m_localFolder;
+    if (session.LocalFolder().isEmpty())
+        session.SetStartLocalFolder(m_localFolder);
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
-                         session.m_filePath);
-    m_title = session.m_name + LoadResourceString(964);
+                         session.FilePath());
+    m_title = session.Name() + LoadResourceString(964);
     if (sessionLog)
-        sessionLog(slot, &session.m_name);
+        sessionLog(slot, &session.Name());
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -228,7 +228,7 @@ bool CFtpDoc::OnOpenDocument(const QString& path)
         return false;
     }
     if (path == m_app.CommandLine().m_session && !m_app.SessionPassword().isEmpty())
-        session.m_password = m_app.SessionPassword();
+        session.SetPassword(m_app.SessionPassword());
     SetActiveSession(slot);
     return true;
 }
@@ -261,7 +261,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     if (code < 200 || code > 299) {
         if (code == 911) {
             if (m_app.HasParentChannel()) {
-                if (session.m_documentState[0] != 0)
+                if (session.DocumentState(0) != 0)
                     ExitOnError();
                 CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
@@ -280,16 +280,16 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     switch (type) {
     case Type::kConnect:
     case Type::kConnectForParked:
-        m_title = session.m_name + QStringLiteral(" (") + LoadResourceString(966) + u')';
+        m_title = session.Name() + QStringLiteral(" (") + LoadResourceString(966) + u')';
         if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
             UpdateViews(kHintRemote, slot);
         } else {
-            if (!session.m_remoteFolder.isEmpty())
-                ChangeRemoteFolder(session.m_remoteFolder, nullptr, &session);
+            if (!session.RemoteFolder().isEmpty())
+                ChangeRemoteFolder(session.RemoteFolder(), nullptr, &session);
             else
                 SubmitRequest(session, CFtpRequest(Type::kPwd));
-            if (type == Type::kConnect && !session.m_localFolder.isEmpty())
-                SetLocalFolder(session.m_localFolder);
+            if (type == Type::kConnect && !session.LocalFolder().isEmpty())
+                SetLocalFolder(session.LocalFolder());
         }
         return;
     case Type::kPwd:
@@ -302,19 +302,19 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     case Type::kList:
         BuildRemoteListing(slot);
         UpdateViews(kHintRemote, slot);
-        if (session.m_documentState[0] != 0) {
+        if (session.DocumentState(0) != 0) {
             // The session of the Session switch: its script, else the parent's prompt.
-            session.m_documentState[0] = 0;
+            session.SetDocumentState(0, 0);
             if (startScript && !m_app.CommandLine().m_script.isEmpty()) {
                 startScript(m_app.CommandLine().m_script, slot);
                 return;
             }
-            session.m_documentState[1] = 1;
+            session.SetDocumentState(1, 1);
         }
         ShowPrompt(slot);
         return;
     case Type::kRename:
-        if (!(session.m_optionFlags & CFtpPersistentSession::kOptionAutoRefresh))
+        if (!(session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh))
             break;
         [[fallthrough]];
     case Type::kMkd:
@@ -332,7 +332,7 @@ void CFtpDoc::ShowPrompt(int slot)
         continueSlot(slot, Session(slot).Result());
         return;
     }
-    if (Session(slot).m_documentState[1] != 0 && showPrompt)
+    if (Session(slot).DocumentState(1) != 0 && showPrompt)
         showPrompt(slot);
 }
 
@@ -360,7 +360,7 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
     switch (action) {
     case COrvaneftpApp::kStartSession:
         if (InUse(m_activeSlot)) {
-            Session(m_activeSlot).m_documentState[0] = 1;
+            Session(m_activeSlot).SetDocumentState(0, 1);
             ConnectSession(Session(m_activeSlot), false);
         }
         return;
@@ -369,7 +369,7 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
             startScript(m_app.CommandLine().m_script, m_activeSlot);
         return;
     case COrvaneftpApp::kStartParentPrompt:
-        Session(m_activeSlot).m_documentState[1] = 1;
+        Session(m_activeSlot).SetDocumentState(1, 1);
         ShowPrompt(m_activeSlot);
         return;
     case COrvaneftpApp::kStartAddress: {
@@ -404,7 +404,7 @@ void CFtpDoc::ConnectStartupSessions()
         SetActiveSession(slot);
         CFtpPersistentSession& session = Session(slot);
         const bool loaded = session.Load(name);
-        const bool connect = (session.m_optionFlags & CFtpPersistentSession::kOptionConnectAtStartup) != 0;
+        const bool connect = (session.OptionFlags() & CFtpPersistentSession::kOptionConnectAtStartup) != 0;
         if (loaded && connect) {
             ConnectSession(session, false);
             continue;
@@ -464,7 +464,7 @@ bool CFtpDoc::SetLocalFolder(const QString& folder, const QString* filter, bool 
     {
         std::lock_guard<std::mutex> lock(m_localLock);
         if (m_activeSlot >= 0 && InUse(m_activeSlot)
-            && (Session(m_activeSlot).m_optionFlags & CFtpPersistentSession::kOptionLastLocalFolder))
+            && (Session(m_activeSlot).OptionFlags() & CFtpPersistentSession::kOptionLastLocalFolder))
             Session(m_activeSlot).SetLocalFolder(path);
         if (filter != nullptr && filter->compare(m_localFilter, Qt::CaseInsensitive) != 0)
             force = true;
@@ -532,7 +532,7 @@ void CFtpDoc::SetTransferMode(uint32_t mode)
 
 void CFtpDoc::NextTransferMode()
 {
-    const uint32_t flags = Session(m_activeSlot).m_optionFlags;
+    const uint32_t flags = Session(m_activeSlot).OptionFlags();
     if (flags & kModeAuto)
         SetTransferMode(kModeBinary);
     else if (flags & kModeText)
@@ -546,7 +546,7 @@ void CFtpDoc::NextTransferMode()
 void CFtpDoc::TogglePassive()
 {
     CFtpPersistentSession& session = Session(m_activeSlot);
-    const bool on = (session.m_optionWord & CFtpPersistentSession::kOptionPassive) != 0;
+    const bool on = (session.OptionWord() & CFtpPersistentSession::kOptionPassive) != 0;
     session.SetOptionWord(CFtpPersistentSession::kOptionPassive,
                           on ? 0 : CFtpPersistentSession::kOptionPassive);
 }
@@ -592,7 +592,7 @@ bool CFtpDoc::ListRemoteFolder(const QString& folder, uint32_t number,
                                CFtpPersistentSession* session)
 {
     CFtpPersistentSession& target = session != nullptr ? *session : Session(m_activeSlot);
-    if (!InUse(int(target.m_slot)))
+    if (!InUse(int(target.Slot())))
         return false;
     CFtpRequest request(Type::kList);
     request.text = folder;
@@ -633,7 +633,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
     const int target = slot < 0 ? m_activeSlot : slot;
     CFtpPersistentSession& session = Session(target);
     bool go = true;
-    if (session.m_optionWord & kDeleteConfirm) {
+    if (session.OptionWord() & kDeleteConfirm) {
         if (m_app.HasParentChannel() && !ScriptRuns(target)) {
             go = false;
             for (;;) {
@@ -653,7 +653,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
         } else if (confirmDelete) {
             go = confirmDelete(list);
         }
-    } else if (session.m_optionWord & kDeleteOff) {
+    } else if (session.OptionWord() & kDeleteOff) {
         m_app.WriteToParent(LoadResourceString(972), true);
         go = false;
     }
@@ -684,7 +684,7 @@ int CFtpDoc::DeleteNextFile()
     }
     m_deletions.clear();
     m_deleting = false;
-    if (session.m_optionFlags & CFtpPersistentSession::kOptionAutoRefresh) {
+    if (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh) {
         RefreshRemoteList();
         return 0;
     }
@@ -727,7 +727,7 @@ CSortedFileList* CFtpDoc::GetSessionListing(int slot)
 
 QString CFtpDoc::GetTransferModeText()
 {
-    const uint32_t flags = Session(m_activeSlot).m_optionFlags;
+    const uint32_t flags = Session(m_activeSlot).OptionFlags();
     QString text = LoadResourceString(994);
     if (flags & kModeAuto)
         text += QStringLiteral(" (Automatic)");
@@ -740,12 +740,12 @@ QString CFtpDoc::GetTransferModeText()
 
 QString CFtpDoc::GetSessionTabText(int slot)
 {
-    return InUse(slot) ? Session(slot).m_name : QString();
+    return InUse(slot) ? Session(slot).Name() : QString();
 }
 
 QString CFtpDoc::StatusModeText()
 {
-    const uint32_t flags = Session(m_activeSlot).m_optionFlags;
+    const uint32_t flags = Session(m_activeSlot).OptionFlags();
     if (flags & kModeAuto)
         return QStringLiteral("Auto");
     if (flags & kModeText)
@@ -757,7 +757,7 @@ QString CFtpDoc::StatusModeText()
 
 QString CFtpDoc::StatusPassiveText()
 {
-    return (Session(m_activeSlot).m_optionWord & CFtpPersistentSession::kOptionPassive)
+    return (Session(m_activeSlot).OptionWord() & CFtpPersistentSession::kOptionPassive)
                ? QStringLiteral("PASV")
                : QString();
 }
@@ -780,7 +780,7 @@ QStringList CFtpDoc::SessionsMenuItems() const
     QStringList items;
     for (int slot = 0; slot < kSlots; ++slot) {
         if (InUse(slot))
-            items << QStringLiteral("&%1 %2").arg(items.size() + 1).arg(m_sessions[size_t(slot)]->m_name);
+            items << QStringLiteral("&%1 %2").arg(items.size() + 1).arg(m_sessions[size_t(slot)]->Name());
     }
     return items;
 }

@@ -427,6 +427,20 @@ void CFtpPersistentSession::SetOptionFlags(uint32_t clearMask, uint32_t setBits)
         m_services->ConnectAtStartupChanged(m_filePath, (flags & kOptionConnectAtStartup) == 0);
 }
 
+void CFtpPersistentSession::SetConnectionSettings(uint32_t connectTimeout, int32_t retries,
+                                                  uint32_t dataTimeout, uint32_t keepAliveInterval,
+                                                  uint32_t tlsMode)
+{
+    if (connectTimeout != m_connectTimeout || retries != m_retries || dataTimeout != m_dataTimeout
+        || keepAliveInterval != m_keepAliveInterval || tlsMode != m_tlsMode)
+        m_changed = true;
+    m_connectTimeout = connectTimeout;
+    m_retries = retries;
+    m_dataTimeout = dataTimeout;
+    m_keepAliveInterval = keepAliveInterval;
+    m_tlsMode = tlsMode;
+}
+
 void CFtpPersistentSession::SetOptionWord(uint32_t clearMask, uint32_t setBits)
 {
     m_optionWord = (m_optionWord & ~clearMask) | setBits;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CFtpSessionFinder;
+struct FtpSessionFile;
 class FtpSessionServices;
 
 // One FTP session: the stored profile of a host, its control and data connections, the request
@@ -166,7 +167,86 @@ public:
     const QByteArray& ListingText() const { return m_listingText; }
     bool ListingComplete() const { return m_listingReceived && m_endReplySeen; }
 
-    // Stored profile.
+    // --- The stored profile ---------------------------------------------------------------------
+    // Read through these; the Set...Settings routines above change it and mark it changed, the
+    // plain setters below do not.
+    uint32_t Version() const { return m_version; }
+    const QString& Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+    const QString& Host() const { return m_host; }
+    void SetHost(const QString& host) { m_host = host; }
+    uint16_t Port() const { return m_port; }
+    void SetPort(uint16_t port) { m_port = port; }
+    uint32_t OptionFlags() const { return m_optionFlags; }
+    // The option flags as they stand (the option word and the start-up list are left alone).
+    void SetOptionFlagsOnly(uint32_t flags) { m_optionFlags = flags; }
+    const QString& User() const { return m_user; }
+    void SetUser(const QString& user) { m_user = user; }
+    const QString& Password() const { return m_password; }
+    void SetPassword(const QString& password) { m_password = password; }
+    const QString& Account() const { return m_account; }
+    void SetAccount(const QString& account) { m_account = account; }
+    const QString& LocalFolder() const { return m_localFolder; }
+    // The local folder of a profile that has none yet (the profile stays unchanged).
+    void SetStartLocalFolder(const QString& folder) { m_localFolder = folder; }
+    const QString& RemoteFolder() const { return m_remoteFolder; }
+    const QString& FirewallHost() const { return m_firewallHost; }
+    const QString& ScriptFile() const { return m_scriptFile; }
+    uint16_t FirewallPort() const { return m_firewallPort; }
+    uint32_t ConnectTimeout() const { return m_connectTimeout; }
+    int32_t Retries() const { return m_retries; }
+    uint32_t DataTimeout() const { return m_dataTimeout; }
+    uint32_t KeepAliveInterval() const { return m_keepAliveInterval; }
+    // Connect and data time-outs, retries, keep-alive and the TLS mode; marks the profile changed
+    // when any differs.
+    void SetConnectionSettings(uint32_t connectTimeout, int32_t retries, uint32_t dataTimeout,
+                               uint32_t keepAliveInterval, uint32_t tlsMode);
+    const QString& FirewallUser() const { return m_firewallUser; }
+    const QString& FirewallPassword() const { return m_firewallPassword; }
+    const QString& LocalFilter() const { return m_localFilter; }
+    const QString& RemoteFilter() const { return m_remoteFilter; }
+    uint32_t FirewallType() const { return m_firewallType; }
+    uint32_t TlsMode() const { return m_tlsMode; }
+    void SetTlsMode(uint32_t mode) { m_tlsMode = mode; }
+    uint32_t SyncOptions() const { return m_syncOptions; }
+    const QString& WelcomeText() const { return m_welcomeText; }
+    uint32_t Slot() const { return m_slot; }
+    uint64_t ListingLimit() const { return m_listingLimit; }
+    const QString& FilePath() const { return m_filePath; }
+    void SetFilePath(const QString& path) { m_filePath = path; }
+    uint32_t OptionWord() const { return m_optionWord; }
+    // The document's state words kept with the session.
+    uint32_t DocumentState(int index) const { return m_documentState[index]; }
+    void SetDocumentState(int index, uint32_t value) { m_documentState[index] = value; }
+    int32_t HostType() const { return m_hostType; }
+    // Changed since it was loaded or saved.
+    bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
+
+    // Session paths.
+    QString m_homeDataSet;
+    QString m_targetFolder;
+    QString m_currentFolder;
+    QString m_listingFolder;
+    uint64_t m_receivedBytes = 0;
+    uint64_t m_announcedSize = 0;
+    uint32_t m_transferType = kTransferBinary;
+    int32_t m_openMode = 0;
+    uint32_t m_lastCommandTick = 0;
+    bool m_dataProtection = false;
+
+    CFtpSocket m_control;
+    CFtpSocket m_data;
+
+private:
+    // Pairs the stored fields with a session file's: fields 1 to 16 (the passwords aside), then
+    // fields 18 to 25; copy(member, field) moves one way or the other.
+    template <typename Copy>
+    static void PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy);
+    template <typename Copy>
+    static void PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy);
+
+    // The stored profile.
     uint32_t m_version = 1;
     QString m_name;
     QString m_host;
@@ -201,22 +281,7 @@ public:
     int32_t m_hostType = -1;
     bool m_changed = false;
 
-    // Session paths.
-    QString m_homeDataSet;
-    QString m_targetFolder;
-    QString m_currentFolder;
-    QString m_listingFolder;
-    uint64_t m_receivedBytes = 0;
-    uint64_t m_announcedSize = 0;
-    uint32_t m_transferType = kTransferBinary;
-    int32_t m_openMode = 0;
-    uint32_t m_lastCommandTick = 0;
-    bool m_dataProtection = false;
 
-    CFtpSocket m_control;
-    CFtpSocket m_data;
-
-private:
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
     void ClearRuntime(uint32_t bits) { m_runtimeFlags.fetch_and(~bits); }
     bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }

@@ -39,10 +39,13 @@ int MaximumNameLength(const QString& folder)
     return length > 0 ? int(length) : 8;
 }
 
-// Pairs the session's stored fields with the file's: fields 1 to 16 (the passwords aside), then
-// fields 18 to 25. copy(member, field) moves one way or the other.
+const auto kToSession = [](auto& member, const auto& field) { member = field; };
+const auto kToFile = [](const auto& member, auto& field) { field = member; };
+
+} // namespace
+
 template <typename Copy>
-void PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
+void CFtpPersistentSession::PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
 {
     copy(s.m_name, f.name);
     copy(s.m_host, f.host);
@@ -62,7 +65,7 @@ void PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
 }
 
 template <typename Copy>
-void PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
+void CFtpPersistentSession::PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
 {
     copy(s.m_firewallType, f.firewallType);
     copy(s.m_firewallUser, f.firewallUser);
@@ -72,11 +75,6 @@ void PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
     copy(s.m_syncOptions, f.syncOptions);
     copy(s.m_hostType, f.hostType);
 }
-
-const auto kToSession = [](auto& member, const auto& field) { member = field; };
-const auto kToFile = [](const auto& member, auto& field) { field = member; };
-
-} // namespace
 
 QByteArray CFtpPersistentSession::ScramblePassword(const QString& password)
 {

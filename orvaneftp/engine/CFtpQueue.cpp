@@ -89,7 +89,7 @@ bool CFtpQueue::IsSafeRelativePath(const QString& path)
 
 QString CFtpQueue::QueueFileName() const
 {
-    QString name = m_session.m_filePath.mid(m_session.m_filePath.lastIndexOf(u'/') + 1);
+    QString name = m_session.FilePath().mid(m_session.FilePath().lastIndexOf(u'/') + 1);
     name.chop(std::min<qsizetype>(3, name.size()));
     return WithTrailingSlash(m_app.QueuesFolder()) + name + QStringLiteral("fpq");
 }
@@ -191,10 +191,10 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
 {
     m_replaceAll = false;
     m_listedFolder = QStringLiteral("---");
-    const uint32_t options = m_session.m_optionFlags;
-    const uint32_t word = m_session.m_optionWord;
+    const uint32_t options = m_session.OptionFlags();
+    const uint32_t word = m_session.OptionWord();
     uint32_t flags = TF_FIRST;
-    if (m_session.m_hostType == kHostMvs)
+    if (m_session.HostType() == kHostMvs)
         flags |= TF_MVS;
     // The upload options are the download options' bits one byte higher.
     const uint32_t direction = parameters.upload ? options >> 8 : options;

@@ -43,7 +43,7 @@ CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& sessi
     auto* list = new CSortedFileList;
     list->AddRef();
     const QList<FtpListingEntry> entries =
-        CFtpListingParser(hostTypes, session.m_hostType).ParseListing(session.ListingText());
+        CFtpListingParser(hostTypes, session.HostType()).ParseListing(session.ListingText());
     for (const FtpListingEntry& entry : entries) {
         CFileListItem item;
         item.Name = QString::fromUtf8(entry.name);

@@ -64,7 +64,7 @@ void CSynchroniser::LoadFolders(const QString& localFolder, const QString& local
     m_remoteFolder = remoteFolder;
     m_remoteFilter = remoteFilter;
     rows.clear();
-    const uint32_t options = m_session.m_syncOptions;
+    const uint32_t options = m_session.SyncOptions();
     direction = (options & 3) == kOptionUpload ? kUpload : (options & 3) == kOptionDownload ? kDownload : kBoth;
     includeSubfolders |= (options & kOptionSubfolders) != 0;
     ignoreCase |= (options & kOptionIgnoreCase) != 0;
@@ -187,7 +187,7 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
         return;
     QString remoteFolder = m_remoteFolder;
     if (!remoteRelative.isEmpty())
-        MakeRemotePath(remoteFolder, remoteRelative.chopped(1), m_session.m_hostType);
+        MakeRemotePath(remoteFolder, remoteRelative.chopped(1), m_session.HostType());
     auto* local = new CSortedFileList;
     local->AddRef();
     local->ReadLocalFolder(m_localFolder + localRelative, m_localFilter, CFileListItem::kName, true, false);
@@ -295,7 +295,7 @@ void CSynchroniser::Synchronise()
         if (remoteRelative.startsWith(QStringLiteral("../")))
             remoteRelative.remove(0, 3);
         QString remotePath = m_remoteFolder;
-        MakeRemotePath(remotePath, remoteRelative, m_session.m_hostType);
+        MakeRemotePath(remotePath, remoteRelative, m_session.HostType());
         if (remotePath.endsWith(u'/'))
             remotePath.chop(1);
         const QString localPath = m_localFolder + localRelative;

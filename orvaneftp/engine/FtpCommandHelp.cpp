@@ -73,10 +73,10 @@ QString HelpText(const QString& name)
 QString SettingValueText(const CFtpPersistentSession& session, int keyword)
 {
     const Keyword& entry = kKeywords[keyword];
-    const bool confirm = (session.m_optionWord & entry.confirmBit) == entry.confirmBit;
-    const bool off = (session.m_optionWord & entry.offBit) == entry.offBit;
-    const bool noConfirm = (session.m_optionWord & entry.confirmBit) == 0;
-    const bool noOff = (session.m_optionWord & entry.offBit) == 0;
+    const bool confirm = (session.OptionWord() & entry.confirmBit) == entry.confirmBit;
+    const bool off = (session.OptionWord() & entry.offBit) == entry.offBit;
+    const bool noConfirm = (session.OptionWord() & entry.confirmBit) == 0;
+    const bool noOff = (session.OptionWord() & entry.offBit) == 0;
     QString value = QStringLiteral("UNKNOWN");
     if (noConfirm && noOff)
         value = QStringLiteral("ON");

@@ -59,16 +59,16 @@ bool CFirewallPropertyPage::IsFirewallPort(const QString& text)
 void CFirewallPropertyPage::Load()
 {
     const Session& session = *m_session;
-    m_useDefault->setChecked(session.m_optionFlags & Session::kOptionSystemProxy);
-    m_type->setCurrentIndex(int(session.m_firewallType) <= 2 ? int(session.m_firewallType) : 0);
-    m_host->setText(session.m_firewallHost);
-    m_port->setText(QString::number(session.m_firewallPort));
-    m_user->setText(session.m_firewallUser);
-    m_prompt->setChecked(session.m_optionFlags & Session::kOptionPromptFirewallPassword);
+    m_useDefault->setChecked(session.OptionFlags() & Session::kOptionSystemProxy);
+    m_type->setCurrentIndex(int(session.FirewallType()) <= 2 ? int(session.FirewallType()) : 0);
+    m_host->setText(session.FirewallHost());
+    m_port->setText(QString::number(session.FirewallPort()));
+    m_user->setText(session.FirewallUser());
+    m_prompt->setChecked(session.OptionFlags() & Session::kOptionPromptFirewallPassword);
     const bool allowed = m_app.IsSavePasswordAllowed();
-    m_password->setText(allowed ? session.m_firewallPassword : QString());
+    m_password->setText(allowed ? session.FirewallPassword() : QString());
     OfferSavePassword(*m_savePassword, allowed,
-                      (session.m_optionFlags & Session::kOptionSaveFirewallPassword) != 0);
+                      (session.OptionFlags() & Session::kOptionSaveFirewallPassword) != 0);
     UpdateEnabling();
 }
 
@@ -102,7 +102,7 @@ bool CFirewallPropertyPage::Validate()
     if (type == 2 && (m_user->text().isEmpty()
                       || (m_password->text().isEmpty() && !m_prompt->isChecked()
                           && (m_app.IsSavePasswordAllowed()
-                              || m_session->m_firewallPassword.isEmpty())))) {
+                              || m_session->FirewallPassword().isEmpty())))) {
         WarnAbout(LoadResourceString(60473), m_user);
         return false;
     }
@@ -121,7 +121,7 @@ void CFirewallPropertyPage::Store()
         flags |= Session::kOptionSaveFirewallPassword;
     QString password = m_password->text();
     if (!m_app.IsSavePasswordAllowed() && password.isEmpty())
-        password = session.m_firewallPassword;
+        password = session.FirewallPassword();
     session.SetFirewallSettings(flags, m_host->text().trimmed(), m_port->text(),
                                 uint32_t(std::max(0, m_type->currentIndex())), m_user->text(),
                                 password);

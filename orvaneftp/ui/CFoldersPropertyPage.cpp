@@ -69,15 +69,15 @@ CFoldersPropertyPage::CFoldersPropertyPage(COrvaneftpApp& app, CFtpPersistentSes
 void CFoldersPropertyPage::Load()
 {
     const Session& session = *m_session;
-    m_lastLocal->setChecked(session.m_optionFlags & Session::kOptionLastLocalFolder);
-    m_lastRemote->setChecked(session.m_optionFlags & Session::kOptionLastRemoteFolder);
-    m_autoRefresh->setChecked(session.m_optionFlags & Session::kOptionAutoRefresh);
-    m_useIndex->setChecked(session.m_optionFlags & Session::kOptionFolderDescriptions);
-    m_localFolder->setText(session.m_localFolder);
-    m_remoteFolder->setText(session.m_remoteFolder);
-    m_script->setText(session.m_scriptFile);
-    m_localFilter->setText(session.m_localFilter);
-    m_remoteFilter->setText(session.m_remoteFilter);
+    m_lastLocal->setChecked(session.OptionFlags() & Session::kOptionLastLocalFolder);
+    m_lastRemote->setChecked(session.OptionFlags() & Session::kOptionLastRemoteFolder);
+    m_autoRefresh->setChecked(session.OptionFlags() & Session::kOptionAutoRefresh);
+    m_useIndex->setChecked(session.OptionFlags() & Session::kOptionFolderDescriptions);
+    m_localFolder->setText(session.LocalFolder());
+    m_remoteFolder->setText(session.RemoteFolder());
+    m_script->setText(session.ScriptFile());
+    m_localFilter->setText(session.LocalFilter());
+    m_remoteFilter->setText(session.RemoteFilter());
     UpdateFolderFields();
 }
 

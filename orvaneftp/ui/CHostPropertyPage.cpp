@@ -30,8 +30,8 @@ void CHostPropertyPage::Load()
 {
     const CFtpPersistentSession& session = *m_session;
     m_fields.Show(m_app, session, m_app.IsSavePasswordAllowed());
-    m_account->setText(session.m_account);
-    m_connectAtStartup->setChecked(session.m_optionFlags
+    m_account->setText(session.Account());
+    m_connectAtStartup->setChecked(session.OptionFlags()
                                    & CFtpPersistentSession::kOptionConnectAtStartup);
     PromptClicked();
 }
@@ -57,8 +57,8 @@ void CHostPropertyPage::Store()
     // for this run rather than wiping it.
     QString password = m_fields.password->text();
     if (!m_app.IsSavePasswordAllowed() && password.isEmpty())
-        password = session.m_password;
-    session.SetHostSettings(session.m_name, m_fields.host->text().trimmed(),
+        password = session.Password();
+    session.SetHostSettings(session.Name(), m_fields.host->text().trimmed(),
                             HostPortOf(m_fields.port->text()), m_fields.user->text(), password,
                             m_account->text());
     uint32_t bits = m_fields.LoginBits();

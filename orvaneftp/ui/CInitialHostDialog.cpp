@@ -138,8 +138,8 @@ void CInitialHostDialog::LoadSelectedSession()
 void CInitialHostDialog::ShowProfile()
 {
     m_filling = true;
-    if (!m_session.m_name.isEmpty())
-        m_sessionName->setEditText(m_session.m_name);
+    if (!m_session.Name().isEmpty())
+        m_sessionName->setEditText(m_session.Name());
     m_fields.Show(m_app, m_session, true);
     m_filling = false;
 }
@@ -176,10 +176,10 @@ bool CInitialHostDialog::ValidateAndStore()
     }
     m_session.SetHostSettings(name, m_fields.host->text().trimmed(),
                               HostPortOf(m_fields.port->text()), m_fields.user->text(),
-                              m_fields.password->text(), m_session.m_account);
+                              m_fields.password->text(), m_session.Account());
     m_session.SetOptionFlags(0x02000050, m_fields.LoginBits());
     m_session.SetHostType(SelectedHostType(*m_fields.hostType));
-    if (m_session.m_changed)
+    if (m_session.IsChanged())
         m_session.Save();
     return true;
 }
@@ -194,10 +194,10 @@ void CInitialHostDialog::Advanced()
 {
     if (!ValidateAndStore())
         return;
-    CHostPropertySheet sheet(LoadResourceString(1020) + QStringLiteral(" - ") + m_session.m_name,
+    CHostPropertySheet sheet(LoadResourceString(1020) + QStringLiteral(" - ") + m_session.Name(),
                              m_app, &m_session, this);
     if (sheet.DoModal() == QDialog::Accepted) {
-        if (m_session.m_changed)
+        if (m_session.IsChanged())
             m_session.Save();
         ShowProfile();
     }

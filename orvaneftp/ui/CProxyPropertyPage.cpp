@@ -94,14 +94,14 @@ void CProxyPropertyPage::UpdateLabels()
 void CProxyPropertyPage::Load()
 {
     const Session& session = *m_session;
-    m_connectTimeout->setValue(int(session.m_connectTimeout));
-    m_retries->setValue(session.m_retries);
-    m_dataTimeout->setValue(int(session.m_dataTimeout));
-    m_keepAlive->setValue(int(session.m_keepAliveInterval));
-    m_passive->setChecked(session.m_optionFlags & Session::kOptionPassive);
-    m_certificate->setChecked(session.m_optionFlags & Session::kOptionShowCertificate);
-    m_loadedTlsMode = session.m_tlsMode;
-    m_loadedTlsEntry = TlsEntryOfMode(session.m_tlsMode);
+    m_connectTimeout->setValue(int(session.ConnectTimeout()));
+    m_retries->setValue(session.Retries());
+    m_dataTimeout->setValue(int(session.DataTimeout()));
+    m_keepAlive->setValue(int(session.KeepAliveInterval()));
+    m_passive->setChecked(session.OptionFlags() & Session::kOptionPassive);
+    m_certificate->setChecked(session.OptionFlags() & Session::kOptionShowCertificate);
+    m_loadedTlsMode = session.TlsMode();
+    m_loadedTlsEntry = TlsEntryOfMode(session.TlsMode());
     m_tls->setCurrentIndex(m_loadedTlsEntry);
     UpdateLabels();
 }
@@ -118,15 +118,7 @@ void CProxyPropertyPage::Store()
     const int entry = m_tls->currentIndex();
     const uint32_t tlsMode =
         entry == m_loadedTlsEntry && m_loadedTlsEntry < 0 ? m_loadedTlsMode : TlsModeOfEntry(entry);
-    if (connectTimeout != session.m_connectTimeout || retries != session.m_retries
-        || dataTimeout != session.m_dataTimeout || keepAlive != session.m_keepAliveInterval
-        || tlsMode != session.m_tlsMode)
-        session.m_changed = true;
-    session.m_connectTimeout = connectTimeout;
-    session.m_retries = retries;
-    session.m_dataTimeout = dataTimeout;
-    session.m_keepAliveInterval = keepAlive;
-    session.m_tlsMode = tlsMode;
+    session.SetConnectionSettings(connectTimeout, retries, dataTimeout, keepAlive, tlsMode);
     session.SetOptionFlags(Session::kOptionPassive,
                            m_passive->isChecked() ? Session::kOptionPassive : 0);
     session.SetOptionFlags(Session::kOptionShowCertificate,

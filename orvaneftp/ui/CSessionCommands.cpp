@@ -44,16 +44,16 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     if (!preset.isEmpty()) {
         // A last session whose file is gone is offered by its name, on a fresh profile.
         if (QFileInfo::exists(preset) && session.Load(preset)) {
-            name = session.m_name;
+            name = session.Name();
         } else {
             session.ResetToDefaults();
             name = QFileInfo(preset).completeBaseName();
-            session.m_name = name;
+            session.SetName(name);
         }
     } else {
         session.ResetToDefaults();
         name = FormatString(LoadResourceString(963), slot + 1);
-        session.m_name = name;
+        session.SetName(name);
     }
     m_doc.SetActiveSession(slot);
     m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
@@ -62,7 +62,7 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
         m_doc.ConnectSession(session, false);
         return true;
     }
-    session.m_changed = false;
+    session.SetChanged(false);
     m_doc.FreeSessionSlot(slot);
     if (previous >= 0 && previous != slot)
         m_doc.SetActiveSession(previous);
@@ -76,9 +76,9 @@ void CSessionCommands::Properties()
     if (!ActiveInUse())
         return;
     CFtpPersistentSession& session = m_doc.Session(m_doc.ActiveSlot());
-    CHostPropertySheet sheet(LoadResourceString(978) + QStringLiteral(" - ") + session.m_name,
+    CHostPropertySheet sheet(LoadResourceString(978) + QStringLiteral(" - ") + session.Name(),
                              m_app, &session, m_parent);
-    if (sheet.DoModal() == QDialog::Accepted && session.m_changed)
+    if (sheet.DoModal() == QDialog::Accepted && session.IsChanged())
         session.Save();
 }
 

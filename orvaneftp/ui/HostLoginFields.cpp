@@ -93,15 +93,15 @@ void HostLoginFields::Show(const COrvaneftpApp& app, const CFtpPersistentSession
                            bool showPassword)
 {
     using Session = CFtpPersistentSession;
-    host->setText(session.m_host);
-    port->setText(QString::number(session.m_port));
-    user->setText(session.m_user);
-    password->setText(showPassword ? session.m_password : QString());
-    anonymous->setChecked(session.m_optionFlags & Session::kOptionAnonymous);
-    prompt->setChecked(session.m_optionFlags & Session::kOptionPromptPassword);
+    host->setText(session.Host());
+    port->setText(QString::number(session.Port()));
+    user->setText(session.User());
+    password->setText(showPassword ? session.Password() : QString());
+    anonymous->setChecked(session.OptionFlags() & Session::kOptionAnonymous);
+    prompt->setChecked(session.OptionFlags() & Session::kOptionPromptPassword);
     OfferSavePassword(*savePassword, app.IsSavePasswordAllowed(),
-                      (session.m_optionFlags & Session::kOptionSavePassword) != 0);
-    FillHostTypeCombo(*hostType, app.HostTypes(), session.m_hostType);
+                      (session.OptionFlags() & Session::kOptionSavePassword) != 0);
+    FillHostTypeCombo(*hostType, app.HostTypes(), session.HostType());
 }
 
 void HostLoginFields::AnonymousClicked(const COrvaneftpApp& app, bool checked)

@@ -100,10 +100,10 @@ TEST_P(FtpParentDrivenTest, ParentConnectsChangesFolderGetsAndExits)
     ASSERT_TRUE(app.InitInstance({}, 0));
     CFtpPersistentSession session(&app);
     session.ResetToDefaults();
-    session.m_name = "driven";
-    session.m_host = "127.0.0.1";
-    session.m_port = uint16_t(side.port);
-    session.m_user = side.user;
+    session.SetName("driven");
+    session.SetHost("127.0.0.1");
+    session.SetPort(uint16_t(side.port));
+    session.SetUser(side.user);
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     ASSERT_TRUE(session.Save());
 
@@ -167,11 +167,11 @@ protected:
         const int slot = doc->AllocateSessionSlot();
         CFtpPersistentSession& session = doc->Session(slot);
         session.ResetToDefaults();
-        session.m_name = "peer";
-        session.m_host = "127.0.0.1";
-        session.m_port = uint16_t(side.port);
-        session.m_user = side.user;
-        session.m_password = side.password;
+        session.SetName("peer");
+        session.SetHost("127.0.0.1");
+        session.SetPort(uint16_t(side.port));
+        session.SetUser(side.user);
+        session.SetPassword(side.password);
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
                                       | CFtpPersistentSession::kOptionAutoRefresh | extraOptions);
         doc->SetActiveSession(slot);
@@ -454,7 +454,7 @@ TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
     EXPECT_EQ(codeOf("../sub/inner.txt"), CSynchroniser::kNoRemoteFile);
     EXPECT_EQ(codeOf("new-there.txt"), CSynchroniser::kNoLocalFile);
     EXPECT_EQ(codeOf("../rsub/deep.txt"), CSynchroniser::kNoLocalFile);
-    EXPECT_EQ(session.m_syncOptions, CSynchroniser::kOptionUpload | CSynchroniser::kOptionSubfolders
+    EXPECT_EQ(session.SyncOptions(), CSynchroniser::kOptionUpload | CSynchroniser::kOptionSubfolders
                                          | CSynchroniser::kOptionSmaller);
     sync.Synchronise();
     EXPECT_EQ(testfiles::readBytes(side.root + "/changed.txt"), "0123456789") << Log();

@@ -45,11 +45,11 @@ protected:
         const int slot = doc->AllocateSessionSlot();
         CFtpPersistentSession& session = doc->Session(slot);
         session.ResetToDefaults();
-        session.m_name = QStringLiteral("peer %1").arg(slot);
-        session.m_host = "127.0.0.1";
-        session.m_port = uint16_t(port);
-        session.m_user = user;
-        session.m_password = password;
+        session.SetName(QStringLiteral("peer %1").arg(slot));
+        session.SetHost("127.0.0.1");
+        session.SetPort(uint16_t(port));
+        session.SetUser(user);
+        session.SetPassword(password);
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
                                       | CFtpPersistentSession::kOptionAutoRefresh);
         doc->SetActiveSession(slot);
@@ -170,10 +170,10 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 
     CFtpPersistentSession session(&app);
     session.ResetToDefaults();
-    session.m_name = "driven";
-    session.m_host = "127.0.0.1";
-    session.m_port = uint16_t(server.port());
-    session.m_user = server.userName();
+    session.SetName("driven");
+    session.SetHost("127.0.0.1");
+    session.SetPort(uint16_t(server.port()));
+    session.SetUser(server.userName());
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     ASSERT_TRUE(session.Save());
 

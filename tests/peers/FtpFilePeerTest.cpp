@@ -38,8 +38,8 @@ protected:
         QString error;
         ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
         harness = std::make_unique<FtpSessionHarness>(server.port());
-        harness->session.m_user = server.userName();
-        harness->session.m_password = server.password();
+        harness->session.SetUser(server.userName());
+        harness->session.SetPassword(server.password());
         ASSERT_TRUE(harness->Run(FtpRequestType::kConnect));
     }
 

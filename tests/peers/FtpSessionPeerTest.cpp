@@ -35,12 +35,12 @@ protected:
     void Login(CFtpPersistentSession& session) override
     {
         if (GetParam().tls != VsftpdServer::Tls::Plain) {
-            session.m_tlsMode = GetParam().tls == VsftpdServer::Tls::Implicit
-                                    ? CFtpPersistentSession::kTlsModeImplicit
-                                    : 6;
+            session.SetTlsMode(GetParam().tls == VsftpdServer::Tls::Implicit
+                                   ? CFtpPersistentSession::kTlsModeImplicit
+                                   : 6);
         }
-        session.m_user = QStringLiteral("anonymous");
-        session.m_password = QStringLiteral("guest@localhost");
+        session.SetUser(QStringLiteral("anonymous"));
+        session.SetPassword(QStringLiteral("guest@localhost"));
     }
 };
 
@@ -120,9 +120,9 @@ class FtpSessionVsftpdCertificate : public VsftpdReuseFixture
 TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsTheSession)
 {
     FtpSessionHarness harness(server.port());
-    harness.session.m_user = QStringLiteral("anonymous");
-    harness.session.m_password = QStringLiteral("guest@localhost");
-    harness.session.m_tlsMode = 6; // the system's trust only: the test's certificate is unknown
+    harness.session.SetUser(QStringLiteral("anonymous"));
+    harness.session.SetPassword(QStringLiteral("guest@localhost"));
+    harness.session.SetTlsMode(6); // the system's trust only: the test's certificate is unknown
     testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);
@@ -137,9 +137,9 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsT
 TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateAcceptedCarriesTheListing)
 {
     FtpSessionHarness harness(server.port());
-    harness.session.m_user = QStringLiteral("anonymous");
-    harness.session.m_password = QStringLiteral("guest@localhost");
-    harness.session.m_tlsMode = 6;
+    harness.session.SetUser(QStringLiteral("anonymous"));
+    harness.session.SetPassword(QStringLiteral("guest@localhost"));
+    harness.session.SetTlsMode(6);
     testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
     ASSERT_TRUE(harness.Run(Type::kConnect));
     ASSERT_EQ(harness.session.Result(), 200);

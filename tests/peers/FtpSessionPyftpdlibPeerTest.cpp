@@ -28,9 +28,9 @@ protected:
     void Login(CFtpPersistentSession& session) override
     {
         if (GetParam().tls == PyftpdlibServer::Tls::Explicit)
-            session.m_tlsMode = 6;
-        session.m_user = server.userName();
-        session.m_password = server.password();
+            session.SetTlsMode(6);
+        session.SetUser(server.userName());
+        session.SetPassword(server.password());
     }
 
     QString ServerPath(const QString& name) const { return server.root() + "/work/" + name; }
@@ -109,8 +109,8 @@ TEST(FtpSessionPyftpdlibLogin, WrongPasswordEndsTheSession)
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
     FtpSessionHarness harness(server.port());
-    harness.session.m_user = server.userName();
-    harness.session.m_password = server.password() + "x";
+    harness.session.SetUser(server.userName());
+    harness.session.SetPassword(server.password() + "x");
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);
     EXPECT_FALSE(harness.session.IsConnected());
@@ -128,9 +128,9 @@ TEST(FtpSessionPyftpdlibLogin, RefusedDataProtectionEndsTheSession)
     FtpSessionHarness harness(server.port());
     FtpPeerServices services;
     ASSERT_TRUE(services.TrustFor(harness, server.certificateFile()));
-    harness.session.m_tlsMode = 6;
-    harness.session.m_user = server.userName();
-    harness.session.m_password = server.password();
+    harness.session.SetTlsMode(6);
+    harness.session.SetUser(server.userName());
+    harness.session.SetPassword(server.password());
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);
     EXPECT_FALSE(harness.session.IsConnected());

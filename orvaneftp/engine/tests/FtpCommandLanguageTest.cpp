@@ -100,7 +100,7 @@ TEST_F(FtpCommandSessionTest, SetKeywordsChangeAndShowTheOptionWord)
     Cmd::Parse("set replace_all on", command, name);
     FtpCommandHelp::SetCommand(command, session, message);
     EXPECT_EQ(Logged(), QStringList({"REPLACE_LOCAL=ON", "REPLACE_REMOTE=ON"}));
-    EXPECT_EQ(session.m_optionWord & 0x33, 0u);
+    EXPECT_EQ(session.OptionWord() & 0x33, 0u);
 
     Cmd::Parse("set replace_all maybe", command, name);
     EXPECT_EQ(FtpCommandHelp::SetCommand(command, session, message), 0);

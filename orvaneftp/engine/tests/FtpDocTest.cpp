@@ -29,11 +29,11 @@ protected:
     {
         CFtpPersistentSession session(&app);
         session.ResetToDefaults();
-        session.m_name = name;
-        session.m_host = "127.0.0.1";
-        session.m_optionFlags = options;
+        session.SetName(name);
+        session.SetHost("127.0.0.1");
+        session.SetOptionFlagsOnly(options);
         session.Save();
-        return session.m_filePath;
+        return session.FilePath();
     }
 
     std::unique_ptr<CFtpDoc> doc;
@@ -56,8 +56,8 @@ TEST_F(FtpDocTest, NeighboursAndTheSessionsMenu)
         ASSERT_EQ(doc->AllocateSessionSlot(), slot);
     doc->FreeSessionSlot(1);
     doc->FreeSessionSlot(3);
-    doc->Session(0).m_name = "zero";
-    doc->Session(2).m_name = "two";
+    doc->Session(0).SetName("zero");
+    doc->Session(2).SetName("two");
     EXPECT_EQ(doc->SessionsMenuItems(), QStringList({"&1 zero", "&2 two"}));
     EXPECT_EQ(doc->SlotOfSessionsMenuId(32786), 2);
     EXPECT_EQ(doc->SlotOfSessionsMenuId(32787), -1);
@@ -74,8 +74,8 @@ TEST_F(FtpDocTest, ClosingAChangedSessionOffersToSaveIt)
     const int slot = doc->AllocateSessionSlot();
     CFtpPersistentSession& session = doc->Session(slot);
     session.ResetToDefaults();
-    session.m_name = "keep";
-    session.m_changed = true;
+    session.SetName("keep");
+    session.SetChanged(true);
     boxes.push(platform::IDYES);
     EXPECT_TRUE(doc->CloseSession(slot, false));
     ASSERT_EQ(boxes.requests().size(), 1u);
@@ -167,20 +167,20 @@ TEST_F(FtpDocTest, TransferModesAndTheirCycle)
                                            {CFtpDoc::kModeBinary, CFtpDoc::kModeText, "Text"},
                                            {0, CFtpDoc::kModeAuto, "Auto"}}) {
         SCOPED_TRACE(c.status);
-        session.m_optionFlags = others | c.before;
+        session.SetOptionFlagsOnly(others | c.before);
         doc->NextTransferMode();
-        EXPECT_EQ(session.m_optionFlags, others | c.after);
+        EXPECT_EQ(session.OptionFlags(), others | c.after);
         EXPECT_EQ(doc->StatusModeText(), c.status);
     }
     doc->SetTransferMode(CFtpDoc::kModeText);
-    EXPECT_EQ(session.m_optionFlags & 0x70000000u, 0x20000000u);
+    EXPECT_EQ(session.OptionFlags() & 0x70000000u, 0x20000000u);
     EXPECT_EQ(doc->GetTransferModeText(), "Transfer Mode (Text)");
 
-    const uint32_t flags = session.m_optionFlags;
+    const uint32_t flags = session.OptionFlags();
     const bool passive = !doc->StatusPassiveText().isEmpty();
     doc->TogglePassive();
     EXPECT_NE(!doc->StatusPassiveText().isEmpty(), passive);
-    EXPECT_EQ(session.m_optionFlags, flags);
+    EXPECT_EQ(session.OptionFlags(), flags);
 }
 
 TEST_F(FtpDocTest, OpeningASessionFileFillsAFreeSlotOrLeavesNone)
@@ -189,7 +189,7 @@ TEST_F(FtpDocTest, OpeningASessionFileFillsAFreeSlotOrLeavesNone)
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_TRUE(doc->InUse(0));
     EXPECT_EQ(doc->ActiveSlot(), 0);
-    EXPECT_EQ(doc->Session(0).m_name, "site");
+    EXPECT_EQ(doc->Session(0).Name(), "site");
 
     EXPECT_FALSE(doc->OnOpenDocument(app.SessionsFolder() + "missing.fps"));
     EXPECT_FALSE(doc->InUse(1));

@@ -77,24 +77,24 @@ const QByteArray kVersion1 = QByteArray::fromHex(
 
 TEST_F(FtpSessionFileTest, Version1LoadsWithDefaultsForLaterFieldsAndPlainPasswords)
 {
-    session.m_localFilter = "*.old";
-    session.m_tlsMode = 3;
+    session.SetFolderOptions(session.ScriptFile(), "*.old", session.RemoteFilter());
+    session.SetTlsMode(3);
     put("home.fps", kVersion1);
     ASSERT_TRUE(session.Load("home"));
-    EXPECT_EQ(session.m_name, "home");
-    EXPECT_EQ(session.m_host, "ftp.example.org");
-    EXPECT_EQ(session.m_port, 21);
-    EXPECT_EQ(session.m_user, "alice");
-    EXPECT_EQ(session.m_password, "secret");
-    EXPECT_EQ(session.m_firewallPassword, "fwp");
+    EXPECT_EQ(session.Name(), "home");
+    EXPECT_EQ(session.Host(), "ftp.example.org");
+    EXPECT_EQ(session.Port(), 21);
+    EXPECT_EQ(session.User(), "alice");
+    EXPECT_EQ(session.Password(), "secret");
+    EXPECT_EQ(session.FirewallPassword(), "fwp");
     EXPECT_EQ(session.m_currentFolder, "/pub/");
-    EXPECT_TRUE(session.m_localFilter.isEmpty());
-    EXPECT_EQ(session.m_tlsMode, 0u);
-    EXPECT_EQ(session.m_hostType, -1);
+    EXPECT_TRUE(session.LocalFilter().isEmpty());
+    EXPECT_EQ(session.TlsMode(), 0u);
+    EXPECT_EQ(session.HostType(), -1);
     // Plain passwords of an old file set the options that keep them, so saving keeps them.
-    EXPECT_EQ(session.m_optionFlags, 0x10010127u | 0x2000000u | 0x1000000u);
-    EXPECT_TRUE(session.m_changed);
-    EXPECT_EQ(session.m_filePath, services.folder + "home.fps");
+    EXPECT_EQ(session.OptionFlags(), 0x10010127u | 0x2000000u | 0x1000000u);
+    EXPECT_TRUE(session.IsChanged());
+    EXPECT_EQ(session.FilePath(), services.folder + "home.fps");
     EXPECT_TRUE(services.errors.empty());
 }
 
@@ -128,51 +128,53 @@ TEST_F(FtpSessionFileTest, EveryVersionWrittenBackAsVersion7AndThatReadsBackByte
         CFtpPersistentSession first(&services);
         put("s.fps", c.bytes);
         ASSERT_TRUE(first.Load("s.fps"));
-        EXPECT_EQ(first.m_password, "secret");
-        EXPECT_EQ(first.m_tlsMode, c.tlsMode);
-        EXPECT_EQ(first.m_hostType, c.hostType);
+        EXPECT_EQ(first.Password(), "secret");
+        EXPECT_EQ(first.TlsMode(), c.tlsMode);
+        EXPECT_EQ(first.HostType(), c.hostType);
         ASSERT_TRUE(first.Save());
-        EXPECT_EQ(first.m_version, 7u);
-        const QByteArray written = testfiles::readBytes(first.m_filePath);
+        EXPECT_EQ(first.Version(), 7u);
+        const QByteArray written = testfiles::readBytes(first.FilePath());
         FtpSessionFile stored;
         ASSERT_EQ(stored.Read(written), FtpSessionFile::ReadResult::Complete);
         EXPECT_EQ(stored.version, 7u);
         EXPECT_EQ(CFtpPersistentSession::UnscramblePassword(stored.firewallPassword), "fwp");
 
         CFtpPersistentSession second(&services);
-        ASSERT_TRUE(second.Load(first.m_filePath));
-        EXPECT_FALSE(second.m_changed);
-        second.m_filePath = services.folder + "again.fps";
+        ASSERT_TRUE(second.Load(first.FilePath()));
+        EXPECT_FALSE(second.IsChanged());
+        second.SetFilePath(services.folder + "again.fps");
         ASSERT_TRUE(second.Save());
-        EXPECT_EQ(testfiles::readBytes(second.m_filePath), written);
+        EXPECT_EQ(testfiles::readBytes(second.FilePath()), written);
     }
 }
 
 TEST_F(FtpSessionFileTest, SavedFileWithPasswordIsPrivateAndWithoutIsNot)
 {
     session.ResetToDefaults();
-    session.m_name = "site";
-    session.m_password = "pw";
-    session.m_optionFlags |= CFtpPersistentSession::kOptionSavePassword;
+    session.SetName("site");
+    session.SetPassword("pw");
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionSavePassword);
     ASSERT_TRUE(session.Save());
-    EXPECT_EQ(testfiles::modeOf(session.m_filePath), 0600u);
+    EXPECT_EQ(testfiles::modeOf(session.FilePath()), 0600u);
 
-    session.m_optionFlags &= ~CFtpPersistentSession::kOptionSavePassword;
+    session.SetOptionFlags(CFtpPersistentSession::kOptionSavePassword, 0);
     ASSERT_TRUE(session.Save());
-    EXPECT_EQ(testfiles::modeOf(session.m_filePath), 0644u);
+    EXPECT_EQ(testfiles::modeOf(session.FilePath()), 0644u);
 }
 
 TEST_F(FtpSessionFileTest, PasswordsNotAllowedAreNeitherWrittenNorTaken)
 {
     session.ResetToDefaults();
-    session.m_name = "site";
-    session.m_password = "pw";
-    session.m_firewallPassword = "fw";
-    session.m_optionFlags |= 0x3000000;
+    session.SetName("site");
+    session.SetPassword("pw");
+    session.SetFirewallSettings(session.OptionFlags(), session.FirewallHost(),
+                                QString::number(session.FirewallPort()), session.FirewallType(),
+                                session.FirewallUser(), "fw");
+    session.SetOptionFlags(0, 0x3000000);
     services.passwordsAllowed = false;
     ASSERT_TRUE(session.Save());
     FtpSessionFile stored;
-    ASSERT_EQ(stored.Read(testfiles::readBytes(session.m_filePath)),
+    ASSERT_EQ(stored.Read(testfiles::readBytes(session.FilePath())),
               FtpSessionFile::ReadResult::Complete);
     EXPECT_TRUE(stored.password.isEmpty());
     EXPECT_TRUE(stored.firewallPassword.isEmpty());
@@ -182,10 +184,10 @@ TEST_F(FtpSessionFileTest, PasswordsNotAllowedAreNeitherWrittenNorTaken)
     ASSERT_TRUE(session.Save());
     services.passwordsAllowed = false;
     CFtpPersistentSession reader(&services);
-    ASSERT_TRUE(reader.Load(session.m_filePath));
-    EXPECT_TRUE(reader.m_password.isEmpty());
-    EXPECT_EQ(reader.m_optionFlags & 0x3000000u, 0u);
-    EXPECT_TRUE(reader.m_changed);
+    ASSERT_TRUE(reader.Load(session.FilePath()));
+    EXPECT_TRUE(reader.Password().isEmpty());
+    EXPECT_EQ(reader.OptionFlags() & 0x3000000u, 0u);
+    EXPECT_TRUE(reader.IsChanged());
 }
 
 TEST(FtpSessionPasswordScramble, RoundTripsEveryPasswordIncludingARunningSumOfZero)
@@ -227,10 +229,10 @@ TEST_F(FtpSessionFileTest, LoadingTheSessionsOwnFileReadsNothing)
 {
     put("home.fps", kVersion1);
     ASSERT_TRUE(session.Load("home"));
-    session.m_host = "changed";
+    session.SetHost("changed");
     put("home.fps", QByteArray("broken"));
     EXPECT_TRUE(session.Load(services.folder + "home.fps"));
-    EXPECT_EQ(session.m_host, "changed");
+    EXPECT_EQ(session.Host(), "changed");
 }
 
 TEST_F(FtpSessionFileTest, UnicodeTextsAreReadAndKeptInTheUtf16Form)
@@ -267,13 +269,13 @@ TEST_F(FtpSessionFileTest, FileNamesFromSessionNamesAndTheirEnumeration)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.left(20).toStdString());
         session.ResetToDefaults();
-        session.m_name = c.name;
+        session.SetName(c.name);
         ASSERT_TRUE(session.Save());
-        EXPECT_EQ(session.m_filePath, services.folder + c.fileName);
+        EXPECT_EQ(session.FilePath(), services.folder + c.fileName);
     }
 
-    session.m_name.clear();
-    session.m_filePath.clear();
+    session.SetName(QString());
+    session.SetFilePath(QString());
     EXPECT_FALSE(session.Save());
 
     // The enumeration names each file by its title, or by the name inside when the file name

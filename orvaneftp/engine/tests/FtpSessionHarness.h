@@ -117,10 +117,10 @@ public:
         session.SetServices(&services);
         window.session = &session;
         session.ResetToDefaults();
-        session.m_host = QStringLiteral("127.0.0.1");
-        session.m_port = uint16_t(port);
-        session.m_user = QStringLiteral("bob");
-        session.m_password = QStringLiteral("s3cret");
+        session.SetHost(QStringLiteral("127.0.0.1"));
+        session.SetPort(uint16_t(port));
+        session.SetUser(QStringLiteral("bob"));
+        session.SetPassword(QStringLiteral("s3cret"));
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     }
 

@@ -11,11 +11,11 @@ namespace {
 TEST(FtpSessionProfile, ConstructedSessionIsEmptyUntilReset)
 {
     CFtpPersistentSession session;
-    EXPECT_EQ(session.m_version, 1u);
-    EXPECT_EQ(session.m_port, 0);
-    EXPECT_EQ(session.m_optionFlags, 0u);
-    EXPECT_EQ(session.m_optionWord, 85u);
-    EXPECT_EQ(session.m_hostType, -1);
+    EXPECT_EQ(session.Version(), 1u);
+    EXPECT_EQ(session.Port(), 0);
+    EXPECT_EQ(session.OptionFlags(), 0u);
+    EXPECT_EQ(session.OptionWord(), 85u);
+    EXPECT_EQ(session.HostType(), -1);
     EXPECT_EQ(session.Result(), 200);
     EXPECT_EQ(session.m_transferType, CFtpPersistentSession::kTransferBinary);
     EXPECT_FALSE(session.CompletionEvent().IsSet());
@@ -24,31 +24,31 @@ TEST(FtpSessionProfile, ConstructedSessionIsEmptyUntilReset)
 TEST(FtpSessionProfile, ResetGivesDefaultsAndKeepsFirewallUserAndFilters)
 {
     CFtpPersistentSession session;
-    session.m_host = "h";
-    session.m_user = "u";
-    session.m_tlsMode = 6;
-    session.m_firewallUser = "fw";
-    session.m_firewallPassword = "fwp";
-    session.m_localFilter = "*.c";
-    session.m_remoteFilter = "*.h";
-    session.m_documentState[1] = 7;
+    session.SetHost("h");
+    session.SetUser("u");
+    session.SetTlsMode(6);
+    session.SetFirewallSettings(session.OptionFlags(), session.FirewallHost(),
+                                QString::number(session.FirewallPort()), session.FirewallType(), "fw",
+                                "fwp");
+    session.SetFolderOptions(session.ScriptFile(), "*.c", "*.h");
+    session.SetDocumentState(1, 7);
     session.ResetToDefaults();
-    EXPECT_TRUE(session.m_host.isEmpty());
-    EXPECT_TRUE(session.m_user.isEmpty());
-    EXPECT_EQ(session.m_optionFlags, 0x10010127u);
-    EXPECT_EQ(session.m_port, 21);
-    EXPECT_EQ(session.m_firewallPort, 21);
-    EXPECT_EQ(session.m_connectTimeout, 30u);
-    EXPECT_EQ(session.m_retries, 1);
-    EXPECT_EQ(session.m_dataTimeout, 30u);
-    EXPECT_EQ(session.m_keepAliveInterval, 0u);
-    EXPECT_EQ(session.m_tlsMode, 0u);
-    EXPECT_EQ(session.m_optionWord, 85u);
-    EXPECT_EQ(session.m_firewallUser, "fw");
-    EXPECT_EQ(session.m_firewallPassword, "fwp");
-    EXPECT_EQ(session.m_localFilter, "*.c");
-    EXPECT_EQ(session.m_remoteFilter, "*.h");
-    EXPECT_EQ(session.m_documentState[1], 7u);
+    EXPECT_TRUE(session.Host().isEmpty());
+    EXPECT_TRUE(session.User().isEmpty());
+    EXPECT_EQ(session.OptionFlags(), 0x10010127u);
+    EXPECT_EQ(session.Port(), 21);
+    EXPECT_EQ(session.FirewallPort(), 21);
+    EXPECT_EQ(session.ConnectTimeout(), 30u);
+    EXPECT_EQ(session.Retries(), 1);
+    EXPECT_EQ(session.DataTimeout(), 30u);
+    EXPECT_EQ(session.KeepAliveInterval(), 0u);
+    EXPECT_EQ(session.TlsMode(), 0u);
+    EXPECT_EQ(session.OptionWord(), 85u);
+    EXPECT_EQ(session.FirewallUser(), "fw");
+    EXPECT_EQ(session.FirewallPassword(), "fwp");
+    EXPECT_EQ(session.LocalFilter(), "*.c");
+    EXPECT_EQ(session.RemoteFilter(), "*.h");
+    EXPECT_EQ(session.DocumentState(1), 7u);
 }
 
 TEST(FtpSessionProfile, QuickConnectAddress)
@@ -69,12 +69,12 @@ TEST(FtpSessionProfile, QuickConnectAddress)
     for (const Case& c : cases) {
         CFtpPersistentSession session;
         session.SetQuickConnect(c.address);
-        EXPECT_EQ(session.m_host, c.host) << c.address;
-        EXPECT_EQ(session.m_port, c.port) << c.address;
-        EXPECT_EQ(session.m_user, "anonymous");
-        EXPECT_EQ(session.m_password.size(), 15);
-        EXPECT_TRUE(session.m_password.contains('@'));
-        EXPECT_EQ(session.m_optionFlags, 0x10010127u);
+        EXPECT_EQ(session.Host(), c.host) << c.address;
+        EXPECT_EQ(session.Port(), c.port) << c.address;
+        EXPECT_EQ(session.User(), "anonymous");
+        EXPECT_EQ(session.Password().size(), 15);
+        EXPECT_TRUE(session.Password().contains('@'));
+        EXPECT_EQ(session.OptionFlags(), 0x10010127u);
     }
 }
 
@@ -92,31 +92,31 @@ TEST(FtpSessionProfile, SettersMarkChangedOnlyOnRealChange)
     session.ResetToDefaults();
     session.SetOptionWord(0xFFFFFFFF, 3); // must survive a no-op flag change
     session.SetOptionFlags(0, 0x10010127);
-    EXPECT_FALSE(session.m_changed);
-    EXPECT_EQ(session.m_optionWord, 3u);
+    EXPECT_FALSE(session.IsChanged());
+    EXPECT_EQ(session.OptionWord(), 3u);
 
     // The ASCII transfer mode: one of the three bits.
     session.SetOptionFlags(0x70000000, 0x20000000);
-    EXPECT_TRUE(session.m_changed);
-    EXPECT_EQ(session.m_optionFlags & 0x70000000, 0x20000000u);
-    EXPECT_EQ(session.m_optionWord, 85u);
+    EXPECT_TRUE(session.IsChanged());
+    EXPECT_EQ(session.OptionFlags() & 0x70000000, 0x20000000u);
+    EXPECT_EQ(session.OptionWord(), 85u);
 
-    session.m_changed = false;
+    session.SetChanged(false);
     session.SetLocalFolder("");
     session.SetHostType(-1);
     session.SetSyncOptions(0);
     EXPECT_FALSE(session.SetRemoteFolder(""));
-    EXPECT_FALSE(session.m_changed);
+    EXPECT_FALSE(session.IsChanged());
     EXPECT_TRUE(session.SetRemoteFolder("/pub"));
-    EXPECT_TRUE(session.m_changed);
+    EXPECT_TRUE(session.IsChanged());
 
     // Firewall settings are stored without marking the profile changed.
-    session.m_changed = false;
+    session.SetChanged(false);
     session.SetFirewallSettings(0x4 | 0x10, "fw.example", "2100", 1, "fu", "fp");
-    EXPECT_FALSE(session.m_changed);
-    EXPECT_EQ(session.m_firewallPort, 2100);
-    EXPECT_EQ(session.m_firewallType, 1u);
-    EXPECT_TRUE(session.m_optionFlags & 0x4);
+    EXPECT_FALSE(session.IsChanged());
+    EXPECT_EQ(session.FirewallPort(), 2100);
+    EXPECT_EQ(session.FirewallType(), 1u);
+    EXPECT_TRUE(session.OptionFlags() & 0x4);
 }
 
 } // namespace

@@ -61,8 +61,8 @@ TEST(FtpSessionLogin, MultiLineWelcomeThenUserPassSystRest)
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
     EXPECT_EQ(harness.window.ended, 1);
-    EXPECT_EQ(harness.session.m_welcomeText, "220-Welcome to the test host");
-    EXPECT_EQ(harness.session.m_hostType, 2);
+    EXPECT_EQ(harness.session.WelcomeText(), "220-Welcome to the test host");
+    EXPECT_EQ(harness.session.HostType(), 2);
     EXPECT_TRUE(harness.session.RuntimeFlags() & CFtpPersistentSession::kRuntimeRestartPossible);
     // The password never reaches the log; its length shows as stars.
     const QStringList commands = harness.window.LinesOfKind(4);
@@ -87,7 +87,7 @@ TEST(FtpSessionLogin, KnownHostTypeSkipsSystAndRefusedRestIsNoError)
         FtpScriptedServer::Answer("REST 0", "502 REST not implemented"),
     });
     FtpSessionHarness harness(server.port());
-    harness.session.m_hostType = 3;
+    harness.session.SetHostType(3);
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_TRUE(harness.session.IsConnected());
@@ -106,7 +106,7 @@ TEST(FtpSessionLogin, RefusedSystTakesTheHostTypeFromTheWelcome)
     FtpSessionHarness harness(server.port());
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 200);
-    EXPECT_EQ(harness.session.m_hostType, 3);
+    EXPECT_EQ(harness.session.HostType(), 3);
     EXPECT_TRUE(harness.session.IsConnected());
 }
 
@@ -123,7 +123,7 @@ TEST(FtpSessionLogin, UnknownSystemWarnsOnceAndStaysAutomatic)
         {}));
     FtpSessionHarness harness(server.port());
     ASSERT_TRUE(harness.Run(Type::kConnect));
-    EXPECT_EQ(harness.session.m_hostType, -1);
+    EXPECT_EQ(harness.session.HostType(), -1);
     ASSERT_EQ(harness.services.warnings.size(), 1);
     EXPECT_TRUE(harness.services.warnings[0].startsWith("PLAN9 is an unknown operating system."));
 }
@@ -140,11 +140,11 @@ TEST(FtpSessionLogin, AccountAndFirewallTypeTwoSequence)
         FtpScriptedServer::Answer("REST 0", "350 ok"),
     });
     FtpSessionHarness harness(server.port());
-    harness.session.m_hostType = 0;
-    harness.session.m_account = "acc1";
+    harness.session.SetHostType(0);
+    harness.session.SetAccount("acc1");
     harness.session.SetFirewallSettings(0, "127.0.0.1", QString::number(server.port()), 2,
                                         "fwuser", "fwpass");
-    harness.session.m_host = "ftp.example";
+    harness.session.SetHost("ftp.example");
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
@@ -162,12 +162,12 @@ TEST(FtpSessionLogin, EmptyPasswordIsAskedFor)
 {
     FtpScriptedServer server(SessionLoginScript());
     FtpSessionHarness harness(server.port());
-    harness.session.m_password.clear();
+    harness.session.SetPassword(QString());
     harness.services.prompts.push_back("s3cret");
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 200);
     // Asked for this login only: the profile keeps no password.
-    EXPECT_TRUE(harness.session.m_password.isEmpty());
+    EXPECT_TRUE(harness.session.Password().isEmpty());
 }
 
 TEST(FtpSessionLogin, CancelledPasswordPromptEndsTheSession)
@@ -177,7 +177,7 @@ TEST(FtpSessionLogin, CancelledPasswordPromptEndsTheSession)
         FtpScriptedServer::Answer("USER bob", "331 password please"),
     });
     FtpSessionHarness harness(server.port());
-    harness.session.m_password.clear();
+    harness.session.SetPassword(QString());
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);
     EXPECT_FALSE(harness.session.IsConnected());
@@ -249,7 +249,7 @@ TEST_P(FtpSessionTlsRefused, EndsBeforeUserAndPass)
         FtpScriptedServer::Answer("AUTH TLS", GetParam()),
     });
     FtpSessionHarness harness(server.port());
-    harness.session.m_tlsMode = 6;
+    harness.session.SetTlsMode(6);
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_NE(harness.session.Result(), 200);
     EXPECT_FALSE(harness.session.IsConnected());
@@ -497,7 +497,9 @@ TEST(FtpSessionKeepAlive, IdleSessionSendsOneUnloggedNoop)
 {
     FtpScriptedServer server(ScriptThen(SessionLoginScript(), {FtpScriptedServer::Answer("NOOP", "200 ok")}));
     FtpSessionHarness harness(server.port());
-    harness.session.m_keepAliveInterval = 60;
+    harness.session.SetConnectionSettings(harness.session.ConnectTimeout(), harness.session.Retries(),
+                                          harness.session.DataTimeout(), 60,
+                                          harness.session.TlsMode());
     SessionLogIn(harness);
     const uint32_t last = harness.session.m_lastCommandTick;
     harness.session.CheckKeepAlive(last + 59000);
@@ -637,7 +639,7 @@ TEST(FtpSessionTransient, RefusalEndsTheRequestOnAnyHostType)
     });
     FtpSessionHarness harness(server.port());
     SessionLogIn(harness);
-    ASSERT_EQ(harness.session.m_hostType, 2);
+    ASSERT_EQ(harness.session.HostType(), 2);
 
     struct Case
     {

@@ -37,25 +37,19 @@ protected:
     {
         Session stored(&app);
         stored.ResetToDefaults();
-        stored.m_name = "alpha";
-        stored.m_host = "ftp.example.net";
-        stored.m_port = 2121;
-        stored.m_user = "jane";
-        stored.m_password = "s3cret";
-        stored.m_account = "acct9";
-        stored.m_hostType = 4;
-        stored.m_connectTimeout = 60;
-        stored.m_retries = 3;
-        stored.m_dataTimeout = 120;
-        stored.m_keepAliveInterval = 30;
-        stored.m_tlsMode = 5;
-        stored.m_firewallType = 2;
-        stored.m_firewallHost = "fw.example.net";
-        stored.m_firewallPort = 1080;
-        stored.m_firewallUser = "fwuser";
+        stored.SetName("alpha");
+        stored.SetHost("ftp.example.net");
+        stored.SetPort(2121);
+        stored.SetUser("jane");
+        stored.SetPassword("s3cret");
+        stored.SetAccount("acct9");
+        stored.SetHostType(4);
+        stored.SetConnectionSettings(60, 3, 120, 30, 5);
+        stored.SetFirewallSettings(stored.OptionFlags(), "fw.example.net", "1080", 2, "fwuser",
+                                   stored.FirewallPassword());
         stored.SetOptionFlags(0, Session::kOptionSavePassword | extraFlags);
         EXPECT_TRUE(stored.Save());
-        return stored.m_filePath;
+        return stored.FilePath();
     }
 
     // Runs a dialog with a person who looks at it and acts on it; the person's own result.
@@ -115,7 +109,7 @@ TEST_F(FtpSessionDialogsTest, ConnectDialogShowsTheChosenSessionFile)
     EXPECT_TRUE(save);
     EXPECT_EQ(hostType, app.HostTypes().Entries()[4].name);
     // The chosen file is loaded into the active session's profile.
-    EXPECT_EQ(active.m_account, "acct9");
+    EXPECT_EQ(active.Account(), "acct9");
 }
 
 TEST_F(FtpSessionDialogsTest, ConnectDialogStoresANewSessionInItsFile)
@@ -138,15 +132,15 @@ TEST_F(FtpSessionDialogsTest, ConnectDialogStoresANewSessionInItsFile)
     {
         QString field;
         QString expected;
-    } rows[] = {{reread.m_name, "beta"},
-                {reread.m_host, "127.0.0.1"},
-                {QString::number(reread.m_port), "2100"},
-                {reread.m_user, "bob"},
+    } rows[] = {{reread.Name(), "beta"},
+                {reread.Host(), "127.0.0.1"},
+                {QString::number(reread.Port()), "2100"},
+                {reread.User(), "bob"},
                 // Not kept: "Save password" was not checked.
-                {reread.m_password, ""}};
+                {reread.Password(), ""}};
     for (const auto& row : rows)
         EXPECT_EQ(row.field, row.expected);
-    EXPECT_EQ(active.m_password, "pw");
+    EXPECT_EQ(active.Password(), "pw");
 }
 
 TEST_F(FtpSessionDialogsTest, ConnectDialogRefusesMissingFieldsShowingTheLastFault)
@@ -257,16 +251,16 @@ TEST_F(FtpSessionDialogsTest, PropertySheetEditsTheProfileAndSavesItsFile)
 
     Session reread(&app);
     ASSERT_TRUE(reread.Load("alpha"));
-    EXPECT_EQ(reread.m_host, "other.example.net");
-    EXPECT_EQ(reread.m_password, "s3cret");
-    EXPECT_EQ(reread.m_connectTimeout, 10u);
-    EXPECT_EQ(reread.m_keepAliveInterval, 0u);
-    EXPECT_EQ(reread.m_retries, 3);
-    EXPECT_EQ(reread.m_tlsMode, 5u);
-    EXPECT_EQ(reread.m_optionFlags & Session::kOptionPassive, 0u);
-    EXPECT_NE(reread.m_optionFlags & 0x100, 0u);
+    EXPECT_EQ(reread.Host(), "other.example.net");
+    EXPECT_EQ(reread.Password(), "s3cret");
+    EXPECT_EQ(reread.ConnectTimeout(), 10u);
+    EXPECT_EQ(reread.KeepAliveInterval(), 0u);
+    EXPECT_EQ(reread.Retries(), 3);
+    EXPECT_EQ(reread.TlsMode(), 5u);
+    EXPECT_EQ(reread.OptionFlags() & Session::kOptionPassive, 0u);
+    EXPECT_NE(reread.OptionFlags() & 0x100, 0u);
     // The firewall page was never shown: its settings stay.
-    EXPECT_EQ(reread.m_firewallHost, "fw.example.net");
+    EXPECT_EQ(reread.FirewallHost(), "fw.example.net");
 }
 
 TEST_F(FtpSessionDialogsTest, ConnectionSlidersRoundToTens)
@@ -297,9 +291,9 @@ TEST_F(FtpSessionDialogsTest, TlsModeIsShownAndStoredWithoutLoweringIt)
     for (const auto& row : rows) {
         Session session(&app);
         session.ResetToDefaults();
-        session.m_name = "tls";
-        session.m_host = "h";
-        session.m_tlsMode = row.loaded;
+        session.SetName("tls");
+        session.SetHost("h");
+        session.SetTlsMode(row.loaded);
         QString shown;
         WithPerson(
             [&](QDialog& dialog) {
@@ -313,7 +307,7 @@ TEST_F(FtpSessionDialogsTest, TlsModeIsShownAndStoredWithoutLoweringIt)
                 sheet.DoModal();
             });
         EXPECT_EQ(shown, row.shown) << row.loaded;
-        EXPECT_EQ(session.m_tlsMode, row.stored) << row.loaded;
+        EXPECT_EQ(session.TlsMode(), row.stored) << row.loaded;
     }
 }
 
@@ -341,8 +335,8 @@ TEST_F(FtpSessionDialogsTest, FirewallPageChecksItsFields)
     for (const auto& row : rows) {
         Session session(&app);
         session.ResetToDefaults();
-        session.m_name = "fw";
-        session.m_host = "h";
+        session.SetName("fw");
+        session.SetHost("h");
         testsupport::ScriptedMessageBoxes warnings;
         bool accepted = false;
         WithPerson(
@@ -371,7 +365,7 @@ TEST_F(FtpSessionDialogsTest, FirewallPageChecksItsFields)
             ASSERT_EQ(warnings.requests().size(), 1u);
             EXPECT_EQ(warnings.requests()[0].text, row.message);
         } else {
-            EXPECT_EQ(session.m_firewallType, uint32_t(row.type));
+            EXPECT_EQ(session.FirewallType(), uint32_t(row.type));
         }
     }
 }
@@ -387,9 +381,9 @@ TEST_F(FtpSessionDialogsNoPasswordsTest, PasswordsAreNotOfferedForSaving)
     ASSERT_FALSE(app.IsSavePasswordAllowed());
     Session session(&app);
     session.ResetToDefaults();
-    session.m_name = "gamma";
-    session.m_host = "h";
-    session.m_password = "typed-this-run";
+    session.SetName("gamma");
+    session.SetHost("h");
+    session.SetPassword("typed-this-run");
     QString hostPassword;
     bool saveVisible = true;
     QString connectPassword;
@@ -408,7 +402,7 @@ TEST_F(FtpSessionDialogsNoPasswordsTest, PasswordsAreNotOfferedForSaving)
     EXPECT_EQ(hostPassword, "");
     EXPECT_FALSE(saveVisible);
     // Saving the page kept the password of this run.
-    EXPECT_EQ(session.m_password, "typed-this-run");
+    EXPECT_EQ(session.Password(), "typed-this-run");
     WithPerson(
         [&](QDialog& dialog) {
             connectPassword = Text(dialog, "1004");
