@@ -100,12 +100,13 @@ printer-screenshot: build-tests
 	  --gtest_filter=PrinterSessionPeerTest.ScsAndLu3JobsArriveAsNumberedPrintFiles
 
 # make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
-#            pages, drawn offscreen by its test (termora/dialogs/tests)
+#            pages, and docs/file-transfer-dialog.png, drawn offscreen by their tests
+#            (termora/dialogs/tests)
 settings-screenshots: build-tests
 	mkdir -p docs
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
-	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog
+	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog:FileTransferDialogTest.HostSystemRulesEnableAndResetTheControls
 
 # make toolbar-screenshots  docs/toolbars.png and docs/customize-toolbar.png, the pictures of the
 #            main window's toolbars and of the customise dialog, drawn offscreen by their test
@@ -128,9 +129,10 @@ test: build-tests
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_screen_paint bench_startup \
+	cmake --build $(BUILD) -j $(JOBS) --target bench_tn3270_record bench_file_transfer bench_screen_paint bench_startup \
 	  bench_vt_stream bench_lpd_receive bench_lpd_big_job bench_ftp_transfer bench_ftp_queue bench_ftp_listing termora
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_tn3270_record
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_file_transfer
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_screen_paint
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_startup
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_vt_stream

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,7 +31,6 @@ CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource&
     : QDialog(parent), m_source(&source)
 {
     setObjectName(QStringLiteral("325"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("1715"));
@@ -116,7 +116,7 @@ void CFileTransferProgressDialog::UpdateProgress(const QString* text)
 void CFileTransferProgressDialog::TransferComplete()
 {
     if (m_closeWhenComplete->isChecked()) {
-        close();
+        Destroy();
         return;
     }
     m_cancel->setText(LoadResourceString(kClose));
@@ -130,13 +130,22 @@ void CFileTransferProgressDialog::CancelOrClose()
     if (m_source && m_source->Running())
         m_source->Cancel();
     else
-        close();
+        Destroy();
+}
+
+void CFileTransferProgressDialog::Destroy()
+{
+    // The transfer forgets the window now: a next transfer makes a new one.
+    if (TransferProgressSource* source = std::exchange(m_source, nullptr))
+        source->ProgressWindowClosed();
+    hide();
+    deleteLater();
 }
 
 void CFileTransferProgressDialog::reject()
 {
     if (!m_source || !m_source->Running()) {
-        close();
+        Destroy();
         return;
     }
     const QString question = FormatString(LoadResourceString(kCancelQuestion),

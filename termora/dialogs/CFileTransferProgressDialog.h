@@ -1,7 +1,8 @@
 #pragma once
 // The progress window of a file transfer (modeless): three lines of status, a progress bar for
 // uploads, "Close this dialog box when file transfer completes", "Send Clear key" and Cancel
-// (which becomes "&Close" when the transfer has completed and the window stays open).
+// (which becomes "&Close" when the transfer has completed and the window stays open); Escape
+// and the window's close button ask before they cancel a running transfer.
 //
 // Its transfer makes it on the first status and may delete it; it deletes itself when closed, and
 // tells the transfer first, so that neither keeps a pointer to the other. Controls keep their
@@ -45,6 +46,9 @@ public:
 
 private:
     void CancelOrClose();
+    // Hidden now, deleted once control is back in the event loop (the window's own button may
+    // be what runs this).
+    void Destroy();
 
     TransferProgressSource* m_source;
     QLabel* m_text;

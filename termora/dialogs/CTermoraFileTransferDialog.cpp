@@ -348,9 +348,9 @@ void CTermoraFileTransferDialog::OnBrowseCodePage()
 void CTermoraFileTransferDialog::accept()
 {
     // Enter starts the transfer only from an arrow button.
-    if (m_receive->hasFocus())
+    if (focusWidget() == m_receive)
         StartTransfer(true);
-    else if (m_send->hasFocus())
+    else if (focusWidget() == m_send)
         StartTransfer(false);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -48,6 +49,7 @@ constexpr std::uint32_t ScreenFont = 32786;
 constexpr std::uint32_t LargerFont = 32856;
 constexpr std::uint32_t SmallerFont = 32857;
 constexpr std::uint32_t FileTransfer = 32808;
+constexpr std::uint32_t CancelFileTransfer = 32806;
 constexpr std::uint32_t StartFtp = 33509;
 constexpr std::uint32_t EnableLogging = 33421;
 constexpr std::uint32_t DisableLogging = 33422;
@@ -219,6 +221,8 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
     case cmd::FileTransfer:
         // Without the family's transfer the command starts the FTP client.
         return CommandState {true};
+    case cmd::CancelFileTransfer:
+        return CommandState {open && session->Transfer().active};
     case cmd::Close:
         return CommandState {open && m_frame && !(m_frame->Preferences() & kCloseDisabled)};
     case cmd::EnableLogging:
@@ -249,6 +253,17 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
     if (!ViewCommandState(id))
         return false;
     CTermoraSession* session = GetActiveSession();
+    if (id == cmd::CancelFileTransfer) {
+        if (!session || !session->Transfer().active)
+            return true;
+        const QString question =
+            FormatString(LoadResourceString(sessiontext::TransferCancelQuestion),
+                         int(session->GetSessionNumber()), session->SessionName());
+        if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
+            == platform::IDYES)
+            session->CancelTransfer();
+        return true;
+    }
     if (id == cmd::FileTransfer) {
         if (session && session->Personality().FileTransfer && !session->Transfer().active)
             session->Personality().FileTransfer(*session);

@@ -69,6 +69,14 @@ protected:
                                      const std::function<bool(const QByteArray&)>& isAnswered,
                                      const char* noClientRecord);
 
+    // TN3270E (RFC 2355) from the host's DO TN3270E to the client's FUNCTIONS answer: the device
+    // type granted with the device name, the host's FUNCTIONS REQUEST with its list. The client's
+    // answer to DO and its subnegotiations are kept. Null when agreed, else where it stopped.
+    const char* NegotiateTn3270E(const QByteArray& deviceName, const QByteArray& functions,
+                                 Unit& optionAnswer, std::vector<Unit>& negotiation);
+    // The next TN3270E subnegotiation, other units skipped.
+    bool NextTn3270E(Unit& unit);
+
 private:
     // Written by the host's thread until finished().
     QByteArray m_pending;

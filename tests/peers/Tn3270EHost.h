@@ -40,8 +40,6 @@ public:
 
 private:
     const char* Run() override;
-    // The next TN3270E subnegotiation, other units skipped.
-    bool NextTn3270E(Unit& unit);
 
     Script m_script;
     // Written by the host's thread until finished().

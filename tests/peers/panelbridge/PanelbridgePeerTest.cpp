@@ -13,11 +13,13 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "tests/peers/HerculesConsole.h"
+#include "tests/peers/IndFileHost.h"
 #include "tests/peers/TermoraSandbox.h"
 #include "tests/peers/panelbridge/HeldRelay.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -349,3 +351,34 @@ TEST_F(PanelbridgePeerTest, ATracedSearchMatchesTheGoldenText)
     EXPECT_EQ(testfiles::modeOf(kTraceFile), 0600u);
 }
 
+TEST_F(PanelbridgePeerTest, SendFileAndReceiveFileRunTransfersToTheirEnd)
+{
+    IndFileHost::Script script;
+    script.download = "from the host\r\n";
+    script.transfers = 2;
+    IndFileHost host(script);
+    ASSERT_NO_FATAL_FAILURE(StartTermora(host.port()));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() || (host.ready() && Session() && Session()->CursorAddress() == 1); },
+        kHostWaitMs))
+        << host.failure() << Described();
+    HllStartupRecord record{};
+    EXPECT_EQ(m_library->startup(0x0101, &record), 0u);
+    ASSERT_EQ(Call(1, "A"), 0) << Described();
+
+    const QString folder = root("data");
+    ASSERT_TRUE(testfiles::writeBytes(folder + QStringLiteral("/up.txt"), "to the host\n"));
+    // 3: the transfer has ended.
+    const std::string up = (folder + QStringLiteral("/up.txt A:UP DATA A (ASCII CRLF")).toStdString();
+    EXPECT_EQ(Call(90, up), 3) << host.failure() << Described();
+    const std::string down = (folder + QStringLiteral("/down.txt A:DOWN DATA A (ASCII CRLF")).toStdString();
+    EXPECT_EQ(Call(91, down), 3) << host.failure() << Described();
+    ASSERT_TRUE(platform::pumpUntil([&] { return host.finished(); }, kHostWaitMs));
+    EXPECT_STREQ(host.failure(), "");
+    EXPECT_EQ(host.uploaded(), QByteArray("to the host\r\n"));
+    QFile file(folder + QStringLiteral("/down.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), script.download);
+    // A file that is not there: 302, and no transfer.
+    EXPECT_EQ(Call(90, (folder + QStringLiteral("/none.txt A:X")).toStdString()), 302);
+}

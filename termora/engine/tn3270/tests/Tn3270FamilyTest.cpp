@@ -4,6 +4,11 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "testsupport/SessionServicesRecorder.h"
+#include "termora/engine/filetransfer/IndFileTransfer.h"
+#include "termora/model/QueryReplySet3270.h"
+#include "testsupport/TestFiles.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +206,35 @@ TEST_F(Tn3270FamilyTest, RepeatToAddressWrapsWithTheCurrentAttributes)
     }
     EXPECT_EQ(session.cells[2].character, 0xE8);
     EXPECT_EQ(session.cells[size_t(size - 3)].character, 0);
+}
+
+TEST_F(Tn3270FamilyTest, QueryRepliesOfferDdmOnlyWhileADftTransferWaits)
+{
+    QueryReplySet3270 replies(24, 80);
+    session.queryReplies = &replies;
+    IndFileTransfer transfer {IndFileTransfer::Hooks {}};
+    session.fileTransfer = &transfer;
+    family.Install();
+    // Write Structured Field: Read Partition, Query.
+    const QByteArray query = QByteArray::fromHex("f3000501ff02");
+    Record(query);
+    EXPECT_EQ(session.output.indexOf(QByteArray::fromHex("000c8195")), -1);
+    EXPECT_TRUE(session.output.contains(QByteArray::fromHex("000b8180808185868788a6")));
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("up.bin"));
+    ASSERT_TRUE(testfiles::writeBytes(file, "data"));
+    TransferRequest request;
+    request.pcFile = file;
+    request.hostFile = QStringLiteral("UP DATA A");
+    request.flags = transfer::Quiet;
+    request.bufferSize = 4096;
+    ASSERT_EQ(transfer.Start(request, nullptr), transfer::StartResult::Started);
+    session.output.clear();
+    Record(query);
+    // The summary names DDM, whose limits are the transfer's buffer size.
+    EXPECT_TRUE(session.output.contains(QByteArray::fromHex("000c8180808185868788a695")));
+    EXPECT_TRUE(session.output.contains(QByteArray::fromHex("000c81950000100010000101")));
+    family.Remove();
+    EXPECT_FALSE(transfer.Active());
 }

@@ -1,0 +1,217 @@
+// The file transfer dialog and the progress window, offscreen: controls to profile values, the
+// host-system rules, the arrow buttons' checks, Enter, and the progress texts and caption. With
+// TERMORA_SCREENSHOT_DIR set, the dialog's picture goes there (make settings-screenshots).
+#include "termora/dialogs/CFileTransferProgressDialog.h"
+#include "termora/dialogs/CTermoraFileTransferDialog.h"
+#include "termora/dialogs/tests/SettingsControls.h"
+
+#include "platform/MessageBox.h"
+#include "termora/engine/filetransfer/TransferProgressSource.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace settings_controls;
+
+namespace {
+
+class FileTransferDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = LoadedStore(sandbox.root() + u"/data/"_s);
+        profile = std::make_unique<CTermoraSessionProfile>(*store);
+        profile->SetName(*store, u"Host"_s);
+        profile->FileTransferPCFile = u"/tmp/pc.txt"_s;
+        profile->FileTransferHostFile = u"TEST DATA A"_s;
+        profile->FileTransferProgram = u"IND$FILE"_s;
+        profile->Modified = false;
+    }
+    template <class T> T* Control(QWidget& dialog, const char* id)
+    {
+        return dialog.findChild<T*>(QLatin1String(id));
+    }
+
+    ConfigSandbox sandbox;
+    std::unique_ptr<CTermoraPersistentData> store;
+    std::unique_ptr<CTermoraSessionProfile> profile;
+};
+
+TEST_F(FileTransferDialogTest, HostSystemRulesEnableAndResetTheControls)
+{
+    profile->FileTransferRecordFormat = 3; // Undefined, not offered for VM/CMS
+    profile->FileTransferBlksize = 800;
+    CTermoraFileTransferDialog dialog(*profile, *store);
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "1051")->isChecked());
+    EXPECT_EQ(Control<QSpinBox>(dialog, "1054")->value(), 0);
+
+    struct Case
+    {
+        const char* system;
+        bool blksize;
+        bool fixed;
+        bool undefined;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"1047", true, true, true, "NOTRUNC"},
+        {"1048", false, false, false, "BLANK"},
+        {"1046", false, true, false, "NOTRUNC"},
+    };
+    for (const Case& c : cases) {
+        Control<QRadioButton>(dialog, c.system)->click();
+        EXPECT_EQ(Control<QSpinBox>(dialog, "1054")->isEnabled(), c.blksize) << c.system;
+        EXPECT_EQ(Control<QRadioButton>(dialog, "1052")->isEnabled(), c.fixed) << c.system;
+        EXPECT_EQ(Control<QRadioButton>(dialog, "1076")->isEnabled(), c.undefined) << c.system;
+        EXPECT_EQ(Control<QCheckBox>(dialog, "1045")->text(), QLatin1String(c.label)) << c.system;
+    }
+    // CICS left the record format at Default.
+    Control<QRadioButton>(dialog, "1052")->setChecked(true);
+    Control<QRadioButton>(dialog, "1048")->click();
+    EXPECT_TRUE(Control<QRadioButton>(dialog, "1051")->isChecked());
+
+    // With TERMORA_SCREENSHOT_DIR set, the manual's picture of the dialog (VM/CMS).
+    const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!pictures.isEmpty()) {
+        Control<QRadioButton>(dialog, "1046")->click();
+        dialog.adjustSize();
+        EXPECT_TRUE(dialog.grab().save(pictures + u"/file-transfer-dialog.png"_s));
+    }
+}
+
+TEST_F(FileTransferDialogTest, ArrowsCheckTheFieldsAndStoreOnlyWhatChanged)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    {
+        CTermoraFileTransferDialog dialog(*profile, *store);
+        // Without changes nothing is written.
+        EXPECT_TRUE(dialog.StartTransfer(true));
+        EXPECT_EQ(dialog.Result(), 0x80 | 0x60);
+        EXPECT_FALSE(profile->Modified);
+    }
+    CTermoraFileTransferDialog dialog(*profile, *store);
+    Control<QLineEdit>(dialog, "1030")->clear();
+    EXPECT_FALSE(dialog.StartTransfer(false));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, u"Please enter a Host File Name."_s);
+    Control<QLineEdit>(dialog, "1030")->setText(u"OTHER DATA A"_s);
+    Control<QCheckBox>(dialog, "1035")->setChecked(false);
+    Control<QRadioButton>(dialog, "1722")->setChecked(true);
+    Control<QCheckBox>(dialog, "1739")->setChecked(false);
+    Control<QRadioButton>(dialog, "1047")->click();
+    Control<QSpinBox>(dialog, "1053")->setValue(255);
+    EXPECT_TRUE(dialog.StartTransfer(false));
+    EXPECT_EQ(dialog.Result(), 0x40 | 0x02 | 0x01);
+    EXPECT_EQ(profile->FileTransferHostFile, u"OTHER DATA A"_s);
+    EXPECT_EQ(profile->FileTransferFlags, 0x40 | 0x02 | 0x01);
+    EXPECT_EQ(profile->FileTransferHostSystem, 1);
+    EXPECT_EQ(profile->FileTransferLrecl, 255);
+}
+
+TEST_F(FileTransferDialogTest, EnterStartsOnlyFromAnArrowButton)
+{
+    CTermoraFileTransferDialog dialog(*profile, *store);
+    dialog.show();
+    Control<QLineEdit>(dialog, "1030")->setFocus();
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(dialog.isVisible());
+    Control<QPushButton>(dialog, "1057")->setFocus();
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Result(), 0x60);
+}
+
+// A transfer as the progress window sees it.
+class FakeProgressSource : public TransferProgressSource
+{
+public:
+    bool Running() const override { return running; }
+    bool Downloading() const override { return downloading; }
+    QString PcFileName() const override { return u"/tmp/pc.bin"_s; }
+    std::int64_t BytesTransferred() const override { return bytes; }
+    std::int64_t PcFileSize() const override { return size; }
+    bool KeepProgressOpen() const override { return keepOpen; }
+    int SessionNumber() const override { return 2; }
+    QString SessionName() const override { return u"Host"_s; }
+    void Cancel() override { ++cancels; }
+    void SendClearKey() override { ++clears; }
+    void ProgressWindowClosed() override { closed = true; }
+
+    bool running = true;
+    bool downloading = false;
+    std::int64_t bytes = 0;
+    std::int64_t size = 0;
+    bool keepOpen = true;
+    int cancels = 0;
+    int clears = 0;
+    bool closed = false;
+};
+
+TEST(FileTransferProgressTest, PercentOfTheUpload)
+{
+    struct Case
+    {
+        std::int64_t sent;
+        std::int64_t size;
+        int percent;
+    };
+    const Case cases[] = {{500, 1000, 50}, {10000, 1000000, 1}, {5, 0, 0}, {2000, 1000, 100},
+                          {999, 1001, 99}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CFileTransferProgressDialog::Percent(c.sent, c.size), c.percent) << c.sent;
+}
+
+TEST_F(FileTransferDialogTest, ProgressWindowShowsTheTransferAndClosesAfterIt)
+{
+    testsupport::ScriptedMessageBoxes boxes({platform::IDNO});
+    FakeProgressSource source;
+    source.size = 1000;
+    QPointer<CFileTransferProgressDialog> window = new CFileTransferProgressDialog(source);
+    EXPECT_FALSE(window->CloseWhenComplete()->isChecked());
+    source.bytes = 500;
+    window->UpdateProgress(nullptr);
+    EXPECT_EQ(window->Text()->text(),
+              u"Sending PC file /tmp/pc.bin\nFile size = 1000, bytes sent = 500\n50% Complete"_s);
+    EXPECT_EQ(window->Bar()->value(), 50);
+    EXPECT_TRUE(window->windowTitle().startsWith(u"50% Complete - File Transfer Progress - "_s));
+    // Escape while it runs asks; No changes nothing.
+    window->reject();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              u"Are you sure you want to cancel the file transfer for session 2, Host?"_s);
+    EXPECT_EQ(source.cancels, 0);
+    window->ClearButton()->click();
+    EXPECT_EQ(source.clears, 1);
+    window->CancelButton()->click();
+    EXPECT_EQ(source.cancels, 1);
+
+    source.running = false;
+    window->TransferComplete();
+    EXPECT_EQ(window->CancelButton()->text(), u"&Close"_s);
+    EXPECT_FALSE(window->ClearButton()->isVisible());
+    // After the end Escape closes without a question.
+    window->reject();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(source.closed);
+}
+
+} // namespace

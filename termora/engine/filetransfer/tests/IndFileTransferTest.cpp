@@ -1,0 +1,343 @@
+// The IND$FILE transfer on its own: the command per host system and option, the CUT code sets and
+// the text table, the DFT records' bounds, and the transfer against a recording display (blocks,
+// buffer sizes, CR LF insertion, the empty file, cancel, the CUT block inside the screen).
+#include "termora/engine/filetransfer/CutCodec.h"
+#include "termora/engine/filetransfer/DftRecords.h"
+#include "termora/engine/filetransfer/IndFileTransfer.h"
+#include "termora/engine/filetransfer/TransferCommand.h"
+#include "termora/engine/filetransfer/TransferTerminal.h"
+#include "termora/engine/filetransfer/TransferTextTable.h"
+#include "termora/engine/hllapi/HllTransferString.h"
+
+#include "common/CTermoraCodePage.h"
+#include "testsupport/RecordingTransferTerminal.h"
+#include "testsupport/TestFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+using transfer::HostSystem;
+using transfer::RecordFormat;
+
+struct CommandCase
+{
+    bool download;
+    HostSystem system;
+    std::uint8_t flags;
+    RecordFormat format;
+    int lrecl;
+    int blksize;
+    const char* extra;
+    const char* command;
+};
+
+TEST(TransferCommandTest, CommandPerHostSystemAndOption)
+{
+    using namespace transfer;
+    const CommandCase cases[] = {
+        {true, HostSystem::VmCms, Ascii | Crlf, RecordFormat::Default, 0, 0, "",
+         "IND$FILE GET TEST DATA A ( ASCII CRLF )"},
+        {true, HostSystem::MvsTso, Ascii | Crlf, RecordFormat::Default, 0, 0, "",
+         "IND$FILE GET TEST DATA A ASCII CRLF"},
+        {true, HostSystem::Cics, 0, RecordFormat::Default, 0, 0, "",
+         "IND$FILE GET TEST DATA A ( BINARY NOCRLF )"},
+        {true, HostSystem::Cics, NoTrunc, RecordFormat::Default, 0, 0, "binary X",
+         "IND$FILE GET TEST DATA A ( BINARY NOCRLF BLANK X )"},
+        {true, HostSystem::VmCms, 0, RecordFormat::Fixed, 80, 0, "", "IND$FILE GET TEST DATA A"},
+        {false, HostSystem::MvsTso, Append, RecordFormat::Variable, 255, 6233, "",
+         "IND$FILE PUT TEST DATA A APPEND RECFM(V) LRECL(255) BLKSIZE(6233)"},
+        {false, HostSystem::VmCms, Ascii | NoTrunc, RecordFormat::Fixed, 80, 3200, "",
+         "IND$FILE PUT TEST DATA A ( ASCII NOTRUNC RECFM F LRECL 80 )"},
+        {false, HostSystem::Cics, Crlf, RecordFormat::Undefined, 132, 0, " QUEUE ",
+         "IND$FILE PUT TEST DATA A ( BINARY CRLF RECFM U LRECL=132 QUEUE )"},
+    };
+    for (const CommandCase& c : cases) {
+        TransferRequest request;
+        request.hostFile = QStringLiteral("TEST DATA A");
+        request.flags = std::uint8_t(c.flags | (c.download ? Download : 0));
+        request.hostSystem = c.system;
+        request.recordFormat = c.format;
+        request.lrecl = c.lrecl;
+        request.blksize = c.blksize;
+        request.options = QString::fromLatin1(c.extra);
+        EXPECT_EQ(TransferCommand::Build(request, QStringLiteral("IND$FILE")),
+                  QString::fromLatin1(c.command));
+    }
+}
+
+TEST(CutCodecTest, EveryByteHasOneSetAndDecodesBack)
+{
+    std::set<std::pair<char, int>> used;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char set = CutCodec::SetOf(std::uint8_t(byte));
+        ASSERT_TRUE(CutCodec::IsSelector(set)) << byte;
+        const std::uint8_t display = CutCodec::DisplayOf(std::uint8_t(byte));
+        EXPECT_GE(display, 0x40) << byte;
+        EXPECT_EQ(CutCodec::Decode(set, display), byte) << byte << " in set " << set;
+        EXPECT_TRUE(used.insert({set, display}).second) << "display twice in one set: " << byte;
+    }
+    EXPECT_EQ(CutCodec::Decode(CutCodec::kNoSet, 0xC1), -1);
+    // "A" and "B" travel in the "=" set as the display characters that set reads as them.
+    EXPECT_EQ(CutCodec::SetOf(0x41), '=');
+    EXPECT_EQ(CutCodec::DisplayOf(0x41), 0xC1);
+    EXPECT_EQ(CutCodec::DisplayOf(0x42), 0xC2);
+    EXPECT_EQ(CutCodec::ChecksumCharacter(0), 'a');
+    EXPECT_EQ(CutCodec::ChecksumCharacter(63), '5');
+    EXPECT_EQ(CutCodec::ChecksumCharacter(64 + 26), '&');
+}
+
+TEST(TransferTextTableTest, TheTableIsABijection)
+{
+    std::set<int> seen;
+    for (int code = 0; code < 256; ++code) {
+        const std::uint8_t byte = TransferTextTable::HostToTransfer(std::uint8_t(code));
+        EXPECT_EQ(TransferTextTable::TransferToHost(byte), code);
+        seen.insert(byte);
+    }
+    EXPECT_EQ(seen.size(), 256u);
+    EXPECT_EQ(TransferTextTable::HostToTransfer(0xC1), 0x41);
+    EXPECT_EQ(TransferTextTable::HostToTransfer(0x25), 0x0A);
+}
+
+std::span<const std::uint8_t> Span(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+TEST(DftRecordsTest, OpenParametersAreBoundedByTheirLengthsAndTheField)
+{
+    const QByteArray name = QByteArray::fromHex("030a00") + "FT:DATA";
+    const QByteArray buffer = QByteArray::fromHex("080600000800");
+    struct Case
+    {
+        QByteArray parameters;
+        DftRecords::OpenMode mode;
+        int bufferSize;
+    };
+    const Case cases[] = {
+        {name + buffer, DftRecords::OpenMode::Data, 2048},
+        {QByteArray::fromHex("030a00") + "FT:MSG " , DftRecords::OpenMode::Message, 0},
+        // A parameter of length 0 ends the scan; what came before it counts.
+        {name + QByteArray::fromHex("0100") + buffer, DftRecords::OpenMode::Data, 0},
+        // A length past the field ends it too.
+        {QByteArray::fromHex("08ff0000"), DftRecords::OpenMode::None, 0},
+        {QByteArray::fromHex("030a00") + "FT:XXXX", DftRecords::OpenMode::None, 0},
+        {QByteArray(), DftRecords::OpenMode::None, 0},
+    };
+    for (const Case& c : cases) {
+        const QByteArray field = QByteArray::fromHex("0000d00012") + c.parameters;
+        const DftRecords::OpenParameters open = DftRecords::ParseOpen(Span(field));
+        EXPECT_EQ(open.mode, c.mode) << c.parameters.toHex().toStdString();
+        EXPECT_EQ(open.bufferSize, c.bufferSize) << c.parameters.toHex().toStdString();
+    }
+    EXPECT_EQ(DftRecords::Type(Span(QByteArray::fromHex("0004d0"))), -1);
+    EXPECT_EQ(DftRecords::Type(Span(QByteArray::fromHex("0004c046"))), -1);
+    EXPECT_TRUE(DftRecords::InsertData(Span(QByteArray::fromHex("000ad04704c0806100"))).empty());
+}
+
+TEST(DftRecordsTest, TerminalRecordsAsTheHostReadsThem)
+{
+    EXPECT_EQ(DftRecords::Reply(0x41).toHex(), "0005d04109");
+    EXPECT_EQ(DftRecords::DataAcknowledgement(0x01020304).toHex(), "000bd0470563060102030" "4");
+    EXPECT_EQ(DftRecords::EndOfFile().toHex(), "0009d0460869042200");
+    const QByteArray data("xyz");
+    EXPECT_EQ(DftRecords::GetData(7, Span(data)).toHex(),
+              "0013d046056306" "00000007" "c08061" "0008" "78797a");
+    EXPECT_EQ(DftRecords::MessageText(Span(QByteArray("DONE$rest"))), QStringLiteral("DONE"));
+}
+
+class IndFileTransferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        transfer.Attach(&terminal);
+    }
+    QString File(const QByteArray& contents)
+    {
+        const QString path = folder.filePath(QStringLiteral("pc.bin"));
+        EXPECT_TRUE(testfiles::writeBytes(path, contents));
+        return path;
+    }
+    transfer::StartResult Start(const QString& path, std::uint8_t flags, int bufferSize = 4096)
+    {
+        TransferRequest request;
+        request.pcFile = path;
+        request.hostFile = QStringLiteral("F");
+        request.flags = std::uint8_t(flags | transfer::Quiet);
+        request.bufferSize = bufferSize;
+        return transfer.Start(request, nullptr);
+    }
+    void Field(const QByteArray& hex)
+    {
+        const QByteArray field = QByteArray::fromHex(hex);
+        transfer.HandleDftField(Span(field));
+    }
+    // The Get data records' data.
+    QByteArray SentData() const
+    {
+        QByteArray data;
+        for (const QByteArray& record : terminal.records)
+            if (record.mid(2, 2) == QByteArray::fromHex("d046") && record.size() > 16)
+                data += record.mid(16);
+        return data;
+    }
+
+    QTemporaryDir folder;
+    testsupport::RecordingTransferTerminal terminal;
+    IndFileTransfer transfer {IndFileTransfer::Hooks {}};
+};
+
+TEST_F(IndFileTransferTest, StartTypesTheCommandAndEntersIt)
+{
+    ASSERT_EQ(Start(File("x"), 0), transfer::StartResult::Started);
+    EXPECT_EQ(terminal.typed, QStringLiteral("IND$FILE PUT F"));
+    EXPECT_EQ(terminal.aids, std::vector<std::uint8_t>({0x7D}));
+    EXPECT_EQ(transfer.CurrentPhase(), IndFileTransfer::Phase::PutSent);
+    EXPECT_TRUE(transfer.WaitingForDft());
+    EXPECT_EQ(Start(File("x"), 0), transfer::StartResult::Busy);
+    // A cancel before the host answered ends it at once.
+    transfer.Cancel();
+    EXPECT_FALSE(transfer.Active());
+}
+
+TEST_F(IndFileTransferTest, StartFailuresLeaveNoTransfer)
+{
+    EXPECT_EQ(Start(folder.filePath(QStringLiteral("missing")), 0),
+              transfer::StartResult::PcFileNotFound);
+    terminal.refuseTyping = true;
+    EXPECT_EQ(Start(File("x"), 0), transfer::StartResult::CommandRefused);
+    EXPECT_FALSE(transfer.Active());
+    EXPECT_TRUE(terminal.aids.empty());
+    transfer.Attach(nullptr);
+    EXPECT_EQ(Start(File("x"), 0), transfer::StartResult::NotAvailable);
+}
+
+TEST_F(IndFileTransferTest, EmptyFileAnswersTheFirstGetWithEndOfFile)
+{
+    ASSERT_EQ(Start(File(""), 0), transfer::StartResult::Started);
+    Field("0005d00012");
+    EXPECT_TRUE(terminal.locked);
+    Field("0004d046");
+    ASSERT_EQ(terminal.records.size(), 2u);
+    EXPECT_EQ(terminal.records[1], DftRecords::EndOfFile());
+}
+
+TEST_F(IndFileTransferTest, HostBufferSizeBoundsTheBlocksAndCrIsNeverSplitFromItsLf)
+{
+    // Every line ends in LF alone: each gets its CR, in the same block as the LF.
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "abcdefghi\n";
+    ASSERT_EQ(Start(File(text), transfer::Ascii | transfer::Crlf), transfer::StartResult::Started);
+    // Open FT:DATA with a buffer size of 2048 (the request said 4096).
+    Field("0015d00012" "030a00" "46543a44415441" "080600000800");
+    for (int i = 0; i < 40 && transfer.Active(); ++i) {
+        Field("0004d046");
+        ASSERT_LE(std::int64_t(transfer.BytesDone()), std::int64_t(text.size()));
+        if (terminal.records.back() == DftRecords::EndOfFile())
+            break;
+    }
+    for (const QByteArray& record : terminal.records)
+        EXPECT_LE(record.size() + 1, 2048);
+    QByteArray expected = text;
+    expected.replace("\n", "\r\n");
+    EXPECT_EQ(SentData(), expected);
+    EXPECT_EQ(transfer.BytesDone(), std::uint32_t(text.size()));
+}
+
+TEST_F(IndFileTransferTest, CutUploadBlockStartsWithTheSetOfItsFirstByte)
+{
+    ASSERT_EQ(Start(File("AB"), transfer::ScreenImage), transfer::StartResult::Started);
+    terminal.Frame("Caaa");
+    transfer.HostWrite();
+    ASSERT_EQ(transfer.CurrentPhase(), IndFileTransfer::Phase::CutUpload);
+    terminal.Frame("B");
+    terminal.attributes[1] = 0x60;
+    transfer.HostWrite();
+    EXPECT_EQ(terminal.attributes[1], 0x60 | 0x0D);
+    const CTermoraCodePage codePage;
+    // "=" then A and B as that set shows them; three cells in all.
+    EXPECT_EQ(terminal.cells[7], codePage.ToHost(U'='));
+    EXPECT_EQ(terminal.cells[8], 0xC1);
+    EXPECT_EQ(terminal.cells[9], 0xC2);
+    EXPECT_EQ(terminal.cells[5], codePage.ToHost(U'a'));
+    EXPECT_EQ(terminal.cells[6], codePage.ToHost(U'd'));
+    // The next block is the end of file: "*" "z", count 2.
+    terminal.Frame("B");
+    terminal.attributes[1] = 0x60;
+    transfer.HostWrite();
+    EXPECT_EQ(terminal.cells[7], codePage.ToHost(U'*'));
+    EXPECT_EQ(terminal.cells[8], codePage.ToHost(U'z'));
+    EXPECT_EQ(terminal.cells[6], codePage.ToHost(U'c'));
+    // The host's message ends it.
+    terminal.Frame("CaamTRANS03 done$");
+    transfer.HostWrite();
+    EXPECT_FALSE(transfer.Active());
+    EXPECT_EQ(transfer.LastMessage(), QStringLiteral("TRANS03 done"));
+}
+
+TEST_F(IndFileTransferTest, AScreenThatIsNoFrameIsShownAndACancelThenSendsClear)
+{
+    ASSERT_EQ(Start(File("x"), transfer::ScreenImage), transfer::StartResult::Started);
+    terminal.Frame("Caaa");
+    transfer.HostWrite();
+    terminal.Frame("READY");
+    const int shown = terminal.shown;
+    transfer.HostWrite();
+    EXPECT_EQ(terminal.shown, shown + 1);
+    transfer.Cancel();
+    EXPECT_EQ(terminal.aids.back(), 0x6D);
+    EXPECT_TRUE(transfer.Active());
+    transfer.Cancel();
+    EXPECT_FALSE(transfer.Active());
+}
+
+TEST_F(IndFileTransferTest, DetachingEndsTheTransfer)
+{
+    ASSERT_EQ(Start(File("x"), 0), transfer::StartResult::Started);
+    Field("0005d00012");
+    transfer.Attach(nullptr);
+    EXPECT_FALSE(transfer.Active());
+    EXPECT_FALSE(transfer.HandleDftField(Span(QByteArray::fromHex("0004d046"))));
+}
+
+TEST(HllTransferStringTest, FilesAndOptionsOfTheParameterString)
+{
+    struct Case
+    {
+        const char* text;
+        const char* pcFile;
+        const char* hostFile;
+        std::uint8_t flags;
+        const char* options;
+    };
+    using namespace transfer;
+    const Case cases[] = {
+        {"c:\\data.txt a:TEST DATA A (ASCII CRLF", "c:\\data.txt", "TEST DATA A", Ascii | Crlf, ""},
+        {"\"/tmp/my file\" B:PROFILE EXEC (ascii lrecl 80)", "/tmp/my file", "PROFILE EXEC", Ascii,
+         "lrecl 80"},
+        {"/tmp/x A:'USER.DATA' (BINARY NOCRLF", "/tmp/x", "'USER.DATA'", 0, "BINARY NOCRLF"},
+        {"/tmp/x A:FILE", "/tmp/x", "FILE", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const TransferRequest request = HllTransferString::Parse(QString::fromLatin1(c.text), true);
+        EXPECT_EQ(request.pcFile, QString::fromLatin1(c.pcFile)) << c.text;
+        EXPECT_EQ(request.hostFile, QString::fromLatin1(c.hostFile)) << c.text;
+        EXPECT_EQ(request.flags, std::uint8_t(c.flags | Quiet | Download)) << c.text;
+        EXPECT_EQ(request.options, QString::fromLatin1(c.options)) << c.text;
+        EXPECT_TRUE(request.hostSettingsFromProfile);
+    }
+    EXPECT_EQ(HllTransferString::ReturnCode(StartResult::PcFileNotFound), 302);
+    EXPECT_EQ(HllTransferString::ReturnCode(StartResult::PcFileError), 305);
+    EXPECT_EQ(HllTransferString::ReturnCode(StartResult::Busy), 310);
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+// IND$FILE file transfers of a 3278 session against a scripted TN3270E host on 127.0.0.1
+// (tests/peers/IndFileHost) that plays the host's side in DFT and CUT mode: files go both ways
+// byte for byte (binary, text with its CR LF rules, append, many blocks), the host and the
+// progress window's Cancel end a transfer, and a damaged host record changes nothing.
+#include "testsupport/SessionTestSupport.h"
+
+#include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
+#include "termora/dialogs/CFileTransferProgressDialog.h"
+#include "termora/engine/filetransfer/IndFileTransfer.h"
+#include "tests/peers/IndFileHost.h"
+#include "tests/peers/PeerPatience.h"
+#include "testsupport/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sessiontest;
+
+namespace {
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class IndFileTransferPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bed.SetFamily(kFamily3278, 24, 80);
+        bed.profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
+        bed.profile->LUname = QStringLiteral("TERMLU1");
+        m_previousBoxes = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+            boxes.append(r.text);
+            return int(platform::IDYES);
+        });
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override { platform::setMessageBoxHandler(m_previousBoxes); }
+
+    QString PcFile(const char* name) const { return folder.filePath(QLatin1String(name)); }
+
+    // Connects to the host and waits for its command screen.
+    void Connect(IndFileHost& host)
+    {
+        ASSERT_NE(host.port(), 0u);
+        bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
+        session = bed.MakeSession();
+        session->capture = false;
+        ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return (host.ready() && session->CursorAddress() == 1 && !session->Keyboard().locked)
+                         || host.finished(); },
+            kWaitMs))
+            << host.failure();
+    }
+
+    // Starts the transfer and waits until it has ended and the host's script is done.
+    void Transfer(IndFileHost& host, const TransferRequest& request)
+    {
+        ASSERT_EQ(session->StartTransfer(request), transfer::StartResult::Started);
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return host.finished() && !session->Transfer().active; }, kWaitMs))
+            << host.failure() << " / active " << session->Transfer().active;
+        ASSERT_STREQ(host.failure(), "");
+    }
+
+    static TransferRequest Request(const QString& pcFile, bool download, std::uint8_t options)
+    {
+        TransferRequest request;
+        request.pcFile = pcFile;
+        request.hostFile = QStringLiteral("TEST DATA A");
+        request.flags = std::uint8_t(options | transfer::Quiet | (download ? transfer::Download : 0));
+        return request;
+    }
+
+    SessionBed bed;
+    std::unique_ptr<TestSession> session;
+    QTemporaryDir folder;
+    QStringList boxes;
+
+private:
+    platform::MessageBoxHandler m_previousBoxes;
+};
+
+TEST_F(IndFileTransferPeerTest, DftDownloadOfManyBlocksArrivesByteForByte)
+{
+    IndFileHost::Script script;
+    script.download = RandomBytes(100000, 7);
+    IndFileHost host(script);
+    Connect(host);
+    Transfer(host, Request(PcFile("get.bin"), true, 0));
+
+    EXPECT_EQ(host.command(), QStringLiteral("IND$FILE GET TEST DATA A"));
+    EXPECT_EQ(ReadFile(PcFile("get.bin")), script.download);
+    EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS03 File transfer complete"));
+    EXPECT_EQ(session->Transfer().progress, 100000u);
+    EXPECT_FALSE(session->Keyboard().locked);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(IndFileTransferPeerTest, DftUploadTakesTheHostsSmallerBufferSize)
+{
+    const QByteArray file = RandomBytes(50000, 11);
+    ASSERT_TRUE(testfiles::writeBytes(PcFile("put.bin"), file));
+    IndFileHost::Script script;
+    script.bufferSize = 2048;
+    IndFileHost host(script);
+    Connect(host);
+    TransferRequest request = Request(PcFile("put.bin"), false, 0);
+    request.bufferSize = 4096;
+    Transfer(host, request);
+
+    EXPECT_EQ(host.uploaded(), file);
+    ASSERT_FALSE(host.blockLengths().empty());
+    for (const int length : host.blockLengths())
+        EXPECT_LE(length, 2048 - 17);
+    EXPECT_EQ(session->Transfer().progress, std::uint32_t(file.size()));
+}
+
+TEST_F(IndFileTransferPeerTest, DftTextUploadSendsEveryLineEndAsCrLf)
+{
+    // Lines ending in LF alone get a CR; a CR LF stays as it is.
+    QByteArray text;
+    for (int line = 0; line < 400; ++line)
+        text += QByteArray("line ") + QByteArray::number(line) + (line % 3 ? "\n" : "\r\n");
+    ASSERT_TRUE(testfiles::writeBytes(PcFile("text.txt"), text));
+    IndFileHost::Script script;
+    script.bufferSize = 1024;
+    IndFileHost host(script);
+    Connect(host);
+    Transfer(host, Request(PcFile("text.txt"), false, transfer::Ascii | transfer::Crlf));
+
+    QByteArray expected = text;
+    expected.replace("\r\n", "\n").replace("\n", "\r\n");
+    EXPECT_EQ(host.uploaded(), expected);
+    EXPECT_EQ(host.command(), QStringLiteral("IND$FILE PUT TEST DATA A ( ASCII CRLF )"));
+    EXPECT_EQ(session->Transfer().progress, std::uint32_t(text.size()));
+}
+
+TEST_F(IndFileTransferPeerTest, DftTextDownloadDropsTheEndOfFileCharacterAndAppends)
+{
+    ASSERT_TRUE(testfiles::writeBytes(PcFile("old.txt"), "kept\r\n"));
+    IndFileHost::Script script;
+    script.download = "first line\r\nsecond line\r\n\x1A";
+    IndFileHost host(script);
+    Connect(host);
+    TransferRequest request = Request(PcFile("old.txt"), true, transfer::Ascii | transfer::Crlf);
+    request.pcFileMode = transfer::PcFileMode::Append;
+    Transfer(host, request);
+
+    EXPECT_EQ(ReadFile(PcFile("old.txt")), QByteArray("kept\r\nfirst line\r\nsecond line\r\n"));
+}
+
+TEST_F(IndFileTransferPeerTest, HostEndsADftDownloadWithItsMessageDamagedRecordsWriteNothing)
+{
+    // Before its message the host sends nothing, or an Insert whose length runs past its record
+    // and one too short for its data offset.
+    const QByteArray damaged[] = {
+        QByteArray(),
+        IndFileHost::StructuredFields(QByteArray::fromHex("0400d04704c08061") + QByteArray(20, 'x'))
+            + QByteArray::fromHex("0006d04704c0"),
+    };
+    for (const QByteArray& record : damaged) {
+        IndFileHost::Script script;
+        script.download = RandomBytes(10000, 3);
+        script.blockBytes = 1000;
+        script.cancelAfterBlocks = 2;
+        script.damagedRecord = record;
+        IndFileHost host(script);
+        Connect(host);
+        Transfer(host, Request(PcFile("part.bin"), true, 0));
+
+        EXPECT_EQ(ReadFile(PcFile("part.bin")), script.download.left(2000));
+        EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS99 Host ended the transfer"));
+        session.reset();
+    }
+}
+
+TEST_F(IndFileTransferPeerTest, ProgressWindowCancelEndsADftDownload)
+{
+    IndFileHost::Script script;
+    script.download = RandomBytes(400000, 9);
+    script.blockBytes = 1000;
+    IndFileHost host(script);
+    Connect(host);
+    TransferRequest request = Request(PcFile("cancel.bin"), true, transfer::KeepProgress);
+    ASSERT_EQ(session->StartTransfer(request), transfer::StartResult::Started);
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->Transfer().progress > 0; },
+                                    kWaitMs));
+    auto* window = dynamic_cast<CFileTransferProgressDialog*>(
+        session->FileTransfer()->ProgressWindow());
+    ASSERT_NE(window, nullptr);
+    window->CancelButton()->click();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() && !session->Transfer().active; }, kWaitMs))
+        << host.failure();
+    EXPECT_STREQ(host.failure(), "");
+    EXPECT_TRUE(host.cancelSeen());
+    EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS13 File transfer canceled"));
+    EXPECT_LT(ReadFile(PcFile("cancel.bin")).size(), script.download.size());
+    // Kept open, the window now offers Close.
+    ASSERT_EQ(session->FileTransfer()->ProgressWindow(), window);
+    EXPECT_TRUE(window->Completed());
+    EXPECT_EQ(window->CancelButton()->text(), QStringLiteral("&Close"));
+}
+
+TEST_F(IndFileTransferPeerTest, CutDownloadAndUploadGoRoundByteForByte)
+{
+    const QByteArray file = RandomBytes(5000, 13);
+    IndFileHost::Script download;
+    download.cut = true;
+    download.download = file;
+    download.blockBytes = 900;
+    {
+        IndFileHost host(download);
+        Connect(host);
+        Transfer(host, Request(PcFile("cut.bin"), true, transfer::ScreenImage));
+        EXPECT_EQ(ReadFile(PcFile("cut.bin")), file);
+        EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS03 File transfer complete"));
+    }
+    session.reset();
+    IndFileHost::Script upload;
+    upload.cut = true;
+    upload.resendOnce = true;
+    IndFileHost host(upload);
+    Connect(host);
+    Transfer(host, Request(PcFile("cut.bin"), false, transfer::ScreenImage));
+    EXPECT_EQ(host.uploaded(), file);
+    // Blocks of at most 950 bytes, then the end-of-file block.
+    ASSERT_GE(host.blockLengths().size(), 7u);
+    EXPECT_EQ(host.blockLengths().back(), 2);
+}
+
+TEST_F(IndFileTransferPeerTest, CutTextUploadWithCrLfStaysInsideTheScreen)
+{
+    // Lone line feeds and high bytes: each takes up to four cells after the CR goes in.
+    QByteArray text;
+    for (int i = 0; i < 1500; ++i)
+        text += i % 2 ? "\n" : "\xE9";
+    ASSERT_TRUE(testfiles::writeBytes(PcFile("lf.txt"), text));
+    IndFileHost::Script script;
+    script.cut = true;
+    IndFileHost host(script);
+    Connect(host);
+    Transfer(host, Request(PcFile("lf.txt"), false,
+                           transfer::ScreenImage | transfer::Ascii | transfer::Crlf));
+
+    // The host has the text as it travels: CR LF for each LF, the letter through the tables.
+    ASSERT_EQ(host.uploaded().size(), 1500 / 2 * 3);
+    EXPECT_EQ(host.uploaded().mid(1, 2), QByteArray("\r\n"));
+    for (const int length : host.blockLengths())
+        EXPECT_LE(length, 24 * 80 - 1 - 7);
+}
+
+TEST_F(IndFileTransferPeerTest, CutTextDownloadEndsAtTheEndOfFileCharacter)
+{
+    IndFileHost::Script script;
+    script.cut = true;
+    script.download = "one\r\ntwo\r\n\x1A";
+    IndFileHost host(script);
+    Connect(host);
+    Transfer(host, Request(PcFile("cut.txt"), true,
+                           transfer::ScreenImage | transfer::Ascii | transfer::Crlf));
+    EXPECT_EQ(ReadFile(PcFile("cut.txt")), QByteArray("one\r\ntwo\r\n"));
+}
+
+TEST_F(IndFileTransferPeerTest, CutUploadCancelledFromTheSession)
+{
+    ASSERT_TRUE(testfiles::writeBytes(PcFile("big.bin"), RandomBytes(200000, 17)));
+    IndFileHost::Script script;
+    script.cut = true;
+    IndFileHost host(script);
+    Connect(host);
+    ASSERT_EQ(session->StartTransfer(Request(PcFile("big.bin"), false, transfer::ScreenImage)),
+              transfer::StartResult::Started);
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->Transfer().progress > 0; },
+                                    kWaitMs));
+    session->CancelTransfer();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() && !session->Transfer().active; }, kWaitMs))
+        << host.failure();
+    EXPECT_STREQ(host.failure(), "");
+    EXPECT_TRUE(host.cancelSeen());
+    EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS13 File transfer canceled"));
+}
+
+TEST_F(IndFileTransferPeerTest, ASecondTransferAndKeysAreRefusedWhileOneRuns)
+{
+    IndFileHost::Script script;
+    script.download = RandomBytes(200000, 19);
+    script.blockBytes = 500;
+    IndFileHost host(script);
+    Connect(host);
+    ASSERT_EQ(session->StartTransfer(Request(PcFile("a.bin"), true, 0)),
+              transfer::StartResult::Started);
+    EXPECT_EQ(session->StartTransfer(Request(PcFile("b.bin"), true, 0)),
+              transfer::StartResult::Busy);
+    const std::size_t alerts = bed.frame.alerts.size();
+    EXPECT_EQ(session->ExecuteKeyFunction(32913), 1); // Enter: refused, reported handled
+    ASSERT_EQ(bed.frame.alerts.size(), alerts + 1);
+    EXPECT_EQ(bed.frame.alerts.back(), unsigned(platform::MB_ICONEXCLAMATION));
+    EXPECT_FALSE(QFile::exists(PcFile("b.bin")));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() && !session->Transfer().active; }, kWaitMs))
+        << host.failure();
+    EXPECT_STREQ(host.failure(), "");
+    EXPECT_EQ(ReadFile(PcFile("a.bin")), script.download);
+}
+
+TEST_F(IndFileTransferPeerTest, SessionClosingDuringATransferTakesItsWindow)
+{
+    IndFileHost::Script script;
+    script.download = RandomBytes(400000, 23);
+    script.blockBytes = 1000;
+    IndFileHost host(script);
+    Connect(host);
+    ASSERT_EQ(session->StartTransfer(Request(PcFile("gone.bin"), true, 0)),
+              transfer::StartResult::Started);
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->Transfer().progress > 0; },
+                                    kWaitMs));
+    QPointer<QDialog> window =
+        dynamic_cast<CFileTransferProgressDialog*>(session->FileTransfer()->ProgressWindow());
+    ASSERT_FALSE(window.isNull());
+    session.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+} // namespace
