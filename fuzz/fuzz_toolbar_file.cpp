@@ -12,7 +12,9 @@ QString describe(const CTermoraToolbar& bar)
                       QString::number(bar.GetDockable()), QString::number(bar.GetColumns()),
                       QString::number(bar.GetLabels()), QString::number(bar.GetButtonWidth()),
                       QString::number(bar.GetButtonHeight())};
-    for (const ToolbarButton& button : bar.SavedButtons())
+    // The buttons the bar shows: a file whose listed buttons are all unreadable keeps the bar's
+    // built-in ones, and writes those.
+    for (const ToolbarButton& button : bar.Buttons())
         parts << QStringLiteral("%1[%2|%3]")
                      .arg(button.command)
                      .arg(bar.GetButtonLabel(button.command), bar.GetButtonCommand(button.command));
