@@ -268,6 +268,9 @@ TEST_F(Tn3270EHostPeerTest, ALogonScriptWaitsTypesPressesEnterAndTakesTheAnswers
     ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
     ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
         << host.failure();
+    // The script may take its label as soon as the answer is on the screen, before the host has
+    // ended its side.
+    ASSERT_TRUE(platform::pumpUntil([&] { return host.finished(); }, kWaitMs)) << host.failure();
     ASSERT_STREQ(host.failure(), "");
     EXPECT_EQ(host.clientRecord().toHex(' ').toStdString(),
               "00 00 00 00 00 7d 40 c9 11 40 c6 81 82 83");

@@ -306,6 +306,9 @@ TEST_F(Tn5250HostPeerTest, ASignOnScriptTypesBothFieldsAndWaitsForTheMenu)
     ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
     ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
         << host.failure();
+    // The script may go on as soon as the menu is on the screen, before the host has ended its
+    // side.
+    ASSERT_TRUE(platform::pumpUntil([&] { return host.finished(); }, kWaitMs)) << host.failure();
     ASSERT_STREQ(host.failure(), "");
     EXPECT_EQ(Hex(host.clientRecord()),
               "00 1f 12 a0 00 00 04 00 00 03 07 3c f1 11 06 35 d8 d7 c7 d4 d9 "
