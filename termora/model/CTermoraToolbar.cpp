@@ -213,8 +213,14 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
     const QString section = QString::fromLatin1(kSection);
+    // A value ends at its first NUL, as the profile strings it was written as do.
+    const auto upToNul = [](QString value) {
+        if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
+            value.truncate(nul);
+        return value;
+    };
     const auto text = [&](const char* key) {
-        return app->GetProfileStringEx(section, QString::fromLatin1(key), QString(), path);
+        return upToNul(app->GetProfileStringEx(section, QString::fromLatin1(key), QString(), path));
     };
     const QString name = text("Name");
     const int type = TypeFromText(text("Type").trimmed());
@@ -254,8 +260,8 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
     m_textOnly = false;
     const bool keypad = m_type == 16 || m_type == 32 || m_type == 259;
     for (int i = 0; i < *count && i < 10000; ++i) {
-        const QString value =
-            app->GetProfileStringEx(section, QStringLiteral("Button_%1").arg(i), QString(), path);
+        const QString value = upToNul(
+            app->GetProfileStringEx(section, QStringLiteral("Button_%1").arg(i), QString(), path));
         const QStringList fields = value.split(u',');
         const int command = CommandFromName(fields[0].trimmed());
         if (command < 0)
