@@ -213,10 +213,15 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
     const QString section = QString::fromLatin1(kSection);
-    // A value ends at its first NUL, as the profile strings it was written as do.
+    // A value ends at its first NUL or line break (a lone CR is read into the value), so that
+    // what is read can be written again.
     const auto upToNul = [](QString value) {
-        if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0)
-            value.truncate(nul);
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value[i] == QChar(0) || value[i] == u'\r' || value[i] == u'\n') {
+                value.truncate(i);
+                break;
+            }
+        }
         return value;
     };
     const auto text = [&](const char* key) {
