@@ -213,13 +213,13 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
         return false;
     const QString path = PathInFolder(dataFolder, fileName);
     const QString section = QString::fromLatin1(kSection);
-    // A value ends at its first NUL or line break (a lone CR is read into the value), so that
-    // what is read can be written again.
+    // A value ends at its first NUL or line break (a lone CR is read into the value), and what is
+    // left is trimmed as a value is, so that what is read can be written and read again.
     const auto upToNul = [](QString value) {
         for (qsizetype i = 0; i < value.size(); ++i) {
             if (value[i] == QChar(0) || value[i] == u'\r' || value[i] == u'\n') {
                 value.truncate(i);
-                break;
+                return value.trimmed();
             }
         }
         return value;
