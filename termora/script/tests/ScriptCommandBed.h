@@ -61,8 +61,9 @@ public:
     }
 
     FakeScriptFrame frame;
-    ScriptHost host {frame};
+    // The session outlives the host, whose script leaves the session's observers as it ends.
     automationtest::RecordingAutomation session;
+    ScriptHost host {frame};
 
 private:
     QLocale m_locale;
