@@ -59,8 +59,9 @@ protected:
 
     QTemporaryDir m_dir;
     FakeScriptFrame frame;
-    ScriptHost host {frame};
+    // The session outlives the host, whose scripts leave the session's observers as they end.
     automationtest::RecordingAutomation session;
+    ScriptHost host {frame};
 };
 
 TEST_F(ScriptRunTest, BlocksJumpsAndExpressions)

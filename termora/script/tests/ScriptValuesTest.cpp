@@ -43,8 +43,9 @@ protected:
     }
 
     scripttest::FakeScriptFrame frame;
-    ScriptHost host {frame};
+    // The session outlives the host, whose scripts leave the session's observers as they end.
     automationtest::RecordingAutomation session;
+    ScriptHost host {frame};
 };
 
 TEST_F(ScriptValuesTest, ValuesTable)
