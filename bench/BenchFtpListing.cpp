@@ -17,7 +17,7 @@
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/MessagePump.h"
-#include "tests/peers/VsftpdServer.h"
+#include "bench/BenchVsftpd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,16 +32,9 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
-    if (!VsftpdServer::missing().isEmpty()) {
-        std::printf("bench_ftp_listing: %s\n", qPrintable(VsftpdServer::missing()));
-        return 1;
-    }
     VsftpdServer server;
-    QString error;
-    if (!server.start({}, error)) {
-        std::printf("bench_ftp_listing: vsftpd did not start: %s\n", qPrintable(error));
+    if (!StartBenchVsftpd("bench_ftp_listing", server))
         return 1;
-    }
     const QString folder = server.uploadFolder() + "/many";
     QDir().mkpath(folder);
     const char* extensions[] = {".txt", ".bin", ".c", ".png", ".tar.gz", ".pdf", ""};

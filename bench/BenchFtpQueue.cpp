@@ -15,7 +15,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerProcess.h"
-#include "tests/peers/VsftpdServer.h"
+#include "bench/BenchVsftpd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,17 +58,10 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
-    if (!VsftpdServer::missing().isEmpty()) {
-        std::printf("bench_ftp_queue: %s\n", qPrintable(VsftpdServer::missing()));
-        return 1;
-    }
     const QString lftp = PeerProcess::find("lftp");
     VsftpdServer server;
-    QString error;
-    if (!server.start({}, error)) {
-        std::printf("bench_ftp_queue: vsftpd did not start: %s\n", qPrintable(error));
+    if (!StartBenchVsftpd("bench_ftp_queue", server))
         return 1;
-    }
     QDir().mkpath(server.uploadFolder() + "/many");
     for (int i = 0; i < count; ++i) {
         QFile file(server.uploadFolder() + "/many/" + Name(i));
