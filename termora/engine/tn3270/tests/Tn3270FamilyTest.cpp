@@ -191,7 +191,7 @@ TEST_F(Tn3270FamilyTest, DroppedOrdersAndStructuredFieldsHaveTheirTraceLines)
          {wsf,
           "trace ; 3270 structured field Data Transfer dropped, no file transfer (IND$FILE file "
           "transfer, DFT mode)",
-          "trace ; 3270 structured field Erase/Reset dropped, length past the record (3270 data "
+          "trace ; 3270 structured field Erase/Reset dropped, bad length (3270 data "
           "stream, structured fields)"}},
         // The end of a print job is a printer's.
         {"f3 0007 0f85004000 00",
