@@ -32,6 +32,7 @@ using namespace sessiontest;
 namespace {
 
 constexpr std::uint32_t kTls12 = 5; // SSLOptions protocol choice
+constexpr int kSecurePane = 1;      // the status bar's pane of the secure icon
 
 class TlsSessionPeerTest : public ::testing::Test
 {
@@ -459,6 +460,9 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
         QTimer::singleShot(50, [&] {
             fired = true;
             EXPECT_TRUE(session->TlsHandshakePending());
+            // Not shown as secured before it is.
+            session->UpdateStatusPanes();
+            EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::None);
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
             peer.signal(SIGCONT);
         });
@@ -471,6 +475,8 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
         if (c.secured) {
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("1"));
             EXPECT_NE(session->TlsSession(), nullptr);
+            session->UpdateStatusPanes();
+            EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::Secure);
             EXPECT_TRUE(peer.waitForOutput("pw-typed")) << peer.describe().toStdString();
             EXPECT_TRUE(boxes.requests().empty());
         } else {
