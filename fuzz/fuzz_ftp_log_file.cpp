@@ -32,7 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool opens = SessionLogText::SplitForViewer(bytes, title, content);
     FUZZ_CHECK(opens == (bytes.size() > SessionLogText::kNameOffset));
     if (opens) {
-        FUZZ_CHECK(title.size() + content.size() <= bytes.size() - SessionLogText::kNameOffset);
+        // The title from the first line, the content from after its CR.
+        const qsizetype end = bytes.indexOf('\r');
+        const qsizetype lineLength = end < 0 ? bytes.size() : end;
+        FUZZ_CHECK(title.size() <= std::max<qsizetype>(lineLength - SessionLogText::kNameOffset, 0));
+        FUZZ_CHECK(content.size() <= (end < 0 ? 0 : bytes.size() - end - 1));
         if (lineEnd < head.size() || bytes.size() <= SessionLogText::kHeadSize)
             FUZZ_CHECK(title == name);
     }

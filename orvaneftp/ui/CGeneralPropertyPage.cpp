@@ -58,6 +58,7 @@ CGeneralPropertyPage::CGeneralPropertyPage(COrvaneftpApp& app, ToolBar toolBar, 
     row->addWidget(m_view);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     browse->setObjectName(QStringLiteral("1076"));
+    browse->setMaximumWidth(40);
     row->addWidget(browse);
     layout->addStretch(1);
 

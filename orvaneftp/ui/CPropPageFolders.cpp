@@ -56,6 +56,7 @@ CPropPageFolders::CPropPageFolders(COrvaneftpApp& app, QWidget* parent)
         edit->setObjectName(QString::number(controls.edit));
         auto* button = new QPushButton(QStringLiteral("..."), this);
         button->setObjectName(QString::number(controls.button));
+        button->setMaximumWidth(40);
         row->addWidget(edit);
         row->addWidget(button);
         layout->addWidget(box);

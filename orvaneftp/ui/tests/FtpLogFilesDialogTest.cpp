@@ -1,6 +1,7 @@
 // The Log Files dialog over a Log folder of numbered logs, short and damaged ones among them: what
 // it lists in which order, the buttons the selection allows, the log viewer's title and text, and
-// deleting, which leaves a log the program still writes.
+// deleting, which leaves a log the program still writes. With TERMORA_SCREENSHOT_DIR set, the
+// dialog's picture goes there (make ftp-dialog-screenshots).
 
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/ui/CViewLogFiles.h"
@@ -100,6 +101,13 @@ TEST_F(FtpLogFilesDialogTest, ListsEveryReadableLogByTimeWithItsSession)
     Select(dialog, {1, 2});
     EXPECT_FALSE(Button(dialog, "1065")->isEnabled());
     EXPECT_TRUE(Button(dialog, "1063")->isEnabled());
+
+    // With TERMORA_SCREENSHOT_DIR set, the README's picture of the dialog.
+    const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!pictures.isEmpty()) {
+        Select(dialog, {3});
+        EXPECT_TRUE(dialog.grab().save(pictures + "/ftp-log-files.png"));
+    }
 }
 
 TEST_F(FtpLogFilesDialogTest, ColumnWidthsValue)

@@ -1,6 +1,7 @@
 // The Program Options sheet offscreen: each page's fields to the application's settings, the
 // File Types list stored at each button, the folder check that keeps the sheet open, the pickers
-// of the "..." buttons and the Standard toolbar acted on at once.
+// of the "..." buttons and the Standard toolbar acted on at once. With TERMORA_SCREENSHOT_DIR set,
+// the sheet's pictures go there (make ftp-dialog-screenshots).
 
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/ui/CFileTypesPage.h"
@@ -126,6 +127,18 @@ TEST_F(FtpPreferencesTest, ViewApplicationPickerReplacesTheField)
         Click(s.General(), "1076");
         EXPECT_EQ(Control<QLineEdit>(s.General(), "1066")->text(), "/usr/bin/my viewer");
         EXPECT_TRUE(s.ApplyButton().isEnabled());
+        // With TERMORA_SCREENSHOT_DIR set, the README's picture of the sheet.
+        const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+        if (!pictures.isEmpty()) {
+            Control<QLineEdit>(s.General(), "1030")->setText("me@example.org");
+            Control<QLineEdit>(s.General(), "1066")->setText("gedit --new-window");
+            s.adjustSize();
+            EXPECT_TRUE(s.grab().save(pictures + "/ftp-preferences.png"));
+            s.Tabs().setCurrentIndex(1);
+            EXPECT_TRUE(s.grab().save(pictures + "/ftp-preferences-file-types.png"));
+            s.Tabs().setCurrentIndex(0);
+            Control<QLineEdit>(s.General(), "1066")->setText("/usr/bin/my viewer");
+        }
         Click(s, "1");
     });
     EXPECT_EQ(asked, QStringList({"Select View Application - Orvane FTP", "old"}));
