@@ -2,13 +2,11 @@
 // as its last argument.
 
 #include "orvaneftp/engine/ViewApplication.h"
-#include "testsupport/Patience.h"
+#include "testsupport/ArgumentRecorder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -42,36 +40,16 @@ TEST(ViewApplicationTest, SettingGivesProgramAndArguments)
         EXPECT_EQ(ViewApplication::Command(row.setting), row.command) << row.setting.toStdString();
 }
 
-// Waits for the file the fake program writes when it is done.
-QByteArray WaitForFile(const QString& path)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(path) && clock.elapsed() < kPatience)
-        QThread::msleep(5);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not written>");
-}
-
 TEST(ViewApplicationTest, ProgramGetsItsArgumentsThenTheFile)
 {
     QTemporaryDir folder;
-    const QString record = folder.path() + QStringLiteral("/argv");
-    const QString program = folder.path() + QStringLiteral("/fake viewer");
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > \"$0.tmp\"\npwd >> \"$0.tmp\"\n"
-                 "mv \"$0.tmp\" '" + QFile::encodeName(record) + "'\n");
-    script.close();
-    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-    const QStringList command =
-        ViewApplication::Command(QStringLiteral("\"%1\" --mode \"two words\" $HOME;x").arg(program));
+    const testsupport::ArgumentRecorder fake(folder.path(), QStringLiteral("fake viewer"));
+    const QStringList command = ViewApplication::Command(
+        QStringLiteral("\"%1\" --mode \"two words\" $HOME;x").arg(fake.Program()));
     const QString file = folder.path() + QStringLiteral("/a file;$(touch pwned).txt");
     ASSERT_EQ(ViewApplication::Start(command, file, folder.path(), false), 0);
-    EXPECT_EQ(WaitForFile(record),
-              "--mode|two words|$HOME;x|" + QFile::encodeName(file) + "|"
-                  + QFile::encodeName(QDir(folder.path()).canonicalPath()) + "\n");
+    EXPECT_EQ(fake.WaitForRecord(), QStringList({"--mode", "two words", "$HOME;x", file,
+                                                 QDir(folder.path()).canonicalPath()}));
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/pwned")));
 }
 
