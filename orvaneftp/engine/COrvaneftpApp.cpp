@@ -266,9 +266,16 @@ bool COrvaneftpApp::SetFolder(QString& member, uint16_t nameId, const QString& p
 {
     if (MakeFolder(path) != 0)
         return false;
-    WriteFtpString(QStringLiteral("Folders"), LoadResourceString(nameId), path);
-    member = path;
+    // Callers add file names to the folder, typed with or without its slash.
+    const QString folder = WithSlash(path);
+    WriteFtpString(QStringLiteral("Folders"), LoadResourceString(nameId), folder);
+    member = folder;
     return true;
+}
+
+int COrvaneftpApp::CreateFolder(const QString& path)
+{
+    return MakeFolder(path);
 }
 
 bool COrvaneftpApp::SetLogFolder(const QString& path)

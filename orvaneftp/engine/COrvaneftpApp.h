@@ -72,6 +72,9 @@ public:
     bool SetScriptsFolder(const QString& path);
     bool SetSessionsFolder(const QString& path);
     bool SetTempFolder(const QString& path);
+    // One folder level made (private to the user): 0 when it exists or was made, 161 when a
+    // file has the name, else the errno of the failure.
+    static int CreateFolder(const QString& path);
     QString GetOption(int index) const;
     void SetOption(int index, const QString& value);
     void SaveOptions();

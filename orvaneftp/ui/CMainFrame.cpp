@@ -11,9 +11,11 @@
 #include "orvaneftp/ui/CFilePaneView.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CLocalFileTreeView.h"
+#include "orvaneftp/ui/CProgramPropertiesSheet.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CViewLogFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
@@ -324,6 +326,8 @@ void CMainFrame::CreateMenus()
     m_outputLogAction = add(view, QStringLiteral("&Output Log"), 32777, [this] { ToggleOutputLog(); });
     m_outputLogAction->setCheckable(true);
     add(view, QStringLiteral("&Queues"), CSessionCommands::kQueues, [this] { m_commands.Queues(); });
+    add(view, QStringLiteral("Log &Files"), kCommandLogFiles, [this] { OnViewLogFiles(); });
+    add(view, QStringLiteral("&Preferences"), kCommandPreferences, [this] { OnPreferences(); });
     view->addSeparator();
     m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
     m_traceAction->setCheckable(true);
@@ -420,6 +424,26 @@ void CMainFrame::SaveSplitterSizes()
 bool CMainFrame::IsOutputLogVisible() const
 {
     return m_mainSplitter->sizes().value(1) > 0;
+}
+
+void CMainFrame::OnViewLogFiles()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CViewLogFiles dialog(m_app, [this](const QString& path) {
+        for (int slot = 0; slot < CSessionLogFiles::kSlots; ++slot) {
+            if (m_logs.IsOpen(slot) && m_logs.FileName(slot) == path)
+                return true;
+        }
+        return false;
+    }, this);
+    QApplication::restoreOverrideCursor();
+    dialog.DoModal();
+}
+
+void CMainFrame::OnPreferences()
+{
+    CProgramPropertiesSheet sheet(m_app, CGeneralPropertyPage::ToolBar{}, this, 0);
+    sheet.DoModal();
 }
 
 void CMainFrame::ToggleOutputLog()

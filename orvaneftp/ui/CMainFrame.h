@@ -35,6 +35,9 @@ class CMainFrame : public CPersistentFrame
 public:
     // The panes of the file area, in the order of the splitters.
     enum FilePane { kLocalTree = 0, kLocalList = 1, kRemoteTree = 2, kRemoteList = 3 };
+    // View menu commands of the frame.
+    static constexpr uint32_t kCommandPreferences = 32799;
+    static constexpr uint32_t kCommandLogFiles = 32844;
 
     CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
     ~CMainFrame() override;
@@ -91,6 +94,8 @@ private:
     void CreateFilePanes();
     CFilePaneView* Pane(int index) const;
     void OnTraceSocket();
+    void OnViewLogFiles();
+    void OnPreferences();
     void UpdateTitle();
 
     COrvaneftpApp& m_app;

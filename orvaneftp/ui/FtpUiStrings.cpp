@@ -71,6 +71,17 @@ const platform::StringTableEntry kFtpUiStrings[] = {
     {60471, "Script file %1 does not exist.  Please enter a valid script file name."},
     {60473, "Please specify the Firewall User Name and Password"},
     {60475, "New Session Setup"},
+    // Log Files dialog
+    {1087, "Date / Time"},
+    // Preferences sheet
+    {928, "Select Log Files Folder:"},
+    {929, "Select Queues Folder:"},
+    {930, "Select Scripts Folder:"},
+    {931, "Select Sessions Folder:"},
+    {932, "Select Temp. Folder:"},
+    {933, "Invalid folder path: '%s': %s"},
+    {951, "Are you sure you want to restore the default settings?"},
+    {32778, "Program Options"},
 };
 
 const std::size_t kFtpUiStringCount = sizeof(kFtpUiStrings) / sizeof(kFtpUiStrings[0]);
