@@ -4,8 +4,8 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("FTP\\Recent File List");
-const QString kSeparator = QStringLiteral("\",\"");
+const QString kRecentSection = QStringLiteral("FTP\\Recent File List");
+const QString kEntrySeparator = QStringLiteral("\",\"");
 
 QString ValueName(int number)
 {
@@ -23,7 +23,7 @@ void CRecentSessionList::ReadList()
     if (app == nullptr)
         return;
     for (int number = 1; number <= m_capacity; ++number) {
-        const QString entry = app->GetProfileStringEx(kSection, ValueName(number));
+        const QString entry = app->GetProfileStringEx(kRecentSection, ValueName(number));
         if (!entry.isEmpty())
             m_entries << entry;
     }
@@ -34,9 +34,9 @@ void CRecentSessionList::WriteList() const
     platform::AppBase* app = platform::AppBase::instance();
     if (app == nullptr)
         return;
-    app->WriteProfileStringEx(kSection, QString(), QString());
+    app->WriteProfileStringEx(kRecentSection, QString(), QString());
     for (int index = 0; index < Count(); ++index)
-        app->WriteProfileStringEx(kSection, ValueName(index + 1), m_entries[index]);
+        app->WriteProfileStringEx(kRecentSection, ValueName(index + 1), m_entries[index]);
 }
 
 void CRecentSessionList::Add(const QString& sessionName, const QString& fileName)
@@ -51,7 +51,7 @@ void CRecentSessionList::Add(const QString& sessionName, const QString& fileName
         return;
     if (Count() >= m_capacity)
         Remove(Count() - 1);
-    m_entries.prepend(u'"' + sessionName + kSeparator + fileName + u'"');
+    m_entries.prepend(u'"' + sessionName + kEntrySeparator + fileName + u'"');
 }
 
 void CRecentSessionList::Remove(int index)
@@ -63,17 +63,17 @@ void CRecentSessionList::Remove(int index)
 QString CRecentSessionList::GetDisplayName(int index) const
 {
     const QString entry = Entry(index);
-    const qsizetype at = entry.indexOf(kSeparator);
+    const qsizetype at = entry.indexOf(kEntrySeparator);
     return at < 1 ? QString() : entry.mid(1, at - 1);
 }
 
 QString CRecentSessionList::GetFileName(int index) const
 {
     const QString entry = Entry(index);
-    const qsizetype at = entry.indexOf(kSeparator);
+    const qsizetype at = entry.indexOf(kEntrySeparator);
     if (at < 0)
         return QString();
-    const qsizetype start = at + kSeparator.size();
+    const qsizetype start = at + kEntrySeparator.size();
     return entry.mid(start, std::max<qsizetype>(0, entry.size() - 1 - start));
 }
 

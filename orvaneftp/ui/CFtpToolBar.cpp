@@ -2,61 +2,23 @@
 
 #include "common/ToolbarLayoutBlock.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/FtpToolBarDefinition.h"
 #include "orvaneftp/ui/FtpCommandImages.h"
 
 #include <QLayout>
 #include <QMainWindow>
 #include <QToolButton>
 
-namespace {
-
-struct CommandName
-{
-    std::int32_t command;
-    const char* name;
-};
-
-constexpr CommandName kVocabulary[] = {
-    {30024, "HostNew"},        {30025, "HostOpen"},          {30026, "HostSave"},
-    {32865, "HostConnect"},    {32774, "HostDisconnect"},    {32772, "HostReconnect"},
-    {32840, "HostRunScript"},  {57635, "EditCut"},           {57634, "EditCopy"},
-    {57637, "EditPaste"},      {32809, "EditDelete"},        {57643, "EditUndo"},
-    {32798, "ActionDownload"}, {32797, "ActionUpload"},      {32876, "ActionView"},
-    {32811, "ActionRun"},      {32846, "ActionCommand"},     {32863, "ActionTransferMode"},
-    {32868, "ActionPASV"},     {32821, "ActionStop"},        {32814, "ActionNewFolder"},
-    {32800, "ViewRefresh"},    {32844, "ViewLogFiles"},      {32873, "ViewSynchronise"},
-};
-
-const QString kSeparator = QStringLiteral("Separator");
-
-// A decimal number; text that is not one reads as 0.
-int Number(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? value : 0;
-}
-
-} // namespace
-
 CFtpToolBar::CFtpToolBar(COrvaneftpApp& app) : m_app(app) {}
 
 QString CFtpToolBar::GetCommandName(std::int32_t command)
 {
-    for (const CommandName& entry : kVocabulary) {
-        if (entry.command == command)
-            return QString::fromLatin1(entry.name);
-    }
-    return QString();
+    return FtpToolBarDefinition::CommandName(command);
 }
 
 std::int32_t CFtpToolBar::FindCommandByName(const QString& name)
 {
-    for (const CommandName& entry : kVocabulary) {
-        if (name == QLatin1String(entry.name))
-            return entry.command;
-    }
-    return -1;
+    return FtpToolBarDefinition::FindCommand(name);
 }
 
 const std::vector<std::int32_t>& CFtpToolBar::DefaultButtons()
@@ -95,49 +57,16 @@ bool CFtpToolBar::Load(const QString& storageName)
     m_storageName = storageName;
     QStringList lines;
     m_app.GetProfileSection(QStringLiteral("FTP\\") + SectionName(storageName), QString(), lines);
-    // Each value is taken from the lines by its name, without regard to case.
-    const auto take = [&lines](const QString& name) {
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const qsizetype equals = lines[i].indexOf(u'=');
-            if (equals >= 0 && lines[i].left(equals).compare(name, Qt::CaseInsensitive) == 0) {
-                const QString value = lines[i].mid(equals + 1);
-                lines.removeAt(i);
-                return value;
-            }
-        }
-        return QString();
-    };
-    const QString name = take(QStringLiteral("Name"));
-    take(QStringLiteral("Type"));
-    const int id = Number(take(QStringLiteral("ID")));
-    const int dockable = Number(take(QStringLiteral("Dockable")));
-    const int columns = Number(take(QStringLiteral("Columns")));
-    const int count = Number(take(QStringLiteral("Buttons")));
-    const auto checked = ToolbarLayoutBlock::CheckDefinition(name, id, dockable, columns, count);
-    if (!checked)
+    auto definition = FtpToolBarDefinition::Parse(lines);
+    if (!definition)
         return false;
-
-    std::vector<ToolbarButton> buttons;
-    QMap<std::int32_t, QString> captions;
-    // The stored count only bounds the walk: the buttons come from the values the section holds.
-    for (int i = 0; i < checked->buttons && !lines.isEmpty(); ++i) {
-        const QString value = take(QStringLiteral("Button_%1").arg(i));
-        const qsizetype comma = value.indexOf(u',');
-        const QString field = comma < 0 ? value : value.left(comma);
-        const std::int32_t command = field == kSeparator ? 0 : FindCommandByName(field);
-        if (command < 0)
-            continue;
-        buttons.push_back(ToolbarButton::ForCommand(command));
-        if (command != 0 && comma >= 0 && comma + 1 < value.size())
-            captions.insert(command, value.mid(comma + 1));
-    }
-    SetDisplayName(name);
+    SetDisplayName(definition->name);
     m_bitmapId = kBitmapId;
-    m_toolBarId = checked->id;
-    m_dockable = checked->dockable;
-    m_columns = checked->columns;
-    m_savedButtons = std::move(buttons);
-    m_captions = std::move(captions);
+    m_toolBarId = definition->id;
+    m_dockable = definition->dockable;
+    m_columns = definition->columns;
+    m_savedButtons = std::move(definition->buttons);
+    m_captions = std::move(definition->captions);
     return true;
 }
 
@@ -145,22 +74,15 @@ void CFtpToolBar::SaveSettings(const QString& storageName)
 {
     const QString section = QStringLiteral("FTP\\") + SectionName(storageName);
     m_app.WriteProfileStringEx(section, QString(), QString());
-    const auto write = [&](const QString& name, const QString& value) {
-        m_app.WriteProfileStringEx(section, name, value);
-    };
-    write(QStringLiteral("Name"), m_displayName);
-    write(QStringLiteral("Type"), QStringLiteral("Standard"));
-    write(QStringLiteral("ID"), QString::number(m_toolBarId));
-    write(QStringLiteral("Dockable"), QString::number(m_dockable));
-    write(QStringLiteral("Columns"), QString::number(m_columns));
-    const std::vector<ToolbarButton> buttons = m_created ? SnapshotButtons() : m_savedButtons;
-    write(QStringLiteral("Buttons"), QString::number(buttons.size()));
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const std::int32_t command = buttons[i].command;
-        QString value = command == 0 ? kSeparator : GetCommandName(command);
-        if (command != 0 && m_captions.contains(command))
-            value += u',' + m_captions.value(command);
-        write(QStringLiteral("Button_%1").arg(i), value);
+    FtpToolBarDefinition definition;
+    definition.name = m_displayName;
+    definition.id = m_toolBarId;
+    definition.dockable = m_dockable;
+    definition.columns = m_columns;
+    definition.captions = m_captions;
+    for (const QString& line : definition.Lines(m_created ? SnapshotButtons() : m_savedButtons)) {
+        const qsizetype equals = line.indexOf(u'=');
+        m_app.WriteProfileStringEx(section, line.left(equals), line.mid(equals + 1));
     }
 }
 
