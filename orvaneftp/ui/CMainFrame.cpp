@@ -444,7 +444,13 @@ bool CMainFrame::IsToolBarVisible() const
 void CMainFrame::RunToolBarCommand(uint32_t command)
 {
     if (QAction* action = Action(command)) {
-        action->trigger();
+        // The menu's update decides, as it does before the menu shows.
+        for (QObject* owner : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(owner))
+                emit menu->aboutToShow();
+        }
+        if (action->isEnabled())
+            action->trigger();
         return;
     }
     CFilePaneView* pane = Pane(m_ringIndex);
@@ -455,6 +461,9 @@ void CMainFrame::RunToolBarCommand(uint32_t command)
         pane->EnableAll();
         return;
     }
+    // The session commands need an active session.
+    if (!m_commands.ActiveInUse())
+        return;
     switch (command) {
     case 32772:
         m_doc.ReconnectActive();

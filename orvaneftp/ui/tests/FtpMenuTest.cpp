@@ -1,10 +1,8 @@
 // Orvaneftp's menus offscreen: the commands' texts and pictures, texts reworded from the INI file,
 // and the recent sessions in the File menu.
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CMenuTextLoader.h"
+#include "orvaneftp/ui/tests/FtpFrameBed.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "testsupport/TestFiles.h"
 
@@ -14,27 +12,14 @@
 #include <QMenuBar>
 
 #include <map>
-#include <memory>
 
 namespace {
 
-class FtpMenuTest : public ::testing::Test, protected FtpUiSandbox
+class FtpMenuTest : public ::testing::Test, protected FtpUiSandbox, protected FtpFrameBed
 {
 protected:
-    void TearDown() override
-    {
-        frame.reset();
-        window.reset();
-        doc.reset();
-    }
-
-    CMainFrame& makeFrame()
-    {
-        doc = std::make_unique<CFtpDoc>(app);
-        window = std::make_unique<CFtpDocWindow>(app, *doc);
-        frame = std::make_unique<CMainFrame>(app, *doc, *window);
-        return *frame;
-    }
+    void TearDown() override { drop(); }
+    CMainFrame& makeFrame() { return FtpFrameBed::makeFrame(app); }
 
     void writeIni(const QByteArray& text)
     {
@@ -63,10 +48,6 @@ protected:
     {
         return MenuItem(frame->menuBar()->actions(), command);
     }
-
-    std::unique_ptr<CFtpDoc> doc;
-    std::unique_ptr<CFtpDocWindow> window;
-    std::unique_ptr<CMainFrame> frame;
 };
 
 TEST_F(FtpMenuTest, CommandsShowTheirTextAndTheirPicture)

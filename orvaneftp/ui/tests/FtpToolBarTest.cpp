@@ -4,6 +4,7 @@
 
 #include "orvaneftp/ui/CFtpPersistentData.h"
 #include "orvaneftp/ui/CFtpToolBar.h"
+#include "orvaneftp/ui/tests/FtpFrameBed.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 
 #include <QMainWindow>
@@ -225,6 +226,55 @@ TEST_F(FtpToolBarTest, TheBarStateIsLoadedOnlyWhenEveryBarItNamesExists)
     app.WriteFtpInt(section + "-Summary", "Bars", 1000000);
     EXPECT_EQ(store.LoadBarStateChecked(section), false);
     EXPECT_EQ(app.FtpInt(section + "-Summary", "Bars", 0), 2);
+}
+
+class FtpFrameToolBarTest : public ::testing::Test, protected FtpUiSandbox, protected FtpFrameBed
+{
+protected:
+    void TearDown() override { drop(); }
+    CMainFrame& makeFrame() { return FtpFrameBed::makeFrame(app); }
+};
+
+TEST_F(FtpFrameToolBarTest, EveryButtonIsSafeWithoutASession)
+{
+    makeFrame();
+    CFtpToolBar* bar = frame->GetStandardToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parentWidget(), frame.get());
+    int dialogs = 0;
+    const auto previous = platform::setModalDialogHandler([&dialogs](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    for (int32_t command : CFtpToolBar::DefaultButtons()) {
+        if (command != 0)
+            emit bar->commandTriggered(command);
+    }
+    platform::setModalDialogHandler(previous);
+    // New and Connect ask with the Connect dialog; nothing else runs without a session.
+    EXPECT_EQ(dialogs, 2);
+    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot)
+        EXPECT_FALSE(doc->InUse(slot)) << slot;
+}
+
+TEST_F(FtpFrameToolBarTest, ClosingKeepsTheToolbarAndWhetherItShows)
+{
+    makeFrame();
+    ASSERT_NE(frame->GetStandardToolBar(), nullptr);
+    frame->show();
+    EXPECT_TRUE(frame->IsToolBarVisible());
+    frame->Action(59392)->trigger();
+    EXPECT_FALSE(frame->IsToolBarVisible());
+    frame->GetStandardToolBar()->SetModified(true);
+    frame->close();
+    EXPECT_EQ(app.FtpString("Toolbars", "Names"), "Standard");
+    EXPECT_EQ(app.FtpString("Toolbars\\Standard", "Buttons"), "26");
+    drop();
+
+    makeFrame();
+    frame->show();
+    EXPECT_FALSE(frame->IsToolBarVisible());
+    EXPECT_FALSE(frame->GetStandardToolBar()->IsBuiltIn());
 }
 
 } // namespace
