@@ -13,6 +13,7 @@
 #include "orvaneftp/ui/CSessionLogFiles.h"
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
+#include "orvaneftp/ui/tests/FtpFrameBed.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -34,25 +35,11 @@
 
 namespace {
 
-class FtpMainFrameTest : public ::testing::Test, protected FtpUiSandbox
+class FtpMainFrameTest : public ::testing::Test, protected FtpUiSandbox, protected FtpFrameBed
 {
 protected:
-    void SetUp() override
-    {
-        doc = std::make_unique<CFtpDoc>(app);
-        window = std::make_unique<CFtpDocWindow>(app, *doc);
-        frame = std::make_unique<CMainFrame>(app, *doc, *window);
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        window.reset();
-        doc.reset();
-    }
-
-    std::unique_ptr<CFtpDoc> doc;
-    std::unique_ptr<CFtpDocWindow> window;
-    std::unique_ptr<CMainFrame> frame;
+    void SetUp() override { makeFrame(app); }
+    void TearDown() override { drop(); }
 };
 
 TEST_F(FtpMainFrameTest, LineKindsHaveTheirColourIndentAndFont)
