@@ -1,4 +1,5 @@
-// The copy of the configuration files into a new data folder, offscreen.
+// The copy of the configuration files into a new data folder, offscreen. With
+// TERMORA_SCREENSHOT_DIR set, the dialog's picture goes there (make settings-screenshots).
 #include "termora/dialogs/CProgressDialog.h"
 #include "termora/dialogs/DialogStrings.h"
 
@@ -90,6 +91,13 @@ TEST_F(CopyFilesDialogTest, CopiesProfilesAndMacrosAndKeepsTheSource)
     EXPECT_FALSE(dialog.Failed());
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     EXPECT_FALSE(dialog.CancelButton()->isEnabled());
+
+    // With TERMORA_SCREENSHOT_DIR set, the manual's picture of the finished copy.
+    const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!pictures.isEmpty()) {
+        dialog.adjustSize();
+        EXPECT_TRUE(dialog.grab().save(pictures + QStringLiteral("/copy-files-progress.png")));
+    }
 
     dialog.OkButton()->click();   // after the end, OK closes
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
