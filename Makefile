@@ -100,13 +100,14 @@ printer-screenshot: build-tests
 	  --gtest_filter=PrinterSessionPeerTest.ScsAndLu3JobsArriveAsNumberedPrintFiles
 
 # make settings-screenshots  docs/settings-*.png, the pictures of the session settings dialog's
-#            pages, and docs/file-transfer-dialog.png, drawn offscreen by their tests
+#            pages, docs/file-transfer-dialog.png and docs/copy-files-progress.png, drawn offscreen
+#            by their tests
 #            (termora/dialogs/tests)
 settings-screenshots: build-tests
 	mkdir -p docs
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
-	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog:FileTransferDialogTest.HostSystemRulesEnableAndResetTheControls
+	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog:FileTransferDialogTest.HostSystemRulesEnableAndResetTheControls:CopyFilesDialogTest.CopiesProfilesAndMacrosAndKeepsTheSource
 
 # make ftp-dialog-screenshots  docs/ftp-log-files.png and docs/ftp-preferences*.png, the pictures
 #            of Orvaneftp's Log Files dialog and Program Options sheet, drawn offscreen by their

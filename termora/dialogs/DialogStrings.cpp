@@ -129,6 +129,18 @@ const platform::StringTableEntry kDialogStrings[] = {
             "ciphers."},
     // Check list and custom commands
     {20890, "Assign Toolbar Command - %s"},
+    // Copy of the configuration files
+    {20372, "Copy Files Progress"},
+    {20407, "Are you sure you want to cancel the copy operation?"},
+    {20408, "No files to copy!"},
+    {20409, "One or more of the files to be copied already exist in the target folder.\nClick "
+            "'Yes' to overwrite the existing files or 'No' to stop the copy operation."},
+    {20410, "Error copying file %s to folder %s"},
+    {20547, "Status: %s"},
+    {20548, "Click OK to begin..."},
+    {20549, "Finished! Click OK to exit..."},
+    {20550, "Copy failed! Click OK to exit..."},
+    {20551, "Copying '%s'"},
 };
 
 const std::size_t kDialogStringCount = sizeof(kDialogStrings) / sizeof(kDialogStrings[0]);

@@ -1,5 +1,7 @@
 #include "termora/model/CTermoraPersistentData.h"
 
+#include "termora/model/CMigratePersistentData.h"
+
 #include "common/ErrorText.h"
 #include "common/FileErrorCause.h"
 #include "common/FileNames.h"
@@ -8,6 +10,7 @@
 #include "common/SystemInfo.h"
 #include "platform/MessageBox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,11 +163,47 @@ CTermoraPersistentData::ArchiveRead CTermoraPersistentData::ReadArchive()
     }
 }
 
+void CTermoraPersistentData::InitNewArchive()
+{
+    archive.version = SettingsArchiveRecord::kCurrentVersion;
+    archive.timeStamp = QDateTime::currentSecsSinceEpoch();
+    configuration.preferences = ProgramConfiguration::kDefaultPreferences;
+    CreateDefaultColorSchemes();
+    CreateDefaultKeyboardMaps();
+    CreateDefaultToolbars();
+}
+
+bool CTermoraPersistentData::MigrateOldArchive()
+{
+    InitNewArchive();
+    CMigratePersistentData migration;
+    if (migration.Migrate(*this) == 0) {
+        // The user was told, and nothing of the archive reached the store. The archive stays as it
+        // is, and this start goes on with the data folder.
+        m_archiveChanged = false;
+        return false;
+    }
+    auto standard = std::make_shared<CTermoraToolbar>(QStringLiteral("Standard"), 0, 201, 1, 0, 0);
+    standard->SetModified(true);
+    AddToolbar(std::move(standard), false);
+    m_archiveChanged = true;
+    printer = configuration.ReadConfiguration();
+    return true;
+}
+
 int CTermoraPersistentData::Load()
 {
     archive.version = -1.0;
     if (ReadArchive() == ArchiveRead::Abort)
         return 0;
+
+    // An archive of an older version holds the settings themselves: they are imported once, and
+    // the data folder is read from the next start on.
+    if (archive.version > 0.0 && archive.version < kFirstCurrentArchiveVersion &&
+        MigrateOldArchive()) {
+        Save();
+        return 1;
+    }
 
     printer = configuration.ReadConfiguration();
     m_recentScripts.ReadList();

@@ -38,8 +38,10 @@ public:
     CTermoraPersistentData(const CTermoraPersistentData&) = delete;
     CTermoraPersistentData& operator=(const CTermoraPersistentData&) = delete;
 
-    // Reads the archive, the configuration and the data folder. 0 when the user chose to end
-    // start-up (Cancel on 20404, Abort on 20405), else 1.
+    // Reads the archive, the configuration and the data folder. An archive older than 2.06 is
+    // imported instead of the data folder and everything is saved in the current form; when its
+    // import fails the user is told, the archive is left as it is and the data folder is read. 0
+    // when the user chose to end start-up (Cancel on 20404, Abort on 20405), else 1.
     int Load();
     // Writes the archive when it is marked changed, then the configuration, the recent-macros list
     // and every modified object. 0 when the archive had to be written and could not be.
@@ -126,8 +128,16 @@ public:
     SettingsArchiveRecord archive;
 
 private:
+    // Archives of older versions hold the settings themselves.
+    static constexpr double kFirstCurrentArchiveVersion = 2.06;
+
     enum class ArchiveRead { Done, Missing, Abort };
     ArchiveRead ReadArchive();
+    // Fresh archive values and the built-in objects, before an import.
+    void InitNewArchive();
+    // Imports the old archive; false when it failed (the user was told; the store holds the
+    // built-in objects only).
+    bool MigrateOldArchive();
     bool WriteArchive(QString& reason);
 
     QString m_dataFolder;

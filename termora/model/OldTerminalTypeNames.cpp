@@ -38,3 +38,9 @@ void MapOldTerminalTypeName(QString& name)
             return;
         }
 }
+
+void MapOldTerminalFamily(std::uint32_t& family)
+{
+    static constexpr std::uint32_t kCurrent[] = {16, 17, 32, 258, 259, 260, 257};
+    family = family < std::size(kCurrent) ? kCurrent[family] : 0;
+}

@@ -15,6 +15,8 @@
 // The settings store writes the record only over an archive it found truncated or imported, and
 // opens the file without truncating it: whatever lies behind the record is never read.
 
+#include "termora/model/ArchiveReader.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -31,9 +33,9 @@ public:
     // The framework's archive exception causes a read can end with; ArchiveExceptionText words
     // them.
     enum Cause : int {
-        kNoError = 0,
-        kGenericError = 1,   // a text longer than any text this program can hold
-        kEndOfFile = 3,      // the data ends inside the record
+        kNoError = ArchiveReader::kNoError,
+        kGenericError = ArchiveReader::kGenericError,   // a text longer than any text can be
+        kEndOfFile = ArchiveReader::kEndOfFile,         // the data ends inside the record
     };
 
     // Reads the record up to the reserved words. Each field is stored as soon as it is read, so
@@ -56,4 +58,7 @@ public:
     std::uint32_t wordB = 0;
     std::uint32_t wordC = 0;
     std::array<std::uint32_t, 5> wordsDToH{};   // D, E, F, G, H
+
+private:
+    int read(const QByteArray& bytes, qint64& used);
 };

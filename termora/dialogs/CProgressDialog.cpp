@@ -1,0 +1,245 @@
+#include "termora/dialogs/CProgressDialog.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint16_t IDS_COPY_TITLE = 20372;          // "Copy Files Progress"
+constexpr std::uint16_t IDS_CONFIRM_STOP = 20407;
+constexpr std::uint16_t IDS_NO_FILES = 20408;
+constexpr std::uint16_t IDS_CONFIRM_OVERWRITE = 20409;
+constexpr std::uint16_t IDS_COPY_ERROR = 20410;          // "Error copying file %s to folder %s"
+constexpr std::uint16_t IDS_STATUS = 20547;              // "Status: %s"
+constexpr std::uint16_t IDS_STATUS_START = 20548;
+constexpr std::uint16_t IDS_STATUS_FINISHED = 20549;
+constexpr std::uint16_t IDS_STATUS_FAILED = 20550;
+constexpr std::uint16_t IDS_STATUS_COPYING = 20551;      // "Copying '%s'"
+
+QString WithSeparator(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// Closes the descriptor, keeping the errno of what failed before.
+void CloseKeepingError(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+} // namespace
+
+const QStringList CProgressDialog::kExtensions = {
+    QStringLiteral("ini"), QStringLiteral("tsp"), QStringLiteral("tkm"), QStringLiteral("tcs"),
+    QStringLiteral("ttb"), QStringLiteral("mac"), QStringLiteral("txt")};
+
+CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent)
+{
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("1836"));
+    m_status->setMinimumWidth(360);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("1835"));
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setObjectName(QStringLiteral("1"));
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
+    m_cancel->setObjectName(QStringLiteral("2"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CProgressDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CProgressDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_bar);
+    layout->addWidget(buttons);
+
+    setWindowTitle(LoadResourceString(IDS_COPY_TITLE) + QStringLiteral(" - Termora"));
+    SetStatus(LoadResourceString(IDS_STATUS_START));
+}
+
+void CProgressDialog::SetFolders(const QString& source, const QString& target)
+{
+    m_sourceFolder = WithSeparator(source);
+    m_targetFolder = WithSeparator(target);
+}
+
+int CProgressDialog::DoModal()
+{
+    return platform::runModalDialog(*this);
+}
+
+void CProgressDialog::SetStatus(const QString& text)
+{
+    m_status->setText(FormatString(LoadResourceString(IDS_STATUS), text));
+}
+
+void CProgressDialog::accept()
+{
+    if (m_state == State::Finished) {
+        QDialog::accept();
+        return;
+    }
+    if (m_state != State::Idle)
+        return;
+    m_ok->setEnabled(false);
+    m_cancel->setEnabled(true);
+    if (CopyAll()) {
+        SetStatus(LoadResourceString(IDS_STATUS_FINISHED));
+    } else {
+        SetStatus(LoadResourceString(IDS_STATUS_FAILED));
+        m_failed = true;
+    }
+    m_ok->setEnabled(true);
+    m_cancel->setEnabled(false);
+    m_state = State::Finished;
+}
+
+void CProgressDialog::reject()
+{
+    if (m_state == State::Copying) {
+        const int answer =
+            platform::messageBox(LoadResourceString(IDS_CONFIRM_STOP), windowTitle(),
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION);
+        if (answer != platform::IDNO)
+            m_state = State::StopRequested;
+        return;
+    }
+    QDialog::reject();
+}
+
+QStringList CProgressDialog::CollectFiles(const QString& folder)
+{
+    QDir dir(folder);
+    dir.setFilter(QDir::Files);
+    dir.setSorting(QDir::Name);
+    const QStringList names = dir.entryList();
+    QStringList files;
+    for (const QString& extension : kExtensions) {
+        const QString ending = u'.' + extension;
+        for (const QString& name : names)
+            if (name.endsWith(ending, Qt::CaseSensitive))
+                files.append(name);
+    }
+    return files;
+}
+
+bool CProgressDialog::CopyAll()
+{
+    const QStringList files = CollectFiles(m_sourceFolder);
+    if (files.isEmpty()) {
+        platform::messageBox(LoadResourceString(IDS_NO_FILES), windowTitle(),
+                             platform::MB_ICONERROR);
+        return false;
+    }
+    m_bar->setRange(0, static_cast<int>(files.size()));
+    m_bar->setValue(0);
+    m_state = State::Copying;
+    return CopyFiles(files);
+}
+
+bool CProgressDialog::CopyFiles(const QStringList& files)
+{
+    bool askBeforeOverwriting = true;
+    for (const QString& name : files) {
+        SetStatus(FormatString(LoadResourceString(IDS_STATUS_COPYING), name));
+        const QString source = m_sourceFolder + name;
+        const QString target = m_targetFolder + name;
+        if (askBeforeOverwriting && QFileInfo::exists(target)) {
+            const int answer =
+                platform::messageBox(LoadResourceString(IDS_CONFIRM_OVERWRITE), windowTitle(),
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION);
+            if (answer == platform::IDNO)
+                return false;
+            askBeforeOverwriting = false;
+        }
+        int error = 0;
+        if (!CopyFile(source, target, !askBeforeOverwriting, error)) {
+            const QString what = FormatString(LoadResourceString(IDS_COPY_ERROR), name,
+                                              m_targetFolder);
+            platform::messageBox(FormatString(QStringLiteral("%s: %s"), what,
+                                              GetSystemErrorText(static_cast<std::uint32_t>(error))),
+                                 windowTitle(), platform::MB_ICONERROR);
+            return false;
+        }
+        m_bar->setValue(m_bar->value() + 1);
+        // Lets Cancel be clicked between two files.
+        QCoreApplication::processEvents();
+        if (m_state == State::StopRequested)
+            return false;
+    }
+    return true;
+}
+
+bool CProgressDialog::CopyFile(const QString& source, const QString& target, bool overwrite,
+                               int& error)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat info{};
+    if (::fstat(in, &info) != 0) {
+        error = errno;
+        CloseKeepingError(in);
+        return false;
+    }
+    const mode_t mode = info.st_mode & 0777;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const int out = ::open(QFile::encodeName(target).constData(), flags, mode);
+    if (out < 0) {
+        error = errno;
+        CloseKeepingError(in);
+        return false;
+    }
+    // An overwritten file takes the permissions of its source as well.
+    bool ok = ::fchmod(out, mode) == 0;
+    char buffer[64 * 1024];
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno != EINTR)
+                ok = false;
+            else if (put > 0)
+                done += put;
+        }
+    }
+    if (!ok)
+        error = errno;
+    CloseKeepingError(in);
+    if (::close(out) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    return ok;
+}
