@@ -619,6 +619,9 @@ TEST_F(LpdExchangeTest, JobsPastTheSizeLimitOrTheFreeSpaceAreRefused)
 // each time, instead of trying again at once, and takes the client once descriptors are free.
 TEST_F(LpdExchangeTest, FailingAcceptPausesTheListener)
 {
+    // One turn of the pump before the client and the limit: a sanitizer's first check of an
+    // object's type needs a file descriptor of its own.
+    platform::pumpUntil([] { return true; }, 0);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowestFree = ::dup(0);
@@ -626,9 +629,6 @@ TEST_F(LpdExchangeTest, FailingAcceptPausesTheListener)
     ::close(lowestFree);
     const int client = connectRawClient(server.port());
     ASSERT_GE(client, 0);
-    // One turn of the pump before the limit: a sanitizer's first check of an object's type needs
-    // a file descriptor of its own.
-    platform::pumpUntil([] { return true; }, 0);
     rlimit tight = saved;
     tight.rlim_cur = rlim_t(lowestFree + 1); // the client took the lowest free number
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
