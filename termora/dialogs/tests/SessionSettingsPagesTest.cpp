@@ -5,6 +5,7 @@
 #include "termora/dialogs/CTermoraDisplayDialog.h"
 #include "termora/dialogs/CTermoraFirewallDialog.h"
 #include "termora/dialogs/CTermoraHostDialog.h"
+#include "termora/dialogs/CKeyMapperDialog.h"
 #include "termora/dialogs/CTermoraKybdDialog.h"
 #include "termora/dialogs/CTermoraPrinterDialog.h"
 #include "termora/dialogs/CTermoraTerminalDialog.h"
@@ -582,6 +583,31 @@ TEST_F(SessionSettingsPagesTest, KeyboardListsTheGroupsMapsAndHidesForPrinters)
     // Not the page shown: it loads and answers yes.
     owner->current = nullptr;
     EXPECT_TRUE(page->OnPageLoad(*profile));
+}
+
+TEST_F(SessionSettingsPagesTest, ConfigureEditsTheMapAndTakesTheNameASaveAsGaveIt)
+{
+    family(kFamily3278);
+    auto page = open<CTermoraKybdDialog>();
+    QStringList shown;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        shown.append(dialog.objectName());
+        if (auto* mapper = dynamic_cast<CKeyMapperDialog*>(&dialog)) {
+            mapper->SaveAs();
+            mapper->accept();
+        } else if (dialog.objectName() == u"317"_s) {
+            dialog.findChild<QLineEdit*>(u"1443"_s)->setText(u"Host keys"_s);
+            dialog.accept();
+        }
+        return dialog.result();
+    });
+    click(*page, "1445");
+    EXPECT_EQ(shown, (QStringList{u"323"_s, u"317"_s}));
+    EXPECT_EQ(profile->KeyboardMapName, u"Host keys"_s);
+    EXPECT_EQ(control<QComboBox>(*page, "1446")->currentText(), u"Host keys"_s);
+    EXPECT_TRUE(owner->modified);
+    EXPECT_NE(store->FindKeyboardMap(u"Host keys"_s), nullptr);
+    EXPECT_NE(store->FindKeyboardMap(u"3270 Default"_s), nullptr);
 }
 
 // ---- Toolbars ----
