@@ -188,6 +188,9 @@ public:
     bool OnSessionSettings(std::uint16_t pageId, QString* name = nullptr);
     // Response Time...: the response times of the open sessions.
     void OnResponseTime();
+    // Preferences...: the Preferences dialog; after OK the frame's topmost state and, in full
+    // screen, its menu bar follow the Preferences word, and the sessions re-apply their settings.
+    void OnPreferences();
 
     // ---- Bars and full screen (CMainFrameBars.cpp) ----
 
@@ -378,6 +381,8 @@ private:
     bool RunMacroCommand(std::uint32_t id);
     void StartRecording(CTermoraSession& session);
     void StopRecording(CTermoraSession& session);
+    // Assign Key: the key capture dialog, then the macro's key in the active session's map.
+    void AssignMacroKey(const QString& name);
     // The menu commands the frame handles itself; false for others.
     bool RunMenuCommand(std::uint32_t id);
     bool RunBarCommand(std::uint32_t id);

@@ -12,6 +12,7 @@
 #include "termora/dialogs/CDesktopShortcutDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/dialogs/CTermoraPreferencesDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -23,6 +24,7 @@
 #include "termora/model/KEYMAPENTRY.h"
 #include "termora/model/KeyGroup.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/AppPreferencesEnvironment.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/CLanguages.h"
@@ -438,6 +440,7 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setEnabled(CanStepWindows());
         return;
     case menuid::DesktopShortcut:
+    case menuid::Preferences:
         action.setEnabled(true);
         return;
     case menuid::StandardToolbar:
@@ -527,6 +530,9 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         return true;
     case menuid::ResponseTime:
         OnResponseTime();
+        return true;
+    case menuid::Preferences:
+        OnPreferences();
         return true;
     case menuid::About: {
         CAboutDialog dialog(QStringLiteral("Termora"), QCoreApplication::applicationVersion(), this);
@@ -647,6 +653,25 @@ void CMainFrame::OnConnect()
         OpenSession(-1, profile);
 }
 
+void CMainFrame::OnPreferences()
+{
+    AppPreferencesEnvironment environment(
+        m_store, [this] { onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0); });
+    CTermoraPreferencesDialog dialog(m_store, environment, this);
+    if (!dialog.DoModal())
+        return;
+    const bool onTop = (Preferences() & ProgramConfiguration::kAlwaysOnTop) != 0;
+    if (onTop != ((windowFlags() & Qt::WindowStaysOnTopHint) != 0)) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            show();
+    }
+    if (m_fullScreen)
+        SetMenu((Preferences() & ProgramConfiguration::kFullScreenMenuBar) != 0);
+    onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0);
+}
+
 bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
 {
     CTermoraEditSessionDialog dialog(m_store, this);
@@ -666,6 +691,9 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
     });
     const bool accepted = dialog.DoModal();
     m_settingsPage = dialog.PageId();
+    // The keyboard map editor may have changed the keys the macro and script lists show.
+    UpdateMacroMenus();
+    UpdateScriptMenus();
     if (accepted && name)
         *name = dialog.SessionName();
     return accepted;
