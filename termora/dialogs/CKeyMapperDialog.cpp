@@ -212,10 +212,11 @@ void CKeyMapperDialog::FillList()
     default:
         break;
     }
+    // The function column fits its widest text, leaving the key column room.
     m_list->resizeColumnToContents(0);
-    m_list->setColumnWidth(0, qMin(m_list->columnWidth(0) + 16,
-                                   qMax(64, m_list->viewport()->width()
-                                                - m_list->header()->sectionSizeHint(1) - 32)));
+    const int room = qMax(m_list->viewport()->width(), m_list->sizeHint().width())
+                     - m_list->header()->sectionSizeHint(1) - 32;
+    m_list->setColumnWidth(0, qMin(m_list->columnWidth(0) + 16, qMax(room, 128)));
     m_list->setUpdatesEnabled(true);
     UpdateSelection();
 }

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -286,6 +287,22 @@ TEST_F(KeyMapperDialogTest, AVtKeysSequenceIsChangedAndEmptiedBackToTheDefault)
     auto other = Mapper(u"3270 Default"_s);
     Select(*other, u"Enter"_s);
     EXPECT_TRUE(control<QLineEdit>(*other, "1582")->isHidden());
+}
+
+// With TERMORA_SCREENSHOT_DIR set, the editor's picture is written there (make
+// preferences-screenshots).
+TEST_F(KeyMapperDialogTest, PictureOfTheEditor)
+{
+    auto mapper = Mapper(u"VT100 Default"_s);
+    mapper->resize(640, 460);
+    Select(*mapper, u"F1"_s);
+    const QPixmap picture = mapper->grab();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_FALSE(control<QLineEdit>(*mapper, "1582")->isHidden());
+    const QString folderOut = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!folderOut.isEmpty()) {
+        EXPECT_TRUE(picture.save(folderOut + u"/key-mapper.png"_s, "PNG", 0));
+    }
 }
 
 // ---- The key capture ----

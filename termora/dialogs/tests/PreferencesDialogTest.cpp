@@ -5,6 +5,7 @@
 #include "termora/dialogs/PreferencesEnvironment.h"
 #include "termora/dialogs/tests/SettingsControls.h"
 
+#include "common/CommonStrings.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "testsupport/ConfigSandbox.h"
@@ -201,7 +202,10 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
 // preferences-screenshots).
 TEST_F(PreferencesDialogTest, PictureOfTheDialog)
 {
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    environment.current = u"/home/user/.local/share/Orvane/Termora/"_s;
     CTermoraPreferencesDialog dialog(*store, environment);
+    EXPECT_EQ(control<QLineEdit>(dialog, "1512")->text(), u"Default Code Page"_s);
     click(dialog, "1841");
     dialog.adjustSize();
     const QPixmap picture = dialog.grab();
