@@ -79,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.isValidUtf16())
         return 0;
     const std::vector<Value> before = allValues(original);
+    // Whatever the reader gives back, the writer can write again.
+    for (const Value& v : before)
+        FUZZ_CHECK_MSG(!v.value || !hasLineBreak(*v.value), v.section + u'/' + v.key);
 
     FUZZ_CHECK(original.save(output));
     IniFile reloaded;

@@ -179,6 +179,17 @@ bool sectionHeaderName(const QString& line, QString* name)
     return true;
 }
 
+// A value ends at a NUL or a carriage return (a line break the writer would not write), as a C
+// string read back from the file would.
+QString valueText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar(0) || text[i] == u'\r')
+            return text.left(i).trimmed().toString();
+    }
+    return text.trimmed().toString();
+}
+
 // "key = value": both sides trimmed. Comments (';'), headers and lines without '=' are no keys.
 bool keyLine(const QString& line, QString* key, QString* value)
 {
@@ -190,7 +201,7 @@ bool keyLine(const QString& line, QString* key, QString* value)
         return false;
     *key = trimmed.left(equals).trimmed();
     if (value)
-        *value = trimmed.mid(equals + 1).trimmed();
+        *value = valueText(QStringView(trimmed).mid(equals + 1));
     return true;
 }
 

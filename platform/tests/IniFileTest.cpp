@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/IniCache.h"
 
 #include "testsupport/TestFiles.h"
 
@@ -573,6 +574,22 @@ TEST(IniFileDocument, EntriesKeepQuotesAndSkipCommentsAndBareLines)
     EXPECT_TRUE(document.removeKey(QStringLiteral("S"), QStringLiteral("NAME")));
     EXPECT_TRUE(document.isModified());
     EXPECT_EQ(document.toText(), QStringLiteral("[S]\n; a=comment\nbare line\n=empty key\n[T]\nx=1\n"));
+}
+
+// A value read back can always be written again: it ends where a NUL or a lone carriage return
+// would break the line the writer makes.
+TEST_F(IniFileTest, ValueEndsAtANulOrACarriageReturn)
+{
+    const QString file = path("odd.ini");
+    ASSERT_TRUE(writeBytes(file, QByteArray("[A]\nnul=ab\0cd\ncr=one \rtwo\nplain= x y \n", 38)));
+    for (const char* key : {"nul", "cr", "plain"}) {
+        const QString value = iniReadString(file, "A", key, "default");
+        EXPECT_FALSE(IniCache::hasLineBreak(value)) << key;
+        EXPECT_EQ(iniWriteString(file, "A", key, value), 0) << key;
+    }
+    EXPECT_EQ(iniReadString(file, "A", "nul", ""), "ab");
+    EXPECT_EQ(iniReadString(file, "A", "cr", ""), "one");
+    EXPECT_EQ(iniReadString(file, "A", "plain", ""), "x y");
 }
 
 } // namespace
