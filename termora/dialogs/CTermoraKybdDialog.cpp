@@ -179,6 +179,7 @@ void CTermoraKybdDialog::OnConfigure()
     }
     CKeyMapperDialog mapper(map, Store(), this);
     mapper.SetHelp([this] { m_owner.Help(kKeyMapperHelp); });
+    mapper.SetKeyListPrinter(m_owner.KeyListPrinter());
     mapper.SetScriptBrowser([this] {
         return QFileDialog::getOpenFileName(
             this, FormatString(LoadResourceString(kSelectScript), "Termora"), Store().DataFolder());

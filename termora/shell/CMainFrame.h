@@ -191,6 +191,9 @@ public:
     // Preferences...: the Preferences dialog; after OK the frame's topmost state and, in full
     // screen, its menu bar follow the Preferences word, and the sessions re-apply their settings.
     void OnPreferences();
+    // The key list's Print: the text into a temporary file, printed with the header on every page
+    // on a printer the user picks first; false when it could not be handed to the printer thread.
+    bool PrintKeyList(const QString& header, const QByteArray& text);
 
     // ---- Bars and full screen (CMainFrameBars.cpp) ----
 

@@ -3,6 +3,8 @@
 #include "termora/shell/CMainFrame.h"
 
 #include "common/ErrorText.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterThreadJob.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
@@ -40,7 +42,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -653,6 +658,32 @@ void CMainFrame::OnConnect()
         OpenSession(-1, profile);
 }
 
+bool CMainFrame::PrintKeyList(const QString& header, const QByteArray& text)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/OrvaneXXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return false;
+    const QString path = file.fileName();
+    if (file.write(text) != text.size()) {
+        file.remove();
+        return false;
+    }
+    file.close();
+    auto job = std::make_unique<PrinterThreadJob>();
+    job->inputFiles = QStringList {path};
+    job->title = header;
+    job->headerText = header;
+    job->indent = 2;
+    // The user picks the printer first; the header goes on every page.
+    job->flags = PrinterJobFlags::PrintSetupDialog | PrinterJobFlags::DeleteInputFiles
+                 | PrinterJobFlags::PageHeader;
+    if (SubmitPrintJob(std::move(job)))
+        return true;
+    QFile::remove(path);
+    return false;
+}
+
 void CMainFrame::OnPreferences()
 {
     AppPreferencesEnvironment environment(
@@ -688,6 +719,9 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
         dialog.SetHelp([app](std::uint32_t topic) { app->WinHelp(topic); });
     dialog.SetApplySettings([this](CTermoraSessionProfile* profile) {
         onMessage(shellmsg::WM_APPLY_SETTINGS, 0, reinterpret_cast<std::intptr_t>(profile));
+    });
+    dialog.SetKeyListPrinter([this](const QString& header, const QByteArray& text) {
+        return PrintKeyList(header, text);
     });
     const bool accepted = dialog.DoModal();
     m_settingsPage = dialog.PageId();

@@ -55,6 +55,7 @@ public:
     int MaximumSessions() const override { return 26; }
     bool SecurityChangesDisabled() const override { return securityLocked; }
     bool IsCurrentPage(const SessionSettingsPage* page) const override { return page == current; }
+    CKeyListDialog::Printer KeyListPrinter() const override { return keyListPrinter; }
 
     bool modified = false;
     bool applyEnabled = false;
@@ -62,6 +63,7 @@ public:
     std::uint32_t helpTopic = 0;
     std::vector<CTermoraSessionProfile*> applied;
     const SessionSettingsPage* current = nullptr;
+    CKeyListDialog::Printer keyListPrinter;
 
 private:
     CTermoraPersistentData& m_store;
@@ -608,6 +610,30 @@ TEST_F(SessionSettingsPagesTest, ConfigureEditsTheMapAndTakesTheNameASaveAsGaveI
     EXPECT_TRUE(owner->modified);
     EXPECT_NE(store->FindKeyboardMap(u"Host keys"_s), nullptr);
     EXPECT_NE(store->FindKeyboardMap(u"3270 Default"_s), nullptr);
+}
+
+TEST_F(SessionSettingsPagesTest, TheEditorsKeyListPrintsThroughTheDialogsPrinter)
+{
+    family(kFamily3278);
+    auto page = open<CTermoraKybdDialog>();
+    QString printedHeader;
+    QByteArray printedText;
+    owner->keyListPrinter = [&](const QString& header, const QByteArray& text) {
+        printedHeader = header;
+        printedText = text;
+        return true;
+    };
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (auto* mapper = dynamic_cast<CKeyMapperDialog*>(&dialog))
+            mapper->ListByPcKey();
+        else if (dialog.objectName() == u"330"_s)
+            dialog.accept();   // Print: the list stays open
+        return int(QDialog::Rejected);
+    });
+    click(*page, "1445");
+    EXPECT_EQ(printedHeader, u"Termora 3270 Default Keyboard Map"_s);
+    EXPECT_TRUE(printedText.contains("Enter")) << printedText.left(200).toStdString();
+    EXPECT_FALSE(owner->modified);
 }
 
 // ---- Toolbars ----
