@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots preferences-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
+        menu-screenshots orvaneftp-screenshot settings-screenshots preferences-screenshots ftp-dialog-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
 
 all: build
 
@@ -116,6 +116,15 @@ preferences-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
 	  --gtest_filter=PreferencesDialogTest.PictureOfTheDialog:KeyMapperDialogTest.PictureOfTheEditor
+
+# make ftp-dialog-screenshots  docs/ftp-log-files.png and docs/ftp-preferences*.png, the pictures
+#            of Orvaneftp's Log Files dialog and Program Options sheet, drawn offscreen by their
+#            tests (orvaneftp/ui/tests)
+ftp-dialog-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/orvaneftp/ui/orvaneftp_ui_tests \
+	  --gtest_filter=FtpLogFilesDialogTest.ListsEveryReadableLogByTimeWithItsSession:FtpPreferencesTest.ViewApplicationPickerReplacesTheField
 
 # make toolbar-screenshots  docs/toolbars.png and docs/customize-toolbar.png, the pictures of the
 #            main window's toolbars and of the customise dialog, drawn offscreen by their test

@@ -7,6 +7,7 @@
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
 
+#include <QTimer>
 #include <QUrl>
 
 #include <openssl/bio.h>
@@ -76,6 +77,8 @@ CMSocket::CMSocket(platform::CommandTarget* owner, std::uint32_t notifyId)
 CMSocket::~CMSocket()
 {
     *m_alive = false;
+    // A handshake still waiting ends with the socket, its caller untold.
+    m_handshake.reset();
     if (handle() != platform::kInvalidSocket)
         CMSocket::CloseConnection(true);
     FreeTls();
@@ -449,7 +452,7 @@ void CMSocket::FlushSendQueue()
 {
     // While the peer's certificate waits for a verdict nothing goes to the peer: it may be
     // rejected, and a timer or macro running meanwhile could be typing a password.
-    if (m_state == SocketStateIdle || m_sendQueue.isEmpty() || m_verifyingPeer)
+    if (m_state == SocketStateIdle || m_sendQueue.isEmpty() || m_verifyingPeer || m_handshake)
         return;
     int sent = 0;
     int error = 0;
@@ -486,6 +489,10 @@ void CMSocket::FlushSendQueue()
 
 void CMSocket::onSend(int error)
 {
+    if (m_handshake) {
+        StepTlsConnect();
+        return;
+    }
     if (!m_sendQueue.isEmpty())
         FlushSendQueue();
     else
@@ -570,6 +577,10 @@ int CMSocket::ReadTls(QByteArray& block, std::uint32_t readable)
 
 void CMSocket::onReceive(int error)
 {
+    if (m_handshake) {
+        StepTlsConnect();
+        return;
+    }
     std::uint32_t readable = 0;
     if (!readableBytes(readable) || readable == 0)
         return;
@@ -606,6 +617,12 @@ void CMSocket::onClose(int error)
 {
     if (m_state == SocketStateIdle)
         return;
+    if (m_handshake && !m_handshake->checking) {
+        // The peer went during the handshake: its failure is the caller's to report and close.
+        setLastSocketError(error != 0 ? error : platform::WSAECONNRESET);
+        FinishTlsConnect(SSL_ERROR_SYSCALL);
+        return;
+    }
     // The owner takes the rest before it hears of the close.
     if (error == 0 && !m_received.isEmpty()
         && !NotifyAndCheck(SocketEventData, 0, true))
@@ -667,19 +684,18 @@ int CMSocket::TlsAccept(SSL_CTX* context)
     return TlsHandshake(context, false);
 }
 
-int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
+bool CMSocket::AttachTls(SSL_CTX* context, bool client)
 {
     FreeTls();
     m_tlsContext = context;
     m_tls = context ? SSL_new(context) : nullptr;
     if (!m_tls)
-        return SSL_ERROR_SSL;
-    const std::uint32_t start = platform::tickCount();
+        return false;
     // The TLS session reads and writes through the socket's own receive and send, not the bare
     // descriptor (see AsyncSocketBio.h).
     BIO* bio = NewAsyncSocketBio(*this);
     if (!bio)
-        return SSL_ERROR_SSL;
+        return false;
     SSL_set_bio(m_tls, bio, bio);
     // The send queue may grow and move between a write that blocked and its retry.
     SSL_set_mode(m_tls, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -692,7 +708,14 @@ int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
         SSL_set_connect_state(m_tls);
     } else
         SSL_set_accept_state(m_tls);
+    return true;
+}
 
+int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
+{
+    if (!AttachTls(context, client))
+        return SSL_ERROR_SSL;
+    const std::uint32_t start = platform::tickCount();
     const std::uint32_t limit = g_tlsHandshakeLimitMs;
     for (;;) {
         ERR_clear_error();
@@ -716,8 +739,12 @@ int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
 
     if (!client)
         return OnTlsAccepted(m_tls);
+    return CheckPeer(m_alive);
+}
+
+int CMSocket::CheckPeer(const std::shared_ptr<bool>& alive)
+{
     select(0);
-    auto alive = m_alive;
     m_verifyingPeer = true;
     const int result = VerifyPeerCertificate(m_tls);
     if (!*alive)
@@ -732,6 +759,81 @@ int CMSocket::TlsHandshake(SSL_CTX* context, bool client)
             FlushSendQueue();
     }
     return result;
+}
+
+void CMSocket::StartTlsConnect(SSL_CTX* context, std::function<void(int result)> done)
+{
+    m_handshake = std::make_unique<PendingHandshake>();
+    m_handshake->done = std::move(done);
+    if (!AttachTls(context, true)) {
+        FinishTlsConnect(SSL_ERROR_SSL);
+        return;
+    }
+    if (!m_handshakeTimer) {
+        m_handshakeTimer.reset(new QTimer);
+        m_handshakeTimer->setSingleShot(true);
+        QObject::connect(m_handshakeTimer.get(), &QTimer::timeout, m_handshakeTimer.get(), [this] {
+            if (!m_handshake || m_handshake->checking)
+                return;
+            setLastSocketError(platform::WSAETIMEDOUT);
+            FinishTlsConnect(m_handshake->lastClass);
+        });
+    }
+    m_handshakeTimer->start(static_cast<int>(std::min<std::uint32_t>(g_tlsHandshakeLimitMs,
+                                                                       0x7FFFFFFF)));
+    if (handle() != platform::kInvalidSocket)
+        select(kReadWriteClose);
+    StepTlsConnect();
+}
+
+void CMSocket::StepTlsConnect()
+{
+    if (!m_handshake || m_handshake->checking || !m_tls)
+        return;
+    ERR_clear_error();
+    setLastSocketError(0);
+    const int errorClass = SSL_get_error(m_tls, SSL_connect(m_tls));
+    if (errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE) {
+        // The socket's next readiness steps on; the timer ends a peer that does not answer.
+        m_handshake->lastClass = errorClass;
+        return;
+    }
+    if (errorClass != SSL_ERROR_NONE) {
+        FinishTlsConnect(errorClass);
+        return;
+    }
+    // The certificate dialog may run a modal loop: the timer must not end the handshake then.
+    m_handshake->checking = true;
+    m_handshakeTimer->stop();
+    const auto alive = m_alive;
+    const int result = CheckPeer(alive);
+    if (!*alive)
+        return;
+    FinishTlsConnect(result);
+}
+
+void CMSocket::FinishTlsConnect(int result)
+{
+    if (!m_handshake)
+        return;
+    const int socketError = lastSocketError();
+    if (m_handshakeTimer)
+        m_handshakeTimer->stop();
+    const std::unique_ptr<PendingHandshake> ended = std::move(m_handshake);
+    // What was queued meanwhile goes out over the secured connection, and never over one that
+    // failed to secure.
+    if (result != 0) {
+        m_sendQueue.clear();
+    } else if (m_state == SocketStateConnected) {
+        const auto alive = m_alive;
+        FlushSendQueue();
+        if (!*alive)
+            return;
+    }
+    setLastSocketError(socketError);
+    // The caller may close or delete the socket: nothing of it is touched afterwards.
+    if (ended->done)
+        ended->done(result);
 }
 
 void CMSocket::SetTlsHandshakeLimit(std::uint32_t milliseconds)
@@ -778,6 +880,11 @@ void CMSocket::CloseConnection(bool immediate)
     m_received = QByteArray();
     m_sendQueue = QByteArray();
     m_state = SocketStateIdle;
+    // A handshake waiting for the peer is abandoned; one whose certificate is being judged
+    // ends when the judgement returns, on a socket without TLS session.
+    std::unique_ptr<PendingHandshake> abandoned;
+    if (m_handshake && !m_handshake->checking)
+        abandoned = std::move(m_handshake);
     if (m_tls) {
         ERR_clear_error();
         if (SSL_is_init_finished(m_tls) && handle() != platform::kInvalidSocket)
@@ -789,6 +896,18 @@ void CMSocket::CloseConnection(bool immediate)
         select(0);
         close();
     }
+    if (abandoned) {
+        if (m_handshakeTimer)
+            m_handshakeTimer->stop();
+        if (abandoned->done)
+            abandoned->done(kTlsHandshakeAbandoned);
+    }
+}
+
+void CMSocket::LaterDelete::operator()(QTimer* timer) const
+{
+    timer->stop();
+    timer->deleteLater();
 }
 
 void CMSocket::FreeTls()

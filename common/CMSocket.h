@@ -15,9 +15,11 @@
 //
 // Re-entrancy: owners show message boxes and pump messages while they handle a notification, so
 // data and successful connect notifications (codes 1, 2 with 0, 4) are given with the socket's
-// event selection switched off; the TLS handshake and VerifyPeerCertificate also run with no
-// notification of this socket dispatched (the handshake waits for the socket with poll() and never
-// pumps messages). CloseConnection(false) pumps messages while a TLS shutdown is pending.
+// event selection switched off; VerifyPeerCertificate also runs with no notification of this
+// socket dispatched. TlsConnect and TlsAccept wait for the socket with poll() and never pump
+// messages; StartTlsConnect steps the client handshake from the event loop instead, so the window
+// and other connections go on meanwhile. CloseConnection(false) pumps messages while a TLS
+// shutdown is pending.
 //
 // Deleting the socket: the owner may delete the socket inside its handling of event 7 (the last
 // thing the socket does for that close). For any other event it should post itself a message
@@ -33,12 +35,14 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <openssl/types.h>
 
 struct addrinfo;
+class QTimer;
 
 namespace platform {
 class CommandTarget;
@@ -132,6 +136,18 @@ public:
     virtual int TlsConnect(SSL_CTX* context);
     virtual int TlsAccept(SSL_CTX* context);
 
+    // The client handshake without waiting for it: the socket's read and write readiness step it
+    // from the event loop, for at most TlsHandshakeLimit(). `done` is called once with what
+    // TlsConnect would have returned (2 or 3 with WSAETIMEDOUT in lastSocketError when the time
+    // limit passed), also before this returns when the handshake ends at once; or with
+    // kTlsHandshakeAbandoned when the connection is closed while the handshake waits for the
+    // peer. Meanwhile nothing is read for the owner and sends wait in the queue, to go only to a
+    // peer that passed the handshake and VerifyPeerCertificate. The caller closes after a failure.
+    void StartTlsConnect(SSL_CTX* context, std::function<void(int result)> done);
+    static constexpr int kTlsHandshakeAbandoned = -1;
+    // A handshake of StartTlsConnect runs.
+    bool TlsHandshakePending() const { return m_handshake != nullptr; }
+
     // The time limit of the handshakes of all sockets (tests shorten it).
     static void SetTlsHandshakeLimit(std::uint32_t milliseconds);
     static std::uint32_t TlsHandshakeLimit();
@@ -202,6 +218,16 @@ private:
     // named in SOCKS5.
     QByteArray Socks5Address() const;
     int TlsHandshake(SSL_CTX* context, bool client);
+    // A new TLS session on the socket for the context, as client or server; false when OpenSSL
+    // could not make it.
+    bool AttachTls(SSL_CTX* context, bool client);
+    // After a client handshake: VerifyPeerCertificate with the socket's notifications off, then
+    // the queue is sent or dropped by the verdict. Null `alive` afterwards: the socket is gone.
+    int CheckPeer(const std::shared_ptr<bool>& alive);
+    // One step of the handshake of StartTlsConnect, on readiness.
+    void StepTlsConnect();
+    // Ends the handshake of StartTlsConnect with the result and tells its caller.
+    void FinishTlsConnect(int result);
     // One OnReceive read: the count read, 0 for nothing, -1 for an error (lastSocketError).
     int ReadPlain(QByteArray& block, std::uint32_t readable);
     int ReadTls(QByteArray& block, std::uint32_t readable);
@@ -217,6 +243,20 @@ private:
     QByteArray m_sendQueue;
     // The peer's certificate is being judged (VerifyPeerCertificate runs): sends stay queued.
     bool m_verifyingPeer = false;
+    // The handshake of StartTlsConnect while it runs.
+    struct PendingHandshake
+    {
+        std::function<void(int result)> done;
+        int lastClass = 0;     // what the TLS layer waits for
+        bool checking = false; // the certificate is being judged
+    };
+    std::unique_ptr<PendingHandshake> m_handshake;
+    // Its time limit (deleted later: it may be what called).
+    struct LaterDelete
+    {
+        void operator()(QTimer* timer) const;
+    };
+    std::unique_ptr<QTimer, LaterDelete> m_handshakeTimer;
     QByteArray m_received;
     QString m_host;
     int m_port = 0;

@@ -75,4 +75,45 @@ std::optional<std::pair<std::int32_t, QByteArray>> SplitState(const QByteArray& 
     return std::make_pair(std::int32_t(readUint32(state.constData())), state.mid(4));
 }
 
+std::optional<DefinitionValues> CheckDefinition(const QString& name, std::optional<int> id,
+                                                std::optional<int> dockable,
+                                                std::optional<int> columns,
+                                                std::optional<int> buttons)
+{
+    if (name.isEmpty() || !id || *id <= 0 || *id > 0xFFFF)
+        return std::nullopt;
+    if (dockable.value_or(0) < 0 || dockable.value_or(0) > 1 || columns.value_or(0) < 0
+        || !buttons || *buttons < 1)
+        return std::nullopt;
+    DefinitionValues values;
+    values.id = std::uint16_t(*id);
+    values.dockable = dockable.value_or(0);
+    values.columns = columns.value_or(0);
+    values.buttons = std::min(*buttons, kMaxDefinitionButtons);
+    return values;
+}
+
+void WrapColumns(std::vector<ToolbarButton>& buttons, int columns)
+{
+    if (columns <= 0)
+        return;
+    int sinceWrap = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        ToolbarButton& button = buttons[i];
+        button.state &= std::uint8_t(~ToolbarButton::kStateWrap);
+        if (button.IsSeparator()) {
+            // A separator right after a row end would leave an empty row: it ends that row.
+            if (sinceWrap == 0 && i > 0)
+                buttons[i - 1].state &= std::uint8_t(~ToolbarButton::kStateWrap);
+            button.state |= ToolbarButton::kStateWrap;
+            sinceWrap = 0;
+            continue;
+        }
+        if (++sinceWrap == columns) {
+            button.state |= ToolbarButton::kStateWrap;
+            sinceWrap = 0;
+        }
+    }
+}
+
 } // namespace ToolbarLayoutBlock

@@ -40,6 +40,7 @@ public:
     int VersionNumber() const override { return 0; }
     void AddRecentScript(const QString&) override {}
     QWidget* DialogParent() override { return nullptr; }
+    void ShowHelp(std::uint32_t) override {}
     Placement PlacementGeometry(SessionAutomation*) const override { return {}; }
     OutputFile SessionOutputFile(SessionAutomation&, int) const override { return {}; }
     void SetSessionOutputFile(SessionAutomation&, int, const OutputFile&) override {}

@@ -179,15 +179,16 @@ bool sectionHeaderName(const QString& line, QString* name)
     return true;
 }
 
-// A value ends at a NUL or a carriage return (a line break the writer would not write), as a C
-// string read back from the file would.
+// A NUL or a carriage return in a value (a line break the writer would not write) reads as a
+// blank, as the models have always taken it, so whatever is read can be written back.
 QString valueText(QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QChar(0) || text[i] == u'\r')
-            return text.left(i).trimmed().toString();
+    QString value = text.trimmed().toString();
+    for (QChar& c : value) {
+        if (c == QChar(0) || c == u'\r')
+            c = u' ';
     }
-    return text.trimmed().toString();
+    return value.trimmed();
 }
 
 // "key = value": both sides trimmed. Comments (';'), headers and lines without '=' are no keys.

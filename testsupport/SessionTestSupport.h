@@ -211,6 +211,7 @@ class TestSession : public CTermoraSession
 {
 public:
     using CTermoraSession::CTermoraSession;
+    using CTermoraSession::UpdateStatusPanes;
 
     // Lets SendRaw send without a connection (the bytes land in `sent`).
     void PretendConnected() { SetState(SocketStateConnected); }

@@ -380,6 +380,19 @@ void MCCustToolBar::KeepFloatingFrameOnScreen()
     move(at);
 }
 
+void MCCustToolBar::TakeLoadedPictures(std::vector<ToolbarButton>& buttons) const
+{
+    for (ToolbarButton& button : buttons) {
+        button.image = -1;
+        for (const ToolbarButton& offered : m_loaded) {
+            if (offered.command == button.command) {
+                button.image = offered.image;
+                button.stringIndex = offered.stringIndex;
+            }
+        }
+    }
+}
+
 QIcon MCCustToolBar::ButtonIcon(const ToolbarButton& button) const
 {
     if (button.image >= 0 && button.image < m_images.size())

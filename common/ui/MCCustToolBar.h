@@ -41,6 +41,9 @@ public:
     bool LoadBitmapButtons(const std::vector<std::int32_t>& commandIds, const QList<QIcon>& images);
     virtual bool OnButtonsLoaded() { return true; }
     const std::vector<ToolbarButton>& LoadedButtons() const { return m_loaded; }
+    // Each button takes the image and string index of the loaded button of its command; one the
+    // loaded buttons do not have gets no image (-1), so that it shows its text.
+    void TakeLoadedPictures(std::vector<ToolbarButton>& buttons) const;
 
     // Opens the customise dialog; derived bars add to it.
     virtual void Customize();

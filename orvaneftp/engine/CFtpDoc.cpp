@@ -237,6 +237,24 @@ bool CFtpDoc::OnOpenDocument(const QString& path)
     if (path == m_app.CommandLine().m_session && !m_app.SessionPassword().isEmpty())
         session.SetPassword(m_app.SessionPassword());
     SetActiveSession(slot);
+    m_app.AddRecentSession(path, session.Name());
+    return true;
+}
+
+bool CFtpDoc::OnRecentSession(uint32_t command)
+{
+    const QString fileName = m_app.GetRecentSessionText(command);
+    if (fileName.isEmpty())
+        return false;
+    // The entry names a file of the Sessions folder; a folder part in the setting is not followed.
+    const QString path = QDir(m_app.SessionsFolder()).filePath(QFileInfo(fileName).fileName());
+    if (!HasFreeSlot())
+        return false;
+    if (!OnOpenDocument(path)) {
+        m_app.RemoveRecentSession(command);
+        return false;
+    }
+    ConnectSession(Session(m_activeSlot), false);
     return true;
 }
 

@@ -84,6 +84,9 @@ public:
     void ConnectSession(CFtpPersistentSession& session, bool quietly);
     bool CloseSession(int slot, bool exitWhenLast);
     bool OnOpenDocument(const QString& path);
+    // A recent session's command (57616 + entry): its file read into a free slot and connected;
+    // an entry whose file cannot be read leaves the list. False when nothing was opened.
+    bool OnRecentSession(uint32_t command);
     // Ends a parent-driven run with exit code 99; nothing without a parent.
     void ExitOnError();
 

@@ -11,13 +11,13 @@
 #include "orvaneftp/engine/FtpQueueProgress.h"
 #include "orvaneftp/engine/FtpRequestType.h"
 #include "orvaneftp/engine/RemotePath.h"
+#include "orvaneftp/engine/ViewApplication.h"
 
 #include "common/ErrorText.h"
 #include "platform/MessageBox.h"
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
@@ -924,13 +924,13 @@ void CFtpQueue::EndOfFile()
         }
     }
     if (flags & TF_VIEW) {
-        const QString viewer = m_app.GetOption(COrvaneftpApp::kViewApp);
+        const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
         const QString temp = m_app.TempFolder();
         OnGuiThread([viewer, localPath, temp] {
             if (viewer.isEmpty())
                 QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
             else
-                QProcess::startDetached(viewer, {localPath}, temp);
+                ViewApplication::Start(viewer, localPath, temp, false);
         });
     }
     if (flags & TF_RUN) {

@@ -183,6 +183,7 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
     }
     if (m_channel.IsOpen() && m_commandLine->m_localdir.isEmpty())
         m_commandLine->m_localdir = WithSlash(QDir::currentPath());
+    m_recentSessions.ReadList();
     return true;
 }
 
@@ -201,11 +202,29 @@ COrvaneftpApp::StartupAction COrvaneftpApp::GetStartupAction() const
 
 int COrvaneftpApp::ExitInstance()
 {
+    m_recentSessions.WriteList();
     m_channel.Close();
     for (const QString& path : std::as_const(m_tempFiles))
         QFile::remove(path);
     m_tempFiles.clear();
     return m_exitCode;
+}
+
+void COrvaneftpApp::AddRecentSession(const QString& path, const QString& sessionName)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash >= 0 && slash + 1 < path.size())
+        m_recentSessions.Add(sessionName, path.mid(slash + 1));
+}
+
+QString COrvaneftpApp::GetRecentSessionText(uint32_t command) const
+{
+    return m_recentSessions.GetFileName(int(command - CRecentSessionList::kFirstCommand));
+}
+
+void COrvaneftpApp::RemoveRecentSession(uint32_t command)
+{
+    m_recentSessions.Remove(int(command - CRecentSessionList::kFirstCommand));
 }
 
 QString COrvaneftpApp::GetDataPath()
@@ -266,9 +285,16 @@ bool COrvaneftpApp::SetFolder(QString& member, uint16_t nameId, const QString& p
 {
     if (MakeFolder(path) != 0)
         return false;
-    WriteFtpString(QStringLiteral("Folders"), LoadResourceString(nameId), path);
-    member = path;
+    // Callers add file names to the folder, typed with or without its slash.
+    const QString folder = WithSlash(path);
+    WriteFtpString(QStringLiteral("Folders"), LoadResourceString(nameId), folder);
+    member = folder;
     return true;
+}
+
+int COrvaneftpApp::CreateFolder(const QString& path)
+{
+    return MakeFolder(path);
 }
 
 bool COrvaneftpApp::SetLogFolder(const QString& path)

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/CFtpParentChannel.h"
 #include "orvaneftp/engine/CFtpTlsContexts.h"
 #include "orvaneftp/engine/CHostTypeTable.h"
+#include "orvaneftp/engine/CRecentSessionList.h"
 #include "orvaneftp/engine/FtpSessionServices.h"
 #include "orvaneftp/engine/FtpUserInterface.h"
 
@@ -72,6 +73,9 @@ public:
     bool SetScriptsFolder(const QString& path);
     bool SetSessionsFolder(const QString& path);
     bool SetTempFolder(const QString& path);
+    // One folder level made (private to the user): 0 when it exists or was made, 161 when a
+    // file has the name, else the errno of the failure.
+    static int CreateFolder(const QString& path);
     QString GetOption(int index) const;
     void SetOption(int index, const QString& value);
     void SaveOptions();
@@ -80,6 +84,15 @@ public:
     const QStringList& TextExtensions() const { return m_textExtensions; }
     const QStringList& RecentCommands() const { return m_recentCommands; }
     bool IsSavePasswordAllowed() const { return m_savePasswordsAllowed; }
+
+    // --- Recent sessions (read at start-up, written at exit) ------------------------------------
+    CRecentSessionList& RecentSessions() { return m_recentSessions; }
+    // Adds the session file (its name without the folder; a path without a folder is not added).
+    void AddRecentSession(const QString& path, const QString& sessionName);
+    // The session file of a recent-session command, and its removal; empty / nothing when the
+    // command has no entry.
+    QString GetRecentSessionText(uint32_t command) const;
+    void RemoveRecentSession(uint32_t command);
 
     // A temporary file this program made in the Temp folder: deleted at exit.
     void RememberTempFile(const QString& path) { m_tempFiles << path; }
@@ -169,6 +182,7 @@ private:
     QStringList m_textExtensions;
     QStringList m_recentCommands;
     QStringList m_tempFiles;
+    CRecentSessionList m_recentSessions{10};
     CHostTypeTable m_hostTypes;
     std::unique_ptr<CFtpCmdLineInfo> m_commandLine;
     QString m_sessionPassword;

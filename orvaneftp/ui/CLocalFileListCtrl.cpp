@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/CSortedFileList.h"
 #include "orvaneftp/engine/FtpMimeData.h"
 #include "orvaneftp/engine/LocalTrash.h"
+#include "orvaneftp/engine/ViewApplication.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CShellImageLists.h"
@@ -162,13 +163,13 @@ void CLocalFileListCtrl::OpenItem(int row)
         m_view.ChangeLocalFolder(path);
         return;
     }
-    // The view application gets the path as its one argument; without one the desktop's
+    // The view application gets the path after its own arguments; without one the desktop's
     // handler opens the file.
-    const QString viewer = m_app.GetOption(COrvaneftpApp::kViewApp).trimmed();
+    const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
     if (viewer.isEmpty())
         RunShellCommand(QStringLiteral("open"), path, {}, 10, true, folder);
     else
-        RunShellCommand(QStringLiteral("open"), viewer, {path}, 10, true, folder);
+        ViewApplication::Start(viewer, path, folder, true);
 }
 
 void CLocalFileListCtrl::ViewSelection()

@@ -9,17 +9,25 @@
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/CFilePaneView.h"
+#include "orvaneftp/ui/CFtpPersistentData.h"
+#include "orvaneftp/ui/CFtpToolBar.h"
+#include "orvaneftp/ui/CMenuTextLoader.h"
+#include "orvaneftp/ui/FtpCommandImages.h"
+#include "orvaneftp/ui/RecentSessionsMenu.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CLocalFileTreeView.h"
+#include "orvaneftp/ui/CProgramPropertiesSheet.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CViewLogFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -29,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -82,6 +91,7 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     CreateClientArea();
     CreateStatusBar();
     CreateMenus();
+    CreateToolBars();
     RestoreSplitterSizes();
 
     m_services.onUpdateViews = [this](uint32_t hint, uint32_t slot) {
@@ -249,6 +259,7 @@ void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition
             || id == CFilePaneView::kDownload)
             menu->addSeparator();
     }
+    DecorateMenu(menu, 147);
     if (actions.first()->isEnabled())
         menu->setDefaultAction(actions.first());
     QObject::connect(menu, &QMenu::aboutToHide, view, [view] {
@@ -298,6 +309,11 @@ void CMainFrame::CreateMenus()
     add(file, QStringLiteral("&Properties"), CSessionCommands::kProperties,
         [this] { m_commands.Properties(); }, QKeySequence(Qt::ALT | Qt::Key_Return));
     file->addSeparator();
+    QAction* recent = add(file, QStringLiteral("Recent sessions"), CRecentSessionList::kFirstCommand,
+                          [] {});
+    new RecentSessionsMenu(*file, *recent, m_app.RecentSessions(),
+                           [this](uint32_t command) { m_doc.OnRecentSession(command); });
+    file->addSeparator();
     add(file, QStringLiteral("E&xit"), CFtpDoc::kCommandExit, [this] { close(); });
     QObject::connect(file, &QMenu::aboutToShow, this, [this] {
         Action(CSessionCommands::kConnect)->setEnabled(m_commands.CanConnect());
@@ -318,12 +334,19 @@ void CMainFrame::CreateMenus()
     });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_toolBarAction = add(view, QStringLiteral("&Toolbar"), 59392, [this] {
+        if (m_standardBar != nullptr)
+            m_standardBar->setVisible(!m_standardBar->isVisible());
+    });
+    m_toolBarAction->setCheckable(true);
     m_statusBarAction = add(view, QStringLiteral("&Status Bar"), 59393,
                             [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     m_statusBarAction->setCheckable(true);
     m_outputLogAction = add(view, QStringLiteral("&Output Log"), 32777, [this] { ToggleOutputLog(); });
     m_outputLogAction->setCheckable(true);
     add(view, QStringLiteral("&Queues"), CSessionCommands::kQueues, [this] { m_commands.Queues(); });
+    add(view, QStringLiteral("Log &Files"), kCommandLogFiles, [this] { OnViewLogFiles(); });
+    add(view, QStringLiteral("&Preferences"), kCommandPreferences, [this] { OnPreferences(); });
     view->addSeparator();
     m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
     m_traceAction->setCheckable(true);
@@ -369,6 +392,7 @@ void CMainFrame::CreateMenus()
     });
     QObject::connect(view, &QMenu::aboutToShow, this, [this] {
         m_statusBarAction->setChecked(statusBar()->isVisible());
+        m_toolBarAction->setChecked(IsToolBarVisible());
         m_outputLogAction->setChecked(IsOutputLogVisible());
         m_traceAction->setChecked(m_trace.IsActive() && !m_trace.IsPaused());
     });
@@ -379,6 +403,88 @@ void CMainFrame::CreateMenus()
         CAboutDialog about(product, COrvaneftpApp::GetVersionText(), this);
         platform::runModalDialog(about);
     });
+}
+
+void CMainFrame::CreateToolBars()
+{
+    m_menuPainter.Attach(menuBar(), MenuImages(), CFtpMenu::CommandTable());
+    CMenuTextLoader().Apply(menuBar(), 128, QStringLiteral("termora.ini"));
+
+    m_toolBars = std::make_unique<CFtpPersistentData>(m_app);
+    m_toolBars->LoadToolBars();
+    m_standardBar = m_toolBars->GetToolBar(QStringLiteral("Standard"));
+    if (m_standardBar == nullptr || !m_standardBar->CreateInFrame(this)) {
+        m_standardBar = nullptr;
+        return;
+    }
+    m_standardBar->SetTransferModeText([this] { return m_doc.GetTransferModeText(); });
+    m_standardBar->SetHelpHandler([this](int topic) {
+        QDesktopServices::openUrl(QUrl(m_app.HelpUrl(uint32_t(topic))));
+    });
+    m_standardBar->ApplySavedButtons();
+    QObject::connect(m_standardBar, &MCCustToolBar::commandTriggered, this,
+                     [this](int command) { RunToolBarCommand(uint32_t(command)); });
+    m_barStateSection = CFtpPersistentData::BarStateSection(COrvaneftpApp::kVersion);
+    m_standardBar->setVisible(m_toolBars->LoadBarStateChecked(m_barStateSection).value_or(true));
+}
+
+QList<QIcon> CMainFrame::MenuImages() const
+{
+    return FtpCommandImages::TableImages(CFtpMenu::CommandTable(), style(), QSize(20, 20));
+}
+
+void CMainFrame::DecorateMenu(QWidget* menu, int menuId)
+{
+    CMenuTextLoader().Apply(menu, menuId, QStringLiteral("termora.ini"));
+    CFtpMenu painter;
+    painter.Attach(menu, MenuImages(), CFtpMenu::CommandTable());
+}
+
+bool CMainFrame::IsToolBarVisible() const
+{
+    return m_standardBar != nullptr && m_standardBar->isVisible();
+}
+
+void CMainFrame::RunToolBarCommand(uint32_t command)
+{
+    if (QAction* action = Action(command)) {
+        // The menu's update decides, as it does before the menu shows.
+        for (QObject* owner : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(owner))
+                emit menu->aboutToShow();
+        }
+        if (action->isEnabled())
+            action->trigger();
+        return;
+    }
+    CFilePaneView* pane = Pane(m_ringIndex);
+    if (QAction* action = pane->PaneAction(command)) {
+        pane->UpdateCommands();
+        if (action->isEnabled())
+            action->trigger();
+        pane->EnableAll();
+        return;
+    }
+    // The session commands need an active session.
+    if (!m_commands.ActiveInUse())
+        return;
+    switch (command) {
+    case 32772:
+        m_doc.ReconnectActive();
+        break;
+    case 32821:
+        m_doc.Stop();
+        break;
+    case CFtpToolBar::kTransferModeCommand:
+        m_doc.NextTransferMode();
+        m_standardBar->RefreshTransferModeTip();
+        break;
+    case 32868:
+        m_doc.TogglePassive();
+        break;
+    default:
+        break;
+    }
 }
 
 QAction* CMainFrame::Action(uint32_t command) const
@@ -422,6 +528,26 @@ bool CMainFrame::IsOutputLogVisible() const
     return m_mainSplitter->sizes().value(1) > 0;
 }
 
+void CMainFrame::OnViewLogFiles()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CViewLogFiles dialog(m_app, [this](const QString& path) {
+        for (int slot = 0; slot < CSessionLogFiles::kSlots; ++slot) {
+            if (m_logs.IsOpen(slot) && m_logs.FileName(slot) == path)
+                return true;
+        }
+        return false;
+    }, this);
+    QApplication::restoreOverrideCursor();
+    dialog.DoModal();
+}
+
+void CMainFrame::OnPreferences()
+{
+    CProgramPropertiesSheet sheet(m_app, CGeneralPropertyPage::ToolBar{}, this, 0);
+    sheet.DoModal();
+}
+
 void CMainFrame::ToggleOutputLog()
 {
     QList<int> sizes = m_mainSplitter->sizes();
@@ -453,6 +579,8 @@ void CMainFrame::UpdateStatusPanes()
         if (m_statusPanes[size_t(index + 1)]->text() != texts[index])
             m_statusPanes[size_t(index + 1)]->setText(texts[index]);
     }
+    if (m_standardBar != nullptr)
+        m_standardBar->RefreshTransferModeTip();
 }
 
 void CMainFrame::OnHint(int code, int slot)
@@ -543,7 +671,11 @@ void CMainFrame::OnTraceSocket()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (isVisible())
+    if (isVisible()) {
+        if (m_standardBar != nullptr)
+            m_toolBars->SaveBarState(m_barStateSection, m_standardBar->isVisible());
+        m_toolBars->SaveToolBars();
         SaveSplitterSizes();
+    }
     CPersistentFrame::closeEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "common/CSocketTrace.h"
 #include "common/ui/CPersistentFrame.h"
+#include "orvaneftp/ui/CFtpMenu.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CSessionCommands.h"
@@ -13,6 +14,8 @@
 #include <memory>
 
 class CFilePaneView;
+class CFtpPersistentData;
+class CFtpToolBar;
 class CFtpDoc;
 class CFtpDocWindow;
 class CLocalFileListView;
@@ -35,6 +38,9 @@ class CMainFrame : public CPersistentFrame
 public:
     // The panes of the file area, in the order of the splitters.
     enum FilePane { kLocalTree = 0, kLocalList = 1, kRemoteTree = 2, kRemoteList = 3 };
+    // View menu commands of the frame.
+    static constexpr uint32_t kCommandPreferences = 32799;
+    static constexpr uint32_t kCommandLogFiles = 32844;
 
     CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
     ~CMainFrame() override;
@@ -44,6 +50,16 @@ public:
     CSessionCommands& Commands() { return m_commands; }
     CSocketTrace& Trace() { return m_trace; }
     QAction* Action(uint32_t command) const;
+
+    // The toolbar store, its "Standard" toolbar (null when the window could not be made) and
+    // whether that shows.
+    CFtpPersistentData& ToolBars() { return *m_toolBars; }
+    CFtpToolBar* GetStandardToolBar() const { return m_standardBar; }
+    bool IsToolBarVisible() const;
+    // A toolbar button's command: the frame's menu command, else the focused pane's, else the
+    // session document's.
+    void RunToolBarCommand(uint32_t command);
+    const CFtpMenu& MenuPainter() const { return m_menuPainter; }
 
     QWidget* FilePaneWidget(FilePane pane) const { return m_panes[size_t(pane)]; }
     CLocalFileTreeView& LocalTree() const { return *m_localTree; }
@@ -83,6 +99,9 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateToolBars();
+    void DecorateMenu(QWidget* menu, int menuId);
+    QList<QIcon> MenuImages() const;
     void CreateStatusBar();
     void CreateClientArea();
     void RestoreSplitterSizes();
@@ -91,6 +110,8 @@ private:
     void CreateFilePanes();
     CFilePaneView* Pane(int index) const;
     void OnTraceSocket();
+    void OnViewLogFiles();
+    void OnPreferences();
     void UpdateTitle();
 
     COrvaneftpApp& m_app;
@@ -120,4 +141,9 @@ private:
     QAction* m_statusBarAction = nullptr;
     QAction* m_traceAction = nullptr;
     std::unique_ptr<QTimer> m_statusTimer;
+    std::unique_ptr<CFtpPersistentData> m_toolBars;
+    CFtpToolBar* m_standardBar = nullptr;
+    QString m_barStateSection;
+    CFtpMenu m_menuPainter;
+    QAction* m_toolBarAction = nullptr;
 };

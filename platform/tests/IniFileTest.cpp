@@ -576,9 +576,9 @@ TEST(IniFileDocument, EntriesKeepQuotesAndSkipCommentsAndBareLines)
     EXPECT_EQ(document.toText(), QStringLiteral("[S]\n; a=comment\nbare line\n=empty key\n[T]\nx=1\n"));
 }
 
-// A value read back can always be written again: it ends where a NUL or a lone carriage return
-// would break the line the writer makes.
-TEST_F(IniFileTest, ValueEndsAtANulOrACarriageReturn)
+// A value read back can always be written again: a NUL or a lone carriage return, which would
+// break the line the writer makes, reads as a blank.
+TEST_F(IniFileTest, NulOrCarriageReturnInAValueReadsAsABlank)
 {
     const QString file = path("odd.ini");
     ASSERT_TRUE(writeBytes(file, QByteArray("[A]\nnul=ab\0cd\ncr=one \rtwo\nplain= x y \n", 38)));
@@ -587,8 +587,8 @@ TEST_F(IniFileTest, ValueEndsAtANulOrACarriageReturn)
         EXPECT_FALSE(IniCache::hasLineBreak(value)) << key;
         EXPECT_EQ(iniWriteString(file, "A", key, value), 0) << key;
     }
-    EXPECT_EQ(iniReadString(file, "A", "nul", ""), "ab");
-    EXPECT_EQ(iniReadString(file, "A", "cr", ""), "one");
+    EXPECT_EQ(iniReadString(file, "A", "nul", ""), "ab cd");
+    EXPECT_EQ(iniReadString(file, "A", "cr", ""), "one  two");
     EXPECT_EQ(iniReadString(file, "A", "plain", ""), "x y");
 }
 

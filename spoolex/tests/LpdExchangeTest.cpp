@@ -626,6 +626,9 @@ TEST_F(LpdExchangeTest, FailingAcceptPausesTheListener)
     ::close(lowestFree);
     const int client = connectRawClient(server.port());
     ASSERT_GE(client, 0);
+    // One turn of the pump before the limit: a sanitizer's first check of an object's type needs
+    // a file descriptor of its own.
+    platform::pumpUntil([] { return true; }, 0);
     rlimit tight = saved;
     tight.rlim_cur = rlim_t(lowestFree + 1); // the client took the lowest free number
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);

@@ -273,9 +273,9 @@ public:
 
     // Builds the TLS context the profile asks for; false (with a message) when it cannot.
     bool PrepareTls();
-    // The TLS handshake on the connected socket; on failure the connection is closed and the
-    // session marked for closing.
-    void StartTls();
+    // The TLS handshake on the connected socket, run from the event loop; `done` gets an empty text
+    // once secured, else the failure (the connection closed, the session marked for closing).
+    void StartTls(std::function<void(const QString& error)> done = {});
 
     // ---- SSH (CTermoraSessionSsh.cpp) ----
 

@@ -42,7 +42,8 @@ constexpr int kPaneTerminal = 7;
 void CTermoraSession::BuildStatusText()
 {
     StatusLineText::Inputs in;
-    in.secured = TlsSession() != nullptr || SshMode();
+    // A connection whose handshake still runs is not secured yet.
+    in.secured = (TlsSession() != nullptr && !TlsHandshakePending()) || SshMode();
     const State3270E state = Get3270EState();
     in.tn3270e = state != State3270EOff;
     in.sscpLu = state == State3270ESscpLu;
@@ -177,7 +178,7 @@ void CTermoraSession::UpdateStatusPanes()
     m_frame->SetStatusPaneText(kPanePeer, m_peerAddress);
     m_frame->SizeStatusPane(kPanePeer, m_peerAddress);
 
-    if (SSL* tls = TlsSession())
+    if (SSL* tls = TlsSession(); tls && !TlsHandshakePending())
         m_frame->SetStatusIcon(kPaneSecure, SessionFrame::StatusIcon::Secure,
                                QString::fromLatin1(SSL_get_cipher_name(tls)));
     else if (SshMode())

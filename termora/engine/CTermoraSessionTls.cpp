@@ -114,10 +114,14 @@ bool CTermoraSession::PrepareTls()
     return false;
 }
 
-void CTermoraSession::StartTls()
+void CTermoraSession::StartTls(std::function<void(const QString& error)> done)
 {
-    if (!m_tls.context || State() != SocketStateConnected)
+    if (!m_tls.context || State() != SocketStateConnected) {
+        if (done)
+            done(FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
+                              SocketErrorText(platform::WSAENOTCONN)));
         return;
+    }
     ShowStatusMessage(QString::fromUtf8(OpenSSL_version(OPENSSL_VERSION)));
     ShowStatusMessage(
         FormatString(LoadResourceString(sessiontext::HandshakeStarted), m_tls.protocol));
@@ -141,41 +145,61 @@ void CTermoraSession::StartTls()
 
     ERR_clear_error();
     m_tls.rejectedError = 0;
-    const std::weak_ptr<const void> life = LifeToken();
-    const int result = TlsConnect(m_tls.context);
-    // The certificate dialog runs a modal loop, in which the session may have been closed.
-    if (life.expired())
-        return;
-    // The socket's own error, when it has one ("would block" is only the handshake waiting).
-    const int socketError = platform::lastSocketError();
-    if (result == 0 && TlsSession() == nullptr) {
-        // The connection went while the certificate was being judged.
-        MarkForClosing();
-        return;
-    }
-    if (result == 0) {
-        SSL* tls = TlsSession();
-        const QString complete =
-            FormatString(LoadResourceString(sessiontext::HandshakeComplete), m_tls.protocol,
-                         QString::fromUtf8(SSL_get_version(tls)),
-                         QString::fromUtf8(SSL_get_cipher_name(tls)));
-        TraceText(';', "%s", complete.toUtf8().constData());
-        ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo), m_currentHost,
-                                       m_currentPort));
-    } else if (result > 7) {
-        // The certificate was rejected after the handshake; the user has been asked already.
-        CloseConnection(true);
-    } else {
-        const QString message =
-            FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
-                         HandshakeFailureReason(TlsSession(), result, socketError));
-        ShowStatusMessage(message);
-        CloseConnection(true);
-        platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
-    }
-    // A failed handshake has closed the connection: nothing more can come of it.
-    if (State() == SocketStateIdle)
-        MarkForClosing();
+    // The window goes on while the handshake waits for the host; the outcome comes here. The
+    // socket is the session's own, so the session is there when it is called.
+    StartTlsConnect(m_tls.context, [this, done = std::move(done)](int result) {
+        const auto tell = [&done](const QString& error) {
+            if (done)
+                done(error);
+        };
+        const auto failure = [this](const QString& reason) {
+            return FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
+                                reason);
+        };
+        // The socket's own error, when it has one ("would block" is only the handshake waiting).
+        const int socketError = platform::lastSocketError();
+        if (result == kTlsHandshakeAbandoned) {
+            // The connection was closed while the host had not answered (the session may be
+            // going): whoever closed it has said why.
+            tell(SocketErrorText(platform::WSAECONNABORTED));
+            return;
+        }
+        if (result == 0 && TlsSession() == nullptr) {
+            // The connection went while the certificate was being judged.
+            MarkForClosing();
+            tell(failure(SocketErrorText(platform::WSAECONNABORTED)));
+            return;
+        }
+        if (result == 0) {
+            SSL* tls = TlsSession();
+            const QString complete =
+                FormatString(LoadResourceString(sessiontext::HandshakeComplete), m_tls.protocol,
+                             QString::fromUtf8(SSL_get_version(tls)),
+                             QString::fromUtf8(SSL_get_cipher_name(tls)));
+            TraceText(';', "%s", complete.toUtf8().constData());
+            ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo),
+                                           m_currentHost, m_currentPort));
+            tell(QString());
+            return;
+        }
+        QString message;
+        const std::weak_ptr<const void> life = LifeToken();
+        if (result > 7) {
+            // The certificate was rejected after the handshake; the user has been asked already.
+            message = failure(QString::fromUtf8(X509_verify_cert_error_string(result)));
+            CloseConnection(true);
+        } else {
+            message = failure(HandshakeFailureReason(TlsSession(), result, socketError));
+            ShowStatusMessage(message);
+            CloseConnection(true);
+            platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+        }
+        // The message box runs a modal loop, in which the session may have been closed. A
+        // failed handshake has closed the connection: nothing more can come of it.
+        if (!life.expired() && State() == SocketStateIdle)
+            MarkForClosing();
+        tell(message);
+    });
 }
 
 int CTermoraSession::VerifyPeerCertificate(SSL* session)

@@ -6,6 +6,7 @@
 #include "termora/model/ToolbarResources.h"
 
 #include "common/FileNames.h"
+#include "common/ToolbarLayoutBlock.h"
 #include "platform/AppBase.h"
 
 namespace {
@@ -185,25 +186,7 @@ QString CTermoraToolbar::NameOfCommand(int command) const
 
 void CTermoraToolbar::WrapColumns(std::vector<ToolbarButton>& buttons, int columns)
 {
-    if (columns <= 0)
-        return;
-    int sinceWrap = 0;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        ToolbarButton& button = buttons[i];
-        button.state &= std::uint8_t(~ToolbarButton::kStateWrap);
-        if (button.IsSeparator()) {
-            // A separator right after a row end would leave an empty row: it ends that row.
-            if (sinceWrap == 0 && i > 0)
-                buttons[i - 1].state &= std::uint8_t(~ToolbarButton::kStateWrap);
-            button.state |= ToolbarButton::kStateWrap;
-            sinceWrap = 0;
-            continue;
-        }
-        if (++sinceWrap == columns) {
-            button.state |= ToolbarButton::kStateWrap;
-            sinceWrap = 0;
-        }
-    }
+    ToolbarLayoutBlock::WrapColumns(buttons, columns);
 }
 
 bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileName)
@@ -234,20 +217,18 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
     const auto labels = decimal(text("Labels"));
     const auto columns = decimal(text("Columns"));
     const auto count = decimal(text("Buttons"));
-    if (name.isEmpty() || type < 0 || !id || *id <= 0 || *id > 0xFFFF)
-        return false;
-    if (dockable.value_or(0) < 0 || dockable.value_or(0) > 1 || labels.value_or(0) < 0
-        || labels.value_or(0) > 1 || columns.value_or(0) < 0 || !count || *count < 1)
+    const auto checked = ToolbarLayoutBlock::CheckDefinition(name, id, dockable, columns, count);
+    if (!checked || type < 0 || labels.value_or(0) < 0 || labels.value_or(0) > 1)
         return false;
 
     m_name = name;
     m_fileName = fileName;
     m_type = std::uint32_t(type);
     m_imageId = ImageIdOfType(m_type);
-    m_id = std::uint16_t(*id);
-    m_dockable = dockable.value_or(0);
+    m_id = checked->id;
+    m_dockable = checked->dockable;
     m_labels = labels.value_or(0);
-    m_columns = columns.value_or(0);
+    m_columns = checked->columns;
     m_buttonWidth = kDefaultButtonWidth;
     m_buttonHeight = kDefaultButtonHeight;
     const QStringList size = text("ButtonSize").split(u',');
@@ -264,7 +245,7 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
     m_commandTexts.clear();
     m_textOnly = false;
     const bool keypad = m_type == 16 || m_type == 32 || m_type == 259;
-    for (int i = 0; i < *count && i < 10000; ++i) {
+    for (int i = 0; i < checked->buttons; ++i) {
         const QString value = upToNul(
             app->GetProfileStringEx(section, QStringLiteral("Button_%1").arg(i), QString(), path));
         const QStringList fields = value.split(u',');

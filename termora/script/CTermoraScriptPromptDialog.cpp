@@ -50,17 +50,22 @@ CTermoraScriptPromptDialog::CTermoraScriptPromptDialog(QWidget* parent, CTermora
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("2105"));
+    help->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(third);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    buttons->addWidget(help);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CTermoraScriptPromptDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &CTermoraScriptPromptDialog::reject);
     connect(third, &QPushButton::clicked, this, &CTermoraScriptPromptDialog::OnPasteOrBack);
+    connect(help, &QPushButton::clicked, this, &CTermoraScriptPromptDialog::ShowHelp);
 
     adjustSize();
     if (placed)
@@ -106,4 +111,11 @@ void CTermoraScriptPromptDialog::OnPasteOrBack()
     }
     if (CTermoraScript* script = Take())
         ScriptPromptCommands::OnBack(*script);
+}
+
+void CTermoraScriptPromptDialog::ShowHelp()
+{
+    // The program's help as a whole: the prompt has no topic of its own.
+    if (m_script)
+        m_script->Frame().ShowHelp(0);
 }

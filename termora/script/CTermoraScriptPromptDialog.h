@@ -6,7 +6,7 @@
 // script destroys one that is still open when it goes first.
 //
 // Controls keep their dialog ids as object names: "1304" the line, "1305" the prompt, "1322"
-// Clipboard Paste or Back, "1" OK, "2" Cancel.
+// Clipboard Paste or Back, "1" OK, "2" Cancel, "2105" Help.
 
 #include <QDialog>
 #include <QPoint>
@@ -27,6 +27,8 @@ public:
     void accept() override;
     void reject() override;
     void OnPasteOrBack();
+    // Help: the program's help through the frame.
+    void ShowHelp();
 
 private:
     // The script, once: null afterwards; the window closes and is deleted later.

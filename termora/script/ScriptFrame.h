@@ -44,6 +44,8 @@ public:
     virtual void AddRecentScript(const QString& path) = 0;
     // The window that owns script message boxes and dialogs.
     virtual QWidget* DialogParent() = 0;
+    // The program's help at a help context, as the frame's other Help buttons open it.
+    virtual void ShowHelp(std::uint32_t context) = 0;
 
     // Desktop geometry for dialog placement: the work area of the frame's monitor, the frame's
     // rectangle, and, with a session, its screen rectangle and cell size.

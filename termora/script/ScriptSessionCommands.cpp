@@ -1,7 +1,9 @@
 #include "termora/script/ScriptSessionCommands.h"
 
+#include "common/CTermoraCodePage.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
+#include "termora/model/CTermoraPersistentData.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandHelpers.h"
 #include "termora/script/ScriptFrame.h"
@@ -47,18 +49,28 @@ QString TransferRefusal(transfer::StartResult result, const QString& message)
         return message;
     switch (result) {
     case transfer::StartResult::ReplaceDeclined:
-        return QStringLiteral("File transfer cancelled: the PC file was not replaced.");
+        return LoadResourceString(IDS_TRANSFER_NOT_REPLACED);
     case transfer::StartResult::PcFileNotFound:
-        return QStringLiteral("File transfer not started: the PC file was not found.");
+        return LoadResourceString(IDS_TRANSFER_PC_FILE_MISSING);
     case transfer::StartResult::PcFileError:
-        return QStringLiteral("File transfer not started: the PC file cannot be used.");
+        return LoadResourceString(IDS_TRANSFER_PC_FILE_ERROR);
     case transfer::StartResult::CommandRefused:
-        return QStringLiteral("File transfer not started: the host command could not be typed.");
+        return LoadResourceString(IDS_TRANSFER_COMMAND_REFUSED);
     case transfer::StartResult::Busy:
-        return QStringLiteral("File transfer not started: a transfer is already running.");
+        return LoadResourceString(IDS_TRANSFER_BUSY);
     default:
-        return QStringLiteral("File transfer is not available in this session.");
+        return LoadResourceString(IDS_TRANSFER_NOT_AVAILABLE);
     }
+}
+
+// Whether the transfer's host code page file loads (one without a folder is in the data folder,
+// as the session reads it); its faults are shown as the file is read.
+bool CodePageLoads(CTermoraScript& script, const QString& file)
+{
+    const CTermoraPersistentData* store = script.Frame().SettingsStore();
+    const QString path = file.contains(u'/') || !store ? file : store->DataFolder() + file;
+    CTermoraCodePage codePage(true);
+    return codePage.LoadFile(path);
 }
 
 // A number from `least` to `most` in a keyword's value; false otherwise.
@@ -142,11 +154,15 @@ ScriptResult ScriptSessionCommands::CmdSslConnect(CTermoraScript& script, Script
 {
     ScriptAutomationState& state = script.Automation();
     if (state.tlsDone) {
-        // The handshake has ended: a failure is reported, never passed over.
+        // The handshake has ended: a failure is reported, never passed over, and ends the script
+        // whatever the answer, so that nothing meant for a secured connection is typed.
         state.tlsDone = false;
         const QString error = state.tlsError;
         state.tlsError.clear();
-        return error.isEmpty() ? ScriptContinue : Report(script, statement, error);
+        if (error.isEmpty())
+            return ScriptContinue;
+        const ScriptResult reported = Report(script, statement, error);
+        return reported == ScriptDestroyed ? reported : ScriptCancelled;
     }
     ScriptResult result = ScriptContinue;
     if (!CountOk(script, statement, 1, 1, result))
@@ -357,6 +373,14 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
     request.codePageFile = values[Language];
     request.program = values[Program];
 
+    // A code page that cannot be loaded: OK goes on with the built-in code page (the session
+    // falls back to it by itself), Cancel ends the script.
+    if (!request.codePageFile.isEmpty() && !CodePageLoads(script, request.codePageFile)) {
+        const ScriptResult answer =
+            ReportId(script, statement, IDS_CODE_PAGE_FAILED, request.codePageFile);
+        if (answer != ScriptContinue)
+            return answer;
+    }
     const transfer::StartResult started = session->StartTransfer(request);
     if (started != transfer::StartResult::Started)
         return Report(script, statement, TransferRefusal(started, session->Transfer().message));

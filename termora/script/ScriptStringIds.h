@@ -66,5 +66,12 @@ inline constexpr std::uint16_t IDS_SCAN_STRING_MISSING = 20855;
 inline constexpr std::uint16_t IDS_PRINTER_MISSING = 20873;
 inline constexpr std::uint16_t IDS_SCRIPT_PROCESSING = 20885;
 inline constexpr std::uint16_t IDS_ASKFOR_TITLE = 20886;
+// Why "filetransfer" could not start its transfer.
+inline constexpr std::uint16_t IDS_TRANSFER_NOT_REPLACED = 20864;
+inline constexpr std::uint16_t IDS_TRANSFER_PC_FILE_MISSING = 20880;
+inline constexpr std::uint16_t IDS_TRANSFER_PC_FILE_ERROR = 20881;
+inline constexpr std::uint16_t IDS_TRANSFER_COMMAND_REFUSED = 20882;
+inline constexpr std::uint16_t IDS_TRANSFER_BUSY = 20887;
+inline constexpr std::uint16_t IDS_TRANSFER_NOT_AVAILABLE = 20888;
 
 } // namespace scriptids

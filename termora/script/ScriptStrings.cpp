@@ -66,6 +66,13 @@ const platform::StringTableEntry kScriptStrings[] = {
     {20873, "Printer does not exist."},
     {20885, "Script Processing"},
     {20886, "AskFor Command"},
+    // Why "filetransfer" could not start its transfer (when the session gave no message).
+    {20864, "File transfer cancelled: the PC file was not replaced."},
+    {20880, "File transfer not started: the PC file was not found."},
+    {20881, "File transfer not started: the PC file cannot be used."},
+    {20882, "File transfer not started: the host command could not be typed."},
+    {20887, "File transfer not started: a transfer is already running."},
+    {20888, "File transfer is not available in this session."},
 };
 
 const std::size_t kScriptStringCount = std::size(kScriptStrings);

@@ -1,5 +1,6 @@
 #include "termora/shell/CTermoraToolbarWindow.h"
 
+#include "common/ui/CaptionIcon.h"
 #include "termora/dialogs/CDialogCustomCommands.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
@@ -8,21 +9,13 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QPainter>
 #include <QStyle>
 
 namespace {
 
 // The pictures of the standard bar: the style's where it has one, else a short caption drawn.
-struct Picture
-{
-    std::int32_t command;
-    QStyle::StandardPixmap standard;
-    const char* caption;
-};
-
-constexpr auto kNone = QStyle::SP_CustomBase;
-constexpr Picture kPictures[] = {
+constexpr auto kNone = CommandPicture::kNoStandard;
+constexpr CommandPicture kPictures[] = {
     {32780, QStyle::SP_DriveNetIcon, nullptr},
     {32781, QStyle::SP_DialogCloseButton, nullptr},
     {57603, QStyle::SP_DialogSaveButton, nullptr},
@@ -39,20 +32,6 @@ constexpr Picture kPictures[] = {
     {32857, kNone, "A-"},
 };
 
-QIcon caption(const QString& text)
-{
-    QPixmap pixmap(16, 15);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setPixelSize(text.size() > 1 ? 9 : 12);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QApplication::palette().color(QPalette::ButtonText));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 CTermoraToolbarWindow::CTermoraToolbarWindow(std::shared_ptr<CTermoraToolbar> bar,
@@ -67,17 +46,11 @@ QList<QIcon> CTermoraToolbarWindow::Images(const std::vector<std::int32_t>& comm
     for (std::int32_t command : commands) {
         if (command == 0)
             continue;
-        QIcon icon;
-        for (const Picture& picture : kPictures) {
-            if (picture.command != command)
-                continue;
-            icon = picture.standard != kNone ? style()->standardIcon(picture.standard)
-                                             : caption(QString::fromUtf8(picture.caption));
-        }
+        QIcon icon = CommandPictureIcon(kPictures, command, style());
         if (icon.isNull() && command >= 32001 && command <= 32009)
-            icon = caption(QString::number(command - 32000));
+            icon = CaptionIcon(QString::number(command - 32000));
         if (icon.isNull() && CTermoraToolbar::IsCustomCommand(command))
-            icon = caption(QStringLiteral("C%1").arg(command % 100));
+            icon = CaptionIcon(QStringLiteral("C%1").arg(command % 100));
         images.append(icon);
     }
     return images;
@@ -115,15 +88,7 @@ void CTermoraToolbarWindow::LoadButtons()
     std::vector<ToolbarButton> buttons = m_bar->SavedButtons();
     if (buttons.empty())
         buttons = SnapshotButtons();
-    for (ToolbarButton& button : buttons) {
-        button.image = -1;
-        for (const ToolbarButton& offered : LoadedButtons()) {
-            if (offered.command == button.command) {
-                button.image = offered.image;
-                button.stringIndex = offered.stringIndex;
-            }
-        }
-    }
+    TakeLoadedPictures(buttons);
     m_inChange = true;
     SetButtonArray(std::move(buttons));
     m_inChange = false;

@@ -90,6 +90,12 @@ QWidget* MainFrameScriptPort::DialogParent()
     return &m_frame;
 }
 
+void MainFrameScriptPort::ShowHelp(std::uint32_t context)
+{
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        app->WinHelp(context);
+}
+
 ScriptFrame::Placement MainFrameScriptPort::PlacementGeometry(SessionAutomation* session) const
 {
     Placement placement;

@@ -27,6 +27,7 @@ public:
     int VersionNumber() const override;
     void AddRecentScript(const QString& path) override;
     QWidget* DialogParent() override;
+    void ShowHelp(std::uint32_t context) override;
     Placement PlacementGeometry(SessionAutomation* session) const override;
     OutputFile SessionOutputFile(SessionAutomation& session, int output) const override;
     void SetSessionOutputFile(SessionAutomation& session, int output,

@@ -3,6 +3,7 @@
 #include "common/printing/Printers.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/TypeAheadRing.h"
+#include "termora/engine/connection/TlsUpgrade.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CMainFrame.h"
@@ -93,30 +94,11 @@ void MainFrameScriptSessions::StartTls(SessionAutomation& session, int versionCo
                                        std::function<void(const QString& error)> done)
 {
     CTermoraSession* open = Open(session);
-    if (!open || open->State() != SocketStateConnected) {
+    if (!open) {
         done(QStringLiteral("TLS: the session is not connected."));
         return;
     }
-    if (open->TlsSession()) {
-        done(QString());
-        return;
-    }
-    // The context is built for the version asked for; the profile keeps its own choice.
-    CTermoraSessionProfile& profile = open->Profile();
-    const std::uint32_t saved = profile.SSLOptions;
-    profile.SSLOptions = (saved & ~sslopt::ProtocolMask) | std::uint32_t(versionCode);
-    const bool prepared = open->PrepareTls();
-    profile.SSLOptions = saved;
-    if (!prepared) {
-        done(QStringLiteral("TLS: the security context could not be built."));
-        return;
-    }
-    const std::weak_ptr<const void> life = open->LifeToken();
-    open->StartTls();
-    if (life.expired() || !open->TlsSession() || open->State() != SocketStateConnected)
-        done(QStringLiteral("TLS: the handshake failed; the connection is not secured."));
-    else
-        done(QString());
+    TlsUpgrade::Start(*open, versionCode, std::move(done));
 }
 
 ScriptSessionPort::PrinterSettings MainFrameScriptSessions::Printer(SessionAutomation& session) const

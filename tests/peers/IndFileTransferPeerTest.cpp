@@ -10,6 +10,7 @@
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 #include "tests/peers/IndFileHost.h"
 #include "tests/peers/PeerPatience.h"
+#include "tests/peers/PeerScriptRun.h"
 #include "testsupport/TestFiles.h"
 
 #include <QCoreApplication>
@@ -347,3 +348,47 @@ TEST_F(IndFileTransferPeerTest, SessionClosingDuringATransferTakesItsWindow)
 }
 
 } // namespace
+
+// A script's "filetransfer" against the host: the script starts the transfer, polls it on its
+// timer while it runs and goes on only once it has ended; the file arrives byte for byte both
+// ways.
+TEST_F(IndFileTransferPeerTest, ScriptFileTransferPollsUntilTheFileHasArrived)
+{
+    const QByteArray file = RandomBytes(30000, 17);
+    for (const bool download : {true, false}) {
+        SCOPED_TRACE(download ? "receive" : "send");
+        IndFileHost::Script script;
+        const QString pcFile = PcFile(download ? "down.bin" : "up.bin");
+        if (download)
+            script.download = file;
+        else
+            ASSERT_TRUE(testfiles::writeBytes(pcFile, file));
+        IndFileHost host(script);
+        Connect(host);
+
+        peertest::PeerScriptRun run;
+        const QByteArray text = QStringLiteral(
+            "filetransfer Operation=%1,HostFile=\"TEST DATA A\",PCFile=\"%2\",Opsys=vm/cms\n"
+            "$after = \"done\"\n").arg(download ? "receive" : "send", pcFile).toUtf8();
+        bool wentOnEarly = false;
+        const bool ended = run.Run(*session, run.Write(text.constData()), kWaitMs, [&] {
+            wentOnEarly = wentOnEarly
+                || (run.Value(QStringLiteral("$after")) == QStringLiteral("done")
+                    && session->Transfer().active);
+            return session->IsMarkedForClosing();
+        });
+        ASSERT_TRUE(ended) << host.failure();
+        EXPECT_STREQ(host.failure(), "");
+        EXPECT_FALSE(wentOnEarly);
+        EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("done"));
+        EXPECT_EQ(host.command(), download ? QStringLiteral("IND$FILE GET TEST DATA A")
+                                           : QStringLiteral("IND$FILE PUT TEST DATA A"));
+        EXPECT_EQ(download ? ReadFile(pcFile) : host.uploaded(), file);
+        // The first look after 200 ms, then every 500 ms while the transfer ran.
+        ASSERT_FALSE(run.frame.durations.empty());
+        EXPECT_EQ(run.frame.durations.front(), 200u);
+        EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS03 File transfer complete"));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+        session.reset();
+    }
+}

@@ -58,6 +58,12 @@ bool PeerProcess::start(const QString& program, const QStringList& arguments)
     return m_process.waitForStarted(kDeadlineMs);
 }
 
+void PeerProcess::signal(int number)
+{
+    if (running())
+        ::kill(pid_t(m_process.processId()), number);
+}
+
 bool PeerProcess::running() const
 {
     return m_process.state() != QProcess::NotRunning;

@@ -39,6 +39,9 @@ public:
     bool waitForExit(std::uint32_t timeoutMs = kDeadlineMs);
     int exitCode() const { return m_process.exitCode(); }
 
+    // Sends the program a signal (SIGSTOP holds it as a peer that does not answer, SIGCONT lets
+    // it go on).
+    void signal(int number);
     // Writes to the program's standard input.
     void write(const QByteArray& bytes);
     // Everything the program wrote so far.

@@ -13,6 +13,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <QTimer>
+
+#include <csignal>
 #include <memory>
 #include <sys/socket.h>
 
@@ -68,13 +71,14 @@ protected:
 
     // s_server for one connection; it prints what it receives, sends what is written to its
     // standard input and reports the end of the TLS session ("DONE" for a close-notify).
-    void startServer()
+    void startServer(const QStringList& extra = {})
     {
         serverPort = peers::freePort();
-        ASSERT_TRUE(peer.start(openssl, {"s_server", "-accept",
-                                         QStringLiteral("127.0.0.1:%1").arg(serverPort), "-cert",
-                                         folder.path("cert.pem"), "-key", folder.path("key.pem"),
-                                         "-naccept", "1"}));
+        ASSERT_TRUE(peer.start(openssl, QStringList {"s_server", "-accept",
+                                                     QStringLiteral("127.0.0.1:%1").arg(serverPort),
+                                                     "-cert", folder.path("cert.pem"), "-key",
+                                                     folder.path("key.pem"), "-naccept", "1"}
+                                            + extra));
         ASSERT_TRUE(peers::waitListening(serverPort)) << peer.describe().toStdString();
     }
 
@@ -262,3 +266,132 @@ TEST_F(TlsPeerTest, ServerHandshakeAcceptsTheClientAndCarriesData)
 }
 
 } // namespace
+
+// The handshake of StartTlsConnect runs from the event loop: while the server is held (SIGSTOP)
+// a timer fires and what the owner sends waits; once the server goes on the handshake completes,
+// the callback is told, and the waiting bytes go out over TLS.
+TEST_F(TlsPeerTest, AsyncClientHandshakeLetsTheLoopTurnWhileThePeerIsSilent)
+{
+    startServer();
+    auto socket = connectToServer();
+    ContextPtr context = trustingClientContext();
+    peer.signal(SIGSTOP);
+    int result = -100;
+    int calls = 0;
+    socket->StartTlsConnect(context.get(), [&](int outcome) {
+        result = outcome;
+        ++calls;
+    });
+    EXPECT_TRUE(socket->TlsHandshakePending());
+    socket->SendString("queued during the handshake\n");
+    bool fired = false;
+    QTimer::singleShot(50, [&] { fired = true; });
+    ASSERT_TRUE(pumpUntil([&] { return fired; }, SocketEventLog::kDeadlineMs));
+    EXPECT_EQ(calls, 0) << "the silent server has not answered";
+    EXPECT_TRUE(socket->TlsHandshakePending());
+    EXPECT_EQ(socket->QueuedCount(), int(sizeof "queued during the handshake\n" - 1));
+
+    peer.signal(SIGCONT);
+    ASSERT_TRUE(pumpUntil([&] { return calls != 0; }, SocketEventLog::kDeadlineMs))
+        << peer.describe().toStdString();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result, 0) << peer.describe().toStdString();
+    EXPECT_FALSE(socket->TlsHandshakePending());
+    EXPECT_EQ(SSL_get_verify_result(socket->TlsSession()), X509_V_OK);
+    EXPECT_TRUE(peer.waitForOutput("queued during the handshake\n")) << peer.describe().toStdString();
+
+    QByteArray received;
+    collectInto(log, received);
+    peer.write("from the server\n");
+    EXPECT_TRUE(pumpUntil([&] { return received == "from the server\n"; },
+                          SocketEventLog::kDeadlineMs))
+        << received.toStdString();
+    EXPECT_EQ(log.count(SocketEventData), 1) << "no handshake bytes were handed to the owner";
+    socket->CloseConnection(true);
+}
+
+// A handshake that fails is told once with its result, and what waited is never sent: a server
+// that speaks only a newer version, a certificate that is not trusted, a server that never
+// answers within the time limit, a server that goes away.
+TEST_F(TlsPeerTest, AsyncClientHandshakeFailuresAreReported)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList serverOptions;
+        bool trusting;
+        int result;
+        int socketError; // 0: any
+        enum { Answer, Hold, Kill } server;
+    };
+    const Case cases[] = {
+        {"the server speaks only TLS 1.3", {"-tls1_3"}, true, SSL_ERROR_SSL, 0, Case::Answer},
+        {"an untrusted certificate", {}, false, SSL_ERROR_SSL, 0, Case::Answer},
+        {"a server that never answers", {}, true, SSL_ERROR_WANT_READ, WSAETIMEDOUT, Case::Hold},
+        {"a server that goes away", {}, true, SSL_ERROR_SYSCALL, 0, Case::Kill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.events.clear();
+        CMSocket::SetTlsHandshakeLimit(c.server == Case::Hold ? 300 : 10000);
+        startServer(c.serverOptions);
+        auto socket = connectToServer();
+        ContextPtr context = c.trusting ? trustingClientContext()
+                                        : ContextPtr(SSL_CTX_new(TLS_client_method()));
+        if (!c.trusting)
+            SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_max_proto_version(context.get(), TLS1_2_VERSION);
+        if (c.server != Case::Answer)
+            peer.signal(SIGSTOP);
+        int result = -100;
+        int socketError = -1;
+        int calls = 0;
+        socket->StartTlsConnect(context.get(), [&](int outcome) {
+            result = outcome;
+            socketError = lastSocketError();
+            ++calls;
+        });
+        // A quick server may have answered already: then the bytes are sent after a failed
+        // handshake, which sends nothing either.
+        const bool duringHandshake = calls == 0;
+        socket->SendString("never in the clear\n");
+        if (c.server == Case::Kill)
+            peer.signal(SIGKILL);
+        ASSERT_TRUE(pumpUntil([&] { return calls != 0; }, SocketEventLog::kDeadlineMs));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(result, c.result) << peer.describe().toStdString();
+        if (c.socketError != 0) {
+            EXPECT_EQ(socketError, c.socketError);
+        }
+        if (duringHandshake) {
+            EXPECT_EQ(socket->QueuedCount(), 0);
+        }
+        EXPECT_FALSE(socket->TlsHandshakePending());
+        socket->CloseConnection(true);
+        if (c.server == Case::Hold)
+            peer.signal(SIGCONT);
+        peer.stop();
+        EXPECT_FALSE(peer.output().contains("never in the clear"));
+        EXPECT_EQ(log.count(SocketEventData), 0);
+        pumpUntil([] { return false; }, 20);
+        EXPECT_EQ(calls, 1) << "told once";
+    }
+    CMSocket::SetTlsHandshakeLimit(CMSocket::kDefaultTlsHandshakeLimitMs);
+}
+
+// A connection closed while the handshake waits for the server: the caller hears that it was
+// abandoned, once.
+TEST_F(TlsPeerTest, AsyncClientHandshakeAbandonedByAClose)
+{
+    startServer();
+    auto socket = connectToServer();
+    ContextPtr context = trustingClientContext();
+    peer.signal(SIGSTOP);
+    std::vector<int> results;
+    socket->StartTlsConnect(context.get(), [&](int outcome) { results.push_back(outcome); });
+    socket->CloseConnection(true);
+    peer.signal(SIGCONT);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(results, std::vector<int> {CMSocket::kTlsHandshakeAbandoned});
+    EXPECT_FALSE(socket->TlsHandshakePending());
+}

@@ -13,7 +13,12 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "tests/peers/PeerPatience.h"
+#include "termora/engine/connection/TlsUpgrade.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "tests/peers/PeerScriptRun.h"
+
+#include <QTimer>
+#include <csignal>
 
 #include <QDialog>
 #include <QFile>
@@ -27,6 +32,7 @@ using namespace sessiontest;
 namespace {
 
 constexpr std::uint32_t kTls12 = 5; // SSLOptions protocol choice
+constexpr int kSecurePane = 1;      // the status bar's pane of the secure icon
 
 class TlsSessionPeerTest : public ::testing::Test
 {
@@ -84,7 +90,10 @@ protected:
         session->SetShown(true);
         ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
         ASSERT_TRUE(platform::pumpUntil(
-            [&] { return session->TlsSession() != nullptr || session->IsMarkedForClosing(); },
+            [&] {
+                return (session->TlsSession() != nullptr && !session->TlsHandshakePending())
+                    || session->IsMarkedForClosing();
+            },
             kWaitMs))
             << session->StatusMessage().toStdString();
     }
@@ -251,7 +260,10 @@ TEST_F(TlsSessionPeerTest, NothingReachesTheServerWhileItsCertificateIsJudged)
         });
         ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
         platform::pumpUntil(
-            [&] { return session->TlsSession() != nullptr || session->IsMarkedForClosing(); },
+            [&] {
+                return (session->TlsSession() != nullptr && !session->TlsHandshakePending())
+                    || session->IsMarkedForClosing();
+            },
             kWaitMs);
         platform::setModalDialogHandler(previous);
         EXPECT_EQ(session->TlsSession() != nullptr, c.answer == QDialog::Accepted && !c.closeMeanwhile);
@@ -400,3 +412,83 @@ TEST_F(TlsSessionPeerTest, TheHostNameReachesTheServer)
 }
 
 } // namespace
+
+// "sslconnect" on a plain connection to s_server: the window goes on while the server is held
+// (a timer fires, the script waits), the script goes on once the connection is secured and
+// types over TLS; when the handshake fails the failure is reported and the script's next
+// statement, which would type a password, never runs.
+TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWindow)
+{
+    MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
+    struct Case
+    {
+        const char* name;
+        const char* version; // the lowest version the session's context takes
+        QStringList serverOptions;
+        bool secured;
+    };
+    const Case cases[] = {
+        {"the server takes TLS 1.2", "TLSv1.2", {}, true},
+        {"the server does not speak TLS 1.3", "TLSv1.3", {"-no_tls1_3"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartServer(c.serverOptions);
+        bed.profile->SSLOptions = 0; // plain until the script secures it
+        session = bed.MakeSession();
+        session->capture = false;
+        session->SetShown(true);
+        ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return session->State() == SocketStateConnected; }, kWaitMs));
+
+        peertest::PeerScriptRun run;
+        run.frame.sessions.startTls = [this](SessionAutomation&, int code,
+                                             std::function<void(const QString&)> done) {
+            TlsUpgrade::Start(*session, code, std::move(done));
+        };
+        const QString path = run.Write(QStringLiteral("sslconnect \"%1\"\n"
+                                                      "type \"pw-typed\"\n"
+                                                      "$after = 1\n")
+                                           .arg(QLatin1String(c.version))
+                                           .toUtf8()
+                                           .constData());
+        // OK to the session's failure message and to the script's report.
+        testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDOK};
+        peer.signal(SIGSTOP);
+        bool fired = false;
+        QTimer::singleShot(50, [&] {
+            fired = true;
+            EXPECT_TRUE(session->TlsHandshakePending());
+            // Not shown as secured before it is.
+            session->UpdateStatusPanes();
+            EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::None);
+            EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
+            peer.signal(SIGCONT);
+        });
+        const bool ended = run.Run(*session, path, kWaitMs, [] { return false; });
+        peer.signal(SIGCONT);
+        ASSERT_TRUE(ended) << peer.describe().toStdString();
+        EXPECT_TRUE(fired) << "the loop turned during the handshake";
+        EXPECT_EQ(run.frame.sessions.log,
+                  QStringList {QStringLiteral("tls %1").arg(c.secured ? 5 : 6)});
+        if (c.secured) {
+            EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("1"));
+            EXPECT_NE(session->TlsSession(), nullptr);
+            session->UpdateStatusPanes();
+            EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::Secure);
+            EXPECT_TRUE(peer.waitForOutput("pw-typed")) << peer.describe().toStdString();
+            EXPECT_TRUE(boxes.requests().empty());
+        } else {
+            EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
+            EXPECT_EQ(session->State(), SocketStateIdle);
+            ASSERT_EQ(boxes.requests().size(), 2u);
+            EXPECT_TRUE(boxes.requests()[0].text.startsWith("TLSv1.3 handshake failure: "))
+                << boxes.requests()[0].text.toStdString();
+            EXPECT_TRUE(boxes.requests()[1].text.endsWith(boxes.requests()[0].text));
+            EXPECT_FALSE(peer.output().contains("pw-typed"));
+        }
+        peer.stop();
+        session.reset();
+    }
+}

@@ -15,6 +15,7 @@
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "platform/MessagePump.h"
+#include "testsupport/ArgumentRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -368,6 +369,19 @@ TEST_F(FtpLocalPaneTest, UpOneLevelAndFolderRowsChangeTheFolder)
     ASSERT_TRUE(doc->SetLocalFolder("/"));
     List().UpOneLevel();
     EXPECT_EQ(doc->GetLocalFolder(), "/");
+}
+
+TEST_F(FtpLocalPaneTest, OpeningAFileStartsTheViewApplicationWithItsArguments)
+{
+    QTemporaryDir programs;
+    const testsupport::ArgumentRecorder fake(programs.path(), QStringLiteral("my viewer"));
+    app.SetOption(COrvaneftpApp::kViewApp, QStringLiteral("\"%1\" -r").arg(fake.Program()));
+    WriteFile(root + "notes; rm -rf x.txt", 3);
+    View().OnRefresh();
+    ASSERT_GE(RowOf("notes; rm -rf x.txt"), 0);
+    List().OpenItem(RowOf("notes; rm -rf x.txt"));
+    EXPECT_EQ(fake.WaitForRecord(), QStringList({"-r", root + "notes; rm -rf x.txt",
+                                                 QDir(root).canonicalPath()}));
 }
 
 TEST_F(FtpLocalPaneTest, TreeFollowsTheFolderAndSelectingAnItemChangesIt)

@@ -11,7 +11,9 @@
 #include "orvaneftp/ui/COutputTabs.h"
 #include "orvaneftp/ui/COutputView.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
+#include "orvaneftp/ui/CViewLogFiles.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
+#include "orvaneftp/ui/tests/FtpFrameBed.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -25,6 +27,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <memory>
@@ -32,25 +35,11 @@
 
 namespace {
 
-class FtpMainFrameTest : public ::testing::Test, protected FtpUiSandbox
+class FtpMainFrameTest : public ::testing::Test, protected FtpUiSandbox, protected FtpFrameBed
 {
 protected:
-    void SetUp() override
-    {
-        doc = std::make_unique<CFtpDoc>(app);
-        window = std::make_unique<CFtpDocWindow>(app, *doc);
-        frame = std::make_unique<CMainFrame>(app, *doc, *window);
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        window.reset();
-        doc.reset();
-    }
-
-    std::unique_ptr<CFtpDoc> doc;
-    std::unique_ptr<CFtpDocWindow> window;
-    std::unique_ptr<CMainFrame> frame;
+    void SetUp() override { makeFrame(app); }
+    void TearDown() override { drop(); }
 };
 
 TEST_F(FtpMainFrameTest, LineKindsHaveTheirColourIndentAndFont)
@@ -245,6 +234,32 @@ TEST_F(FtpMainFrameTest, CancelledPromptCancelsAndWithoutWindowsNothingIsAsked)
     frame.reset();
     EXPECT_FALSE(app.PromptText("Enter Username:", "Username", false, answer));
     EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+TEST_F(FtpMainFrameTest, LogFilesCommandLeavesTheLogOfAConnectedSession)
+{
+    // The closed log sorts first (earlier, or as early and its name first).
+    frame->SessionLogs().Open(1, QStringLiteral("a-closed"));
+    frame->SessionLogs().Close(1);
+    frame->SessionLogs().Open(0, QStringLiteral("b-open"));
+    const QString open = frame->SessionLogs().FileName(0);
+    ASSERT_FALSE(open.isEmpty());
+    QStringList listed;
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&listed](QDialog& dialog) {
+            auto& logs = dynamic_cast<CViewLogFiles&>(dialog);
+            for (int row = 0; row < logs.ListView().topLevelItemCount(); ++row)
+                listed << logs.ListView().topLevelItem(row)->text(1);
+            logs.OnDeleteAll();
+            for (int row = 0; row < logs.ListView().topLevelItemCount(); ++row)
+                listed << logs.ListView().topLevelItem(row)->text(1);
+            return int(QDialog::Accepted);
+        });
+    frame->Action(CMainFrame::kCommandLogFiles)->trigger();
+    platform::setModalDialogHandler(previous);
+    EXPECT_EQ(listed, QStringList({"a-closed", "b-open", "b-open"}));
+    EXPECT_TRUE(QFile::exists(open));
+    EXPECT_EQ(QDir(app.LogFolder()).entryList({"*.log"}).size(), 1);
 }
 
 } // namespace

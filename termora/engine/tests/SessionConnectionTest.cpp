@@ -1068,6 +1068,7 @@ TEST_F(SessionConnectionTest, FailedTlsAfterTheCommandProxyMarksTheSessionForClo
     session->Tick(4);
     EXPECT_TRUE(boxes.requests().empty()) << "TLS starts 5 seconds after the login";
     session->Tick(); // the jump host never answers the handshake
+    ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kDeadlineMs));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.startsWith("TLSv1.2 handshake failure: "));
     EXPECT_EQ(session->State(), SocketStateIdle);

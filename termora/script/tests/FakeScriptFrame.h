@@ -76,11 +76,14 @@ public:
     {
         log.append(QStringLiteral("%1 %2").arg(post ? "post" : "send").arg(commandId));
     }
-    void StartTls(SessionAutomation&, int versionCode,
+    void StartTls(SessionAutomation& session, int versionCode,
                   std::function<void(const QString&)> done) override
     {
         log.append(QStringLiteral("tls %1").arg(versionCode));
-        tlsDone = std::move(done);
+        if (startTls)
+            startTls(session, versionCode, std::move(done));
+        else
+            tlsDone = std::move(done);
     }
     PrinterSettings Printer(SessionAutomation&) const override { return printer; }
     void SetPrinter(SessionAutomation&, const PrinterSettings& settings) override
@@ -104,6 +107,8 @@ public:
     bool typeAhead = false;
     bool recordPending = false;
     std::function<void(const QString&)> tlsDone;
+    // When set, TLS is started here (a real session's) instead of waiting in `tlsDone`.
+    std::function<void(SessionAutomation&, int, std::function<void(const QString&)>)> startTls;
     PrinterSettings printer;
     QStringList printers;
     std::vector<PaperBin> bins;
@@ -139,6 +144,7 @@ public:
     int VersionNumber() const override { return 700; }
     void AddRecentScript(const QString& path) override { recent.append(path); }
     QWidget* DialogParent() override { return nullptr; }
+    void ShowHelp(std::uint32_t context) override { helpContexts.push_back(context); }
     Placement PlacementGeometry(SessionAutomation*) const override { return placement; }
     OutputFile SessionOutputFile(SessionAutomation&, int output) const override
     {
@@ -170,6 +176,7 @@ public:
     QStringList sessionStatus;
     QStringList trace;
     QStringList recent;
+    std::vector<std::uint32_t> helpContexts;
     QString clipboard;
     Placement placement;
     OutputFile outputs[3];

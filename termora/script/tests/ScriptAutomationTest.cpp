@@ -403,7 +403,8 @@ TEST_F(ScriptAutomationTest, SessionAndConnectChooseNumbersAndMove)
 
 TEST_F(ScriptAutomationTest, SslConnectWaitsForTheHandshakeAndReportsAFailure)
 {
-    testsupport::ScriptedMessageBoxes boxes {platform::IDCANCEL, platform::IDCANCEL};
+    // OK to the failure's report: the script ends all the same.
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDCANCEL};
     const QString text = QStringLiteral("sslconnect \"tlsv1.2\"\ntype \"secret\"\n");
     const std::uint32_t ok = Start(text, &session);
     Settle();
@@ -517,19 +518,45 @@ TEST_F(ScriptAutomationTest, FileTransferChecksKeywordsAndPollsTheTransfer)
             << boxes.requests()[0].text.toStdString();
     }
     EXPECT_TRUE(session.transferRequests.empty());
+    // A transfer that does not start is reported by its reason's numbered text, or by the
+    // session's own message when it gave one.
+    struct Refusal
     {
-        // A session without a file transfer says so.
+        transfer::StartResult result;
+        const char* message;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {transfer::StartResult::ReplaceDeclined, "",
+         "File transfer cancelled: the PC file was not replaced."},
+        {transfer::StartResult::PcFileNotFound, "",
+         "File transfer not started: the PC file was not found."},
+        {transfer::StartResult::PcFileError, "",
+         "File transfer not started: the PC file cannot be used."},
+        {transfer::StartResult::CommandRefused, "",
+         "File transfer not started: the host command could not be typed."},
+        {transfer::StartResult::Busy, "", "File transfer not started: a transfer is already running."},
+        {transfer::StartResult::NotAvailable, "", "File transfer is not available in this session."},
+        {transfer::StartResult::PcFileError, "Disk full", "Disk full"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.text);
         testsupport::ScriptedMessageBoxes boxes {platform::IDCANCEL};
-        session.transferAnswer = transfer::StartResult::NotAvailable;
-        Start(QStringLiteral("filetransfer Operation=send, HostFile=A, PCFile=/t/a, Opsys=cics\n"),
-              &session);
+        session.transferAnswer = c.result;
+        session.transfer.message = QString::fromUtf8(c.message);
+        const std::uint32_t refused = Start(
+            QStringLiteral("filetransfer Operation=send, HostFile=A, PCFile=/t/a, Opsys=cics\n"
+                           "$r = 1\n"),
+            &session);
         Settle();
+        EXPECT_TRUE(Ended(refused));
         ASSERT_EQ(boxes.requests().size(), 1u);
-        EXPECT_TRUE(boxes.requests()[0].text.endsWith(
-            QStringLiteral("File transfer is not available in this session.")));
-        session.transferRequests.clear();
-        session.transferAnswer = transfer::StartResult::Started;
+        EXPECT_TRUE(boxes.requests()[0].text.endsWith(QString::fromUtf8(c.text)))
+            << boxes.requests()[0].text.toStdString();
     }
+    session.transferRequests.clear();
+    session.transfer.message.clear();
+    session.transferAnswer = transfer::StartResult::Started;
 
     testsupport::ScriptedMessageBoxes boxes;
     const std::uint32_t id = Start(QStringLiteral(
@@ -556,6 +583,64 @@ TEST_F(ScriptAutomationTest, FileTransferChecksKeywordsAndPollsTheTransfer)
     EXPECT_TRUE(boxes.requests().empty());
 }
 
+TEST_F(ScriptAutomationTest, FileTransferCodePageThatDoesNotLoad)
+{
+    const auto write = [this](const QString& name, const QByteArray& content) {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    const QString good = write(QStringLiteral("good.cpg"),
+                               "Name Other\nCodePage 500\nBegin\nAD 41\n");
+    const QString bad = write(QStringLiteral("bad.cpg"), "Begin UNICODE\nU+00G1 000000C1\n");
+    const QString missing = m_dir.filePath(QStringLiteral("none.cpg"));
+    struct Case
+    {
+        const char* name;
+        QString language;
+        int answer;
+        std::size_t boxes; // the file's own fault, then "Unable to load Code Page"
+        bool started;
+    };
+    const Case cases[] = {
+        {"no Language keyword", QString(), platform::IDOK, 0, true},
+        {"a code page that loads", good, platform::IDOK, 0, true},
+        {"a missing file, OK", missing, platform::IDOK, 2, true},
+        {"a missing file, Cancel", missing, platform::IDCANCEL, 2, false},
+        {"a faulty file, OK", bad, platform::IDOK, 2, true},
+        {"a faulty file, Cancel", bad, platform::IDCANCEL, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.transferRequests.clear();
+        session.transfer.active = false;
+        testsupport::ScriptedMessageBoxes boxes {platform::IDOK, c.answer};
+        QString line = QStringLiteral(
+            "filetransfer Operation=send, HostFile=A, PCFile=/t/a, Opsys=cics");
+        if (!c.language.isEmpty())
+            line += QStringLiteral(", Language=\"%1\"").arg(c.language);
+        const std::uint32_t id = Start(line + u'\n', &session);
+        Settle();
+        ASSERT_EQ(boxes.requests().size(), c.boxes);
+        if (c.boxes != 0) {
+            EXPECT_TRUE(boxes.requests().back().text.endsWith(
+                QStringLiteral("Unable to load Code Page: ") + c.language))
+                << boxes.requests().back().text.toStdString();
+        }
+        ASSERT_EQ(session.transferRequests.size(), c.started ? 1u : 0u);
+        // The session gets the file as named and falls back to its built-in code page itself.
+        EXPECT_EQ(Ended(id), !c.started);
+        if (c.started) {
+            EXPECT_EQ(session.transferRequests[0].codePageFile, c.language);
+            session.transfer.active = false;
+            FireTimer(id);
+            Settle();
+            EXPECT_TRUE(Ended(id));
+        }
+    }
+}
+
 // ---- prompts, message boxes, check lists and text boxes ----
 
 TEST_F(ScriptAutomationTest, AskForStoresTypesAndMasksPasswords)
@@ -574,6 +659,10 @@ TEST_F(ScriptAutomationTest, AskForStoresTypesAndMasksPasswords)
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(prompt->findChild<QPushButton*>(QStringLiteral("1322"))->text(),
               QStringLiteral("Clipboard Paste"));
+    // Help opens the program's help through the frame and leaves the prompt open.
+    prompt->findChild<QPushButton*>(QStringLiteral("2105"))->click();
+    EXPECT_EQ(frame.helpContexts, (std::vector<std::uint32_t> {0}));
+    EXPECT_TRUE(prompt->isVisible());
     edit->setText(QStringLiteral("s3cret"));
     prompt->findChild<QPushButton*>(QStringLiteral("1"))->click();
     Settle();

@@ -17,6 +17,7 @@
 #include "platform/MessagePump.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -405,9 +406,14 @@ TEST_F(CTermoraViewTest, BlinkingCaretIsShownThenHiddenByItsTimer)
     ASSERT_TRUE(view.CaretShown());
     EXPECT_EQ(view.CaretShape() & 0x10, 0x10);
     const QImage on = GrabView(view);
-    QTest::qWait(QApplication::cursorFlashTime() / 2 + 200);
+    // The caret's phase is looked at until it turns: a loaded machine may miss one turn or two.
     bool inverted = false;
-    const QRegion changed = DifferingPixels(on, GrabView(view), inverted);
+    QRegion changed;
+    QDeadlineTimer deadline(10 * QApplication::cursorFlashTime());
+    while (changed.isEmpty() && !deadline.hasExpired()) {
+        QTest::qWait(QApplication::cursorFlashTime() / 10);
+        changed = DifferingPixels(on, GrabView(view), inverted);
+    }
     EXPECT_EQ(changed, QRegion(session->GetCursorRect(session->CursorAddress())));
     EXPECT_TRUE(inverted);
 }

@@ -1,0 +1,52 @@
+#include "orvaneftp/ui/CFtpMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+const std::vector<std::int32_t>& CFtpMenu::CommandTable()
+{
+    static const std::vector<std::int32_t> table = {
+        0,     30024, 30025, 30026, 32865, 32774, 32840, 57635, 57634, 57637, 32809, 57643,
+        32797, 32798, 32846, 32811, 32876, 32868, 32800, 32821, 32814, 32844, 32873};
+    return table;
+}
+
+void CFtpMenu::Attach(QWidget* menu, const QList<QIcon>& images,
+                      const std::vector<std::int32_t>& table)
+{
+    if (images.isEmpty() || menu == nullptr)
+        return;
+    m_images = images;
+    m_table = table;
+    MakeOwnerDraw(menu);
+}
+
+QIcon CFtpMenu::ImageOf(std::int32_t command) const
+{
+    // Index 0 is the check mark, no command's picture.
+    for (std::size_t index = 1; index < m_table.size(); ++index) {
+        if (m_table[index] == command && qsizetype(index) < m_images.size())
+            return m_images[qsizetype(index)];
+    }
+    return QIcon();
+}
+
+void CFtpMenu::MakeOwnerDraw(QWidget* menu)
+{
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        if (QMenu* sub = item->menu()) {
+            MakeOwnerDraw(sub);
+            continue;
+        }
+        bool ok = false;
+        const std::int32_t command = item->data().toInt(&ok);
+        const QIcon icon = ok ? ImageOf(command) : QIcon();
+        if (!icon.isNull()) {
+            item->setIcon(icon);
+            item->setIconVisibleInMenu(true);
+        }
+    }
+}

@@ -1,0 +1,132 @@
+#include "orvaneftp/ui/CPropPageFolders.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/ShellCommands.h"
+#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "platform/MessageBox.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct FolderControls
+{
+    CPropPageFolders::Folder folder;
+    const char* title;
+    int edit;
+    int button;
+    uint16_t browseTitle;
+};
+
+// In the page's order from the top.
+constexpr FolderControls kControls[] = {
+    {CPropPageFolders::kSessions, "Session Profiles", 1122, 1119, 931},
+    {CPropPageFolders::kScripts, "Script Files", 1121, 1118, 930},
+    {CPropPageFolders::kLog, "Log Files", 1066, 1076, 928},
+    {CPropPageFolders::kQueues, "Queues", 1116, 1117, 929},
+    {CPropPageFolders::kTemp, "Temporary Files", 1123, 1120, 932},
+};
+
+const FolderControls& ControlsOf(CPropPageFolders::Folder folder)
+{
+    for (const FolderControls& controls : kControls) {
+        if (controls.folder == folder)
+            return controls;
+    }
+    return kControls[0];
+}
+
+} // namespace
+
+CPropPageFolders::CPropPageFolders(COrvaneftpApp& app, QWidget* parent)
+    : CProgramPropertyPage(app, parent), chooseFolder(BrowseForFolder)
+{
+    setObjectName(QStringLiteral("102"));
+    auto* layout = new QVBoxLayout(this);
+    for (const FolderControls& controls : kControls) {
+        auto* box = new QGroupBox(QString::fromLatin1(controls.title), this);
+        auto* row = new QHBoxLayout(box);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString::number(controls.edit));
+        auto* button = new QPushButton(QStringLiteral("..."), this);
+        button->setObjectName(QString::number(controls.button));
+        button->setMaximumWidth(40);
+        row->addWidget(edit);
+        row->addWidget(button);
+        layout->addWidget(box);
+        m_edits[size_t(controls.folder)] = edit;
+        const Folder folder = controls.folder;
+        connect(edit, &QLineEdit::textEdited, this, [this] { SetModified(); });
+        connect(button, &QPushButton::clicked, this, [this, folder] { Browse(folder); });
+    }
+    layout->addStretch(1);
+}
+
+void CPropPageFolders::TakeFolders()
+{
+    m_folders = {m_app.LogFolder(), m_app.QueuesFolder(), m_app.ScriptsFolder(),
+                 m_app.SessionsFolder(), m_app.TempFolder()};
+}
+
+void CPropPageFolders::OnInitDialog()
+{
+    m_applied = false;
+    UpdateData(false);
+}
+
+void CPropPageFolders::UpdateData(bool fromControls)
+{
+    for (size_t index = 0; index < m_edits.size(); ++index) {
+        if (fromControls)
+            m_folders[index] = m_edits[index]->text();
+        else
+            m_edits[index]->setText(m_folders[index]);
+    }
+}
+
+void CPropPageFolders::Browse(Folder folder)
+{
+    UpdateData(true);
+    QString& text = m_folders[size_t(folder)];
+    const QString chosen = chooseFolder(this, LoadResourceString(ControlsOf(folder).browseTitle), text);
+    if (!chosen.endsWith(u'/') || chosen == text)
+        return;
+    text = chosen;
+    UpdateData(false);
+    SetModified();
+}
+
+bool CPropPageFolders::CheckFolder(const QString& text, QLineEdit* control)
+{
+    const int error = COrvaneftpApp::CreateFolder(text);
+    if (error == 0)
+        return true;
+    platform::messageBox(FormatString(LoadResourceString(933), text,
+                                      GetSystemErrorText(uint32_t(error)).trimmed()),
+                         QString::fromLatin1(COrvaneftpApp::kProductName), platform::MB_OK);
+    control->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool CPropPageFolders::OnApply()
+{
+    if (WasShown())
+        UpdateData(true);
+    for (Folder folder : {kLog, kQueues, kScripts, kSessions, kTemp}) {
+        if (!CheckFolder(m_folders[size_t(folder)], Edit(folder)))
+            return false;
+    }
+    m_app.SetLogFolder(m_folders[kLog]);
+    m_app.SetQueuesFolder(m_folders[kQueues]);
+    m_app.SetScriptsFolder(m_folders[kScripts]);
+    m_app.SetSessionsFolder(m_folders[kSessions]);
+    m_app.SetTempFolder(m_folders[kTemp]);
+    m_applied = true;
+    return CProgramPropertyPage::OnApply();
+}
