@@ -17,8 +17,9 @@ CTermoraApp* runningTermoraApp()
 } // namespace
 
 AppPreferencesEnvironment::AppPreferencesEnvironment(const CTermoraPersistentData& store,
+                                                     QWidget* owner,
                                                      std::function<void()> applySettings)
-    : m_store(store), m_applySettings(std::move(applySettings))
+    : m_store(store), m_owner(owner), m_applySettings(std::move(applySettings))
 {
 }
 
@@ -54,7 +55,9 @@ int AppPreferencesEnvironment::CreateFolder(const QString& folder)
 bool AppPreferencesEnvironment::CopyConfigurationFiles(const QString& /*from*/,
                                                        const QString& /*to*/)
 {
-    // The copy dialog is not part of this program yet: nothing was copied.
+    // Both folders end in '/'. The copy dialog runs here over m_owner once it is part of the
+    // program; until then nothing is copied, which counts as a failed copy.
+    static_cast<void>(m_owner);
     return false;
 }
 

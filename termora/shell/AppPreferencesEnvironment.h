@@ -8,13 +8,15 @@
 #include <functional>
 
 class CTermoraPersistentData;
+class QWidget;
 
 class AppPreferencesEnvironment : public PreferencesEnvironment
 {
 public:
-    // applySettings: every open session re-applies its settings. Without a running application the
-    // store's folder is the data folder and nothing is configured.
-    AppPreferencesEnvironment(const CTermoraPersistentData& store,
+    // owner: the window the copy runs over; applySettings: every open session re-applies its
+    // settings. Without a running application the store's folder is the data folder and nothing
+    // is configured.
+    AppPreferencesEnvironment(const CTermoraPersistentData& store, QWidget* owner,
                               std::function<void()> applySettings);
 
     QString CurrentDataFolder() override;
@@ -28,5 +30,6 @@ public:
 
 private:
     const CTermoraPersistentData& m_store;
+    QWidget* m_owner;
     std::function<void()> m_applySettings;
 };

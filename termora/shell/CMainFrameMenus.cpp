@@ -687,7 +687,7 @@ bool CMainFrame::PrintKeyList(const QString& header, const QByteArray& text)
 void CMainFrame::OnPreferences()
 {
     AppPreferencesEnvironment environment(
-        m_store, [this] { onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0); });
+        m_store, this, [this] { onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0); });
     CTermoraPreferencesDialog dialog(m_store, environment, this);
     if (!dialog.DoModal())
         return;
