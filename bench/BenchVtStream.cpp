@@ -10,6 +10,10 @@
 // prints MB/s for each, the ratio, and how many of the final screen rows read the same in both, as
 // a check that both did the work.
 //
+// The family runs twice: with the session's debug trace closed (as users run it: no trace line is
+// formatted) and with it open (a line for each sequence, kept by the recorder until the chunk
+// ends), so that the closed trace's cost shows beside the open one's and libvterm's.
+//
 // It measures and prints; it asserts nothing about time. Usage: bench_vt_stream [megabytes]
 #include "termora/engine/vt/VtFamily.h"
 #include "testsupport/SessionServicesRecorder.h"
@@ -147,11 +151,14 @@ struct VtRun {
     QStringList rows;
     int historyLines = 0;
     int scrollBackLimit = 0;
+    // The trace lines the family wrote.
+    qsizetype traceLines = 0;
 };
 
-VtRun RunFamily(const QByteArray& stream)
+VtRun RunFamily(const QByteArray& stream, bool tracing)
 {
     testsupport::SessionServicesRecorder session(kRows, kColumns);
+    session.tracing = tracing;
     session.ansiCodePage = 65001;
     session.scrollBackCapacity = kScrollBack;
     VtFamily vt(session);
@@ -159,6 +166,7 @@ VtRun RunFamily(const QByteArray& stream)
     session.TakeLog();
 
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.constData());
+    qsizetype traceLines = 0;
     const auto start = std::chrono::steady_clock::now();
     for (qsizetype chunk = 0; chunk < stream.size(); chunk += kChunk) {
         const int end = int(std::min(stream.size(), chunk + kChunk));
@@ -170,10 +178,13 @@ VtRun RunFamily(const QByteArray& stream)
             }
             at += taken;
         }
+        for (const QString& line : session.log)
+            traceLines += line.startsWith(QLatin1String("trace ")) ? 1 : 0;
         session.log.clear();
     }
     VtRun run;
     run.seconds = SecondsSince(start);
+    run.traceLines = traceLines;
     for (int row = 0; row < kRows; ++row)
         run.rows.append(Trimmed(vt.RowText(row)));
     run.historyLines = vt.Screen().HistoryLines();
@@ -245,12 +256,20 @@ int main(int argc, char** argv)
                 "%lld-byte chunks, best of %d runs\n",
                 Megabytes(stream.size()), static_cast<long long>(kChunk), kRuns);
 
-    VtRun family = RunFamily(stream);
+    VtRun family = RunFamily(stream, false);
     for (int run = 1; run < kRuns; ++run)
-        family.seconds = std::min(family.seconds, RunFamily(stream).seconds);
+        family.seconds = std::min(family.seconds, RunFamily(stream, false).seconds);
     const double familyRate = Megabytes(stream.size()) / family.seconds;
-    std::printf("VT family:  %.3f s, %.1f MB/s (history %d of %d lines)\n", family.seconds,
-                familyRate, family.historyLines, family.scrollBackLimit);
+    std::printf("VT family:  %.3f s, %.1f MB/s (trace closed; history %d of %d lines)\n",
+                family.seconds, familyRate, family.historyLines, family.scrollBackLimit);
+    VtRun traced = RunFamily(stream, true);
+    for (int run = 1; run < kRuns; ++run)
+        traced.seconds = std::min(traced.seconds, RunFamily(stream, true).seconds);
+    const double tracedRate = Megabytes(stream.size()) / traced.seconds;
+    std::printf("VT family:  %.3f s, %.1f MB/s (trace open: %lld trace lines; closed: %lld)\n",
+                traced.seconds, tracedRate, static_cast<long long>(traced.traceLines),
+                static_cast<long long>(family.traceLines));
+    std::printf("ratio trace closed/open (throughput): %.2f\n", familyRate / tracedRate);
 
 #if TERMORA_HAVE_VTERM
     VtRun vterm = RunVterm(stream, family.scrollBackLimit);

@@ -58,6 +58,15 @@ public:
 
     // The lines written since the last call.
     QStringList TakeLog() { return std::exchange(log, QStringList()); }
+    // The "trace" lines of the log since the last take (the whole log is taken).
+    QStringList TakeTraceLines()
+    {
+        QStringList lines;
+        for (const QString& line : TakeLog())
+            if (line.startsWith(QStringLiteral("trace")))
+                lines.append(line);
+        return lines;
+    }
 
     int SendToHost(const std::uint8_t* bytes, int count) override
     {

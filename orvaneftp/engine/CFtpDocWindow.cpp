@@ -5,7 +5,6 @@
 
 #include "platform/MessagePump.h"
 
-#include <memory>
 
 CFtpDocWindow::CFtpDocWindow(COrvaneftpApp& app, CFtpDoc& doc) : m_app(app), m_doc(doc)
 {
@@ -30,10 +29,14 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
         m_doc.OnRequestComplete(int(wParam), reinterpret_cast<CFtpPersistentSession*>(lParam));
         return 0;
     case CFtpPersistentSession::kMsgLogLine: {
-        const std::unique_ptr<QString> text(reinterpret_cast<QString*>(lParam));
-        m_app.WriteToParent(*text, true);
-        if (onLogLine)
-            onLogLine(int(wParam >> 16), int(wParam & 0xFFFF), *text);
+        const int slot = int(wParam & 0xFFFF);
+        if (slot >= CFtpDoc::kSlots)
+            return 0;
+        for (const auto& [kind, text] : m_doc.Session(slot).TakeLogLines()) {
+            m_app.WriteToParent(text, true);
+            if (onLogLine)
+                onLogLine(kind, slot, text);
+        }
         return 0;
     }
     case CFtpPersistentSession::kMsgSocketEvent:

@@ -85,10 +85,17 @@ uint32_t CFtpPersistentSession::Now() const
 
 void CFtpPersistentSession::LogLine(int kind, const QString& text)
 {
-    auto* copy = new QString(text);
-    if (!PostToMainWindow(kMsgLogLine, (uintptr_t(uint32_t(kind)) << 16) | m_slot,
-                          reinterpret_cast<intptr_t>(copy)))
-        delete copy;
+    {
+        const std::lock_guard lock(m_logMutex);
+        m_logLines.emplace_back(kind, text);
+    }
+    PostToMainWindow(kMsgLogLine, (uintptr_t(uint32_t(kind)) << 16) | m_slot, 0);
+}
+
+std::vector<std::pair<int, QString>> CFtpPersistentSession::TakeLogLines()
+{
+    const std::lock_guard lock(m_logMutex);
+    return std::exchange(m_logLines, {});
 }
 
 void CFtpPersistentSession::SetState(FtpSessionState state)

@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class CFtpSessionFinder;
 struct FtpSessionFile;
@@ -28,7 +31,7 @@ class CFtpPersistentSession : public CFtpSocketOwner
 public:
     // Messages to the main window.
     static constexpr uint32_t kMsgRequestEnded = 0x0400;   // WM_USER: wParam slot, lParam session
-    static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot, lParam QString*
+    static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot: TakeLogLines
     static constexpr uint32_t kMsgSocketEvent = 0x0405;    // wParam socket, lParam event bits
     static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam 0, lParam slot
 
@@ -150,6 +153,10 @@ public:
     // --- CFtpSocketOwner --------------------------------------------------------------------
     void OnListingData(const char* buffer, int count) override;
     void LogLine(int kind, const QString& text) override;
+    // The log lines written since the last call (kind, text), oldest first: each kMsgLogLine
+    // message tells the main window to take them. Lines stay with the session until taken, so a
+    // message that never arrives loses or leaks nothing.
+    std::vector<std::pair<int, QString>> TakeLogLines();
     int SessionState() const override { return int(m_state); }
     void AddReceivedBytes(uint64_t count) override { m_receivedBytes += count; }
     void ClearReceivedBytes() override { m_receivedBytes = 0; }
@@ -280,6 +287,8 @@ private:
     uint32_t m_documentState[3] = {0, 0, 0};
     int32_t m_hostType = -1;
     bool m_changed = false;
+    std::mutex m_logMutex;
+    std::vector<std::pair<int, QString>> m_logLines;
 
 
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }

@@ -544,7 +544,13 @@ void CMainFrame::OnViewLogFiles()
 
 void CMainFrame::OnPreferences()
 {
-    CProgramPropertiesSheet sheet(m_app, CGeneralPropertyPage::ToolBar{}, this, 0);
+    CGeneralPropertyPage::ToolBar toolBar;
+    if (m_standardBar != nullptr) {
+        toolBar.isVisible = [this] { return IsToolBarVisible(); };
+        toolBar.toggle = [this] { Action(59392)->trigger(); };
+        toolBar.customize = [this] { m_standardBar->Customize(); };
+    }
+    CProgramPropertiesSheet sheet(m_app, toolBar, this, 0);
     sheet.DoModal();
 }
 

@@ -180,7 +180,9 @@ protected:
     void PasteClipboard(CTermoraSession& session, bool continuing);
     void SaveScreen(CTermoraSession& session, bool choose);
     void SaveClipboard(CTermoraSession& session, bool choose);
-    void PrintScreen(CTermoraSession& session);
+    // Print screen as the first case that applies: into the print file, raw, spooled, else on the
+    // session's printer (after the print dialog for the Print command with PrintOptions 0x20).
+    void PrintScreen(CTermoraSession& session, bool printCommand);
     void StartFtpClient();
     void ToggleEditOption(CTermoraSession& session, std::uint32_t id);
 

@@ -20,6 +20,7 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/ScreenFontCommands.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/engine/printscreen/PaperTray.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
 #include "termora/engine/presentation/ScreenUndo.h"
@@ -30,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
@@ -152,6 +154,7 @@ void selectSessionPrinter(QPrinter& printer, const CTermoraSession& session)
     if (!name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull())
         printer.setPrinterName(name);
     printer.setDocName(session.GetName());
+    PaperTray::Apply(printer, session.Profile().PaperTray);
 }
 
 } // namespace
@@ -313,7 +316,7 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         return true;
     case cmd::Print:
     case cmd::PrintDirect:
-        PrintScreen(*session);
+        PrintScreen(*session, id == cmd::Print);
         return true;
     case cmd::PrintPreview: {
         QPrinter printer(QPrinter::HighResolution);
@@ -497,7 +500,7 @@ void CTermoraView::SaveClipboard(CTermoraSession& session, bool choose)
     session.ScreenFiles().SaveScreenToFile(ScreenFileWriter::ClipboardScreenFile, false);
 }
 
-void CTermoraView::PrintScreen(CTermoraSession& session)
+void CTermoraView::PrintScreen(CTermoraSession& session, bool printCommand)
 {
     // A session that prints into a file adds the screen to it; raw printing sends the screen's
     // text as it is; spooling collects screens into one job.
@@ -516,6 +519,14 @@ void CTermoraView::PrintScreen(CTermoraSession& session)
     }
     QPrinter printer(QPrinter::HighResolution);
     selectSessionPrinter(printer, session);
+    // PrintOptions 0x20: the Print command asks with the print dialog first (Print Screen itself
+    // prints at once); Cancel prints nothing. The dialog's own paper source choice stays.
+    if (printCommand && (profile.PrintOptions & printopt::AbortDialog)) {
+        QPrintDialog dialog(&printer, this);
+        if (platform::runModalDialog(dialog) != QDialog::Accepted)
+            return;
+        PaperTray::Apply(printer, profile.PaperTray);
+    }
     session.PrintScreens().PrintScreenOn(printer);
 }
 

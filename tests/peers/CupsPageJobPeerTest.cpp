@@ -2,7 +2,6 @@
 // arrive as one PDF document with the job's lines in order, on the paper bin the job asked for.
 #include "common/CommonStrings.h"
 #include "common/printing/CPrinterThread.h"
-#include "common/printing/CupsConnection.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
@@ -23,35 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The media source of the queue's newest job, as the scheduler holds it.
-QString newestJobMediaSource(const QString& queue)
-{
-    http_t* http = ConnectToCupsServer();
-    if (!http)
-        return QStringLiteral("<no scheduler>");
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    int newest = 0;
-    for (int i = 0; i < count; ++i)
-        newest = std::max(newest, jobs[i].id);
-    cupsFreeJobs(count, jobs);
-    QString source = QStringLiteral("<no job>");
-    if (newest != 0) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(newest).toUtf8();
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-        ipp_t* response = cupsDoRequest(http, request, "/");
-        source.clear();
-        if (ipp_attribute_t* attribute =
-                ippFindAttribute(response, "media-source", IPP_TAG_ZERO)) {
-            source = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
-        }
-        ippDelete(response);
-    }
-    httpClose(http);
-    return source;
-}
 
 class CupsPageJobPeerTest : public CupsJobPeerFixture
 {
@@ -107,7 +77,8 @@ TEST_F(CupsPageJobPeerTest, PaperBinBecomesTheJobsMediaSource)
     job.paperBin = numbers[manual];
     ASSERT_EQ(print(job), PrinterJobStatus::Printed);
     ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("pageq"))) << cups.describe().toStdString();
-    EXPECT_EQ(newestJobMediaSource(QStringLiteral("pageq")), expected);
+    EXPECT_EQ(cups.newestJobAttributes(QStringLiteral("pageq")).value(QStringLiteral("media-source")),
+              expected);
 }
 
 TEST_F(CupsPageJobPeerTest, UnknownQueueIsNotAvailable)

@@ -1,5 +1,6 @@
 #include "tests/peers/CupsScheduler.h"
 
+#include "common/printing/CupsConnection.h"
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerNetwork.h"
 
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 
 #include <cups/cups.h>
+
+#include <algorithm>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -356,3 +359,35 @@ QString CupsScheduler::describe()
     return QStringLiteral("cupsd on %1: %2\nlast failure: %3\nerror log:\n%4")
         .arg(server(), m_cupsd.describe(), m_failure, log);
 }
+
+QMap<QString, QString> CupsScheduler::newestJobAttributes(const QString& queue) const
+{
+    QMap<QString, QString> found;
+    http_t* http = ConnectToCupsServer();
+    if (!http)
+        return found;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int i = 0; i < count; ++i)
+        newest = std::max(newest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    if (newest != 0) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(newest).toUtf8();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+             attribute = ippNextAttribute(response)) {
+            if (!ippGetName(attribute))
+                continue;
+            char value[256];
+            ippAttributeString(attribute, value, sizeof value);
+            found.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(value));
+        }
+        ippDelete(response);
+    }
+    httpClose(http);
+    return found;
+}
+

@@ -15,6 +15,7 @@
 #include "tests/peers/PeerProcess.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,6 +74,10 @@ public:
     // Runs a CUPS client program (lp, lpstat, cancel, ...) against the scheduler; its output, or
     // nothing when it failed (its errors then go to describe()).
     std::optional<QByteArray> client(const QString& program, const QStringList& arguments);
+
+    // The attributes of the queue's newest job as the scheduler holds them, each as its first
+    // value in text.
+    QMap<QString, QString> newestJobAttributes(const QString& queue) const;
 
     // The scheduler's state, the last client failure and the end of its error log, for failure
     // messages.

@@ -1,11 +1,13 @@
 // A session's screen printed through QPrinter on a queue of the private CUPS scheduler: the queue
 // receives one PDF page with the header line, the screen's text and the footer line, their
-// variables expanded.
+// variables expanded; the view's Print Screen prints at once, the profile's paper tray as the
+// job's media source.
 #include "tests/peers/CupsScheduler.h"
 #include "tests/peers/PeerPatience.h"
 #include "testsupport/PeerRequired.h"
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
+#include "termora/shell/CTermoraView.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -18,38 +20,83 @@
 
 namespace {
 
-TEST(PrintScreenCupsPeerTest, TheScreenReachesTheQueueAsAPdfPageWithHeaderAndFooter)
+// The scheduler with the test's queue, and a VT session whose screen shows one line.
+class PrintScreenCupsPeerTest : public ::testing::Test
 {
-    REQUIRE_PEER(CupsScheduler::missing());
-    CupsScheduler cups;
-    ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
-    ASSERT_TRUE(cups.addQueue(QStringLiteral("screenq"))) << cups.describe().toStdString();
-    ASSERT_FALSE(QPrinterInfo::printerInfo(QStringLiteral("screenq")).isNull())
-        << "Qt does not see the scheduler's queue";
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PEER(CupsScheduler::missing());
+        ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
+        ASSERT_TRUE(cups.addQueue(kQueue)) << cups.describe().toStdString();
+        ASSERT_FALSE(QPrinterInfo::printerInfo(kQueue).isNull())
+            << "Qt does not see the scheduler's queue";
+        bed.SetFamily(kFamilyVt220, 24, 80);
+    }
 
+    std::unique_ptr<sessiontest::TestSession> Session(const QByteArray& line)
+    {
+        auto session = bed.MakeSession();
+        session->ApplySettings();
+        session->PretendConnected();
+        session->InstallPersonality(kFamilyVt220);
+        session->CreateFonts(0, 0);
+        session->Receive(line);
+        return session;
+    }
+
+    const QString kQueue = QStringLiteral("screenq");
+    CupsScheduler cups;
     sessiontest::SessionBed bed;
-    bed.SetFamily(kFamilyVt220, 24, 80);
+};
+
+TEST_F(PrintScreenCupsPeerTest, TheScreenReachesTheQueueAsAPdfPageWithHeaderAndFooter)
+{
     bed.profile->SetName(*bed.store, QStringLiteral("HOST1"));
     bed.profile->PrintScreenHeader = QStringLiteral("Screen of $SESSION");
     bed.profile->PrintScreenFooter = QStringLiteral("--- $SESSION end ---");
-    auto session = bed.MakeSession();
-    session->ApplySettings();
-    session->PretendConnected();
-    session->InstallPersonality(kFamilyVt220);
-    session->CreateFonts(0, 0);
-    session->Receive(QByteArray("Queue peer line"));
+    auto session = Session(QByteArray("Queue peer line"));
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(QStringLiteral("screenq"));
+    printer.setPrinterName(kQueue);
     printer.setDocName(session->GetName());
     ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
-    ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("screenq"))) << cups.describe().toStdString();
-    const std::optional<QString> pdf = cups.pdfText(QStringLiteral("screenq"));
+    ASSERT_TRUE(cups.waitUntilIdle(kQueue)) << cups.describe().toStdString();
+    const std::optional<QString> pdf = cups.pdfText(kQueue);
     ASSERT_TRUE(pdf) << cups.describe().toStdString();
     const QString& text = *pdf;
     EXPECT_TRUE(text.contains(QStringLiteral("Screen of HOST1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Queue peer line"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("--- HOST1 end ---"))) << text.toStdString();
+}
+
+// The view's Print Screen command prints at once on the session's printer, and the profile's
+// paper tray reaches the queue as the job's media source: the manual feed (bin 4, the number a
+// profile stores for it) of the queue's two bins.
+TEST_F(PrintScreenCupsPeerTest, PrintScreenPrintsAtOnceFromThePaperTray)
+{
+    class PrintView : public CTermoraView
+    {
+    public:
+        PrintView() : CTermoraView(nullptr, QStringLiteral("Termora")) {}
+        CTermoraSession* GetActiveSession() const override { return session; }
+        CTermoraSession* session = nullptr;
+    };
+    bed.profile->PrinterName = kQueue;
+    bed.profile->PaperTray = 4;
+    auto session = Session(QByteArray("Tray peer line"));
+    PrintView view;
+    view.session = session.get();
+    ASSERT_TRUE(view.onCommand(57608, platform::kCommandNotify, nullptr));
+    view.session = nullptr;
+
+    ASSERT_TRUE(cups.waitUntilIdle(kQueue)) << cups.describe().toStdString();
+    EXPECT_EQ(cups.newestJobAttributes(kQueue).value(QStringLiteral("media-source")),
+              QStringLiteral("manual"))
+        << cups.describe().toStdString();
+    const std::optional<QString> pdf = cups.pdfText(kQueue);
+    ASSERT_TRUE(pdf) << cups.describe().toStdString();
+    EXPECT_TRUE(pdf->contains(QStringLiteral("Tray peer line"))) << pdf->toStdString();
 }
 
 } // namespace

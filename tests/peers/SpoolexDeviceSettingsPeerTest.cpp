@@ -1,6 +1,5 @@
 // A Spoolex queue's stored device settings on a queue of the private CUPS scheduler: a job the
 // queue prints arrives at the scheduler with the copies, paper source and options the queue keeps.
-#include "common/printing/CupsConnection.h"
 #include "common/printing/PrinterDevMode.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
 #include "tests/peers/CupsScheduler.h"
@@ -17,39 +16,6 @@
 namespace {
 
 const QString kCupsQueue = QStringLiteral("pageq");
-
-// The attributes of the queue's newest job as the scheduler holds them, each as its first value
-// in text.
-QMap<QString, QString> newestJobAttributes(const QString& queue)
-{
-    QMap<QString, QString> found;
-    http_t* http = ConnectToCupsServer();
-    if (!http)
-        return found;
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    int newest = 0;
-    for (int i = 0; i < count; ++i)
-        newest = std::max(newest, jobs[i].id);
-    cupsFreeJobs(count, jobs);
-    if (newest != 0) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        const QByteArray uri = QStringLiteral("ipp://localhost/jobs/%1").arg(newest).toUtf8();
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-        ipp_t* response = cupsDoRequest(http, request, "/");
-        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
-             attribute = ippNextAttribute(response)) {
-            if (!ippGetName(attribute))
-                continue;
-            char value[256];
-            ippAttributeString(attribute, value, sizeof value);
-            found.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(value));
-        }
-        ippDelete(response);
-    }
-    httpClose(http);
-    return found;
-}
 
 bool writeSpoolFile(const QString& path, const QByteArray& bytes)
 {
@@ -84,7 +50,7 @@ TEST(SpoolexDeviceSettingsPeerTest, QueueSettingsReachTheScheduler)
     ASSERT_TRUE(cups.waitUntilIdle(kCupsQueue)) << cups.describe().toStdString();
     EXPECT_TRUE(cups.output(kCupsQueue).startsWith("%PDF")) << cups.describe().toStdString();
 
-    const QMap<QString, QString> job = newestJobAttributes(kCupsQueue);
+    const QMap<QString, QString> job = cups.newestJobAttributes(kCupsQueue);
     EXPECT_EQ(job.value(QStringLiteral("copies")), QStringLiteral("2"));
     EXPECT_EQ(job.value(QStringLiteral("InputSlot")), QString::fromLatin1(CupsScheduler::kOtherBin));
     // The scheduler keeps a true/false option as a boolean.

@@ -43,12 +43,11 @@ protected:
             if (session != nullptr)
                 session->OnSocketMessage(wParam, lParam);
             return 0;
-        case CFtpPersistentSession::kMsgLogLine: {
-            auto* text = reinterpret_cast<QString*>(lParam);
-            log.append({int(wParam >> 16), *text});
-            delete text;
+        case CFtpPersistentSession::kMsgLogLine:
+            if (session != nullptr)
+                for (auto& line : session->TakeLogLines())
+                    log.append(std::move(line));
             return 0;
-        }
         case CFtpPersistentSession::kMsgRequestEnded:
             ++ended;
             return 0;

@@ -10,6 +10,7 @@
 #include "orvaneftp/ui/COutputList.h"
 #include "orvaneftp/ui/COutputTabs.h"
 #include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CProgramPropertiesSheet.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
@@ -18,6 +19,8 @@
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,6 +263,30 @@ TEST_F(FtpMainFrameTest, LogFilesCommandLeavesTheLogOfAConnectedSession)
     EXPECT_EQ(listed, QStringList({"a-closed", "b-open", "b-open"}));
     EXPECT_TRUE(QFile::exists(open));
     EXPECT_EQ(QDir(app.LogFolder()).entryList({"*.log"}).size(), 1);
+}
+
+// The sheet's toolbar box shows and switches the frame's own Standard toolbar, even when the
+// sheet is cancelled.
+TEST_F(FtpMainFrameTest, PreferencesSwitchTheStandardToolbar)
+{
+    frame->show();
+    ASSERT_TRUE(frame->IsToolBarVisible());
+    bool shownChecked = false;
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&shownChecked](QDialog& dialog) {
+            auto& sheet = dynamic_cast<CProgramPropertiesSheet&>(dialog);
+            auto* box = sheet.General().findChild<QCheckBox*>(QStringLiteral("1078"));
+            if (box == nullptr)
+                return int(QDialog::Rejected);
+            shownChecked = box->isChecked();
+            box->click();
+            return int(QDialog::Rejected);
+        });
+    frame->Action(CMainFrame::kCommandPreferences)->trigger();
+    platform::setModalDialogHandler(previous);
+    QApplication::processEvents();
+    EXPECT_TRUE(shownChecked);
+    EXPECT_FALSE(frame->IsToolBarVisible());
 }
 
 } // namespace

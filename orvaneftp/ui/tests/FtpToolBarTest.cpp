@@ -241,9 +241,9 @@ TEST_F(FtpFrameToolBarTest, EveryButtonIsSafeWithoutASession)
     CFtpToolBar* bar = frame->GetStandardToolBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->parentWidget(), frame.get());
-    int dialogs = 0;
-    const auto previous = platform::setModalDialogHandler([&dialogs](QDialog&) {
-        ++dialogs;
+    QStringList dialogs;
+    const auto previous = platform::setModalDialogHandler([&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
         return int(QDialog::Rejected);
     });
     for (int32_t command : CFtpToolBar::DefaultButtons()) {
@@ -251,8 +251,10 @@ TEST_F(FtpFrameToolBarTest, EveryButtonIsSafeWithoutASession)
             emit bar->commandTriggered(command);
     }
     platform::setModalDialogHandler(previous);
-    // New and Connect ask with the Connect dialog; nothing else runs without a session.
-    EXPECT_EQ(dialogs, 2);
+    // New and Connect ask with their dialogs, Log Files shows the logs; nothing else runs
+    // without a session.
+    EXPECT_EQ(dialogs, QStringList({"New Session Setup - Orvane FTP", "Connect to Host - Orvane FTP",
+                                    "Log Files"}));
     for (int slot = 0; slot < CFtpDoc::kSlots; ++slot)
         EXPECT_FALSE(doc->InUse(slot)) << slot;
 }

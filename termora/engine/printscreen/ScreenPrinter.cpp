@@ -38,6 +38,8 @@ bool ScreenPrinter::SubmitPrintFile(const QString& path, std::uint32_t flags)
     job->title = m_session.m_name;
     job->flags = flags | PrinterJobFlags::DeleteInputFiles;
     job->owner = reinterpret_cast<std::uintptr_t>(&m_session);
+    if (m_session.m_profile->PaperTray > 0)
+        job->paperBin = m_session.m_profile->PaperTray;
     if (m_session.m_frame && m_session.m_frame->SubmitPrintJob(std::move(job)))
         return true;
     QFile::remove(path);

@@ -11,27 +11,11 @@ const std::array<std::uint8_t, 64> kAddressCodes = {
 };
 
 namespace {
-constexpr const char* kCommands = "3270 data stream, commands";
 constexpr const char* kOrders = "3270 data stream, orders";
+constexpr const char* kStructuredFields = "3270 data stream, structured fields";
 } // namespace
 
-const std::array<CodeName, 15> kCommandNames = {{
-    {CmdWrite, "W", kCommands},
-    {CmdWriteSna, "W", kCommands},
-    {CmdEraseWrite, "EW", kCommands},
-    {CmdEraseWriteSna, "EW", kCommands},
-    {CmdEraseWriteAlternate, "EWA", kCommands},
-    {CmdEraseWriteAlternateSna, "EWA", kCommands},
-    {CmdReadBuffer, "RB", kCommands},
-    {CmdReadBufferSna, "RB", kCommands},
-    {CmdReadModified, "RM", kCommands},
-    {CmdReadModifiedSna, "RM", kCommands},
-    {CmdReadModifiedAll, "RMA", kCommands},
-    {CmdEraseAllUnprotected, "EAU", kCommands},
-    {CmdEraseAllUnprotectedSna, "EAU", kCommands},
-    {CmdWriteStructuredField, "WSF", kCommands},
-    {CmdWriteStructuredFieldSna, "WSF", kCommands},
-}};
+const char* const kCommandsReference = "3270 data stream, commands";
 
 const std::array<CodeName, 11> kOrderNames = {{
     {OrderProgramTab, "PT", kOrders},
@@ -45,6 +29,15 @@ const std::array<CodeName, 11> kOrderNames = {{
     {OrderStartFieldExtended, "SFE", kOrders},
     {OrderModifyField, "MF", kOrders},
     {OrderRepeatToAddress, "RA", kOrders},
+}};
+
+const std::array<CodeName, 6> kStructuredFieldNames = {{
+    {SfReadPartition, "Read Partition", kStructuredFields},
+    {SfEraseReset, "Erase/Reset", kStructuredFields},
+    {SfSetReplyMode, "Set Reply Mode", kStructuredFields},
+    {SfPrinterEndOfJob, "End of Print Job", kStructuredFields},
+    {SfOutbound3270, "Outbound 3270DS", kStructuredFields},
+    {SfFileTransfer, "Data Transfer", "IND$FILE file transfer, DFT mode"},
 }};
 
 const CodeName* FindCodeName(std::span<const CodeName> table, std::uint8_t code)

@@ -136,16 +136,20 @@ constexpr int kLargestScreenCells = 27 * 132;
 // The 12-bit buffer address code of each 6-bit value.
 extern const std::array<std::uint8_t, 64> kAddressCodes;
 
-// The name of a command or order code and the part of the 3270 data stream reference that defines
-// it, for the family's debug trace (one line for each command and order a write handles or drops).
+// The name of a command, order or structured field code and the part of the standard that
+// defines it, for the family's debug trace (one line for each command, each order of a write and
+// each structured field it handles or drops). The commands' rows are the family's command table,
+// which also holds their handlers.
 struct CodeName
 {
     std::uint8_t code;
     const char* name;
     const char* reference;
 };
-extern const std::array<CodeName, 15> kCommandNames;
 extern const std::array<CodeName, 11> kOrderNames;
+extern const std::array<CodeName, 6> kStructuredFieldNames;
+// The references of the command table's rows.
+extern const char* const kCommandsReference;
 // The row of the code, or null.
 const CodeName* FindCodeName(std::span<const CodeName> table, std::uint8_t code);
 

@@ -2,6 +2,7 @@
 
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 
+#include "termora/engine/FamilyTraceLine.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
@@ -18,6 +19,16 @@ using namespace tn3270;
 namespace {
 
 using CellBytes = std::array<std::uint8_t, sizeof(ScreenCell)>;
+
+// Why the trace drops an order or structured field.
+constexpr const char* kCutShort = "cut short";
+constexpr const char* kBadAddress = "address past the largest screen";
+constexpr const char* kOrderAsCharacter = "an order code as its character";
+constexpr const char* kHalfCharacter = "half a double-byte character";
+constexpr const char* kBadLength = "bad length";
+constexpr const char* kUnknownType = "unknown type";
+constexpr const char* kNotEndOfJob = "not an end of job";
+constexpr const char* kNoTransfer = "no file transfer";
 
 CellBytes ToBytes(const ScreenCell& cell)
 {
@@ -190,63 +201,90 @@ bool Tn3270Family::ProcessHeader(const std::uint8_t* data, int length)
     }
 }
 
-void Tn3270Family::TraceCode(const char* kind, std::span<const CodeName> table, std::uint8_t code)
+void Tn3270Family::TraceCode(const char* kind, const CodeName* row, std::uint8_t code,
+                             const char* dropped)
 {
-    const CodeName* row = FindCodeName(table, code);
-    m_session.TraceLine(';', row ? QStringLiteral("3270 %1 %2 (%3)")
-                                       .arg(QLatin1String(kind), QLatin1String(row->name),
-                                            QLatin1String(row->reference))
-                                 : QStringLiteral("3270 %1 %2 dropped")
-                                       .arg(QLatin1String(kind))
-                                       .arg(code, 2, 16, QChar(u'0')));
+    m_session.TraceLine(';', FamilyTraceLine("3270", kind, row ? row->name : nullptr,
+                                             row ? row->reference : nullptr, code, dropped));
 }
+
+const std::array<Tn3270Family::Command, 15> Tn3270Family::kCommands = {{
+    {{CmdWrite, "W", kCommandsReference}, &Tn3270Family::WriteCommand},
+    {{CmdWriteSna, "W", kCommandsReference}, &Tn3270Family::WriteCommand},
+    {{CmdEraseWrite, "EW", kCommandsReference}, &Tn3270Family::EraseWriteCommand},
+    {{CmdEraseWriteSna, "EW", kCommandsReference}, &Tn3270Family::EraseWriteCommand},
+    {{CmdEraseWriteAlternate, "EWA", kCommandsReference},
+     &Tn3270Family::EraseWriteAlternateCommand},
+    {{CmdEraseWriteAlternateSna, "EWA", kCommandsReference},
+     &Tn3270Family::EraseWriteAlternateCommand},
+    {{CmdReadBuffer, "RB", kCommandsReference}, &Tn3270Family::ReadBufferCommand},
+    {{CmdReadBufferSna, "RB", kCommandsReference}, &Tn3270Family::ReadBufferCommand},
+    {{CmdReadModified, "RM", kCommandsReference}, &Tn3270Family::ReadModifiedCommand},
+    {{CmdReadModifiedSna, "RM", kCommandsReference}, &Tn3270Family::ReadModifiedCommand},
+    {{CmdReadModifiedAll, "RMA", kCommandsReference}, &Tn3270Family::ReadModifiedCommand},
+    {{CmdEraseAllUnprotected, "EAU", kCommandsReference},
+     &Tn3270Family::EraseAllUnprotectedCommand},
+    {{CmdEraseAllUnprotectedSna, "EAU", kCommandsReference},
+     &Tn3270Family::EraseAllUnprotectedCommand},
+    {{CmdWriteStructuredField, "WSF", kCommandsReference},
+     &Tn3270Family::ProcessStructuredFields},
+    {{CmdWriteStructuredFieldSna, "WSF", kCommandsReference},
+     &Tn3270Family::ProcessStructuredFields},
+}};
 
 int Tn3270Family::ProcessCommand(const std::uint8_t* bytes, int length)
 {
-    int result = 1;
+    const auto row = std::find_if(kCommands.begin(), kCommands.end(),
+                                  [code = bytes[0]](const Command& c) { return c.id.code == code; });
+    const bool known = row != kCommands.end();
     if (m_session.IsTracing())
-        TraceCode("command", kCommandNames, bytes[0]);
-    switch (bytes[0]) {
-    case CmdWrite:
-    case CmdWriteSna:
-        result = Write(bytes, length);
-        break;
-    case CmdEraseWrite:
-    case CmdEraseWriteSna:
-        SetScreenSize(m_state.defaultRows, m_state.defaultColumns, true);
-        result = Write(bytes, length);
-        break;
-    case CmdEraseWriteAlternate:
-    case CmdEraseWriteAlternateSna:
-        SetScreenSize(m_state.alternateRows, m_state.alternateColumns, true);
-        result = Write(bytes, length);
-        break;
-    case CmdReadBuffer:
-    case CmdReadBufferSna:
-        SendPositiveResponse();
-        ReadBuffer(m_state.currentAid);
-        return 1;
-    case CmdReadModified:
-    case CmdReadModifiedSna:
-    case CmdReadModifiedAll:
-        SendPositiveResponse();
-        ReadModified(m_state.currentAid, true, true);
-        return 1;
-    case CmdEraseAllUnprotected:
-    case CmdEraseAllUnprotectedSna:
-        EraseAllUnprotected();
-        SendPositiveResponse();
-        return 1;
-    case CmdWriteStructuredField:
-    case CmdWriteStructuredFieldSna:
-        return ProcessStructuredFields(bytes, length);
-    default:
+        TraceCode("command", known ? &row->id : nullptr, bytes[0]);
+    if (!known) {
         RejectCommand(ErrorCommandReject);
         return 0;
     }
+    return (this->*row->run)(bytes, length);
+}
+
+int Tn3270Family::WriteCommand(const std::uint8_t* bytes, int length)
+{
+    const int result = Write(bytes, length);
     if (result)
         SendPositiveResponse();
     return result;
+}
+
+int Tn3270Family::EraseWriteCommand(const std::uint8_t* bytes, int length)
+{
+    SetScreenSize(m_state.defaultRows, m_state.defaultColumns, true);
+    return WriteCommand(bytes, length);
+}
+
+int Tn3270Family::EraseWriteAlternateCommand(const std::uint8_t* bytes, int length)
+{
+    SetScreenSize(m_state.alternateRows, m_state.alternateColumns, true);
+    return WriteCommand(bytes, length);
+}
+
+int Tn3270Family::ReadBufferCommand(const std::uint8_t* /*bytes*/, int /*length*/)
+{
+    SendPositiveResponse();
+    ReadBuffer(m_state.currentAid);
+    return 1;
+}
+
+int Tn3270Family::ReadModifiedCommand(const std::uint8_t* /*bytes*/, int /*length*/)
+{
+    SendPositiveResponse();
+    ReadModified(m_state.currentAid, true, true);
+    return 1;
+}
+
+int Tn3270Family::EraseAllUnprotectedCommand(const std::uint8_t* /*bytes*/, int /*length*/)
+{
+    EraseAllUnprotected();
+    SendPositiveResponse();
+    return 1;
 }
 
 // ---- The write ----
@@ -378,13 +416,18 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
     m_state.lastWcc = wcc;
     CharacterAttributes current;
 
+    int at = 2;
     if (wcc & WccResetMdt)
         for (ScreenCell& cell : Cells().first(std::size_t(ScreenSize())))
             if (cell.attribute)
                 cell.attribute &= std::uint8_t(~FaModified);
 
-    // Ends the write early: what was written so far stays and shows, nothing else happens.
-    const auto stop = [this]() {
+    // Ends the write early at an order that cannot be carried out (traced as dropped, with the
+    // reason): what was written so far stays and shows, nothing else happens.
+    const bool tracing = m_session.IsTracing();
+    const auto stop = [this, tracing, bytes, &at](const char* reason) {
+        if (tracing)
+            TraceCode("order", FindCodeName(kOrderNames, bytes[at]), bytes[at], reason);
         m_session.MarkScreenChanged();
         m_session.MoveCursor(m_session.CursorAddress());
         m_session.InvalidateView();
@@ -392,14 +435,12 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
     };
 
     bool lastWasData = false;
-    int at = 2;
     while (at < length) {
         const std::uint8_t code = bytes[at];
         // The operand bytes the record still holds after the order byte.
         const int operands = length - at - 1;
         bool data = false;
-        if ((IsOrderCode(code) || code == OrderDup19) && m_session.IsTracing())
-            TraceCode("order", kOrderNames, code);
+        const bool order = IsOrderCode(code) || code == OrderDup19;
         switch (code) {
         case OrderProgramTab: {
             const int size = ScreenSize();
@@ -422,7 +463,7 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         }
         case OrderGraphicEscape:
             if (operands < 1)
-                return stop();
+                return stop(kCutShort);
             PutCharacter(m_state.bufferAddress, bytes[at + 1], current, true);
             Advance();
             data = true;
@@ -430,20 +471,20 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             break;
         case OrderSetBufferAddress: {
             if (operands < 2)
-                return stop();
+                return stop(kCutShort);
             const int address = DecodeAddress(bytes[at + 1], bytes[at + 2]);
             if (address < 0)
-                return stop();
+                return stop(kBadAddress);
             m_state.bufferAddress = address;
             at += 3;
             break;
         }
         case OrderEraseUnprotected: {
             if (operands < 2)
-                return stop();
+                return stop(kCutShort);
             const int stopAddress = DecodeAddress(bytes[at + 1], bytes[at + 2]);
             if (stopAddress < 0)
-                return stop();
+                return stop(kBadAddress);
             const int size = ScreenSize();
             std::span<ScreenCell> cells = Cells();
             int address = m_state.bufferAddress;
@@ -476,7 +517,7 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             break;
         case OrderStartField: {
             if (operands < 1)
-                return stop();
+                return stop(kCutShort);
             const std::uint8_t attribute = bytes[at + 1];
             ScreenCell cell;
             cell.attribute = attribute | FaForced;
@@ -489,7 +530,7 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         }
         case OrderSetAttribute: {
             if (operands < 2)
-                return stop();
+                return stop(kCutShort);
             const std::uint8_t type = bytes[at + 1];
             const std::uint8_t value = bytes[at + 2];
             if (type == XaAll) {
@@ -508,7 +549,7 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         case OrderStartFieldExtended:
         case OrderModifyField: {
             if (operands < 1 || operands < 1 + 2 * bytes[at + 1])
-                return stop();
+                return stop(kCutShort);
             const int pairs = bytes[at + 1];
             const std::uint8_t* pair = bytes + at + 2;
             ScreenCell& cell = Cells()[std::size_t(m_state.bufferAddress)];
@@ -529,21 +570,21 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         }
         case OrderRepeatToAddress: {
             if (operands < 3)
-                return stop();
+                return stop(kCutShort);
             const int stopAddress = DecodeAddress(bytes[at + 1], bytes[at + 2]);
             if (stopAddress < 0)
-                return stop();
+                return stop(kBadAddress);
             const int size = ScreenSize();
             // After a double-byte cell or a shift-out the repeated character is a pair.
             const int kindBefore = DbcsCellKind((m_state.bufferAddress - 1 + size) % size);
             const int width = kindBefore > 0 || kindBefore == -1 ? 2 : 1;
             const bool graphicEscape = bytes[at + 3] == OrderGraphicEscape;
             if (operands < 2 + width + (graphicEscape ? 1 : 0))
-                return stop();
+                return stop(kCutShort);
             const std::uint8_t* character = bytes + at + (graphicEscape ? 4 : 3);
             // An order code is no character: stored, it would go back to the host as the order.
             if (width == 1 && !graphicEscape && IsOrderCode(character[0]))
-                return stop();
+                return stop(kOrderAsCharacter);
             // At least once; equal addresses fill the whole buffer.
             int distance = (stopAddress - m_state.bufferAddress + size) % size;
             if (distance == 0)
@@ -551,7 +592,7 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             if (width == 2) {
                 // Half a double-byte character cannot be written.
                 if (distance % 2)
-                    return stop();
+                    return stop(kHalfCharacter);
                 for (int n = 0; n < distance; n += 2) {
                     PutDoubleByteCharacter(m_state.bufferAddress, character[0], character[1],
                                            current, graphicEscape);
@@ -605,6 +646,8 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
             break;
         }
         }
+        if (order && tracing)
+            TraceCode("order", FindCodeName(kOrderNames, code), code);
         lastWasData = data;
     }
 
@@ -927,8 +970,56 @@ void Tn3270Family::RejectCommand(int error)
 
 // ---- Structured fields ----
 
+const char* Tn3270Family::StructuredFieldDropped(const std::uint8_t* field, int length) const
+{
+    switch (field[2]) {
+    case SfReadPartition:
+        if (length < 5)
+            return kCutShort;
+        switch (field[4]) {
+        case RpQuery:
+        case RpQueryList:
+        case CmdReadModifiedAll:
+        case CmdReadModifiedSna:
+        case CmdReadBufferSna:
+            return nullptr;
+        default:
+            return kUnknownType;
+        }
+    case SfEraseReset:
+    case SfSetReplyMode:
+        return nullptr;
+    case SfPrinterEndOfJob:
+        return m_state.printer && length == 7 && field[3] == 0x85 && (field[5] & 0x40)
+                   ? nullptr
+                   : kNotEndOfJob;
+    case SfFileTransfer:
+        // IND$FILE's DFT records, while a transfer waits or runs.
+        return m_session.FileTransfer() ? nullptr : kNoTransfer;
+    case SfOutbound3270:
+        if (length < 5)
+            return kCutShort;
+        switch (field[4]) {
+        case CmdEraseAllUnprotectedSna:
+        case CmdEraseWriteAlternateSna:
+        case CmdWriteSna:
+        case CmdEraseWriteSna:
+            return nullptr;
+        default:
+            return kUnknownType;
+        }
+    default:
+        return kUnknownType;
+    }
+}
+
 int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
 {
+    const bool tracing = m_session.IsTracing();
+    const auto trace = [this, tracing](std::uint8_t id, const char* dropped) {
+        if (tracing)
+            TraceCode("structured field", FindCodeName(kStructuredFieldNames, id), id, dropped);
+    };
     bool responded = false;
     bool suppressed = false;
     int at = 1;
@@ -939,20 +1030,25 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
         int fieldLength = ReadBigEndian(bytes + at);
         if (fieldLength == 0)
             fieldLength = remaining;
+        const std::uint8_t* field = bytes + at;
         // A length that cannot hold its own header, or one past the record, leaves the chain
         // without a start for the next field: the rest of the record is skipped.
-        if (fieldLength < 3 || fieldLength > remaining)
+        if (fieldLength < 3 || fieldLength > remaining) {
+            trace(field[2], kBadLength);
             break;
-        const std::uint8_t* field = bytes + at;
+        }
+        const char* dropped = StructuredFieldDropped(field, fieldLength);
+        trace(field[2], dropped);
+        if (dropped) {
+            at += fieldLength;
+            continue;
+        }
         switch (field[2]) {
         case SfReadPartition:
-            if (fieldLength < 5)
-                break;
             if (field[4] == RpQuery || field[4] == RpQueryList) {
                 if (!AnswerQuery(field, fieldLength, responded))
                     return 0;
-            } else if (field[4] == CmdReadModifiedAll || field[4] == CmdReadModifiedSna
-                       || field[4] == CmdReadBufferSna) {
+            } else {
                 if (!responded)
                     SendPositiveResponse();
                 responded = true;
@@ -972,22 +1068,18 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
             m_state.replyMode.assign(field, field + fieldLength);
             break;
         case SfPrinterEndOfJob:
-            if (m_state.printer && fieldLength == 7 && field[3] == 0x85 && (field[5] & 0x40))
-                m_session.PrintJobs().FinishPrintJob(true);
+            m_session.PrintJobs().FinishPrintJob(true);
             break;
-        case SfFileTransfer:
-            // IND$FILE's DFT records, while a transfer waits or runs.
-            if (IndFileTransfer* transfer = m_session.FileTransfer()) {
-                if (transfer->Active() && !responded) {
-                    SendPositiveResponse();
-                    responded = true;
-                }
-                transfer->HandleDftField(std::span<const std::uint8_t>(field, std::size_t(fieldLength)));
+        case SfFileTransfer: {
+            IndFileTransfer* transfer = m_session.FileTransfer();
+            if (transfer->Active() && !responded) {
+                SendPositiveResponse();
+                responded = true;
             }
+            transfer->HandleDftField(std::span<const std::uint8_t>(field, std::size_t(fieldLength)));
             break;
+        }
         case SfOutbound3270: {
-            if (fieldLength < 5)
-                break;
             int result = 1;
             switch (field[4]) {
             case CmdEraseAllUnprotectedSna:

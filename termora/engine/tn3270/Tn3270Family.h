@@ -24,16 +24,14 @@
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/printer/PrintJobSink.h"
+#include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/engine/tn3270/Tn3270State.h"
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <span>
-
-namespace tn3270 {
-struct CodeName;
-}
 
 class ScreenPainter;
 class ScreenRenderer;
@@ -68,10 +66,13 @@ public:
     void SendNegativeResponse(int code);
     // A data-stream error: error number stored, keyboard locked with a program check, negative
     // response (code 0 for 401, 2 otherwise).
-    // The debug trace line of a command or order code (while tracing): "3270 order SBA (...)", or
-    // "3270 command 42 dropped" for a code the table does not name.
-    void TraceCode(const char* kind, std::span<const tn3270::CodeName> table, std::uint8_t code);
     void RejectCommand(int error);
+    // The debug trace line of a command, order or structured field (only while tracing): its row's
+    // name and reference, "3270 order SBA (3270 data stream, orders)"; with a reason, dropped:
+    // "3270 order SBA dropped, cut short (3270 data stream, orders)"; a code without a row is
+    // dropped by its number, "3270 command 42 dropped".
+    void TraceCode(const char* kind, const tn3270::CodeName* row, std::uint8_t code,
+                   const char* dropped = nullptr);
 
     // Below 4096 the two 12-bit code bytes, from 4096 on the 14-bit binary form.
     static void EncodeAddress(int address, std::uint8_t out[2]);
@@ -350,9 +351,29 @@ private:
     // 0x0200 positive; any other code negative (plain TN3270: the 01 6C D9 record with the code).
     void SendPrinterResponse(std::uint16_t code);
     // -- end of printer --
+    // One row of the command table: the code (local and remote codes have a row each), the name
+    // and reference of its trace line, and the handler, which takes the record from the command
+    // byte and gives ProcessRecord's result.
+    struct Command
+    {
+        tn3270::CodeName id;
+        int (Tn3270Family::*run)(const std::uint8_t* bytes, int length);
+    };
+    static const std::array<Command, 15> kCommands;
+    // The command's row runs it; a code without a row is rejected.
     int ProcessCommand(const std::uint8_t* bytes, int length);
+    // The commands' handlers (a write is answered positively when it ran to its end).
+    int WriteCommand(const std::uint8_t* bytes, int length);
+    int EraseWriteCommand(const std::uint8_t* bytes, int length);
+    int EraseWriteAlternateCommand(const std::uint8_t* bytes, int length);
+    int ReadBufferCommand(const std::uint8_t* bytes, int length);
+    int ReadModifiedCommand(const std::uint8_t* bytes, int length);
+    int EraseAllUnprotectedCommand(const std::uint8_t* bytes, int length);
     int Write(const std::uint8_t* bytes, int length);
     int ProcessStructuredFields(const std::uint8_t* bytes, int length);
+    // Why a structured field (of a length that fits the record) is dropped, or null when it is
+    // handled: the one place its checks are made.
+    const char* StructuredFieldDropped(const std::uint8_t* field, int length) const;
     // Query and Query List answers; false when there is no reply set (negative response sent).
     bool AnswerQuery(const std::uint8_t* field, int length, bool& responded);
     void SendReply(std::span<const std::uint8_t> reply, int slot);

@@ -1,6 +1,7 @@
 // The 5250 family's life, record dispatch, command loop and outbound record layer.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
+#include "termora/engine/FamilyTraceLine.h"
 #include "termora/engine/SessionServices.h"
 
 #include <algorithm>
@@ -178,120 +179,172 @@ void Tn5250Family::ProcessPrinterRecord(int length, const std::uint8_t* record)
     }
 }
 
+namespace {
+constexpr const char* kCommandsReference = "5250 functions reference, commands";
+constexpr const char* kOrdersReference = "5250 functions reference, orders";
+} // namespace
+
+const std::array<Tn5250Family::Command, 15> Tn5250Family::kCommands = {{
+    {0x02, "Save Screen", kCommandsReference, 0, &Tn5250Family::SaveScreenCommand},
+    {0x11, "Write To Display", kCommandsReference, 2, &Tn5250Family::WriteToDisplay},
+    {0x12, "Restore Screen", kCommandsReference, 0, &Tn5250Family::ClearUnitCommand},
+    {0x20, "Clear Unit Alternate", kCommandsReference, 1, &Tn5250Family::ClearUnitAlternateCommand},
+    {0x21, "Write Error Code", kCommandsReference, 0, &Tn5250Family::WriteErrorCode},
+    {0x23, "Roll", kCommandsReference, 3, &Tn5250Family::Roll},
+    {0x40, "Clear Unit", kCommandsReference, 0, &Tn5250Family::ClearUnitCommand},
+    {0x42, "Read Input Fields", kCommandsReference, 2, &Tn5250Family::ReadCommand},
+    {0x50, "Clear Format Table", kCommandsReference, 0, &Tn5250Family::ClearFormatTableCommand},
+    {0x52, "Read MDT Fields", kCommandsReference, 2, &Tn5250Family::ReadCommand},
+    {0x62, "Read Screen", kCommandsReference, 0, &Tn5250Family::ReadScreenCommand},
+    {0x72, "Read Immediate", kCommandsReference, 0, &Tn5250Family::ReadImmediateCommand},
+    {0x82, "Read MDT Fields Alternate", kCommandsReference, 2, &Tn5250Family::ReadCommand},
+    {0x83, "Read Immediate Alternate", kCommandsReference, 0, &Tn5250Family::ReadImmediateCommand},
+    {0xF3, "Write Structured Field", kCommandsReference, 2,
+     &Tn5250Family::WriteStructuredFieldCommand},
+}};
+
+const std::array<Tn5250Family::OrderName, 10> Tn5250Family::kOrderNames = {{
+    {0x01, "SOH", kOrdersReference},
+    {0x02, "RA", kOrdersReference},
+    {0x03, "EA", kOrdersReference},
+    {0x10, "TD", kOrdersReference},
+    {0x11, "SBA", kOrdersReference},
+    {0x12, "WEA", kOrdersReference},
+    {0x13, "IC", kOrdersReference},
+    {0x14, "MC", kOrdersReference},
+    {0x15, "WDSF", kOrdersReference},
+    {0x1D, "SF", kOrdersReference},
+}};
+
+const Tn5250Family::OrderName* Tn5250Family::FindOrderName(std::uint8_t code)
+{
+    for (const OrderName& row : kOrderNames)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+void Tn5250Family::TraceCode(const char* kind, const char* name, const char* reference,
+                             std::uint8_t code, std::uint32_t negativeResponse)
+{
+    const QByteArray reason = negativeResponse
+                                  ? QStringLiteral("negative response %1")
+                                        .arg(negativeResponse, 8, 16, QChar(u'0'))
+                                        .toLatin1()
+                                  : QByteArray();
+    m_session.TraceLine(';', FamilyTraceLine("5250", kind, name, reference, code,
+                                             negativeResponse ? reason.constData() : nullptr));
+}
+
 bool Tn5250Family::RunCommands(std::uint8_t opcode, int length, const std::uint8_t* record)
 {
+    const bool tracing = m_session.IsTracing();
     int at = 10;
     while (at < length) {
-        if (record[at] != kEscape || at + 1 >= length || !CommandAllowed(opcode, record[at + 1])) {
-            SendNegativeResponse(kBadCommand);
+        // The escape byte, then the command's code.
+        const bool escaped = record[at] == kEscape && at + 1 < length;
+        const std::uint8_t code = escaped ? record[at + 1] : record[at];
+        const auto row = std::find_if(kCommands.begin(), kCommands.end(),
+                                      [code](const Command& c) { return c.code == code; });
+        const Command* command = escaped && row != kCommands.end() ? &*row : nullptr;
+        std::uint32_t refusal = 0;
+        if (!command || !CommandAllowed(opcode, code))
+            refusal = kBadCommand;
+        else if (at + 2 + command->operands > length)
+            refusal = kShortData;
+        if (tracing)
+            TraceCode("command", command ? command->name : nullptr,
+                      command ? command->reference : nullptr, code, refusal);
+        if (refusal) {
+            SendNegativeResponse(refusal);
             return false;
         }
-        ++at; // the command byte
-        const std::uint8_t command = record[at];
-        int next = -1;
-        switch (command) {
-        case 0x02:
-            SaveScreenAnswer();
-            next = at + 1;
-            break;
-        case 0x11:
-            next = WriteToDisplay(at, length, record);
-            break;
-        case 0x12:
-            ClearUnit(24, 80);
-            next = at + 1;
-            break;
-        case 0x20:
-            if (at + 2 > length) {
-                SendNegativeResponse(kShortData);
-                break;
-            }
-            ClearUnit(m_session.AlternateRows(), m_session.AlternateColumns());
-            next = at + 2;
-            break;
-        case 0x21:
-            next = WriteErrorCode(at, length, record);
-            break;
-        case 0x23:
-            next = Roll(at, length, record);
-            break;
-        case 0x40:
-            ClearUnit(24, 80);
-            next = at + 1;
-            break;
-        case 0x50:
-            ClearFormatTable();
-            next = at + 1;
-            break;
-        case 0x42:
-        case 0x52:
-        case 0x82:
-            if (at + 3 > length) {
-                SendNegativeResponse(kShortData);
-                break;
-            }
-            m_state.readPending = true;
-            m_state.readCommand = command;
-            m_state.readCc1 = record[at + 1];
-            m_state.readCc2 = record[at + 2];
-            next = at + 3;
-            if (m_state.pendingAid) {
-                const std::uint8_t aid = m_state.pendingAid;
-                m_state.pendingAid = 0;
-                if (command == 0x42)
-                    ReadInputFieldsAnswer(aid);
-                else
-                    ReadMdtAnswer(aid);
-            }
-            break;
-        case 0x62:
-            m_state.readCc1 = m_state.readCc2 = 0;
-            ReadScreenAnswer();
-            next = at + 1;
-            break;
-        case 0x72:
-        case 0x83:
-            m_state.readCommand = command;
-            m_state.readCc1 = m_state.readCc2 = 0;
-            if (command == 0x72)
-                ReadInputFieldsAnswer(0x00);
-            else
-                ReadMdtAnswer(0x00);
-            next = at + 1;
-            break;
-        case 0xF3: {
-            // The structured field runs from the command byte: its 2-byte length counts itself
-            // and what follows.
-            if (at + 3 > length) {
-                SendNegativeResponse(kShortData);
-                break;
-            }
-            const int fieldLength = (record[at + 1] << 8) | record[at + 2];
-            if (fieldLength < 4 || at + 1 + fieldLength > length) {
-                SendNegativeResponse(kShortData);
-                break;
-            }
-            if (record[at + 3] == 0xD9 && record[at + 4] == 0x70) {
-                if (fieldLength < 5) {
-                    SendNegativeResponse(kShortData);
-                    break;
-                }
-                if (QueryReply(record + at, fieldLength + 1))
-                    next = at + 1 + fieldLength;
-            } else {
-                SendNegativeResponse(kUnknownStructuredField);
-            }
-            break;
-        }
-        default:
-            SendNegativeResponse(kBadCommand);
-            break;
-        }
-        if (next < 0)
+        at = (this->*command->run)(at + 1, length, record);
+        if (at < 0)
             return false;
-        at = next;
     }
     return true;
+}
+
+int Tn5250Family::SaveScreenCommand(int at, int /*length*/, const std::uint8_t* /*record*/)
+{
+    SaveScreenAnswer();
+    return at + 1;
+}
+
+int Tn5250Family::ClearUnitCommand(int at, int /*length*/, const std::uint8_t* /*record*/)
+{
+    ClearUnit(24, 80);
+    return at + 1;
+}
+
+int Tn5250Family::ClearUnitAlternateCommand(int at, int /*length*/, const std::uint8_t* /*record*/)
+{
+    ClearUnit(m_session.AlternateRows(), m_session.AlternateColumns());
+    return at + 2;
+}
+
+int Tn5250Family::ClearFormatTableCommand(int at, int /*length*/, const std::uint8_t* /*record*/)
+{
+    ClearFormatTable();
+    return at + 1;
+}
+
+int Tn5250Family::ReadCommand(int at, int /*length*/, const std::uint8_t* record)
+{
+    const std::uint8_t command = record[at];
+    m_state.readPending = true;
+    m_state.readCommand = command;
+    m_state.readCc1 = record[at + 1];
+    m_state.readCc2 = record[at + 2];
+    if (m_state.pendingAid) {
+        const std::uint8_t aid = m_state.pendingAid;
+        m_state.pendingAid = 0;
+        if (command == 0x42)
+            ReadInputFieldsAnswer(aid);
+        else
+            ReadMdtAnswer(aid);
+    }
+    return at + 3;
+}
+
+int Tn5250Family::ReadScreenCommand(int at, int /*length*/, const std::uint8_t* /*record*/)
+{
+    m_state.readCc1 = m_state.readCc2 = 0;
+    ReadScreenAnswer();
+    return at + 1;
+}
+
+int Tn5250Family::ReadImmediateCommand(int at, int /*length*/, const std::uint8_t* record)
+{
+    const std::uint8_t command = record[at];
+    m_state.readCommand = command;
+    m_state.readCc1 = m_state.readCc2 = 0;
+    if (command == 0x72)
+        ReadInputFieldsAnswer(0x00);
+    else
+        ReadMdtAnswer(0x00);
+    return at + 1;
+}
+
+int Tn5250Family::WriteStructuredFieldCommand(int at, int length, const std::uint8_t* record)
+{
+    // The structured field runs from the command byte: its 2-byte length counts itself and what
+    // follows.
+    const int fieldLength = (record[at + 1] << 8) | record[at + 2];
+    if (fieldLength < 4 || at + 1 + fieldLength > length) {
+        SendNegativeResponse(kShortData);
+        return -1;
+    }
+    if (record[at + 3] != 0xD9 || record[at + 4] != 0x70) {
+        SendNegativeResponse(kUnknownStructuredField);
+        return -1;
+    }
+    if (fieldLength < 5) {
+        SendNegativeResponse(kShortData);
+        return -1;
+    }
+    return QueryReply(record + at, fieldLength + 1) ? at + 1 + fieldLength : -1;
 }
 
 void Tn5250Family::AfterCommands(std::uint8_t opcode, int previousCursor)
@@ -403,6 +456,7 @@ void Tn5250Family::SendRecord()
 void Tn5250Family::SendNegativeResponse(std::uint32_t code)
 {
     BeginRecord(0x80);
+    m_lastNegativeResponse = code;
     const std::uint8_t bytes[4] {std::uint8_t(code >> 24), std::uint8_t(code >> 16),
                                  std::uint8_t(code >> 8), std::uint8_t(code)};
     AppendRecordBytes(bytes, 4);

@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -161,8 +162,46 @@ public:
 
 private:
     // ---- Record dispatch and commands (Tn5250Family.cpp) ----
+    // A command's handler and the orders' handlers take the index of their first byte (the
+    // command or order byte) and return the index after them, or -1 after sending a negative
+    // response.
+    using Handler = int (Tn5250Family::*)(int at, int length, const std::uint8_t* record);
+    // One row of the command table: the code, the name and reference of its trace line, the
+    // parameter bytes it needs after its code (fewer: negative response 0x10050121), and its
+    // handler. The command loop runs a command through its row only.
+    struct Command
+    {
+        std::uint8_t code;
+        const char* name;
+        const char* reference;
+        int operands;
+        Handler run;
+    };
+    static const std::array<Command, 15> kCommands;
+    // The name and reference of a Write To Display order, for the trace.
+    struct OrderName
+    {
+        std::uint8_t code;
+        const char* name;
+        const char* reference;
+    };
+    static const std::array<OrderName, 10> kOrderNames;
+    static const OrderName* FindOrderName(std::uint8_t code);
+    // The debug trace line of a command or order (only while tracing; no name: an unknown code):
+    // handled, or dropped with the negative response it was answered with (non-zero).
+    void TraceCode(const char* kind, const char* name, const char* reference, std::uint8_t code,
+                   std::uint32_t negativeResponse);
     void ProcessPrinterRecord(int length, const std::uint8_t* record);
     bool RunCommands(std::uint8_t opcode, int length, const std::uint8_t* record);
+    // The commands' handlers besides Write To Display, Write Error Code and Roll.
+    int SaveScreenCommand(int at, int length, const std::uint8_t* record);
+    int ClearUnitCommand(int at, int length, const std::uint8_t* record);
+    int ClearUnitAlternateCommand(int at, int length, const std::uint8_t* record);
+    int ClearFormatTableCommand(int at, int length, const std::uint8_t* record);
+    int ReadCommand(int at, int length, const std::uint8_t* record);
+    int ReadScreenCommand(int at, int length, const std::uint8_t* record);
+    int ReadImmediateCommand(int at, int length, const std::uint8_t* record);
+    int WriteStructuredFieldCommand(int at, int length, const std::uint8_t* record);
     void AfterCommands(std::uint8_t opcode, int previousCursor);
     // Clear Unit and Clear Unit Alternate: the screen size, then everything cleared.
     void ClearUnit(int rows, int columns);
@@ -170,8 +209,6 @@ private:
     void LockKeyboard();
 
     // ---- Write To Display and its orders (Tn5250FamilyOrders.cpp) ----
-    // Each takes the index of its first byte (the command or order byte) and returns the index
-    // after it, or -1 after sending a negative response.
     int WriteToDisplay(int at, int length, const std::uint8_t* record);
     int StartOfField(int at, int length, const std::uint8_t* record);
     int CreateWindow(int at, int end, const std::uint8_t* record);
@@ -265,4 +302,6 @@ private:
     // The outbound record: two bytes reserved in front for a doubled length byte.
     QByteArray m_record;
     int m_doubled = 0;
+    // The code of the last negative response sent (the trace's reason for a dropped command).
+    std::uint32_t m_lastNegativeResponse = 0;
 };

@@ -145,10 +145,7 @@ void Tn5250Family::ApplyCc2(std::uint8_t cc2)
 
 int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
 {
-    if (at + 3 > length) {
-        SendNegativeResponse(kShortData);
-        return -1;
-    }
+    // The command table made sure of CC1 and CC2.
     const std::uint8_t cc1 = record[at + 1];
     const std::uint8_t cc2 = record[at + 2];
     ApplyCc1(cc1);
@@ -163,19 +160,31 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         }
         return true;
     };
+    // Each order's trace line once it is done or dropped (orders only, not characters).
+    const bool tracing = m_session.IsTracing();
+    const auto traceOrder = [this, tracing](std::uint8_t order, std::uint32_t negativeResponse) {
+        if (!tracing)
+            return;
+        if (const OrderName* row = FindOrderName(order))
+            TraceCode("order", row->name, row->reference, order, negativeResponse);
+    };
+    const auto drop = [this, &traceOrder](std::uint8_t order) {
+        traceOrder(order, m_lastNegativeResponse);
+        return -1;
+    };
     while (i < length && record[i] != kEscape) {
         const std::uint8_t order = record[i];
         switch (order) {
         case 0x01: { // Start of Header
             if (!need(1))
-                return -1;
+                return drop(order);
             const int headerLength = record[i + 1];
             if (headerLength > 7) {
                 SendNegativeResponse(kHeaderTooLong);
-                return -1;
+                return drop(order);
             }
             if (!need(1 + headerLength))
-                return -1;
+                return drop(order);
             ClearFormatTable();
             m_state.table.header[FormatTable5250::kHeaderLength] = std::uint8_t(headerLength);
             std::memcpy(m_state.table.header.data() + 1, record + i + 2, std::size_t(headerLength));
@@ -184,10 +193,10 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         }
         case 0x02: { // Repeat to Address
             if (!need(3))
-                return -1;
+                return drop(order);
             int target = 0;
             if (!DecodeAddress(record[i + 1], record[i + 2], target))
-                return -1;
+                return drop(order);
             const std::uint8_t character = record[i + 3];
             for (int address = std::max(m_state.writeAddress, 0); address <= target; ++address)
                 PutCell(address, character);
@@ -199,18 +208,18 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         }
         case 0x03: { // Erase to Address
             if (!need(3))
-                return -1;
+                return drop(order);
             int target = 0;
             if (!DecodeAddress(record[i + 1], record[i + 2], target))
-                return -1;
+                return drop(order);
             const int typeCount = record[i + 3];
             if (typeCount < 1) {
                 // The length counts itself, so 0 cannot be.
                 SendNegativeResponse(kShortData);
-                return -1;
+                return drop(order);
             }
             if (!need(3 + typeCount - 1))
-                return -1;
+                return drop(order);
             bool erase = false;
             for (int k = 0; k < typeCount - 1; ++k)
                 erase = erase || record[i + 4 + k] == 0x00 || record[i + 4 + k] == 0xFF;
@@ -226,14 +235,14 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         }
         case 0x10: { // Transparent Data
             if (!need(2))
-                return -1;
+                return drop(order);
             const int dataLength = (record[i + 1] << 8) | record[i + 2];
             if (!need(2 + dataLength))
-                return -1;
+                return drop(order);
             for (int k = 0; k < dataLength; ++k) {
                 if (m_state.writeAddress >= count) {
                     SendNegativeResponse(kWritePastEnd);
-                    return -1;
+                    return drop(order);
                 }
                 PutCell(m_state.writeAddress, record[i + 3 + k]);
                 ++m_state.writeAddress;
@@ -244,18 +253,18 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         }
         case 0x11: // Set Buffer Address
             if (!need(2) || !DecodeAddress(record[i + 1], record[i + 2], m_state.writeAddress))
-                return -1;
+                return drop(order);
             i += 3;
             break;
         case 0x12: // Write Extended Attribute
             if (!need(2))
-                return -1;
+                return drop(order);
             i += 3;
             break;
         case 0x13: { // Insert Cursor
             int address = 0;
             if (!need(2) || !DecodeAddress(record[i + 1], record[i + 2], address))
-                return -1;
+                return drop(order);
             m_state.insertCursor = std::max(address, 0);
             icGiven = true;
             i += 3;
@@ -264,7 +273,7 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         case 0x14: { // Move Cursor
             int address = 0;
             if (!need(2) || !DecodeAddress(record[i + 1], record[i + 2], address))
-                return -1;
+                return drop(order);
             moveCursor = std::max(address, 0);
             i += 3;
             break;
@@ -272,27 +281,27 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         case 0x15: { // Write Display Structured Field
             if (!(m_session.TerminalOptions() & termopt::EnhancedMode1)) {
                 SendNegativeResponse(kBadCommand);
-                return -1;
+                return drop(order);
             }
             if (!need(2))
-                return -1;
+                return drop(order);
             const int fieldLength = (record[i + 1] << 8) | record[i + 2];
             if (fieldLength < 4) {
                 SendNegativeResponse(kShortData);
-                return -1;
+                return drop(order);
             }
             if (!need(fieldLength))
-                return -1;
+                return drop(order);
             const int end = i + 1 + fieldLength;
             const std::uint8_t fieldClass = record[i + 3];
             const std::uint8_t type = record[i + 4];
             if (fieldClass == 0xD9 && type == 0x51) {
                 if (CreateWindow(i, end, record) < 0)
-                    return -1;
+                    return drop(order);
             } else if (fieldClass != 0xD9
                        || (type != 0x58 && type != 0x59 && type != 0x5B && type != 0x5F)) {
                 SendNegativeResponse(kUnknownStructuredField);
-                return -1;
+                return drop(order);
             }
             i = end;
             break;
@@ -300,12 +309,12 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         case 0x1D: // Start of Field
             i = StartOfField(i, length, record);
             if (i < 0)
-                return -1;
+                return drop(order);
             break;
         default: {
             if (m_state.writeAddress >= count) {
                 SendNegativeResponse(kWritePastEnd);
-                return -1;
+                return drop(order);
             }
             PutCell(m_state.writeAddress, order);
             ++m_state.writeAddress;
@@ -324,6 +333,7 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
             break;
         }
         }
+        traceOrder(order, 0);
     }
 
     m_session.HideCaret();
@@ -524,12 +534,9 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
     return i;
 }
 
-int Tn5250Family::Roll(int at, int length, const std::uint8_t* record)
+int Tn5250Family::Roll(int at, int /*length*/, const std::uint8_t* record)
 {
-    if (at + 4 > length) {
-        SendNegativeResponse(kShortData);
-        return -1;
-    }
+    // The command table made sure of the three parameter bytes.
     const std::uint8_t control = record[at + 1];
     const int lines = control & 0x1F;
     const int top = record[at + 2];

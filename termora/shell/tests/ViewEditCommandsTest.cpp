@@ -21,7 +21,9 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -220,6 +222,53 @@ TEST_F(ViewEditCommands, PrintPreviewShowsTheScreenAsOnePage)
     ASSERT_TRUE(Run(57609));
     platform::setModalDialogHandler(previous);
     EXPECT_EQ(pages, 1);
+}
+
+// PrintOptions 0x20: the Print command shows the print dialog before it prints, and Cancel prints
+// nothing; Print Screen, and Print without the option, print at once without it.
+TEST_F(ViewEditCommands, PrintAsksWithThePrintDialogOnlyWithTheOption)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pdf = folder.filePath(QStringLiteral("screen.pdf"));
+    int dialogs = 0;
+    int answer = QDialog::Rejected;
+    const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return answer;
+    });
+    struct PrintCase
+    {
+        std::uint32_t command;
+        bool option;
+        int answer;
+        int dialogs;
+        bool printed;
+    };
+    const PrintCase cases[] = {
+        {57607, true, QDialog::Accepted, 1, true},
+        {57607, true, QDialog::Rejected, 1, false},
+        {57608, true, QDialog::Accepted, 0, false},
+        {57607, false, QDialog::Accepted, 0, false},
+    };
+    for (const PrintCase& c : cases) {
+        QFile::remove(pdf);
+        dialogs = 0;
+        answer = c.answer;
+        session->Profile().PrintOptions = c.option ? printopt::AbortDialog : 0;
+        ASSERT_TRUE(Run(c.command));
+        EXPECT_EQ(dialogs, c.dialogs) << c.command << " " << c.option;
+        // Only the dialog names the file here: printing at once goes to the session's printer.
+        QFile printed(pdf);
+        EXPECT_EQ(printed.open(QIODevice::ReadOnly) && printed.read(4) == "%PDF", c.printed)
+            << c.command << " " << c.option;
+    }
+    platform::setModalDialogHandler(previous);
 }
 
 struct FontStepCase

@@ -129,13 +129,7 @@ TEST_F(Tn3270FamilyTest, EachCommandAndOrderGivesOneTraceLineWhileTracing)
     // Write, WCC; SBA to 0; SA foreground red; "AB"; SF protected; IC; an unknown command.
     const QByteArray write = QByteArray::fromHex("f1c3114040" "2842f2" "c1c2" "1d60" "13");
     const QByteArray unknown = QByteArray::fromHex("42");
-    const auto traced = [this] {
-        QStringList lines;
-        for (const QString& line : session.TakeLog())
-            if (line.startsWith(QStringLiteral("trace")))
-                lines.append(line);
-        return lines;
-    };
+    const auto traced = [this] { return session.TakeTraceLines(); };
     session.tracing = true;
     Record(write);
     EXPECT_EQ(traced(), (QStringList {"trace ; 3270 command W (3270 data stream, commands)",
@@ -149,6 +143,72 @@ TEST_F(Tn3270FamilyTest, EachCommandAndOrderGivesOneTraceLineWhileTracing)
     Record(write);
     Record(unknown);
     EXPECT_TRUE(traced().isEmpty());
+}
+
+// Orders cut short or with an address past the largest screen, and the structured fields of a
+// Write Structured Field, each with its one line, handled or dropped with the reason.
+TEST_F(Tn3270FamilyTest, DroppedOrdersAndStructuredFieldsHaveTheirTraceLines)
+{
+    struct TraceCase
+    {
+        const char* record;
+        QStringList lines;
+    };
+    const QString w = "trace ; 3270 command W (3270 data stream, commands)";
+    const QString wsf = "trace ; 3270 command WSF (3270 data stream, commands)";
+    const TraceCase cases[] = {
+        // SBA with one address byte: the record ends.
+        {"f1c3 c1 1140", {w, "trace ; 3270 order SBA dropped, cut short (3270 data stream, orders)"}},
+        // SBA to 16383 (14-bit form), RA to a stop address past 27x132.
+        {"f1c3 113fff",
+         {w, "trace ; 3270 order SBA dropped, address past the largest screen (3270 data stream, "
+             "orders)"}},
+        {"f1c3 3c3fffc1",
+         {w, "trace ; 3270 order RA dropped, address past the largest screen (3270 data stream, "
+             "orders)"}},
+        // RA repeating the SBA order code.
+        {"f1c3 3c404011",
+         {w, "trace ; 3270 order RA dropped, an order code as its character (3270 data stream, "
+             "orders)"}},
+        // SFE announcing two pairs and holding one.
+        {"f1c3 290241f2",
+         {w, "trace ; 3270 order SFE dropped, cut short (3270 data stream, orders)"}},
+        // Set Reply Mode, Erase/Reset; an unknown ID; Read Partition of an unknown type.
+        {"f3 0004 0900 0004 0300 0003 42 0005 01ff99",
+         {wsf,
+          "trace ; 3270 structured field Set Reply Mode (3270 data stream, structured fields)",
+          "trace ; 3270 structured field Erase/Reset (3270 data stream, structured fields)",
+          "trace ; 3270 structured field 42 dropped",
+          "trace ; 3270 structured field Read Partition dropped, unknown type (3270 data stream, "
+          "structured fields)"}},
+        // Outbound 3270DS carrying a write: the field, then the write's order.
+        {"f3 0009 4000 f1c3 114040",
+         {wsf,
+          "trace ; 3270 structured field Outbound 3270DS (3270 data stream, structured fields)",
+          "trace ; 3270 order SBA (3270 data stream, orders)"}},
+        // A DFT field without a transfer; a length past the record ends the chain.
+        {"f3 0005 d00000 00ff03",
+         {wsf,
+          "trace ; 3270 structured field Data Transfer dropped, no file transfer (IND$FILE file "
+          "transfer, DFT mode)",
+          "trace ; 3270 structured field Erase/Reset dropped, bad length (3270 data "
+          "stream, structured fields)"}},
+        // The end of a print job is a printer's.
+        {"f3 0007 0f85004000 00",
+         {wsf, "trace ; 3270 structured field End of Print Job dropped, not an end of job (3270 "
+               "data stream, structured fields)"}},
+    };
+    for (const TraceCase& c : cases) {
+        const QByteArray record = QByteArray::fromHex(QByteArray(c.record).replace(' ', ""));
+        for (const bool tracing : {true, false}) {
+            family.Install();
+            session.tracing = tracing;
+            session.TakeLog();
+            Record(record);
+            EXPECT_EQ(session.TakeTraceLines(), tracing ? c.lines : QStringList())
+                << c.record << " " << tracing;
+        }
+    }
 }
 
 } // namespace

@@ -394,4 +394,52 @@ TEST_F(Tn5250DataStreamTest, OutboundRecordDoublesFfAndALengthByteOfFf)
     EXPECT_EQ(bytes.right(2), Hex("ffef"));
 }
 
+// The debug trace: one line for each command and each order of a write, handled or dropped
+// with the negative response it got; nothing while the trace is closed.
+TEST_F(Tn5250DataStreamTest, EachCommandAndOrderGivesOneTraceLineWhileTracing)
+{
+    struct TraceCase
+    {
+        int opcode;
+        const char* data;
+        QStringList lines;
+    };
+    const QString wtd = "trace ; 5250 command Write To Display (5250 functions reference, commands)";
+    const TraceCase cases[] = {
+        // Clear Unit; WTD: SBA, "AB", SBA, SF with FFW, IC; WEA is skipped but handled.
+        {3, "04 40 04 11 00 08 11 01 02 c1 c2 11 02 0a 1d 40 00 20 00 05 13 02 0b 12 00 00",
+         {"trace ; 5250 command Clear Unit (5250 functions reference, commands)", wtd,
+          "trace ; 5250 order SBA (5250 functions reference, orders)",
+          "trace ; 5250 order SBA (5250 functions reference, orders)",
+          "trace ; 5250 order SF (5250 functions reference, orders)",
+          "trace ; 5250 order IC (5250 functions reference, orders)",
+          "trace ; 5250 order WEA (5250 functions reference, orders)"}},
+        // SBA to row 99; SBA with one byte of its address.
+        {3, "04 11 00 00 11 63 01",
+         {wtd, "trace ; 5250 order SBA dropped, negative response 10050122 (5250 functions "
+               "reference, orders)"}},
+        {3, "04 11 00 00 c1 11 01",
+         {wtd, "trace ; 5250 order SBA dropped, negative response 10050121 (5250 functions "
+               "reference, orders)"}},
+        // An unknown command; Clear Unit in an Invite; a read without its control bytes.
+        {3, "04 99", {"trace ; 5250 command 99 dropped"}},
+        {1, "04 40",
+         {"trace ; 5250 command Clear Unit dropped, negative response 10030101 (5250 functions "
+          "reference, commands)"}},
+        {3, "04 42 00",
+         {"trace ; 5250 command Read Input Fields dropped, negative response 10050121 (5250 "
+          "functions reference, commands)"}},
+    };
+    for (const TraceCase& c : cases) {
+        for (const bool tracing : {true, false}) {
+            family.Install(false);
+            session.tracing = tracing;
+            session.TakeLog();
+            Host(c.opcode, c.data);
+            EXPECT_EQ(session.TakeTraceLines(), tracing ? c.lines : QStringList())
+                << c.data << " " << tracing;
+        }
+    }
+}
+
 } // namespace
