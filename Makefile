@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots ftp-dialog-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
+        menu-screenshots orvaneftp-screenshot settings-screenshots preferences-screenshots ftp-dialog-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
 
 all: build
 
@@ -108,6 +108,15 @@ settings-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
 	  --gtest_filter=CTermoraEditSessionDialogTest.EveryPageIsLaidOutInTheDialog:FileTransferDialogTest.HostSystemRulesEnableAndResetTheControls:CopyFilesDialogTest.CopiesProfilesAndMacrosAndKeepsTheSource
+
+# make preferences-screenshots  docs/preferences.png and docs/key-mapper.png, the pictures of the
+#            Preferences dialog and of the keyboard map editor, drawn offscreen by their tests
+#            (termora/dialogs/tests)
+preferences-screenshots: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
+	  --gtest_filter=PreferencesDialogTest.PictureOfTheDialog:KeyMapperDialogTest.PictureOfTheEditor
 
 # make ftp-dialog-screenshots  docs/ftp-log-files.png and docs/ftp-preferences*.png, the pictures
 #            of Orvaneftp's Log Files dialog and Program Options sheet, drawn offscreen by their

@@ -45,6 +45,7 @@ public:
     {
         m_applySettings = std::move(apply);
     }
+    void SetKeyListPrinter(CKeyListDialog::Printer printer) { m_keyListPrinter = std::move(printer); }
     void SetMaximumSessions(int count) { m_maximumSessions = count; }
     void SetSecurityChangesDisabled(bool disabled) { m_securityChangesDisabled = disabled; }
 
@@ -64,6 +65,7 @@ public:
     void EnableApply(bool enabled) override;
     void Help(std::uint32_t topic) override;
     void ApplySettings(CTermoraSessionProfile* profile) override;
+    CKeyListDialog::Printer KeyListPrinter() const override { return m_keyListPrinter; }
     int MaximumSessions() const override { return m_maximumSessions; }
     bool SecurityChangesDisabled() const override { return m_securityChangesDisabled; }
     bool IsCurrentPage(const SessionSettingsPage* page) const override
@@ -113,6 +115,7 @@ private:
     bool m_loading = false;
     std::function<void(std::uint32_t)> m_help;
     std::function<void(CTermoraSessionProfile*)> m_applySettings;
+    CKeyListDialog::Printer m_keyListPrinter;
 
     QComboBox* m_sessionBox;
     QPushButton* m_saveAs;

@@ -1,12 +1,15 @@
 #include "termora/dialogs/CTermoraKybdDialog.h"
 
+#include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "termora/dialogs/CKeyMapperDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +21,8 @@ namespace {
 
 constexpr std::uint16_t kMapMissing = 20455;   // "Please select a keyboard map"
 constexpr std::uint16_t kDeleteDefault = 20456; // "Can't delete the default keyboard map"
+constexpr std::uint16_t kSelectScript = 20538;  // "Select Script File Name - %s"
+constexpr std::uint32_t kKeyMapperHelp = 903;
 
 struct BoxRow
 {
@@ -47,9 +52,7 @@ CTermoraKybdDialog::CTermoraKybdDialog(CTermoraSessionProfile& profile,
 {
     m_maps = new QComboBox(this);
     m_maps->setObjectName(QStringLiteral("1446"));
-    // The keyboard map editor is a program of its own part; the button stays until it comes.
     m_configure = Make<QPushButton>("1445", QStringLiteral("Configure..."));
-    m_configure->setEnabled(false);
     m_delete = Make<QPushButton>("1533", QStringLiteral("Delete"));
     m_bufferSize = MakeEdit("1448");
     for (QPushButton* button : {m_configure, m_delete})
@@ -85,6 +88,7 @@ CTermoraKybdDialog::CTermoraKybdDialog(CTermoraSessionProfile& profile,
     connect(m_bufferSize, &QLineEdit::textEdited, this, [this] { MarkModified(); });
     connect(m_maps, qOverload<int>(&QComboBox::activated), this, &CTermoraKybdDialog::OnSelectMap);
     connect(m_delete, &QPushButton::clicked, this, &CTermoraKybdDialog::OnDelete);
+    connect(m_configure, &QPushButton::clicked, this, &CTermoraKybdDialog::OnConfigure);
     Load();
 }
 
@@ -164,6 +168,30 @@ void CTermoraKybdDialog::OnDelete()
     ResetProfilesUsing([&](const CTermoraSessionProfile& p) { return p.KeyboardMapName == name; },
                        [](CTermoraSessionProfile& p) { p.SetDefaultKeyboardMap(); });
     Load();
+}
+
+void CTermoraKybdDialog::OnConfigure()
+{
+    const std::shared_ptr<CTermoraKeyboardMap> map = Store().FindKeyboardMap(m_maps->currentText());
+    if (!map) {
+        Refuse(m_maps, kMapMissing);
+        return;
+    }
+    CKeyMapperDialog mapper(map, Store(), this);
+    mapper.SetHelp([this] { m_owner.Help(kKeyMapperHelp); });
+    mapper.SetKeyListPrinter(m_owner.KeyListPrinter());
+    mapper.SetScriptBrowser([this] {
+        return QFileDialog::getOpenFileName(
+            this, FormatString(LoadResourceString(kSelectScript), "Termora"), Store().DataFolder());
+    });
+    if (!mapper.DoModal())
+        return;
+    if (mapper.EditedMap() != map) {
+        m_profile->SetKeyboardMapName(mapper.EditedMap()->GetName());
+        Load();
+        m_maps->setFocus();
+    }
+    MarkModified();
 }
 
 bool CTermoraKybdDialog::OnPageStore()

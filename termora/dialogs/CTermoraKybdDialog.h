@@ -1,6 +1,6 @@
 #pragma once
 // The Keyboard page of the session settings dialog: the session's keyboard map among the maps of
-// its terminal group, the deletion of a map, the type-ahead buffer and the KeyboardOptions boxes.
+// its terminal group, its editor (Configure), the deletion of a map, the type-ahead buffer and the KeyboardOptions boxes.
 // A printer session has no keyboard: shown for one, the page stays hidden.
 
 #include "termora/dialogs/SessionSettingsPage.h"
@@ -22,6 +22,7 @@ private:
     void Load();
     void OnSelectMap(int index);
     void OnDelete();
+    void OnConfigure();
 
     QComboBox* m_maps;
     QPushButton* m_configure;

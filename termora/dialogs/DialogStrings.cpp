@@ -127,6 +127,41 @@ const platform::StringTableEntry kDialogStrings[] = {
             "nothing newer.\r\n\r\nThis system's OpenSSL refuses them at its default security "
             "level. For such a host, press \"Ciphers\" and add \"@SECLEVEL=0\" to the selected "
             "ciphers."},
+    // Key capture
+    {20386, "Type Key - %s"},
+    {20509, "Unrecognized key: nChar=%d, nFlags=%.4x"},
+    {20510, "That key selection is invalid.\nPlease choose another."},
+    {20511, "The key you have chosen is not configurable. Reason: '%s'"},
+    {20512, "Type the desired key combination or position the mouse pointer over this text and "
+            "click a mouse button.\nClick 'OK' when done."},
+    {20513, "Used by Windows"},
+    {20514, "System menu"},
+    {20515, "Host menu"},
+    {20516, "Edit menu"},
+    {20517, "View menu"},
+    {20518, "Setup menu"},
+    {20519, "Macros menu"},
+    {20520, "Internet menu"},
+    {20521, "Window menu"},
+    {20522, "Help menu"},
+    {20523, "Not configurable"},
+    // Key mapper
+    {20380, "Keyboard Setup [%s] - %s"},
+    {20457, "An invalid control sequence was entered."},
+    {20806, "Function"},
+    {20807, "PC Key Assignment"},
+    {20808, "<<Select Script File Name>>"},
+    {20809, "System Commands"},
+    {20810, "Terminal Keys"},
+    {20811, "Characters"},
+    {20812, "Macros"},
+    {20813, "Scripts"},
+    // Preferences
+    {20382, "Preferences - %s"},
+    {20462, "Invalid Configuration Files Folder!"},
+    {20463, "Do you want to move your configuration files to the new location?"},
+    {20464, "Note: You must restart %s to enable the Configuration Files Folder change."},
+    {20714, "Select Configuration Files Folder:"},
     // Check list and custom commands
     {20890, "Assign Toolbar Command - %s"},
     // Copy of the configuration files

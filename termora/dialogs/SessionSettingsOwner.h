@@ -1,7 +1,9 @@
 #pragma once
 // What a page of the session settings dialog may ask of the dialog that holds it: the settings
 // store, the modified flag and Apply, help, the re-application of a stored profile to the open
-// sessions, and the few policies and limits the pages check against.
+// sessions, the key list's printer, and the few policies and limits the pages check against.
+
+#include "termora/dialogs/CKeyListDialog.h"
 
 #include <cstdint>
 
@@ -28,4 +30,6 @@ public:
     // The policy DisableSecurityChanges.
     virtual bool SecurityChangesDisabled() const = 0;
     virtual bool IsCurrentPage(const SessionSettingsPage* page) const = 0;
+    // How the keyboard map editor's key list prints; none: it cannot print.
+    virtual CKeyListDialog::Printer KeyListPrinter() const { return {}; }
 };

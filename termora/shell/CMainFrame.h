@@ -188,6 +188,12 @@ public:
     bool OnSessionSettings(std::uint16_t pageId, QString* name = nullptr);
     // Response Time...: the response times of the open sessions.
     void OnResponseTime();
+    // Preferences...: the Preferences dialog; after OK the frame's topmost state and, in full
+    // screen, its menu bar follow the Preferences word, and the sessions re-apply their settings.
+    void OnPreferences();
+    // The key list's Print: the text into a temporary file, printed with the header on every page
+    // on a printer the user picks first; false when it could not be handed to the printer thread.
+    bool PrintKeyList(const QString& header, const QByteArray& text);
 
     // ---- Bars and full screen (CMainFrameBars.cpp) ----
 
@@ -378,6 +384,8 @@ private:
     bool RunMacroCommand(std::uint32_t id);
     void StartRecording(CTermoraSession& session);
     void StopRecording(CTermoraSession& session);
+    // Assign Key: the key capture dialog, then the macro's key in the active session's map.
+    void AssignMacroKey(const QString& name);
     // The menu commands the frame handles itself; false for others.
     bool RunMenuCommand(std::uint32_t id);
     bool RunBarCommand(std::uint32_t id);

@@ -1,5 +1,5 @@
 // The main frame's Macros menu: recording, the four macro lists with "More Macros...", the
-// editor, deleting and cancelling a replay; a macro replayed by its name.
+// editor, deleting, assigning a key and cancelling a replay; a macro replayed by its name.
 
 #include "termora/shell/CMainFrame.h"
 
@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "termora/dialogs/CMacroSelectDialog.h"
 #include "termora/dialogs/CTermoraEditMacroDialog.h"
+#include "termora/dialogs/CTypeKeyDialog.h"
 #include "termora/dialogs/MacroSaveAs.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -33,7 +34,8 @@ constexpr int kMacroEditorHelp = 913;
 // The list an item belongs to (its base id) and its place in it; nothing for other items.
 std::optional<std::pair<std::uint32_t, int>> MacroListEntry(std::uint32_t id)
 {
-    for (std::uint32_t base : {menuid::ReplayMacro, menuid::EditMacro, menuid::DeleteMacro}) {
+    for (std::uint32_t base :
+         {menuid::ReplayMacro, menuid::EditMacro, menuid::DeleteMacro, menuid::AssignMacroKey}) {
         if (id >= base && id < base + 10)
             return std::make_pair(base, int(id - base));
     }
@@ -157,6 +159,8 @@ bool CMainFrame::RunMacroCommand(std::uint32_t id)
                         app->WinHelp(kMacroEditorHelp);
                 }))
             m_store.SaveMacros();
+    } else if (entry->first == menuid::AssignMacroKey) {
+        AssignMacroKey(name);
     } else {
         if (const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap())
             map->RemoveFunctionKeys(kPlayMacroFunction, name);
@@ -164,6 +168,21 @@ bool CMainFrame::RunMacroCommand(std::uint32_t id)
             UpdateMacroMenus();
     }
     return true;
+}
+
+void CMainFrame::AssignMacroKey(const QString& name)
+{
+    const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap();
+    if (!map)
+        return;
+    KEYMAPENTRY entry;
+    entry.functionId = kPlayMacroFunction;
+    entry.data = name;
+    entry.group = KeyGroupMacro;
+    if (!map->AssignKey(std::move(entry), CTypeKeyDialog::Capture(this), true))
+        return;
+    m_store.SaveKeyboardMaps();
+    UpdateMacroMenus();
 }
 
 int CMainFrame::PlayMacroByName(const QString& name)

@@ -3,6 +3,8 @@
 #include "termora/shell/CMainFrame.h"
 
 #include "common/ErrorText.h"
+#include "common/printing/PrinterJobFlags.h"
+#include "common/printing/PrinterThreadJob.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
@@ -12,6 +14,7 @@
 #include "termora/dialogs/CDesktopShortcutDialog.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/dialogs/CTermoraPreferencesDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -23,6 +26,7 @@
 #include "termora/model/KEYMAPENTRY.h"
 #include "termora/model/KeyGroup.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/AppPreferencesEnvironment.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/CLanguages.h"
@@ -38,7 +42,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -438,6 +445,7 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setEnabled(CanStepWindows());
         return;
     case menuid::DesktopShortcut:
+    case menuid::Preferences:
         action.setEnabled(true);
         return;
     case menuid::StandardToolbar:
@@ -527,6 +535,9 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         return true;
     case menuid::ResponseTime:
         OnResponseTime();
+        return true;
+    case menuid::Preferences:
+        OnPreferences();
         return true;
     case menuid::About: {
         CAboutDialog dialog(QStringLiteral("Termora"), QCoreApplication::applicationVersion(), this);
@@ -647,6 +658,51 @@ void CMainFrame::OnConnect()
         OpenSession(-1, profile);
 }
 
+bool CMainFrame::PrintKeyList(const QString& header, const QByteArray& text)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/OrvaneXXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return false;
+    const QString path = file.fileName();
+    if (file.write(text) != text.size()) {
+        file.remove();
+        return false;
+    }
+    file.close();
+    auto job = std::make_unique<PrinterThreadJob>();
+    job->inputFiles = QStringList {path};
+    job->title = header;
+    job->headerText = header;
+    job->indent = 2;
+    // The user picks the printer first; the header goes on every page.
+    job->flags = PrinterJobFlags::PrintSetupDialog | PrinterJobFlags::DeleteInputFiles
+                 | PrinterJobFlags::PageHeader;
+    if (SubmitPrintJob(std::move(job)))
+        return true;
+    QFile::remove(path);
+    return false;
+}
+
+void CMainFrame::OnPreferences()
+{
+    AppPreferencesEnvironment environment(
+        m_store, this, [this] { onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0); });
+    CTermoraPreferencesDialog dialog(m_store, environment, this);
+    if (!dialog.DoModal())
+        return;
+    const bool onTop = (Preferences() & ProgramConfiguration::kAlwaysOnTop) != 0;
+    if (onTop != ((windowFlags() & Qt::WindowStaysOnTopHint) != 0)) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            show();
+    }
+    if (m_fullScreen)
+        SetMenu((Preferences() & ProgramConfiguration::kFullScreenMenuBar) != 0);
+    onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0);
+}
+
 bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
 {
     CTermoraEditSessionDialog dialog(m_store, this);
@@ -664,8 +720,14 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
     dialog.SetApplySettings([this](CTermoraSessionProfile* profile) {
         onMessage(shellmsg::WM_APPLY_SETTINGS, 0, reinterpret_cast<std::intptr_t>(profile));
     });
+    dialog.SetKeyListPrinter([this](const QString& header, const QByteArray& text) {
+        return PrintKeyList(header, text);
+    });
     const bool accepted = dialog.DoModal();
     m_settingsPage = dialog.PageId();
+    // The keyboard map editor may have changed the keys the macro and script lists show.
+    UpdateMacroMenus();
+    UpdateScriptMenus();
     if (accepted && name)
         *name = dialog.SessionName();
     return accepted;

@@ -5,6 +5,7 @@
 #include "termora/dialogs/CTermoraDisplayDialog.h"
 #include "termora/dialogs/CTermoraFirewallDialog.h"
 #include "termora/dialogs/CTermoraHostDialog.h"
+#include "termora/dialogs/CKeyMapperDialog.h"
 #include "termora/dialogs/CTermoraKybdDialog.h"
 #include "termora/dialogs/CTermoraPrinterDialog.h"
 #include "termora/dialogs/CTermoraTerminalDialog.h"
@@ -54,6 +55,7 @@ public:
     int MaximumSessions() const override { return 26; }
     bool SecurityChangesDisabled() const override { return securityLocked; }
     bool IsCurrentPage(const SessionSettingsPage* page) const override { return page == current; }
+    CKeyListDialog::Printer KeyListPrinter() const override { return keyListPrinter; }
 
     bool modified = false;
     bool applyEnabled = false;
@@ -61,6 +63,7 @@ public:
     std::uint32_t helpTopic = 0;
     std::vector<CTermoraSessionProfile*> applied;
     const SessionSettingsPage* current = nullptr;
+    CKeyListDialog::Printer keyListPrinter;
 
 private:
     CTermoraPersistentData& m_store;
@@ -582,6 +585,55 @@ TEST_F(SessionSettingsPagesTest, KeyboardListsTheGroupsMapsAndHidesForPrinters)
     // Not the page shown: it loads and answers yes.
     owner->current = nullptr;
     EXPECT_TRUE(page->OnPageLoad(*profile));
+}
+
+TEST_F(SessionSettingsPagesTest, ConfigureEditsTheMapAndTakesTheNameASaveAsGaveIt)
+{
+    family(kFamily3278);
+    auto page = open<CTermoraKybdDialog>();
+    QStringList shown;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        shown.append(dialog.objectName());
+        if (auto* mapper = dynamic_cast<CKeyMapperDialog*>(&dialog)) {
+            mapper->SaveAs();
+            mapper->accept();
+        } else if (dialog.objectName() == u"317"_s) {
+            dialog.findChild<QLineEdit*>(u"1443"_s)->setText(u"Host keys"_s);
+            dialog.accept();
+        }
+        return dialog.result();
+    });
+    click(*page, "1445");
+    EXPECT_EQ(shown, (QStringList{u"323"_s, u"317"_s}));
+    EXPECT_EQ(profile->KeyboardMapName, u"Host keys"_s);
+    EXPECT_EQ(control<QComboBox>(*page, "1446")->currentText(), u"Host keys"_s);
+    EXPECT_TRUE(owner->modified);
+    EXPECT_NE(store->FindKeyboardMap(u"Host keys"_s), nullptr);
+    EXPECT_NE(store->FindKeyboardMap(u"3270 Default"_s), nullptr);
+}
+
+TEST_F(SessionSettingsPagesTest, TheEditorsKeyListPrintsThroughTheDialogsPrinter)
+{
+    family(kFamily3278);
+    auto page = open<CTermoraKybdDialog>();
+    QString printedHeader;
+    QByteArray printedText;
+    owner->keyListPrinter = [&](const QString& header, const QByteArray& text) {
+        printedHeader = header;
+        printedText = text;
+        return true;
+    };
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (auto* mapper = dynamic_cast<CKeyMapperDialog*>(&dialog))
+            mapper->ListByPcKey();
+        else if (dialog.objectName() == u"330"_s)
+            dialog.accept();   // Print: the list stays open
+        return int(QDialog::Rejected);
+    });
+    click(*page, "1445");
+    EXPECT_EQ(printedHeader, u"Termora 3270 Default Keyboard Map"_s);
+    EXPECT_TRUE(printedText.contains("Enter")) << printedText.left(200).toStdString();
+    EXPECT_FALSE(owner->modified);
 }
 
 // ---- Toolbars ----

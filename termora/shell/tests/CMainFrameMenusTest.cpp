@@ -4,7 +4,9 @@
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/ModalDialog.h"
+#include "platform/KeyIdentity.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/dialogs/CTypeKeyDialog.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/CTermoraMacro.h"
@@ -184,8 +186,7 @@ TEST(MainFrameMenus, MacroListsNumberNineMacrosAndOfferTheRest)
     }
     EXPECT_TRUE(updated(frame, menuid::ReplayMacro)->isEnabled());
     EXPECT_TRUE(updated(frame, menuid::EditMacro)->isEnabled());
-    // Assigning a key needs the key capture dialog, which is not there: greyed.
-    EXPECT_FALSE(updated(frame, menuid::AssignMacroKey)->isEnabled());
+    EXPECT_TRUE(updated(frame, menuid::AssignMacroKey)->isEnabled());
 
     // Closing the session empties the lists again.
     frame.CloseSession(frame.GetActiveSession());
@@ -256,7 +257,7 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {menuid::Sessions, true, true},       // on the first profile without a session
         // Parts that are not built are greyed, never silent.
         {menuid::Close, false, false},
-        {menuid::Preferences, false, false},
+        {menuid::Preferences, true, true},
         {57634, false, false},
         {menuid::StandardToolbar, true, true},
         {menuid::KeypadToolbar, false, true}, // the session's bars
@@ -274,6 +275,59 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
     EXPECT_EQ(updated(frame, menuid::About)->text(), u"&About Termora..."_s);
     EXPECT_TRUE(updated(frame, menuid::StatusBar)->isChecked());
     EXPECT_FALSE(updated(frame, menuid::FullScreen)->isChecked());
+}
+
+TEST(MainFrameMenus, AssignKeyCapturesAKeyForTheMacroWhichTheListsThenShow)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    addMacros(*bed.store, {u"Logon"_s});
+    bed.OpenSessions(1);
+    frame.UpdateMacroMenus();
+    QStringList shown;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        shown.append(dialog.objectName());
+        if (auto* capture = dynamic_cast<CTypeKeyDialog*>(&dialog)) {
+            capture->KeyDown(platform::VK_F1 + 10, 0x57, platform::KeyModAlt | platform::KeyModShift);
+            capture->KeyUp(platform::VK_F1 + 10, 0x57, platform::KeyModAlt | platform::KeyModShift);
+            capture->accept();
+        }
+        return dialog.result();
+    });
+    frame.RunCommand(menuid::AssignMacroKey);
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(shown, QStringList{u"322"_s});
+    const std::shared_ptr<CTermoraKeyboardMap> map =
+        bed.store->FindKeyboardMap(frame.GetActiveSession()->Profile().KeyboardMapName);
+    ASSERT_NE(map, nullptr);
+    const KEYMAPENTRY* entry = map->FindByFunction(kPlayMacroFunction, u"Logon"_s);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->virtualKey, platform::VK_F1 + 10);
+    EXPECT_EQ(entry->group, KeyGroupMacro);
+    // Saved at once.
+    EXPECT_FALSE(map->IsModified());
+    QMenu* replay = MainMenuResource::FindSubmenuHolding(*frame.MacrosMenu(), menuid::ReplayMacro);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->actions()[0]->text(), u"&1 Logon\tShift+Alt+F11"_s);
+}
+
+TEST(MainFrameMenus, PreferencesAppliesAlwaysOnTopAfterOk)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    QStringList shown;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        shown.append(dialog.objectName());
+        if (auto* box = dialog.findChild<QCheckBox*>(u"1579"_s))
+            box->setChecked(true);
+        dialog.accept();
+        return dialog.result();
+    });
+    frame.RunCommand(menuid::Preferences);
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_EQ(shown, QStringList{u"318"_s});
+    EXPECT_TRUE(bed.store->configuration.preferences & ProgramConfiguration::kAlwaysOnTop);
+    EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST(MainFrameMenus, TheContextMenuEndsWithMinimizeAndMaximizeOrRestore)

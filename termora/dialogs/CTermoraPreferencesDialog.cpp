@@ -1,0 +1,269 @@
+#include "termora/dialogs/CTermoraPreferencesDialog.h"
+
+#include "common/CTermoraCodePageDialog.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "common/ShellCommands.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/PreferencesEnvironment.h"
+#include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/ProgramConfiguration.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr std::uint16_t kCaption = 20382;          // "Preferences - %s"
+constexpr std::uint16_t kInvalidFolder = 20462;    // "Invalid Configuration Files Folder!"
+constexpr std::uint16_t kMoveFiles = 20463;        // "Do you want to move your configuration ..."
+constexpr std::uint16_t kRestartNote = 20464;      // "Note: You must restart %s ..."
+constexpr std::uint16_t kSelectFolder = 20714;     // "Select Configuration Files Folder:"
+constexpr std::uint32_t kHelpTopic = 918;
+
+using Bits = ProgramConfiguration;
+// In the order of the Preferences bits 0 to 8, then bits 10, 9 and 14.
+constexpr CTermoraPreferencesDialog::Check kChecks[] = {
+    {"1514", Bits::kShowConnectDialogAtStart},
+    {"1515", Bits::kTerminateWithLastSession},
+    {"1516", Bits::kWarnWhenHostCloses},
+    {"1517", Bits::kConfirmSessionClose},
+    {"1518", Bits::kConfirmTerminateWhileConnected},
+    {"1520", Bits::kShowFullScreenInstructions},
+    {"1523", Bits::kFullScreenKeepsSessionBars},
+    {"1571", Bits::kFullScreenMenuBar},
+    {"1579", Bits::kAlwaysOnTop},
+    {"1769", Bits::kSessionInNewWindow},
+    {"1610", Bits::kNoSessionTabs},
+    {"1841", Bits::kSessionTabsAbove},
+};
+
+// The boxes as the dialog shows them: the group each stands in, its bit and its text.
+struct CheckRow
+{
+    const char* group;
+    std::uint32_t bit;
+    const char* text;
+};
+constexpr CheckRow kRows[] = {
+    {"Application Startup", Bits::kShowConnectDialogAtStart, "Show Connect dialog box at startup"},
+    {"Application Termination", Bits::kTerminateWithLastSession,
+     "Terminate automatically when the last session closes"},
+    {"Application Termination", Bits::kConfirmTerminateWhileConnected,
+     "Ask for confirmation before terminating if sessions are still connected"},
+    {"Session Termination", Bits::kWarnWhenHostCloses, "Warn me when the host closes a session"},
+    {"Session Termination", Bits::kConfirmSessionClose, "Ask for confirmation if I close a session"},
+    {"Full Screen mode", Bits::kShowFullScreenInstructions,
+     "Show instructions when going to full screen mode"},
+    {"Full Screen mode", Bits::kFullScreenKeepsSessionBars,
+     "Honor session settings for toolbar, status bar and OIA"},
+    {"Full Screen mode", Bits::kFullScreenMenuBar, "Display main menu bar"},
+    {"Application Window", Bits::kAlwaysOnTop, "Always on top"},
+    {"Application Window", Bits::kSessionInNewWindow, "Start each session in a new window"},
+    {"Application Window", Bits::kNoSessionTabs, "Don't show session tabs (requires restart)"},
+    {"Application Window", Bits::kSessionTabsAbove,
+     "Session tabs above terminal window (requires restart)"},
+};
+
+const char* CheckId(std::uint32_t bit)
+{
+    for (const CTermoraPreferencesDialog::Check& c : kChecks) {
+        if (c.bit == bit)
+            return c.id;
+    }
+    return "";
+}
+
+} // namespace
+
+std::span<const CTermoraPreferencesDialog::Check> CTermoraPreferencesDialog::Checks()
+{
+    return kChecks;
+}
+
+CTermoraPreferencesDialog::CTermoraPreferencesDialog(CTermoraPersistentData& store,
+                                                     PreferencesEnvironment& environment,
+                                                     QWidget* parent)
+    : QDialog(parent), m_store(store), m_environment(environment),
+      m_preferences(store.configuration.preferences)
+{
+    setObjectName(QStringLiteral("318"));
+    if (!store.configuration.defaultCodePage.isEmpty())
+        m_codePage.LoadFile(store.configuration.defaultCodePage);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* files = new QGridLayout;
+    m_codePageText = new QLineEdit(this);
+    m_codePageText->setObjectName(QStringLiteral("1512"));
+    m_codePageText->setReadOnly(true);
+    auto* browseCodePage = new QPushButton(QStringLiteral("Browse..."), this);
+    browseCodePage->setObjectName(QStringLiteral("1513"));
+    browseCodePage->setAutoDefault(false);
+    m_folder = new QLineEdit(this);
+    m_folder->setObjectName(QStringLiteral("1827"));
+    auto* browseFolder = new QPushButton(QStringLiteral("Browse..."), this);
+    browseFolder->setObjectName(QStringLiteral("1828"));
+    browseFolder->setAutoDefault(false);
+    files->addWidget(new QLabel(QStringLiteral("Default Host Code Page:"), this), 0, 0, 1, 2);
+    files->addWidget(m_codePageText, 1, 0);
+    files->addWidget(browseCodePage, 1, 1);
+    files->addWidget(
+        new QLabel(QStringLiteral("Configuration Files Folder (change requires restart):"), this),
+        2, 0, 1, 2);
+    files->addWidget(m_folder, 3, 0);
+    files->addWidget(browseFolder, 3, 1);
+    layout->addLayout(files);
+
+    QGroupBox* box = nullptr;
+    QVBoxLayout* boxLayout = nullptr;
+    for (const CheckRow& row : kRows) {
+        if (!box || box->title() != QLatin1String(row.group)) {
+            box = new QGroupBox(QString::fromLatin1(row.group), this);
+            boxLayout = new QVBoxLayout(box);
+            layout->addWidget(box);
+        }
+        auto* check = new QCheckBox(QString::fromLatin1(row.text), box);
+        check->setObjectName(QString::fromLatin1(CheckId(row.bit)));
+        boxLayout->addWidget(check);
+    }
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("1785"));
+    layout->addWidget(buttons);
+
+    connect(browseCodePage, &QPushButton::clicked, this,
+            &CTermoraPreferencesDialog::OnBrowseCodePage);
+    connect(browseFolder, &QPushButton::clicked, this, &CTermoraPreferencesDialog::OnBrowseFolder);
+    connect(help, &QPushButton::clicked, this, [this] { m_environment.Help(kHelpTopic); });
+    connect(CheckFor(Bits::kNoSessionTabs), &QCheckBox::toggled, this,
+            [this](bool noTabs) { CheckFor(Bits::kSessionTabsAbove)->setEnabled(!noTabs); });
+
+    LoadPreferenceBits();
+    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+}
+
+QCheckBox* CTermoraPreferencesDialog::CheckFor(std::uint32_t bit) const
+{
+    return findChild<QCheckBox*>(QString::fromLatin1(CheckId(bit)));
+}
+
+bool CTermoraPreferencesDialog::DoModal()
+{
+    return platform::runModalDialog(*this) == QDialog::Accepted;
+}
+
+void CTermoraPreferencesDialog::LoadPreferenceBits()
+{
+    m_codePageText->setText(m_codePage.GetDescription());
+    for (const Check& c : kChecks)
+        CheckFor(c.bit)->setChecked((m_preferences & c.bit) != 0);
+    CheckFor(Bits::kSessionTabsAbove)->setEnabled((m_preferences & Bits::kNoSessionTabs) == 0);
+    QString folder = m_environment.DataPathSetting();
+    if (folder.isEmpty())
+        folder = m_environment.CurrentDataFolder();
+    m_folder->setText(folder);
+}
+
+void CTermoraPreferencesDialog::OnBrowseCodePage()
+{
+    CTermoraCodePageDialog dialog(this, true);
+    dialog.SetInitialPath(m_codePage.GetFilePath());
+    dialog.SetDefaultFolder(m_environment.InstallFolder());
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return;
+    const CTermoraCodePage& chosen = dialog.GetCodePage();
+    if (chosen.GetDescription() == m_codePage.GetDescription())
+        return;
+    m_codePage.LoadFile(chosen.GetFilePath());
+    m_codePageText->setText(m_codePage.GetDescription());
+}
+
+void CTermoraPreferencesDialog::OnBrowseFolder()
+{
+    const QString chosen =
+        BrowseForFolder(this, m_folder->text(), LoadResourceString(kSelectFolder));
+    if (!chosen.isEmpty() && chosen != m_folder->text())
+        m_folder->setText(chosen);
+}
+
+QString CTermoraPreferencesDialog::NormalizeFolder(const QString& text)
+{
+    if (text.isEmpty())
+        return QString();
+    QString folder = text;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A path that names a file stands for the file's folder.
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        const QFileInfo named(folder);
+        if (named.exists() && !named.isDir())
+            folder = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    if (folder.isEmpty())
+        return QString();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void CTermoraPreferencesDialog::accept()
+{
+    auto refuse = [this] {
+        platform::messageBox(LoadResourceString(kInvalidFolder), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        m_folder->setFocus();
+    };
+    const QString folder = NormalizeFolder(m_folder->text());
+    if (folder.isEmpty()) {
+        refuse();
+        return;
+    }
+    m_folder->setText(folder);
+    const QString current = m_environment.CurrentDataFolder();
+    if (folder != current && m_environment.CreateFolder(folder) != 0) {
+        refuse();
+        return;
+    }
+
+    bool codePageChanged = false;
+    if (m_store.configuration.defaultCodePage != m_codePage.GetFilePath()) {
+        m_store.configuration.defaultCodePage = m_codePage.GetFilePath();
+        m_environment.ApplySettings();
+        codePageChanged = true;
+    }
+    std::uint32_t preferences = m_preferences;
+    for (const Check& c : kChecks) {
+        if (CheckFor(c.bit)->isChecked())
+            preferences |= c.bit;
+        else
+            preferences &= ~c.bit;
+    }
+    if (preferences != m_store.configuration.preferences) {
+        m_store.configuration.preferences = preferences;
+        m_store.Save();
+    } else if (codePageChanged) {
+        m_store.Save();
+    }
+
+    if (folder != current) {
+        bool copyFailed = false;
+        if (platform::messageBox(LoadResourceString(kMoveFiles), QString(),
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION, this)
+            == platform::IDYES)
+            copyFailed = !m_environment.CopyConfigurationFiles(current, folder);
+        if (!copyFailed) {
+            m_environment.WriteDataPathSetting(folder);
+            platform::messageBox(FormatString(LoadResourceString(kRestartNote), "Termora"),
+                                 QString(), platform::MB_OK | platform::MB_ICONINFORMATION, this);
+        }
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,219 @@
+// The Preferences dialog, offscreen: each check box to its bit of the Preferences word (the bits
+// without boxes kept), the tabs boxes, and the configuration files folder with its rule, its
+// checks, the copy question and the restart note.
+#include "termora/dialogs/CTermoraPreferencesDialog.h"
+#include "termora/dialogs/PreferencesEnvironment.h"
+#include "termora/dialogs/tests/SettingsControls.h"
+
+#include "common/CommonStrings.h"
+#include "platform/AppBase.h"
+#include "platform/MessageBox.h"
+#include "testsupport/ConfigSandbox.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace settings_controls;
+
+namespace {
+
+// The application as the dialog sees it; what the dialog did is recorded.
+class FakeEnvironment : public PreferencesEnvironment
+{
+public:
+    QString CurrentDataFolder() override { return current; }
+    QString DataPathSetting() override { return dataPath; }
+    void WriteDataPathSetting(const QString& folder) override
+    {
+        dataPath = folder;
+        ++dataPathWrites;
+    }
+    QString InstallFolder() override { return QString(); }
+    int CreateFolder(const QString& folder) override
+    {
+        return QDir().mkdir(folder) || QFileInfo(folder).isDir() ? 0 : 161;
+    }
+    bool CopyConfigurationFiles(const QString& from, const QString& to) override
+    {
+        copies.append(from + u" -> "_s + to);
+        return copySucceeds;
+    }
+    void Help(std::uint32_t topic) override { helpTopic = topic; }
+    void ApplySettings() override { ++applied; }
+
+    QString current;
+    QString dataPath;
+    int dataPathWrites = 0;
+    bool copySucceeds = true;
+    QStringList copies;
+    std::uint32_t helpTopic = 0;
+    int applied = 0;
+};
+
+class PreferencesDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = sandbox.root() + u"/data/"_s;
+        store = LoadedStore(folder);
+        environment.current = folder;
+    }
+
+    ConfigSandbox sandbox;
+    platform::AppBase app;
+    QString folder;
+    std::unique_ptr<CTermoraPersistentData> store;
+    FakeEnvironment environment;
+};
+
+TEST_F(PreferencesDialogTest, EachBoxStoresItsBitAndTheBitsWithoutBoxesStay)
+{
+    // 0x800, 0x8000 and 0x10000 have no box.
+    const std::uint32_t initial = 61u | 0x800u | 0x8000u | 0x10000u;
+    const std::pair<const char*, std::uint32_t> boxes[] = {
+        {"1514", 0x1},   {"1515", 0x2},   {"1516", 0x4},  {"1517", 0x8},
+        {"1518", 0x10},  {"1520", 0x20},  {"1523", 0x40}, {"1571", 0x80},
+        {"1579", 0x100}, {"1769", 0x400}, {"1610", 0x200}, {"1841", 0x4000},
+    };
+    ASSERT_EQ(CTermoraPreferencesDialog::Checks().size(), std::size(boxes));
+    for (const auto& [id, bit] : boxes) {
+        store->configuration.preferences = initial;
+        CTermoraPreferencesDialog dialog(*store, environment);
+        EXPECT_EQ(dialog.windowTitle(), u"Preferences - Termora"_s);
+        QCheckBox* box = control<QCheckBox>(dialog, id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isChecked(), (initial & bit) != 0) << id;
+        box->click();
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << id;
+        EXPECT_EQ(store->configuration.preferences, initial ^ bit) << id;
+        // Saved with the store: a store read afresh has it.
+        CTermoraPersistentData again(folder);
+        again.Load();
+        EXPECT_EQ(again.configuration.preferences, initial ^ bit) << id;
+    }
+    EXPECT_EQ(environment.dataPathWrites, 0);
+    EXPECT_TRUE(environment.copies.isEmpty());
+}
+
+TEST_F(PreferencesDialogTest, NoTabsDisablesTheTabsPlaceWhichStillKeepsItsValue)
+{
+    store->configuration.preferences = 61u | 0x4000u;
+    CTermoraPreferencesDialog dialog(*store, environment);
+    QCheckBox* above = control<QCheckBox>(dialog, "1841");
+    EXPECT_TRUE(above->isEnabled());
+    click(dialog, "1610");
+    EXPECT_FALSE(above->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(store->configuration.preferences, 61u | 0x4000u | 0x200u);
+
+    CTermoraPreferencesDialog reopened(*store, environment);
+    EXPECT_FALSE(control<QCheckBox>(reopened, "1841")->isEnabled());
+    EXPECT_TRUE(control<QCheckBox>(reopened, "1841")->isChecked());
+}
+
+TEST_F(PreferencesDialogTest, TheFolderRuleGivesAFolderEndingInASlash)
+{
+    QDir().mkpath(folder + u"sub"_s);
+    QFile file(folder + u"sub/Termora.ini"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QString()},
+        {u"/home/u/termora"_s, u"/home/u/termora/"_s},
+        {u"/home/u/termora/"_s, u"/home/u/termora/"_s},
+        {u"/home/u/config.v2"_s, u"/home/u/config.v2/"_s},
+        {folder + u"sub/Termora.ini"_s, folder + u"sub/"_s},
+        {u"C:\\\\Users\\\\u"_s.replace(u"\\\\"_s, u"\\"_s), u"C:/Users/u/"_s},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(CTermoraPreferencesDialog::NormalizeFolder(typed), expected)
+            << typed.toStdString();
+}
+
+TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnlessTheCopyFailed)
+{
+    struct Case
+    {
+        const char* name;
+        QString typed;
+        int answer;          // to "move your configuration files?"
+        bool copySucceeds;
+        bool accepted;
+        QStringList texts;   // the boxes shown
+        int copies;
+        QString dataPath;    // written, or empty
+    };
+    const QString target = sandbox.root() + u"/moved"_s;
+    QFile blocker(sandbox.root() + u"/afile"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString question = u"Do you want to move your configuration files to the new location?"_s;
+    const QString note =
+        u"Note: You must restart Termora to enable the Configuration Files Folder change."_s;
+    const QString invalid = u"Invalid Configuration Files Folder!"_s;
+    const Case cases[] = {
+        {"unchanged", folder, 0, true, true, {}, 0, QString()},
+        {"unchanged without its slash", folder.chopped(1), 0, true, true, {}, 0, QString()},
+        {"answered no", target, platform::IDNO, true, true, {question, note}, 0, target + u"/"_s},
+        {"copied", target, platform::IDYES, true, true, {question, note}, 1, target + u"/"_s},
+        {"copy failed", target, platform::IDYES, false, true, {question}, 1, QString()},
+        {"empty", QString(), 0, true, false, {invalid}, 0, QString()},
+        {"below a file", sandbox.root() + u"/afile/sub"_s, 0, true, false, {invalid}, 0,
+         QString()},
+    };
+    for (const Case& c : cases) {
+        environment = FakeEnvironment();
+        environment.current = folder;
+        environment.copySucceeds = c.copySucceeds;
+        testsupport::ScriptedMessageBoxes boxes;
+        if (c.answer != 0)
+            boxes.push(c.answer);
+        CTermoraPreferencesDialog dialog(*store, environment);
+        EXPECT_EQ(control<QLineEdit>(dialog, "1827")->text(), folder) << c.name;
+        type(dialog, "1827", c.typed);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.name;
+        QStringList texts;
+        for (const auto& request : boxes.requests())
+            texts.append(request.text);
+        EXPECT_EQ(texts, c.texts) << c.name;
+        EXPECT_EQ(environment.copies.size(), c.copies) << c.name;
+        if (c.copies == 1) {
+            EXPECT_EQ(environment.copies[0], folder + u" -> "_s + target + u"/"_s) << c.name;
+        }
+        EXPECT_EQ(environment.dataPath, c.dataPath) << c.name;
+    }
+    // A configured folder is what the dialog shows.
+    environment.dataPath = target + u"/"_s;
+    CTermoraPreferencesDialog dialog(*store, environment);
+    EXPECT_EQ(control<QLineEdit>(dialog, "1827")->text(), target + u"/"_s);
+}
+
+// With TERMORA_SCREENSHOT_DIR set, the dialog's picture is written there (make
+// preferences-screenshots).
+TEST_F(PreferencesDialogTest, PictureOfTheDialog)
+{
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    environment.current = u"/home/user/.local/share/Orvane/Termora/"_s;
+    CTermoraPreferencesDialog dialog(*store, environment);
+    EXPECT_EQ(control<QLineEdit>(dialog, "1512")->text(), u"Default Code Page"_s);
+    click(dialog, "1841");
+    dialog.adjustSize();
+    const QPixmap picture = dialog.grab();
+    EXPECT_FALSE(picture.isNull());
+    const QString folderOut = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (!folderOut.isEmpty()) {
+        EXPECT_TRUE(picture.save(folderOut + u"/preferences.png"_s, "PNG", 0));
+    }
+}
+
+} // namespace
