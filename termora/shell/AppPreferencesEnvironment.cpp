@@ -1,5 +1,6 @@
 #include "termora/shell/AppPreferencesEnvironment.h"
 
+#include "termora/dialogs/CProgressDialog.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CreateFolder.h"
@@ -52,13 +53,12 @@ int AppPreferencesEnvironment::CreateFolder(const QString& folder)
     return ::CreateFolder(folder);
 }
 
-bool AppPreferencesEnvironment::CopyConfigurationFiles(const QString& /*from*/,
-                                                       const QString& /*to*/)
+bool AppPreferencesEnvironment::CopyConfigurationFiles(const QString& from, const QString& to)
 {
-    // Both folders end in '/'. The copy dialog runs here over m_owner once it is part of the
-    // program; until then nothing is copied, which counts as a failed copy.
-    static_cast<void>(m_owner);
-    return false;
+    CProgressDialog dialog(m_owner);
+    dialog.SetFolders(from, to);
+    dialog.DoModal();
+    return !dialog.Failed();
 }
 
 void AppPreferencesEnvironment::Help(std::uint32_t topic)

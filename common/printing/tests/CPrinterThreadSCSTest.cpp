@@ -300,17 +300,22 @@ protected:
     }
 
     // Submits the jobs and waits until the last one has left the queue (after its final status).
+    // A slow machine (sanitizers, load) gets more time for the big jobs; should the wait still
+    // end first, the worker is stopped so that it never uses a job the test has freed.
     void run(const std::vector<PrinterThreadJob*>& jobs)
     {
         for (PrinterThreadJob* job : jobs)
             m_thread.SubmitJob(*job);
         const PrinterThreadJob* last = jobs.back();
-        ASSERT_TRUE(platform::pumpUntil(
+        const bool done = platform::pumpUntil(
             [this, last] {
                 return PrinterJobStatus::isFinal(last->status.load()) &&
                        m_thread.GetJobStatus(*last) == 0;
             },
-            kPatience));
+            3 * kPatience);
+        if (!done)
+            m_thread.StopThread();
+        ASSERT_TRUE(done);
     }
 
     QTemporaryDir m_folder;

@@ -5,20 +5,24 @@
 
 #include "platform/ModalDialog.h"
 #include "platform/KeyIdentity.h"
+#include "termora/dialogs/CProgressDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/AppPreferencesEnvironment.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestFiles.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -29,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +333,35 @@ TEST(MainFrameMenus, PreferencesAppliesAlwaysOnTopAfterOk)
     EXPECT_EQ(shown, QStringList{u"318"_s});
     EXPECT_TRUE(bed.store->configuration.preferences & ProgramConfiguration::kAlwaysOnTop);
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// Moving the data folder: the copy dialog runs over the frame and its outcome is the answer.
+TEST(MainFrameMenus, PreferencesCopyTheSettingsFilesThroughTheCopyDialog)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    QTemporaryDir folders;
+    const QString from = folders.path() + u"/old/"_s;
+    const QString to = folders.path() + u"/new/"_s;
+    ASSERT_TRUE(QDir().mkpath(from));
+    ASSERT_TRUE(QDir().mkpath(to));
+    ASSERT_TRUE(testfiles::writeBytes(from + u"Host.tsp"_s, "[Session Profile]\nName=Host\n"));
+    AppPreferencesEnvironment environment(*bed.store, &frame, nullptr);
+    QWidget* owner = nullptr;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        owner = dialog.parentWidget();
+        static_cast<CProgressDialog&>(dialog).OkButton()->click();
+        return dialog.result();
+    });
+    EXPECT_TRUE(environment.CopyConfigurationFiles(from, to));
+    EXPECT_EQ(owner, &frame);
+    EXPECT_EQ(testfiles::readBytes(to + u"Host.tsp"_s), QByteArray("[Session Profile]\nName=Host\n"));
+    // Nothing to copy is a failed copy, said in a message.
+    ASSERT_TRUE(QDir().mkpath(folders.path() + u"/empty/"_s));
+    const std::size_t messages = bed.boxes.requests().size();
+    EXPECT_FALSE(environment.CopyConfigurationFiles(folders.path() + u"/empty/"_s, to));
+    EXPECT_EQ(bed.boxes.requests().size(), messages + 1);
+    platform::setModalDialogHandler(nullptr);
 }
 
 TEST(MainFrameMenus, TheContextMenuEndsWithMinimizeAndMaximizeOrRestore)
