@@ -619,9 +619,11 @@ TEST_F(LpdExchangeTest, JobsPastTheSizeLimitOrTheFreeSpaceAreRefused)
 // each time, instead of trying again at once, and takes the client once descriptors are free.
 TEST_F(LpdExchangeTest, FailingAcceptPausesTheListener)
 {
-    // One turn of the pump before the client and the limit: a sanitizer's first check of an
-    // object's type needs a file descriptor of its own.
-    platform::pumpUntil([] { return true; }, 0);
+    // One connection taken before the limit: a sanitizer's first check of an object's type (the
+    // pump's timer, the connection) needs file descriptors of its own.
+    const int first = connectRawClient(server.port());
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 1; }, kPatience));
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowestFree = ::dup(0);
@@ -638,7 +640,8 @@ TEST_F(LpdExchangeTest, FailingAcceptPausesTheListener)
     // 100, 200, 400 ms: a few attempts in half a second, not one per turn of the event loop.
     EXPECT_GE(pause, CListenSocket::kFirstAcceptPauseMs);
     EXPECT_LE(pause, 8 * CListenSocket::kFirstAcceptPauseMs);
-    EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 1; }, kPatience));
+    EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
     EXPECT_EQ(server.listener.AcceptPauseMs(), 0);
     ::close(client);
+    ::close(first);
 }
