@@ -67,5 +67,4 @@ private:
     std::array<std::unique_ptr<CFtpQueue>, 10> m_queues;
     std::array<CScriptFile, 10> m_scripts;
     bool m_inPrompt = false;
-    bool m_promptPending = false;
 };

@@ -40,6 +40,7 @@ public:
     // Rows.
     std::vector<int> SelectedRows() const;
     int FirstSelectedRow() const;
+    bool AnySelected() const { return FirstSelectedRow() >= 0; }
     bool IsSelected(int row) const;
     void SelectRow(int row, bool select);
     void ClearSelection();

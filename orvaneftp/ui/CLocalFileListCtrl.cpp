@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
 
 #include <cstdio>
 #include <sys/stat.h>

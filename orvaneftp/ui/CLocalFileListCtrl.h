@@ -40,7 +40,6 @@ public:
     QStringList DeleteSelection();
     void SaveColumnWidths();
     bool GetSelectedFolderName(QString& name) const;
-    bool AnySelected() const { return FirstSelectedRow() >= 0; }
     bool CanRun() const;
     const QString& PendingName() const { return m_pendingName; }
     // The entry of a row (through its item data); null when it cannot be had.

@@ -36,7 +36,6 @@ public:
     void ShowProperties();
     void SaveColumnWidths();
     bool GetSelectedFolderName(QString& name) const;
-    bool AnySelected() const { return FirstSelectedRow() >= 0; }
     bool CanDownload() const;
     bool CanRun() const;
     const QString& PendingName() const { return m_pendingName; }
