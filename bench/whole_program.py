@@ -9,6 +9,12 @@
            (telnetd under socat), to Termora, xterm and urxvt (the last two with the telnet
            client, whose CPU counts with theirs); Termora also with half the bytes, for the time's
            growth with the size.
+  script   a loop of six simple statements (a sum, a concatenation, len, ucase, left and an If
+           with a Goto) for ITERATIONS (50,000) turns, run by Termora's script language from
+           /Script with no session; beside it the same loop in bash and in python3 (with ten and a
+           hundred times the turns, for a measurable time). Termora's script waits on a gate (a FIFO read by a
+           "command") once it has started, so the clock runs from the gate until it stands idle.
+           The figures are per turn of the loop.
   startup  from the program's start until its window shows a connected session and it stands
            idle: Termora and xterm, each with a VT session to a host that greets it; Termora
            also with a 3270 session. The least CPU and wall time of three starts count (after
@@ -18,7 +24,8 @@ CPU is user and system time of the program and its descendants, read from /proc.
 half second in which the program's CPU grew by at most one clock tick. Figures are printed with
 the ratio Termora / peer; nothing is asserted. Usage:
 
-  whole_program.py TERMORA [3270|vt|startup|all] [--records N] [--megabytes N]
+  whole_program.py TERMORA [3270|vt|startup|script|all] [--records N] [--megabytes N]
+                   [--iterations N]
 """
 
 import argparse
@@ -362,23 +369,24 @@ class TelnetDaemon:
         stop(self.process)
 
 
-def run_vt(client, env, gate):
-    """The session's program waits on the gate (a FIFO) and then cats the file: the clock starts
-    once the client is connected and idle."""
+def run_gated(client, env, gate, timeout=600.0):
+    """Starts the client, waits until its side opens the gate (a FIFO) and the client stands
+    idle, then opens the gate. Returns CPU and wall time from the gate until the client stands
+    idle again."""
     process = spawn(client, env)
     try:
-        # Opening the FIFO for writing waits for the session's program to open it.
+        # Opening the FIFO for writing waits for the reader to open it.
         opened = []
         opener = threading.Thread(target=lambda: opened.append(open(gate, "w")), daemon=True)
         opener.start()
         opener.join(60)
         if not opened:
-            raise RuntimeError("the session did not start")
+            raise failed(process, "the program did not reach the gate")
         cpu_before, _ = wait_idle(process.pid)
         start = time.monotonic()
         opened[0].write("go\n")
         opened[0].close()
-        cpu_after, last = wait_idle(process.pid)
+        cpu_after, last = wait_idle(process.pid, timeout)
         return cpu_after - cpu_before, last - start
     finally:
         stop(process)
@@ -407,7 +415,7 @@ def bench_vt(termora, display, megabytes):
             def run(name, client, path):
                 with open(which, "w") as f:
                     f.write(path)
-                figures[name] = run_vt(client, env, gate)
+                figures[name] = run_gated(client, env, gate)
 
             session = ["Telnet", "127.0.0.1", str(daemon.port)]
             run("termora", [termora] + session, full)
@@ -484,6 +492,86 @@ def bench_startup(termora, display):
         print(f"  shared libraries loaded, {name}: {count}")
 
 
+# ---- the script loop ----
+
+SCRIPT_LOOP = """command "read go < {gate}"
+$i = 0
+top:
+$i = $i + 1
+$s = "line " & $i
+len $n,$s
+ucase $u,$s
+left $l,$s,3
+if $i < {count} then goto top:
+"""
+
+BASH_LOOP = """i=0
+while :; do
+  i=$((i + 1)); s="line $i"; n=${{#s}}; u=${{s^^}}; l=${{s:0:3}}
+  if (( i < {count} )); then continue; fi
+  break
+done
+"""
+
+PYTHON_LOOP = """i = 0
+while True:
+    i = i + 1; s = "line " + str(i); n = len(s); u = s.upper(); l = s[:3]
+    if i < {count}: continue
+    break
+"""
+
+
+def child_seconds(arguments, env):
+    """CPU and wall seconds of a program run to its end."""
+    before = os.times()
+    start = time.monotonic()
+    subprocess.run(arguments, env=env, check=True, stdout=subprocess.DEVNULL)
+    wall = time.monotonic() - start
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (after.children_system
+                                                          - before.children_system)
+    return cpu, wall
+
+
+def interpreter_loop(program, source, count, env):
+    """Seconds per turn of the loop: a run of `count` turns less a run of none (the start)."""
+    runs = []
+    for turns in (count, 0):
+        cpu, wall = min((child_seconds(program + ["-c", source.format(count=turns)], env)
+                         for _ in range(3)), key=lambda run: run[1])
+        runs.append((cpu, wall))
+    return ((runs[0][0] - runs[1][0]) / count, (runs[0][1] - runs[1][1]) / count)
+
+
+def termora_loop(termora, env, home, count):
+    gate = os.path.join(home, "script-gate")
+    if os.path.exists(gate):
+        os.unlink(gate)
+    os.mkfifo(gate)
+    path = os.path.join(home, "loop.tsc")
+    with open(path, "w") as f:
+        f.write(SCRIPT_LOOP.format(gate=gate, count=count))
+    cpu, wall = run_gated([termora, "/Script", path], env, gate, timeout=3600)
+    return cpu / count, wall / count
+
+
+def bench_script(termora, display, count):
+    bash = need("bash")
+    python = need("python3")
+    figures = {}
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(display, home)
+        figures["termora"] = termora_loop(termora, env, home, count)
+        figures["bash"] = interpreter_loop([bash, "--norc", "--noprofile"], BASH_LOOP,
+                                           count * 10, env)
+        figures["python3"] = interpreter_loop([python, "-S"], PYTHON_LOOP, count * 100, env)
+    print(f"whole program, script loop: six statements a turn, {count} turns (bash "
+          f"{count * 10}, python3 {count * 100}); figures per turn")
+    for name, (cpu, wall) in figures.items():
+        print(f"  {name:28s} CPU {cpu * 1e6:8.2f} us  wall {wall * 1e6:8.2f} us")
+    report(figures, "termora", ["bash", "python3"], header=False)
+
+
 # ---- output ----
 
 
@@ -502,9 +590,10 @@ def report(figures, ours, peers, header=True):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("termora")
-    parser.add_argument("which", nargs="?", default="all", choices=["3270", "vt", "startup", "all"])
+    parser.add_argument("which", nargs="?", default="all", choices=["3270", "vt", "startup", "script", "all"])
     parser.add_argument("--records", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=50)
+    parser.add_argument("--iterations", type=int, default=50000)
     arguments = parser.parse_args()
     termora = os.path.abspath(arguments.termora)
     display = VirtualDisplay()
@@ -515,6 +604,8 @@ def main():
             bench_3270(termora, display.name, arguments.records)
         if arguments.which in ("vt", "all"):
             bench_vt(termora, display.name, arguments.megabytes)
+        if arguments.which in ("script", "all"):
+            bench_script(termora, display.name, arguments.iterations)
     finally:
         display.close()
 

@@ -27,8 +27,8 @@ public:
     void PostScriptEvent(std::uint32_t, bool) override {}
     bool SetScriptTimer(std::uint32_t, std::uint32_t) override { return true; }
     void KillScriptTimer(std::uint32_t) override {}
-    void ShowFrameStatus(const QString&) override {}
-    void ShowSessionStatus(SessionAutomation&, const QString&) override {}
+    void ShowFrameStatus(const QString&, StatusPace) override {}
+    void ShowSessionStatus(SessionAutomation&, const QString&, StatusPace) override {}
     void TraceScriptLine(SessionAutomation*, const QString&) override {}
     int SessionNumber(const SessionAutomation&) const override { return 0; }
     QString ClipboardText(bool& hasView) const override

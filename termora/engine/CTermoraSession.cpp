@@ -273,11 +273,21 @@ void CTermoraSession::PutChar(int position, unsigned character)
 
 void CTermoraSession::ShowStatusMessage(const QString& text)
 {
+    NoteStatusMessage(text);
+    DisplayStatusMessage();
+}
+
+void CTermoraSession::NoteStatusMessage(const QString& text)
+{
     m_statusText = text.isEmpty() ? m_defaultStatus : text;
-    if (m_shown && m_frame)
-        m_frame->SetMessageText(m_statusText);
     if (IsTracing())
         TraceText(';', "%s", m_statusText.toUtf8().constData());
+}
+
+void CTermoraSession::DisplayStatusMessage()
+{
+    if (m_shown && m_frame)
+        m_frame->SetMessageText(m_statusText);
 }
 
 // ---- What the families ask of the session ----

@@ -157,6 +157,10 @@ public:
     // message line while the session is shown, and always to the trace as a ';' record.
     void ShowStatusMessage(const QString& text) override;
     const QString& StatusMessage() const { return m_statusText; }
+    // The two halves of ShowStatusMessage, for a caller that paces the frame's message line: the
+    // text becomes the session's and is traced; later the session's text goes to the line.
+    void NoteStatusMessage(const QString& text);
+    void DisplayStatusMessage();
 
     // The shown session (set by the frame).
     void SetShown(bool shown) { m_shown = shown; }

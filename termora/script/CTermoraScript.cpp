@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <chrono>
 #include <cstring>
 
 // Counts the script's own calls; when the outermost one returns, a deletion that came meanwhile
@@ -201,57 +202,75 @@ bool CTermoraScript::Start(const QString& arguments, bool addToRecent)
 void CTermoraScript::Step()
 {
     ScriptCallGuard guard(*this);
-    if (m_ended)
-        return;
-    if (m_sessionLost) {
-        End(ScriptCancelled);
-        return;
-    }
-    int index = m_current + 1;
-    const ScriptStatement* statement = nullptr;
-    while (!statement) {
-        m_current = index;
-        if (index >= int(m_statements.size())) {
-            End(ScriptCompleted);
+    // Statements that go on at once run in one slice of time; then the loop turns (input,
+    // paints, other scripts) before the next step.
+    const auto sliceEnd = std::chrono::steady_clock::now() + m_host.TimeSlice();
+    if (m_progressFormat.isEmpty())
+        m_progressFormat = Text(IDS_PROCESSING_LINE);
+    for (;;) {
+        if (m_ended)
+            return;
+        if (m_sessionLost) {
+            End(ScriptCancelled);
             return;
         }
-        if (!m_statements[index].command.isEmpty())
-            statement = &m_statements[index];
-        ++index;
+        int index = m_current + 1;
+        const ScriptStatement* statement = nullptr;
+        while (!statement) {
+            m_current = index;
+            if (index >= int(m_statements.size())) {
+                End(ScriptCompleted);
+                return;
+            }
+            if (!m_statements[index].command.isEmpty())
+                statement = &m_statements[index];
+            ++index;
+        }
+        m_statusText = FormatString(m_progressFormat, statement->lineNumber, int(m_lines.size()),
+                                    m_path);
+        ShowStatus(ScriptFrame::StatusPace::Progress);
+        if (statement->lineNumber >= 1 && statement->lineNumber <= m_lines.size()) {
+            QString source = m_lines[statement->lineNumber - 1];
+            source.replace(u'\t', u' ').replace(u'%', u' ');
+            TraceLine(source);
+        }
+        ScriptStatement running = *statement;
+        const ScriptResult result = Dispatch(running);
+        if (m_ended)
+            return;
+        switch (result) {
+        case ScriptCancelled:
+        case ScriptCompleted:
+            End(result);
+            return;
+        case ScriptContinue:
+            if (m_deleteWanted || m_sessionLost || std::chrono::steady_clock::now() >= sliceEnd) {
+                m_frame.PostScriptEvent(m_id, false);
+                return;
+            }
+            break;
+        case ScriptDestroyed:
+            m_ended = true;
+            if (m_session && m_host.RunningScript(m_session) == this)
+                m_host.SetRunningScript(m_session, nullptr);
+            m_host.Discard(m_id);
+            return;
+        default:
+            // The script waits: its line shows now, whatever the pace held back.
+            ShowStatus(ScriptFrame::StatusPace::Now);
+            return;
+        }
     }
-    m_statusText = FormatString(Text(IDS_PROCESSING_LINE), statement->lineNumber,
-                                int(m_lines.size()), m_path);
+}
+
+void CTermoraScript::ShowStatus(ScriptFrame::StatusPace pace)
+{
     if (!m_session) {
-        m_frame.ShowFrameStatus(m_statusText);
-        TraceLine(m_statusText);
+        m_frame.ShowFrameStatus(m_statusText, pace);
+        if (pace == ScriptFrame::StatusPace::Progress)
+            TraceLine(m_statusText);
     } else if (!m_session->Transfer().active) {
-        m_frame.ShowSessionStatus(*m_session, m_statusText);
-    }
-    if (statement->lineNumber >= 1 && statement->lineNumber <= m_lines.size()) {
-        QString source = m_lines[statement->lineNumber - 1];
-        source.replace(u'\t', u' ').replace(u'%', u' ');
-        TraceLine(source);
-    }
-    ScriptStatement running = *statement;
-    const ScriptResult result = Dispatch(running);
-    if (m_ended)
-        return;
-    switch (result) {
-    case ScriptCancelled:
-    case ScriptCompleted:
-        End(result);
-        break;
-    case ScriptContinue:
-        m_frame.PostScriptEvent(m_id, false);
-        break;
-    case ScriptDestroyed:
-        m_ended = true;
-        if (m_session && m_host.RunningScript(m_session) == this)
-            m_host.SetRunningScript(m_session, nullptr);
-        m_host.Discard(m_id);
-        break;
-    default:
-        break;
+        m_frame.ShowSessionStatus(*m_session, m_statusText, pace);
     }
 }
 
@@ -288,9 +307,9 @@ void CTermoraScript::End(ScriptResult result)
     if (session) {
         if (m_host.RunningScript(session) == this)
             m_host.SetRunningScript(session, nullptr);
-        m_frame.ShowSessionStatus(*session, m_statusText);
+        m_frame.ShowSessionStatus(*session, m_statusText, ScriptFrame::StatusPace::Now);
     } else {
-        m_frame.ShowFrameStatus(m_statusText);
+        m_frame.ShowFrameStatus(m_statusText, ScriptFrame::StatusPace::Now);
     }
     m_frame.PostScriptEvent(m_id, true);
     if (CTermoraScript* parent = m_host.Find(m_parentId))

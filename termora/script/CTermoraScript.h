@@ -1,9 +1,12 @@
 #pragma once
-// CTermoraScript: one running script. It lives on the GUI thread and runs one statement per step;
-// between steps the thread returns to the message loop. A step starts when the frame hands the
+// CTermoraScript: one running script. It lives on the GUI thread and runs its statements in steps;
+// between steps the thread returns to the message loop. A step runs statements until one waits
+// or ends the script, or until the host's time slice is over (ScriptHost::TimeSlice), so a long
+// loop leaves the window free to handle input and paint. A step starts when the frame hands the
 // script's id back (ScriptFrame::PostScriptEvent, ScriptHost::OnScriptEvent) or when its one-shot
 // timer expires. A command that waits returns ScriptSuspended and whoever ends the wait posts the
-// next step.
+// next step. Each statement's line goes to the status as progress, which the frame may hold back;
+// when the script waits or ends, its status shows at once.
 //
 // Its source files:
 //   CTermoraScript.cpp            life, Start, Step, Dispatch, End, reports, jumps, timers
@@ -162,6 +165,8 @@ public:
 private:
     friend class ScriptCallGuard;
     QString ValueOfBuiltIn(const QString& name, bool& found);
+    // The status text to the session's status line or, without a session, the frame's.
+    void ShowStatus(ScriptFrame::StatusPace pace);
     bool CallFunction(QString& value, QString& error);
 
     ScriptHost& m_host;
@@ -175,6 +180,8 @@ private:
     QString m_name;
     QString m_folder;
     QString m_statusText;
+    // "Script processing line %i of %i: %s", loaded at the first step.
+    QString m_progressFormat;
     bool m_enhanced = true;
     bool m_branchTaken = false;
     bool m_ended = false;

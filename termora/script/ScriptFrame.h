@@ -26,9 +26,15 @@ public:
     virtual bool SetScriptTimer(std::uint32_t timerId, std::uint32_t milliseconds) = 0;
     virtual void KillScriptTimer(std::uint32_t timerId) = 0;
 
+    // How soon a status text must show. Progress is a script's line as it runs: the frame may hold
+    // it back for a tenth of a second at most, the last text of a place winning, so that a
+    // script running thousands of statements a second does not spend its time laying out the
+    // status bar. Now shows at once (and drops a progress text held back for the same place).
+    enum class StatusPace { Now, Progress };
     // The status bar's message pane, and a session's status line (which the session traces).
-    virtual void ShowFrameStatus(const QString& text) = 0;
-    virtual void ShowSessionStatus(SessionAutomation& session, const QString& text) = 0;
+    virtual void ShowFrameStatus(const QString& text, StatusPace pace) = 0;
+    virtual void ShowSessionStatus(SessionAutomation& session, const QString& text,
+                                   StatusPace pace) = 0;
     // A log-line record in the socket trace when it is on and not paused.
     virtual void TraceScriptLine(SessionAutomation* session, const QString& text) = 0;
     // The session's number (its tab), 0 when it is not open.

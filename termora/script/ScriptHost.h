@@ -6,6 +6,7 @@
 // one of its own calls runs (the delete then waits for the call to return). GUI thread only.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,11 @@ public:
     // The script Cancel Script acts on: the session's, else the newest script without a session.
     CTermoraScript* CancelTarget(const SessionAutomation* session) const;
     std::size_t Count() const { return m_chain.size(); }
+    // How long one step may run statements that go on at once before the message loop turns
+    // (zero: one statement per step).
+    std::chrono::microseconds TimeSlice() const { return m_timeSlice; }
+    void SetTimeSlice(std::chrono::microseconds slice) { m_timeSlice = slice; }
+    static constexpr std::chrono::microseconds kTimeSlice {4000};
 
 private:
     ScriptFrame& m_frame;
@@ -53,4 +59,5 @@ private:
     std::map<const SessionAutomation*, std::uint32_t> m_running;
     int m_storeCounter = 0;
     std::uint32_t m_nextId = 1;
+    std::chrono::microseconds m_timeSlice = kTimeSlice;
 };

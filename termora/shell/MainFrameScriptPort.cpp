@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 CTermoraSession* MainFrameScriptPort::OpenSession(const SessionAutomation* session) const
 {
@@ -37,15 +38,49 @@ void MainFrameScriptPort::KillScriptTimer(std::uint32_t timerId)
     m_frame.platform::MessageWindow::killTimer(timerId);
 }
 
-void MainFrameScriptPort::ShowFrameStatus(const QString& text)
+bool MainFrameScriptPort::StatusDue(StatusPace pace)
 {
-    m_frame.SetMessageText(text);
+    if (pace == StatusPace::Progress && !m_statusPacer.Request())
+        return false;
+    m_statusPacer.Painted();
+    return true;
 }
 
-void MainFrameScriptPort::ShowSessionStatus(SessionAutomation& session, const QString& text)
+void MainFrameScriptPort::ShowFrameStatus(const QString& text, StatusPace pace)
 {
-    if (CTermoraSession* open = OpenSession(&session))
-        open->ShowStatusMessage(text);
+    m_frameTextHeld = !StatusDue(pace);
+    if (m_frameTextHeld)
+        m_heldFrameText = text;
+    else
+        m_frame.SetMessageText(text);
+}
+
+void MainFrameScriptPort::ShowSessionStatus(SessionAutomation& session, const QString& text,
+                                            StatusPace pace)
+{
+    CTermoraSession* open = OpenSession(&session);
+    if (!open)
+        return;
+    // The text is the session's (and traced) at once; only its showing waits.
+    open->NoteStatusMessage(text);
+    if (StatusDue(pace)) {
+        m_heldSessions.erase(&session);
+        open->DisplayStatusMessage();
+    } else {
+        m_heldSessions.insert(&session);
+    }
+}
+
+void MainFrameScriptPort::ShowHeldStatus()
+{
+    m_statusPacer.Painted();
+    if (m_frameTextHeld)
+        m_frame.SetMessageText(m_heldFrameText);
+    m_frameTextHeld = false;
+    const auto held = std::exchange(m_heldSessions, {});
+    for (const SessionAutomation* session : held)
+        if (CTermoraSession* open = OpenSession(session))
+            open->DisplayStatusMessage();
 }
 
 void MainFrameScriptPort::TraceScriptLine(SessionAutomation*, const QString& text)

@@ -2,10 +2,14 @@
 // MainFrameScriptPort: the main frame as the script language sees it (ScriptFrame). Script steps
 // travel as WM_SCRIPT_EVENT (wParam 0 a step, 1 a deletion; lParam the script's id, never a
 // pointer), script timers are the frame's, statuses go to the message pane or the session's
-// status line, trace lines to the socket trace.
+// status line (a script's progress at most once a tenth of a second, through a FramePacer: the
+// last text of each place shows when the pacer's time is over), trace lines to the socket trace.
 
+#include "termora/engine/screen/FramePacer.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/shell/MainFrameScriptSessions.h"
+
+#include <set>
 
 class CMainFrame;
 class CTermoraSession;
@@ -13,13 +17,19 @@ class CTermoraSession;
 class MainFrameScriptPort : public ScriptFrame
 {
 public:
-    explicit MainFrameScriptPort(CMainFrame& frame) : m_frame(frame), m_sessions(frame) {}
+    explicit MainFrameScriptPort(CMainFrame& frame)
+        : m_frame(frame), m_sessions(frame), m_statusPacer([this] { ShowHeldStatus(); }, kProgressMilliseconds)
+    {
+    }
+    // The least time between two progress texts shown.
+    static constexpr int kProgressMilliseconds = 80;
 
     void PostScriptEvent(std::uint32_t scriptId, bool ended) override;
     bool SetScriptTimer(std::uint32_t timerId, std::uint32_t milliseconds) override;
     void KillScriptTimer(std::uint32_t timerId) override;
-    void ShowFrameStatus(const QString& text) override;
-    void ShowSessionStatus(SessionAutomation& session, const QString& text) override;
+    void ShowFrameStatus(const QString& text, StatusPace pace) override;
+    void ShowSessionStatus(SessionAutomation& session, const QString& text,
+                           StatusPace pace) override;
     void TraceScriptLine(SessionAutomation* session, const QString& text) override;
     int SessionNumber(const SessionAutomation& session) const override;
     QString ClipboardText(bool& hasView) const override;
@@ -39,6 +49,16 @@ public:
     CTermoraSession* OpenSession(const SessionAutomation* session) const;
 
 private:
+    // Whether a status may show now; when not, the place waits for the pacer.
+    bool StatusDue(StatusPace pace);
+    void ShowHeldStatus();
+
     CMainFrame& m_frame;
     MainFrameScriptSessions m_sessions;
+    FramePacer m_statusPacer;
+    // What waits for the pacer: the frame's text, and the sessions whose text (already theirs)
+    // waits to show.
+    bool m_frameTextHeld = false;
+    QString m_heldFrameText;
+    std::set<const SessionAutomation*> m_heldSessions;
 };

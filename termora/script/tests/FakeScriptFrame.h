@@ -128,10 +128,15 @@ public:
         return true;
     }
     void KillScriptTimer(std::uint32_t timerId) override { timers.erase(timerId); }
-    void ShowFrameStatus(const QString& text) override { status.append(text); }
-    void ShowSessionStatus(SessionAutomation&, const QString& text) override
+    void ShowFrameStatus(const QString& text, StatusPace pace) override
+    {
+        status.append(text);
+        paces.push_back(pace);
+    }
+    void ShowSessionStatus(SessionAutomation&, const QString& text, StatusPace pace) override
     {
         sessionStatus.append(text);
+        paces.push_back(pace);
     }
     void TraceScriptLine(SessionAutomation*, const QString& text) override { trace.append(text); }
     int SessionNumber(const SessionAutomation&) const override { return 1; }
@@ -174,6 +179,8 @@ public:
     bool plainSyntax = false;
     QStringList status;
     QStringList sessionStatus;
+    // The pace of each status above, frame's and session's in the order they came.
+    std::vector<StatusPace> paces;
     QStringList trace;
     QStringList recent;
     std::vector<std::uint32_t> helpContexts;

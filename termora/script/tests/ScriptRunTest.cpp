@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using scripttest::FakeScriptFrame;
@@ -139,8 +141,9 @@ TEST_F(ScriptRunTest, ErrorReportAnswersAndMaskedSecrets)
         "$ok = 1\n"
         "bogus 1\n"
         "$never = 1\n"));
+    // One statement a step: the first step sets $pw; mark it as a password prompt's variable.
+    host.SetTimeSlice(std::chrono::microseconds(0));
     ASSERT_TRUE(host.Run(nullptr, path, false));
-    // The first step sets $pw; mark it as a password prompt's variable.
     frame.events.pop_front();
     host.OnScriptEvent(1, false);
     host.Find(1)->MarkSecret(QStringLiteral("$pw"));
@@ -202,6 +205,77 @@ TEST_F(ScriptRunTest, ArgumentsAndSessionBusy)
     const auto deleted = RunToEnd();
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(Value(deleted[0], QStringLiteral("$x")), QStringLiteral("3one"));
+}
+
+TEST_F(ScriptRunTest, AStepRunsStatementsUntilItsSliceEnds)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = Write(QStringLiteral("loop.scr"), QStringLiteral(
+        "$n = 0\n"
+        "top:\n"
+        "$n = $n + 1\n"
+        "goto top:\n"));
+    struct Case
+    {
+        std::chrono::microseconds slice;
+        bool manyStatements;
+    };
+    const Case cases[] = {
+        {std::chrono::microseconds(0), false},
+        {std::chrono::milliseconds(200), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slice.count());
+        host.SetTimeSlice(c.slice);
+        ASSERT_TRUE(host.Run(&session, path, false));
+        ASSERT_EQ(frame.events.size(), 1u);
+        const std::uint32_t id = frame.events.front().first;
+        frame.events.pop_front();
+        frame.sessionStatus.clear();
+        frame.paces.clear();
+        host.OnScriptEvent(id, false);
+        // The step ends by posting the next one: the loop goes on after the message loop turned.
+        ASSERT_EQ(frame.events.size(), 1u);
+        EXPECT_EQ(frame.events.front(), std::make_pair(id, false));
+        const int statements = int(frame.sessionStatus.size());
+        if (c.manyStatements)
+            EXPECT_GT(statements, 3);
+        else
+            EXPECT_EQ(statements, 1);
+        // "$n = 0", then "$n = $n + 1" and "goto" by turns: each statement counted ran.
+        EXPECT_EQ(Value(id, QStringLiteral("$n")).toInt(), statements / 2);
+        // Every statement's line goes as progress, which the frame may hold back.
+        for (const ScriptFrame::StatusPace pace : frame.paces)
+            EXPECT_EQ(pace, ScriptFrame::StatusPace::Progress);
+        host.Find(id)->Cancel();
+        frame.Pump(host);
+        ASSERT_EQ(host.Count(), 0u);
+    }
+}
+
+TEST_F(ScriptRunTest, WaitingAndEndingShowTheStatusAtOnce)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = Write(QStringLiteral("waits.scr"), QStringLiteral(
+        "$a = 1\n"
+        "$b = 2\n"
+        "wait 50\n"
+        "$c = 3\n"));
+    ASSERT_TRUE(host.Run(&session, path, false));
+    frame.Pump(host);
+    // The step stopped at the wait, whose line shows now.
+    ASSERT_EQ(frame.timers.size(), 1u);
+    ASSERT_FALSE(frame.paces.empty());
+    EXPECT_EQ(frame.paces.back(), ScriptFrame::StatusPace::Now);
+    EXPECT_EQ(frame.sessionStatus.last(),
+              QStringLiteral("Script processing line 3 of 4: ") + path);
+    EXPECT_TRUE(frame.sessionStatus.filter(QStringLiteral("line 4 of")).isEmpty());
+    // The timer runs out: the rest runs and the end shows now.
+    ASSERT_TRUE(host.OnTimer(*frame.timers.begin()));
+    EXPECT_EQ(frame.paces.back(), ScriptFrame::StatusPace::Now);
+    EXPECT_EQ(frame.sessionStatus.last(), QStringLiteral("Script complete: ") + path);
+    frame.Pump(host);
+    EXPECT_EQ(host.Count(), 0u);
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // Scripts through the real frame, offscreen: Host > Run Script's recent entries, the posted steps,
 // include with globals, an error report answered, Cancel Script and a session closed under its
-// script.
+// script; a long loop that leaves the window free, and the pace of the status a script sets.
 #include "FrameTestBed.h"
 
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptHost.h"
+#include "termora/shell/MainFrameScriptPort.h"
 #include "termora/shell/MainMenuResource.h"
 
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +85,73 @@ TEST(MainFrameScriptsTest, CancelScriptAndClosedSession)
     frame.CloseSession(session);
     ASSERT_TRUE(bed.PumpUntil([&] { return frame.Scripts().Count() == 0; }));
     EXPECT_EQ(bed.boxes.requests().size(), 2u);
+}
+
+TEST(MainFrameScriptsTest, LongLoopLeavesTheWindowFree)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QString loop = WriteScript(bed.folder + QStringLiteral("count.scr"),
+                                     QStringLiteral("$n = 0\ntop:\n$n = $n + 1\ngoto top:\n"));
+    ASSERT_TRUE(frame.Scripts().Run(nullptr, loop, false));
+    CTermoraScript* script = frame.Scripts().CancelTarget(nullptr);
+    ASSERT_NE(script, nullptr);
+    // A timer of the window fires while the loop runs, and the status shows where it is.
+    bool fired = false;
+    QTimer::singleShot(20, &frame, [&] { fired = true; });
+    ASSERT_TRUE(bed.PumpUntil([&] {
+        return fired && frame.MessageText().startsWith(QStringLiteral("Script processing line "));
+    }));
+    EXPECT_EQ(frame.Scripts().Count(), 1u);
+    EXPECT_GT(script->Variables().at(QStringLiteral("$n")).toInt(), 1);
+    // The menu's Cancel Script reaches the running loop.
+    bed.boxes.push(platform::IDYES);
+    frame.RunCommand(menuid::CancelScript);
+    ASSERT_TRUE(bed.PumpUntil([&] { return frame.Scripts().Count() == 0; }));
+    EXPECT_EQ(frame.MessageText(), QStringLiteral("Script complete: ") + loop);
+}
+
+TEST(MainFrameScriptsTest, AWaitingScriptShowsItsLineAtOnce)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    CTermoraSession* session = bed.OpenSessions(1)[0];
+    ASSERT_NE(session, nullptr);
+    const QString path = WriteScript(bed.folder + QStringLiteral("waits.scr"),
+                                     QStringLiteral("$a = 1\n$b = 2\nwait 60000\n"));
+    // Connected first: the session's own message would take the line.
+    ASSERT_TRUE(bed.PumpUntil([&] { return session->StatusMessageText().startsWith(u"Connected"); }));
+    ASSERT_TRUE(frame.Scripts().Run(session, path, false));
+    const QString waiting = QStringLiteral("Script processing line 3 of 3: ") + path;
+    ASSERT_TRUE(bed.PumpUntil([&] { return session->StatusMessageText() == waiting; }));
+    // Shown in the same step that reached the wait, not a pacer's time later.
+    EXPECT_EQ(frame.MessageText(), waiting);
+    frame.Scripts().CancelTarget(session)->Cancel();
+    ASSERT_TRUE(bed.PumpUntil([&] { return frame.Scripts().Count() == 0; }));
+    EXPECT_EQ(frame.MessageText(), QStringLiteral("Script complete: ") + path);
+}
+
+TEST(MainFrameScriptsTest, ProgressWaitsForThePacerAndNowDropsIt)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    MainFrameScriptPort port(frame);
+    using Pace = ScriptFrame::StatusPace;
+    // A burst of progress: the first shows, the rest wait, and the last of them shows in the end.
+    for (int line = 1; line <= 500; ++line)
+        port.ShowFrameStatus(QStringLiteral("line %1").arg(line), Pace::Progress);
+    EXPECT_NE(frame.MessageText(), QStringLiteral("line 500"));
+    ASSERT_TRUE(bed.PumpUntil([&] { return frame.MessageText() == QStringLiteral("line 500"); }));
+
+    // A text shown now drops the progress held back for the same place.
+    port.ShowFrameStatus(QStringLiteral("progress"), Pace::Progress);
+    port.ShowFrameStatus(QStringLiteral("held"), Pace::Progress);
+    port.ShowFrameStatus(QStringLiteral("now"), Pace::Now);
+    EXPECT_EQ(frame.MessageText(), QStringLiteral("now"));
+    bool later = false;
+    QTimer::singleShot(3 * MainFrameScriptPort::kProgressMilliseconds, &frame, [&] { later = true; });
+    ASSERT_TRUE(bed.PumpUntil([&] { return later; }));
+    EXPECT_EQ(frame.MessageText(), QStringLiteral("now"));
 }
 
 } // namespace
