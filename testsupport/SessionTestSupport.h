@@ -65,7 +65,11 @@ public:
         scripts.append(fileName);
         return scriptStarts;
     }
-    void SetStatusPaneText(int pane, const QString& text) override { paneTexts[pane] = text; }
+    void SetStatusPaneText(int pane, const QString& text) override
+    {
+        paneTexts[pane] = text;
+        ++paneWrites[pane];
+    }
     void SizeStatusPane(int pane, const QString& text) override { paneSizes[pane] = text; }
     void SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip) override
     {
@@ -93,6 +97,7 @@ public:
     QStringList messages;
     // Status-bar panes by number: the text, the text the pane was sized to, the icon and tooltip.
     std::map<int, QString> paneTexts;
+    std::map<int, int> paneWrites;
     std::map<int, QString> paneSizes;
     std::map<int, std::pair<StatusIcon, QString>> paneIcons;
     QString clock = QStringLiteral("12:34");

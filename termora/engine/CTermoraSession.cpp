@@ -44,6 +44,7 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
       m_proxyReply(std::make_unique<HttpProxyReply>()), m_ssh(std::make_unique<SshTransport>()),
       m_look(std::make_unique<PresentationState>()), m_parts(MakeCollaborators())
 {
+    m_look->statusPacer = std::make_unique<FramePacer>([this] { RefreshStatus(); });
     CTermoraSessionProfile& p = *m_profile;
     ++p.OpenSessionCount;
     m_sessionNumber = number;

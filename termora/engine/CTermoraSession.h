@@ -477,15 +477,21 @@ public:
     // suspended, the caret, the status line and the cursor advise follow. 1, or 0 without cells.
     int SetCursorAddress(int address, int update);
 
-    // The 80-character status text, rebuilt by BuildStatusText (and every DrawStatusLine).
+    // The 80-character status text, built again when it is read after DrawStatusLine marked it
+    // stale, and by BuildStatusText.
     const QString& StatusLine() const;
     void BuildStatusText();
     // "X " and the 3270 keyboard lock's text, or empty while the keyboard is not locked; while
     // the host is awaited the response time counts on.
     QString GetInhibitText();
-    // Status text, the frame's status-bar panes (DisplayOptions 0x800) and the status row.
+    // The status text changed: inside a screen paint the text is built and the row drawn now;
+    // elsewhere the text goes stale and, while the session is shown, the frame's status-bar panes
+    // (DisplayOptions 0x800) and the status row follow at most once a display frame.
     void DrawStatusLine();
     void InvalidateStatusLine();
+    // Builds the stale text and shows it: the panes (the frame skips texts that did not change)
+    // and, when the text differs, a repaint of the status row.
+    void RefreshStatus();
     // The whole screen and the status row dirty; the screen-changed flag cleared.
     void ResetDirtyRect();
     // Repaints the selected cells (at once when asked); repaints cells (the top may be negative in

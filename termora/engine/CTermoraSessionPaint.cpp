@@ -289,7 +289,7 @@ bool CTermoraSession::OnToolTipNeedText(QString& text) const
 
 QString CTermoraSession::StatusLineText() const
 {
-    return m_look->statusLine;
+    return StatusLine();
 }
 
 bool CTermoraSession::InsertMode() const
@@ -334,6 +334,9 @@ int CTermoraSession::CellHeight() const
 
 const QString& CTermoraSession::StatusLine() const
 {
+    // A reader sees what the status shows now, though the screen has not shown it yet.
+    if (m_look->statusStale)
+        const_cast<CTermoraSession*>(this)->BuildStatusText();
     return m_look->statusLine;
 }
 
@@ -359,5 +362,5 @@ int CTermoraSession::ScrollBackLines() const
 
 QString CTermoraSession::StatusText() const
 {
-    return m_look->statusLine;
+    return StatusLine();
 }

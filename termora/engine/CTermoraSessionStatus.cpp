@@ -66,6 +66,7 @@ void CTermoraSession::BuildStatusText()
     in.shortDate = FormatShortDate();
     in.year = QString::number(QDate::currentDate().year());
     m_look->statusLine = StatusLineText::Build(in);
+    m_look->statusStale = false;
 }
 
 QString CTermoraSession::GetInhibitText()
@@ -128,17 +129,32 @@ QString CTermoraSession::GetInhibitText()
 
 void CTermoraSession::DrawStatusLine()
 {
-    BuildStatusText();
-    if (!m_shown)
+    // Inside a screen paint (at most one a frame) the row is drawn now.
+    if (m_look->renderer.InPass() && !m_look->renderer.IsPrinting()) {
+        BuildStatusText();
+        if (!m_shown)
+            return;
+        if (m_profile->DisplayOptions & dispopt::StatusBar)
+            UpdateStatusPanes();
+        if (m_statusLineShown)
+            m_look->renderer.DrawStatusRow(m_look->statusLine);
         return;
+    }
+    m_look->statusStale = true;
+    if (m_shown && m_look->statusPacer->Request())
+        RefreshStatus();
+}
+
+void CTermoraSession::RefreshStatus()
+{
+    m_look->statusPacer->Painted();
+    if (!m_look->statusStale || !m_shown)
+        return;
+    const QString shown = m_look->statusLine;
+    BuildStatusText();
     if (m_profile->DisplayOptions & dispopt::StatusBar)
         UpdateStatusPanes();
-    if (!m_statusLineShown)
-        return;
-    // Inside a screen paint the row is drawn now; elsewhere it is repainted.
-    if (m_look->renderer.InPass() && !m_look->renderer.IsPrinting())
-        m_look->renderer.DrawStatusRow(m_look->statusLine);
-    else
+    if (m_look->statusLine != shown)
         InvalidateStatusLine();
 }
 

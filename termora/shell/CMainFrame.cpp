@@ -427,9 +427,11 @@ void CMainFrame::OpenCommandLine(const TermoraCommandLine& commandLine)
 
 // ---- SessionFrame ----
 
+// The status bar's texts change only when they differ: each change lays the bar out again.
 void CMainFrame::SetMessageText(const QString& text)
 {
-    m_messagePane->setText(text);
+    if (m_messagePane->text() != text)
+        m_messagePane->setText(text);
 }
 
 QLabel* CMainFrame::StatusPane(int pane)
@@ -452,18 +454,26 @@ QLabel* CMainFrame::StatusPane(int pane)
 
 void CMainFrame::SetStatusPaneText(int pane, const QString& text)
 {
-    StatusPane(pane)->setText(text);
+    QLabel* label = StatusPane(pane);
+    if (label->text() != text)
+        label->setText(text);
 }
 
 void CMainFrame::SizeStatusPane(int pane, const QString& text)
 {
     QLabel* label = StatusPane(pane);
+    const auto sized = m_paneSizeTexts.find(pane);
+    if (sized != m_paneSizeTexts.end() && sized->second == text)
+        return;
+    m_paneSizeTexts[pane] = text;
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
 }
 
 void CMainFrame::SetStatusIcon(int pane, StatusIcon /*icon*/, const QString& tooltip)
 {
-    StatusPane(pane)->setToolTip(tooltip);
+    QLabel* label = StatusPane(pane);
+    if (label->toolTip() != tooltip)
+        label->setToolTip(tooltip);
 }
 
 QString CMainFrame::ClockText() const

@@ -425,6 +425,8 @@ private:
     InstanceSection* m_instances = nullptr;
     QLabel* m_messagePane = nullptr;
     std::map<int, QLabel*> m_panes;
+    // The text each pane was last sized for (measuring a text shapes it).
+    std::map<int, QString> m_paneSizeTexts;
     CSocketTrace m_trace;
     CTermoraDoc m_document;
     // Where WinHLLAPI clients send their requests.

@@ -5,12 +5,14 @@
 // history code works on it.
 
 #include "termora/engine/ScreenHistory.h"
+#include "termora/engine/screen/FramePacer.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <vector>
 
 struct PresentationState
@@ -27,8 +29,13 @@ struct PresentationState
     // is a double-byte one.
     int fontCodePage = -1;
     bool doubleByteAnsi = false;
-    // The 80-character operator information text.
+    // The 80-character operator information text; stale when something it shows changed since it
+    // was built (it is built again when read or shown).
     QString statusLine;
+    bool statusStale = true;
+    // Paces what shows the status outside a screen paint (the frame's status-bar panes, the
+    // repaint of the status row) to once a display frame.
+    std::unique_ptr<FramePacer> statusPacer;
     // Rows held by the family beyond the screen (0: the screen rows) and lines scrolled back.
     int virtualRows = 0;
     int scrollBack = 0;

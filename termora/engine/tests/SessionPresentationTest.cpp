@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace sessiontest;
@@ -197,11 +198,31 @@ TEST_F(SessionPresentation, TheFramePanesFollowTheStatusText)
     EXPECT_EQ(bed.frame.paneIcons[2].first, SessionFrame::StatusIcon::None);
     EXPECT_TRUE(bed.frame.paneTexts[2].isEmpty());
 
+    // A second change in the same display frame reaches the panes at the frame's end.
     bed.frame.screensWaiting = 3;
     session->DrawStatusLine();
-    EXPECT_EQ(bed.frame.paneIcons[2].first, SessionFrame::StatusIcon::Print);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return bed.frame.paneIcons[2].first == SessionFrame::StatusIcon::Print; }, 5000));
     EXPECT_EQ(bed.frame.paneIcons[2].second, QStringLiteral("3 screen(s) waiting to be printed"));
     EXPECT_EQ(bed.frame.paneTexts[2], QStringLiteral("3"));
+}
+
+TEST_F(SessionPresentation, ABurstOfChangesReachesThePanesAndTheRowOnceAFrame)
+{
+    bed.profile->DisplayOptions = dispopt::StatusBar;
+    session->SetStatusRowShown(true);
+    bed.view.invalidatedRects.clear();
+    QElapsedTimer clock;
+    clock.start();
+    // A host's data moves the cursor chunk after chunk.
+    for (int column = 0; column < 80; ++column)
+        session->SetCursorAddress(80 + column, 1);
+    const qint64 frames = clock.elapsed() / FramePacer::kFrameMilliseconds;
+    EXPECT_LE(bed.frame.paneWrites[6], 1 + frames);
+    EXPECT_LE(int(bed.view.invalidatedRects.size()), 1 + frames);
+    // The last position shows once the frame is over.
+    ASSERT_TRUE(platform::pumpUntil([&] { return bed.frame.paneTexts[6] == u"02,80"; }, 5000));
+    EXPECT_EQ(session->StatusLine().mid(49, 6).trimmed(), QStringLiteral("02,80"));
 }
 
 TEST_F(SessionPresentation, WithoutTheStatusBarOptionOrWhenHiddenNoPaneIsTouched)
@@ -211,10 +232,12 @@ TEST_F(SessionPresentation, WithoutTheStatusBarOptionOrWhenHiddenNoPaneIsTouched
 
     bed.profile->DisplayOptions = dispopt::StatusBar;
     session->Show(&bed.view, false);
+    session->SetCursorAddress(3 * 80 + 4, 0);
     session->DrawStatusLine();
     EXPECT_TRUE(bed.frame.paneTexts.empty());
-    // The text is built all the same (WinHLLAPI and GetText read it).
+    // The text is built all the same when read (WinHLLAPI and GetText read it).
     EXPECT_EQ(session->StatusLine().size(), 80);
+    EXPECT_EQ(session->StatusLine().mid(49, 6).trimmed(), QStringLiteral("04,05"));
 }
 
 TEST_F(SessionPresentation, OutsideAPaintTheStatusRowIsInvalidatedNotDrawn)

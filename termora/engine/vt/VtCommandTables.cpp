@@ -199,17 +199,19 @@ const std::array<std::uint8_t, 32> LineDrawingFontTable = {{
 
 namespace {
 
-// The rows of a table by the first character of their text, in table order, so that a search
-// compares only the rows that can match.
+// The rows of a table by the last character of their text, in table order, so that a search
+// compares only the rows that can match (a control sequence's final byte tells most apart).
 class VtCommandIndex
 {
 public:
     explicit VtCommandIndex(std::span<const VtCommandRow> table)
     {
-        for (std::size_t i = 0; i < table.size(); ++i)
-            m_rows[std::uint8_t(table[i].text[0]) & 0x7F].push_back(int(i));
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const std::size_t length = std::strlen(table[i].text);
+            m_rows[std::uint8_t(table[i].text[length - 1]) & 0x7F].push_back(int(i));
+        }
     }
-    const std::vector<int>& Rows(char first) const { return m_rows[std::uint8_t(first) & 0x7F]; }
+    const std::vector<int>& Rows(char last) const { return m_rows[std::uint8_t(last) & 0x7F]; }
 
 private:
     std::array<std::vector<int>, 128> m_rows;
@@ -219,7 +221,7 @@ private:
 
 int FindVtCommand(std::span<const VtCommandRow> table, const char* text, int length, int count)
 {
-    if (length <= 0 || std::uint8_t(text[0]) >= 0x80)
+    if (length <= 0 || std::uint8_t(text[0]) >= 0x80 || std::uint8_t(text[length - 1]) >= 0x80)
         return -1;
     static const VtCommandIndex vt52Index(Vt52CommandTable);
     static const VtCommandIndex vtIndex(VtCommandTable);
@@ -235,7 +237,7 @@ int FindVtCommand(std::span<const VtCommandRow> table, const char* text, int len
             && entry.text[length] == '\0' && (count < 0 || entry.count == count);
     };
     if (index) {
-        for (int row : index->Rows(text[0]))
+        for (int row : index->Rows(text[length - 1]))
             if (matches(row))
                 return row;
         return -1;
