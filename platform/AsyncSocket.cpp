@@ -184,6 +184,7 @@ void AsyncSocket::resetState()
     m_closed = false;
     m_readParked = false;
     m_peerError = 0;
+    m_knownReadable = 0;
 }
 
 bool AsyncSocket::bind(const sockaddr* address, unsigned length)
@@ -307,6 +308,11 @@ bool AsyncSocket::readableBytes(std::uint32_t& count)
     count = 0;
     if (m_fd == kInvalidSocket)
         return fail(WSAENOTSOCK);
+    // What the read notification just found is there still (only a receive takes it away).
+    if (m_knownReadable > 0) {
+        count = m_knownReadable;
+        return true;
+    }
     int pending = 0;
     if (::ioctl(m_fd, FIONREAD, &pending) < 0)
         return failErrno(errno);
@@ -322,6 +328,7 @@ int AsyncSocket::receive(void* buffer, int length, int flags)
         return failCount(WSAEINVAL);
     // Reading is what a parked read notifier waits for: look at the socket again afterwards.
     unparkRead();
+    m_knownReadable = 0;
     const ssize_t count = ::recv(m_fd, buffer, static_cast<std::size_t>(length), flags);
     if (count < 0)
         return failCount(socketErrorFromErrno(errno));
@@ -365,7 +372,10 @@ bool AsyncSocket::select(long events)
         return fail(WSAENOTSOCK);
     m_events = events;
     m_readParked = false;
-    updateNotifiers();
+    // An owner switches selection off around each notification it handles: the read notifier
+    // stays on meanwhile (turning it off and on again changes the event loop's poll set each
+    // time) and, should it fire before the selection is back, goes off then (readReady parks it).
+    updateNotifiers(false);
     return true;
 }
 
@@ -435,7 +445,7 @@ void AsyncSocket::unparkRead()
     updateNotifiers();
 }
 
-void AsyncSocket::updateNotifiers()
+void AsyncSocket::updateNotifiers(bool readOffNow)
 {
     if (!m_watcher)
         return;
@@ -452,7 +462,8 @@ void AsyncSocket::updateNotifiers()
         wantRead = !m_readParked && (m_events & (FD_READ | FD_CLOSE)) != 0;
         wantWrite = m_writePending && (m_events & FD_WRITE) != 0;
     }
-    m_watcher->read.setEnabled(wantRead);
+    if (wantRead || readOffNow || !live)
+        m_watcher->read.setEnabled(wantRead);
     m_watcher->write.setEnabled(wantWrite);
 }
 
@@ -468,10 +479,11 @@ void AsyncSocket::readReady()
         return;
     }
     if (m_listening) {
-        if (m_events & FD_ACCEPT) {
-            m_readParked = true; // until accept() is called
+        m_readParked = true; // until accept() is called
+        if (m_events & FD_ACCEPT)
             onAccept(0);
-        }
+        else
+            updateNotifiers();
         return;
     }
     if (!m_connected || m_closed) {
@@ -503,6 +515,7 @@ void AsyncSocket::readReady()
             return;
         }
         m_readParked = true; // until receive() is called
+        m_knownReadable = std::uint32_t(pending);
         onReceive(0);
         return;
     }

@@ -106,7 +106,9 @@ private:
     friend class Watcher;
     void adopt(int fd, long events);
     void resetState();
-    void updateNotifiers();
+    // The notifiers as the state wants them; a live socket's read notifier that is no longer
+    // wanted stays on unless `readOffNow`.
+    void updateNotifiers(bool readOffNow = true);
     void readReady();
     void writeReady();
     void armWrite();
@@ -124,6 +126,7 @@ private:
     bool m_readParked = false;   // read notifier off: a notification is unanswered, or what
                                  // is waiting is not selected
     int m_peerError = 0;         // error read from the socket, kept for the close notification
+    std::uint32_t m_knownReadable = 0; // bytes a read notification found, until a receive
     std::unique_ptr<Watcher> m_watcher;
 };
 

@@ -28,7 +28,7 @@ constexpr std::uint16_t kClose = 20533;          // "&Close"
 
 CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource& source,
                                                          QWidget* parent)
-    : QDialog(parent), m_source(&source)
+    : QDialog(parent), m_source(&source), m_progressPacer([this] { ShowProgress(); })
 {
     setObjectName(QStringLiteral("325"));
     setModal(false);
@@ -91,9 +91,20 @@ int CFileTransferProgressDialog::Percent(std::int64_t sent, std::int64_t size)
 void CFileTransferProgressDialog::UpdateProgress(const QString* text)
 {
     if (text) {
+        m_progressWaiting = false;
         m_text->setText(*text);
         return;
     }
+    m_progressWaiting = true;
+    if (m_progressPacer.Request())
+        ShowProgress();
+}
+
+void CFileTransferProgressDialog::ShowProgress()
+{
+    m_progressPacer.Painted();
+    if (!std::exchange(m_progressWaiting, false))
+        return;
     if (!m_source || !m_source->Running()) {
         m_text->clear();
         return;

@@ -8,7 +8,11 @@
 // tells the transfer first, so that neither keeps a pointer to the other. Controls keep their
 // dialog ids as object names: "1" Cancel/Close, "1715" the text, "1714" the progress bar, "1740"
 // the close-when-complete box, "1716" Send Clear key.
+//
+// The transfer's progress (one update a block) shows at most once a display frame, the last one
+// at the frame's end; a text shows at once and drops the progress waiting.
 
+#include "common/FramePacer.h"
 #include "termora/engine/filetransfer/TransferProgressWindow.h"
 
 #include <QDialog>
@@ -45,6 +49,8 @@ public:
     void reject() override;
 
 private:
+    // The transfer's progress as it stands now, when an update waits.
+    void ShowProgress();
     void CancelOrClose();
     // Hidden now, deleted once control is back in the event loop (the window's own button may
     // be what runs this).
@@ -59,4 +65,6 @@ private:
     QString m_baseCaption;
     int m_lastPercent = -1;
     bool m_completed = false;
+    bool m_progressWaiting = false;
+    FramePacer m_progressPacer;
 };

@@ -328,6 +328,7 @@ protected:
 
     // ---- Telnet internals: what the Telnet layer asks of the session (TelnetEvents) ----
     TelnetSettings CurrentTelnetSettings() const override;
+    bool TelnetTlsRequired() const override;
     void QueueTelnetOutput(const std::uint8_t* bytes, int count) override;
     void FlushTelnetOutput() override;
     bool InRecordMode() const override;

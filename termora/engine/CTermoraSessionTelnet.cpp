@@ -74,9 +74,15 @@ TelnetSettings CTermoraSession::CurrentTelnetSettings() const
     settings.alternateColumns = m_alternateColumns;
     settings.ansiCodePage = unsigned(m_ansiCodePage);
     settings.startTls = m_tls.context && (p.SSLOptions & sslopt::StartTls);
-    // The command proxy's login dialogue is in the clear by nature; the host's turn comes after.
-    settings.tlsRequired = settings.startTls && !CommandProxyLoginPending();
+    settings.tlsRequired = TelnetTlsRequired();
     return settings;
+}
+
+bool CTermoraSession::TelnetTlsRequired() const
+{
+    // The command proxy's login dialogue is in the clear by nature; the host's turn comes after.
+    return m_tls.context && (m_profile->SSLOptions & sslopt::StartTls)
+           && !CommandProxyLoginPending();
 }
 
 void CTermoraSession::QueueTelnetOutput(const std::uint8_t* bytes, int count)

@@ -24,7 +24,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/MessageWindow.h"
 #include "termora/engine/SessionView.h"
-#include "termora/engine/screen/FramePacer.h"
+#include "common/FramePacer.h"
 
 #include <QAbstractScrollArea>
 #include <QRegion>

@@ -5,7 +5,7 @@
 // status line (a script's progress at most once a tenth of a second, through a FramePacer: the
 // last text of each place shows when the pacer's time is over), trace lines to the socket trace.
 
-#include "termora/engine/screen/FramePacer.h"
+#include "common/FramePacer.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/shell/MainFrameScriptSessions.h"
 

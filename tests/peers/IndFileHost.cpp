@@ -3,6 +3,9 @@
 #include "common/CTermoraCodePage.h"
 #include "termora/engine/filetransfer/CutCodec.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 namespace {
 
 constexpr std::uint8_t kWriteStructuredField = 0xF3;
@@ -73,6 +76,12 @@ QByteArray InsertField(const QByteArray& data)
 
 IndFileHost::IndFileHost(Script script) : m_script(std::move(script))
 {
+    // A DFT download's Insert records, framed before the client comes: on the wire each goes
+    // behind its TN3270E header alone, so a block costs the host one send.
+    if (!m_script.cut)
+        for (qsizetype at = 0; at < m_script.download.size(); at += m_script.blockBytes)
+            m_framedInserts.push_back(Framed(
+                StructuredFields(InsertField(m_script.download.mid(at, m_script.blockBytes)))));
     Start();
 }
 
@@ -90,6 +99,18 @@ bool IndFileHost::SendRecord(const QByteArray& data)
 {
     const QByteArray header = QByteArray::fromHex("000000") + Big16(m_sequence++);
     return Send(Framed(header + data));
+}
+
+bool IndFileHost::SendFramedRecord(const QByteArray& framed)
+{
+    // The header escaped ahead of the framed data, the two in one send.
+    const QByteArray header = Escaped(QByteArray::fromHex("000000") + Big16(m_sequence++));
+    iovec parts[2] = {{const_cast<char*>(header.constData()), std::size_t(header.size())},
+                      {const_cast<char*>(framed.constData()), std::size_t(framed.size())}};
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    return ::sendmsg(connection(), &message, MSG_NOSIGNAL) == header.size() + framed.size();
 }
 
 bool IndFileHost::NextClientRecord(QByteArray& record)
@@ -121,6 +142,7 @@ const char* IndFileHost::Run()
         const char* result = RunTransfer();
         if (*result)
             return result;
+        ++m_transfersDone;
     }
     return "";
 }
@@ -211,7 +233,7 @@ const char* IndFileHost::DftDownload()
                 return "send failed";
             return DftMessage(m_script.errorMessage);
         }
-        if (!SendRecord(StructuredFields(InsertField(m_script.download.mid(at, m_script.blockBytes)))))
+        if (!SendFramedRecord(m_framedInserts[std::size_t(block)]))
             return "send failed";
         ++block;
         const QByteArray ack = QByteArray::fromHex("000bd047056306") + Big16(0) + Big16(block);

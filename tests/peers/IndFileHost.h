@@ -49,6 +49,8 @@ public:
 
     // The screen with the input field is up: the client may type the (first) command.
     bool ready() const { return m_ready; }
+    // The transfers the host has played to their end so far.
+    int transfersDone() const { return m_transfersDone; }
     // Once finished: the command as the host read it, the file a PUT brought (as it travelled),
     // whether the client sent the cancel AID, the CUT blocks the client sent (checksum and count
     // checked) and the data records of a DFT upload (their data lengths).
@@ -66,6 +68,8 @@ private:
     // The next 3270-DATA record of the client, its TN3270E header taken off.
     bool NextClientRecord(QByteArray& record);
     bool SendRecord(const QByteArray& data);
+    // A record whose data went through Framed already, behind the next header.
+    bool SendFramedRecord(const QByteArray& framed);
     // DFT
     const char* DftDownload();
     const char* DftUpload();
@@ -84,12 +88,15 @@ private:
 
     Script m_script;
     std::atomic<bool> m_ready {false};
+    std::atomic<int> m_transfersDone {0};
     std::uint16_t m_sequence = 0;
     // Written by the host's thread until finished().
     QString m_command;
     QByteArray m_uploaded;
     bool m_cancelSeen = false;
     std::vector<int> m_blockLengths;
+    // The DFT download's Insert records (Write Structured Field), framed.
+    std::vector<QByteArray> m_framedInserts;
     Unit m_optionAnswer {Unit::Command};
     std::vector<Unit> m_negotiation;
 };

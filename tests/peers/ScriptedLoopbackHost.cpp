@@ -3,12 +3,21 @@
 #include "tests/peers/PeerPatience.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+namespace {
+
+// How long one blocking read of the connection waits before it looks at the stop flag.
+constexpr unsigned kReadSliceMs = 100;
+
+} // namespace
 
 ScriptedLoopbackHost::~ScriptedLoopbackHost()
 {
@@ -52,14 +61,30 @@ bool ScriptedLoopbackHost::WaitReadable(int descriptor) const
     return false;
 }
 
+long ScriptedLoopbackHost::ReceiveSome(char* buffer, unsigned long size) const
+{
+    // The connection's reads give up after kReadSliceMs (Serve), so the stop is seen.
+    for (std::uint32_t waited = 0; waited < kWaitMs && !m_stop; waited += kReadSliceMs) {
+        const ssize_t got = ::recv(m_connection, buffer, size, 0);
+        if (got > 0)
+            return long(got);
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return -1;
+    }
+    return -1;
+}
+
 void ScriptedLoopbackHost::Serve()
 {
-    if (!WaitReadable(m_listener))
+    if (!WaitReadable(m_listener)) {
         m_failure = "no connection";
-    else if ((m_connection = ::accept(m_listener, nullptr, nullptr)) < 0)
+    } else if ((m_connection = ::accept(m_listener, nullptr, nullptr)) < 0) {
         m_failure = "accept failed";
-    else
+    } else {
+        const timeval slice {0, kReadSliceMs * 1000};
+        ::setsockopt(m_connection, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
         m_failure = Run();
+    }
     m_finished = true;
     // Open until the test is done with the session.
     while (!m_stop)

@@ -38,6 +38,9 @@ protected:
     int connection() const { return m_connection; }
     // Waits for the descriptor to be readable, giving up when the test ends or time runs out.
     bool WaitReadable(int descriptor) const;
+    // Reads what the client sent (at least a byte) into the buffer, waiting in the read itself
+    // as WaitReadable waits; the count, or -1 when the connection ended, failed or time ran out.
+    long ReceiveSome(char* buffer, unsigned long size) const;
 
 private:
     void Serve();

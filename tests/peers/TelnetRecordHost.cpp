@@ -18,11 +18,15 @@ constexpr std::uint8_t kSend = 8;
 QByteArray TelnetRecordHost::Escaped(const QByteArray& bytes)
 {
     QByteArray out;
-    for (const char byte : bytes) {
-        out.append(byte);
-        if (std::uint8_t(byte) == kIac)
-            out.append(byte);
+    out.reserve(bytes.size() + bytes.size() / 64 + 2);
+    // The runs between the 0xFF bytes go whole.
+    qsizetype from = 0;
+    for (qsizetype at = bytes.indexOf(char(kIac)); at >= 0; at = bytes.indexOf(char(kIac), at + 1)) {
+        out.append(bytes.constData() + from, at + 1 - from);
+        out.append(char(kIac));
+        from = at + 1;
     }
+    out.append(bytes.constData() + from, bytes.size() - from);
     return out;
 }
 
@@ -106,10 +110,8 @@ bool TelnetRecordHost::NextUnit(Unit& unit)
             }
         }
 
-        if (!WaitReadable(connection()))
-            return false;
-        char buffer[4096];
-        const ssize_t got = ::recv(connection(), buffer, sizeof buffer, 0);
+        char buffer[65536];
+        const long got = ReceiveSome(buffer, sizeof buffer);
         if (got <= 0)
             return false;
         m_pending.append(buffer, got);

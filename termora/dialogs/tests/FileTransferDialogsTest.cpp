@@ -6,6 +6,7 @@
 #include "termora/dialogs/tests/SettingsControls.h"
 
 #include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
 #include "termora/engine/filetransfer/TransferProgressSource.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +215,47 @@ TEST_F(FileTransferDialogTest, ProgressWindowShowsTheTransferAndClosesAfterIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(source.closed);
+}
+
+TEST_F(FileTransferDialogTest, BlockProgressShowsOnceAFrameAndATextAtOnce)
+{
+    FakeProgressSource source;
+    source.downloading = true;
+    QPointer<CFileTransferProgressDialog> window = new CFileTransferProgressDialog(source);
+    const auto received = [](int bytes) {
+        return u"Receiving PC file /tmp/pc.bin\nBytes received = %1"_s.arg(bytes);
+    };
+    int changes = 0;
+    QString shown;
+    QElapsedTimer clock;
+    clock.start();
+    // One update a block, many blocks a frame.
+    for (int block = 1; block <= 400; ++block) {
+        source.bytes = block * 8000;
+        window->UpdateProgress(nullptr);
+        if (window->Text()->text() != shown) {
+            shown = window->Text()->text();
+            ++changes;
+        }
+    }
+    // The first block shows at once, then at most one a frame.
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 1 + clock.elapsed() / FramePacer::kFrameMilliseconds);
+    // The last count shows when the frame is over.
+    ASSERT_TRUE(platform::pumpUntil([&] { return window->Text()->text() == received(3200000); },
+                                    5000));
+
+    // A message drops the progress that waits for the frame's end.
+    source.bytes += 8000;
+    window->UpdateProgress(nullptr);
+    const QString message = u"TRANS03 File transfer complete"_s;
+    window->UpdateProgress(&message);
+    EXPECT_EQ(window->Text()->text(), message);
+    bool later = false;
+    QTimer::singleShot(4 * FramePacer::kFrameMilliseconds, [&] { later = true; });
+    ASSERT_TRUE(platform::pumpUntil([&] { return later; }, 5000));
+    EXPECT_EQ(window->Text()->text(), message);
+    delete window.data();
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // history code works on it.
 
 #include "termora/engine/ScreenHistory.h"
-#include "termora/engine/screen/FramePacer.h"
+#include "common/FramePacer.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 

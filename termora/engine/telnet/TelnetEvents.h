@@ -15,6 +15,8 @@ public:
 
     // The session's settings as they are now.
     virtual TelnetSettings CurrentTelnetSettings() const = 0;
+    // CurrentTelnetSettings().tlsRequired alone, asked for every run of data the host sends.
+    virtual bool TelnetTlsRequired() const { return CurrentTelnetSettings().tlsRequired; }
 
     // Answers for the host, in order; they leave with the next FlushTelnetOutput or when the
     // session has parsed the chunk.

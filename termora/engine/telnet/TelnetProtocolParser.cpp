@@ -122,7 +122,7 @@ int TelnetProtocol::TakeData(const std::uint8_t* bytes, int count)
 
 bool TelnetProtocol::RefuseClearText()
 {
-    if (m_tlsStarted || !m_events.CurrentTelnetSettings().tlsRequired)
+    if (m_tlsStarted || !m_events.TelnetTlsRequired())
         return false;
     m_collectingIac = false;
     m_iacLength = 0;

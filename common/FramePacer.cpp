@@ -1,4 +1,4 @@
-#include "termora/engine/screen/FramePacer.h"
+#include "common/FramePacer.h"
 
 FramePacer::FramePacer(std::function<void()> paintLater, int frameMilliseconds)
     : m_paintLater(std::move(paintLater)), m_frameMilliseconds(frameMilliseconds)

@@ -1,5 +1,5 @@
 // The pacer's frames: the first repaint at once, those within a frame merged into one at its end.
-#include "termora/engine/screen/FramePacer.h"
+#include "common/FramePacer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
