@@ -20,6 +20,7 @@
            also with a 3270 session. The least CPU and wall time of three starts count (after
            one that fills the file caches). Beside it the shared libraries each has loaded.
 
+The programs run in one desktop session: a virtual X server and a session bus of their own.
 CPU is user and system time of the program and its descendants, read from /proc. "Idle" is a
 half second in which the program's CPU grew by at most one clock tick. Figures are printed with
 the ratio Termora / peer; nothing is asserted. Usage:
@@ -148,32 +149,47 @@ def need(program):
     return path
 
 
-class VirtualDisplay:
+class DesktopSession:
+    """What a desktop session gives its programs: an X display (Xvfb) and a session bus
+    (dbus-daemon), so that no program starts looking for a bus that is not there."""
+
     def __init__(self):
         need("Xvfb")
+        need("dbus-daemon")
+        self.processes = []
+        self.name = ":" + self._start(
+            ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+            "Xvfb")
+        self.bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address={fd}"],
+                               "the session bus")
+
+    def _start(self, arguments, what):
+        """Starts a server that writes a line (its display or address) to a descriptor."""
         read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1200x24", "-nolisten",
-             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+        self.processes.append(subprocess.Popen(
+            [a.replace("{fd}", str(write)) for a in arguments], pass_fds=(write,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
         os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
+        line = b""
+        while not line.endswith(b"\n"):
+            chunk = os.read(read, 256)
             if not chunk:
-                sys.exit("whole_program: Xvfb did not start")
-            number += chunk
+                self.close()
+                sys.exit(f"whole_program: {what} did not start")
+            line += chunk
         os.close(read)
-        self.name = ":" + number.decode().strip()
+        return line.decode().strip()
 
     def close(self):
-        stop(self.process)
+        for process in self.processes:
+            stop(process)
 
 
-def environment(display, home):
+def environment(desktop, home):
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
-    env["DISPLAY"] = display
+    env["DISPLAY"] = desktop.name
+    env["DBUS_SESSION_BUS_ADDRESS"] = desktop.bus
     env["HOME"] = home
     for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
         folder = os.path.join(home, variable)
@@ -299,13 +315,13 @@ def termora_3270_profile(env, port, rows=43):
     return name
 
 
-def bench_3270(termora, display, count):
+def bench_3270(termora, desktop, count):
     x3270 = need("x3270")
     records = [colour_record(n) for n in range(count)]
     host = Host3270()
     figures = {}
     with tempfile.TemporaryDirectory() as home:
-        env = environment(display, home)
+        env = environment(desktop, home)
         profile = termora_3270_profile(env, host.port)
         figures["termora"] = run_3270([termora, profile], env, host, records)
         figures["x3270"] = run_3270(
@@ -392,13 +408,13 @@ def run_gated(client, env, gate, timeout=600.0):
         stop(process)
 
 
-def bench_vt(termora, display, megabytes):
+def bench_vt(termora, desktop, megabytes):
     telnet = need("telnet")
     xterm = need("xterm")
     urxvt = need("urxvt")
     figures = {}
     with tempfile.TemporaryDirectory() as home:
-        env = environment(display, home)
+        env = environment(desktop, home)
         full = os.path.join(home, "full.txt")
         half = os.path.join(home, "half.txt")
         write_vt_file(full, megabytes)
@@ -461,13 +477,13 @@ def run_startup(client, env, accept):
         stop(process)
 
 
-def bench_startup(termora, display):
+def bench_startup(termora, desktop):
     xterm = need("xterm")
     telnet = need("telnet")
     figures = {}
     libraries = {}
     with tempfile.TemporaryDirectory() as home:
-        env = environment(display, home)
+        env = environment(desktop, home)
         greeting = GreetingHost()
         host3270 = Host3270()
         profile = termora_3270_profile(env, host3270.port, rows=24)
@@ -555,12 +571,12 @@ def termora_loop(termora, env, home, count):
     return cpu / count, wall / count
 
 
-def bench_script(termora, display, count):
+def bench_script(termora, desktop, count):
     bash = need("bash")
     python = need("python3")
     figures = {}
     with tempfile.TemporaryDirectory() as home:
-        env = environment(display, home)
+        env = environment(desktop, home)
         figures["termora"] = termora_loop(termora, env, home, count)
         figures["bash"] = interpreter_loop([bash, "--norc", "--noprofile"], BASH_LOOP,
                                            count * 10, env)
@@ -596,18 +612,18 @@ def main():
     parser.add_argument("--iterations", type=int, default=50000)
     arguments = parser.parse_args()
     termora = os.path.abspath(arguments.termora)
-    display = VirtualDisplay()
+    desktop = DesktopSession()
     try:
         if arguments.which in ("startup", "all"):
-            bench_startup(termora, display.name)
+            bench_startup(termora, desktop)
         if arguments.which in ("3270", "all"):
-            bench_3270(termora, display.name, arguments.records)
+            bench_3270(termora, desktop, arguments.records)
         if arguments.which in ("vt", "all"):
-            bench_vt(termora, display.name, arguments.megabytes)
+            bench_vt(termora, desktop, arguments.megabytes)
         if arguments.which in ("script", "all"):
-            bench_script(termora, display.name, arguments.iterations)
+            bench_script(termora, desktop, arguments.iterations)
     finally:
-        display.close()
+        desktop.close()
 
 
 if __name__ == "__main__":

@@ -18,33 +18,54 @@ FrameToolbars::FrameToolbars(CTermoraPersistentData& store, QMainWindow& frame,
 
 void FrameToolbars::Create()
 {
-    // The standard bar first, so it docks at the start of the top row.
-    for (const bool standard : {true, false}) {
-        for (const auto& entry : m_store.Toolbars()) {
-            const std::shared_ptr<CTermoraToolbar>& bar = entry.second;
-            if ((bar->GetType() == 0) != standard || Find(bar->GetName()))
-                continue;
-            auto* window = new CTermoraToolbarWindow(bar, m_store, &m_frame);
-            if (!window->CreateInFrame()) {
-                delete window;
-                continue;
-            }
-            window->LoadButtons();
-            window->SetHelpHandler(m_help);
-            QObject::connect(window, &MCCustToolBar::commandTriggered, &m_frame,
-                             [this](int id) { m_runCommand(std::uint32_t(id)); });
-            m_windows.append(window);
-        }
-    }
+    for (const auto& entry : m_store.Toolbars())
+        if (entry.second->GetType() == 0)
+            WindowOf(entry.second);
 }
 
-CTermoraToolbarWindow* FrameToolbars::Find(const QString& name) const
+CTermoraToolbarWindow* FrameToolbars::WindowOf(const std::shared_ptr<CTermoraToolbar>& bar)
+{
+    if (CTermoraToolbarWindow* made = Made(bar->GetName()))
+        return made;
+    auto* window = new CTermoraToolbarWindow(bar, m_store, &m_frame);
+    if (!window->CreateInFrame()) {
+        delete window;
+        return nullptr;
+    }
+    window->LoadButtons();
+    window->SetHelpHandler(m_help);
+    QObject::connect(window, &MCCustToolBar::commandTriggered, &m_frame,
+                     [this](int id) { m_runCommand(std::uint32_t(id)); });
+    m_windows.append(window);
+    return window;
+}
+
+CTermoraToolbarWindow* FrameToolbars::Made(const QString& name) const
 {
     for (CTermoraToolbarWindow* window : m_windows) {
         if (window->Bar().GetName().compare(name, Qt::CaseInsensitive) == 0)
             return window;
     }
     return nullptr;
+}
+
+CTermoraToolbarWindow* FrameToolbars::Find(const QString& name)
+{
+    if (CTermoraToolbarWindow* made = Made(name))
+        return made;
+    for (const auto& entry : m_store.Toolbars())
+        if (entry.second->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            return WindowOf(entry.second);
+    return nullptr;
+}
+
+const QList<CTermoraToolbarWindow*>& FrameToolbars::Windows()
+{
+    // The standard bar first, so it docks at the start of the top row.
+    Create();
+    for (const auto& entry : m_store.Toolbars())
+        WindowOf(entry.second);
+    return m_windows;
 }
 
 CTermoraToolbarWindow* FrameToolbars::Standard() const
@@ -56,24 +77,33 @@ CTermoraToolbarWindow* FrameToolbars::Standard() const
     return nullptr;
 }
 
+bool FrameToolbars::Chosen(const CTermoraToolbar& bar, std::uint32_t options) const
+{
+    if (bar.GetType() == 0)
+        return options & dispopt::StandardToolbar;
+    if (bar.GetName().compare(m_keypadName, Qt::CaseInsensitive) == 0)
+        return options & dispopt::KeypadToolbar;
+    if (bar.GetName().compare(m_customName, Qt::CaseInsensitive) == 0)
+        return options & dispopt::CustomToolbar;
+    return false;
+}
+
 void FrameToolbars::Apply(const CTermoraSessionProfile* profile, bool barsShown)
 {
     const std::uint32_t options = profile ? profile->DisplayOptions : dispopt::StandardToolbar;
     m_keypadName = profile ? profile->KeypadToolbarName : QString();
     m_customName = profile ? profile->CustomToolbarName : QString();
+    // A bar shown for the first time gets its window now.
+    if (barsShown)
+        for (const auto& entry : m_store.Toolbars())
+            if (Chosen(*entry.second, options))
+                WindowOf(entry.second);
     for (CTermoraToolbarWindow* window : m_windows) {
         const CTermoraToolbar& bar = window->Bar();
         // The settings pages change the bars' columns in place.
         if (bar.GetColumns() > 0)
             window->SetColumns(bar.GetColumns());
-        bool shown = false;
-        if (bar.GetType() == 0)
-            shown = options & dispopt::StandardToolbar;
-        else if (bar.GetName().compare(m_keypadName, Qt::CaseInsensitive) == 0)
-            shown = options & dispopt::KeypadToolbar;
-        else if (bar.GetName().compare(m_customName, Qt::CaseInsensitive) == 0)
-            shown = options & dispopt::CustomToolbar;
-        window->setVisible(barsShown && shown);
+        window->setVisible(barsShown && Chosen(bar, options));
     }
 }
 
@@ -132,15 +162,22 @@ std::optional<bool> FrameToolbars::IsShown(std::uint32_t id) const
 
 QString FrameToolbars::CustomCommand(std::uint32_t id) const
 {
-    if (CTermoraToolbarWindow* custom = Find(m_customName)) {
-        const QString text = custom->Bar().GetButtonCommand(int(id));
-        if (!text.isEmpty())
-            return text;
+    // The bars' commands are the store's, whether their windows were made or not: the shown
+    // custom bar's first, then the standard bar's, then the others'.
+    QString found;
+    for (const bool standard : {true, false}) {
+        for (const auto& entry : m_store.Toolbars()) {
+            const CTermoraToolbar& bar = *entry.second;
+            if ((bar.GetType() == 0) != standard)
+                continue;
+            const QString text = bar.GetButtonCommand(int(id));
+            if (text.isEmpty())
+                continue;
+            if (bar.GetName().compare(m_customName, Qt::CaseInsensitive) == 0)
+                return text;
+            if (found.isEmpty())
+                found = text;
+        }
     }
-    for (CTermoraToolbarWindow* window : m_windows) {
-        const QString text = window->Bar().GetButtonCommand(int(id));
-        if (!text.isEmpty())
-            return text;
-    }
-    return QString();
+    return found;
 }

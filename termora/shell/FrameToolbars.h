@@ -2,17 +2,20 @@
 // The main frame's toolbars: a window for every toolbar of the settings store, which of them the
 // shown session's profile shows (the standard bar, its keypad bar and its custom bar), the View
 // commands that switch them, and the command strings of custom buttons. Button clicks go to the
-// frame's command handler.
+// frame's command handler. A bar's window is made when it is first shown or asked for (Find,
+// Windows): the frame starts with the standard bar alone.
 
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CTermoraPersistentData;
 class CTermoraSessionProfile;
+class CTermoraToolbar;
 class CTermoraToolbarWindow;
 class QMainWindow;
 
@@ -23,7 +26,7 @@ public:
                   std::function<void(std::uint32_t)> runCommand,
                   std::function<void(int)> help);
 
-    // Makes the windows of the store's toolbars not made yet.
+    // Makes the standard bar's window (the one a frame shows at first).
     void Create();
     // Shows the bars the profile asks for (none of them hidden in full screen unless kept).
     void Apply(const CTermoraSessionProfile* profile, bool barsShown);
@@ -35,11 +38,20 @@ public:
     // The command string of a custom button: of the shown custom bar first, then the others.
     QString CustomCommand(std::uint32_t id) const;
 
-    CTermoraToolbarWindow* Find(const QString& name) const;
-    const QList<CTermoraToolbarWindow*>& Windows() const { return m_windows; }
+    // The bar's window (made now when it was not), or null when the store has no such bar.
+    CTermoraToolbarWindow* Find(const QString& name);
+    // The window of every toolbar of the store (those not made yet made now).
+    const QList<CTermoraToolbarWindow*>& Windows();
+    // The windows made so far.
+    const QList<CTermoraToolbarWindow*>& MadeWindows() const { return m_windows; }
 
 private:
     CTermoraToolbarWindow* Standard() const;
+    CTermoraToolbarWindow* Made(const QString& name) const;
+    // The bar's window, made when it was not; null when it cannot be made.
+    CTermoraToolbarWindow* WindowOf(const std::shared_ptr<CTermoraToolbar>& bar);
+    // Whether the bar is among those the last Apply showed.
+    bool Chosen(const CTermoraToolbar& bar, std::uint32_t options) const;
 
     CTermoraPersistentData& m_store;
     QMainWindow& m_frame;

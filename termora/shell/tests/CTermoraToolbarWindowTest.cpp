@@ -101,6 +101,32 @@ TEST(ToolbarWindowTest, SessionProfileChoosesItsBars)
     EXPECT_FALSE(windowOf(frame, profile.CustomToolbarName.toLatin1().constData())->isHidden());
 }
 
+TEST(ToolbarWindowTest, ABarsWindowIsMadeWhenItIsFirstShown)
+{
+    frametest::FrameBed bed;
+    frametest::TestFrame& frame = bed.MakeFrame();
+    // The frame starts with the standard bar alone.
+    ASSERT_EQ(frame.Toolbars().MadeWindows().size(), 1);
+    EXPECT_EQ(frame.Toolbars().MadeWindows().front()->Bar().GetType(), 0);
+    // A custom bar's command string is found before its window is made.
+    auto custom = bed.store->Toolbars().Find(QStringLiteral("VT100 Custom"));
+    ASSERT_TRUE(custom);
+    custom->SetButtonCommand(36002, QStringLiteral("SCRIPT:later.txt"));
+    EXPECT_EQ(frame.Toolbars().CustomCommand(36002), u"SCRIPT:later.txt");
+    EXPECT_EQ(frame.Toolbars().MadeWindows().size(), 1);
+
+    // A session whose profile shows its keypad bar: that bar's window is made, shown.
+    CTermoraSession* session = bed.OpenSessions(1).front();
+    CTermoraSessionProfile& profile = session->Profile();
+    profile.DisplayOptions |= dispopt::KeypadToolbar;
+    frame.ApplySessionBars(profile);
+    const auto& made = frame.Toolbars().MadeWindows();
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made.back()->Bar().GetName(), profile.KeypadToolbarName);
+    EXPECT_FALSE(made.back()->isHidden());
+    EXPECT_GT(made.back()->ButtonCount(), 0);
+}
+
 TEST(ToolbarWindowTest, RightClickAssignsCustomCommandsAndCustomisingKeepsTheLayout)
 {
     frametest::FrameBed bed;
