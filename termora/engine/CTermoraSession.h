@@ -27,6 +27,7 @@
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/TlsClientContext.h"
 #include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/telnet/TelnetCodes.h"
@@ -271,8 +272,10 @@ public:
 
     // ---- TLS (CTermoraSessionTls.cpp) ----
 
-    // Builds the TLS context the profile asks for; false (with a message) when it cannot.
-    bool PrepareTls();
+    // Builds the TLS context the profile asks for; false (with a message) when it cannot. The
+    // profile's protocol choice is the lowest version offered, or with `bound` Highest the
+    // highest.
+    bool PrepareTls(TlsClientContext::VersionBound bound = TlsClientContext::VersionBound::Lowest);
     // The TLS handshake on the connected socket, run from the event loop; `done` gets an empty text
     // once secured, else the failure (the connection closed, the session marked for closing).
     void StartTls(std::function<void(const QString& error)> done = {});
