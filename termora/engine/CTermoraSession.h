@@ -197,6 +197,10 @@ public:
     bool IsMarkedForClosing() const { return m_connectionState == ConnectionState::Closing; }
     // Set by the first connection of the session and never cleared.
     bool HasConnected() const { return m_hasConnected; }
+    // The start-up script run once a connection is made: the one given when the session was
+    // opened (the command line's), else the profile's ScriptFile.
+    void SetStartupScript(const QString& file) { m_startupScript = file; }
+    QString StartupScript() const;
     // A proxy is in use and has made the connection to the host.
     bool ProxyStepDone() const;
     // Connected for SSH: the server's version line is awaited or the SSH layer takes over.
@@ -687,6 +691,7 @@ protected:
     int m_currentPort = 23;
     ConnectionState m_connectionState = ConnectionState::Idle;
     bool m_hasConnected = false;
+    QString m_startupScript;
     std::int32_t m_connectCountdown = 0;
     int m_ipVersion = 4;
     QString m_peerAddress;

@@ -345,17 +345,23 @@ int VtFamily::SetCursor(int address)
 
 int VtFamily::NvtLineKey(int functionId)
 {
-    const std::optional<LineKeys> keys = LineKeysOf(m_session.ConfiguredFamily());
-    if (!keys)
+    const std::optional<LineKeys> profileKeys = LineKeysOf(m_session.ConfiguredFamily());
+    if (!profileKeys)
         return 0;
-    if (functionId == keys->backspace) {
+    // The keys of the profile's family (its keyboard map), and NVT's own: a name looked up in
+    // the table of the family that runs now (a script's "key") gives those.
+    const LineKeys own {KeyBackspace, KeyEnter, KeyTab};
+    const auto is = [&](int LineKeys::*key) {
+        return functionId == (*profileKeys).*key || functionId == own.*key;
+    };
+    if (is(&LineKeys::backspace)) {
         SendTypedBytes(QByteArrayLiteral("\b"));
         // The typed BS echoed moved back; the blank and BS erase what stood there.
         if (m_session.LocalEcho())
             Echo(QByteArrayLiteral(" \b"));
         return 1;
     }
-    if (functionId == keys->enter) {
+    if (is(&LineKeys::enter)) {
         if (m_session.ScrollBackLines() != 0)
             m_session.ReturnToLiveScreen();
         const QByteArray bytes = (m_session.TerminalOptions() & termopt::SendCrForCrLf)
@@ -367,7 +373,7 @@ int VtFamily::NvtLineKey(int functionId)
             Echo(QByteArrayLiteral("\r\n"));
         return 1;
     }
-    if (functionId == keys->tab) {
+    if (is(&LineKeys::tab)) {
         SendTypedBytes(QByteArrayLiteral("\t"));
         return 1;
     }
