@@ -63,6 +63,19 @@ QString TransferRefusal(transfer::StartResult result, const QString& message)
     }
 }
 
+// Whether a transfer program's closing message says that the file was transferred: IND$FILE's
+// TRANS03 ("File transfer complete") and TRANS04 (complete with records segmented), or, from a
+// program without those numbers, a transfer complete that was not cancelled.
+bool IsCompletion(const QString& message)
+{
+    const QString text = message.trimmed();
+    if (text.startsWith(u"TRANS", Qt::CaseInsensitive) && text.size() >= 7 && text[5].isDigit()
+        && text[6].isDigit())
+        return text.mid(5, 2) == u"03" || text.mid(5, 2) == u"04";
+    return text.contains(u"transfer complete", Qt::CaseInsensitive)
+        && !text.contains(u"cancel", Qt::CaseInsensitive);
+}
+
 // Whether the transfer's host code page file loads (one without a folder is in the data folder,
 // as the session reads it); its faults are shown as the file is read.
 bool CodePageLoads(CTermoraScript& script, const QString& file)
@@ -272,11 +285,18 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
         return ReportId(script, statement, IDS_NOT_ACTIVE);
     ScriptAutomationState& state = script.Automation();
     if (state.transferActive) {
-        if (session->Transfer().active) {
+        const SessionAutomation::TransferState transfer = session->Transfer();
+        if (transfer.active) {
             script.SetCurrentStatement(script.CurrentStatement() - 1);
             return script.StartTimer(statement, kTransferPollMs);
         }
         state.transferActive = false;
+        // The outcome: a PC file that failed here, or the host's message when it is not its
+        // completion message.
+        if (!transfer.error.isEmpty())
+            return Report(script, statement, transfer.error);
+        if (!transfer.message.isEmpty() && !IsCompletion(transfer.message))
+            return Report(script, statement, transfer.message);
         return ScriptContinue;
     }
     enum { Operation, HostFile, PcFile, Opsys, Lrecl, Recfm, PcOptions, Blksize, Language, Program,
