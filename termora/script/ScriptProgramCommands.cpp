@@ -256,7 +256,8 @@ ScriptResult ScriptProgramCommands::CmdRelToAbs(CTermoraScript& script, ScriptSt
     F::InsertTarget(script, statement);
     QStringList items;
     for (int i = 1; i < statement.parameters.size(); ++i)
-        script.CollectList(statement.parameters[i], items);
+        script.CollectList(statement.parameters[i], items,
+                           (statement.flags & ScriptStatement::kValues) != 0);
     if (!statement.parameters.isEmpty())
         items.prepend(statement.parameters[0]);
     ScriptStatement collected = statement;

@@ -106,7 +106,7 @@ ScriptResult ScriptSessionCommands::CmdConnect(CTermoraScript& script, ScriptSta
         return result;
     ScriptSessionPort& port = script.Frame().Sessions();
     ScriptAutomationState& state = script.Automation();
-    const QString name = Value(script, statement.parameters[0]);
+    const QString name = Value(script, statement, statement.parameters[0]);
     QString startupScript;
     if (!port.FindSessionProfile(name, startupScript))
         return ReportId(script, statement, IDS_SESSION_NOT_FOUND, name);
@@ -135,7 +135,7 @@ ScriptResult ScriptSessionCommands::CmdSession(CTermoraScript& script, ScriptSta
         return result;
     ScriptSessionPort& port = script.Frame().Sessions();
     ScriptAutomationState& state = script.Automation();
-    const QString value = Value(script, statement.parameters[0]);
+    const QString value = Value(script, statement, statement.parameters[0]);
     long long number = LeadingNumber(value);
     if (number == 0)
         number = port.FindSessionByName(value);
@@ -186,7 +186,7 @@ ScriptResult ScriptSessionCommands::CmdSslConnect(CTermoraScript& script, Script
     static const CodeWord versions[] = {
         {u"TLSv1", 3}, {u"TLSv1.1", 4}, {u"TLSv1.2", 5}, {u"TLSv1.3", 6}};
     int code = 0;
-    if (!Code(versions, Value(script, statement.parameters[0]), code))
+    if (!Code(versions, Value(script, statement, statement.parameters[0]), code))
         return ReportId(script, statement, IDS_INVALID, 1);
     // The same statement runs again once the handshake has ended; the window runs meanwhile.
     state.tlsPending = true;
@@ -218,7 +218,7 @@ ScriptResult ScriptSessionCommands::CmdSetPrt(CTermoraScript& script, ScriptStat
     ScriptSessionPort& port = script.Frame().Sessions();
     ScriptAutomationState& state = script.Automation();
     const QStringList& parameters = statement.parameters;
-    const QString printer = Value(script, parameters[0]);
+    const QString printer = Value(script, statement, parameters[0]);
     if (printer.compare(u"restore", Qt::CaseInsensitive) == 0
         || printer.compare(u"reset", Qt::CaseInsensitive) == 0) {
         if (parameters.size() > 1)
@@ -241,7 +241,7 @@ ScriptResult ScriptSessionCommands::CmdSetPrt(CTermoraScript& script, ScriptStat
             trayParameter = i + 1;
             continue;
         }
-        const QString orientation = Value(script, parameter);
+        const QString orientation = Value(script, statement, parameter);
         if (orientation.compare(u"P", Qt::CaseInsensitive) == 0)
             landscape = false;
         else if (orientation.compare(u"L", Qt::CaseInsensitive) == 0)
@@ -332,7 +332,7 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
     if (!invalid.isEmpty())
         return ReportId(script, statement, IDS_KEYWORDS_INVALID, invalid);
     for (QString& value : values)
-        value = Value(script, value);
+        value = Value(script, statement, value);
 
     TransferRequest request;
     const QString operation = values[Operation].toLower();
