@@ -8,6 +8,7 @@
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/RecordingAutomation.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,7 +165,10 @@ TEST_F(ScriptValuesTest, HostTextReadThroughFunctionsIsTheCellsText)
     for (int row = 0; row < int(std::size(rows)); ++row)
         session.Write(row * 80, rows[row]);
     frame.clipboard = QStringLiteral("clipboard text");
-    EnvironmentGuard home("HOME", QByteArray("/home/someone"));
+    // A home that exists: read as a reference, "%HOME%" would name a folder that opens.
+    QTemporaryDir homeFolder;
+    ASSERT_TRUE(homeFolder.isValid());
+    EnvironmentGuard home("HOME", homeFolder.path().toLocal8Bit());
     CTermoraScript& script = host.Create(&session, 0);
     script.SetVariable(QStringLiteral("$v"), QStringLiteral("vvv"));
     for (int row = 0; row < int(std::size(rows)); ++row) {
@@ -188,6 +192,7 @@ TEST_F(ScriptValuesTest, HostTextReadThroughFunctionsIsTheCellsText)
             {QStringLiteral("$t(1,%1)").arg(length), cells, false},
             {QStringLiteral("$FIND(%1,%2,1,usewildcards)").arg(area, cells.mid(1, 1)),
              QString::number(2 + 80 * row), false},
+            {QStringLiteral("$FILESTAT($t,modeRead)"), QStringLiteral("2"), false},
             {QStringLiteral("mid(%1, 1, %2)").arg(area, length), cells, true},
             {QStringLiteral("len($t)"), length, true},
             {QStringLiteral("$LEN(%1)+0").arg(area), length, true},
