@@ -30,6 +30,15 @@ bool TakenWhileLocked(int id)
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
+// The family whose key names a session takes: its own, also while a 3270 or 5250 session goes on
+// in NVT (which takes that family's Backspace, Enter and Tab as its line keys).
+std::uint32_t KeyFamily(const SessionAutomation& session)
+{
+    const TerminalFamily current = session.CurrentFamily();
+    const TerminalFamily requested = session.RequestedFamily();
+    return current == kFamilyNvt && !IsCharacterFamily(requested) ? requested : current;
+}
+
 bool IsShowOption(const QString& value, int& show)
 {
     if (value.compare(u"Minimized", Qt::CaseInsensitive) == 0)
@@ -206,7 +215,7 @@ ScriptResult ScriptScreenCommands::CmdKey(CTermoraScript& script, ScriptStatemen
     const QString name = Value(script, statement, statement.parameters[0]);
     SessionAutomation* session = script.Session();
     if (session) {
-        const int id = CTermoraStatic::GetFunctionIdByName(session->CurrentFamily(), name);
+        const int id = CTermoraStatic::GetFunctionIdByName(KeyFamily(*session), name);
         if (id > 0) {
             ScriptSessionPort& port = script.Frame().Sessions();
             const bool wait = TakenWhileLocked(id)

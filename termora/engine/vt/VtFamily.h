@@ -117,8 +117,8 @@ public:
     // Moves the host's cursor to the cell by cursor-key sequences: 1, or 0 when a needed key has
     // no sequence.
     int SetCursor(int address);
-    // The keys of a 3270 or 5250 session fallen back to NVT: only Backspace, Enter and Tab (its
-    // own family's or NVT's) do anything. 1 handled, 0 not.
+    // The keys of a 3270 or 5250 session fallen back to NVT: only its own Backspace, Enter and
+    // Tab do anything. 1 handled, 0 not.
     int NvtLineKey(int functionId);
 
     // Draws the live screen, or the part of the history the view is scrolled back to.

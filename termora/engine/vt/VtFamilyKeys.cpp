@@ -345,23 +345,17 @@ int VtFamily::SetCursor(int address)
 
 int VtFamily::NvtLineKey(int functionId)
 {
-    const std::optional<LineKeys> profileKeys = LineKeysOf(m_session.ConfiguredFamily());
-    if (!profileKeys)
+    const std::optional<LineKeys> keys = LineKeysOf(m_session.ConfiguredFamily());
+    if (!keys)
         return 0;
-    // The keys of the profile's family (its keyboard map), and NVT's own: a name looked up in
-    // the table of the family that runs now (a script's "key") gives those.
-    const LineKeys own {KeyBackspace, KeyEnter, KeyTab};
-    const auto is = [&](int LineKeys::*key) {
-        return functionId == (*profileKeys).*key || functionId == own.*key;
-    };
-    if (is(&LineKeys::backspace)) {
+    if (functionId == keys->backspace) {
         SendTypedBytes(QByteArrayLiteral("\b"));
         // The typed BS echoed moved back; the blank and BS erase what stood there.
         if (m_session.LocalEcho())
             Echo(QByteArrayLiteral(" \b"));
         return 1;
     }
-    if (is(&LineKeys::enter)) {
+    if (functionId == keys->enter) {
         if (m_session.ScrollBackLines() != 0)
             m_session.ReturnToLiveScreen();
         const QByteArray bytes = (m_session.TerminalOptions() & termopt::SendCrForCrLf)
@@ -373,7 +367,7 @@ int VtFamily::NvtLineKey(int functionId)
             Echo(QByteArrayLiteral("\r\n"));
         return 1;
     }
-    if (is(&LineKeys::tab)) {
+    if (functionId == keys->tab) {
         SendTypedBytes(QByteArrayLiteral("\t"));
         return 1;
     }
