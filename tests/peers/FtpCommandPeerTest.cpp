@@ -5,13 +5,13 @@
 // target folder; a queue of 200 files is stopped and taken up again from its queue file; and a
 // download resumes past 4 GB into a sparse file.
 
-#include "orvaneftp/engine/CFtpCommandRunner.h"
-#include "orvaneftp/engine/CFtpDataSource.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/CFtpQueueFile.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
-#include "orvaneftp/engine/CSynchroniser.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/synchronise/CSynchroniser.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "platform/MessagePump.h"

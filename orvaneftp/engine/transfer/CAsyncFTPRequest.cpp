@@ -1,0 +1,119 @@
+#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
+
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/FtpFileException.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+
+#include "platform/MessagePump.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+namespace Type = FtpRequestType;
+
+namespace {
+
+constexpr uint32_t kPumpSliceMs = 20;
+
+} // namespace
+
+bool CAsyncFTPRequest::WaitForCompletion(int* osError)
+{
+    // Off the GUI thread (a transfer queue's worker) the plain wait serves: the GUI thread runs
+    // the session's sockets meanwhile.
+    if (QCoreApplication::instance() != nullptr
+        && QThread::currentThread() != QCoreApplication::instance()->thread())
+        return CFtpFile::WaitForCompletion(osError);
+    for (;;) {
+        platform::pumpUntil([this] { return m_session.CompletionEvent().IsSet() || m_stop.IsSet(); },
+                            kPumpSliceMs);
+        if (QCoreApplication::closingDown()) {
+            m_stop.Set();
+            Cancel();
+            return false;
+        }
+        if (StopWanted()) {
+            Cancel();
+            break;
+        }
+        if (m_session.CompletionEvent().IsSet()) {
+            TakeResult();
+            break;
+        }
+    }
+    return Outcome(osError);
+}
+
+bool CAsyncFTPRequest::Run(int32_t type, const QString& text, const QString& text2)
+{
+    CFtpRequest request(type);
+    request.text = text;
+    request.text2 = text2;
+    return Submit(request) && WaitForCompletion(nullptr);
+}
+
+bool CAsyncFTPRequest::MakeFolder(const QString& folder)
+{
+    return Run(Type::kMkdBlocking, folder);
+}
+
+bool CAsyncFTPRequest::ChangeMode(const QString& argument)
+{
+    return Run(Type::kSiteChmod, argument);
+}
+
+bool CAsyncFTPRequest::Rename(const QString& oldName, const QString& newName)
+{
+    return Run(Type::kRenameBlocking, oldName, newName);
+}
+
+CSortedFileList* CAsyncFTPRequest::ListFolder(const QString& folder,
+                                              const CHostTypeTable& hostTypes)
+{
+    if (!Run(Type::kListBlocking, folder))
+        return nullptr;
+    return CSortedFileList::FromListing(m_session, hostTypes);
+}
+
+bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteName, bool upload)
+{
+    QFile local(localPath);
+    CAsyncFTPRequest remote(m_session, m_stop);
+    uint64_t offset = 0;
+    if (upload) {
+        if (!local.open(QIODevice::ReadOnly)
+            || !remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
+            return false;
+    } else {
+        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset)
+            || !local.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    bool copied = true;
+    QByteArray block(kBlockSize, '\0');
+    try {
+        for (;;) {
+            qint64 count = 0;
+            if (upload) {
+                count = local.read(block.data(), block.size());
+                if (count < 0)
+                    throw FtpFileException(FtpFileException::kGeneric, 5);
+                if (count > 0)
+                    remote.Write(block.constData(), uint32_t(count));
+            } else {
+                count = remote.Read(block.data(), kBlockSize);
+                if (count > 0 && local.write(block.constData(), count) != count)
+                    throw FtpFileException(FtpFileException::kGeneric, 28);
+            }
+            if (count == 0)
+                break;
+        }
+    } catch (const FtpFileException&) {
+        copied = false;
+    }
+    local.close();
+    remote.Close();
+    return copied;
+}
