@@ -91,6 +91,10 @@ QString CFtpQueue::QueueFileName() const
 {
     QString name = m_session.FilePath().mid(m_session.FilePath().lastIndexOf(u'/') + 1);
     name.chop(std::min<qsizetype>(3, name.size()));
+    // One file per slot: two slots on one session file, or sessions without one, never share it.
+    // Slot 0 keeps the plain name that earlier runs left.
+    if (m_session.Slot() != 0)
+        name += QString::number(m_session.Slot()) + u'.';
     return WithTrailingSlash(m_app.QueuesFolder()) + name + QStringLiteral("fpq");
 }
 
@@ -394,7 +398,10 @@ bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
     if (!m_file.IsOpen()) {
         int error = 0;
         if (!m_file.Create(QueueFileName(), &error)) {
-            Log(6, QStringLiteral("Could not create file '%1': %2").arg(QueueFileName(), SystemText(error)));
+            Log(6, QStringLiteral("Could not create file '%1': %2")
+                       .arg(QueueFileName(), error == EWOULDBLOCK
+                                                 ? QStringLiteral("another transfer queue uses it")
+                                                 : SystemText(error)));
             return false;
         }
     }
