@@ -87,9 +87,13 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
             || !remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
             return false;
     } else {
-        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset)
-            || !local.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset))
             return false;
+        if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // The download is ended, so that the session is free for the next request.
+            remote.Close();
+            return false;
+        }
     }
     bool copied = true;
     QByteArray block(kBlockSize, '\0');
@@ -115,5 +119,7 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
     }
     local.close();
     remote.Close();
-    return copied;
+    // The server's final word counts: a refused or broken transfer is no copy.
+    const int32_t result = remote.Result();
+    return copied && result >= 200 && result <= 299;
 }

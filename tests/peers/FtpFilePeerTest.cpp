@@ -161,6 +161,27 @@ TEST_F(FtpFilePeerTest, OneShotOperationsCopyMakeRenameAndList)
     listing->Release();
 }
 
+// A download whose local file cannot be made ends its remote transfer: the session is not left
+// in the middle of a RETR, and the next copy and listing get their own replies.
+TEST_F(FtpFilePeerTest, DownloadThatCannotMakeItsLocalFileLeavesTheSessionFree)
+{
+    QTemporaryDir local;
+    ASSERT_TRUE(QDir().mkpath(server.root() + "/box"));
+    testfiles::writeBytes(server.root() + "/box/first.bin", QByteArray(300000, 'f'));
+    testfiles::writeBytes(server.root() + "/box/second.bin", "second file");
+    CAsyncFTPRequest request(harness->session, stop);
+    EXPECT_FALSE(request.CopyFile(local.path() + "/no-such-folder/first.bin", "box/first.bin", false));
+    ASSERT_TRUE(request.CopyFile(local.path() + "/second.bin", "box/second.bin", false))
+        << harness->session.Result();
+    EXPECT_EQ(testfiles::readBytes(local.path() + "/second.bin"), "second file");
+    CHostTypeTable hostTypes;
+    hostTypes.Read(CHostTypeTable::ShippedText());
+    CSortedFileList* listing = request.ListFolder("/box", hostTypes);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(listing->Count(), 2);
+    listing->Release();
+}
+
 TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
 {
     ASSERT_TRUE(QDir().mkpath(server.root() + "/docs"));
