@@ -81,7 +81,7 @@ int CFtpDoc::AllocateSessionSlot()
 void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
-    if (!m_app.HasParentChannel() && session.IsChanged()) {
+    if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
         const QString question = FormatString(LoadResourceString(965), session.Name());
         if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                                  platform::MB_YESNO | platform::MB_ICONQUESTION)

@@ -944,7 +944,7 @@ void CFtpQueue::EndOfFile()
         // A downloaded file is opened by the desktop's handler after the user agreed; it is
         // never executed here, and it has no execute bit.
         OnGuiThread([this, localPath] {
-            if (m_app.HasParentChannel())
+            if (m_app.HasParentChannel() || m_app.IsHidden())
                 return;
             const QString question = QStringLiteral("Open %1 with the program the desktop chooses for it?").arg(localPath);
             if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
