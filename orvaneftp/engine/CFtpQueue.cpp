@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/CFtpPersistentSession.h"
 #include "orvaneftp/engine/COrvaneftpApp.h"
 #include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/FolderDescent.h"
 #include "orvaneftp/engine/FtpDropList.h"
 #include "orvaneftp/engine/FtpFileException.h"
 #include "orvaneftp/engine/FtpQueueProgress.h"
@@ -252,7 +253,8 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
                     continue;
                 QString folder, name;
                 SplitRemotePath(entry.path, flags, folder, name);
-                if (!TransferFolder(folder, name, target, flags))
+                FolderDescent descent;
+                if (!TransferFolder(folder, name, target, flags, descent))
                     return false;
             }
         }
@@ -279,7 +281,8 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
     }
     if (flags & TF_SUBFOLDERS) {
         for (const auto& folder : folders) {
-            if (!TransferFolder(folder.first, folder.second, target, flags))
+            FolderDescent descent;
+            if (!TransferFolder(folder.first, folder.second, target, flags, descent))
                 return false;
         }
     }
@@ -412,7 +415,7 @@ bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
 }
 
 bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const QString& target,
-                               uint32_t flags)
+                               uint32_t flags, FolderDescent& descent)
 {
     const bool upload = (flags & TF_UPLOAD) != 0;
     const QString relative = WithTrailingSlash(name);
@@ -434,6 +437,13 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
         listing->AddRef();
         listing->ReadLocalFolder(folder + relative, QString(), CFileListItem::kName, true, false);
     }
+    const FolderDescent::Verdict verdict = descent.Enter(*listing);
+    if (verdict != FolderDescent::kEnter) {
+        Log(6, FolderDescent::RefusalText(verdict, folder + relative));
+        NoteResult(kNoListing);
+        listing->Release();
+        return true;
+    }
     bool ok = true;
     for (int pass = 0; pass < 2 && ok; ++pass) {
         int position = 0;
@@ -452,12 +462,13 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
                 ok = TransferEntry(folder, relative + item->Name, item->Attributes, item->Size,
                                    item->Modified, item->DateFlags, target, entryFlags);
             } else if (item->IsFolder()) {
-                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST);
+                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST, descent);
             }
             if (!ok)
                 break;
         }
     }
+    descent.Leave();
     listing->Release();
     return ok;
 }

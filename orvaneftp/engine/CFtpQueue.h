@@ -16,6 +16,7 @@
 #include <thread>
 
 class CFtpFile;
+class FolderDescent;
 class CFtpPersistentSession;
 class CSortedFileList;
 class COrvaneftpApp;
@@ -124,8 +125,10 @@ private:
     bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
                        uint64_t size, uint64_t modified, uint32_t dateFlags,
                        const QString& target, uint32_t& flags);
+    // Queues the folder's entries, and those of its sub-folders below it as far as the descent
+    // lets the walk go.
     bool TransferFolder(const QString& folder, const QString& name, const QString& target,
-                        uint32_t flags);
+                        uint32_t flags, FolderDescent& descent);
     void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
     static void SplitRecordName(const QString& text, QString& folder, QString& name);
     bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
