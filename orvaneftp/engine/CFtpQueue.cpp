@@ -622,6 +622,7 @@ bool CFtpQueue::RunStep()
                     NoteResult(m_remote->Result());
                 if (failure.osError == 1223 || StopWanted())
                     return false;
+                NoteSourceKept(QStringLiteral("the source could not be read"));
                 if (ReportFileError(QStringLiteral("Could not read from source file:"), QString()) != 1)
                     return false;
                 CloseFiles();
@@ -682,6 +683,8 @@ int CFtpQueue::OpenDownloadSource()
         m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
         uint64_t offset = m_file.header.restartOffset;
         if (m_remote->OpenRemote(m_sourcePath, CFtpFile::kReading, offset)) {
+            m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+            m_lineEnds.Reset();
             if (m_record.size == 0)
                 m_totalBytes += m_session.m_announcedSize;
             return 1;
@@ -693,6 +696,7 @@ int CFtpQueue::OpenDownloadSource()
         NoteResult(m_remote->Result());
         if (m_remote->Result() == CFtpFile::kCancelledResult || StopWanted())
             return 2;
+        NoteSourceKept(QStringLiteral("it could not be opened (%1)").arg(m_remote->Result()));
         return ReportFileError(QStringLiteral("Could not open source file:"), QString()) == 1 ? 4 : 2;
     }
 }
@@ -738,6 +742,18 @@ void CFtpQueue::SaveRestartPoint(bool force)
     }
 }
 
+bool CFtpQueue::WriteLocal(const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(m_localFd, data, size_t(size));
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
 QString CFtpQueue::LocalTargetPath() const
 {
     return m_record.targetFolder + m_nameFolder + m_localName;
@@ -758,29 +774,27 @@ bool CFtpQueue::WriteChunk(int count)
     }
     if (count > 0) {
         bool written = true;
+        // A text transfer carries CR LF on the wire and LF in the local file.
+        QByteArray text;
+        if (!m_transferBinary)
+            text = IsUpload() ? m_lineEnds.ToNetwork(m_buffer.constData(), count)
+                              : m_lineEnds.ToLocal(m_buffer.constData(), count);
+        const char* data = m_transferBinary ? m_buffer.constData() : text.constData();
+        const qsizetype size = m_transferBinary ? qsizetype(count) : text.size();
         if (IsUpload()) {
             try {
-                m_remote->Write(m_buffer.constData(), uint32_t(count));
+                m_remote->Write(data, uint32_t(size));
             } catch (const FtpFileException&) {
                 written = false;
                 NoteResult(m_remote->Result());
             }
         } else {
-            const char* at = m_buffer.constData();
-            ssize_t left = count;
-            while (left > 0) {
-                const ssize_t done = ::write(m_localFd, at, size_t(left));
-                if (done <= 0) {
-                    written = false;
-                    break;
-                }
-                at += done;
-                left -= done;
-            }
+            written = WriteLocal(data, size);
         }
         if (!written) {
             Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
             NoteResult(kWriteError);
+            NoteSourceKept(QStringLiteral("the target could not be written"));
             return false;
         }
         m_fileBytesDone += uint64_t(count);
@@ -848,6 +862,10 @@ bool CFtpQueue::DownloadFile()
                            O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL),
                            0666);
         if (m_localFd >= 0) {
+            // A file fetched to be viewed or opened lives in the Temp folder until the program
+            // ends.
+            if (flags & (TF_VIEW | TF_RUN))
+                OnGuiThread([this, path] { m_app.RememberTempFile(path); });
             m_targetOpen = true;
             return true;
         }
@@ -907,28 +925,83 @@ bool CFtpQueue::UploadFile()
     uint64_t offset = restart;
     if (!m_remote->OpenRemote(path, Type::kOpenWrite, offset)) {
         NoteResult(m_remote->Result());
-        if (m_remote->Result() != CFtpFile::kCancelledResult)
+        if (m_remote->Result() != CFtpFile::kCancelledResult) {
             Log(6, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
+            NoteSourceKept(QStringLiteral("its target could not be opened"));
+        }
         return false;
     }
+    m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+    m_lineEnds.Reset();
     m_targetOpen = true;
     return true;
+}
+
+void CFtpQueue::NoteSourceKept(const QString& why)
+{
+    if (m_record.flags & TF_MOVE)
+        Log(6, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
+}
+
+QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
+{
+    if (finalResult < 200 || finalResult > 299)
+        return QStringLiteral("it ended with %1").arg(finalResult);
+    // Text transfers change line ends on the way: only a binary transfer's count is compared.
+    // More bytes than expected is a file that grew since it was listed, not one cut short.
+    if (m_transferBinary && expected != 0 && m_fileBytesDone < expected)
+        return QStringLiteral("%1 of %2 bytes arrived").arg(m_fileBytesDone).arg(expected);
+    return QString();
 }
 
 void CFtpQueue::EndOfFile()
 {
     const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
     const uint32_t flags = m_record.flags;
+    uint64_t expected = 0;
+    if (IsUpload()) {
+        struct stat info {};
+        if (m_localFd >= 0 && ::fstat(m_localFd, &info) == 0)
+            expected = uint64_t(info.st_size);
+    } else {
+        // The size the server gave with the transfer, else the listed size (an estimate on MVS).
+        expected = m_session.m_announcedSize;
+        if (expected == 0 && !(flags & TF_MVS))
+            expected = m_record.size;
+    }
+    bool localWritten = true;
+    if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
+        const QByteArray rest = m_lineEnds.FinishLocal();
+        localWritten = WriteLocal(rest.constData(), rest.size());
+    }
+    int32_t finalResult = 200;
     if (m_remote) {
         m_remote->Close();
-        NoteResult(m_remote->Result());
+        finalResult = m_remote->Result();
+        NoteResult(finalResult);
     }
-    if (m_localFd >= 0)
-        ::close(m_localFd);
+    if (!localWritten) {
+        Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+        finalResult = kWriteError;
+        NoteResult(kWriteError);
+    }
+    if (m_localFd >= 0 && ::close(m_localFd) != 0 && !IsUpload()) {
+        const int error = errno;
+        Log(6, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
+        finalResult = kWriteError;
+        NoteResult(kWriteError);
+    }
     m_localFd = -1;
     if (!IsUpload() && (m_record.dateFlags & kQueueDateKnown))
         SetFileTime(localPath, m_record.modified);
-    if (flags & TF_MOVE) {
+    const QString failure = IncompleteTransfer(finalResult, expected);
+    if (!failure.isEmpty()) {
+        NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
+        if (flags & TF_MOVE)
+            NoteSourceKept(failure);
+        else
+            Log(6, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+    } else if (flags & TF_MOVE) {
         if (IsUpload()) {
             QFile::remove(localPath);
         } else {
@@ -941,7 +1014,8 @@ void CFtpQueue::EndOfFile()
             }
         }
     }
-    if (flags & TF_VIEW) {
+    // A file that did not arrive whole is neither shown nor opened.
+    if ((flags & TF_VIEW) && failure.isEmpty()) {
         const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
         const QString temp = m_app.TempFolder();
         OnGuiThread([viewer, localPath, temp] {
@@ -951,7 +1025,7 @@ void CFtpQueue::EndOfFile()
                 ViewApplication::Start(viewer, localPath, temp, false);
         });
     }
-    if (flags & TF_RUN) {
+    if ((flags & TF_RUN) && failure.isEmpty()) {
         // A downloaded file is opened by the desktop's handler after the user agreed; it is
         // never executed here, and it has no execute bit.
         OnGuiThread([this, localPath] {

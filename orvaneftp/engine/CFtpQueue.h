@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/CFtpCompletionEvent.h"
 #include "orvaneftp/engine/CFtpQueueFile.h"
+#include "orvaneftp/engine/TextLineEnds.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -71,6 +72,7 @@ public:
 
     // Results of a run besides FTP replies.
     static constexpr int32_t kRefusedReplace = 450;
+    static constexpr int32_t kIncomplete = 426;
     static constexpr int32_t kLocalFileError = 550;
     static constexpr int32_t kWriteError = 552;
     static constexpr int32_t kStopped = 800;
@@ -144,7 +146,14 @@ private:
     bool DownloadFile();
     bool UploadFile();
     bool WriteChunk(int count);
+    // All of the bytes to the local target; false on a write error.
+    bool WriteLocal(const char* data, qsizetype size);
     void EndOfFile();
+    // Why the file just ended did not move whole (its final result, the bytes against those
+    // expected); empty when it did.
+    QString IncompleteTransfer(int32_t finalResult, uint64_t expected) const;
+    // A move whose file did not move whole keeps its source: the log says why.
+    void NoteSourceKept(const QString& why);
     void CloseFiles();
     bool CompleteRecord();
     void SaveRestartPoint(bool force);
@@ -192,5 +201,7 @@ private:
     std::unique_ptr<CFtpFile> m_remote;
     int m_localFd = -1;
     bool m_targetOpen = false;
+    bool m_transferBinary = true;
+    TextLineEnds m_lineEnds;
     QByteArray m_buffer;
 };

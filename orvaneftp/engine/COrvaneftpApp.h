@@ -97,7 +97,11 @@ public:
     void RemoveRecentSession(uint32_t command);
 
     // A temporary file this program made in the Temp folder: deleted at exit.
-    void RememberTempFile(const QString& path) { m_tempFiles << path; }
+    void RememberTempFile(const QString& path)
+    {
+        if (!m_tempFiles.contains(path))
+            m_tempFiles << path;
+    }
 
     // --- Command line ---------------------------------------------------------------------------
     const CFtpCmdLineInfo& CommandLine() const { return *m_commandLine; }
