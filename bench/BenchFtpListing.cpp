@@ -9,9 +9,9 @@
 // It measures and prints; it asserts nothing about time.
 // Usage: bench_ftp_listing [entries]
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"

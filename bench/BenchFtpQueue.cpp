@@ -8,10 +8,10 @@
 // files per second for each side, the ratio ours / lftp, and whether every copy has its bytes.
 //
 // It measures and prints; it asserts nothing about time. Usage: bench_ftp_queue [files]
-#include "orvaneftp/engine/CFtpCommandRunner.h"
-#include "orvaneftp/engine/CFtpDataSource.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerProcess.h"

@@ -15,9 +15,9 @@
 // It measures and prints; it asserts nothing about time.
 // Usage: bench_ftp_transfer [megabytes [block bytes]] (another block size, 8192 say, shows what
 // the block size gains).
-#include "orvaneftp/engine/CFtpFile.h"
-#include "orvaneftp/engine/FtpRequestType.h"
-#include "orvaneftp/engine/FtpResultCode.h"
+#include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/VsftpdServer.h"

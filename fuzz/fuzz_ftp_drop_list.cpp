@@ -3,8 +3,8 @@
 // source and reads back the same.
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/CFtpDataSource.h"
-#include "orvaneftp/engine/FtpDropList.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/transfer/FtpDropList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/TextLineEnds.h"
+#include "orvaneftp/engine/transfer/TextLineEnds.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/CFtpListingParser.h"
-#include "orvaneftp/engine/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,8 +4,8 @@
 // order through every resort.
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/CLogFilesList.h"
-#include "orvaneftp/engine/SessionLogText.h"
+#include "orvaneftp/engine/app/CLogFilesList.h"
+#include "orvaneftp/engine/app/SessionLogText.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the cap, and the read offset never passes the end.
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 
 #include <QDir>
 #include <QFile>

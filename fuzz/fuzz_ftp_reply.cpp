@@ -7,8 +7,8 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CFtpReplyParser.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpReplyParser.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // reads back into the same bytes, and its stored passwords survive unscrambling.
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/FtpSessionFile.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/FtpSessionFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,7 +4,7 @@
 // without buttons does not read again (the count of 0 fails the check).
 #include "fuzz/FuzzSupport.h"
 
-#include "orvaneftp/engine/FtpToolBarDefinition.h"
+#include "orvaneftp/engine/app/FtpToolBarDefinition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

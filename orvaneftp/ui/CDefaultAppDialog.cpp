@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CDefaultAppDialog.h"
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>

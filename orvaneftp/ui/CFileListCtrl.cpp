@@ -1,8 +1,8 @@
 #include "orvaneftp/ui/CFileListCtrl.h"
 
-#include "orvaneftp/engine/CFtpDataSource.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
-#include "orvaneftp/engine/FtpMimeData.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/ui/FilePaneFocus.h"
 
 #include <QApplication>

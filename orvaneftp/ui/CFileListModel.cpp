@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CFileListModel.h"
 
-#include "orvaneftp/engine/FtpMimeData.h"
+#include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CFilePaneView.h"
 
-#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/ui/CMainFrame.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CFileTypesPage.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
 
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "orvaneftp/ui/CFirewallPropertyPage.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/HostLoginFields.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CFtpPersistentData.h"
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CFtpToolBar.h"
 
 namespace {

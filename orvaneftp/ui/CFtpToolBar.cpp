@@ -1,8 +1,8 @@
 #include "orvaneftp/ui/CFtpToolBar.h"
 
 #include "common/ToolbarLayoutBlock.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
-#include "orvaneftp/engine/FtpToolBarDefinition.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/FtpToolBarDefinition.h"
 #include "orvaneftp/ui/FtpCommandImages.h"
 
 #include <QLayout>

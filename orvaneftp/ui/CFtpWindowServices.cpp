@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CFtpWindowServices.h"
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
 #include "platform/MessageBox.h"

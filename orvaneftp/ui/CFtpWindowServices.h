@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvaneftp/engine/FtpUserInterface.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
 
 #include <functional>
 

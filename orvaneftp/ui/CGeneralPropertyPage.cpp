@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CGeneralPropertyPage.h"
 
 #include "common/FormatString.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "orvaneftp/ui/CInitialHostDialog.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CFtpSessionFinder.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CHostPropertySheet.h"
 #include "orvaneftp/ui/HostLoginFields.h"
 #include "platform/ModalDialog.h"

@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CLocalDriveList.h"
 
-#include "orvaneftp/engine/RemotePath.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
 
 #include <QDir>
 #include <QFile>

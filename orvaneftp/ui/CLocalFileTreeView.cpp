@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CLocalFileTreeView.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CLocalFileTreeCtrl.h"

@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/COutputView.h"
 
-#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/ui/COutputList.h"
 #include "orvaneftp/ui/COutputTabs.h"
 

@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CProgramPropertiesSheet.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CFileTypesPage.h"
 #include "orvaneftp/ui/CPropPageFolders.h"
 #include "platform/ModalDialog.h"

@@ -4,7 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
 
 #include <QGroupBox>

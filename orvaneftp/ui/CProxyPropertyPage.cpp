@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CProxyPropertyPage.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>

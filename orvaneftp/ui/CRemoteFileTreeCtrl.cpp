@@ -1,9 +1,9 @@
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
 
-#include "orvaneftp/engine/CFtpDataSource.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CSortedFileList.h"
-#include "orvaneftp/engine/FtpMimeData.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/CShellImageLists.h"

@@ -1,8 +1,8 @@
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"

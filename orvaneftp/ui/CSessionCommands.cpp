@@ -2,9 +2,9 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
-#include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/ui/CHostPropertySheet.h"
 #include "orvaneftp/ui/CInitialHostDialog.h"
 #include "orvaneftp/ui/CSendCmd.h"

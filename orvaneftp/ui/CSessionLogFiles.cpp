@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CSessionLogFiles.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 
 CSessionLogFiles::~CSessionLogFiles() = default;
 

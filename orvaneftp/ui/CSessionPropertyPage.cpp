@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CSessionPropertyPage.h"
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/CTransferOptionsPage.h"
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "orvaneftp/ui/CViewLogFiles.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
-#include "orvaneftp/engine/SessionLogText.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/SessionLogText.h"
 #include "orvaneftp/ui/CEditLogFile.h"
 #include "platform/ModalDialog.h"
 

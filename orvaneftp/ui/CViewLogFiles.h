@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvaneftp/engine/CLogFilesList.h"
+#include "orvaneftp/engine/app/CLogFilesList.h"
 
 #include <QDialog>
 #include <QString>

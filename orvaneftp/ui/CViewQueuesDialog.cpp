@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/CViewQueuesDialog.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
 #include "platform/ModalDialog.h"
 
 #include <QDialogButtonBox>

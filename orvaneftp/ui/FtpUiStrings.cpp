@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/FtpUiStrings.h"
 
-#include "orvaneftp/engine/FtpStrings.h"
+#include "orvaneftp/engine/app/FtpStrings.h"
 
 const platform::StringTableEntry kFtpUiStrings[] = {
     // Connect dialog and property pages

@@ -1,9 +1,9 @@
 #include "orvaneftp/ui/HostLoginFields.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CHostTypeTable.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "orvaneftp/ui/RecentSessionsMenu.h"
 
-#include "orvaneftp/engine/CRecentSessionList.h"
+#include "orvaneftp/engine/app/CRecentSessionList.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,10 +3,10 @@
 // its process id in ORVANEFTP_PARENT_PID: the program then runs hidden, its one-second timer and
 // everything else of the engine going on as with the frame.
 
-#include "orvaneftp/engine/CFtpCommandRunner.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/DisplayCheck.h"

@@ -3,10 +3,10 @@
 // started by this test as its parent through the parent channel, opens a session file, logs in,
 // reports every line to the parent, and exits when the parent ends.
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/CFtpParentChannel.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/app/CFtpParentChannel.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "platform/MessagePump.h"

@@ -5,13 +5,13 @@
 // go to the server's index.txt and come back from it. A copy that cannot make its local file
 // leaves the session free, on pyftpdlib and on vsftpd.
 
-#include "orvaneftp/engine/CAsyncFTPRequest.h"
-#include "orvaneftp/engine/CFtpFile.h"
-#include "orvaneftp/engine/CHostTypeTable.h"
-#include "orvaneftp/engine/CIndexFile.h"
-#include "orvaneftp/engine/CSortedFileList.h"
-#include "orvaneftp/engine/FtpFileException.h"
-#include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
+#include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CIndexFile.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/FtpFileException.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"

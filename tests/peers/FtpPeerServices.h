@@ -2,7 +2,7 @@
 // The services of an FTP session in the peer tests, whose TLS context trusts the test server's
 // own certificate.
 
-#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 
 #include <QFile>

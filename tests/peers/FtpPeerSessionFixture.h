@@ -5,9 +5,9 @@
 // server stopped after each test. A test names what its server needs, starts it and gives the
 // session its login.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CFtpSocket.h"
-#include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "tests/peers/FtpPeerServices.h"
 #include "tests/peers/FtpSessionDriver.h"

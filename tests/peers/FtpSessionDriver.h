@@ -2,8 +2,8 @@
 // Drives a session of an FtpSessionHarness through whole operations against a real server, as a
 // transfer worker would: a request at a time, each waited for; transfers block by block.
 
-#include "orvaneftp/engine/FtpRequestType.h"
-#include "orvaneftp/engine/FtpResultCode.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 // resume the control connection's TLS session, and implicit), with passive and active data
 // connections: log in, make a folder, upload, list, download, restart an interrupted download,
 // rename, delete and remove the folder; every file compared byte for byte with the server's.
-#include "orvaneftp/engine/FtpRequestType.h"
-#include "orvaneftp/engine/FtpResultCode.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "tests/peers/FtpPeerSessionFixture.h"
 #include "tests/peers/FtpSessionDriver.h"

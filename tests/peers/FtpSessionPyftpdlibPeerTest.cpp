@@ -3,7 +3,7 @@
 // ASCII mode, so the files on its side show which type went out), list, restart an interrupted
 // download, rename, delete and remove the folder; every file compared byte for byte with the
 // server's.
-#include "orvaneftp/engine/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "tests/peers/FtpPeerSessionFixture.h"
 #include "tests/peers/FtpSessionDriver.h"

@@ -1,9 +1,9 @@
 // The FTP control connection's TLS against `openssl s_server`: the verdict on the server's
 // certificate (host name and chain verified; the user asked only when that fails, and a refusal
 // ends the connection), explicit and implicit TLS.
-#include "orvaneftp/engine/CFtpSocket.h"
-#include "orvaneftp/engine/CFtpTlsContexts.h"
-#include "orvaneftp/engine/FtpStrings.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
+#include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"

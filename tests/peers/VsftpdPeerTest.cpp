@@ -1,8 +1,8 @@
 // The FTP connections against vsftpd: the server of each TLS form starts and greets; data
 // connections over TLS, passive and active, resume the control connection's TLS session, as a
 // server that insists on it (require_ssl_reuse) demands.
-#include "orvaneftp/engine/CFtpSocket.h"
-#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "tests/peers/VsftpdReuseFixture.h"
 #include "tests/peers/VsftpdServer.h"

@@ -1,7 +1,7 @@
 // The reply parser: where replies end, what each line's code is, and how bytes split over reads
 // or packed into one read come out.
 
-#include "orvaneftp/engine/CFtpReplyParser.h"
+#include "orvaneftp/engine/protocol/CFtpReplyParser.h"
 
 #include <gtest/gtest.h>
 

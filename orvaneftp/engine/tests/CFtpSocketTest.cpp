@@ -1,8 +1,8 @@
 // The FTP connections against a server side the test drives itself on the loopback interface:
 // reply lines of the control connection, the trace, passive and active data connections, the
 // listener's refusal of strangers, time-outs, and a TLS handshake that does not hold the thread.
-#include "orvaneftp/engine/CFtpSocket.h"
-#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/tests/FtpLoopbackControl.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "platform/AsyncSocket.h"

@@ -3,7 +3,7 @@
 // configuration folder, its data folder in a temporary XDG_DATA_HOME, and message boxes answered
 // by script.
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"

@@ -1,8 +1,8 @@
 // Bytes a server (or anybody on the way) sends in the clear where TLS has been agreed: replies
 // behind the AUTH TLS acceptance in the same read, and listing bytes on a protected data
 // connection before its handshake. Neither may be taken for what the server said.
-#include "orvaneftp/engine/CFtpSocket.h"
-#include "orvaneftp/engine/CFtpTlsContexts.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/tests/FtpLoopbackControl.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "platform/MessagePump.h"

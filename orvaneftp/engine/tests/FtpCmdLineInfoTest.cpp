@@ -1,7 +1,7 @@
 // The command line of the FTP client: switch abbreviations, values completed from the folders,
 // and what becomes the file to open.
 
-#include "orvaneftp/engine/CFtpCmdLineInfo.h"
+#include "orvaneftp/engine/app/CFtpCmdLineInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The command language: splitting and looking up lines, the SET keywords and the help listing,
 // and script files (line ends, labels, jumps, conditions, their errors).
 
-#include "orvaneftp/engine/CScriptFile.h"
-#include "orvaneftp/engine/CSortedFileList.h"
-#include "orvaneftp/engine/FtpCommandHelp.h"
-#include "orvaneftp/engine/FtpCommandLine.h"
+#include "orvaneftp/engine/commands/CScriptFile.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/commands/FtpCommandHelp.h"
+#include "orvaneftp/engine/commands/FtpCommandLine.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 #include "testsupport/TestFiles.h"
 

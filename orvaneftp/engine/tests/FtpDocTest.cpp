@@ -1,8 +1,8 @@
 // The session document without a server: slots, the local folder, transfer modes, the sessions
 // menu, opening session files and the start-up sessions.
 
-#include "orvaneftp/engine/CFtpCommandRunner.h"
-#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "testsupport/TestFiles.h"
 

@@ -1,8 +1,8 @@
 // Listing lines of every shipped host type through the whole-listing parser, with the dates
 // pinned to UTC and "today" fixed, so each row states exactly what an entry must carry.
-#include "orvaneftp/engine/CFtpListingParser.h"
-#include "orvaneftp/engine/CHostTypeTable.h"
-#include "orvaneftp/engine/ListingText.h"
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/ListingText.h"
 
 #include "testsupport/EnvironmentGuard.h"
 

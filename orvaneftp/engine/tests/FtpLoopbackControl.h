@@ -3,7 +3,7 @@
 // connect's report; the recorder's replies and log start empty afterwards. A failed step is a
 // fatal failure of the calling test (see ASSERT_NO_FATAL_FAILURE / HasFatalFailure).
 
-#include "orvaneftp/engine/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
 #include "testsupport/LoopbackFarEnd.h"
 

@@ -2,7 +2,7 @@
 // way, a line signalled before the client waits, the wait for a line not yet taken, and a parent
 // that ends.
 
-#include "orvaneftp/engine/CFtpParentChannel.h"
+#include "orvaneftp/engine/app/CFtpParentChannel.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 
 #include <QProcess>

@@ -3,7 +3,7 @@
 // mappings and both manual-reset events, named by the parent's process id, removed again at the
 // end.
 
-#include "orvaneftp/engine/CFtpParentChannel.h"
+#include "orvaneftp/engine/app/CFtpParentChannel.h"
 #include "platform/NamedEvent.h"
 #include "platform/SharedMemory.h"
 

@@ -1,6 +1,6 @@
 // What the session reads out of PWD, PASV and SYST replies.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 
 #include <gtest/gtest.h>
 

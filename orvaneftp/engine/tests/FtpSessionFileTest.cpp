@@ -1,11 +1,11 @@
 // Session files: fixtures of several versions read, written back as version 7 byte for byte; the
 // stored passwords; the file name made from a session name; the enumeration of the folder.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CFtpSessionFinder.h"
-#include "orvaneftp/engine/FtpSessionFile.h"
-#include "orvaneftp/engine/FtpSessionServices.h"
-#include "orvaneftp/engine/FtpStrings.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
+#include "orvaneftp/engine/protocol/FtpSessionFile.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/app/FtpStrings.h"
 #include "platform/Windows1252.h"
 #include "testsupport/TestFiles.h"
 

@@ -3,10 +3,10 @@
 // socket messages back to the session and records log lines and request ends, and services with
 // a small host-type table, scripted prompts and recorded warnings.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CFtpTlsContexts.h"
-#include "orvaneftp/engine/FtpSessionServices.h"
-#include "orvaneftp/engine/FtpStrings.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/app/FtpStrings.h"
 #include "platform/MessagePump.h"
 #include "platform/MessageWindow.h"
 #include "testsupport/Patience.h"

@@ -1,8 +1,8 @@
 // The session profile: defaults, the profile of an ftp:// address, the option word and which
 // setters mark the profile changed.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/FtpStrings.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/app/FtpStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "FtpScriptedServer.h"
 #include "FtpSessionHarness.h"
 
-#include "orvaneftp/engine/FtpRequestType.h"
-#include "orvaneftp/engine/FtpResultCode.h"
-#include "orvaneftp/engine/FtpSessionState.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
+#include "orvaneftp/engine/protocol/FtpSessionState.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // A session stand-in for CFtpSocket tests: records every reply, log line, trace block and
 // listing, and answers the profile questions from fields the test sets.
 
-#include "orvaneftp/engine/CFtpSocket.h"
-#include "orvaneftp/engine/CFtpSocketOwner.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpSocketOwner.h"
 #include "platform/MessagePump.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // Folder synchronisation without a server: the action and colours each result code gets under
 // each direction and option, and the rows evaluated again when an option changes.
 
-#include "orvaneftp/engine/CHostTypeTable.h"
-#include "orvaneftp/engine/CSynchroniseClipboardItem.h"
-#include "orvaneftp/engine/CSynchroniser.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/synchronise/CSynchroniseClipboardItem.h"
+#include "orvaneftp/engine/synchronise/CSynchroniser.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 
 #include <gtest/gtest.h>

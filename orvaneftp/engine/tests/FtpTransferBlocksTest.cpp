@@ -2,11 +2,11 @@
 // checked; the queue file's records and its limits; the local names a transfer accepts; and the
 // texts of the statistics and the progress dialog.
 
-#include "orvaneftp/engine/CCopyFilesDialog.h"
-#include "orvaneftp/engine/CFtpDataSource.h"
-#include "orvaneftp/engine/CFtpQueue.h"
-#include "orvaneftp/engine/CFtpQueueFile.h"
-#include "orvaneftp/engine/FtpDropList.h"
+#include "orvaneftp/engine/transfer/CCopyFilesDialog.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "testsupport/TestFiles.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The host-type file: which lines it accepts and how, the look-ups by system name, writing it
 // back, and the rows of the shipped table that the engine relies on.
-#include "orvaneftp/engine/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 
 #include "testsupport/TestFiles.h"
 

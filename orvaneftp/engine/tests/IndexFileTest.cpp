@@ -1,10 +1,10 @@
 // Folder descriptions: the size column, the index.txt text and the descriptions it attaches, and
 // the per-folder listing cache.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CIndexControl.h"
-#include "orvaneftp/engine/CSortedFileList.h"
-#include "orvaneftp/engine/FtpStrings.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/listing/CIndexControl.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/app/FtpStrings.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 // The FTP client's application object: working folders, the password permission, the start-up
 // action, numbered log files, the version text, the date format and the exit clean-up.
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"

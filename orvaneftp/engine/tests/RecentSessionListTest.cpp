@@ -1,10 +1,10 @@
 // The recent sessions: their order, the menu items they give, and the list kept in the settings
 // from one run of the program to the next.
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
-#include "orvaneftp/engine/CRecentSessionList.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/CRecentSessionList.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"

@@ -1,7 +1,7 @@
 // Remote folder texts joined and split in the forms of VMS, MVS and "/"-separated hosts.
-#include "orvaneftp/engine/RemotePath.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
 
-#include "orvaneftp/engine/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // and "Session ", the log number of a file name, the viewer's title and content, and the list's
 // order by date or session in both directions.
 
-#include "orvaneftp/engine/CLogFilesList.h"
-#include "orvaneftp/engine/SessionLogText.h"
+#include "orvaneftp/engine/app/CLogFilesList.h"
+#include "orvaneftp/engine/app/SessionLogText.h"
 
 #include <gtest/gtest.h>
 

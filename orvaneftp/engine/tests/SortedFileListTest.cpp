@@ -1,6 +1,6 @@
 // The file-list model: sort orders, filters, look-up, new folder names and a local folder read.
 
-#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Line ends of text transfers, block by block: CR LF from the wire becomes LF, even when a block
 // ends between the CR and the LF; an LF going out becomes CR LF unless a CR is already there.
 
-#include "orvaneftp/engine/TextLineEnds.h"
+#include "orvaneftp/engine/transfer/TextLineEnds.h"
 
 #include <QList>
 

@@ -3,8 +3,8 @@
 // demand (the settings and folders of the sandbox are kept between two frames, as between two
 // runs of the program).
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/ui/CMainFrame.h"
 
 #include <memory>

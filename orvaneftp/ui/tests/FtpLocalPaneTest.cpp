@@ -2,10 +2,10 @@
 // filter, the view modes, renaming in place, New Folder, the trash, copy, cut and paste, and the
 // drive watcher's refresh of the list and the tree after changes on disk.
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/CSortedFileList.h"
-#include "orvaneftp/engine/LocalTrash.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/app/LocalTrash.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"

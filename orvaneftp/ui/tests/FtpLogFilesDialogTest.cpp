@@ -3,7 +3,7 @@
 // deleting, which leaves a log the program still writes. With TERMORA_SCREENSHOT_DIR set, the
 // dialog's picture goes there (make ftp-dialog-screenshots).
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "testsupport/ScriptedDialogs.h"

@@ -2,8 +2,8 @@
 // files, the socket trace that never shows a password, the output row that comes back at its
 // height, and the sessions' questions asked from another thread answered on the GUI thread.
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/COutputLineDelegate.h"

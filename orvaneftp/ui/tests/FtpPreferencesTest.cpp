@@ -3,7 +3,7 @@
 // of the "..." buttons and the Standard toolbar acted on at once. With TERMORA_SCREENSHOT_DIR set,
 // the sheet's pictures go there (make ftp-dialog-screenshots).
 
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CFileTypesPage.h"
 #include "orvaneftp/ui/CProgramPropertiesSheet.h"
 #include "orvaneftp/ui/CPropPageFolders.h"

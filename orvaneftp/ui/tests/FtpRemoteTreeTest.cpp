@@ -2,8 +2,8 @@
 // folder builds, the paths items stand for (slash and VMS forms), a host change, the expand
 // buttons, and the list's columns for permission texts, sizes and dates.
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"

@@ -2,8 +2,8 @@
 // file: the controls show what the file holds, and what the user enters is what the file holds
 // afterwards.
 
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CHostPropertySheet.h"
 #include "orvaneftp/ui/CInitialHostDialog.h"
 #include "orvaneftp/ui/CProxyPropertyPage.h"

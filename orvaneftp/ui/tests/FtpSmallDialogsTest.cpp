@@ -1,7 +1,7 @@
 // The dialogs the FTP client's sessions and panes ask: their texts from what the caller sets,
 // and the result of each button.
 
-#include "orvaneftp/engine/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/ui/CChangeFolderDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
 #include "orvaneftp/ui/CDeleteDialog.h"

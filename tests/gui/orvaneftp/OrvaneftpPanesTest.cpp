@@ -5,11 +5,11 @@
 // downloads a file (and a drag back uploads one), each checked byte for byte. Keys, clicks and
 // drags are real X events from xdotool.
 
-#include "orvaneftp/engine/CFtpCommandRunner.h"
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
-#include "orvaneftp/engine/CSortedFileList.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/ui/CFtpButton.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"

@@ -6,9 +6,9 @@
 // With ORVANEFTP_SCREENSHOT_DIR set, a picture of the connected window (orvaneftp.png) goes
 // there (`make orvaneftp-screenshot` writes it into docs/).
 
-#include "orvaneftp/engine/CFtpDoc.h"
-#include "orvaneftp/engine/CFtpDocWindow.h"
-#include "orvaneftp/engine/CFtpPersistentSession.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/ui/CInitialHostDialog.h"
 #include "orvaneftp/ui/CMainFrame.h"

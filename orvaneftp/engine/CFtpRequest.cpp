@@ -1,1 +1,0 @@
-#include "orvaneftp/engine/CFtpRequest.h"

@@ -1,0 +1,971 @@
+#include "orvaneftp/engine/app/CFtpDoc.h"
+
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/transfer/FtpDropList.h"
+#include "orvaneftp/engine/transfer/FtpMimeData.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
+#include "orvaneftp/engine/protocol/FtpSessionState.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+
+#include <sys/stat.h>
+
+namespace Type = FtpRequestType;
+
+namespace {
+
+constexpr uint32_t kFirstSessionMenuId = 32785;
+constexpr int32_t kStateAfterQuit = 1;
+constexpr int32_t kLastConnectingState = 12;
+
+
+bool IsFolder(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app)
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        m_sessions[size_t(slot)] = std::make_unique<CFtpPersistentSession>(&app);
+        m_sessions[size_t(slot)]->AttachToDocument(uint32_t(slot));
+    }
+    QString folder = app.CommandLine().m_localdir;
+    if (folder.isEmpty())
+        folder = app.FtpString(QStringLiteral("Folders"), QStringLiteral("Local"));
+    if (folder.isEmpty() || !SetLocalFolder(folder, nullptr))
+        SetLocalFolder(QDir::homePath(), nullptr);
+    m_localFilter = app.FtpString(QStringLiteral("Settings"), QStringLiteral("FileFilter"),
+                                  QStringLiteral("*.*"));
+    SetLocalFolder(m_localFolder, &m_localFilter, true);
+    m_title = LoadResourceString(962);
+}
+
+CFtpDoc::~CFtpDoc()
+{
+    for (CSortedFileList*& listing : m_remoteListings) {
+        if (listing != nullptr)
+            listing->Release();
+        listing = nullptr;
+    }
+    if (m_localListing != nullptr)
+        m_localListing->Release();
+}
+
+// --- Slots -----------------------------------------------------------------------------------
+
+int CFtpDoc::AllocateSessionSlot()
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!InUse(slot)) {
+            m_inUse[size_t(slot)] = true;
+            // A script left on the freed slot ends: the new session never runs its lines.
+            if (endScript)
+                endScript(slot);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void CFtpDoc::FreeSessionSlot(int slot)
+{
+    CFtpPersistentSession& session = Session(slot);
+    if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
+        const QString question = FormatString(LoadResourceString(965), session.Name());
+        if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION)
+            == platform::IDYES)
+            session.Save();
+    }
+    if (sessionLog)
+        sessionLog(slot, nullptr);
+    session.ResetToDefaults();
+    session.SetChanged(false);
+    session.SetDocumentState(1, 0);
+    m_inUse[size_t(slot)] = false;
+    SetSlotListing(slot, nullptr);
+}
+
+void CFtpDoc::SetActiveSession(int slot)
+{
+    if (slot == m_activeSlot)
+        return;
+    m_activeSlot = slot;
+    if (m_firstConnection && !m_app.CommandLine().m_localdir.isEmpty()) {
+        SetLocalFolder(m_app.CommandLine().m_localdir);
+    } else if (slot >= 0 && InUse(slot)) {
+        CFtpPersistentSession& session = Session(slot);
+        if (!session.LocalFolder().isEmpty())
+            SetLocalFolder(session.LocalFolder(), &session.LocalFilter());
+    }
+    if (slot >= 0)
+        UpdateTitle(slot, kHintShowSlot);
+}
+
+int CFtpDoc::FirstUsedSlot() const
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (InUse(slot))
+            return slot;
+    }
+    return -1;
+}
+
+int CFtpDoc::NeighbourUsedSlot(int slot) const
+{
+    for (int below = slot - 1; below >= 0; --below) {
+        if (InUse(below))
+            return below;
+    }
+    for (int above = kSlots - 1; above > slot; --above) {
+        if (InUse(above))
+            return above;
+    }
+    return -1;
+}
+
+bool CFtpDoc::HasFreeSlot() const
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!InUse(slot))
+            return true;
+    }
+    return false;
+}
+
+int32_t CFtpDoc::SubmitRequest(CFtpPersistentSession& session, const CFtpRequest& request,
+                               bool force)
+{
+    return session.SubmitRequest(request, force);
+}
+
+void CFtpDoc::UpdateViews(int code, int slot)
+{
+    if (onHint)
+        onHint(code, slot);
+}
+
+void CFtpDoc::UpdateTitle(int slot, int code)
+{
+    QString title;
+    if (InUse(slot)) {
+        title = GetSessionTabText(slot);
+        const int32_t state = int32_t(Session(slot).State());
+        if (state == kStateAfterQuit)
+            title += LoadResourceString(968);
+        else if (state >= 2 && state <= kLastConnectingState)
+            title += LoadResourceString(964);
+        else if (state > kLastConnectingState)
+            title += QStringLiteral(" (") + LoadResourceString(966) + u')';
+    }
+    m_title = title.isEmpty() ? LoadResourceString(962) : title;
+    UpdateViews(code, slot);
+}
+
+// --- Connection life -------------------------------------------------------------------------
+
+void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
+{
+    const int slot = int(session.Slot());
+    if (m_firstConnection && !m_app.CommandLine().m_remoteDir.isEmpty())
+        session.SetRemoteFolder(m_app.CommandLine().m_remoteDir);
+    if (session.LocalFolder().isEmpty())
+        session.SetStartLocalFolder(m_localFolder);
+    m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
+                         session.FilePath());
+    m_title = session.Name() + LoadResourceString(964);
+    if (sessionLog)
+        sessionLog(slot, &session.Name());
+    if (!quietly)
+        UpdateViews(kHintClearLog, slot);
+    m_firstConnection = false;
+    SubmitRequest(session, CFtpRequest(quietly ? Type::kConnectForParked : Type::kConnect));
+}
+
+bool CFtpDoc::CloseSession(int slot, bool exitWhenLast)
+{
+    CFtpPersistentSession& session = Session(slot);
+    if (session.m_control.HasSocket()) {
+        SubmitRequest(session, CFtpRequest(Type::kClose));
+        return false;
+    }
+    FreeSessionSlot(slot);
+    if (m_app.HasParentChannel()) {
+        if (exitWhenLast && FirstUsedSlot() < 0) {
+            if (postCommand)
+                postCommand(kCommandExit);
+            return false;
+        }
+        return true;
+    }
+    const QString empty;
+    SetLocalFolder(m_localFolder, &empty);
+    if (slot == m_activeSlot) {
+        const int neighbour = NeighbourUsedSlot(slot);
+        if (neighbour >= 0)
+            SetActiveSession(neighbour);
+    }
+    UpdateTitle(slot, kHintRemote);
+    return true;
+}
+
+bool CFtpDoc::OnOpenDocument(const QString& path)
+{
+    const int previous = m_activeSlot;
+    const int slot = AllocateSessionSlot();
+    if (slot < 0)
+        return false;
+    m_activeSlot = -1;
+    CFtpPersistentSession& session = Session(slot);
+    if (!session.Load(path)) {
+        FreeSessionSlot(slot);
+        m_activeSlot = -1;
+        SetActiveSession(previous);
+        return false;
+    }
+    if (path == m_app.CommandLine().m_session && !m_app.SessionPassword().isEmpty())
+        session.SetPassword(m_app.SessionPassword());
+    SetActiveSession(slot);
+    m_app.AddRecentSession(path, session.Name());
+    return true;
+}
+
+bool CFtpDoc::OnRecentSession(uint32_t command)
+{
+    const QString fileName = m_app.GetRecentSessionText(command);
+    if (fileName.isEmpty())
+        return false;
+    // The entry names a file of the Sessions folder; a folder part in the setting is not followed.
+    const QString path = QDir(m_app.SessionsFolder()).filePath(QFileInfo(fileName).fileName());
+    if (!HasFreeSlot())
+        return false;
+    if (!OnOpenDocument(path)) {
+        m_app.RemoveRecentSession(command);
+        return false;
+    }
+    ConnectSession(Session(m_activeSlot), false);
+    return true;
+}
+
+void CFtpDoc::ExitOnError()
+{
+    if (!m_app.HasParentChannel())
+        return;
+    m_app.SetExitCode(99);
+    if (postCommand)
+        postCommand(kCommandExit);
+}
+
+// --- Engine messages -------------------------------------------------------------------------
+
+void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
+{
+    if (slot < 0 || slot >= kSlots || reported != &Session(slot))
+        return;
+    CFtpPersistentSession& session = *reported;
+    session.ClearBusy();
+    const int32_t type = session.CurrentRequest().type;
+    const int32_t code = session.Result();
+
+    if ((type == Type::kDele || type == Type::kRmd) && m_deleting && slot == m_deletionSlot) {
+        ++m_deletionPosition;
+        if (DeleteNextFile() == 0)
+            return;
+    }
+    if (code < 200 || code > 299) {
+        if (code == 911) {
+            // The session closed at its own request ("bye", "quit", "close"), or the connection
+            // was lost.
+            const bool asked = session.State() == FtpSessionState::kCloseConnection;
+            const bool scripted = ScriptRuns(slot);
+            if (m_app.HasParentChannel()) {
+                if (session.DocumentState(0) != 0)
+                    ExitOnError();
+                else if (scripted && !asked)
+                    m_app.SetExitCode(1);
+                const bool goesOn = CloseSession(slot, true);
+                UpdateTitle(slot, kHintRemote);
+                if (goesOn && asked && scripted && continueSlot)
+                    continueSlot(slot, FtpResultCode::kSuccess);
+                return;
+            }
+            if (asked) {
+                CloseSession(slot, true);
+                UpdateTitle(slot, kHintRemote);
+                // A script's remaining lines run after its "bye".
+                if (scripted && continueSlot)
+                    continueSlot(slot, FtpResultCode::kSuccess);
+                return;
+            }
+            UpdateTitle(slot, kHintRemote);
+        }
+        ShowPrompt(slot);
+        return;
+    }
+    switch (type) {
+    case Type::kConnect:
+    case Type::kConnectForParked:
+        m_title = session.Name() + QStringLiteral(" (") + LoadResourceString(966) + u')';
+        if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
+            UpdateViews(kHintRemote, slot);
+        } else {
+            if (!session.RemoteFolder().isEmpty())
+                ChangeRemoteFolder(session.RemoteFolder(), nullptr, &session);
+            else
+                SubmitRequest(session, CFtpRequest(Type::kPwd));
+            if (type == Type::kConnect && !session.LocalFolder().isEmpty())
+                SetLocalFolder(session.LocalFolder());
+        }
+        return;
+    case Type::kPwd:
+    case Type::kCwd:
+    case Type::kCdup:
+        if (ScriptRuns(slot))
+            break;
+        ListRemoteFolder(session.m_currentFolder, 1, &session);
+        return;
+    case Type::kList:
+        BuildRemoteListing(slot);
+        UpdateViews(kHintRemote, slot);
+        if (session.DocumentState(0) != 0) {
+            // The session of the Session switch: its script, else the parent's prompt.
+            session.SetDocumentState(0, 0);
+            if (startScript && !m_app.CommandLine().m_script.isEmpty()) {
+                startScript(m_app.CommandLine().m_script, slot);
+                return;
+            }
+            session.SetDocumentState(1, 1);
+        }
+        ShowPrompt(slot);
+        return;
+    case Type::kRename:
+        if (!(session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh))
+            break;
+        [[fallthrough]];
+    case Type::kMkd:
+        ListRemoteFolder(session.m_currentFolder, 0, &session);
+        return;
+    default:
+        break;
+    }
+    ShowPrompt(slot);
+}
+
+void CFtpDoc::ShowPrompt(int slot)
+{
+    if (continueSlot) {
+        continueSlot(slot, Session(slot).Result());
+        return;
+    }
+    if (Session(slot).DocumentState(1) != 0 && showPrompt)
+        showPrompt(slot);
+}
+
+void CFtpDoc::OnDriveChanged(int drive, const QString& mountPoint)
+{
+    // Under the local lock, like every other change of the local listing.
+    {
+        std::lock_guard<std::mutex> lock(m_localLock);
+        if (!m_localFolder.startsWith(WithTrailingSlash(mountPoint)) && m_localFolder != WithTrailingSlash(mountPoint))
+            return;
+        bool ascending = true;
+        const int key = m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
+        auto* listing = new CSortedFileList;
+        listing->AddRef();
+        listing->ReadLocalFolder(m_localFolder, m_localFilter, key, ascending, false);
+        if (m_localListing != nullptr)
+            m_localListing->Release();
+        m_localListing = listing;
+    }
+    UpdateViews(kHintDriveChanged, drive);
+}
+
+void CFtpDoc::OnStartupAction(int action, const QString& address)
+{
+    switch (action) {
+    case COrvaneftpApp::kStartSession:
+        if (InUse(m_activeSlot)) {
+            Session(m_activeSlot).SetDocumentState(0, 1);
+            ConnectSession(Session(m_activeSlot), false);
+        }
+        return;
+    case COrvaneftpApp::kStartScript:
+        if (startScript)
+            startScript(m_app.CommandLine().m_script, m_activeSlot);
+        return;
+    case COrvaneftpApp::kStartParentPrompt:
+        Session(m_activeSlot).SetDocumentState(1, 1);
+        ShowPrompt(m_activeSlot);
+        return;
+    case COrvaneftpApp::kStartAddress: {
+        const int slot = AllocateSessionSlot();
+        if (slot < 0)
+            return;
+        m_activeSlot = -1;
+        SetActiveSession(slot);
+        Session(slot).SetQuickConnect(address);
+        ConnectSession(Session(slot), false);
+        return;
+    }
+    case COrvaneftpApp::kStartSessions:
+        ConnectStartupSessions();
+        return;
+    default:
+        return;
+    }
+}
+
+void CFtpDoc::ConnectStartupSessions()
+{
+    const QStringList names =
+        m_app.FtpString(QStringLiteral("Options"), QStringLiteral("ConnectSessions"))
+            .split(u';', Qt::SkipEmptyParts);
+    for (const QString& name : names) {
+        const int previous = m_activeSlot;
+        const int slot = AllocateSessionSlot();
+        if (slot < 0)
+            return;
+        m_activeSlot = -1;
+        SetActiveSession(slot);
+        CFtpPersistentSession& session = Session(slot);
+        const bool loaded = session.Load(name);
+        const bool connect = (session.OptionFlags() & CFtpPersistentSession::kOptionConnectAtStartup) != 0;
+        if (loaded && connect) {
+            ConnectSession(session, false);
+            continue;
+        }
+        if (!connect)
+            SetStartupSession(name, true);
+        FreeSessionSlot(slot);
+        m_activeSlot = -1;
+        SetActiveSession(previous);
+        return;
+    }
+}
+
+void CFtpDoc::SetStartupSession(const QString& name, bool remove)
+{
+    QStringList names =
+        m_app.FtpString(QStringLiteral("Options"), QStringLiteral("ConnectSessions"))
+            .split(u';', Qt::SkipEmptyParts);
+    names.removeAll(name);
+    if (!remove)
+        names << name;
+    m_app.WriteFtpString(QStringLiteral("Options"), QStringLiteral("ConnectSessions"),
+                         names.join(u';'));
+}
+
+void CFtpDoc::OnTimerTick(uint32_t now)
+{
+    for (int slot = 0; slot < kSlots; ++slot) {
+        CFtpPersistentSession& session = Session(slot);
+        if (session.m_control.HasSocket())
+            session.CheckTimeouts(now);
+    }
+}
+
+// --- Local folder ----------------------------------------------------------------------------
+
+CSortedFileList* CFtpDoc::ReadLocalListing(const QString& folder, const QString& filter)
+{
+    bool ascending = true;
+    const int key = m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
+    auto* listing = new CSortedFileList;
+    listing->AddRef();
+    listing->ReadLocalFolder(folder, filter, key, ascending, false);
+    return listing;
+}
+
+bool CFtpDoc::SetLocalFolder(const QString& folder, const QString* filter, bool force)
+{
+    // Only absolute local paths, tested with stat: the process's current folder stays.
+    QString path = folder;
+    if (path.size() > 3 && path.endsWith(QStringLiteral("*.*")))
+        path.chop(3);
+    if (!path.startsWith(u'/') || !IsFolder(path))
+        return false;
+    path = WithTrailingSlash(path);
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_localLock);
+        if (m_activeSlot >= 0 && InUse(m_activeSlot)
+            && (Session(m_activeSlot).OptionFlags() & CFtpPersistentSession::kOptionLastLocalFolder))
+            Session(m_activeSlot).SetLocalFolder(path);
+        if (filter != nullptr && filter->compare(m_localFilter, Qt::CaseInsensitive) != 0)
+            force = true;
+        if (path != m_localFolder || force) {
+            m_localFolder = path;
+            if (filter != nullptr) {
+                m_localFilter = *filter;
+                m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("FileFilter"),
+                                     m_localFilter);
+            }
+            m_app.WriteFtpString(QStringLiteral("Folders"), QStringLiteral("Local"), m_localFolder);
+            CSortedFileList* listing = ReadLocalListing(m_localFolder, m_localFilter);
+            if (m_localListing != nullptr)
+                m_localListing->Release();
+            m_localListing = listing;
+            changed = true;
+        }
+    }
+    if (changed)
+        UpdateViews(kHintLocal, m_activeSlot);
+    return true;
+}
+
+QString CFtpDoc::GetLocalFolder(bool locked)
+{
+    if (!locked)
+        return m_localFolder;
+    std::lock_guard<std::mutex> lock(m_localLock);
+    return m_localFolder;
+}
+
+CSortedFileList* CFtpDoc::GetLocalListing(QString& folder, QString& filter)
+{
+    std::lock_guard<std::mutex> lock(m_localLock);
+    folder = m_localFolder;
+    filter = m_localFilter;
+    if (m_localListing != nullptr)
+        m_localListing->AddRef();
+    return m_localListing;
+}
+
+void CFtpDoc::SortLocalList(int key)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_localLock);
+        if (m_localListing == nullptr)
+            return;
+        bool ascending = true;
+        const int current = m_localListing->GetSortKey(ascending);
+        CSortedFileList* sorted =
+            m_localListing->SortedCopy(key, key != current || !ascending);
+        m_localListing->Release();
+        m_localListing = sorted;
+    }
+    UpdateViews(kHintLocal, m_activeSlot);
+}
+
+QString CFtpDoc::GetLocalFileFilter()
+{
+    std::lock_guard<std::mutex> lock(m_localLock);
+    return m_localFilter;
+}
+
+int CFtpDoc::GetLocalSortOrder(bool& ascending)
+{
+    std::lock_guard<std::mutex> lock(m_localLock);
+    ascending = true;
+    return m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
+}
+
+// --- Transfers -------------------------------------------------------------------------------
+
+bool CFtpDoc::TransferFiles(const QByteArray& list, int format, const QString& target,
+                            bool upload, bool member, bool move, int openMode)
+{
+    if (format == CFtpDataSource::kHdrop && !upload) {
+        QStringList paths;
+        if (!FtpDropList::ReadLocalPaths(list, paths))
+            return false;
+        CopyLocalFiles(paths, target, move);
+        SetLocalFolder(GetLocalFolder(), nullptr, true);
+        return true;
+    }
+    if (!queueTransfer || m_activeSlot < 0)
+        return false;
+    return queueTransfer(m_activeSlot, list, format, target, upload, member, move, openMode);
+}
+
+bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QByteArray block;
+    int format = 0;
+    if (!FtpMimeData::ReadList(data, block, format))
+        return false;
+    const bool move = FtpMimeData::DropEffect(data) == CFtpDataSource::kDropMove;
+    return TransferFiles(block, format, target, upload, member, move);
+}
+
+int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move)
+{
+    const QString folder = WithTrailingSlash(target);
+    int failed = 0;
+    for (const QString& path : paths) {
+        QString source = path;
+        while (source.size() > 1 && source.endsWith(u'/'))
+            source.chop(1);
+        const QString destination = folder + QFileInfo(source).fileName();
+        // Never onto itself, never into itself.
+        if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath()
+            || (destination + u'/').startsWith(source + u'/')) {
+            ++failed;
+            continue;
+        }
+        if (move && !QFileInfo::exists(destination) && QFile::rename(source, destination))
+            continue;
+        bool copied = false;
+        if (QFileInfo(source).isDir()) {
+            QDir().mkpath(destination);
+            QStringList inner;
+            const QFileInfoList entries = QDir(source).entryInfoList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QFileInfo& entry : entries)
+                inner << entry.filePath();
+            copied = CopyLocalFiles(inner, destination, false) == 0;
+        } else {
+            copied = !QFileInfo::exists(destination) && QFile::copy(source, destination);
+        }
+        if (!copied) {
+            ++failed;
+            continue;
+        }
+        if (move) {
+            if (QFileInfo(source).isDir())
+                QDir(source).removeRecursively();
+            else
+                QFile::remove(source);
+        }
+    }
+    return failed;
+}
+
+// --- Commands --------------------------------------------------------------------------------
+
+void CFtpDoc::SetTransferMode(uint32_t mode)
+{
+    const uint32_t all = kModeAuto | kModeText | kModeBinary;
+    Session(m_activeSlot).SetOptionFlags(all & ~mode, mode);
+}
+
+void CFtpDoc::NextTransferMode()
+{
+    const uint32_t flags = Session(m_activeSlot).OptionFlags();
+    if (flags & kModeAuto)
+        SetTransferMode(kModeBinary);
+    else if (flags & kModeText)
+        SetTransferMode(kModeAuto);
+    else if (flags & kModeBinary)
+        SetTransferMode(kModeText);
+    else
+        SetTransferMode(kModeAuto); // flags without a mode: the cycle starts at its first mode
+}
+
+void CFtpDoc::TogglePassive()
+{
+    CFtpPersistentSession& session = Session(m_activeSlot);
+    const bool on = (session.OptionWord() & CFtpPersistentSession::kOptionPassive) != 0;
+    session.SetOptionWord(CFtpPersistentSession::kOptionPassive,
+                          on ? 0 : CFtpPersistentSession::kOptionPassive);
+}
+
+void CFtpDoc::Disconnect()
+{
+    SubmitRequest(Session(m_activeSlot), CFtpRequest(Type::kQuit));
+}
+
+void CFtpDoc::Stop()
+{
+    m_deletions.clear();
+    m_deleting = false;
+    SubmitRequest(Session(m_activeSlot), CFtpRequest(Type::kStop), true);
+}
+
+void CFtpDoc::ReconnectActive()
+{
+    if (InUse(m_activeSlot) && !Session(m_activeSlot).IsConnected())
+        ConnectSession(Session(m_activeSlot), true);
+}
+
+int CFtpDoc::ChangeRemoteFolder(const QString& folder, const QString* filter,
+                                CFtpPersistentSession* session)
+{
+    CFtpPersistentSession& target = session != nullptr ? *session : Session(m_activeSlot);
+    QString path = folder;
+    path.replace(u'\\', u'/');
+    if (path == target.m_currentFolder) {
+        if (filter != nullptr && target.SetRemoteFolder(path, filter))
+            ListRemoteFolder(path, 0, &target);
+        return 0;
+    }
+    if (path.contains(u'/') && !path.endsWith(u'/'))
+        path += u'/';
+    CFtpRequest request(Type::kCwd);
+    request.text = path;
+    SubmitRequest(target, request);
+    return 1;
+}
+
+bool CFtpDoc::ListRemoteFolder(const QString& folder, uint32_t number,
+                               CFtpPersistentSession* session)
+{
+    CFtpPersistentSession& target = session != nullptr ? *session : Session(m_activeSlot);
+    if (!InUse(int(target.Slot())))
+        return false;
+    CFtpRequest request(Type::kList);
+    request.text = folder;
+    request.number = number;
+    SubmitRequest(target, request);
+    return true;
+}
+
+void CFtpDoc::RefreshRemoteList()
+{
+    ListRemoteFolder(Session(m_activeSlot).m_currentFolder, 0);
+}
+
+void CFtpDoc::ChangeToParentFolder(int slot)
+{
+    const int target = slot < 0 ? m_activeSlot : slot;
+    if (InUse(target))
+        SubmitRequest(Session(target), CFtpRequest(Type::kCdup));
+}
+
+void CFtpDoc::MakeRemoteFolder(const QString& name)
+{
+    CFtpRequest request(Type::kMkd);
+    request.text = name;
+    SubmitRequest(Session(m_activeSlot), request);
+}
+
+void CFtpDoc::RenameRemoteFile(const QString& oldName, const QString& newName)
+{
+    CFtpRequest request(Type::kRename);
+    request.text = oldName;
+    request.text2 = newName;
+    SubmitRequest(Session(m_activeSlot), request);
+}
+
+void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
+{
+    const int target = slot < 0 ? m_activeSlot : slot;
+    CFtpPersistentSession& session = Session(target);
+    bool go = true;
+    if (session.OptionWord() & kDeleteConfirm) {
+        if (m_app.HasParentChannel() && !ScriptRuns(target)) {
+            go = false;
+            for (;;) {
+                m_app.WriteToParent(LoadResourceString(971), true);
+                m_app.WriteToParent(QStringLiteral("ftp> "), true);
+                QString answer;
+                if (!m_app.ReadFromParent(answer))
+                    break;
+                answer = answer.trimmed();
+                if (answer.compare(QStringLiteral("Y"), Qt::CaseInsensitive) == 0) {
+                    go = true;
+                    break;
+                }
+                if (answer.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0)
+                    break;
+            }
+        } else if (confirmDelete) {
+            go = confirmDelete(list);
+        }
+    } else if (session.OptionWord() & kDeleteOff) {
+        // Logged: it reaches the parent, when there is one, and the session's log alike.
+        session.LogLine(1, LoadResourceString(972));
+        go = false;
+    }
+    if (!go) {
+        if (continueSlot)
+            continueSlot(target, 450);
+        else
+            ShowPrompt(target);
+        return;
+    }
+    m_deletions = list;
+    m_deletionPosition = 0;
+    m_deletionSlot = target;
+    m_deleting = true;
+    DeleteNextFile();
+}
+
+int CFtpDoc::DeleteNextFile()
+{
+    if (!m_deleting)
+        return 1;
+    CFtpPersistentSession& session = Session(m_deletionSlot);
+    if (m_deletionPosition < m_deletions.size()) {
+        const Deletion& entry = m_deletions[m_deletionPosition];
+        CFtpRequest request(entry.folder ? Type::kRmd : Type::kDele);
+        request.text = entry.name;
+        SubmitRequest(session, request);
+        return 1;
+    }
+    m_deletions.clear();
+    m_deleting = false;
+    if (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh) {
+        ListRemoteFolder(session.m_currentFolder, 0, &session);
+        return 0;
+    }
+    return 1;
+}
+
+void CFtpDoc::SetSlotListing(int slot, CSortedFileList* listing)
+{
+    CSortedFileList*& held = m_remoteListings[size_t(slot)];
+    if (held != nullptr)
+        held->Release();
+    held = listing;
+}
+
+void CFtpDoc::BuildRemoteListing(int slot)
+{
+    SetSlotListing(slot, CSortedFileList::FromListing(Session(slot), m_app.HostTypes()));
+}
+
+void CFtpDoc::SortRemoteList(int key)
+{
+    CSortedFileList* listing = m_remoteListings[size_t(m_activeSlot)];
+    if (listing == nullptr)
+        return;
+    bool ascending = true;
+    const int current = listing->GetSortKey(ascending);
+    SetSlotListing(m_activeSlot, listing->SortedCopy(key, key != current || !ascending));
+    UpdateViews(kHintRemote, m_activeSlot);
+}
+
+QString CFtpDoc::GetRemoteFolder(int slot)
+{
+    const int target = slot < 0 ? m_activeSlot : slot;
+    if (target < 0 || !InUse(target))
+        return QString();
+    return Session(target).m_currentFolder;
+}
+
+bool CFtpDoc::GetActiveSessionInfo(SessionInfo& info)
+{
+    if (m_activeSlot < 0 || !InUse(m_activeSlot))
+        return false;
+    CFtpPersistentSession& session = Session(m_activeSlot);
+    info.name = session.Name();
+    info.host = session.Host();
+    info.hostType = session.HostType();
+    info.folder = session.m_currentFolder;
+    if (!info.folder.isEmpty() && info.hostType != 1 && info.hostType != 3)
+        info.folder = WithTrailingSlash(info.folder);
+    info.partitioned = info.hostType == 1
+                       && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimePartitioned);
+    return true;
+}
+
+bool CFtpDoc::AdjustPathForMvs(QString& path)
+{
+    if (m_activeSlot < 0 || !InUse(m_activeSlot))
+        return false;
+    CFtpPersistentSession& session = Session(m_activeSlot);
+    if (session.HostType() != 1 || session.m_currentFolder == path)
+        return false;
+    path = session.m_currentFolder;
+    return true;
+}
+
+bool CFtpDoc::IsActiveSessionConnected()
+{
+    return m_activeSlot >= 0 && InUse(m_activeSlot) && Session(m_activeSlot).IsConnected();
+}
+
+// --- Texts -----------------------------------------------------------------------------------
+
+CSortedFileList* CFtpDoc::GetSessionListing(int slot)
+{
+    CSortedFileList* listing = InUse(slot) ? m_remoteListings[size_t(slot)] : nullptr;
+    if (listing != nullptr)
+        listing->AddRef();
+    return listing;
+}
+
+QString CFtpDoc::GetTransferModeText()
+{
+    const uint32_t flags = Session(m_activeSlot).OptionFlags();
+    QString text = LoadResourceString(994);
+    if (flags & kModeAuto)
+        text += QStringLiteral(" (Automatic)");
+    else if (flags & kModeText)
+        text += QStringLiteral(" (Text)");
+    else if (flags & kModeBinary)
+        text += QStringLiteral(" (Binary)");
+    return text;
+}
+
+QString CFtpDoc::GetSessionTabText(int slot)
+{
+    if (!InUse(slot))
+        return QString();
+    if (!Session(slot).Name().isEmpty())
+        return Session(slot).Name();
+    const QString script = scriptFileName ? scriptFileName(slot) : QString();
+    return script.isEmpty() ? QString() : LoadResourceString(967) + u' ' + script;
+}
+
+QString CFtpDoc::StatusModeText()
+{
+    const uint32_t flags = Session(m_activeSlot).OptionFlags();
+    if (flags & kModeAuto)
+        return QStringLiteral("Auto");
+    if (flags & kModeText)
+        return QStringLiteral("Text");
+    if (flags & kModeBinary)
+        return QStringLiteral("Binary");
+    return QString();
+}
+
+QString CFtpDoc::StatusPassiveText()
+{
+    return (Session(m_activeSlot).OptionWord() & CFtpPersistentSession::kOptionPassive)
+               ? QStringLiteral("PASV")
+               : QString();
+}
+
+QString CFtpDoc::StatusRestartText()
+{
+    return (Session(m_activeSlot).RuntimeFlags() & CFtpPersistentSession::kRuntimeRestartPossible)
+               ? LoadResourceString(983)
+               : QString();
+}
+
+QString CFtpDoc::StatusBytesText()
+{
+    const uint64_t count = Session(m_activeSlot).m_receivedBytes;
+    return count != 0 ? QString::number(count) : QString();
+}
+
+QStringList CFtpDoc::SessionsMenuItems() const
+{
+    QStringList items;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (InUse(slot))
+            items << QStringLiteral("&%1 %2").arg(items.size() + 1).arg(m_sessions[size_t(slot)]->Name());
+    }
+    return items;
+}
+
+int CFtpDoc::SlotOfSessionsMenuId(uint32_t id) const
+{
+    uint32_t number = kFirstSessionMenuId;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (!InUse(slot))
+            continue;
+        if (number == id)
+            return slot;
+        ++number;
+    }
+    return -1;
+}

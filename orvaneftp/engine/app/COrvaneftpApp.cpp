@@ -1,0 +1,566 @@
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+
+#include "orvaneftp/engine/app/FtpStrings.h"
+
+#include "common/ErrorText.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileStore.h"
+#include "platform/XdgFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+COrvaneftpApp* g_app = nullptr;
+
+const char* const kOptionKeys[] = {"Automode",     "Email Address", "Show Connection Dialog",
+                                   "Show default FTP App Dialog", "MRUCommands", "ViewApp"};
+
+constexpr uint16_t kLogName = 1092;
+constexpr uint16_t kQueuesName = 1093;
+constexpr uint16_t kScriptsName = 1094;
+constexpr uint16_t kSessionsName = 1095;
+constexpr uint16_t kTempName = 1096;
+
+// The environment variable that can carry the password of the Session switch unseen.
+constexpr const char* kPasswordVariable = "ORVANEFTP_PASSWORD";
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString FtpSection(const QString& section)
+{
+    return QStringLiteral("FTP\\") + section;
+}
+
+// One folder level: 0 when it exists as a folder or was made, 161 when a file has the name, else
+// the errno of the failure.
+int MakeFolder(const QString& path)
+{
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return 0;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST)
+        return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : 161;
+    return error;
+}
+
+bool IsFolder(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+const char* const COrvaneftpApp::kDefaultTextExtensions =
+    "1st,asp,bash,bat,c,cfm,cgi,cpp,css,dhtml,h,hpp,html,inc,mak,php,phtml,pinerc,pl,pm,qmail,"
+    "screenrc,text,txt,xml";
+
+COrvaneftpApp::COrvaneftpApp()
+{
+    g_app = this;
+    InstallFtpStringTables();
+}
+
+COrvaneftpApp::~COrvaneftpApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+COrvaneftpApp* COrvaneftpApp::Instance()
+{
+    return g_app;
+}
+
+QString COrvaneftpApp::FtpString(const QString& section, const QString& name,
+                                 const QString& defaultText)
+{
+    return GetProfileStringEx(FtpSection(section), name, defaultText);
+}
+
+int COrvaneftpApp::FtpInt(const QString& section, const QString& name, int defaultValue)
+{
+    return GetProfileIntEx(FtpSection(section), name, defaultValue);
+}
+
+void COrvaneftpApp::WriteFtpString(const QString& section, const QString& name,
+                                   const QString& text)
+{
+    WriteProfileStringEx(FtpSection(section), name, text);
+}
+
+void COrvaneftpApp::WriteFtpInt(const QString& section, const QString& name, int value)
+{
+    WriteProfileIntEx(FtpSection(section), name, value);
+}
+
+bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
+{
+    m_hidden = parentId != 0;
+    if (parentId != 0) {
+        const int failure = m_channel.Open(parentId);
+        if (failure != 0) {
+            ReportErrorId(uint16_t(failure));
+            return false;
+        }
+    }
+
+    const platform::ProfileStore& store = platform::ProfileStore::instance();
+    m_installFolder = GetProfileStringEx(QStringLiteral("Configuration"),
+                                         QStringLiteral("InstallPath"), QString(), QString(), 1);
+    if (m_installFolder.isEmpty())
+        m_installFolder = QCoreApplication::instance() != nullptr
+                              ? QCoreApplication::applicationDirPath()
+                              : QDir::currentPath();
+    m_installFolder = WithSlash(m_installFolder);
+
+    m_sessionsFolder = SetUpFolder(kSessionsName, true);
+    m_queuesFolder = SetUpFolder(kQueuesName, false);
+    m_scriptsFolder = SetUpFolder(kScriptsName, true);
+    m_tempFolder = SetUpFolder(kTempName, false);
+    m_logFolder = SetUpFolder(kLogName, false);
+
+    const int allowed = FtpInt(QStringLiteral("Settings"), QStringLiteral("SavePasswordAllowed"), -1);
+    if (allowed == -1) {
+        const auto machine = store.readNumber(platform::ProfileStore::Hive::Machine,
+                                              FtpSection(QStringLiteral("Settings")),
+                                              QStringLiteral("SavePasswordAllowed"));
+        m_savePasswordsAllowed = machine ? *machine != 0 : true;
+    } else {
+        m_savePasswordsAllowed = allowed != 0;
+    }
+
+    if (m_channel.IsOpen()) {
+        const QString banner = FormatString(
+            LoadResourceString(1034), QString::fromLatin1(kProductName), GetVersionText(),
+            QString::fromLatin1(__DATE__).simplified(), QString::fromLatin1(__TIME__));
+        WriteToParent(banner, true);
+    }
+
+    m_emailAddress = FtpString(QStringLiteral("Options"), kOptionKeys[kEmailAddress]);
+    m_viewApp = FtpString(QStringLiteral("Options"), kOptionKeys[kViewApp]);
+    m_showConnectionDialog = FtpInt(QStringLiteral("Options"), kOptionKeys[kShowConnectionDialog], 1);
+    m_showDefaultClientDialog =
+        FtpInt(QStringLiteral("Options"), kOptionKeys[kShowDefaultClientDialog], 1);
+    m_textExtensions = SplitList(FtpString(QStringLiteral("Options"), kOptionKeys[kAutomode],
+                                           QString::fromLatin1(kDefaultTextExtensions)));
+    m_recentCommands = SplitList(FtpString(QStringLiteral("Options"), kOptionKeys[kRecentCommands]));
+
+    // The table the program ships serves when no folder holds an edited one.
+    if (!m_hostTypes.Load({GetDataPath(), m_installFolder}))
+        m_hostTypes.Read(CHostTypeTable::ShippedText());
+    for (int line : m_hostTypes.RejectedLines())
+        ReportError(FormatString(LoadResourceString(1105), line));
+
+    m_commandLine = std::make_unique<CFtpCmdLineInfo>(m_scriptsFolder, m_sessionsFolder);
+    m_commandLine->Parse(arguments);
+    m_sessionPassword = m_commandLine->m_password;
+    if (const char* secret = std::getenv(kPasswordVariable)) {
+        if (m_sessionPassword.isEmpty())
+            m_sessionPassword = QString::fromLocal8Bit(secret);
+        ::unsetenv(kPasswordVariable);
+    }
+    if (m_channel.IsOpen() && m_commandLine->m_localdir.isEmpty())
+        m_commandLine->m_localdir = WithSlash(QDir::currentPath());
+    m_recentSessions.ReadList();
+    return true;
+}
+
+COrvaneftpApp::StartupAction COrvaneftpApp::GetStartupAction() const
+{
+    if (m_commandLine->m_flags & CFtpCmdLineInfo::kSession)
+        return kStartSession;
+    if (m_commandLine->m_flags & CFtpCmdLineInfo::kScript)
+        return kStartScript;
+    if (m_channel.IsOpen())
+        return kStartParentPrompt;
+    if (m_commandLine->IsAddress())
+        return kStartAddress;
+    return kStartSessions;
+}
+
+int COrvaneftpApp::ExitInstance()
+{
+    m_recentSessions.WriteList();
+    m_channel.Close();
+    for (const QString& path : std::as_const(m_tempFiles))
+        QFile::remove(path);
+    m_tempFiles.clear();
+    return m_exitCode;
+}
+
+void COrvaneftpApp::AddRecentSession(const QString& path, const QString& sessionName)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash >= 0 && slash + 1 < path.size())
+        m_recentSessions.Add(sessionName, path.mid(slash + 1));
+}
+
+QString COrvaneftpApp::GetRecentSessionText(uint32_t command) const
+{
+    return m_recentSessions.GetFileName(int(command - CRecentSessionList::kFirstCommand));
+}
+
+void COrvaneftpApp::RemoveRecentSession(uint32_t command)
+{
+    m_recentSessions.Remove(int(command - CRecentSessionList::kFirstCommand));
+}
+
+QString COrvaneftpApp::GetDataPath()
+{
+    QString value = GetProfileStringEx(FtpSection(QStringLiteral("Configuration")),
+                                       QStringLiteral("DataPath"), QString(), QString(), 1);
+    if (!value.isEmpty()) {
+        // The folder part: a value naming a file keeps the folder it lies in.
+        return value.endsWith(u'/') ? value : WithSlash(QFileInfo(value).path());
+    }
+    const QString dataHome = platform::XdgFolders::dataHome();
+    if (dataHome.isEmpty())
+        return m_installFolder;
+    const QString folder = dataHome + QStringLiteral("/Orvane/Termora/FTP/");
+    if (IsFolder(folder))
+        return folder;
+    QDir().mkpath(dataHome);
+    for (const QString& level : {dataHome + QStringLiteral("/Orvane"),
+                                 dataHome + QStringLiteral("/Orvane/Termora"), folder}) {
+        const int error = MakeFolder(level);
+        if (error != 0) {
+            ReportError(FormatString(LoadResourceString(1091), folder,
+                                     GetSystemErrorText(uint32_t(error)).trimmed()));
+            return m_installFolder;
+        }
+    }
+    return folder;
+}
+
+QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
+{
+    const QString name = LoadResourceString(nameId);
+    const QString section = QStringLiteral("Folders");
+    QString value = GetProfileStringEx(FtpSection(section), name, QString(), QString(), 1);
+    if (!value.isEmpty() && IsFolder(value)) {
+        if (keepExisting)
+            return value;
+        QTemporaryFile probe(WithSlash(value) + QStringLiteral("probe.XXXXXX"));
+        if (probe.open())
+            return value;
+        value = GetDataPath() + name;
+    } else if (value.isEmpty()) {
+        value = GetDataPath() + name;
+    }
+    const int error = MakeFolder(value);
+    if (error != 0) {
+        const QString text =
+            LoadResourceString(60469).arg(value, GetSystemErrorText(uint32_t(error)).trimmed());
+        if (m_channel.IsOpen() || m_hidden)
+            ReportError(text);
+        else
+            platform::messageBox(text, QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
+        return value;
+    }
+    value = WithSlash(value);
+    WriteFtpString(section, name, value);
+    return value;
+}
+
+bool COrvaneftpApp::SetFolder(QString& member, uint16_t nameId, const QString& path)
+{
+    if (MakeFolder(path) != 0)
+        return false;
+    // Callers add file names to the folder, typed with or without its slash.
+    const QString folder = WithSlash(path);
+    WriteFtpString(QStringLiteral("Folders"), LoadResourceString(nameId), folder);
+    member = folder;
+    return true;
+}
+
+int COrvaneftpApp::CreateFolder(const QString& path)
+{
+    return MakeFolder(path);
+}
+
+bool COrvaneftpApp::SetLogFolder(const QString& path)
+{
+    return SetFolder(m_logFolder, kLogName, path);
+}
+
+bool COrvaneftpApp::SetQueuesFolder(const QString& path)
+{
+    return SetFolder(m_queuesFolder, kQueuesName, path);
+}
+
+bool COrvaneftpApp::SetScriptsFolder(const QString& path)
+{
+    return SetFolder(m_scriptsFolder, kScriptsName, path);
+}
+
+bool COrvaneftpApp::SetSessionsFolder(const QString& path)
+{
+    return SetFolder(m_sessionsFolder, kSessionsName, path);
+}
+
+bool COrvaneftpApp::SetTempFolder(const QString& path)
+{
+    return SetFolder(m_tempFolder, kTempName, path);
+}
+
+QString COrvaneftpApp::GetOption(int index) const
+{
+    switch (index) {
+    case kEmailAddress:
+        return m_emailAddress;
+    case kShowConnectionDialog:
+        return QString::number(m_showConnectionDialog);
+    case kShowDefaultClientDialog:
+        return QString::number(m_showDefaultClientDialog);
+    case kViewApp:
+        return m_viewApp;
+    default:
+        return QString();
+    }
+}
+
+void COrvaneftpApp::SetOption(int index, const QString& value)
+{
+    switch (index) {
+    case kEmailAddress:
+        m_emailAddress = value;
+        break;
+    case kShowConnectionDialog:
+        m_showConnectionDialog = value.toInt();
+        break;
+    case kShowDefaultClientDialog:
+        m_showDefaultClientDialog = value.toInt();
+        break;
+    case kViewApp:
+        m_viewApp = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void COrvaneftpApp::SaveOptions()
+{
+    const QString section = QStringLiteral("Options");
+    WriteFtpString(section, kOptionKeys[kEmailAddress], m_emailAddress);
+    WriteFtpInt(section, kOptionKeys[kShowConnectionDialog], m_showConnectionDialog);
+    WriteFtpInt(section, kOptionKeys[kShowDefaultClientDialog], m_showDefaultClientDialog);
+    WriteFtpString(section, kOptionKeys[kViewApp], m_viewApp);
+}
+
+void COrvaneftpApp::SetOptionList(int index, const QString& commaText)
+{
+    const int key = index == kAutomode ? kAutomode : kRecentCommands;
+    WriteFtpString(QStringLiteral("Options"), kOptionKeys[key], commaText);
+    (key == kAutomode ? m_textExtensions : m_recentCommands) = SplitList(commaText);
+}
+
+void COrvaneftpApp::RestoreDefaultTextExtensions()
+{
+    SetOptionList(kAutomode, QString::fromLatin1(kDefaultTextExtensions));
+}
+
+QStringList COrvaneftpApp::SplitList(const QString& commaText)
+{
+    return commaText.split(u',', Qt::SkipEmptyParts);
+}
+
+bool COrvaneftpApp::IsTextExtension(const QString& extension)
+{
+    return m_textExtensions.contains(extension, Qt::CaseInsensitive);
+}
+
+int32_t COrvaneftpApp::FindHostTypeByName(const QString& text)
+{
+    return m_hostTypes.FindHostTypeByName(text);
+}
+
+int32_t COrvaneftpApp::FindHostTypeInText(const QString& text)
+{
+    return m_hostTypes.FindHostTypeInText(text);
+}
+
+void COrvaneftpApp::WriteToParent(const QString& text, bool newline)
+{
+    m_channel.Write(text, newline);
+}
+
+bool COrvaneftpApp::ReadFromParent(QString& line)
+{
+    return m_channel.Read(m_pump, line);
+}
+
+QString COrvaneftpApp::ReadFromParent()
+{
+    QString line;
+    return ReadFromParent(line) ? line : QString();
+}
+
+void COrvaneftpApp::ReportError(const QString& text)
+{
+    if (m_channel.IsOpen())
+        WriteToParent(text, true);
+    else if (m_hidden)
+        std::fprintf(stderr, "%s: %s\n", kProductName, text.toLocal8Bit().constData());
+    else
+        platform::messageBox(text, QString::fromLatin1(kProductName), platform::MB_OK);
+}
+
+void COrvaneftpApp::ReportErrorId(uint16_t id)
+{
+    ReportError(LoadResourceString(id));
+}
+
+bool COrvaneftpApp::ParentEnded()
+{
+    if (m_channel.Parent() == 0 || m_channel.ParentAlive())
+        return false;
+    // Once: the parent is forgotten, its channel stays open to drop the lines.
+    m_channel.Close();
+    return true;
+}
+
+void COrvaneftpApp::ReportSessionFileError(uint32_t prompt, const QString& path)
+{
+    if (m_channel.IsOpen()) {
+        if (prompt == 0xF101)
+            WriteToParent(QStringLiteral("Could not load session ") + path, true);
+        else
+            WriteToParent(QStringLiteral("Could not save session ") + path, true);
+        return;
+    }
+    const QString text = prompt == 0xF101   ? QStringLiteral("Failed to open document %1.")
+                         : prompt == 0xF100 ? QStringLiteral("Invalid file name %1.")
+                                            : QStringLiteral("Failed to save document %1.");
+    if (m_hidden)
+        ReportError(text.arg(path));
+    else
+        platform::messageBox(text.arg(path), QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
+}
+
+std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()
+{
+    const QString section = QStringLiteral("Settings");
+    const QString key = QStringLiteral("Log File");
+    long number = FtpString(section, key, QStringLiteral("00000001")).toLong();
+    for (;;) {
+        const QString path = m_logFolder + QString::asprintf("%08ld.log", number);
+        auto file = std::make_unique<QFile>(path);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            WriteFtpString(section, key, QString::asprintf("%08ld", number + 1));
+            return file;
+        }
+        if (file->error() == QFileDevice::OpenError && QFileInfo::exists(path)) {
+            ++number;
+            continue;
+        }
+        ReportError(LoadResourceString(60492).arg(path, file->errorString()));
+        return nullptr;
+    }
+}
+
+QString COrvaneftpApp::GetVersionText(double version)
+{
+    QString text = QString::asprintf("%.3f", version);
+    if (text.size() > 3 && text[3] == u'0')
+        text[3] = u'.';
+    else if (text.size() > 3)
+        text.insert(3, u'.');
+    return text;
+}
+
+QString COrvaneftpApp::ShortDateFormatFor(const QString& pattern)
+{
+    const QString fallBack = QStringLiteral("%y/%m/%d %H:%M");
+    const QString lower = pattern.toLower();
+    const QString separators = QStringLiteral("-./ ,");
+    QString letters;
+    qsizetype i = 0;
+    while (letters.size() < 3 && i < lower.size()) {
+        const QChar letter = lower[i];
+        letters += letter;
+        while (i < lower.size() && (lower[i] == letter || separators.contains(lower[i])))
+            ++i;
+    }
+    // A pattern with other fields than day, month and year keeps the default.
+    if (letters.size() != 3 || !std::all_of(letters.begin(), letters.end(), [](QChar c) {
+            return c == u'd' || c == u'm' || c == u'y';
+        }))
+        return fallBack;
+    return QStringLiteral("%%1/%%2/%%3 %H:%M").arg(letters[0]).arg(letters[1]).arg(letters[2]);
+}
+
+QString COrvaneftpApp::GetShortDateFormat()
+{
+    if (m_shortDateFormat.isEmpty())
+        m_shortDateFormat = ShortDateFormatFor(QLocale::system().dateFormat(QLocale::ShortFormat));
+    return m_shortDateFormat;
+}
+
+QString COrvaneftpApp::HelpUrl(uint32_t helpId) const
+{
+    struct Topic
+    {
+        uint32_t id;
+        const char* query;
+    };
+    static const Topic kTopics[] = {{912, "?DialogCustomizeToolbar.htm"},
+                                    {133000, "?DialogNewSessionSetup.htm"},
+                                    {181000, "?ViewSynchronize.htm"},
+                                    {182000, "?ViewPreferences.htm"},
+                                    {211000, "?ConnectToHostDialogBox.htm"}};
+    QString url = QUrl::fromLocalFile(m_installFolder + QStringLiteral("docs/orvaneftp.html")).toString();
+    for (const Topic& topic : kTopics) {
+        if (topic.id == helpId)
+            url += QString::fromLatin1(topic.query);
+    }
+    return url;
+}
+
+bool COrvaneftpApp::PromptText(const QString& caption, const QString& prompt, bool secret,
+                               QString& answer)
+{
+    return m_ui != nullptr && m_ui->PromptText(caption, prompt, secret, answer);
+}
+
+void COrvaneftpApp::ShowWarning(const QString& text)
+{
+    if (m_ui != nullptr)
+        m_ui->ShowWarning(text);
+}
+
+void COrvaneftpApp::UpdateViews(uint32_t hint, uint32_t slot)
+{
+    if (m_ui != nullptr)
+        m_ui->UpdateViews(hint, slot);
+}
+
+void COrvaneftpApp::TraceSocketData(char direction, int socket, const char* data, int length)
+{
+    if (m_ui != nullptr)
+        m_ui->TraceSocketData(direction, socket, data, length);
+}

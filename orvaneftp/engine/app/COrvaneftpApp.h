@@ -1,0 +1,206 @@
+#pragma once
+
+#include "orvaneftp/engine/app/CFtpCmdLineInfo.h"
+#include "orvaneftp/engine/app/CFtpParentChannel.h"
+#include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/app/CRecentSessionList.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
+
+#include "platform/AppBase.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The FTP client's application object: its settings (section "FTP\..." of the settings store),
+// the five working folders, the options, the parent-process channel, the numbered log files, the
+// TLS client contexts and the small program-wide services. It is the services object of every
+// session. Headless: the windows reach it through the same functions.
+class COrvaneftpApp : public platform::AppBase, public FtpSessionServices
+{
+public:
+    static constexpr double kVersion = 4.008;
+    static constexpr const char* kProductName = "Orvane FTP";
+    // The exit code of a run driven by a parent process that an error ended.
+    static constexpr int kExitParentRunFailed = 99;
+
+    // Option keys, in table order.
+    enum Option {
+        kAutomode = 0,
+        kEmailAddress = 1,
+        kShowConnectionDialog = 2,
+        kShowDefaultClientDialog = 3,
+        kRecentCommands = 4,
+        kViewApp = 5,
+    };
+    static const char* const kDefaultTextExtensions;
+
+    // Actions of the start-up (lParam of WM_USER+6).
+    enum StartupAction {
+        kStartSession = 0,
+        kStartScript = 1,
+        kStartParentPrompt = 2,
+        kStartAddress = 3,
+        kStartSessions = 4,
+    };
+
+    COrvaneftpApp();
+    ~COrvaneftpApp() override;
+
+    static COrvaneftpApp* Instance();
+
+    // The start-up of the settings part, in order: the parent channel (when parentId is not 0),
+    // the install and data folders, the working folders, the password permission, the banner,
+    // the options, the host-type table and the command line. False ends the program.
+    bool InitInstance(const QStringList& arguments, pid_t parentId);
+    // The start-up action that follows from the command line and the channel.
+    StartupAction GetStartupAction() const;
+    // Shut-down: the channel closed, this program's temporary files deleted; the exit code.
+    int ExitInstance();
+
+    // --- Folders and options ------------------------------------------------------------------
+    QString GetDataPath();
+    const QString& InstallFolder() const { return m_installFolder; }
+    const QString& LogFolder() const { return m_logFolder; }
+    const QString& QueuesFolder() const { return m_queuesFolder; }
+    const QString& ScriptsFolder() const { return m_scriptsFolder; }
+    const QString& TempFolder() const { return m_tempFolder; }
+    bool SetLogFolder(const QString& path);
+    bool SetQueuesFolder(const QString& path);
+    bool SetScriptsFolder(const QString& path);
+    bool SetSessionsFolder(const QString& path);
+    bool SetTempFolder(const QString& path);
+    // One folder level made (private to the user): 0 when it exists or was made, 161 when a
+    // file has the name, else the errno of the failure.
+    static int CreateFolder(const QString& path);
+    QString GetOption(int index) const;
+    void SetOption(int index, const QString& value);
+    void SaveOptions();
+    void SetOptionList(int index, const QString& commaText);
+    void RestoreDefaultTextExtensions();
+    const QStringList& TextExtensions() const { return m_textExtensions; }
+    const QStringList& RecentCommands() const { return m_recentCommands; }
+    bool IsSavePasswordAllowed() const { return m_savePasswordsAllowed; }
+
+    // --- Recent sessions (read at start-up, written at exit) ------------------------------------
+    CRecentSessionList& RecentSessions() { return m_recentSessions; }
+    // Adds the session file (its name without the folder; a path without a folder is not added).
+    void AddRecentSession(const QString& path, const QString& sessionName);
+    // The session file of a recent-session command, and its removal; empty / nothing when the
+    // command has no entry.
+    QString GetRecentSessionText(uint32_t command) const;
+    void RemoveRecentSession(uint32_t command);
+
+    // A temporary file this program made in the Temp folder: deleted at exit.
+    void RememberTempFile(const QString& path)
+    {
+        if (!m_tempFiles.contains(path))
+            m_tempFiles << path;
+    }
+
+    // --- Command line ---------------------------------------------------------------------------
+    const CFtpCmdLineInfo& CommandLine() const { return *m_commandLine; }
+    // The password for the Session switch: the switch's value, else ORVANEFTP_PASSWORD.
+    const QString& SessionPassword() const { return m_sessionPassword; }
+
+    // --- Parent channel -----------------------------------------------------------------------
+    CFtpParentChannel& ParentChannel() { return m_channel; }
+    void WriteToParent(const QString& text, bool newline);
+    // The parent's next line; false when the parent ended or the program quits.
+    bool ReadFromParent(QString& line);
+    // A message for the user: to the parent when the channel is open, on standard error when the
+    // program runs hidden for a parent (no one would see a box), else in a box.
+    void ReportError(const QString& text);
+    // Started for a parent: no window, and no box, is ever shown.
+    bool IsHidden() const { return m_hidden; }
+    void ReportErrorId(uint16_t id);
+    // Once per idle pass: whether the parent ended just now (the program then exits).
+    bool ParentEnded();
+    // What runs between the waits of a read; false when the program is quitting.
+    void SetPump(std::function<bool()> pump) { m_pump = std::move(pump); }
+
+    int ExitCode() const { return m_exitCode; }
+    void SetExitCode(int code) { m_exitCode = code; }
+
+    // --- Services -------------------------------------------------------------------------------
+    // The next numbered log file "%08d.log" of the Log folder, created new; null on failure.
+    std::unique_ptr<QFile> CreateNextLogFile();
+    static QString GetVersionText(double version = kVersion);
+    // The date format of the file lists from a locale's short date pattern.
+    static QString ShortDateFormatFor(const QString& pattern);
+    QString GetShortDateFormat();
+    CFtpTlsContexts& TlsContexts() { return m_tls; }
+    const CHostTypeTable& HostTypes() const { return m_hostTypes; }
+    // The help page of a help id, with the topic of the id when it has one.
+    QString HelpUrl(uint32_t helpId) const;
+
+    // The windows' side of the sessions' questions, warnings, view updates and socket trace;
+    // null (the default) cancels every question and drops the rest.
+    void SetUserInterface(FtpUserInterface* ui) { m_ui = ui; }
+    FtpUserInterface* UserInterface() const { return m_ui; }
+
+    // The window the sessions' messages go to.
+    void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
+
+    // FtpSessionServices
+    platform::WindowHandle MainWindow() override { return m_mainWindow; }
+    SSL_CTX* TlsContext(uint32_t tlsMode) override { return m_tls.ForTlsMode(tlsMode); }
+    int32_t FindHostTypeByName(const QString& text) override;
+    int32_t FindHostTypeInText(const QString& text) override;
+    bool IsTextExtension(const QString& extension) override;
+    bool HasParentChannel() override { return m_channel.IsOpen(); }
+    QString ReadFromParent() override;
+    QString SessionsFolder() override { return m_sessionsFolder; }
+    bool SavePasswordAllowed() override { return m_savePasswordsAllowed; }
+    void ReportSessionFileError(uint32_t prompt, const QString& path) override;
+    bool PromptText(const QString& caption, const QString& prompt, bool secret,
+                    QString& answer) override;
+    bool CanAskUser() override { return m_ui != nullptr && !m_hidden && !m_channel.IsOpen(); }
+    void ShowWarning(const QString& text) override;
+    void UpdateViews(uint32_t hint, uint32_t slot) override;
+    void TraceSocketData(char direction, int socket, const char* data, int length) override;
+
+    // Settings of the FTP profile ("FTP\<section>").
+    QString FtpString(const QString& section, const QString& name,
+                      const QString& defaultText = QString());
+    int FtpInt(const QString& section, const QString& name, int defaultValue);
+    void WriteFtpString(const QString& section, const QString& name, const QString& text);
+    void WriteFtpInt(const QString& section, const QString& name, int value);
+
+private:
+    QString SetUpFolder(uint16_t nameId, bool keepExisting);
+    bool SetFolder(QString& member, uint16_t nameId, const QString& path);
+    static QStringList SplitList(const QString& commaText);
+
+    QString m_installFolder;
+    QString m_emailAddress;
+    int m_showConnectionDialog = 1;
+    int m_showDefaultClientDialog = 1;
+    bool m_savePasswordsAllowed = true;
+    QString m_viewApp;
+    QString m_logFolder;
+    QString m_queuesFolder;
+    QString m_scriptsFolder;
+    QString m_sessionsFolder;
+    QString m_tempFolder;
+    QString m_shortDateFormat;
+    QStringList m_textExtensions;
+    QStringList m_recentCommands;
+    QStringList m_tempFiles;
+    CRecentSessionList m_recentSessions{10};
+    CHostTypeTable m_hostTypes;
+    std::unique_ptr<CFtpCmdLineInfo> m_commandLine;
+    QString m_sessionPassword;
+    CFtpParentChannel m_channel;
+    std::function<bool()> m_pump;
+    CFtpTlsContexts m_tls;
+    int m_exitCode = 0;
+    bool m_hidden = false;
+    platform::WindowHandle m_mainWindow = 0;
+    FtpUserInterface* m_ui = nullptr;
+};

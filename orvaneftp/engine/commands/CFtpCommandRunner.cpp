@@ -1,0 +1,391 @@
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+
+#include "orvaneftp/engine/transfer/CCopyFilesDialog.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/commands/FtpCommandHelp.h"
+#include "orvaneftp/engine/transfer/FtpDropList.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
+
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <cstring>
+
+namespace Cmd = FtpCommandLine;
+namespace Type = FtpRequestType;
+
+namespace {
+
+constexpr uint32_t kOptionQuietDownload = 0x200;
+constexpr uint32_t kOptionQuietUpload = 0x20000;
+
+
+} // namespace
+
+CFtpCommandRunner::CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc) : m_app(app), m_doc(doc)
+{
+    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
+        m_queues[size_t(slot)] = std::make_unique<CFtpQueue>(app, doc.Session(slot));
+        m_queues[size_t(slot)]->onRunEnded = [this, slot](int32_t worst) { OnRunEnded(slot, worst); };
+        m_scripts[size_t(slot)].currentListing = [this, slot] { return m_doc.GetSessionListing(slot); };
+    }
+    doc.continueSlot = [this](int slot, int32_t result) { Continue(slot, result); };
+    doc.scriptRunning = [this](int slot) { return ScriptRunning(slot); };
+    doc.startScript = [this](const QString& path, int slot) { StartScript(path, slot); };
+    doc.scriptFileName = [this](int slot) {
+        return ScriptRunning(slot) ? Script(slot).FileName() : QString();
+    };
+    doc.endScript = [this](int slot) { Script(slot).Close(); };
+    doc.queueTransfer = [this](int slot, const QByteArray& list, int format, const QString& target,
+                               bool upload, bool member, bool move, int openMode) {
+        return TransferFiles(slot, list, format, target, upload, member, move, openMode);
+    };
+    QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
+    m_tick.start(1000);
+}
+
+CFtpCommandRunner::~CFtpCommandRunner()
+{
+    m_doc.continueSlot = nullptr;
+    m_doc.scriptRunning = nullptr;
+    m_doc.startScript = nullptr;
+    m_doc.scriptFileName = nullptr;
+    m_doc.endScript = nullptr;
+    m_doc.queueTransfer = nullptr;
+}
+
+void CFtpCommandRunner::Later(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
+}
+
+bool CFtpCommandRunner::Submit(int slot, int32_t type, const QString& text, const QString& text2)
+{
+    CFtpRequest request(type);
+    request.text = text;
+    request.text2 = text2;
+    return m_doc.SubmitRequest(m_doc.Session(slot), request) == 200;
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QString& message)
+{
+    message.clear();
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    const QString& first = command.arguments[0];
+    const bool inUse = m_doc.InUse(slot);
+    switch (command.index) {
+    case Cmd::kShell:
+        RunLocalCommand(first, message);
+        break;
+    case Cmd::kHelpList:
+        FtpCommandHelp::ShowCommandList(session);
+        break;
+    case Cmd::kAscii:
+    case Cmd::kAuto:
+    case Cmd::kBinary: {
+        const uint32_t mode = command.index == Cmd::kAscii  ? CFtpDoc::kModeText
+                              : command.index == Cmd::kAuto ? CFtpDoc::kModeAuto
+                                                            : CFtpDoc::kModeBinary;
+        session.SetOptionFlags(CFtpDoc::kModeAuto | CFtpDoc::kModeText | CFtpDoc::kModeBinary, mode);
+        message = LoadResourceString(975)
+                  + (command.index == Cmd::kAscii  ? QStringLiteral("ASCII")
+                     : command.index == Cmd::kAuto ? QStringLiteral("AUTO")
+                                                   : QStringLiteral("BINARY"));
+        break;
+    }
+    case Cmd::kBye:
+    case Cmd::kQuit:
+        command.finished = m_doc.CloseSession(slot, true);
+        break;
+    case Cmd::kClose:
+        command.finished = m_doc.CloseSession(slot, false);
+        break;
+    case Cmd::kCd:
+        // The current folder, or an unused slot: nothing is sent, so nothing would continue.
+        command.finished = !inUse || m_doc.ChangeRemoteFolder(first, nullptr, &session) == 0;
+        break;
+    case Cmd::kDelete:
+        if (!inUse)
+            command.finished = true;
+        else
+            m_doc.DeleteRemoteFiles(slot, {{first, false}});
+        break;
+    case Cmd::kDir:
+    case Cmd::kLs:
+        command.finished = !inUse || !m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session);
+        break;
+    case Cmd::kDisconnect:
+        command.finished = !inUse || !Submit(slot, Type::kQuit, QString());
+        break;
+    case Cmd::kExit:
+        m_app.SetExitCode(first.toInt());
+        if (m_doc.postCommand)
+            m_doc.postCommand(CFtpDoc::kCommandExit);
+        break;
+    case Cmd::kGet:
+        Download(slot, first, command.finished);
+        break;
+    case Cmd::kLcd: {
+        const QString folder =
+            QDir::cleanPath(QDir(m_doc.GetLocalFolder()).absoluteFilePath(first));
+        const bool changed = !first.isEmpty() && m_doc.SetLocalFolder(folder);
+        message = LoadResourceString(changed ? 976 : 977) + first + u'\'';
+        break;
+    }
+    case Cmd::kLiteral:
+        command.finished = !inUse || !Submit(slot, Type::kLiteral, first);
+        break;
+    case Cmd::kMkdir:
+        command.finished = !inUse || !Submit(slot, Type::kMkd, first);
+        break;
+    case Cmd::kPut:
+        Upload(slot, first, command.finished);
+        break;
+    case Cmd::kRename:
+        command.finished = !inUse || !Submit(slot, Type::kRename, first, command.arguments[1]);
+        break;
+    case Cmd::kRmdir:
+        command.finished = !inUse || !Submit(slot, Type::kRmd, first);
+        break;
+    case Cmd::kSet:
+        FtpCommandHelp::SetCommand(command, session, message);
+        break;
+    default:
+        break;
+    }
+    if (command.finished && !message.isEmpty())
+        session.LogLine(1, message);
+}
+
+void CFtpCommandRunner::RunLocalCommand(const QString& text, QString& message)
+{
+    if (text.isEmpty())
+        return;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setWorkingDirectory(m_doc.GetLocalFolder());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), text});
+    if (!process.waitForStarted()) {
+        message = LoadResourceString(988);
+        return;
+    }
+    process.waitForFinished(-1);
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+    if (code != 0)
+        message = FormatString(LoadResourceString(991), QString::fromLocal8Bit(std::strerror(code)));
+}
+
+void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
+{
+    finished = true;
+    if (!m_doc.InUse(slot) || name.isEmpty())
+        return;
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    QString listed = name;
+    CFileListItem item;
+    bool known = false;
+    if (CSortedFileList* listing = m_doc.GetSessionListing(slot)) {
+        known = listing->Find(listed, &item) >= 0;
+        listing->Release();
+    }
+    // A current folder the server named relatively (a "cd" without a leading "/") is the
+    // server's working folder: the name alone is found there.
+    const QString folder = session.m_currentFolder.startsWith(u'/') ? session.m_currentFolder : QString();
+    const QString path = name.startsWith(u'/') ? name : WithTrailingSlash(folder) + name;
+    const uint64_t size = known ? item.Size : 0;
+    CFtpDataSource source;
+    if (!source.AddRemoteFile(session.Name(), session.Host(), path, uint32_t(size & 0xFFFFFFFFu),
+                              uint32_t(size >> 32), known ? item.Attributes : 0,
+                              known ? item.Modified : 0,
+                              known && (item.DateFlags & CFileListItem::kLocalDateFlags),
+                              CFtpDataSource::kDropCopy))
+        return;
+    finished = !TransferFiles(slot, source.RenderData(CFtpDataSource::kFtpDropFiles),
+                              CFtpDataSource::kFtpDropFiles, m_doc.GetLocalFolder(), false, false,
+                              false, CFtpQueue::kOpenNone);
+}
+
+void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
+{
+    finished = true;
+    if (!m_doc.InUse(slot) || name.isEmpty())
+        return;
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    const QString path = name.startsWith(u'/') ? name : m_doc.GetLocalFolder() + name;
+    CFtpDataSource source;
+    if (!source.AddLocalFile(path, CFtpDataSource::kDropCopy))
+        return;
+    QString target = session.m_currentFolder.startsWith(u'/') || session.HostType() == 1
+                             || session.HostType() == 3
+                         ? session.m_currentFolder
+                         : QString();
+    if (session.HostType() != 1 && session.HostType() != 3)
+        target = WithTrailingSlash(target);
+    finished = !TransferFiles(slot, source.RenderData(CFtpDataSource::kHdrop),
+                              CFtpDataSource::kHdrop, target, true, false, false,
+                              CFtpQueue::kOpenNone);
+}
+
+int CFtpCommandRunner::FindSessionByHost(const QString& host)
+{
+    const int active = m_doc.ActiveSlot();
+    if (active >= 0 && m_doc.InUse(active) && m_doc.Session(active).Host() == host)
+        return active;
+    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
+        if (m_doc.InUse(slot) && m_doc.Session(slot).Host() == host)
+            return slot;
+    }
+    return -1;
+}
+
+bool CFtpCommandRunner::TransferFiles(int slot, const QByteArray& list, int format,
+                                      const QString& target, bool upload, bool member, bool move,
+                                      int openMode)
+{
+    int queueSlot = slot;
+    uint32_t quietBit = kOptionQuietUpload;
+    if (format == CFtpDataSource::kFtpDropFiles) {
+        FtpDropList::RemoteList remote;
+        if (!FtpDropList::ReadRemoteFiles(list, remote))
+            return false;
+        queueSlot = FindSessionByHost(remote.host);
+        if (queueSlot < 0) {
+            m_app.ReportError(FormatString(LoadResourceString(60456), remote.host));
+            return false;
+        }
+        quietBit = kOptionQuietDownload;
+        upload = false;
+    } else if (format != CFtpDataSource::kHdrop || !upload) {
+        return false; // local copies belong to the file panes
+    }
+    CFtpQueue& queue = Queue(queueSlot);
+    CFtpPersistentSession& session = m_doc.Session(queueSlot);
+    if (m_app.HasParentChannel() || (session.OptionFlags() & quietBit) || queue.IsRunning()) {
+        queue.Start(list, format, target, upload, member, move, openMode, nullptr);
+        return true;
+    }
+    CCopyFilesDialog dialog;
+    dialog.SetTransfer(&queue, list, format, target, upload, member, move, openMode);
+    dialog.exec();
+    return true;
+}
+
+void CFtpCommandRunner::OnRunEnded(int slot, int32_t worst)
+{
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
+    if (Queue(slot).RefreshRemote() && m_doc.InUse(slot)
+        && (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh)
+        && !ScriptRunning(slot) && session.DocumentState(1) == 0)
+        m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session);
+    Continue(slot, worst);
+}
+
+// --- Prompt and scripts --------------------------------------------------------------------------
+
+void CFtpCommandRunner::Continue(int slot, int32_t result)
+{
+    Later([this, slot, result] {
+        if (ScriptRunning(slot)) {
+            if (!Script(slot).IsWaiting())
+                RunNextScriptCommand(slot, result);
+            return;
+        }
+        if (m_doc.Session(slot).DocumentState(1) != 0)
+            RunCommandPrompt();
+    });
+}
+
+void CFtpCommandRunner::RunCommandPrompt()
+{
+    if (m_inPrompt)
+        return;
+    m_inPrompt = true;
+    while (m_app.HasParentChannel()) {
+        const int slot = std::max(0, m_doc.ActiveSlot());
+        CFtpPersistentSession& session = m_doc.Session(slot);
+        session.LogLine(1, QStringLiteral("ftp> "));
+        QString line;
+        if (!m_app.ReadFromParent(line))
+            break;
+        FtpParsedCommand command;
+        QString name;
+        const int index = Cmd::Parse(line.trimmed(), command, name);
+        if (name.isEmpty())
+            continue;
+        if (index == Cmd::kUnknown || index == Cmd::kNotUnique) {
+            session.LogLine(6, LoadResourceString(index == Cmd::kUnknown ? 992 : 993));
+            continue;
+        }
+        QString message;
+        ExecuteCommand(slot, command, message);
+        if (!command.finished)
+            break;
+    }
+    m_inPrompt = false;
+}
+
+bool CFtpCommandRunner::StartScript(const QString& path, int slot)
+{
+    QString file = path;
+    if (!file.startsWith(u'/'))
+        file = WithTrailingSlash(m_app.ScriptsFolder()) + file;
+    if (slot < 0 || !m_doc.InUse(slot)) {
+        const int free = m_doc.AllocateSessionSlot();
+        if (free < 0)
+            return false;
+        slot = free;
+    }
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    if (!Script(slot).Load(file, &session)) {
+        session.LogLine(6, LoadResourceString(974) + file);
+        m_doc.ExitOnError();
+        return false;
+    }
+    Continue(slot, 200);
+    return true;
+}
+
+void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
+{
+    CScriptFile& script = Script(slot);
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    FtpParsedCommand command;
+    if (script.NextCommand(command, previousResult) == 1) {
+        if (command.index < 0)
+            return; // a backward jump waits for the tick
+        QString message;
+        ExecuteCommand(slot, command, message);
+        if (command.finished)
+            Continue(slot, session.Result());
+        return;
+    }
+    if (!command.arguments[0].isEmpty()) {
+        session.LogLine(6, command.arguments[0]);
+        m_doc.ExitOnError();
+    }
+    if (session.Name().isEmpty() && m_doc.InUse(slot)) {
+        m_doc.FreeSessionSlot(slot);
+        m_doc.UpdateTitle(slot, CFtpDoc::kHintRemote);
+    }
+    session.SetDocumentState(1, 1);
+    Continue(slot, previousResult);
+}
+
+void CFtpCommandRunner::OnTimerTick()
+{
+    const uint64_t now = CScriptFile::NowMs();
+    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
+        if (Script(slot).OnTimer(now))
+            Continue(slot, m_doc.Session(slot).Result());
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/commands/CScriptFile.h"
+#include "orvaneftp/engine/commands/FtpCommandLine.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class CFtpDoc;
+class COrvaneftpApp;
+
+// The document's command side: the command language on a slot (the parent's "ftp> " prompt and
+// the slots' scripts), the transfers of file lists through each slot's queue, and what follows
+// the end of a request: the slot's script goes on, or the prompt comes back. Attached to the
+// document through its hooks.
+class CFtpCommandRunner
+{
+public:
+    CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc);
+    ~CFtpCommandRunner();
+    CFtpCommandRunner(const CFtpCommandRunner&) = delete;
+    CFtpCommandRunner& operator=(const CFtpCommandRunner&) = delete;
+
+    // Executes a parsed command on the slot; sets its finished flag when the prompt or script
+    // can go on at once; a message of a finished command is logged.
+    void ExecuteCommand(int slot, FtpParsedCommand& command, QString& message);
+    // The prompt loop for the parent on the active slot.
+    void RunCommandPrompt();
+    // "!": the text run by /bin/sh in the document's local folder (the program's own working
+    // folder stays); the message for a failure.
+    void RunLocalCommand(const QString& text, QString& message);
+
+    // A list of files to transfer (CFtpDataSource formats); false when nothing was started (the
+    // caller goes on at once).
+    bool TransferFiles(int slot, const QByteArray& list, int format, const QString& target,
+                       bool upload, bool member, bool move, int openMode);
+
+    bool StartScript(const QString& path, int slot);
+    bool ScriptRunning(int slot) const { return m_scripts[size_t(slot)].IsRunning(); }
+    void RunNextScriptCommand(int slot, int32_t previousResult);
+    // A request of the slot ended (or a command finished at once): the script or the prompt
+    // goes on, from the event loop.
+    void Continue(int slot, int32_t result);
+    void OnTimerTick();
+
+    CFtpQueue& Queue(int slot) { return *m_queues[size_t(slot)]; }
+    CScriptFile& Script(int slot) { return m_scripts[size_t(slot)]; }
+
+private:
+    void Download(int slot, const QString& name, bool& finished);
+    void Upload(int slot, const QString& name, bool& finished);
+    bool Submit(int slot, int32_t type, const QString& text, const QString& text2 = QString());
+    void OnRunEnded(int slot, int32_t worst);
+    int FindSessionByHost(const QString& host);
+    void Later(std::function<void()> work);
+
+    COrvaneftpApp& m_app;
+    CFtpDoc& m_doc;
+    QObject m_context;
+    QTimer m_tick;
+    std::array<std::unique_ptr<CFtpQueue>, 10> m_queues;
+    std::array<CScriptFile, 10> m_scripts;
+    bool m_inPrompt = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "orvaneftp/engine/commands/FtpCommandLine.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class CFtpPersistentSession;
+class CSortedFileList;
+
+// A script of "ftp> " commands run on one session slot: the whole file is read at the start and
+// handed out one command at a time; labels (":name"), comments ("*"), "goto", "if", "help" and
+// "exit" are handled here. A backward jump waits for the next tick, at least 200 ms later, on a
+// 64-bit monotonic clock.
+class CScriptFile
+{
+public:
+    static constexpr uint64_t kJumpDelayMs = 200;
+
+    // The session's current listing with a reference for the caller (null when it has none).
+    std::function<CSortedFileList*()> currentListing;
+
+    bool Load(const QString& path, CFtpPersistentSession* session);
+    // 1 with a command for the document; 0 when the script ended (an error text, when there is
+    // one, in the command's first argument).
+    int NextCommand(FtpParsedCommand& command, int32_t previousResult);
+    bool ReadLine(QString& line);
+    bool GotoLabel(const QString& name);
+    int FinishGoto(const QString& name, QString& message);
+    bool RemoteFileExists(const QString& name);
+    void ShowHelp(const QString& name);
+    void Close();
+    // True when a waiting script should go on now.
+    bool OnTimer(uint64_t nowMs);
+
+    bool IsRunning() const { return m_running; }
+    bool IsWaiting() const { return m_jumpTime != 0; }
+    const QString& Path() const { return m_path; }
+    const QString& FileName() const { return m_fileName; }
+
+    static uint64_t NowMs();
+
+private:
+    void Log(int kind, const QString& text);
+    int Jump(const QString& label, FtpParsedCommand& command, bool& goOn);
+
+    CFtpPersistentSession* m_session = nullptr;
+    QByteArray m_text;
+    qsizetype m_position = 0;
+    int m_lineNumber = 0;
+    bool m_running = false;
+    uint64_t m_jumpTime = 0;
+    QString m_path;
+    QString m_fileName;
+};

@@ -1,0 +1,484 @@
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+
+#include "orvaneftp/engine/protocol/FtpSessionInternals.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "platform/AsyncSocket.h"
+#include "platform/MessagePump.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+using namespace FtpSessionInternals;
+
+namespace {
+
+bool OnGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+// Request arguments that become part of a command line.
+bool RequestArgumentsSafe(const CFtpRequest& request)
+{
+    return CFtpPersistentSession::IsSafeArgument(request.text) &&
+           CFtpPersistentSession::IsSafeArgument(request.text2);
+}
+
+} // namespace
+
+CFtpPersistentSession::CFtpPersistentSession(FtpSessionServices* services) : m_services(services)
+{
+    AttachToDocument(0);
+}
+
+CFtpPersistentSession::~CFtpPersistentSession()
+{
+    m_data.Close();
+    m_control.Close();
+}
+
+void CFtpPersistentSession::AttachToDocument(uint32_t slot)
+{
+    m_slot = slot;
+    m_control.SetOwner(this, false);
+    m_data.SetOwner(this, true);
+    m_data.SetControlConnection(&m_control);
+}
+
+bool CFtpPersistentSession::IsConnected() const
+{
+    return m_control.IsConnected();
+}
+
+// --- Posting and logging ------------------------------------------------------------------------
+
+bool CFtpPersistentSession::HasMainWindow() const
+{
+    return m_services != nullptr && m_services->MainWindow() != 0;
+}
+
+bool CFtpPersistentSession::PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const
+{
+    if (m_services == nullptr)
+        return false;
+    const platform::WindowHandle window = m_services->MainWindow();
+    if (window == 0 || !platform::MessageWindow::isWindow(window))
+        return false;
+    // A refused post is retried: the receiver may be briefly unable to take it.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (platform::MessageWindow::postMessage(window, msg, wParam, lParam))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+uint32_t CFtpPersistentSession::Now() const
+{
+    return platform::tickCount();
+}
+
+void CFtpPersistentSession::LogLine(int kind, const QString& text)
+{
+    {
+        const std::lock_guard lock(m_logMutex);
+        m_logLines.emplace_back(kind, text);
+    }
+    PostToMainWindow(kMsgLogLine, (uintptr_t(uint32_t(kind)) << 16) | m_slot, 0);
+}
+
+std::vector<std::pair<int, QString>> CFtpPersistentSession::TakeLogLines()
+{
+    const std::lock_guard lock(m_logMutex);
+    return std::exchange(m_logLines, {});
+}
+
+void CFtpPersistentSession::SetState(FtpSessionState state)
+{
+    if (state == m_state)
+        return;
+    const FtpSessionState old = std::exchange(m_state, state);
+    if (m_services)
+        m_services->Trace(QStringLiteral("[%1] -> [%2]")
+                              .arg(QLatin1String(FtpSessionStateName(old)),
+                                   QLatin1String(FtpSessionStateName(state))));
+}
+
+void CFtpPersistentSession::LogString(int kind, uint16_t stringId)
+{
+    LogLine(kind, TableText(stringId));
+}
+
+void CFtpPersistentSession::TraceSocketData(char direction, int socket, const char* data,
+                                            int length)
+{
+    if (m_services != nullptr)
+        m_services->TraceSocketData(direction, socket, data, length);
+}
+
+SSL_CTX* CFtpPersistentSession::SessionTlsContext() const
+{
+    return TlsOn() ? m_tlsContext : nullptr;
+}
+
+int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
+{
+    // The chain and the host name are always checked: a failure goes on only when the user
+    // accepts the certificate. A program that no one sees (hidden, driven by a parent) could
+    // never have the answer: it refuses at once and says why.
+    if (tls != nullptr && SSL_get0_peer_certificate(tls) != nullptr
+        && SSL_get_verify_result(tls) != X509_V_OK && m_services != nullptr
+        && !m_services->CanAskUser()) {
+        LogLine(6, QStringLiteral("The server certificate could not be verified (%1), and no one "
+                                  "can be asked to accept it here")
+                       .arg(QString::fromLatin1(
+                           X509_verify_cert_error_string(SSL_get_verify_result(tls)))));
+        return Code::kCertificateRefused;
+    }
+    return CFtpSocket::AskAboutServerCertificate(tls);
+}
+
+CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() const
+{
+    ConnectSettings settings;
+    settings.optionFlags = m_optionFlags;
+    settings.firewallType = m_firewallType;
+    settings.host = m_host;
+    settings.port = m_port;
+    settings.firewallHost = m_firewallHost;
+    settings.firewallPort = m_firewallPort;
+    settings.connectTimeout = m_connectTimeout;
+    settings.dataTimeout = m_dataTimeout;
+    settings.retries = m_retries;
+    settings.listingLimit = m_listingLimit;
+    return settings;
+}
+
+bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port) const
+{
+    return m_services != nullptr && m_services->SystemFtpProxy(host, port);
+}
+
+bool CFtpPersistentSession::IsSafeArgument(const QString& argument)
+{
+    for (const QChar c : argument) {
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return false;
+    }
+    return true;
+}
+
+// --- Submitting and dispatching ------------------------------------------------------------------
+
+int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool force)
+{
+    // The busy flag is claimed in one step, so two threads can never both start a request.
+    const uint32_t before = m_runtimeFlags.fetch_or(kRuntimeBusy);
+    if (!force && (before & kRuntimeBusy) != 0)
+        return Code::kBusy;
+
+    CFtpRequest toRun = request;
+    const int32_t type = request.type;
+    if (!IsConnected() && type != Type::kConnect && type != Type::kConnectForParked &&
+        type != Type::kClose && type != Type::kConnectForParkedBlocking && type != Type::kCancel &&
+        type != Type::kStop) {
+        m_parked = request;
+        SetRuntime(kRuntimeParked);
+        toRun = CFtpRequest(request.IsBlocking() ? Type::kConnectForParkedBlocking
+                                                 : Type::kConnectForParked);
+    }
+
+    if (OnGuiThread()) {
+        DispatchRequest(toRun);
+    } else {
+        // Sockets belong to the GUI thread: the request starts there.
+        if (request.IsBlocking())
+            m_completion.Reset();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this, toRun] { DispatchRequest(toRun); },
+            Qt::QueuedConnection);
+    }
+    return Code::kSuccess;
+}
+
+void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
+{
+    // The request is in flight from here, on the GUI thread: one submitted on a worker thread
+    // waits for this call, and a reply that ends the previous request in the meantime (a
+    // download's 226 after its 150 had ended the open) must not end this one.
+    SetRuntime(kRuntimeInFlight);
+    m_current = request;
+    if (request.IsBlocking())
+        m_completion.Reset();
+    PostToMainWindow(kMsgRequestStarted, 0, intptr_t(m_slot));
+
+    if (!RequestArgumentsSafe(request)) {
+        // A line break in an argument would start a second command: nothing is sent.
+        LogString(6, uint16_t(Code::kBadArgument));
+        m_result = Code::kBadArgument;
+        ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
+        EndRequest();
+        return;
+    }
+
+    m_result = StartOperation(request);
+    if (m_result != Code::kSuccess)
+        OnReply(m_result, 1, 0);
+}
+
+void CFtpPersistentSession::CompleteRequest()
+{
+    if (m_current.IsBlocking())
+        m_completion.Set();
+    else
+        PostToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
+}
+
+void CFtpPersistentSession::EndRequest()
+{
+    // A request ends once: a late reply (a second end reply, the server's notice before it hangs
+    // up an idle connection) finds nothing in flight and completes nothing.
+    const uint32_t before = m_runtimeFlags.fetch_and(~kRuntimeInFlight);
+    if ((before & kRuntimeInFlight) == 0)
+        return;
+    CompleteRequest();
+}
+
+// --- Keep-alive and time-outs --------------------------------------------------------------------
+
+void CFtpPersistentSession::CheckTimeouts(uint32_t now)
+{
+    if (!m_control.CheckTimeouts(now))
+        return;
+    if (!m_data.CheckTimeouts(now))
+        return;
+    CheckKeepAlive(now);
+}
+
+void CFtpPersistentSession::CheckKeepAlive(uint32_t now)
+{
+    if (m_keepAliveInterval == 0 || HasRuntime(kRuntimeBusy | kRuntimeInFlight) || !IsConnected())
+        return;
+    if (now - m_lastCommandTick < m_keepAliveInterval * 1000u)
+        return;
+    SetState(State::kNoop);
+    SendCommand(QStringLiteral("NOOP"), false);
+    m_lastCommandTick = now;
+}
+
+void CFtpPersistentSession::OnSocketMessage(uintptr_t socket, intptr_t events)
+{
+    CFtpSocket* connection = nullptr;
+    if (m_control.HasSocket() && uintptr_t(m_control.SocketHandle()) == socket)
+        connection = &m_control;
+    else if (m_data.HasSocket() && uintptr_t(m_data.SocketHandle()) == socket)
+        connection = &m_data;
+    if (connection == nullptr)
+        return;
+    if ((events & platform::FD_WRITE) != 0)
+        connection->OnSend(0);
+    if ((events & platform::FD_READ) != 0)
+        connection->OnReceive(0);
+}
+
+// --- Listing -------------------------------------------------------------------------------------
+
+void CFtpPersistentSession::OnListingData(const char* buffer, int count)
+{
+    m_listingText = QByteArray(buffer, count > 0 ? count : 0);
+    m_listingReceived = true;
+    if (m_state == State::kList)
+        SetState(State::kListDone);
+    if (m_state == State::kListDone && m_endReplySeen) {
+        m_result = Code::kSuccess;
+        EndRequest();
+    }
+}
+
+// --- Profile -------------------------------------------------------------------------------------
+
+uint32_t CFtpPersistentSession::OptionWordFor(uint32_t optionFlags)
+{
+    uint32_t word = kDefaultOptionWord;
+    if ((optionFlags & 0x800) != 0)
+        word -= 1;
+    if ((optionFlags & 0x80000) != 0)
+        word -= 16;
+    return word | (optionFlags & kOptionPassive);
+}
+
+void CFtpPersistentSession::ResetToDefaults()
+{
+    m_name.clear();
+    m_host.clear();
+    m_optionFlags = kDefaultOptionFlags;
+    m_port = 21;
+    m_optionWord = kDefaultOptionWord;
+    m_user.clear();
+    m_password.clear();
+    m_account.clear();
+    m_localFolder.clear();
+    m_remoteFolder.clear();
+    m_firewallHost.clear();
+    m_scriptFile.clear();
+    m_firewallPort = 21;
+    m_connectTimeout = 30;
+    m_retries = 1;
+    m_dataTimeout = 30;
+    m_keepAliveInterval = 0;
+    m_firewallType = 0;
+    m_tlsMode = 0;
+    m_syncOptions = 0;
+    m_filePath.clear();
+    m_runtimeFlags.store(0);
+    m_documentState[0] = 0;
+    m_documentState[2] = 0;
+}
+
+void CFtpPersistentSession::SetQuickConnect(const QString& address)
+{
+    const QString rest = address.mid(6);
+    QString host = rest;
+    uint16_t port = 21;
+    const qsizetype colon = rest.indexOf(u':');
+    if (colon >= 0) {
+        host = rest.left(colon);
+        bool ok = false;
+        const uint value = rest.mid(colon + 1).toUInt(&ok);
+        if (ok && value > 0 && value < 65536)
+            port = uint16_t(value);
+    }
+    ResetToDefaults();
+    m_host = host;
+    m_port = port;
+    m_user = TableText(1118);
+    m_password = TableText(1119);
+}
+
+void CFtpPersistentSession::SetHostSettings(const QString& name, const QString& host,
+                                            uint16_t port, const QString& user,
+                                            const QString& password, const QString& account)
+{
+    if (name != m_name || host != m_host || port != m_port || user != m_user ||
+        password != m_password || account != m_account)
+        m_changed = true;
+    m_name = name;
+    m_host = host;
+    m_port = port;
+    m_user = user;
+    m_password = password;
+    m_account = account;
+}
+
+void CFtpPersistentSession::SetLocalFolder(const QString& folder)
+{
+    if (folder != m_localFolder) {
+        m_localFolder = folder;
+        m_changed = true;
+    }
+}
+
+bool CFtpPersistentSession::SetRemoteFolder(const QString& folder, const QString* remoteFilter)
+{
+    const bool folderChanged = folder != m_remoteFolder;
+    if (folderChanged) {
+        m_remoteFolder = folder;
+        m_changed = true;
+    }
+    if (remoteFilter != nullptr && *remoteFilter != m_remoteFilter) {
+        m_remoteFilter = *remoteFilter;
+        m_changed = true;
+    }
+    return folderChanged;
+}
+
+void CFtpPersistentSession::SetFolderOptions(const QString& script, const QString& localFilter,
+                                             const QString& remoteFilter)
+{
+    if (script != m_scriptFile) {
+        m_scriptFile = script;
+        m_changed = true;
+    }
+    if (remoteFilter != m_remoteFilter) {
+        m_remoteFilter = remoteFilter;
+        m_changed = true;
+    }
+    if (localFilter != m_localFilter) {
+        m_localFilter = localFilter;
+        m_changed = true;
+        if (m_services != nullptr)
+            m_services->LocalFilterChanged();
+    }
+}
+
+void CFtpPersistentSession::SetHostType(int32_t hostType)
+{
+    if (hostType != m_hostType) {
+        m_hostType = hostType;
+        m_changed = true;
+    }
+}
+
+void CFtpPersistentSession::SetSyncOptions(uint32_t options)
+{
+    if (options != m_syncOptions) {
+        m_syncOptions = options;
+        m_changed = true;
+    }
+}
+
+void CFtpPersistentSession::SetOptionFlags(uint32_t clearMask, uint32_t setBits)
+{
+    const uint32_t flags = (m_optionFlags & ~clearMask) | setBits;
+    if (flags == m_optionFlags)
+        return;
+    m_optionFlags = flags;
+    m_changed = true;
+    m_optionWord = OptionWordFor(flags);
+    if ((clearMask & kOptionConnectAtStartup) != 0 && m_services != nullptr)
+        m_services->ConnectAtStartupChanged(m_filePath, (flags & kOptionConnectAtStartup) == 0);
+}
+
+void CFtpPersistentSession::SetConnectionSettings(uint32_t connectTimeout, int32_t retries,
+                                                  uint32_t dataTimeout, uint32_t keepAliveInterval,
+                                                  uint32_t tlsMode)
+{
+    if (connectTimeout != m_connectTimeout || retries != m_retries || dataTimeout != m_dataTimeout
+        || keepAliveInterval != m_keepAliveInterval || tlsMode != m_tlsMode)
+        m_changed = true;
+    m_connectTimeout = connectTimeout;
+    m_retries = retries;
+    m_dataTimeout = dataTimeout;
+    m_keepAliveInterval = keepAliveInterval;
+    m_tlsMode = tlsMode;
+}
+
+void CFtpPersistentSession::SetOptionWord(uint32_t clearMask, uint32_t setBits)
+{
+    m_optionWord = (m_optionWord & ~clearMask) | setBits;
+}
+
+void CFtpPersistentSession::SetFirewallSettings(uint32_t flags, const QString& host,
+                                                const QString& port, uint32_t type,
+                                                const QString& user, const QString& password)
+{
+    const uint32_t mask = kOptionSystemProxy | kOptionPromptFirewallPassword |
+                          kOptionSaveFirewallPassword;
+    m_optionFlags = (m_optionFlags & ~mask) | (flags & mask);
+    m_optionWord = OptionWordFor(m_optionFlags);
+    m_firewallHost = host;
+    bool ok = false;
+    const uint value = port.toUInt(&ok);
+    m_firewallPort = ok && value < 65536 ? uint16_t(value) : 0;
+    m_firewallType = type;
+    m_firewallUser = user;
+    m_firewallPassword = password;
+}

@@ -1,0 +1,370 @@
+#pragma once
+
+#include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
+#include "orvaneftp/engine/protocol/CFtpRequest.h"
+#include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "orvaneftp/engine/protocol/CFtpSocketOwner.h"
+#include "orvaneftp/engine/protocol/FtpSessionState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class CFtpSessionFinder;
+struct FtpSessionFile;
+class FtpSessionServices;
+
+// One FTP session: the stored profile of a host, its control and data connections, the request
+// that runs, and the reply state machine that carries a request from its first command to its end.
+//
+// Requests come from any thread through SubmitRequest; only one runs at a time (the busy flag is
+// claimed atomically, a second submission gets 801). All socket work runs on the GUI thread: a
+// submission from another thread is dispatched there. Every reply, completed connect, read or
+// write and every local error arrives in OnReply on the GUI thread.
+class CFtpPersistentSession : public CFtpSocketOwner
+{
+public:
+    // Messages to the main window.
+    static constexpr uint32_t kMsgRequestEnded = 0x0400;   // WM_USER: wParam slot, lParam session
+    static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot: TakeLogLines
+    static constexpr uint32_t kMsgSocketEvent = 0x0405;    // wParam socket, lParam event bits
+    static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam 0, lParam slot
+
+    // Option flags of the profile.
+    static constexpr uint32_t kOptionLastLocalFolder = 0x1;
+    static constexpr uint32_t kOptionLastRemoteFolder = 0x2;
+    static constexpr uint32_t kOptionSystemProxy = 0x4;
+    static constexpr uint32_t kOptionConnectAtStartup = 0x8;
+    static constexpr uint32_t kOptionAnonymous = 0x10;
+    static constexpr uint32_t kOptionAutoRefresh = 0x20;
+    static constexpr uint32_t kOptionPromptPassword = 0x40;
+    static constexpr uint32_t kOptionPromptFirewallPassword = 0x80;
+    static constexpr uint32_t kOptionFolderDescriptions = 0x400000;
+    static constexpr uint32_t kOptionSaveFirewallPassword = 0x1000000;
+    static constexpr uint32_t kOptionSavePassword = 0x2000000;
+    static constexpr uint32_t kOptionShowCertificate = 0x4000000;
+    static constexpr uint32_t kOptionPassive = 0x8000000;
+    static constexpr uint32_t kOptionTransferAuto = 0x10000000;
+    static constexpr uint32_t kOptionTransferAscii = 0x20000000;
+    static constexpr uint32_t kOptionTransferBinary = 0x40000000;
+    static constexpr uint32_t kDefaultOptionFlags = 0x10010127;
+    static constexpr uint32_t kDefaultOptionWord = 85;
+
+    // Runtime flags.
+    static constexpr uint32_t kRuntimeRestartPossible = 0x2;
+    static constexpr uint32_t kRuntimeImplicitConnect = 0x4;
+    static constexpr uint32_t kRuntimeParked = 0x8;
+    static constexpr uint32_t kRuntimeBinaryType = 0x8000;
+    static constexpr uint32_t kRuntimeInFlight = 0x80000;
+    static constexpr uint32_t kRuntimeBusy = 0x100000;
+    static constexpr uint32_t kRuntimeFreshConnect = 0x200000;
+    static constexpr uint32_t kRuntimeLoggedIn = 0x400000;
+    static constexpr uint32_t kRuntimePartitioned = 0x80000000u;
+
+    // TLS mode of implicit FTPS (TLS from the first byte, any protocol version); 1-6 are the
+    // explicit modes (AUTH TLS).
+    static constexpr uint32_t kTlsModeImplicit = 7;
+
+    // Transfer types.
+    static constexpr uint32_t kTransferBinary = 0x40000000;
+    static constexpr uint32_t kTransferAscii = 0x80000000u;
+
+    explicit CFtpPersistentSession(FtpSessionServices* services = nullptr);
+    ~CFtpPersistentSession() override;
+    CFtpPersistentSession(const CFtpPersistentSession&) = delete;
+    CFtpPersistentSession& operator=(const CFtpPersistentSession&) = delete;
+
+    void SetServices(FtpSessionServices* services) { m_services = services; }
+    // Sets the slot and makes this session the owner of both connections.
+    void AttachToDocument(uint32_t slot);
+
+    // --- Requests ---------------------------------------------------------------------------
+    // Entry of every request, from any thread. Returns 801 (and leaves the running request
+    // alone) when another request runs and force is 0; else 200: the outcome then comes as the
+    // request's end (the result field, WM_USER or the completion event).
+    int32_t SubmitRequest(const CFtpRequest& request, bool force = false);
+    void DispatchRequest(const CFtpRequest& request);
+    // The GUI thread's routing of WM_USER+5: starts a send or read on the connection whose socket
+    // it names.
+    void OnSocketMessage(uintptr_t socket, intptr_t events);
+    // Once a second from the document's timer: both connections' time-outs, then the keep-alive.
+    void CheckTimeouts(uint32_t now);
+    void CheckKeepAlive(uint32_t now);
+
+    CFtpCompletionEvent& CompletionEvent() { return m_completion; }
+    // The requester that learnt the end of a request clears the busy flag.
+    void ClearBusy() { m_runtimeFlags.fetch_and(~kRuntimeBusy); }
+    bool IsBusy() const { return (m_runtimeFlags.load() & kRuntimeBusy) != 0; }
+    uint32_t RuntimeFlags() const { return m_runtimeFlags.load(); }
+    int32_t Result() const { return m_result; }
+    FtpSessionState State() const { return m_state; }
+    const CFtpRequest& CurrentRequest() const { return m_current; }
+    bool IsConnected() const;
+
+    // --- Profile (options and defaults) ------------------------------------------------------
+    void ResetToDefaults();
+    void SetQuickConnect(const QString& address);
+    void SetHostSettings(const QString& name, const QString& host, uint16_t port,
+                         const QString& user, const QString& password, const QString& account);
+    void SetLocalFolder(const QString& folder);
+    bool SetRemoteFolder(const QString& folder, const QString* remoteFilter = nullptr);
+    void SetFolderOptions(const QString& script, const QString& localFilter,
+                          const QString& remoteFilter);
+    void SetHostType(int32_t hostType);
+    void SetSyncOptions(uint32_t options);
+    void SetOptionFlags(uint32_t clearMask, uint32_t setBits);
+    void SetOptionWord(uint32_t clearMask, uint32_t setBits);
+    void SetFirewallSettings(uint32_t flags, const QString& host, const QString& port,
+                             uint32_t type, const QString& user, const QString& password);
+    // The option word that belongs to option flags.
+    static uint32_t OptionWordFor(uint32_t optionFlags);
+
+    // --- Session file (".fps" in the Sessions folder) -----------------------------------------
+    // A name without '/' lies in the Sessions folder; one without '.' gets ".fps".
+    bool Load(const QString& name);
+    bool Save(QString* fileName = nullptr);
+    // The next session file of the Sessions folder: its file name and the session name.
+    bool FindNextSessionFile(CFtpSessionFinder& finder, QString& name, QString& fileName);
+    bool ReadSessionName(const QString& fileName, QString& name);
+    bool MakeSessionFileName(QString& fileName);
+    bool MakeSessionFilePath();
+    static QByteArray ScramblePassword(const QString& password);
+    static QString UnscramblePassword(const QByteArray& stored);
+    void SetStoredPasswords(const QByteArray& password, const QByteArray& firewallPassword);
+
+    // --- Reply state machine -----------------------------------------------------------------
+    void OnReply(int code, int closeFlag, int error) override;
+
+    // Reply texts, read by the state machine; static so that they can be checked alone.
+    // PWD: the folder between the quotes; false when the text holds no double quote.
+    static bool ParsePwdText(const QByteArray& text, QByteArray& folder, bool& partitioned);
+    // PASV: the six numbers; false for a short text or fewer than six numbers of 0-255.
+    static bool ParsePasvText(const QByteArray& text, int numbers[6]);
+    // SYST: the text after the code, its '-' and the blanks; empty for a text of 4 or fewer.
+    static QByteArray SystText(const QByteArray& text);
+    // Whether a command argument can be sent (no CR, LF or NUL in it).
+    static bool IsSafeArgument(const QString& argument);
+
+    // --- CFtpSocketOwner --------------------------------------------------------------------
+    void OnListingData(const char* buffer, int count) override;
+    void LogLine(int kind, const QString& text) override;
+    // The log lines written since the last call (kind, text), oldest first: each kMsgLogLine
+    // message tells the main window to take them. Lines stay with the session until taken, so a
+    // message that never arrives loses or leaks nothing.
+    std::vector<std::pair<int, QString>> TakeLogLines();
+    int SessionState() const override { return int(m_state); }
+    void AddReceivedBytes(uint64_t count) override { m_receivedBytes += count; }
+    void ClearReceivedBytes() override { m_receivedBytes = 0; }
+    void SetAnnouncedSize(uint64_t size) override { m_announcedSize = size; }
+    SSL_CTX* SessionTlsContext() const override;
+    int ShowServerCertificate(SSL* tls) override;
+    void TraceSocketData(char direction, int socket, const char* data, int length) override;
+    bool HasMainWindow() const override;
+    ConnectSettings GetConnectSettings() const override;
+    bool GetSystemFtpProxy(QString& host, uint16_t& port) const override;
+
+    void LogString(int kind, uint16_t stringId);
+
+    // The listing text of the last listing transfer (the listing parser builds the entries).
+    const QByteArray& ListingText() const { return m_listingText; }
+    bool ListingComplete() const { return m_listingReceived && m_endReplySeen; }
+
+    // --- The stored profile ---------------------------------------------------------------------
+    // Read through these; the Set...Settings routines above change it and mark it changed, the
+    // plain setters below do not.
+    uint32_t Version() const { return m_version; }
+    const QString& Name() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+    const QString& Host() const { return m_host; }
+    void SetHost(const QString& host) { m_host = host; }
+    uint16_t Port() const { return m_port; }
+    void SetPort(uint16_t port) { m_port = port; }
+    uint32_t OptionFlags() const { return m_optionFlags; }
+    // The option flags as they stand (the option word and the start-up list are left alone).
+    void SetOptionFlagsOnly(uint32_t flags) { m_optionFlags = flags; }
+    const QString& User() const { return m_user; }
+    void SetUser(const QString& user) { m_user = user; }
+    const QString& Password() const { return m_password; }
+    void SetPassword(const QString& password) { m_password = password; }
+    const QString& Account() const { return m_account; }
+    void SetAccount(const QString& account) { m_account = account; }
+    const QString& LocalFolder() const { return m_localFolder; }
+    // The local folder of a profile that has none yet (the profile stays unchanged).
+    void SetStartLocalFolder(const QString& folder) { m_localFolder = folder; }
+    const QString& RemoteFolder() const { return m_remoteFolder; }
+    const QString& FirewallHost() const { return m_firewallHost; }
+    const QString& ScriptFile() const { return m_scriptFile; }
+    uint16_t FirewallPort() const { return m_firewallPort; }
+    uint32_t ConnectTimeout() const { return m_connectTimeout; }
+    int32_t Retries() const { return m_retries; }
+    uint32_t DataTimeout() const { return m_dataTimeout; }
+    uint32_t KeepAliveInterval() const { return m_keepAliveInterval; }
+    // Connect and data time-outs, retries, keep-alive and the TLS mode; marks the profile changed
+    // when any differs.
+    void SetConnectionSettings(uint32_t connectTimeout, int32_t retries, uint32_t dataTimeout,
+                               uint32_t keepAliveInterval, uint32_t tlsMode);
+    const QString& FirewallUser() const { return m_firewallUser; }
+    const QString& FirewallPassword() const { return m_firewallPassword; }
+    const QString& LocalFilter() const { return m_localFilter; }
+    const QString& RemoteFilter() const { return m_remoteFilter; }
+    uint32_t FirewallType() const { return m_firewallType; }
+    uint32_t TlsMode() const { return m_tlsMode; }
+    void SetTlsMode(uint32_t mode) { m_tlsMode = mode; }
+    uint32_t SyncOptions() const { return m_syncOptions; }
+    const QString& WelcomeText() const { return m_welcomeText; }
+    uint32_t Slot() const { return m_slot; }
+    uint64_t ListingLimit() const { return m_listingLimit; }
+    const QString& FilePath() const { return m_filePath; }
+    void SetFilePath(const QString& path) { m_filePath = path; }
+    uint32_t OptionWord() const { return m_optionWord; }
+    // The document's state words kept with the session.
+    uint32_t DocumentState(int index) const { return m_documentState[index]; }
+    void SetDocumentState(int index, uint32_t value) { m_documentState[index] = value; }
+    int32_t HostType() const { return m_hostType; }
+    // Changed since it was loaded or saved.
+    bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
+
+    // Session paths.
+    QString m_homeDataSet;
+    QString m_targetFolder;
+    QString m_currentFolder;
+    QString m_listingFolder;
+    uint64_t m_receivedBytes = 0;
+    uint64_t m_announcedSize = 0;
+    uint32_t m_transferType = kTransferBinary;
+    int32_t m_openMode = 0;
+    uint32_t m_lastCommandTick = 0;
+    bool m_dataProtection = false;
+
+    CFtpSocket m_control;
+    CFtpSocket m_data;
+
+private:
+    // Pairs the stored fields with a session file's: fields 1 to 16 (the passwords aside), then
+    // fields 18 to 25; copy(member, field) moves one way or the other.
+    template <typename Copy>
+    static void PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy);
+    template <typename Copy>
+    static void PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy);
+
+    // The stored profile.
+    uint32_t m_version = 1;
+    QString m_name;
+    QString m_host;
+    uint16_t m_port = 0;
+    uint32_t m_optionFlags = 0;
+    QString m_user;
+    QString m_password;
+    QString m_account;
+    QString m_localFolder;
+    QString m_remoteFolder;
+    QString m_firewallHost;
+    QString m_scriptFile;
+    uint16_t m_firewallPort = 0;
+    uint32_t m_connectTimeout = 0;
+    int32_t m_retries = 0;
+    uint32_t m_dataTimeout = 0;
+    uint32_t m_keepAliveInterval = 0;
+    QString m_firewallUser;
+    QString m_firewallPassword;
+    QString m_localFilter;
+    QString m_remoteFilter;
+    uint32_t m_firewallType = 0;
+    uint32_t m_tlsMode = 0;
+    uint32_t m_syncOptions = 0;
+    QString m_welcomeText;
+    uint32_t m_slot = 0;
+    // Not stored: the largest listing a listing request takes (bytes).
+    uint64_t m_listingLimit = CFtpSocketOwner::kDefaultListingLimit;
+    QString m_filePath;
+    uint32_t m_optionWord = kDefaultOptionWord;
+    uint32_t m_documentState[3] = {0, 0, 0};
+    int32_t m_hostType = -1;
+    bool m_changed = false;
+    std::mutex m_logMutex;
+    std::vector<std::pair<int, QString>> m_logLines;
+
+
+    void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
+    void ClearRuntime(uint32_t bits) { m_runtimeFlags.fetch_and(~bits); }
+    bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }
+    bool TlsOn() const { return m_tlsMode != 0; }
+    bool PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
+    uint32_t Now() const;
+
+    int32_t StartOperation(const CFtpRequest& request);
+    int32_t ResolveAndConnect(bool fresh);
+    int32_t StartConnect();
+    SSL_CTX* SelectTlsContext();
+    int32_t ListFolder();
+    int32_t StartListing();
+    int32_t OpenTransfer();
+    int32_t StartDataRead();
+    int32_t StartDataWrite();
+    int32_t SendAbort();
+    int32_t StopTransfer();
+    int32_t CloseConnection();
+    void CompleteRequest();
+    void EndRequest();
+
+    bool SendCommand(const QString& line, bool log = true);
+    int32_t Send(const QString& line, FtpSessionState state, bool log = true);
+    int32_t SendQuit();
+    int32_t SendUser();
+    int32_t SendPassword(const QString& password, FtpSessionState nextState, bool prompt);
+    int32_t SendFirewallUser();
+    int32_t SendPort(FtpSessionState state);
+    int32_t SendType(FtpSessionState state);
+    int32_t SendList();
+    int32_t SendRetrOrStor();
+    int32_t SendCwd(const QString& folder);
+    int32_t SendLiteral();
+
+    void OnPositiveReply(int code, int closeFlag);
+    void OnTransientReply(int code);
+    void OnPermanentReply(int code, int closeFlag);
+    void OnLocalCode(int code, int closeFlag, int error);
+    void HandleStep(int32_t step, int closeFlag);
+    void LoggedInAction();
+    // The reply that ends a read transfer closed before its end.
+    bool EndHaltedRead();
+    void OnCwdReply();
+    void OnUserReply(int code);
+    bool FirewallType2() const;
+    void AfterUserPassword(int closeFlag);
+    void AfterAccount(int closeFlag);
+    int32_t ParsePwdReply();
+    int32_t OnSystReply();
+    int32_t ParsePasvReply(FtpSessionState nextState);
+    void CloseControl();
+    QByteArray ReplyText() const;
+
+    FtpSessionServices* m_services = nullptr;
+    std::atomic<uint32_t> m_runtimeFlags{0};
+    CFtpRequest m_current;
+    CFtpRequest m_parked;
+    int32_t m_result = 200;
+    // The one way to change the state; every change goes to the log as "[OLD] -> [NEW]" (kind 0,
+    // the trace's kind).
+    void SetState(FtpSessionState state);
+    FtpSessionState m_state = FtpSessionState::kIdle;
+    CFtpCompletionEvent m_completion;
+    bool m_endReplySeen = false;
+    bool m_listingReceived = false;
+    bool m_systWarningShown = false;
+    bool m_haltingRead = false;
+    // The final reply of the running file transfer once it came (0 before): a server may end a
+    // transfer (226, or 426, 451, 552...) before the client asks for its end.
+    int32_t m_transferEnd = 0;
+    bool TransferFailed() const { return m_transferEnd != 0 && (m_transferEnd < 200 || m_transferEnd > 299); }
+    // Keeps a reply that ends the running file transfer.
+    void NoteTransferEnd(int code);
+    QByteArray m_listingText;
+    SSL_CTX* m_tlsContext = nullptr;
+};

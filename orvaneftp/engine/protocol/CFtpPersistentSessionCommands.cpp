@@ -1,0 +1,436 @@
+// Starting a request and the commands it sends: StartOperation turns a request into its first
+// command (or its first local step) and sets the state in which the reply handler takes it on;
+// the senders below build the command lines, every one checked for line breaks before it goes
+// out.
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+
+#include "orvaneftp/engine/protocol/FtpSessionInternals.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "platform/AsyncSocket.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <climits>
+
+using namespace FtpSessionInternals;
+
+// --- Starting requests ---------------------------------------------------------------------------
+
+int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
+{
+    switch (request.type) {
+    case Type::kConnect:
+        m_homeDataSet.clear();
+        return ResolveAndConnect(true);
+    case Type::kConnectForParked:
+    case Type::kConnectForParkedBlocking:
+        SetRuntime(kRuntimeImplicitConnect);
+        return ResolveAndConnect(false);
+    case Type::kQuit:
+        return SendQuit();
+    case Type::kPwd:
+        return Send(QStringLiteral("PWD"), State::kPwd);
+    case Type::kCwd:
+        return SendCwd(request.text);
+    case Type::kCdup:
+        return Send(QStringLiteral("CDUP"), State::kCdup);
+    case Type::kMkd:
+    case Type::kMkdBlocking:
+        return Send(QStringLiteral("MKD ") + request.text, State::kMkd);
+    case Type::kList:
+    case Type::kListBlocking:
+        return ListFolder();
+    case Type::kDele:
+    case Type::kDeleBlocking:
+        return Send(QStringLiteral("DELE ") + request.text, State::kDeleRmd);
+    case Type::kRmd:
+    case Type::kRmdBlocking:
+        return Send(QStringLiteral("RMD ") + request.text, State::kDeleRmd);
+    case Type::kRename:
+    case Type::kRenameBlocking:
+        return Send(QStringLiteral("RNFR ") + request.text, State::kRnfr);
+    case Type::kClose:
+        return CloseConnection();
+    case Type::kLiteral:
+        return SendLiteral();
+    case Type::kStop:
+        return StopTransfer();
+    case Type::kOpenTransfer:
+        return OpenTransfer();
+    case Type::kRead:
+        return StartDataRead();
+    case Type::kWrite:
+        return StartDataWrite();
+    case Type::kCloseTransfer:
+        return SendAbort();
+    case Type::kCancel:
+        ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
+        SetState(State::kAbort);
+        return Code::kSuccess;
+    case Type::kSiteChmod:
+        return Send(QStringLiteral("SITE CHMOD ") + request.text, State::kSiteChmod);
+    default:
+        return Code::kInternalFailure;
+    }
+}
+
+SSL_CTX* CFtpPersistentSession::SelectTlsContext()
+{
+    if (m_tlsMode == 0 || m_tlsMode > kTlsModeImplicit || m_services == nullptr)
+        return nullptr;
+    return m_services->TlsContext(m_tlsMode);
+}
+
+int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
+{
+    if (IsConnected())
+        return Code::kAlreadyConnected;
+    if (fresh) {
+        m_currentFolder.clear();
+        SetRuntime(kRuntimeFreshConnect);
+    }
+    m_tlsContext = nullptr;
+    m_dataProtection = false;
+    if (m_tlsMode != 0) {
+        m_tlsContext = SelectTlsContext();
+        if (m_tlsContext == nullptr)
+            return Code::kTlsInitFailed;
+    }
+    m_control.SetImplicitTls(m_tlsMode == kTlsModeImplicit);
+    SetState(State::kLookup);
+    const int32_t opened = m_control.Open(m_retries);
+    if (opened == Code::kSuccess)
+        return StartConnect();
+    if (opened == Code::kBusy)
+        return Code::kSuccess; // the name lookup runs; its end comes through OnReply
+    return opened;
+}
+
+int32_t CFtpPersistentSession::StartConnect()
+{
+    SetState(State::kConnecting);
+    return m_control.Connect();
+}
+
+int32_t CFtpPersistentSession::ListFolder()
+{
+    m_listingFolder = m_current.text;
+    // No folder cache yet: every listing is read from the server.
+    return StartListing();
+}
+
+int32_t CFtpPersistentSession::StartListing()
+{
+    m_endReplySeen = false;
+    m_listingReceived = false;
+    m_listingText.clear();
+    m_data.SetDataProtected(TlsOn() && m_dataProtection);
+    if ((m_optionWord & kOptionPassive) != 0)
+        return Send(QStringLiteral("PASV"), State::kListPasv);
+    const int32_t result = SendPort(State::kListPort);
+    if (result == Code::kSuccess)
+        m_data.SetMode(3);
+    return result;
+}
+
+int32_t CFtpPersistentSession::OpenTransfer()
+{
+    m_transferType = kTransferBinary;
+    if ((m_optionFlags & kOptionTransferAuto) != 0) {
+        const QString& name = m_current.text;
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot >= 0 && m_services != nullptr && m_services->IsTextExtension(name.mid(dot + 1)))
+            m_transferType = kTransferAscii;
+    } else if ((m_optionFlags & kOptionTransferAscii) != 0) {
+        m_transferType = kTransferAscii;
+    }
+    m_endReplySeen = false;
+    m_data.SetDataProtected(TlsOn() && m_dataProtection);
+    if ((m_optionWord & kOptionPassive) != 0)
+        return Send(QStringLiteral("PASV"), State::kTransferPasv);
+    return SendPort(State::kTransferPort);
+}
+
+int32_t CFtpPersistentSession::StartDataRead()
+{
+    if (!HasMainWindow())
+        return Code::kInternalFailure;
+    if (TransferFailed())
+        return m_transferEnd;
+    SetState(State::kRead);
+    m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
+                            int(std::min<uint32_t>(m_current.number, INT_MAX)));
+    if (m_data.HasSocket())
+        PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_READ);
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::StartDataWrite()
+{
+    if (!HasMainWindow())
+        return Code::kInternalFailure;
+    if (TransferFailed())
+        return m_transferEnd;
+    m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
+    SetState(State::kWrite);
+    if (m_data.HasSocket())
+        PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_WRITE);
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::SendAbort()
+{
+    SetState(State::kCloseTransfer);
+    m_haltingRead = false;
+    m_data.SetReceiveBuffer(nullptr);
+    // The transfer's final reply came before the close: the close ends at once with it (a
+    // failure through the handling of its reply class). A control connection lost before that
+    // reply leaves the transfer's fate unknown: a failure too.
+    const bool ended = m_transferEnd != 0 || !IsConnected();
+    const int32_t endResult = m_transferEnd == 0 ? Code::kConnectionClosed
+                              : TransferFailed() ? m_transferEnd
+                                                 : Code::kSuccess;
+    const bool upload = m_openMode == int32_t(Type::kOpenWrite);
+    if (m_data.HasSocket() && !upload && !ended) {
+        // A read transfer closed early: the data connection is closed and the request ends with
+        // the server's one reply to that (426, or 226 when it had sent everything). An ABOR here
+        // would draw a varying number of further replies that the next request would take for
+        // its own.
+        LogString(1, 959);
+        m_data.Close();
+        m_haltingRead = true;
+        m_control.AwaitReply();
+        return Code::kSuccess;
+    }
+    if (m_data.HasSocket() && !upload)
+        LogString(1, 959);
+    // An upload's end is its closed data connection; the server's reply then ends the request.
+    m_data.Close();
+    if (!ended) {
+        m_control.AwaitReply();
+        return Code::kSuccess;
+    }
+    if (endResult != Code::kSuccess)
+        return endResult;
+    m_result = Code::kSuccess;
+    EndRequest();
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::StopTransfer()
+{
+    switch (m_state) {
+    case State::kQuit:
+    case State::kLookup:
+    case State::kConnecting:
+    case State::kWelcome:
+    case State::kUser:
+    case State::kPass:
+    case State::kAcct:
+    case State::kFirewallUser:
+    case State::kFirewallPass:
+    case State::kSyst:
+        OnReply(Code::kConnectionClosed, 1, 0);
+        return Code::kSuccess;
+    case State::kListPort:
+    case State::kList:
+        m_data.Close();
+        [[fallthrough]];
+    case State::kPwd:
+    case State::kCwd:
+    case State::kCdup:
+    case State::kMkd:
+    case State::kDeleRmd:
+    case State::kRnfr:
+    case State::kRnto:
+        return Send(QStringLiteral("ABOR"), State::kAbortAfterStop);
+    case State::kRead:
+        m_data.Close();
+        ClearRuntime(kRuntimeBusy);
+        return Code::kSuccess;
+    default:
+        ClearRuntime(kRuntimeBusy);
+        return Code::kSuccess;
+    }
+}
+
+int32_t CFtpPersistentSession::CloseConnection()
+{
+    SetState(State::kCloseConnection);
+    if (IsConnected())
+        SendCommand(QStringLiteral("QUIT"));
+    m_listingText.clear();
+    if (!IsConnected()) {
+        m_result = Code::kSuccess;
+        EndRequest();
+    }
+    return Code::kSuccess;
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+bool CFtpPersistentSession::SendCommand(const QString& line, bool log)
+{
+    if (!HasMainWindow())
+        return false;
+    if (!IsSafeArgument(line))
+        return false;
+    if (log)
+        LogLine(4, line);
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    m_control.SetSendBuffer(bytes.constData(), int(bytes.size()));
+    m_lastCommandTick = Now();
+    PostToMainWindow(kMsgSocketEvent, uintptr_t(m_control.SocketHandle()), platform::FD_WRITE);
+    return true;
+}
+
+int32_t CFtpPersistentSession::Send(const QString& line, FtpSessionState state, bool log)
+{
+    if (!IsSafeArgument(line))
+        return Code::kBadArgument;
+    SetState(state);
+    if (!SendCommand(line, log))
+        return Code::kInternalFailure;
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::SendQuit()
+{
+    if (!IsConnected())
+        return Code::kSuccess;
+    if (m_state != State::kCloseConnection)
+        SetState(State::kQuit);
+    SendCommand(QStringLiteral("QUIT"));
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::SendUser()
+{
+    if (m_user.isEmpty()) {
+        QString user;
+        if (m_services != nullptr && m_services->HasParentChannel()) {
+            LogLine(1, QStringLiteral("Enter Username:"));
+            LogLine(1, QStringLiteral("ftp> "));
+            user = m_services->ReadFromParent();
+        } else if (m_services == nullptr ||
+                   !m_services->PromptText(QStringLiteral("Enter Username:"),
+                                           QStringLiteral("Username"), false, user)) {
+            return Code::kUserNameCancelled;
+        }
+        m_user = user;
+    }
+    QString line = TableText(986) + u' ' + m_user;
+    QString proxyHost;
+    uint16_t proxyPort = 0;
+    const bool proxy = (m_optionFlags & kOptionSystemProxy) != 0
+                           ? GetSystemFtpProxy(proxyHost, proxyPort)
+                           : m_firewallType != 0;
+    if (proxy) {
+        if (FirewallType2())
+            line = TableText(986) + u' ' + m_firewallUser;
+        else
+            line += u'@' + m_host;
+    }
+    return Send(line, State::kUser);
+}
+
+int32_t CFtpPersistentSession::SendFirewallUser()
+{
+    return Send(TableText(986) + u' ' + m_user + u'@' + m_host, State::kFirewallUser);
+}
+
+int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionState nextState,
+                                            bool prompt)
+{
+    QString used = password;
+    if (prompt) {
+        if (m_services != nullptr && m_services->HasParentChannel()) {
+            LogLine(1, QStringLiteral("ftp> "));
+            used = m_services->ReadFromParent();
+        } else if (m_services == nullptr ||
+                   !m_services->PromptText(QStringLiteral("Enter Password:"),
+                                           QStringLiteral("Password"), true, used)) {
+            return Code::kPasswordCancelled;
+        }
+    }
+    if (!IsSafeArgument(used))
+        return Code::kBadArgument;
+    SetState(nextState);
+    LogLine(4, QStringLiteral("PASS ") + QString(used.size(), u'*'));
+    if (!SendCommand(QStringLiteral("PASS ") + used, false))
+        return Code::kInternalFailure;
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::SendPort(FtpSessionState state)
+{
+    m_data.SetOwner(this, true);
+    if (state == State::kTransferPort)
+        m_data.SetMode(2);
+    sockaddr_in local = m_control.LocalAddress();
+    const int32_t listened = m_data.Listen(local);
+    if (listened != Code::kSuccess)
+        return listened;
+    const uint32_t address = ntohl(local.sin_addr.s_addr);
+    const uint16_t port = ntohs(local.sin_port);
+    const QString line = QString::asprintf("PORT %u,%u,%u,%u,%u,%u", (address >> 24) & 0xFF,
+                                           (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+                                           address & 0xFF, unsigned(port / 256),
+                                           unsigned(port % 256));
+    return Send(line, state);
+}
+
+int32_t CFtpPersistentSession::SendType(FtpSessionState state)
+{
+    if (m_transferType == kTransferBinary && state != State::kListType) {
+        SetRuntime(kRuntimeBinaryType);
+        return Send(QStringLiteral("TYPE I"), state);
+    }
+    ClearRuntime(kRuntimeBinaryType);
+    return Send(QStringLiteral("TYPE A"), state);
+}
+
+int32_t CFtpPersistentSession::SendList()
+{
+    QString line = QStringLiteral("LIST");
+    if (m_listingFolder != m_currentFolder && !m_listingFolder.isEmpty())
+        line += u' ' + m_listingFolder;
+    if (!m_remoteFilter.isEmpty() && m_remoteFilter != QLatin1String("*.*"))
+        line += u' ' + m_remoteFilter;
+    return Send(line, State::kList);
+}
+
+int32_t CFtpPersistentSession::SendRetrOrStor()
+{
+    m_openMode = int32_t(m_current.number);
+    m_endReplySeen = false;
+    m_transferEnd = 0;
+    const bool read = m_openMode < 0;
+    return Send((read ? QStringLiteral("RETR ") : QStringLiteral("STOR ")) + m_current.text,
+                State::kRetrStor);
+}
+
+int32_t CFtpPersistentSession::SendCwd(const QString& folder)
+{
+    m_targetFolder = folder;
+    if (m_hostType == 1)
+        return Send(QStringLiteral("CWD '") + folder + u'\'', State::kCwd);
+    return Send(QStringLiteral("CWD ") + folder, State::kCwd);
+}
+
+int32_t CFtpPersistentSession::SendLiteral()
+{
+    const QString& text = m_current.text;
+    if (text.startsWith(QLatin1String("cwd "), Qt::CaseInsensitive)) {
+        QString target = text.mid(4);
+        while (target.startsWith(u' '))
+            target.remove(0, 1);
+        if (m_hostType == 1 && target.size() > 2 && target.startsWith(u'\'') &&
+            target.endsWith(u'\''))
+            target = target.mid(1, target.size() - 2);
+        m_targetFolder = target;
+        m_current.type = Type::kCwd;
+        return Send(text, State::kCwd);
+    }
+    return Send(text, State::kLiteral);
+}

@@ -1,0 +1,322 @@
+// The session's profile file: reading and writing ".fps", the file name made from the session
+// name, the enumeration of the Sessions folder and the scrambling of stored passwords.
+
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
+#include "orvaneftp/engine/protocol/FtpSessionFile.h"
+#include "orvaneftp/engine/protocol/FtpSessionInternals.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+
+#include "platform/Windows1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace {
+
+// The fixed constant of the password scrambling.
+constexpr uint8_t kScrambleConstant = 0x2F;
+
+// Prompts of the framework's document errors.
+constexpr uint32_t kPromptInvalidFileName = 0xF100;
+constexpr uint32_t kPromptFailedToOpen = 0xF101;
+constexpr uint32_t kPromptFailedToSave = 0xF102;
+
+// Characters a session name may not bring into a file name.
+bool IsUnsafeNameCharacter(QChar c)
+{
+    return c == u'~' || c == u'#' || c == u'%' || c == u';' || c == u'/' || c == u'\\';
+}
+
+// The longest file name the folder's file system allows, in bytes; 8 when unknown.
+int MaximumNameLength(const QString& folder)
+{
+    const long length = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return length > 0 ? int(length) : 8;
+}
+
+const auto kToSession = [](auto& member, const auto& field) { member = field; };
+const auto kToFile = [](const auto& member, auto& field) { field = member; };
+
+} // namespace
+
+template <typename Copy>
+void CFtpPersistentSession::PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
+{
+    copy(s.m_name, f.name);
+    copy(s.m_host, f.host);
+    copy(s.m_port, f.port);
+    copy(s.m_optionFlags, f.optionFlags);
+    copy(s.m_user, f.user);
+    copy(s.m_account, f.account);
+    copy(s.m_localFolder, f.localFolder);
+    copy(s.m_remoteFolder, f.remoteFolder);
+    copy(s.m_firewallHost, f.firewallHost);
+    copy(s.m_scriptFile, f.scriptFile);
+    copy(s.m_firewallPort, f.firewallPort);
+    copy(s.m_connectTimeout, f.connectTimeout);
+    copy(s.m_retries, f.retries);
+    copy(s.m_dataTimeout, f.dataTimeout);
+    copy(s.m_keepAliveInterval, f.keepAliveInterval);
+}
+
+template <typename Copy>
+void CFtpPersistentSession::PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
+{
+    copy(s.m_firewallType, f.firewallType);
+    copy(s.m_firewallUser, f.firewallUser);
+    copy(s.m_localFilter, f.localFilter);
+    copy(s.m_remoteFilter, f.remoteFilter);
+    copy(s.m_tlsMode, f.tlsMode);
+    copy(s.m_syncOptions, f.syncOptions);
+    copy(s.m_hostType, f.hostType);
+}
+
+QByteArray CFtpPersistentSession::ScramblePassword(const QString& password)
+{
+    QByteArray stored = platform::encodeWindows1252(password);
+    uint8_t sum = 0;
+    for (char& byte : stored) {
+        sum = uint8_t(sum + uint8_t(byte) - kScrambleConstant);
+        byte = char(sum);
+    }
+    stored.append('\0');
+    return stored;
+}
+
+QString CFtpPersistentSession::UnscramblePassword(const QByteArray& stored)
+{
+    // The stored length tells where the password ends: a running sum that passes through zero
+    // is part of it, only the final zero byte is the end.
+    QByteArray scrambled = stored;
+    if (scrambled.endsWith('\0'))
+        scrambled.chop(1);
+    QByteArray plain(scrambled.size(), '\0');
+    uint8_t previous = 0;
+    for (qsizetype i = 0; i < scrambled.size(); ++i) {
+        const uint8_t current = uint8_t(scrambled[i]);
+        plain[i] = char(uint8_t(current - previous + kScrambleConstant));
+        previous = current;
+    }
+    return platform::decodeWindows1252(plain);
+}
+
+void CFtpPersistentSession::SetStoredPasswords(const QByteArray& password,
+                                               const QByteArray& firewallPassword)
+{
+    const bool allowed = m_services == nullptr || m_services->SavePasswordAllowed();
+    if (allowed) {
+        m_password = m_version < 3 ? platform::decodeWindows1252(password)
+                                   : UnscramblePassword(password);
+        m_firewallPassword = m_version < 7 ? platform::decodeWindows1252(firewallPassword)
+                                           : UnscramblePassword(firewallPassword);
+        if (m_version < 7) {
+            if (!password.isEmpty()) {
+                m_optionFlags |= kOptionSavePassword;
+                m_changed = true;
+            }
+            if (!firewallPassword.isEmpty()) {
+                m_optionFlags |= kOptionSaveFirewallPassword;
+                m_changed = true;
+            }
+        }
+        return;
+    }
+    if (!password.isEmpty()) {
+        m_optionFlags &= ~kOptionSavePassword;
+        m_changed = true;
+    }
+    if (!firewallPassword.isEmpty()) {
+        m_optionFlags &= ~kOptionSaveFirewallPassword;
+        m_changed = true;
+    }
+}
+
+bool CFtpPersistentSession::Load(const QString& name)
+{
+    const QString folder = m_services != nullptr ? m_services->SessionsFolder() : QString();
+    QString path = name.contains(u'/') ? name : folder + name;
+    if (!QFileInfo(path).fileName().contains(u'.'))
+        path += QStringLiteral(".fps");
+    if (path == m_filePath)
+        return true;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (m_services != nullptr)
+            m_services->ReportSessionFileError(kPromptFailedToOpen, path);
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    m_changed = false;
+    m_filePath = path;
+    m_version = 0;
+    m_firewallType = 0;
+    m_tlsMode = 0;
+    m_firewallUser.clear();
+    m_firewallPassword.clear();
+    m_password.clear();
+    m_hostType = -1;
+
+    FtpSessionFile stored;
+    stored.version = 0;
+    stored.hostType = -1;
+    const FtpSessionFile::ReadResult result = stored.Read(data);
+    if (!data.isEmpty()) {
+        PairProfileFields(*this, stored, kToSession);
+        m_currentFolder = stored.remoteFolder;
+    }
+    if (result == FtpSessionFile::ReadResult::FailedEarly) {
+        SetStoredPasswords(stored.password, QByteArray());
+        if (m_services != nullptr)
+            m_services->ReportSessionFileError(kPromptFailedToOpen, path);
+        return false;
+    }
+    m_version = stored.version;
+    PairVersionedFields(*this, stored, kToSession);
+    m_optionWord = OptionWordFor(m_optionFlags);
+    SetStoredPasswords(stored.password, stored.firewallPassword);
+    return result == FtpSessionFile::ReadResult::Complete;
+}
+
+bool CFtpPersistentSession::Save(QString* fileName)
+{
+    if (m_filePath.isEmpty() && !MakeSessionFilePath())
+        return false;
+
+    const bool allowed = m_services == nullptr || m_services->SavePasswordAllowed();
+    FtpSessionFile stored;
+    PairProfileFields(*this, stored, kToFile);
+    PairVersionedFields(*this, stored, kToFile);
+    if (allowed && !m_password.isEmpty() && (m_optionFlags & kOptionSavePassword))
+        stored.password = ScramblePassword(m_password);
+    if (allowed && !m_firewallPassword.isEmpty() && (m_optionFlags & kOptionSaveFirewallPassword))
+        stored.firewallPassword = ScramblePassword(m_firewallPassword);
+
+    // Written whole or not at all; a file that keeps a password is readable by its owner only.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (file.error() == QFileDevice::PermissionsError)
+            m_changed = false;
+        if (m_services != nullptr)
+            m_services->ReportSessionFileError(kPromptInvalidFileName, m_filePath);
+        return false;
+    }
+    const bool secret = !stored.password.isEmpty() || !stored.firewallPassword.isEmpty();
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!secret)
+        permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QByteArray data = stored.Write();
+    if (!file.setPermissions(permissions) || file.write(data) != data.size() || !file.commit()) {
+        file.cancelWriting();
+        if (m_services != nullptr)
+            m_services->ReportSessionFileError(kPromptFailedToSave, m_filePath);
+        return false;
+    }
+    m_version = FtpSessionFile::kCurrentVersion;
+    m_changed = false;
+    if (fileName != nullptr) {
+        const qsizetype slash = m_filePath.lastIndexOf(u'/');
+        *fileName = slash < 0 ? QString() : m_filePath.mid(slash + 1);
+    }
+    return true;
+}
+
+bool CFtpPersistentSession::MakeSessionFileName(QString& fileName)
+{
+    const QString folder = m_services != nullptr ? m_services->SessionsFolder() : QString();
+    if (folder.isEmpty())
+        return false;
+    const int maximum = MaximumNameLength(folder);
+    const QString extension = QStringLiteral(".fps");
+    auto fits = [maximum, &extension](const QString& name) {
+        return QFile::encodeName(name + extension).size() <= maximum;
+    };
+    bool unsafe = false;
+    for (QChar c : m_name)
+        unsafe = unsafe || IsUnsafeNameCharacter(c);
+    const bool shortNameBlank = maximum == 8 && m_name.indexOf(u' ', 1) > 0;
+    if (!m_name.isEmpty() && !unsafe && fits(m_name) && !shortNameBlank) {
+        fileName = m_name + extension;
+        return true;
+    }
+
+    QString base;
+    for (QChar c : m_name) {
+        if (c != u' ' && !IsUnsafeNameCharacter(c))
+            base += c;
+    }
+    if (base.isEmpty())
+        base = TableText(1037);
+    for (int n = 1; n < 1000000; ++n) {
+        const QString suffix = u'_' + QString::number(n);
+        QString cut = base;
+        while (!cut.isEmpty() && !fits(cut + suffix))
+            cut.chop(1);
+        const QString candidate = cut + suffix + extension;
+        if (!QFileInfo::exists(folder + candidate)) {
+            fileName = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFtpPersistentSession::MakeSessionFilePath()
+{
+    QString fileName;
+    if (m_name.isEmpty() || !MakeSessionFileName(fileName))
+        return false;
+    m_filePath = m_services->SessionsFolder() + fileName;
+    return true;
+}
+
+bool CFtpPersistentSession::ReadSessionName(const QString& fileName, QString& name)
+{
+    const QString folder = m_services != nullptr ? m_services->SessionsFolder() : QString();
+    QFile file(folder + fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (m_services != nullptr)
+            m_services->ReportSessionFileError(kPromptFailedToOpen, folder + fileName);
+        return false;
+    }
+    // The name is the first text; a file that cannot hold more than a long name is enough.
+    FtpSessionFile::ReadFirstText(file.read(0x10000 + 7), name);
+    return true;
+}
+
+bool CFtpPersistentSession::FindNextSessionFile(CFtpSessionFinder& finder, QString& name,
+                                                QString& fileName)
+{
+    if (!finder.active) {
+        const QString folder = m_services != nullptr ? m_services->SessionsFolder() : QString();
+        if (folder.isEmpty())
+            return false;
+        QDir dir(folder);
+        dir.setNameFilters({QStringLiteral("*.fps")});
+        dir.setFilter(QDir::Files);
+        dir.setSorting(QDir::Name);
+        finder.remaining = dir.entryList();
+        if (finder.remaining.isEmpty())
+            return false;
+        finder.active = true;
+    }
+    if (finder.remaining.isEmpty()) {
+        finder.active = false;
+        return false;
+    }
+    fileName = finder.remaining.takeFirst();
+    name = fileName.left(fileName.lastIndexOf(u'.'));
+    if (fileName.indexOf(u'_', 1) > 0) {
+        QString stored;
+        if (ReadSessionName(fileName, stored))
+            name = stored;
+    }
+    return true;
+}

@@ -1,0 +1,608 @@
+// The reply state machine: every reply, completed connect, read or write and every local code
+// arrives in OnReply, which takes the next step by the reply's class and the session's state;
+// and the reading of the reply texts (PWD, PASV, SYST) that those steps need.
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+
+#include "orvaneftp/engine/protocol/FtpSessionInternals.h"
+#include "orvaneftp/engine/protocol/FtpSessionServices.h"
+
+using namespace FtpSessionInternals;
+
+namespace {
+
+bool IsConnectRequest(int32_t type)
+{
+    return type == Type::kConnect || type == Type::kConnectForParked ||
+           type == Type::kConnectForParkedBlocking;
+}
+
+} // namespace
+
+// --- Reply state machine -------------------------------------------------------------------------
+
+QByteArray CFtpPersistentSession::ReplyText() const
+{
+    // The reply's first line, ended by the zero byte that stands for its line end.
+    int count = 0;
+    const char* received = m_control.GetReceived(count);
+    if (received == nullptr || count <= 0)
+        return QByteArray();
+    QByteArray text(received, qstrnlen(received, size_t(count)));
+    const qsizetype end = text.indexOf('\n');
+    if (end >= 0)
+        text.truncate(end > 0 && text[end - 1] == '\r' ? end - 1 : end);
+    return text;
+}
+
+void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
+{
+    m_lastCommandTick = Now();
+    m_receivedBytes = 0;
+    switch (code / 100) {
+    case 1:
+        if (m_state == State::kRetrStor && m_openMode == int32_t(Type::kOpenWrite) &&
+            m_services != nullptr) {
+            const QString& name = m_current.text;
+            qsizetype end = name.indexOf(u'[') >= 0 ? name.lastIndexOf(u']') + 1
+                                                    : name.lastIndexOf(u'/');
+            m_services->DropFolderDescription(end > 0 ? name.left(end) : QString());
+        }
+        if (code != 125 && code != 150)
+            return;
+        if ((m_state == State::kList || m_state == State::kRetrStor) && TlsOn() &&
+            m_dataProtection) {
+            if (m_data.StartDataTls(m_tlsContext) != 0) {
+                OnLocalCode(Code::kTlsFailure, 1, 0);
+                return;
+            }
+        }
+        if (m_state == State::kRetrStor) {
+            m_result = Code::kSuccess;
+            EndRequest();
+        }
+        return;
+    case 2:
+    case 3:
+        OnPositiveReply(code, closeFlag);
+        return;
+    case 4:
+        OnTransientReply(code);
+        return;
+    case 5:
+        OnPermanentReply(code, closeFlag);
+        return;
+    case 9:
+        OnLocalCode(code, closeFlag, error);
+        return;
+    default:
+        m_result = code;
+        ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
+        EndRequest();
+        return;
+    }
+}
+
+void CFtpPersistentSession::HandleStep(int32_t step, int closeFlag)
+{
+    if (step == Code::kSuccess)
+        return;
+    // A step that could not start goes through the handling of its class.
+    OnReply(step, closeFlag, 0);
+}
+
+void CFtpPersistentSession::NoteTransferEnd(int code)
+{
+    if (m_state == State::kRetrStor || m_state == State::kRead || m_state == State::kWrite
+        || m_state == State::kCloseTransfer)
+        m_transferEnd = code;
+}
+
+bool CFtpPersistentSession::EndHaltedRead()
+{
+    if (m_state != State::kCloseTransfer || !m_haltingRead)
+        return false;
+    m_haltingRead = false;
+    m_result = Code::kSuccess;
+    EndRequest();
+    return true;
+}
+
+void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
+{
+    if (EndHaltedRead())
+        return;
+    m_result = code;
+    if (code == 226 || code == 250) {
+        m_endReplySeen = true;
+        NoteTransferEnd(code);
+        switch (m_state) {
+        case State::kCwd:
+        case State::kCdup:
+        case State::kListDone:
+        case State::kRetrStor:
+        case State::kCloseTransfer:
+        case State::kDeleRmd:
+        case State::kRnto:
+        case State::kLiteral:
+            break;
+        default:
+            return;
+        }
+    }
+
+    switch (m_state) {
+    case State::kQuit:
+    case State::kList:
+    case State::kCloseConnection:
+    case State::kNoop:
+    case State::kAbort:
+        return;
+    case State::kLookup:
+        HandleStep(StartConnect(), closeFlag);
+        return;
+    case State::kConnecting:
+        SetState(State::kWelcome);
+        return;
+    case State::kAuthTls:
+        SetState(State::kControlHandshake);
+        // The handshake's end comes back as a 200 in state 5, or as a local code.
+        m_control.StartControlTls(m_tlsContext);
+        return;
+    case State::kControlHandshake:
+        HandleStep(SendUser(), closeFlag);
+        return;
+    case State::kWelcome:
+        m_welcomeText = QString::fromUtf8(ReplyText());
+        if (TlsOn() && !m_control.ImplicitTls())
+            HandleStep(Send(QStringLiteral("AUTH TLS"), State::kAuthTls), closeFlag);
+        else
+            HandleStep(SendUser(), closeFlag);
+        return;
+    case State::kUser:
+        OnUserReply(code);
+        return;
+    case State::kPass:
+        if (FirewallType2()) {
+            HandleStep(SendFirewallUser(), closeFlag);
+            return;
+        }
+        AfterUserPassword(closeFlag);
+        return;
+    case State::kFirewallUser:
+        if (FirewallType2()) {
+            HandleStep(SendPassword(m_password, State::kFirewallPass,
+                                    (m_optionFlags & kOptionPromptPassword) != 0),
+                       closeFlag);
+            return;
+        }
+        AfterUserPassword(closeFlag);
+        return;
+    case State::kFirewallPass:
+        AfterUserPassword(closeFlag);
+        return;
+    case State::kAcct:
+        AfterAccount(closeFlag);
+        return;
+    case State::kSyst:
+        HandleStep(OnSystReply(), closeFlag);
+        if (m_state == State::kSyst)
+            HandleStep(Send(QStringLiteral("REST 0"), State::kRestZero), closeFlag);
+        return;
+    case State::kPwd:
+    case State::kPwdAfterCdup:
+        ParsePwdReply();
+        EndRequest();
+        return;
+    case State::kRestZero:
+        SetRuntime(kRuntimeRestartPossible);
+        m_result = Code::kSuccess;
+        EndRequest();
+        return;
+    case State::kCwd:
+        OnCwdReply();
+        return;
+    case State::kCdup:
+        HandleStep(Send(QStringLiteral("PWD"), State::kPwdAfterCdup), closeFlag);
+        return;
+    case State::kMkd:
+    case State::kRetrStor:
+    case State::kWrite:
+    case State::kCloseTransfer:
+    case State::kDeleRmd:
+    case State::kRnto:
+    case State::kSiteChmod:
+    case State::kLiteral:
+    case State::kAbortAfterStop:
+        EndRequest();
+        return;
+    case State::kListPasv: {
+        const int32_t connected = ParsePasvReply(State::kListPort);
+        if (connected != Code::kSuccess)
+            HandleStep(connected, closeFlag);
+        return;
+    }
+    case State::kListPort:
+        if (HasRuntime(kRuntimeBinaryType))
+            HandleStep(SendType(State::kListType), closeFlag);
+        else
+            HandleStep(SendList(), closeFlag);
+        return;
+    case State::kListType:
+        HandleStep(SendList(), closeFlag);
+        return;
+    case State::kListDone:
+        if (m_listingReceived) {
+            m_result = Code::kSuccess;
+            EndRequest();
+        }
+        return;
+    case State::kTransferPort:
+        HandleStep(SendType(State::kTransferType), closeFlag);
+        return;
+    case State::kTransferPasv: {
+        const int32_t connected = ParsePasvReply(State::kTransferPort);
+        if (connected != Code::kSuccess)
+            HandleStep(connected, closeFlag);
+        return;
+    }
+    case State::kTransferType:
+        if (m_current.offset != 0)
+            HandleStep(Send(QStringLiteral("REST %1").arg(m_current.offset), State::kRest),
+                       closeFlag);
+        else
+            HandleStep(SendRetrOrStor(), closeFlag);
+        return;
+    case State::kRest:
+        HandleStep(SendRetrOrStor(), closeFlag);
+        return;
+    case State::kRead:
+        if (m_current.result != nullptr)
+        {
+            int count = 0;
+            m_data.GetReceived(count);
+            *m_current.result = uint32_t(count > 0 ? count : 0);
+        }
+        m_result = Code::kSuccess;
+        EndRequest();
+        return;
+    case State::kRnfr:
+        HandleStep(Send(QStringLiteral("RNTO ") + m_current.text2, State::kRnto), closeFlag);
+        return;
+    case State::kPbsz:
+        if (TlsOn())
+            HandleStep(Send(QStringLiteral("PROT P"), State::kProt), closeFlag);
+        else
+            LoggedInAction();
+        return;
+    case State::kProt:
+        if (TlsOn())
+            m_dataProtection = true;
+        LoggedInAction();
+        return;
+    case State::kLoggedIn:
+        LoggedInAction();
+        return;
+    default:
+        EndRequest();
+        return;
+    }
+}
+
+bool CFtpPersistentSession::FirewallType2() const
+{
+    return m_firewallType == 2 && (m_optionFlags & kOptionSystemProxy) == 0;
+}
+
+void CFtpPersistentSession::AfterUserPassword(int closeFlag)
+{
+    if (!m_account.isEmpty()) {
+        // The account is a secret like the password: the log shows one '*' per character.
+        if (!IsSafeArgument(m_account)) {
+            HandleStep(Code::kBadArgument, closeFlag);
+            return;
+        }
+        LogLine(4, QStringLiteral("ACCT ") + QString(m_account.size(), u'*'));
+        HandleStep(Send(QStringLiteral("ACCT ") + m_account, State::kAcct, false), closeFlag);
+    }
+    else
+        AfterAccount(closeFlag);
+}
+
+void CFtpPersistentSession::AfterAccount(int closeFlag)
+{
+    if (TlsOn())
+        HandleStep(Send(QStringLiteral("PBSZ 0"), State::kPbsz), closeFlag);
+    else
+        LoggedInAction();
+}
+
+void CFtpPersistentSession::OnUserReply(int code)
+{
+    const bool firewall2 = FirewallType2();
+    const QString& password = firewall2 ? m_firewallPassword : m_password;
+    const bool promptOption =
+        (m_optionFlags & (firewall2 ? kOptionPromptFirewallPassword : kOptionPromptPassword)) != 0;
+    if (!password.isEmpty()) {
+        HandleStep(SendPassword(password, State::kPass, promptOption), 1);
+        return;
+    }
+    if (code == 331 || promptOption) {
+        HandleStep(SendPassword(password, State::kPass, true), 1);
+        return;
+    }
+    // No password: the server logged the user in on USER alone.
+    SetState(State::kPass);
+    OnPositiveReply(code, 1);
+}
+
+void CFtpPersistentSession::LoggedInAction()
+{
+    SetState(State::kLoggedIn);
+    if (HasRuntime(kRuntimeImplicitConnect)) {
+        CFtpRequest cwd(Type::kCwd);
+        cwd.text = m_currentFolder;
+        if (cwd.text.isEmpty()) {
+            // No folder to return to: the parked request starts at once.
+            ClearRuntime(kRuntimeImplicitConnect);
+            if (HasRuntime(kRuntimeParked)) {
+                ClearRuntime(kRuntimeParked);
+                DispatchRequest(m_parked);
+                return;
+            }
+            m_result = Code::kSuccess;
+            EndRequest();
+            return;
+        }
+        // Keep the type of the connect request for the end of a cancelled chain.
+        m_current.text = cwd.text;
+        HandleStep(SendCwd(cwd.text), 1);
+        return;
+    }
+    if (m_hostType == -1) {
+        SetRuntime(kRuntimeLoggedIn);
+        HandleStep(Send(QStringLiteral("SYST"), State::kSyst), 1);
+    } else {
+        SetRuntime(kRuntimeLoggedIn);
+        HandleStep(Send(QStringLiteral("REST 0"), State::kRestZero), 1);
+    }
+}
+
+void CFtpPersistentSession::OnCwdReply()
+{
+    if (m_hostType == 1) {
+        ParsePwdReply();
+    } else {
+        m_currentFolder = m_targetFolder;
+    }
+    const QByteArray text = ReplyText();
+    if (m_hostType == 0 && text.contains("NAMEFMT set to 1."))
+        m_hostType = 10;
+    else if (m_hostType == 10 && text.contains("NAMEFMT set to 0."))
+        m_hostType = 0;
+    if ((m_optionFlags & kOptionLastRemoteFolder) != 0)
+        SetRemoteFolder(m_currentFolder);
+    if (HasRuntime(kRuntimeImplicitConnect)) {
+        ClearRuntime(kRuntimeImplicitConnect);
+        if (m_services != nullptr)
+            m_services->UpdateViews(4, m_slot);
+        if (HasRuntime(kRuntimeParked)) {
+            ClearRuntime(kRuntimeParked);
+            DispatchRequest(m_parked);
+            return;
+        }
+    }
+    EndRequest();
+}
+
+void CFtpPersistentSession::OnTransientReply(int code)
+{
+    if (m_state == State::kNoop || m_state == State::kAbort)
+        return; // nothing waits for these replies
+    if (EndHaltedRead())
+        return;
+    // A reply after its request ended (a transfer's end after the 150 ended the open) leaves the
+    // ended request's result as it was for the one who reads it.
+    if (HasRuntime(kRuntimeInFlight))
+        m_result = code;
+    NoteTransferEnd(code);
+    if (m_state == State::kRestZero) {
+        m_result = Code::kSuccess;
+        EndRequest();
+        return;
+    }
+    ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
+    // Every transient refusal ends the request with its code: nothing else would, since no
+    // further reply comes for the command. A refusal during the login leaves no usable
+    // connection behind.
+    if (IsConnectRequest(m_current.type)) {
+        CloseControl();
+    }
+    if (m_state == State::kListPort || m_state == State::kList || m_state == State::kListDone ||
+        m_state == State::kTransferPort || m_state == State::kRetrStor)
+        m_data.Close();
+    EndRequest();
+}
+
+void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
+{
+    if ((m_state == State::kNoop || m_state == State::kAbort) && code != 530)
+        return; // nothing waits for these replies
+    if (EndHaltedRead())
+        return;
+    if (HasRuntime(kRuntimeInFlight))
+        m_result = code;
+    NoteTransferEnd(code);
+    if (m_state == State::kRestZero) {
+        m_result = Code::kSuccess;
+        EndRequest();
+        return;
+    }
+    if (m_state == State::kSyst) {
+        m_hostType = m_welcomeText.isEmpty() || m_services == nullptr
+                         ? -1
+                         : m_services->FindHostTypeInText(m_welcomeText);
+        m_result = Code::kSuccess;
+        EndRequest();
+        return;
+    }
+    if (m_state == State::kAuthTls) {
+        // TLS was asked for: the user name and password never go out in the clear.
+        OnLocalCode(925, closeFlag, 0);
+        return;
+    }
+    if (m_state == State::kPbsz || m_state == State::kProt) {
+        // Nor does data go out unprotected when TLS was asked for.
+        OnLocalCode(926, closeFlag, 0);
+        return;
+    }
+    if (IsConnectRequest(m_current.type) || code == 530) {
+        CloseControl();
+        m_result = Code::kConnectionClosed;
+    }
+    if (m_state == State::kListPort || m_state == State::kList || m_state == State::kListDone ||
+        m_state == State::kTransferPort || m_state == State::kRetrStor || m_state == State::kRest)
+        m_data.Close();
+    ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
+    EndRequest();
+}
+
+void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
+{
+    QString line = TableText(uint16_t(code));
+    if (line.isEmpty())
+        line = TableText(955);
+    else if (error != 0)
+        line += QStringLiteral(", rc=%1").arg(error);
+    LogLine(6, line);
+    if (m_data.Mode() == 3)
+        m_data.Close();
+    m_result = code;
+    if (closeFlag != 0) {
+        m_data.Close();
+        CloseControl();
+        if (code != Code::kConnectionClosed)
+            LogString(1, 956);
+        m_result = Code::kConnectionClosed;
+        if (m_services != nullptr)
+            m_services->UpdateViews(4, m_slot);
+    }
+    ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
+    EndRequest();
+}
+
+void CFtpPersistentSession::CloseControl()
+{
+    m_control.Close();
+    ClearRuntime(kRuntimeLoggedIn);
+    m_dataProtection = false;
+}
+
+// --- Reply texts ---------------------------------------------------------------------------------
+
+bool CFtpPersistentSession::ParsePwdText(const QByteArray& text, QByteArray& folder,
+                                         bool& partitioned)
+{
+    partitioned = false;
+    const qsizetype first = text.indexOf('"');
+    if (first < 0)
+        return false;
+    const qsizetype last = text.lastIndexOf('"');
+    auto skipped = [](char c) { return c == ' ' || c == '"' || c == '\''; };
+    qsizetype begin = first;
+    while (begin < text.size() && skipped(text[begin]))
+        ++begin;
+    qsizetype end = last; // one past the folder's last character
+    while (end > begin && skipped(text[end - 1]))
+        --end;
+    if (last >= 0 && end > last)
+        end = last;
+    folder = end > begin ? text.mid(begin, end - begin) : QByteArray();
+    partitioned = text.mid(last + 1).contains("partitioned data set");
+    return true;
+}
+
+bool CFtpPersistentSession::ParsePasvText(const QByteArray& text, int numbers[6])
+{
+    if (text.size() < 5)
+        return false;
+    qsizetype i = 4;
+    while (i < text.size() && (text[i] < '0' || text[i] > '9'))
+        ++i;
+    for (int n = 0; n < 6; ++n) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9')
+            return false;
+        int value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            value = value * 10 + (text[i] - '0');
+            if (value > 255)
+                return false;
+            ++i;
+        }
+        numbers[n] = value;
+        if (i < text.size() && text[i] == ',')
+            ++i;
+    }
+    return true;
+}
+
+QByteArray CFtpPersistentSession::SystText(const QByteArray& text)
+{
+    if (text.size() <= 4)
+        return QByteArray();
+    qsizetype i = 3;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    return text.mid(i);
+}
+
+int32_t CFtpPersistentSession::ParsePwdReply()
+{
+    QByteArray folder;
+    bool partitioned = false;
+    const QByteArray text = ReplyText();
+    if (!ParsePwdText(text, folder, partitioned))
+        return Code::kSuccess;
+    m_currentFolder = QString::fromUtf8(folder);
+    m_targetFolder = m_currentFolder;
+    if (m_hostType == 1) {
+        if (m_homeDataSet.isEmpty())
+            m_homeDataSet = m_currentFolder;
+        if (partitioned)
+            SetRuntime(kRuntimePartitioned);
+        else
+            ClearRuntime(kRuntimePartitioned);
+    }
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::OnSystReply()
+{
+    const QByteArray text = ReplyText();
+    if (text.size() <= 4)
+        return Code::kInternalFailure;
+    const QString system = QString::fromUtf8(SystText(text));
+    const int32_t found = m_services != nullptr ? m_services->FindHostTypeByName(system) : -1;
+    if (found >= 0) {
+        m_hostType = found;
+    } else if (!m_systWarningShown && m_services != nullptr) {
+        m_systWarningShown = true;
+        QString message = TableText(60461);
+        message.replace(QLatin1String("%1"), system.section(u' ', 0, 0));
+        m_services->ShowWarning(message);
+    }
+    return Code::kSuccess;
+}
+
+int32_t CFtpPersistentSession::ParsePasvReply(FtpSessionState nextState)
+{
+    int numbers[6] = {0, 0, 0, 0, 0, 0};
+    if (!ParsePasvText(ReplyText(), numbers))
+        return Code::kInternalFailure;
+    if (nextState == State::kListPort)
+        m_data.SetMode(3);
+    SetState(nextState);
+    return m_data.ConnectData(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
+                              numbers[5]);
+}

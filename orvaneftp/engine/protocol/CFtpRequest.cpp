@@ -1,0 +1,1 @@
+#include "orvaneftp/engine/protocol/CFtpRequest.h"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "orvaneftp/engine/transfer/CFtpFile.h"
+
+#include <QString>
+
+class CHostTypeTable;
+class CSortedFileList;
+
+// CFtpFile for the GUI thread: its wait keeps the messages flowing (the session's socket work
+// runs on this thread), and gives up when the program quits. Also the blocking one-shot
+// operations of the dialogs.
+class CAsyncFTPRequest : public CFtpFile
+{
+public:
+    using CFtpFile::CFtpFile;
+
+    bool WaitForCompletion(int* osError) override;
+
+    bool MakeFolder(const QString& folder);
+    bool ChangeMode(const QString& argument);
+    bool Rename(const QString& oldName, const QString& newName);
+    // The folder's listing with a reference for the caller; null on failure.
+    CSortedFileList* ListFolder(const QString& folder, const CHostTypeTable& hostTypes);
+    // Copies a local file to the remote name (upload) or the remote file to the local path.
+    bool CopyFile(const QString& localPath, const QString& remoteName, bool upload);
+
+private:
+    bool Run(int32_t type, const QString& text, const QString& text2 = QString());
+};

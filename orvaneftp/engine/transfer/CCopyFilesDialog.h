@@ -1,0 +1,71 @@
+#pragma once
+
+#include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+
+class CFtpQueue;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// "Copy Files": the modal progress dialog of a foreground transfer. It starts the session's
+// queue with itself as progress, shows each file the worker takes, refreshes elapsed time,
+// amounts, estimate and rate once a second and closes when the run ends. Every control is
+// changed on the GUI thread: the worker's calls are handed over as queued calls.
+class CCopyFilesDialog : public QDialog, public FtpQueueProgress
+{
+public:
+    explicit CCopyFilesDialog(QWidget* parent = nullptr);
+    ~CCopyFilesDialog() override;
+
+    bool SetTransfer(CFtpQueue* queue, const QByteArray& list, int format, const QString& target,
+                     bool upload, bool memberNames, bool move, int openMode);
+
+    // FtpQueueProgress (worker thread)
+    void ShowCurrentFile(const QString& name, const QString& sourceFolder,
+                         const QString& targetFolder) override;
+    void RunEnded() override;
+
+    void UpdateProgress();
+    static QString FormatKilobytes(uint64_t bytes);
+    static QString FormatDuration(int64_t seconds);
+
+    QString Text(int control) const;
+    bool Cancelled() const { return m_cancelled; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void SetItemText(QLabel* label, const QString& text);
+    void OnCurrentFile(const QString& name, const QString& sourceFolder, const QString& targetFolder);
+
+    CFtpQueue* m_queue = nullptr;
+    QByteArray m_list;
+    int m_format = 0;
+    QString m_target;
+    bool m_upload = false;
+    bool m_memberNames = false;
+    bool m_move = false;
+    int m_openMode = 0;
+    bool m_cancelled = false;
+    bool m_started = false;
+    int64_t m_lastEstimate = -1;
+    QTimer m_timer;
+    QLabel* m_action = nullptr;      // 1017
+    QLabel* m_source = nullptr;      // 1018
+    QLabel* m_elapsed = nullptr;     // 1019
+    QLabel* m_rate = nullptr;        // 1020
+    QLabel* m_targetText = nullptr;  // 1021
+    QLabel* m_estimate = nullptr;    // 1022
+    QLabel* m_percent = nullptr;     // 1124
+    QProgressBar* m_bar = nullptr;   // 1029
+    QPushButton* m_cancel = nullptr; // 2
+};

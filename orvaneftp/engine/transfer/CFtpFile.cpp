@@ -1,0 +1,165 @@
+#include "orvaneftp/engine/transfer/CFtpFile.h"
+
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/transfer/FtpFileException.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+
+#include <chrono>
+
+namespace Type = FtpRequestType;
+
+namespace {
+
+constexpr std::chrono::milliseconds kWaitSlice(20);
+
+void ThrowFor(int osError)
+{
+    const int cause = osError == 1223 ? FtpFileException::kCancelled
+                      : osError == 2  ? FtpFileException::kFileNotFound
+                                      : FtpFileException::kGeneric;
+    throw FtpFileException(cause, osError);
+}
+
+} // namespace
+
+CFtpFile::CFtpFile(CFtpPersistentSession& session, CFtpCompletionEvent& stop)
+    : m_session(session), m_stop(stop)
+{
+}
+
+CFtpFile::~CFtpFile() = default;
+
+bool CFtpFile::Submit(const CFtpRequest& request, bool force)
+{
+    m_session.CompletionEvent().Reset();
+    m_result = m_session.SubmitRequest(request, force);
+    return m_result == 200;
+}
+
+void CFtpFile::Cancel()
+{
+    m_session.SubmitRequest(CFtpRequest(Type::kCancel), true);
+    m_result = kCancelledResult;
+}
+
+bool CFtpFile::WaitForCompletion(int* osError)
+{
+    // A stop wins over a completion that came at the same time.
+    for (;;) {
+        if (StopWanted()) {
+            Cancel();
+            break;
+        }
+        if (m_session.CompletionEvent().Wait(kWaitSlice)) {
+            TakeResult();
+            break;
+        }
+    }
+    return Outcome(osError);
+}
+
+bool CFtpFile::StopWanted() const
+{
+    return m_stop.IsSet() || (m_deadline && std::chrono::steady_clock::now() > *m_deadline);
+}
+
+void CFtpFile::TakeResult()
+{
+    m_session.ClearBusy();
+    m_session.CompletionEvent().Reset();
+    m_result = m_session.Result();
+}
+
+bool CFtpFile::Outcome(int* osError) const
+{
+    if (m_result >= 200 && m_result < 300)
+        return true;
+    if (osError != nullptr) {
+        switch (m_result) {
+        case 911:
+        case 915:
+        case kCancelledResult:
+            *osError = 1223;
+            break;
+        case 550:
+            *osError = 2;
+            break;
+        default:
+            *osError = 1;
+            break;
+        }
+    }
+    return false;
+}
+
+bool CFtpFile::OpenRemote(const QString& name, uint32_t mode, uint64_t& offset)
+{
+    if (mode & kReading)
+        m_flags |= kReading;
+    CFtpRequest request(Type::kOpenTransfer);
+    request.text = name;
+    request.number = mode;
+    request.offset = offset;
+    const bool opened = Submit(request) && WaitForCompletion(nullptr);
+    if (!opened)
+        m_flags |= kFailed;
+    m_open = opened;
+    return opened;
+}
+
+uint32_t CFtpFile::Read(void* buffer, uint32_t count)
+{
+    // The delivered count belongs to this call: reads of other sessions run at the same time.
+    uint32_t delivered = 0;
+    CFtpRequest request(Type::kRead);
+    request.buffer = buffer;
+    request.number = count;
+    request.result = &delivered;
+    int osError = 1;
+    if (!Submit(request) || !WaitForCompletion(&osError))
+        ThrowFor(m_result == 801 ? 1 : osError);
+    if ((m_flags & kReading) && delivered == 0)
+        m_flags |= kEndReached;
+    return delivered;
+}
+
+void CFtpFile::Write(const void* buffer, uint32_t count)
+{
+    CFtpRequest request(Type::kWrite);
+    request.buffer = const_cast<void*>(buffer);
+    request.number = count;
+    int osError = 1;
+    if (!Submit(request) || !WaitForCompletion(&osError)) {
+        m_flags |= kFailed;
+        ThrowFor(osError);
+    }
+}
+
+void CFtpFile::RemoveRemote(const QString& name)
+{
+    CFtpRequest request(Type::kDeleBlocking);
+    request.text = name;
+    int osError = 1;
+    if (!Submit(request) || !WaitForCompletion(&osError))
+        ThrowFor(osError);
+}
+
+void CFtpFile::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!(m_flags & kReading) && (m_flags & kFailed))
+        return;
+    // An unfinished download: the session halts the transfer and drops what still comes, within
+    // a bounded time; after it the transfer is stopped outright.
+    const bool halting = (m_flags & kReading) && !(m_flags & kEndReached);
+    if (halting) {
+        m_stop.Reset();
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+    }
+    const bool ended = Submit(CFtpRequest(Type::kCloseTransfer)) && WaitForCompletion(nullptr);
+    m_deadline.reset();
+    if (halting && !ended && m_result == kCancelledResult)
+        m_session.SubmitRequest(CFtpRequest(Type::kStop), true);
+}

@@ -1,0 +1,1104 @@
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+
+#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/FtpDropList.h"
+#include "orvaneftp/engine/transfer/FtpFileException.h"
+#include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
+#include "orvaneftp/engine/app/ViewApplication.h"
+#include "orvaneftp/engine/listing/FolderDescent.h"
+
+#include "common/ErrorText.h"
+#include "platform/MessageBox.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Type = FtpRequestType;
+
+namespace {
+
+constexpr uint32_t kFolderAttribute = 0x10;
+constexpr uint32_t kQueueDateKnown = 0x80000000u;
+constexpr int32_t kHostMvs = 1;
+
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+uint64_t FileTimeOf(const struct stat& info)
+{
+    const int64_t msecs = int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return CSortedFileList::FileTimeFromMsecs(msecs);
+}
+
+void SetFileTime(const QString& path, uint64_t fileTime)
+{
+    const int64_t msecs = CSortedFileList::MsecsFromFileTime(fileTime);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(msecs / 1000);
+    times[1].tv_nsec = long((msecs % 1000) * 1000000);
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+} // namespace
+
+CFtpQueue::CFtpQueue(COrvaneftpApp& app, CFtpPersistentSession& session)
+    : m_app(app), m_session(session)
+{
+}
+
+CFtpQueue::~CFtpQueue()
+{
+    Stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    CloseFiles();
+    if (m_listed != nullptr)
+        m_listed->Release();
+}
+
+bool CFtpQueue::IsSafeRelativePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(u'/') || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.split(u'/');
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == u"." || part == u".." || part.contains(u'\\'))
+            return false;
+    }
+    return true;
+}
+
+QString CFtpQueue::QueueFileName() const
+{
+    QString name = m_session.FilePath().mid(m_session.FilePath().lastIndexOf(u'/') + 1);
+    name.chop(std::min<qsizetype>(3, name.size()));
+    // One file per slot: two slots on one session file, or sessions without one, never share it.
+    // Slot 0 keeps the plain name that earlier runs left.
+    if (m_session.Slot() != 0)
+        name += QString::number(m_session.Slot()) + u'.';
+    return WithTrailingSlash(m_app.QueuesFolder()) + name + QStringLiteral("fpq");
+}
+
+bool CFtpQueue::IsRunning() const
+{
+    return m_running.load();
+}
+
+void CFtpQueue::Stop()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_running.load()) {
+        m_stopWanted = true;
+        m_stopEvent.Set();
+    }
+}
+
+void CFtpQueue::DetachProgress(FtpQueueProgress* progress)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_progress == progress)
+        m_progress = nullptr;
+}
+
+void CFtpQueue::GetProgress(uint32_t& count, uint64_t& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    count = m_file.header.recordCount;
+    bytes = m_totalBytes.load();
+}
+
+void CFtpQueue::GetAmounts(uint64_t& done, uint64_t& total, int64_t& elapsedSeconds)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    done = m_runBytesDone.load();
+    total = m_totalBytes.load();
+    elapsedSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::steady_clock::now() - m_startTime)
+                         .count();
+}
+
+void CFtpQueue::Log(int kind, const QString& text)
+{
+    m_session.LogLine(kind, text);
+}
+
+void CFtpQueue::OnGuiThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(&m_guiContext, std::move(work), Qt::QueuedConnection);
+}
+
+void CFtpQueue::NoteResult(int32_t result)
+{
+    int32_t worst = m_worstResult.load();
+    while (result > worst && !m_worstResult.compare_exchange_weak(worst, result)) {
+    }
+}
+
+// --- Start ---------------------------------------------------------------------------------------
+
+void CFtpQueue::Start(const QByteArray& list, int format, const QString& targetFolder,
+                      bool upload, bool member, bool move, int openMode,
+                      FtpQueueProgress* progress)
+{
+    ListParameters parameters{list, format, targetFolder, upload, member, move, openMode};
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_running.load()) {
+            ProcessList(parameters);
+            return;
+        }
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    m_progress = progress;
+    m_worstResult = 200;
+    m_startTime = std::chrono::steady_clock::now();
+    m_totalBytes = 0;
+    m_runBytesDone = 0;
+    m_refreshRemote = false;
+    m_file.header = CFtpQueueFile::Header();
+    m_stopWanted = false;
+    m_stopEvent.Reset();
+    m_buffer = QByteArray(int(kBlockSize), '\0');
+    m_running = true;
+    m_thread = std::thread([this, parameters] { ThreadProc(parameters); });
+}
+
+void CFtpQueue::ThreadProc(ListParameters parameters)
+{
+    ProcessList(parameters);
+    Finish();
+}
+
+// --- Expanding a list ----------------------------------------------------------------------------
+
+bool CFtpQueue::ProcessList(const ListParameters& parameters)
+{
+    m_replaceAll = false;
+    m_listedFolder = QStringLiteral("---");
+    const uint32_t options = m_session.OptionFlags();
+    const uint32_t word = m_session.OptionWord();
+    uint32_t flags = TF_FIRST;
+    if (m_session.HostType() == kHostMvs)
+        flags |= TF_MVS;
+    // The upload options are the download options' bits one byte higher.
+    const uint32_t direction = parameters.upload ? options >> 8 : options;
+    if (direction & kOptionNewerOnly)
+        flags |= TF_NEWER_ONLY;
+    if (direction & kOptionIgnoreErrors)
+        flags |= TF_IGNORE_ERRORS;
+    if (direction & kOptionSubfolders)
+        flags |= TF_SUBFOLDERS;
+    if (parameters.upload) {
+        flags |= TF_UPLOAD;
+        if (word & kConfirmRemote)
+            flags |= TF_CONFIRM_REPLACE;
+        if (word & kNeverRemote)
+            flags |= TF_NEVER_REPLACE;
+        if (parameters.member)
+            flags |= TF_MEMBER;
+    } else {
+        flags |= TF_DOWNLOAD;
+        if (word & kConfirmLocal)
+            flags |= TF_CONFIRM_REPLACE;
+        if (word & kNeverLocal)
+            flags |= TF_NEVER_REPLACE;
+        if (options & kOptionDropVersion)
+            flags |= TF_DROP_VERSION;
+    }
+    if (parameters.move)
+        flags |= TF_MOVE;
+    QString target = parameters.target;
+    if (parameters.openMode == kOpenView || parameters.openMode == kOpenRun) {
+        flags |= parameters.openMode == kOpenView ? TF_VIEW : TF_RUN;
+        target = m_app.TempFolder();
+    }
+    target = WithTrailingSlash(target);
+
+    if (!parameters.upload && parameters.format == CFtpDataSource::kFtpDropFiles) {
+        FtpDropList::RemoteList list;
+        if (!FtpDropList::ReadRemoteFiles(parameters.list, list))
+            return false;
+        for (const FtpDropList::RemoteEntry& entry : list.entries) {
+            QString folder, name;
+            SplitRemotePath(entry.path, flags, folder, name);
+            const uint32_t dateFlags = (entry.flags & CFtpDataSource::kFlagTimeValid) ? kQueueDateKnown : 0;
+            if (!TransferEntry(folder, name, entry.attributes, entry.size, entry.modified,
+                               dateFlags, target, flags))
+                return false;
+        }
+        if (flags & TF_SUBFOLDERS) {
+            for (const FtpDropList::RemoteEntry& entry : list.entries) {
+                if (!(entry.attributes & kFolderAttribute))
+                    continue;
+                QString folder, name;
+                SplitRemotePath(entry.path, flags, folder, name);
+                FolderDescent descent;
+                if (!TransferFolder(folder, name, target, flags, descent))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (!parameters.upload || parameters.format != CFtpDataSource::kHdrop)
+        return false;
+    QStringList paths;
+    if (!FtpDropList::ReadLocalPaths(parameters.list, paths))
+        return false;
+    QList<QPair<QString, QString>> folders;
+    for (const QString& path : paths) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = path.left(slash + 1);
+        const QString name = path.mid(slash + 1);
+        struct stat info {};
+        const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+        const uint32_t attributes = found && S_ISDIR(info.st_mode) ? kFolderAttribute : 0;
+        if (attributes != 0)
+            folders.append({folder, name});
+        if (!TransferEntry(folder, name, attributes, found ? uint64_t(info.st_size) : 0,
+                           found ? FileTimeOf(info) : 0, found ? kQueueDateKnown : 0, target, flags))
+            return false;
+    }
+    if (flags & TF_SUBFOLDERS) {
+        for (const auto& folder : folders) {
+            FolderDescent descent;
+            if (!TransferFolder(folder.first, folder.second, target, flags, descent))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CFtpQueue::SplitRemotePath(const QString& path, uint32_t flags, QString& folder,
+                                QString& name) const
+{
+    if (flags & TF_MVS) {
+        const qsizetype paren = path.indexOf(u'(');
+        if (paren >= 0) {
+            folder = path.left(paren);
+            name = path.mid(paren);
+        } else if (!m_session.m_currentFolder.isEmpty()
+                   && path.startsWith(m_session.m_currentFolder)) {
+            folder = m_session.m_currentFolder;
+            name = path.mid(folder.size());
+        } else {
+            folder.clear();
+            name = path;
+        }
+        return;
+    }
+    const qsizetype bracket = path.indexOf(u'[');
+    const qsizetype cut = bracket >= 0 ? path.lastIndexOf(u']') : path.lastIndexOf(u'/');
+    if (bracket >= 0 && cut < 0) {
+        folder = path;
+        name = path;
+        return;
+    }
+    folder = path.left(cut + 1);
+    name = path.mid(cut + 1);
+}
+
+void CFtpQueue::SplitRecordName(const QString& text, QString& folder, QString& name)
+{
+    const qsizetype bracket = text.indexOf(u'[');
+    const qsizetype cut = bracket >= 0 ? text.lastIndexOf(u'.') : text.lastIndexOf(u'/');
+    if (cut < 0 || (bracket >= 0 && cut < bracket)) {
+        folder.clear();
+        name = text;
+        return;
+    }
+    folder = text.left(bracket >= 0 ? cut : cut + 1);
+    name = text.mid(cut + (bracket >= 0 ? 0 : 1));
+}
+
+bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
+                              uint64_t size, uint64_t modified, uint32_t dateFlags,
+                              const QString& target, uint32_t& flags)
+{
+    const bool upload = (flags & TF_UPLOAD) != 0;
+    const bool isFolder = (attributes & kFolderAttribute) != 0;
+    if (!upload && !IsSafeRelativePath(name)) {
+        Log(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                   .arg(name));
+        NoteResult(kLocalFileError);
+        flags &= ~TF_FIRST;
+        return true;
+    }
+    CFtpQueueFile::Record record;
+    record.sourceFolder = folder;
+    record.name = name;
+    record.attributes = attributes;
+    record.size = size;
+    record.modified = modified;
+    record.dateFlags = dateFlags;
+    record.targetFolder = target;
+    bool append = true;
+    const bool check = isFolder || ((flags & TF_NEWER_ONLY) && (dateFlags & kQueueDateKnown))
+                       || (upload && (flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)));
+    if (check && upload) {
+        QString path = target + name;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        QString found = path.mid(slash + 1);
+        int32_t result = 0;
+        CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
+        CFileListItem item;
+        if (listing != nullptr && listing->Find(found, &item) >= 0) {
+            record.targetModified = item.Modified;
+            record.targetSize = item.Size;
+            if (isFolder) {
+                append = !item.IsFolder();
+            } else if (flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)) {
+                flags |= TF_TARGET_EXISTS;
+            } else if ((item.DateFlags & kQueueDateKnown) && item.Modified >= modified) {
+                flags &= ~TF_FIRST;
+                return true;
+            }
+        }
+    } else if (check) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(target + name).constData(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) {
+                append = !isFolder;
+            } else if (!(flags & (TF_VIEW | TF_RUN)) && FileTimeOf(info) >= modified) {
+                flags &= ~TF_FIRST;
+                return true;
+            }
+        }
+    }
+    record.flags = flags & ~TF_FIRST;
+    if (!m_file.IsOpen() && (flags & TF_FIRST)) {
+        if (ResumeFromQueueFile(record, flags))
+            return true;
+        m_file.header = CFtpQueueFile::Header();
+    }
+    flags &= ~TF_FIRST;
+    record.flags = flags;
+    return !append || AppendRecord(record);
+}
+
+bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
+{
+    if (!m_file.IsOpen()) {
+        int error = 0;
+        if (!m_file.Create(QueueFileName(), &error)) {
+            Log(6, QStringLiteral("Could not create file '%1': %2")
+                       .arg(QueueFileName(), error == EWOULDBLOCK
+                                                 ? QStringLiteral("another transfer queue uses it")
+                                                 : SystemText(error)));
+            return false;
+        }
+    }
+    if (!m_file.Append(record))
+        return false;
+    m_totalBytes += record.size;
+    return true;
+}
+
+bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const QString& target,
+                               uint32_t flags, FolderDescent& descent)
+{
+    const bool upload = (flags & TF_UPLOAD) != 0;
+    const QString relative = WithTrailingSlash(name);
+    CSortedFileList* listing = nullptr;
+    if (!upload) {
+        if (!m_session.IsConnected()) {
+            NoteResult(kNotConnected);
+            return false;
+        }
+        int32_t result = 0;
+        listing = ListRemoteFolder(folder + relative, &result, false);
+        if (listing == nullptr) {
+            NoteResult(result >= 200 && result < 300 ? kNoListing : result);
+            return false;
+        }
+        listing->AddRef();
+    } else {
+        listing = new CSortedFileList;
+        listing->AddRef();
+        listing->ReadLocalFolder(folder + relative, QString(), CFileListItem::kName, true, false);
+    }
+    const FolderDescent::Verdict verdict = descent.Enter(*listing);
+    if (verdict != FolderDescent::kEnter) {
+        Log(6, FolderDescent::RefusalText(verdict, folder + relative));
+        NoteResult(kNoListing);
+        listing->Release();
+        return true;
+    }
+    bool ok = true;
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        int position = 0;
+        while (const CFileListItem* item = listing->GetNext(position)) {
+            if (item->Name == u"." || item->Name == u"..")
+                continue;
+            if (!upload && (item->Name.contains(u'/') || item->Name.contains(u'\\')
+                            || item->Name.isEmpty())) {
+                Log(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                           .arg(item->Name));
+                NoteResult(kLocalFileError);
+                continue;
+            }
+            if (pass == 0) {
+                uint32_t entryFlags = flags & ~TF_FIRST;
+                ok = TransferEntry(folder, relative + item->Name, item->Attributes, item->Size,
+                                   item->Modified, item->DateFlags, target, entryFlags);
+            } else if (item->IsFolder()) {
+                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST, descent);
+            }
+            if (!ok)
+                break;
+        }
+    }
+    descent.Leave();
+    listing->Release();
+    return ok;
+}
+
+CSortedFileList* CFtpQueue::ListRemoteFolder(const QString& path, int32_t* result, bool cache)
+{
+    if (cache && path == m_listedFolder) {
+        if (result != nullptr)
+            *result = m_listedResult;
+        return m_listed;
+    }
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    CSortedFileList* listing = request.ListFolder(path, m_app.HostTypes());
+    const int32_t code = m_stopWanted ? kStopped : request.Result();
+    if (m_listed != nullptr)
+        m_listed->Release();
+    m_listed = listing;
+    m_listedFolder = path;
+    m_listedResult = code;
+    if (result != nullptr)
+        *result = code;
+    else
+        NoteResult(code);
+    return listing;
+}
+
+bool CFtpQueue::MakeRemoteFolder(const QString& path)
+{
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    const bool made = request.MakeFolder(path);
+    NoteResult(request.Result());
+    return made;
+}
+
+bool CFtpQueue::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags)
+{
+    flags &= ~TF_FIRST;
+    if (!m_file.Open(QueueFileName()))
+        return false;
+    CFtpQueueFile::Record stored;
+    if (!m_file.Read(stored, false) || stored.name != entry.name) {
+        m_file.Close();
+        return false;
+    }
+    uint32_t code = 0;
+    if (stored.sourceFolder != entry.sourceFolder)
+        code = 0x8001;
+    else if (stored.attributes != entry.attributes)
+        code = 0x8002;
+    else if (stored.size != entry.size)
+        code = 0x8003;
+    else if (stored.modified != entry.modified)
+        code = 0x8004;
+    else if (stored.targetFolder != entry.targetFolder)
+        code = 0x8005;
+    else if ((stored.flags ^ flags) & ~(TF_FIRST | TF_TARGET_EXISTS))
+        code = 0x8006;
+    if (code == 0 && !(entry.attributes & kFolderAttribute)) {
+        uint64_t present = 0;
+        if (flags & TF_UPLOAD) {
+            const QString path = entry.targetFolder + entry.name;
+            const qsizetype slash = path.lastIndexOf(u'/');
+            QString name = path.mid(slash + 1);
+            int32_t result = 0;
+            CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
+            if (listing == nullptr) {
+                m_file.Close();
+                return false;
+            }
+            CFileListItem item;
+            if (listing->Find(name, &item) >= 0)
+                present = item.Size;
+        } else {
+            struct stat info {};
+            if (::stat(QFile::encodeName(entry.targetFolder + entry.name).constData(), &info) == 0)
+                present = uint64_t(info.st_size);
+        }
+        if (m_file.header.restartOffset > present) {
+            code = 0x8007;
+        } else {
+            m_file.header.restartOffset = present;
+            if (flags & TF_UPLOAD)
+                flags &= ~TF_TARGET_EXISTS;
+        }
+    }
+    if (code != 0) {
+        m_file.Close();
+        Log(1, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
+        return false;
+    }
+    m_fileBytesDone = m_file.header.restartOffset;
+    // The sizes of this and every later record; reading goes back to this one.
+    m_totalBytes += stored.size;
+    CFtpQueueFile::Record later;
+    while (m_file.Read(later, false))
+        m_totalBytes += later.size;
+    m_file.readOffset = m_file.header.nextRecordOffset;
+    return true;
+}
+
+// --- The run -------------------------------------------------------------------------------------
+
+void CFtpQueue::Finish()
+{
+    m_lastProgress = std::chrono::steady_clock::now();
+    while (!StopWanted() && RunStep()) {
+    }
+    if (StopWanted())
+        NoteResult(kStopped);
+    CloseFiles();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        LogStatistics();
+        if (m_progress != nullptr)
+            m_progress->RunEnded();
+        m_progress = nullptr;
+        m_file.Close();
+        if (m_listed != nullptr)
+            m_listed->Release();
+        m_listed = nullptr;
+        m_running = false;
+    }
+    const int32_t worst = m_worstResult.load();
+    OnGuiThread([this, worst] {
+        if (onRunEnded)
+            onRunEnded(worst);
+    });
+}
+
+bool CFtpQueue::RunStep()
+{
+    if (!m_haveRecord) {
+        if (OpenNextSource() != 1)
+            return false;
+    }
+    int count = 0;
+    if (!m_folderRecord) {
+        for (;;) {
+            try {
+                if (IsUpload()) {
+                    const ssize_t read = ::read(m_localFd, m_buffer.data(), kBlockSize);
+                    if (read < 0)
+                        throw FtpFileException(FtpFileException::kGeneric, errno);
+                    count = int(read);
+                } else {
+                    count = int(m_remote->Read(m_buffer.data(), kBlockSize));
+                }
+                break;
+            } catch (const FtpFileException& failure) {
+                if (!IsUpload())
+                    NoteResult(m_remote->Result());
+                if (failure.osError == 1223 || StopWanted())
+                    return false;
+                NoteSourceKept(QStringLiteral("the source could not be read"));
+                if (ReportFileError(QStringLiteral("Could not read from source file:"), QString()) != 1)
+                    return false;
+                CloseFiles();
+                return CompleteRecord();
+            }
+        }
+    }
+    if (!WriteChunk(count)) {
+        if (StopWanted() || !(m_record.flags & TF_IGNORE_ERRORS))
+            return false;
+        CloseFiles();
+    }
+    if (m_haveRecord)
+        return true;
+    return CompleteRecord();
+}
+
+bool CFtpQueue::CompleteRecord()
+{
+    return m_file.CompleteRecord();
+}
+
+int CFtpQueue::OpenNextSource()
+{
+    for (;;) {
+        CFtpQueueFile::Record record;
+        if (!m_file.Read(record, true))
+            return 0;
+        m_record = record;
+        SplitRecordName(record.name, m_nameFolder, m_name);
+        m_record.sourceFolder += m_nameFolder;
+        m_folderRecord = (record.attributes & kFolderAttribute) != 0;
+        m_haveRecord = true;
+        m_targetOpen = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_progress != nullptr)
+                m_progress->ShowCurrentFile(m_name, m_record.sourceFolder, m_record.targetFolder);
+        }
+        const int opened = IsUpload() ? OpenUploadSource() : OpenDownloadSource();
+        if (opened == 1)
+            return 1;
+        CloseFiles();
+        if (opened == 2)
+            return 2;
+        CompleteRecord();
+    }
+}
+
+int CFtpQueue::OpenDownloadSource()
+{
+    if (m_folderRecord)
+        return 1;
+    m_sourcePath = m_record.sourceFolder + m_name;
+    if (m_record.flags & TF_MVS)
+        m_sourcePath = u'\'' + m_sourcePath + u'\'';
+    for (;;) {
+        m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
+        uint64_t offset = m_file.header.restartOffset;
+        if (m_remote->OpenRemote(m_sourcePath, CFtpFile::kReading, offset)) {
+            m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+            m_lineEnds.Reset();
+            if (m_record.size == 0)
+                m_totalBytes += m_session.m_announcedSize;
+            return 1;
+        }
+        if (m_file.header.restartOffset != 0) {
+            m_file.header.restartOffset = 0;
+            continue;
+        }
+        NoteResult(m_remote->Result());
+        if (m_remote->Result() == CFtpFile::kCancelledResult || StopWanted())
+            return 2;
+        NoteSourceKept(QStringLiteral("it could not be opened (%1)").arg(m_remote->Result()));
+        return ReportFileError(QStringLiteral("Could not open source file:"), QString()) == 1 ? 4 : 2;
+    }
+}
+
+int CFtpQueue::OpenUploadSource()
+{
+    if (m_folderRecord)
+        return 1;
+    m_sourcePath = m_record.sourceFolder + m_name;
+    m_localFd = ::open(QFile::encodeName(m_sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_localFd < 0) {
+        const int error = errno;
+        NoteResult(kLocalFileError);
+        return ReportFileError(QStringLiteral("Could not open source file:"), SystemText(error)) == 1 ? 4 : 2;
+    }
+    if (m_file.header.restartOffset != 0
+        && ::lseek(m_localFd, off_t(m_file.header.restartOffset), SEEK_SET) < 0) {
+        m_file.header.restartOffset = 0;
+        m_runBytesDone = 0;
+    }
+    return 1;
+}
+
+int CFtpQueue::ReportFileError(const QString& headline, const QString& reason)
+{
+    QString text = headline + u' ' + m_name;
+    if (!reason.isEmpty())
+        text += QStringLiteral(" - ") + reason;
+    Log(6, text);
+    if (m_record.flags & TF_IGNORE_ERRORS) {
+        Log(2, QStringLiteral("Skipping file"));
+        return 1;
+    }
+    return 2;
+}
+
+void CFtpQueue::SaveRestartPoint(bool force)
+{
+    CFtpQueueFile::Header& header = m_file.header;
+    if (force || m_fileBytesDone == 0 || m_fileBytesDone >= header.restartOffset + kRestartStep) {
+        header.restartOffset = m_fileBytesDone;
+        m_file.WriteHeader();
+    }
+}
+
+bool CFtpQueue::WriteLocal(const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(m_localFd, data, size_t(size));
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+QString CFtpQueue::LocalTargetPath() const
+{
+    return m_record.targetFolder + m_nameFolder + m_localName;
+}
+
+bool CFtpQueue::WriteChunk(int count)
+{
+    if (!m_targetOpen) {
+        if (m_file.header.restartOffset == 0) {
+            m_fileBytesDone = 0;
+            SaveRestartPoint(false);
+        }
+        if (!(IsUpload() ? UploadFile() : DownloadFile()))
+            return false;
+        if (!m_haveRecord)
+            return true; // skipped, or a folder made
+        m_fileBytesDone = m_file.header.restartOffset;
+    }
+    if (count > 0) {
+        bool written = true;
+        // A text transfer carries CR LF on the wire and LF in the local file.
+        QByteArray text;
+        if (!m_transferBinary)
+            text = IsUpload() ? m_lineEnds.ToNetwork(m_buffer.constData(), count)
+                              : m_lineEnds.ToLocal(m_buffer.constData(), count);
+        const char* data = m_transferBinary ? m_buffer.constData() : text.constData();
+        const qsizetype size = m_transferBinary ? qsizetype(count) : text.size();
+        if (IsUpload()) {
+            try {
+                m_remote->Write(data, uint32_t(size));
+            } catch (const FtpFileException&) {
+                written = false;
+                NoteResult(m_remote->Result());
+            }
+        } else {
+            written = WriteLocal(data, size);
+        }
+        if (!written) {
+            Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+            NoteResult(kWriteError);
+            NoteSourceKept(QStringLiteral("the target could not be written"));
+            return false;
+        }
+        m_fileBytesDone += uint64_t(count);
+        m_runBytesDone += uint64_t(count);
+        SaveRestartPoint(false);
+        ReportBackgroundProgress();
+        return true;
+    }
+    EndOfFile();
+    return true;
+}
+
+bool CFtpQueue::DownloadFile()
+{
+    m_localName = m_name;
+    if (m_record.flags & TF_MVS) {
+        if (m_localName.startsWith(u'('))
+            m_localName.remove(0, 1);
+        else
+            m_localName.replace(m_localName.indexOf(u'('), 1, u'/');
+        if (m_localName.endsWith(u')'))
+            m_localName.chop(1);
+    }
+    if (m_record.flags & TF_DROP_VERSION) {
+        const qsizetype semicolon = m_localName.indexOf(u';');
+        if (semicolon >= 0)
+            m_localName.truncate(semicolon);
+    }
+    if (!IsSafeRelativePath(m_nameFolder + m_localName)) {
+        Log(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                   .arg(m_nameFolder + m_localName));
+        NoteResult(kLocalFileError);
+        CloseFiles();
+        return true;
+    }
+    const QString path = LocalTargetPath();
+    const QByteArray encoded = QFile::encodeName(path);
+    if (m_folderRecord) {
+        if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            NoteResult(kLocalFileError);
+            Log(6, QStringLiteral("Could not create folder %1: %2").arg(path, SystemText(error)));
+            return false;
+        }
+        CloseFiles();
+        return true;
+    }
+    const uint32_t flags = m_record.flags;
+    const bool replace = m_replaceAll || (flags & (TF_VIEW | TF_RUN))
+                         || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
+    const uint64_t restart = m_file.header.restartOffset;
+    int error = 0;
+    if (restart != 0) {
+        // Files over 4 GB resume too: the offset is 64-bit throughout.
+        m_localFd = ::open(encoded.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
+            m_runBytesDone = restart;
+            m_targetOpen = true;
+            return true;
+        }
+        error = m_localFd >= 0 ? errno : errno;
+    } else {
+        // Never an execute bit: the mode leaves it out whatever the source was.
+        m_localFd = ::open(encoded.constData(),
+                           O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL),
+                           0666);
+        if (m_localFd >= 0) {
+            // A file fetched to be viewed or opened lives in the Temp folder until the program
+            // ends.
+            if (flags & (TF_VIEW | TF_RUN))
+                OnGuiThread([this, path] { m_app.RememberTempFile(path); });
+            m_targetOpen = true;
+            return true;
+        }
+        error = errno;
+        if (error == EEXIST) {
+            if (flags & TF_NEVER_REPLACE)
+                return false;
+            if (flags & TF_IGNORE_ERRORS) {
+                CloseFiles();
+                return true;
+            }
+            Log(6, QStringLiteral("Error: not overwriting existing file ") + path);
+            NoteResult(kRefusedReplace);
+            return false;
+        }
+    }
+    if (m_localFd >= 0)
+        ::close(m_localFd);
+    m_localFd = -1;
+    NoteResult(kLocalFileError);
+    Log(6, QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error)));
+    if (flags & TF_IGNORE_ERRORS)
+        Log(2, QStringLiteral("Skipping file"));
+    return false;
+}
+
+bool CFtpQueue::UploadFile()
+{
+    const QString folder = m_record.targetFolder + m_nameFolder;
+    QString path = folder + m_name;
+    if (m_record.flags & TF_MVS) {
+        path = u'\'' + folder + ((m_record.flags & TF_MEMBER) ? u'(' + m_name + u')' : m_name);
+        if (!m_record.targetFolder.contains(u'['))
+            path += u'\'';
+    }
+    if (m_folderRecord) {
+        if (!MakeRemoteFolder(path)) {
+            Log(6, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
+            return false;
+        }
+        CloseFiles();
+        return true;
+    }
+    const uint32_t flags = m_record.flags;
+    const bool replace = m_replaceAll || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
+    const uint64_t restart = m_file.header.restartOffset;
+    if (restart == 0 && !replace && (flags & TF_TARGET_EXISTS)) {
+        if (flags & TF_IGNORE_ERRORS) {
+            CloseFiles();
+            return true;
+        }
+        Log(6, QStringLiteral("Error: not overwriting existing file ") + path);
+        NoteResult(kRefusedReplace);
+        return false;
+    }
+    m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
+    uint64_t offset = restart;
+    if (!m_remote->OpenRemote(path, Type::kOpenWrite, offset)) {
+        NoteResult(m_remote->Result());
+        if (m_remote->Result() != CFtpFile::kCancelledResult) {
+            Log(6, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
+            NoteSourceKept(QStringLiteral("its target could not be opened"));
+        }
+        return false;
+    }
+    m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+    m_lineEnds.Reset();
+    m_targetOpen = true;
+    return true;
+}
+
+void CFtpQueue::NoteSourceKept(const QString& why)
+{
+    if (m_record.flags & TF_MOVE)
+        Log(6, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
+}
+
+QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
+{
+    if (finalResult < 200 || finalResult > 299)
+        return QStringLiteral("it ended with %1").arg(finalResult);
+    // Text transfers change line ends on the way: only a binary transfer's count is compared.
+    // More bytes than expected is a file that grew since it was listed, not one cut short.
+    if (m_transferBinary && expected != 0 && m_fileBytesDone < expected)
+        return QStringLiteral("%1 of %2 bytes arrived").arg(m_fileBytesDone).arg(expected);
+    return QString();
+}
+
+void CFtpQueue::EndOfFile()
+{
+    const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
+    const uint32_t flags = m_record.flags;
+    uint64_t expected = 0;
+    if (IsUpload()) {
+        struct stat info {};
+        if (m_localFd >= 0 && ::fstat(m_localFd, &info) == 0)
+            expected = uint64_t(info.st_size);
+    } else {
+        // The size the server gave with the transfer, else the listed size (an estimate on MVS).
+        expected = m_session.m_announcedSize;
+        if (expected == 0 && !(flags & TF_MVS))
+            expected = m_record.size;
+    }
+    bool localWritten = true;
+    if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
+        const QByteArray rest = m_lineEnds.FinishLocal();
+        localWritten = WriteLocal(rest.constData(), rest.size());
+    }
+    int32_t finalResult = 200;
+    if (m_remote) {
+        m_remote->Close();
+        finalResult = m_remote->Result();
+        NoteResult(finalResult);
+    }
+    if (!localWritten) {
+        Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+        finalResult = kWriteError;
+        NoteResult(kWriteError);
+    }
+    if (m_localFd >= 0 && ::close(m_localFd) != 0 && !IsUpload()) {
+        const int error = errno;
+        Log(6, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
+        finalResult = kWriteError;
+        NoteResult(kWriteError);
+    }
+    m_localFd = -1;
+    if (!IsUpload() && (m_record.dateFlags & kQueueDateKnown))
+        SetFileTime(localPath, m_record.modified);
+    const QString failure = IncompleteTransfer(finalResult, expected);
+    if (!failure.isEmpty()) {
+        NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
+        if (flags & TF_MOVE)
+            NoteSourceKept(failure);
+        else
+            Log(6, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+    } else if (flags & TF_MOVE) {
+        if (IsUpload()) {
+            QFile::remove(localPath);
+        } else {
+            CFtpFile remover(m_session, m_stopEvent);
+            try {
+                remover.RemoveRemote(m_sourcePath);
+                m_refreshRemote = true;
+            } catch (const FtpFileException&) {
+                NoteResult(remover.Result());
+            }
+        }
+    }
+    // A file that did not arrive whole is neither shown nor opened.
+    if ((flags & TF_VIEW) && failure.isEmpty()) {
+        const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
+        const QString temp = m_app.TempFolder();
+        OnGuiThread([viewer, localPath, temp] {
+            if (viewer.isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
+            else
+                ViewApplication::Start(viewer, localPath, temp, false);
+        });
+    }
+    if ((flags & TF_RUN) && failure.isEmpty()) {
+        // A downloaded file is opened by the desktop's handler after the user agreed; it is
+        // never executed here, and it has no execute bit.
+        OnGuiThread([this, localPath] {
+            if (m_app.HasParentChannel() || m_app.IsHidden())
+                return;
+            const QString question = QStringLiteral("Open %1 with the program the desktop chooses for it?").arg(localPath);
+            if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION)
+                == platform::IDYES)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
+        });
+    }
+    if (IsUpload())
+        m_refreshRemote = true;
+    CloseFiles();
+}
+
+void CFtpQueue::CloseFiles()
+{
+    if (m_remote) {
+        m_remote->Close();
+        m_remote.reset();
+    }
+    if (m_localFd >= 0)
+        ::close(m_localFd);
+    m_localFd = -1;
+    m_haveRecord = false;
+    m_targetOpen = false;
+}
+
+void CFtpQueue::ReportBackgroundProgress()
+{
+    if (m_progress != nullptr)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastProgress < std::chrono::milliseconds(kProgressIntervalMs))
+        return;
+    m_lastProgress = now;
+    const uint64_t done = m_runBytesDone.load();
+    const uint64_t total = m_totalBytes.load();
+    const int percent = total != 0 ? int(done * 100 / total) : 0;
+    const QString text = QStringLiteral("Bytes transferred: %1 (%2%)\r").arg(done).arg(percent);
+    OnGuiThread([this, text] {
+        if (m_app.HasParentChannel())
+            m_app.WriteToParent(text, false);
+    });
+}
+
+QString CFtpQueue::StatisticsText(uint64_t bytes, int64_t seconds)
+{
+    QString time;
+    const int64_t hours = seconds / 3600, minutes = (seconds / 60) % 60, rest = seconds % 60;
+    if (hours != 0)
+        time = QString::asprintf("%d hour %d min %d sec", int(hours), int(minutes), int(rest));
+    else if (minutes != 0)
+        time = QString::asprintf("%d min %d sec", int(minutes), int(rest));
+    else
+        time = QString::asprintf("%d sec", int(rest));
+    const uint64_t rate = seconds != 0 ? bytes * 10 / uint64_t(seconds) : 0;
+    const QString rateText = rate <= 10240
+                                 ? QString::asprintf("%d.%d", int(rate / 10), int(rate % 10))
+                                 : QString::asprintf("%d.%d K", int(rate / 10240), int((rate % 10240) / 1024));
+    const QString bytesText = bytes <= 8192 ? QString::asprintf("%d ", int(bytes))
+                                            : QString::asprintf("%llu.%d K", (unsigned long long)(bytes / 1024),
+                                                                int((bytes % 1024) * 10 / 1024));
+    return bytesText + QStringLiteral("bytes transferred in") + u' ' + time + QStringLiteral(" (")
+           + rateText + QStringLiteral("bytes/sec.") + u')';
+}
+
+void CFtpQueue::LogStatistics()
+{
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::steady_clock::now() - m_startTime)
+                                .count();
+    Log(2, StatisticsText(m_runBytesDone.load(), seconds));
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/TextLineEnds.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CFtpFile;
+class FolderDescent;
+class CFtpPersistentSession;
+class CSortedFileList;
+class COrvaneftpApp;
+class FtpQueueProgress;
+
+// The transfer queue of one session: a list of local files (CF_HDROP, an upload) or remote files
+// ("FTP_Dropfiles", a download) is expanded on a worker thread, folders included, into the
+// session's queue file, which the worker then works through record by record in blocks of 8192
+// bytes, keeping the record and byte reached in the file so that a stopped run can be taken up
+// again. Every remote step is a blocking request of the queue's own session. Without a progress
+// dialog the run is quiet: its traces are log lines and, with a parent program, progress lines.
+//
+// Every local name made from a remote or dropped name is checked: a component that is empty,
+// "." or "..", or holds a '/' or '\', is refused and logged, so nothing lands outside the target
+// folder. Downloaded files are made without any execute bit.
+class CFtpQueue
+{
+public:
+    // Transfer flags of a list entry.
+    enum TransferFlag : uint32_t {
+        TF_FIRST = 0x00000001,
+        TF_MEMBER = 0x00000002,
+        TF_MVS = 0x00000004,
+        TF_TARGET_EXISTS = 0x00000800,
+        TF_RUN = 0x00002000,
+        TF_NEVER_REPLACE = 0x00004000,
+        TF_CONFIRM_REPLACE = 0x00008000,
+        TF_DROP_VERSION = 0x00010000,
+        TF_VIEW = 0x00020000,
+        TF_MOVE = 0x00040000,
+        TF_IGNORE_ERRORS = 0x00100000,
+        TF_NEWER_ONLY = 0x00400000,
+        TF_SUBFOLDERS = 0x00800000,
+        TF_UPLOAD = 0x40000000,
+        TF_DOWNLOAD = 0x80000000u,
+    };
+    // Session option flags that feed them (download bit; the upload bit is this << 8).
+    static constexpr uint32_t kOptionSubfolders = 0x100;
+    static constexpr uint32_t kOptionQuiet = 0x200;
+    static constexpr uint32_t kOptionNewerOnly = 0x400;
+    static constexpr uint32_t kOptionIgnoreErrors = 0x1000;
+    static constexpr uint32_t kOptionDropVersion = 0x8000;
+    // Replace bits of the option word.
+    static constexpr uint32_t kConfirmLocal = 0x1;
+    static constexpr uint32_t kNeverLocal = 0x2;
+    static constexpr uint32_t kConfirmRemote = 0x10;
+    static constexpr uint32_t kNeverRemote = 0x20;
+
+    static constexpr uint32_t kBlockSize = 8192;
+    static constexpr uint64_t kRestartStep = 32768;
+    static constexpr uint32_t kProgressIntervalMs = 5000;
+
+    // Results of a run besides FTP replies.
+    static constexpr int32_t kRefusedReplace = 450;
+    static constexpr int32_t kIncomplete = 426;
+    static constexpr int32_t kLocalFileError = 550;
+    static constexpr int32_t kWriteError = 552;
+    static constexpr int32_t kStopped = 800;
+    static constexpr int32_t kNoListing = 903;
+    static constexpr int32_t kNotConnected = 904;
+
+    enum OpenMode { kOpenNone = 0, kOpenView = 1, kOpenRun = 2 };
+
+    CFtpQueue(COrvaneftpApp& app, CFtpPersistentSession& session);
+    ~CFtpQueue();
+    CFtpQueue(const CFtpQueue&) = delete;
+    CFtpQueue& operator=(const CFtpQueue&) = delete;
+
+    // Starts a transfer of the list (its format: CFtpDataSource::kHdrop or kFtpDropFiles). While
+    // a worker runs, the list is expanded here into the running worker's queue file.
+    void Start(const QByteArray& list, int format, const QString& targetFolder, bool upload,
+               bool member, bool move, int openMode, FtpQueueProgress* progress);
+    void Stop();
+    // The progress dialog goes away: the worker no longer calls it.
+    void DetachProgress(FtpQueueProgress* progress);
+    bool IsRunning() const;
+    // Records left and bytes queued in this run.
+    void GetProgress(uint32_t& count, uint64_t& bytes);
+    // Bytes done and queued, and the seconds since the start, read together.
+    void GetAmounts(uint64_t& done, uint64_t& total, int64_t& elapsedSeconds);
+    bool RefreshRemote() const { return m_refreshRemote.load(); }
+    int32_t WorstResult() const { return m_worstResult.load(); }
+    QString QueueFileName() const;
+
+    // Called on the GUI thread when a run ended, with its worst result.
+    std::function<void(int32_t worstResult)> onRunEnded;
+
+    // Whether a relative local path made from remote names stays inside its folder.
+    static bool IsSafeRelativePath(const QString& path);
+    // The statistics line of a run.
+    static QString StatisticsText(uint64_t bytes, int64_t seconds);
+
+private:
+    struct ListParameters
+    {
+        QByteArray list;
+        int format = 0;
+        QString target;
+        bool upload = false;
+        bool member = false;
+        bool move = false;
+        int openMode = 0;
+    };
+
+    void ThreadProc(ListParameters parameters);
+    bool ProcessList(const ListParameters& parameters);
+    bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
+                       uint64_t size, uint64_t modified, uint32_t dateFlags,
+                       const QString& target, uint32_t& flags);
+    // Queues the folder's entries, and those of its sub-folders below it as far as the descent
+    // lets the walk go.
+    bool TransferFolder(const QString& folder, const QString& name, const QString& target,
+                        uint32_t flags, FolderDescent& descent);
+    void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
+    static void SplitRecordName(const QString& text, QString& folder, QString& name);
+    bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
+    bool AppendRecord(const CFtpQueueFile::Record& record);
+    CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache);
+    bool MakeRemoteFolder(const QString& path);
+
+    void Finish();
+    bool RunStep();
+    int OpenNextSource();
+    int OpenDownloadSource();
+    int OpenUploadSource();
+    bool DownloadFile();
+    bool UploadFile();
+    bool WriteChunk(int count);
+    // All of the bytes to the local target; false on a write error.
+    bool WriteLocal(const char* data, qsizetype size);
+    void EndOfFile();
+    // Why the file just ended did not move whole (its final result, the bytes against those
+    // expected); empty when it did.
+    QString IncompleteTransfer(int32_t finalResult, uint64_t expected) const;
+    // A move whose file did not move whole keeps its source: the log says why.
+    void NoteSourceKept(const QString& why);
+    void CloseFiles();
+    bool CompleteRecord();
+    void SaveRestartPoint(bool force);
+    int ReportFileError(const QString& headline, const QString& reason);
+    void NoteResult(int32_t result);
+    void ReportBackgroundProgress();
+    void LogStatistics();
+    void Log(int kind, const QString& text);
+    void OnGuiThread(std::function<void()> work);
+    QString LocalTargetPath() const;
+    bool IsUpload() const { return (m_record.flags & TF_UPLOAD) != 0; }
+    bool StopWanted() const { return m_stopWanted.load(); }
+
+    COrvaneftpApp& m_app;
+    CFtpPersistentSession& m_session;
+    QObject m_guiContext;
+    mutable std::mutex m_lock;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    FtpQueueProgress* m_progress = nullptr;
+    CFtpCompletionEvent m_stopEvent;
+    std::atomic<bool> m_stopWanted{false};
+    std::atomic<int32_t> m_worstResult{200};
+    CFtpQueueFile m_file;
+    std::atomic<uint64_t> m_totalBytes{0};
+    std::atomic<uint64_t> m_runBytesDone{0};
+    uint64_t m_fileBytesDone = 0;
+    std::chrono::steady_clock::time_point m_startTime;
+    std::atomic<bool> m_refreshRemote{false};
+    bool m_replaceAll = false;
+    QString m_listedFolder;
+    int32_t m_listedResult = 550;
+    CSortedFileList* m_listed = nullptr;
+    std::chrono::steady_clock::time_point m_lastProgress;
+
+    // The current record.
+    CFtpQueueFile::Record m_record;
+    QString m_nameFolder;
+    QString m_name;
+    QString m_sourcePath;
+    QString m_localName;
+    bool m_haveRecord = false;
+    bool m_folderRecord = false;
+    bool m_sourceDone = false;
+    std::unique_ptr<CFtpFile> m_remote;
+    int m_localFd = -1;
+    bool m_targetOpen = false;
+    bool m_transferBinary = true;
+    TextLineEnds m_lineEnds;
+    QByteArray m_buffer;
+};

@@ -1,0 +1,267 @@
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens the file for this queue alone: a lock that another queue holds (in this program or
+// another) refuses it with EWOULDBLOCK, before anything in the file is touched.
+int OpenLocked(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void QueuePutNumber(QByteArray& bytes, uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+void QueuePutText(QByteArray& bytes, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QueuePutNumber(bytes, uint64_t(utf8.size() + 1), 4);
+    bytes.append(utf8);
+    bytes.append('\0');
+}
+
+bool QueueReadAt(int fd, uint64_t offset, void* buffer, size_t size)
+{
+    char* at = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t count = ::pread(fd, at, size, off_t(offset));
+        if (count <= 0)
+            return false;
+        at += count;
+        offset += uint64_t(count);
+        size -= size_t(count);
+    }
+    return true;
+}
+
+bool QueueWriteAt(int fd, uint64_t offset, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::pwrite(fd, data, size, off_t(offset));
+        if (count <= 0)
+            return false;
+        data += count;
+        offset += uint64_t(count);
+        size -= size_t(count);
+    }
+    return true;
+}
+
+// Reads the numbered fields of a record one by one from the file.
+class RecordReader
+{
+public:
+    RecordReader(int fd, uint64_t offset, uint64_t end) : m_fd(fd), m_offset(offset), m_end(end) {}
+
+    bool Number(uint64_t& value, int size)
+    {
+        unsigned char bytes[8] = {};
+        if (m_offset + uint64_t(size) > m_end || !QueueReadAt(m_fd, m_offset, bytes, size_t(size)))
+            return false;
+        m_offset += uint64_t(size);
+        value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= uint64_t(bytes[i]) << (8 * i);
+        return true;
+    }
+    bool Number32(uint32_t& value)
+    {
+        uint64_t wide = 0;
+        const bool ok = Number(wide, 4);
+        value = uint32_t(wide);
+        return ok;
+    }
+    bool Text(QString& text)
+    {
+        uint64_t length = 0;
+        if (!Number(length, 4) || length == 0 || length > CFtpQueueFile::kMaxText
+            || m_offset + length > m_end)
+            return false;
+        QByteArray bytes(qsizetype(length), '\0');
+        if (!QueueReadAt(m_fd, m_offset, bytes.data(), size_t(length)))
+            return false;
+        m_offset += length;
+        const qsizetype zero = bytes.indexOf('\0');
+        text = QString::fromUtf8(bytes.constData(), zero < 0 ? bytes.size() : zero);
+        return true;
+    }
+    uint64_t Offset() const { return m_offset; }
+
+private:
+    int m_fd;
+    uint64_t m_offset;
+    uint64_t m_end;
+};
+
+} // namespace
+
+CFtpQueueFile::~CFtpQueueFile()
+{
+    Close();
+}
+
+bool CFtpQueueFile::Create(const QString& path, int* error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = OpenLocked(path, O_CREAT);
+    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0) {
+        if (error != nullptr)
+            *error = errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_path = path;
+    header = Header();
+    readOffset = writeOffset = kHeaderSize;
+    return WriteHeaderLocked();
+}
+
+bool CFtpQueueFile::Open(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = OpenLocked(path, 0);
+    if (m_fd < 0)
+        return false;
+    m_path = path;
+    if (!ReadHeaderLocked()) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+void CFtpQueueFile::Close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CFtpQueueFile::ReadHeaderLocked()
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || info.st_size < off_t(kHeaderSize)
+        || info.st_size > off_t(UINT32_MAX))
+        return false;
+    writeOffset = uint32_t(info.st_size);
+    RecordReader reader(m_fd, 0, writeOffset);
+    uint64_t count = 0, next = 0, restart = 0;
+    if (!reader.Number(count, 4) || !reader.Number(next, 4) || !reader.Number(restart, 8))
+        return false;
+    if (next < kHeaderSize || next > writeOffset)
+        return false;
+    header.recordCount = uint32_t(count);
+    header.nextRecordOffset = uint32_t(next);
+    header.restartOffset = restart;
+    readOffset = header.nextRecordOffset;
+    return true;
+}
+
+bool CFtpQueueFile::WriteHeaderLocked()
+{
+    if (m_fd < 0)
+        return false;
+    QByteArray bytes;
+    QueuePutNumber(bytes, header.recordCount, 4);
+    QueuePutNumber(bytes, header.nextRecordOffset, 4);
+    QueuePutNumber(bytes, header.restartOffset, 8);
+    QueuePutNumber(bytes, 0, 8);
+    return QueueWriteAt(m_fd, 0, bytes.constData(), size_t(bytes.size()));
+}
+
+bool CFtpQueueFile::WriteHeader()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return WriteHeaderLocked();
+}
+
+bool CFtpQueueFile::Append(const Record& record)
+{
+    QByteArray bytes;
+    QueuePutText(bytes, record.sourceFolder);
+    QueuePutText(bytes, record.name);
+    QueuePutNumber(bytes, record.attributes, 4);
+    QueuePutNumber(bytes, record.size, 8);
+    QueuePutNumber(bytes, record.modified, 8);
+    QueuePutNumber(bytes, record.dateFlags, 4);
+    QueuePutText(bytes, record.targetFolder);
+    QueuePutNumber(bytes, record.targetModified, 8);
+    QueuePutNumber(bytes, record.targetSize, 8);
+    QueuePutNumber(bytes, record.flags, 4);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd < 0 || uint64_t(writeOffset) + uint64_t(bytes.size()) > UINT32_MAX
+        || !QueueWriteAt(m_fd, writeOffset, bytes.constData(), size_t(bytes.size())))
+        return false;
+    writeOffset += uint32_t(bytes.size());
+    ++header.recordCount;
+    return true;
+}
+
+bool CFtpQueueFile::Read(Record& record, bool deleteAtEnd)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd >= 0 && readOffset >= writeOffset) {
+        if (deleteAtEnd) {
+            // Removed while still locked: no other queue takes it up in between.
+            QFile::remove(m_path);
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        return false;
+    }
+    if (header.recordCount == 0 || m_fd < 0)
+        return false;
+    RecordReader reader(m_fd, readOffset, writeOffset);
+    uint64_t size = 0, modified = 0, targetModified = 0, targetSize = 0;
+    if (!reader.Text(record.sourceFolder) || !reader.Text(record.name)
+        || !reader.Number32(record.attributes) || !reader.Number(size, 8)
+        || !reader.Number(modified, 8) || !reader.Number32(record.dateFlags)
+        || !reader.Text(record.targetFolder) || !reader.Number(targetModified, 8)
+        || !reader.Number(targetSize, 8) || !reader.Number32(record.flags))
+        return false;
+    record.size = size;
+    record.modified = modified;
+    record.targetModified = targetModified;
+    record.targetSize = targetSize;
+    readOffset = uint32_t(reader.Offset());
+    return true;
+}
+
+bool CFtpQueueFile::CompleteRecord()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (header.recordCount > 0)
+        --header.recordCount;
+    header.nextRecordOffset = readOffset;
+    header.restartOffset = 0;
+    return WriteHeaderLocked();
+}
