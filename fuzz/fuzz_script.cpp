@@ -1,7 +1,8 @@
 // Script text: the bytes as a script in both syntaxes (statements built), as a script of the older
 // format for the converter (lines only, no files), as arithmetic for the evaluator, as a wildcard
 // pattern against itself, as a date with its format, as an expression and a value of a script
-// without a session, as the Rich Text of a text box and as the data of a DDE request. Nothing may
+// without a session, as the Rich Text of a text box and as the data of a DDE request, and as the
+// value of a variable read through "$" functions (which gives it back unchanged). Nothing may
 // crash or hang on any text.
 #include "fuzz/FuzzSupport.h"
 #include "platform/MessageBox.h"
@@ -101,5 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString value = text;
     error.clear();
     script.GetVariableValue(value, error);
+
+    // A value is data: the text in a variable, through "$" functions and a command called with
+    // it, comes out as it went in, whatever "$", "%", quotes, commas or blanks it holds.
+    script.SetVariable(QStringLiteral("$v"), text);
+    const QString length = QString::number(text.size());
+    for (const QString& expression :
+         {QStringLiteral("$MID($v,1,%1)").arg(length), QStringLiteral("$LEFT($v, %1) & \"\"").arg(length),
+          QStringLiteral("mid($v, 1, %1)").arg(length)}) {
+        error.clear();
+        FUZZ_CHECK(script.EvaluateExpression(statement, expression, error) == text);
+        FUZZ_CHECK(error.isEmpty());
+    }
+    error.clear();
+    FUZZ_CHECK(script.EvaluateExpression(statement, QStringLiteral("$LEN($v)+0"), error) == length);
     return 0;
 }

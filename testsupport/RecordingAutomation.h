@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     QChar HllShortName() const override { return shortName; }
     QString HllLongName() const override { return longName; }
     TerminalFamily RequestedFamily() const override { return family; }
-    TerminalFamily CurrentFamily() const override { return family; }
+    TerminalFamily CurrentFamily() const override { return runningFamily.value_or(family); }
     int Rows() const override { return rows; }
     int Columns() const override { return columns; }
     int ConfiguredRows() const override { return configuredRows; }
@@ -171,6 +172,8 @@ public:
     QChar shortName = u'A';
     QString longName;
     TerminalFamily family = kFamily3278;
+    // The family that runs when it is not the one asked for (a 3278 gone on in NVT).
+    std::optional<TerminalFamily> runningFamily;
     int rows = 24;
     int columns = 80;
     int configuredRows = 24;

@@ -174,6 +174,9 @@ void CTermoraEditMacroDialog::TypedKey(const QKeyEvent& event)
         virtualKey, std::uint16_t(flags), held, platform::KeyIdentity::numLockOn());
     if (InsertKey(virtualKey, modifiers))
         return;
+    // Escape is the dialog's key: unassigned, it writes nothing (no "<^[>").
+    if (virtualKey == kVkEscape)
+        return;
     const QString text = platform::KeyIdentity::characterOf(event);
     for (const QChar character : text)
         InsertChar(character.unicode(), modifiers);

@@ -27,6 +27,7 @@
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/TlsClientContext.h"
 #include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/telnet/TelnetCodes.h"
@@ -196,6 +197,10 @@ public:
     bool IsMarkedForClosing() const { return m_connectionState == ConnectionState::Closing; }
     // Set by the first connection of the session and never cleared.
     bool HasConnected() const { return m_hasConnected; }
+    // The start-up script run once a connection is made: the one given when the session was
+    // opened (the command line's), else the profile's ScriptFile.
+    void SetStartupScript(const QString& file) { m_startupScript = file; }
+    QString StartupScript() const;
     // A proxy is in use and has made the connection to the host.
     bool ProxyStepDone() const;
     // Connected for SSH: the server's version line is awaited or the SSH layer takes over.
@@ -271,8 +276,10 @@ public:
 
     // ---- TLS (CTermoraSessionTls.cpp) ----
 
-    // Builds the TLS context the profile asks for; false (with a message) when it cannot.
-    bool PrepareTls();
+    // Builds the TLS context the profile asks for; false (with a message) when it cannot. The
+    // profile's protocol choice is the lowest version offered, or with `bound` Highest the
+    // highest.
+    bool PrepareTls(TlsClientContext::VersionBound bound = TlsClientContext::VersionBound::Lowest);
     // The TLS handshake on the connected socket, run from the event loop; `done` gets an empty text
     // once secured, else the failure (the connection closed, the session marked for closing).
     void StartTls(std::function<void(const QString& error)> done = {});
@@ -684,6 +691,7 @@ protected:
     int m_currentPort = 23;
     ConnectionState m_connectionState = ConnectionState::Idle;
     bool m_hasConnected = false;
+    QString m_startupScript;
     std::int32_t m_connectCountdown = 0;
     int m_ipVersion = 4;
     QString m_peerAddress;

@@ -101,6 +101,7 @@ SessionAutomation::TransferState CTermoraSession::Transfer() const
     state.expected = std::uint32_t(std::max<std::int64_t>(transfer.PcFileSize(), 0));
     state.download = transfer.Downloading();
     state.message = transfer.LastMessage();
+    state.error = transfer.LastError();
     return state;
 }
 

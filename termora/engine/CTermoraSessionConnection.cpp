@@ -113,6 +113,11 @@ bool CTermoraSession::CommandProxyLoginPending() const
     return m_connectionState == ConnectionState::CommandProxyLogin;
 }
 
+QString CTermoraSession::StartupScript() const
+{
+    return m_startupScript.isEmpty() ? m_profile->ScriptFile : m_startupScript;
+}
+
 bool CTermoraSession::ProxyStepDone() const
 {
     if (!m_proxy->InUse())
@@ -391,10 +396,10 @@ void CTermoraSession::OnConnected()
     }
     // The session's start-up script, on a plain Telnet connection. Its first step comes later; a
     // file that cannot be read is told in a message, whose loop may close the session.
-    if (!p.ScriptFile.isEmpty()) {
+    if (const QString script = StartupScript(); !script.isEmpty()) {
         const std::weak_ptr<const void> life = LifeToken();
         if (m_frame)
-            m_frame->StartScript(this, p.ScriptFile);
+            m_frame->StartScript(this, script);
         if (life.expired())
             return;
     }

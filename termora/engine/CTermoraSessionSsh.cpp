@@ -182,10 +182,10 @@ void CTermoraSession::StartSsh()
     if (!m_ssh->Open())
         return;
     // The session's start-up script runs once SSH carries the session.
-    if (!p.ScriptFile.isEmpty()) {
+    if (const QString script = StartupScript(); !script.isEmpty()) {
         const std::weak_ptr<const void> life = LifeToken();
         if (m_frame)
-            m_frame->StartScript(this, p.ScriptFile);
+            m_frame->StartScript(this, script);
         if (life.expired())
             return;
     }

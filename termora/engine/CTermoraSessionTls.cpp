@@ -74,7 +74,7 @@ QString HandshakeFailureReason(SSL* tls, int errorClass, int socketError)
 
 } // namespace
 
-bool CTermoraSession::PrepareTls()
+bool CTermoraSession::PrepareTls(TlsClientContext::VersionBound bound)
 {
     if (m_tls.context)
         return true;
@@ -91,7 +91,7 @@ bool CTermoraSession::PrepareTls()
         SSL_CTX* context =
             TlsClientContext::Create(choice, m_profile->CipherList,
                                      m_profile->ClientCertificateFile,
-                                     m_profile->ClientCertificatePassword);
+                                     m_profile->ClientCertificatePassword, bound);
         if (context) {
             // The peer's certificate is checked against the system's trusted certificates; what
             // fails the check is judged by connection/ServerCertificateCheck.

@@ -85,8 +85,9 @@ public:
     virtual int AnsiCodePage() const = 0;
     // The IND$FILE transfer of the session: running (from the command typed to the end), bytes
     // sent or received so far, the PC file's size for an upload (0 for a download), the direction,
-    // and the last message of the host or of the transfer (kept after the end until the next
-    // start).
+    // the last message of the host or of the transfer, and why it failed on this side (a PC file
+    // that could not be read or written; empty when nothing failed here); both kept after the
+    // end until the next start.
     struct TransferState
     {
         bool active = false;
@@ -94,6 +95,7 @@ public:
         std::uint32_t expected = 0;
         bool download = false;
         QString message;
+        QString error;
     };
     virtual TransferState Transfer() const = 0;
     // Starts a transfer (direction in the request's flags): the command is typed on the host

@@ -19,7 +19,7 @@
 
 namespace {
 
-int lowestVersion(std::uint32_t choice)
+int protocolVersion(std::uint32_t choice)
 {
     switch (choice) {
     case sslopt::TlsV1:
@@ -83,15 +83,19 @@ int TlsClientContext::HandOutPassPhrase(QByteArray& holder, char* buffer, int si
 }
 
 SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherList,
-                                  const QString& certificateFile, const QString& passPhrase)
+                                  const QString& certificateFile, const QString& passPhrase,
+                                  VersionBound bound)
 {
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     ERR_clear_error();
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (!context)
         return nullptr;
-    if (const int version = lowestVersion(choice);
-        version != 0 && SSL_CTX_set_min_proto_version(context, version) != 1) {
+    const int version = protocolVersion(choice);
+    const int set = version == 0 ? 1
+        : bound == VersionBound::Lowest ? SSL_CTX_set_min_proto_version(context, version)
+                                        : SSL_CTX_set_max_proto_version(context, version);
+    if (set != 1) {
         SSL_CTX_free(context);
         return nullptr;
     }

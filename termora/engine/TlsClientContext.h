@@ -14,12 +14,17 @@
 class TlsClientContext
 {
 public:
+    // What the protocol choice bounds: the lowest version the context offers (a profile's
+    // choice), or the highest (the version a script names for TLS on a plain connection).
+    enum class VersionBound { Lowest, Highest };
+
     // A new context owned by the caller, or null. A certificate file that cannot be read, a key
     // that does not load and a key that does not match the certificate are shown in a message
     // box (texts 20363, 20364, 20365) before null is returned. Choices 3-6 (TLS 1.0-1.3) set the
-    // lowest version the context offers; other choices set none.
+    // bound they name; other choices set none.
     static SSL_CTX* Create(std::uint32_t choice, const QString& cipherList,
-                           const QString& certificateFile, const QString& passPhrase);
+                           const QString& certificateFile, const QString& passPhrase,
+                           VersionBound bound = VersionBound::Lowest);
 
     // The pass-phrase callback's work on its holder: copies the held text with its NUL into the
     // buffer once and empties (wipes) the holder; 0 when the holder is empty or the text does not

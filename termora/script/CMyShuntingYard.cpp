@@ -136,7 +136,8 @@ bool IsSpace(QChar c)
     return u == ' ' || (u >= 0x09 && u <= 0x0D);
 }
 
-// The longest prefix of digits with at most one point; a lone point is 0.
+// The longest prefix of digits with at most one point; a lone point is 0. A number beyond the
+// range of a double is infinite, as the C library reads it.
 double ConvertNumber(const QString& buffer)
 {
     int end = 0;
@@ -156,7 +157,7 @@ double ConvertNumber(const QString& buffer)
         prefix.chop(1);
     bool ok = false;
     const double value = prefix.toDouble(&ok);
-    return ok ? value : 0;
+    return ok || std::isinf(value) ? value : 0;
 }
 
 } // namespace

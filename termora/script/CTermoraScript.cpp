@@ -45,6 +45,8 @@ using namespace scriptids;
 
 namespace {
 
+// What a report shows in place of a password's value.
+const QString kMasked = QStringLiteral("********");
 
 QString Text(std::uint16_t id)
 {
@@ -71,7 +73,8 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
         m_session->AddObserver(this);
     LoadGlobals();
     SetVariable(QStringLiteral("$FILEERROR"), QStringLiteral("0"));
-    m_dateFormat = ScriptDates::UserShortDateFormat();
+    m_userDateFormat = ScriptDates::UserShortDateFormat();
+    m_dateFormat = m_userDateFormat;
 }
 
 CTermoraScript::~CTermoraScript()
@@ -346,7 +349,7 @@ ScriptResult CTermoraScript::ReportError(const ScriptStatement& statement, const
     for (int n = 0; n < statement.parameters.size(); ++n) {
         const QString& parameter = statement.parameters[n];
         report += FormatString(Text(IDS_REPORT_PARAMETER), unsigned(n + 1), parameter);
-        if (parameter.startsWith(u'$')) {
+        if (parameter.startsWith(u'$') && !(statement.flags & ScriptStatement::kValues)) {
             QString value = parameter;
             QString error;
             GetVariableValue(value, error);
@@ -354,13 +357,19 @@ ScriptResult CTermoraScript::ReportError(const ScriptStatement& statement, const
                 bool secret = false;
                 for (const QString& name : m_secrets)
                     secret = secret || parameter.contains(name);
-                report += QStringLiteral(" (%1)").arg(secret ? QStringLiteral("********") : value);
+                report += QStringLiteral(" (%1)").arg(secret ? kMasked : value);
             }
         }
         report += u'\n';
     }
     report += u'\n';
     report += message;
+    // A password's value shows nowhere in a report, wherever it stands.
+    for (const QString& name : m_secrets) {
+        const auto found = m_variables.find(name);
+        if (found != m_variables.end() && !found->second.isEmpty())
+            report.replace(found->second, kMasked);
+    }
     m_lastErrorReport = report;
     ScriptResult result;
     if (offerRetry) {
@@ -392,7 +401,7 @@ ScriptResult CTermoraScript::JumpToLabel(ScriptStatement& statement, const QStri
 {
     QString value = label;
     QString error;
-    GetVariableValue(value, error);
+    ParameterValue(statement, value, error);
     const int index = ScriptParser::FindLabel(m_statements, value);
     if (index < -1)
         return ReportError(statement, FormatString(Text(IDS_LABEL_NOT_FOUND), value), false);

@@ -80,6 +80,9 @@ public:
 
     // ---- Values (CTermoraScriptValues.cpp) ----
     int GetVariableValue(QString& value, QString& error);
+    // The value of one of the statement's parameters: GetVariableValue, except that a statement
+    // whose parameters are values already (ScriptStatement::kValues) leaves them as they stand.
+    int ParameterValue(const ScriptStatement& statement, QString& value, QString& error);
     void ResolveVariableName(QString& name);
     void SetVariable(const QString& name, const QString& value);
     void SetGlobal(const QString& name, const QString& value);
@@ -96,6 +99,9 @@ public:
     QString EvaluateExpression(const ScriptStatement& statement, const QString& expression,
                                QString& error);
     QString Calculate(const ScriptStatement& statement, const QString& text, QString& error);
+    // The value of a "$" function or substring written "$NAME(...)" in an expression: each
+    // argument an expression, its value passed on as data. False with the error text.
+    bool CallValue(const ScriptStatement& statement, QString& call, QString& error);
     ScriptResult CallCommandAsFunction(ScriptStatement& statement, const ScriptCommand& row,
                                        const QString& arguments);
     static bool CompareValues(const QString& left, const QString& op, const QString& right,
@@ -103,7 +109,10 @@ public:
 
     // ---- Screen areas and placement (CTermoraScriptAreas.cpp) ----
     bool ParseScreenArea(const QString& text, int rect[4], bool& rectangleForm);
-    void CollectList(const QString& text, QStringList& items);
+    // The same for the area's items (row, column, length or last row, last column, "rect").
+    bool ScreenAreaOfItems(const QStringList& items, int rect[4], bool& rectangleForm);
+    // The items of a comma list as written; of a value (`isValue`), its parts as they stand.
+    void CollectList(const QString& text, QStringList& items, bool isValue = false);
     int ParseWindowPos(const QString& option, QString& error, QPoint& position, QSize* size,
                        int parameter);
     QPoint PlaceWindow(int x, int y, int mode) const;
@@ -162,7 +171,20 @@ public:
 private:
     friend class ScriptCallGuard;
     QString ValueOfBuiltIn(const QString& name, bool& found);
-    bool CallFunction(QString& value, QString& error);
+    // The value of an argument of a "$" function written in a call: a quoted one loses its quotes.
+    QString ArgumentValue(const QString& written);
+    // The value of "$NAME(...)" as written in `value`: the "$" function `name`, else a substring
+    // of the variable `name`, else `value` looked up as a name. `inner` is the text between the
+    // parentheses as written, `arguments` its arguments' values; those are data and are never
+    // read again as script text. `evaluated`: they are values of expressions (each may stand
+    // for several items of a screen area), not of the tokens of `inner`.
+    void ValueOfCall(QString& value, const QString& name, const QString& inner,
+                     const QStringList& arguments, bool evaluated, QString& error);
+    bool CallFunction(const QString& name, const QString& inner, const QStringList& arguments,
+                      bool evaluated, QString& value);
+    // A variable or built-in variable by name (resolved first), cut to `count` characters from
+    // the 1-based `start` when both are above 0; the error text when there is none.
+    void ValueOfName(QString& value, QString name, int start, int count, QString& error);
 
     ScriptHost& m_host;
     ScriptFrame& m_frame;
@@ -190,7 +212,9 @@ private:
     ScriptResult m_lastErrorResult = ScriptContinue;
     std::map<QString, QString> m_variables;
     std::set<QString> m_secrets;
+    // The script's date format ("option DATEFORMAT(") and the user's short date format.
     QString m_dateFormat;
+    QString m_userDateFormat;
     std::array<Placement, 4> m_placements {};
     QString m_runDirectory;
     std::array<ScriptFrame::OutputFile, 3> m_savedOutputs {};

@@ -13,8 +13,6 @@ using namespace scriptids;
 
 namespace {
 
-// A list inside a list (a variable naming itself) stops after this many levels.
-constexpr int kMaximumListDepth = 8;
 // A screen area has five items at most; more are not collected.
 constexpr int kMaximumItems = 6;
 
@@ -26,28 +24,42 @@ bool ToNumber(const QString& text, qint64& value)
     return true;
 }
 
-void Collect(CTermoraScript& script, const QString& text, QStringList& items, int depth)
+// The parts of a value, as they stand (empty ones left out): a value is data, never read again
+// as script text.
+void SplitValue(QString value, QStringList& items)
 {
-    if (depth > kMaximumListDepth)
-        return;
-    QString value = text;
-    QString error;
-    script.GetVariableValue(value, error);
-    while (!value.isEmpty() && items.size() < kMaximumItems) {
-        QString item = script.TakeToken(value);
-        script.GetVariableValue(item, error);
-        if (!ScriptText::TrimLeft(value).isEmpty())
-            Collect(script, item, items, depth + 1);
-        else
-            items.append(item);
+    while (!ScriptText::TrimLeft(value).isEmpty() && items.size() < kMaximumItems) {
+        const QString part = ScriptText::TakeRawToken(value);
+        if (!part.isEmpty())
+            items.append(part);
     }
 }
 
 } // namespace
 
-void CTermoraScript::CollectList(const QString& text, QStringList& items)
+void CTermoraScript::CollectList(const QString& text, QStringList& items, bool isValue)
 {
-    Collect(*this, text, items, 0);
+    if (isValue) {
+        SplitValue(text, items);
+        return;
+    }
+    // A list that is one value as a whole (a variable holding "2,10,5") stands for its parts.
+    QString whole = text;
+    QString error;
+    GetVariableValue(whole, error);
+    if (whole != text) {
+        SplitValue(whole, items);
+        return;
+    }
+    // Each item's value; one before the last may stand for several (a variable holding "2,10").
+    QString list = text;
+    while (!ScriptText::TrimLeft(list).isEmpty() && items.size() < kMaximumItems) {
+        const QString item = ArgumentValue(ScriptText::TakeRawToken(list));
+        if (!ScriptText::TrimLeft(list).isEmpty())
+            SplitValue(item, items);
+        else
+            items.append(item);
+    }
 }
 
 bool CTermoraScript::ParseScreenArea(const QString& text, int rect[4], bool& rectangleForm)
@@ -57,7 +69,12 @@ bool CTermoraScript::ParseScreenArea(const QString& text, int rect[4], bool& rec
         return false;
     QStringList items;
     CollectList(text.mid(8, text.size() - 9), items);
-    if (items.size() > 5 || items.size() < 3)
+    return ScreenAreaOfItems(items, rect, rectangleForm);
+}
+
+bool CTermoraScript::ScreenAreaOfItems(const QStringList& items, int rect[4], bool& rectangleForm)
+{
+    if (!m_session || items.size() > 5 || items.size() < 3)
         return false;
     qint64 row = 0;
     qint64 column = 0;

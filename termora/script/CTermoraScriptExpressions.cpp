@@ -201,6 +201,21 @@ int CTermoraScript::Tokenize(const QString& expression, int& position, QString& 
     return kWord;
 }
 
+bool CTermoraScript::CallValue(const ScriptStatement& statement, QString& call, QString& error)
+{
+    const qsizetype open = call.indexOf(u'(');
+    const QString inner = call.mid(open + 1, call.size() - open - 2);
+    QStringList values;
+    QString list = inner;
+    while (!ScriptText::TrimLeft(list).isEmpty()) {
+        values.append(EvaluateExpression(statement, ScriptText::NextArgument(list), error));
+        if (!error.isEmpty())
+            return false;
+    }
+    ValueOfCall(call, call.left(open), inner, values, true, error);
+    return error.isEmpty();
+}
+
 QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
                                            const QString& expression, QString& error)
 {
@@ -240,7 +255,7 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
             ScriptStatement call;
             call.lineNumber = statement.lineNumber;
             call.label = statement.label;
-            call.flags = statement.flags;
+            call.flags = statement.flags | ScriptStatement::kValues;
             call.target = QStringLiteral("$");
             call.command = token.left(nameLength);
             QString inner = token.mid(nameLength + 1, token.size() - nameLength - 2);
@@ -268,22 +283,17 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
             break;
         }
         case kVariable: {
-            if (token.endsWith(u')') && token.contains(u'(')) {
-                const qsizetype open = token.indexOf(u'(');
-                QString inner = token.mid(open + 1, token.size() - open - 2);
-                QStringList values;
-                while (!ScriptText::TrimLeft(inner).isEmpty()) {
-                    values.append(EvaluateExpression(statement, ScriptText::NextArgument(inner), error));
-                    if (!error.isEmpty())
-                        return expression;
-                }
-                token = token.left(open) + u'(' + values.join(u',') + u')';
-            }
-            if (statement.command != u"global" && statement.command != u"checklist") {
-                GetVariableValue(token, error);
-                if (!error.isEmpty())
+            // "global" and "checklist" take variable names, not values.
+            if (statement.command == u"global" || statement.command == u"checklist")
+                break;
+            if (token.startsWith(u'$') && token.endsWith(u')') && token.contains(u'(')) {
+                if (!CallValue(statement, token, error))
                     return expression;
+                break;
             }
+            GetVariableValue(token, error);
+            if (!error.isEmpty())
+                return expression;
             break;
         }
         case kArithmetic:
@@ -334,19 +344,15 @@ QString CTermoraScript::Calculate(const ScriptStatement& statement, const QStrin
                 error = LoadResourceString(IDS_MISSING_PAREN);
                 return QString();
             }
-            QString inner = text.mid(j + 1, close - j - 1);
-            QStringList values;
-            while (!ScriptText::TrimLeft(inner).isEmpty()) {
-                values.append(EvaluateExpression(statement, ScriptText::NextArgument(inner), error));
-                if (!error.isEmpty())
-                    return QString();
-            }
-            name += u'(' + values.join(u',') + u')';
+            name = text.mid(i, close + 1 - i);
             j = close + 1;
+            if (!CallValue(statement, name, error))
+                return QString();
+        } else {
+            GetVariableValue(name, error);
+            if (!error.isEmpty())
+                return QString();
         }
-        GetVariableValue(name, error);
-        if (!error.isEmpty())
-            return QString();
         copy += name;
         i = j;
     }
@@ -372,8 +378,11 @@ ScriptResult CTermoraScript::CallCommandAsFunction(ScriptStatement& statement,
     call.lineNumber = statement.lineNumber;
     call.label = statement.label;
     call.target = statement.target;
-    call.flags = statement.flags;
     call.command = QString::fromUtf16(row.name);
+    // The arguments become values; "global" and "checklist" keep their variable names.
+    call.flags = statement.flags;
+    if (call.command != u"global" && call.command != u"checklist")
+        call.flags |= ScriptStatement::kValues;
     QString inner = arguments.mid(1, arguments.size() - 2);
     QString error;
     while (!ScriptText::TrimLeft(inner).isEmpty()) {

@@ -99,34 +99,65 @@ int CTermoraScript::GetVariableValue(QString& value, QString& error)
         value = value.mid(8);
         return 1;
     }
-    if (value.endsWith(u')') && CallFunction(value, error))
-        return 1;
-
-    QString name = value;
-    int start = 0;
-    int count = -1; // -1: the whole value
     if (value.endsWith(u')') && value.contains(u'(')) {
         const qsizetype open = value.indexOf(u'(');
-        QString inner = value.mid(open + 1, value.size() - open - 2);
-        QString startText = TakeToken(inner);
-        QString rest = ScriptText::TrimLeft(inner);
-        QString ignored;
-        GetVariableValue(startText, ignored);
-        GetVariableValue(rest, ignored);
-        int first = 0;
-        if (ToNumber(startText, first) && first > 0) {
-            int restNumber = 0;
-            if (rest.isEmpty()) {
-                start = first;
-                count = 1;
-                name = value.left(open);
-            } else if (ToNumber(rest, restNumber)) {
-                start = first;
-                count = restNumber > 0 ? restNumber : -1;
-                name = value.left(open);
-            }
+        const QString inner = value.mid(open + 1, value.size() - open - 2);
+        QStringList arguments;
+        QString list = inner;
+        while (!ScriptText::TrimLeft(list).isEmpty())
+            arguments.append(ArgumentValue(ScriptText::TakeRawToken(list)));
+        ValueOfCall(value, value.left(open), inner, arguments, false, error);
+        return 1;
+    }
+    ValueOfName(value, value, 0, -1, error);
+    return 1;
+}
+
+int CTermoraScript::ParameterValue(const ScriptStatement& statement, QString& value,
+                                   QString& error)
+{
+    if (statement.flags & ScriptStatement::kValues)
+        return 1;
+    return GetVariableValue(value, error);
+}
+
+QString CTermoraScript::ArgumentValue(const QString& written)
+{
+    QString value = written;
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    QString ignored;
+    GetVariableValue(value, ignored);
+    return value;
+}
+
+void CTermoraScript::ValueOfCall(QString& value, const QString& name, const QString& inner,
+                                 const QStringList& arguments, bool evaluated, QString& error)
+{
+    QString result;
+    if (CallFunction(name, inner, arguments, evaluated, result)) {
+        value = result;
+        return;
+    }
+    // A substring: a start of 1 or more, and a count (none: 1; 0 or less: the whole value).
+    int first = 0;
+    if (!arguments.isEmpty() && arguments.size() <= 2 && ToNumber(arguments[0], first) && first > 0) {
+        if (arguments.size() == 1) {
+            ValueOfName(value, name, first, 1, error);
+            return;
+        }
+        int count = 0;
+        if (ToNumber(arguments[1], count)) {
+            ValueOfName(value, name, first, count > 0 ? count : -1, error);
+            return;
         }
     }
+    ValueOfName(value, value, 0, -1, error);
+}
+
+void CTermoraScript::ValueOfName(QString& value, QString name, int start, int count,
+                                 QString& error)
+{
     ResolveVariableName(name);
     const auto found = m_variables.find(name);
     QString result;
@@ -137,13 +168,12 @@ int CTermoraScript::GetVariableValue(QString& value, QString& error)
         result = ValueOfBuiltIn(name, builtIn);
         if (!builtIn) {
             error = FormatString(LoadResourceString(IDS_VARIABLE_NOT_FOUND), name);
-            return 1;
+            return;
         }
     }
     if (start > 0 && count > 0)
         result = result.mid(start - 1, count);
     value = result;
-    return 1;
 }
 
 QString CTermoraScript::ValueOfBuiltIn(const QString& name, bool& found)
@@ -202,20 +232,21 @@ QString CTermoraScript::ValueOfBuiltIn(const QString& name, bool& found)
     return QString();
 }
 
-bool CTermoraScript::CallFunction(QString& value, QString& error)
+bool CTermoraScript::CallFunction(const QString& name, const QString& inner,
+                                  const QStringList& arguments, bool evaluated, QString& value)
 {
-    Q_UNUSED(error);
-    auto inner = [&value](qsizetype prefix) { return value.mid(prefix, value.size() - prefix - 1); };
-    auto argument = [this](QString& list) {
-        QString token = TakeToken(list);
-        QString ignored;
-        GetVariableValue(token, ignored);
-        return token;
-    };
-    if (value.startsWith(u"$SCREEN(") && m_session) {
+    auto argument = [&arguments](int index) { return arguments.value(index); };
+    if (name == u"$SCREEN" && m_session) {
+        QStringList items;
+        if (evaluated) {
+            for (const QString& argument : arguments)
+                CollectList(argument, items, true);
+        } else {
+            CollectList(inner, items);
+        }
         int rect[4];
         bool rectangle = false;
-        if (!ParseScreenArea(value, rect, rectangle))
+        if (!ScreenAreaOfItems(items, rect, rectangle))
             return false;
         const int columns = m_session->Columns();
         QString text;
@@ -230,29 +261,26 @@ bool CTermoraScript::CallFunction(QString& value, QString& error)
         value = text;
         return true;
     }
-    if (value.startsWith(u"$LEN(")) {
-        QString list = inner(5);
-        value = QString::number(argument(list).size());
+    if (name == u"$LEN") {
+        value = QString::number(argument(0).size());
         return true;
     }
-    if (value.startsWith(u"$LEFT(") || value.startsWith(u"$RIGHT(")) {
-        const bool left = value.startsWith(u"$LEFT(");
-        QString list = inner(left ? 6 : 7);
-        const QString text = argument(list);
+    if (name == u"$LEFT" || name == u"$RIGHT") {
+        const bool left = name == u"$LEFT";
+        const QString text = argument(0);
         int count = 0;
-        if (!ToNumber(argument(list), count))
+        if (!ToNumber(argument(1), count))
             return false;
         count = std::max(count, 0);
         value = left ? text.left(count) : text.right(count);
         return true;
     }
-    if (value.startsWith(u"$MID(")) {
-        QString list = inner(5);
-        const QString text = argument(list);
+    if (name == u"$MID") {
+        const QString text = argument(0);
         int start = 0;
-        if (!ToNumber(argument(list), start))
+        if (!ToNumber(argument(1), start))
             return false;
-        const QString countText = argument(list);
+        const QString countText = argument(2);
         int count = -1;
         if (!countText.isEmpty() && !ToNumber(countText, count))
             return false;
@@ -260,14 +288,13 @@ bool CTermoraScript::CallFunction(QString& value, QString& error)
         value = countText.isEmpty() ? text.mid(start - 1) : text.mid(start - 1, std::max(count, 0));
         return true;
     }
-    if (value.startsWith(u"$FIND(")) {
-        QString list = inner(6);
-        QString probe = list;
-        const QString firstWritten = ScriptText::TakeRawToken(probe);
-        const QString text = argument(list);
-        const QString search = argument(list);
-        const QString startText = argument(list);
-        const QString option = argument(list);
+    if (name == u"$FIND") {
+        QString probe = inner;
+        const QString firstWritten = ScriptText::TakeRawToken(probe).trimmed();
+        const QString text = argument(0);
+        const QString search = argument(1);
+        const QString startText = argument(2);
+        const QString option = argument(3);
         int start = 1;
         if (text.isEmpty() || search.isEmpty())
             return false;
@@ -291,11 +318,10 @@ bool CTermoraScript::CallFunction(QString& value, QString& error)
         value = QString::number(position);
         return true;
     }
-    if (value.startsWith(u"$CONVERT(") && m_session) {
-        QString list = inner(9);
-        const QString a = argument(list);
-        const QString b = argument(list);
-        const QString c = argument(list);
+    if (name == u"$CONVERT" && m_session) {
+        const QString a = argument(0);
+        const QString b = argument(1);
+        const QString c = argument(2);
         const int columns = m_session->Columns();
         const int rows = m_session->Rows();
         int x = 0;
@@ -318,11 +344,10 @@ bool CTermoraScript::CallFunction(QString& value, QString& error)
         value = QString::number((x - 1) * columns + y);
         return true;
     }
-    if (value.startsWith(u"$FILESTAT(")) {
-        QString list = inner(10);
-        const QString file = argument(list);
-        const QString modes = argument(list);
-        if (!ScriptText::TrimLeft(list).isEmpty() || file.isEmpty() || modes.isEmpty())
+    if (name == u"$FILESTAT") {
+        const QString file = argument(0);
+        const QString modes = argument(1);
+        if (arguments.size() > 2 || file.isEmpty() || modes.isEmpty())
             return false;
         int access = 0;
         for (const QString& mode : modes.split(u'+')) {
@@ -338,23 +363,23 @@ bool CTermoraScript::CallFunction(QString& value, QString& error)
         value = QString::number(ScriptFileCommands::TryOpen(file, access));
         return true;
     }
-    if (value.startsWith(u"$LCASE(") || value.startsWith(u"$UCASE(")) {
-        const bool lower = value.startsWith(u"$LCASE(");
-        QString list = inner(7);
-        const QString text = argument(list);
+    if (name == u"$LCASE" || name == u"$UCASE") {
+        const bool lower = name == u"$LCASE";
+        const QString text = argument(0);
         value = lower ? text.toLower() : text.toUpper();
         return true;
     }
-    if (value.startsWith(u"$DATE(")) {
-        QString list = inner(6);
-        const QString formatText = argument(list);
+    if (name == u"$DATE") {
+        const QString formatText = argument(0);
         const ScriptDates::Format format = ScriptDates::ParseDateFormat(formatText);
-        if (format.order < 0 || m_dateFormat.isEmpty())
+        // Today's date as the user's short date format writes it, read back by that format
+        // (whatever the script's own date format is).
+        if (format.order < 0 || m_userDateFormat.isEmpty())
             return false;
         int day = 0;
         int month = 0;
         int year = 0;
-        if (ScriptDates::ParseDate(FormatShortDate(), m_dateFormat, day, month, year) != 0)
+        if (ScriptDates::ParseDate(FormatShortDate(), m_userDateFormat, day, month, year) != 0)
             return false;
         value = ScriptDates::FormatDate(format, day, month, year);
         return true;

@@ -43,6 +43,9 @@ struct ScriptAutomationState
     bool tlsPending = false;
     bool tlsDone = false;
     QString tlsError;
+    // "command": why the command interpreter could not be started (reported when the same
+    // statement runs again); empty while nothing is to be reported.
+    QString commandFailure;
     // "askfor" and "textbox".
     QString answer;
     QString answerTarget;

@@ -61,7 +61,7 @@ QString ScriptCommandFrame::Value(CTermoraScript& script, const ScriptStatement&
         return QString();
     QString value = statement.parameters[index];
     QString ignored;
-    script.GetVariableValue(value, ignored);
+    script.ParameterValue(statement, value, ignored);
     return value;
 }
 

@@ -4,8 +4,8 @@
 // - the function form: with enhancements on, a target variable (an assignment, or "$" inside an
 //   expression) and a first parameter other than the target's name, the target is put in front;
 // - the count check (20825 too few, 20827 too many) and the result variable's check (20852 with 1);
-// - parameter values through CTermoraScript::GetVariableValue with their error texts ignored (an
-//   unknown variable is used as written);
+// - parameter values through CTermoraScript::ParameterValue with their error texts ignored (an
+//   unknown variable is used as written; the values a command is called with stay as they are);
 // - numbers as IsDecimalNumber accepts them, converted as the C library's whole-number and double
 //   conversions do, with out-of-range values clamped explicitly to 32 bits.
 // Every report goes through CTermoraScript::ReportError with OK and Cancel.

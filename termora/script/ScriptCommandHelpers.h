@@ -10,12 +10,14 @@
 
 namespace scriptcommand {
 
-// The value of a parameter (an error text from the lookup is not reported).
-inline QString Value(CTermoraScript& script, const QString& parameter)
+// The value of one of the statement's parameters (an error text from the lookup is not
+// reported; a statement of values hands its parameters over as they stand).
+inline QString Value(CTermoraScript& script, const ScriptStatement& statement,
+                     const QString& parameter)
 {
     QString value = parameter;
     QString error;
-    script.GetVariableValue(value, error);
+    script.ParameterValue(statement, value, error);
     return value;
 }
 

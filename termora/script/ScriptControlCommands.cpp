@@ -68,7 +68,7 @@ ScriptResult ScriptControlCommands::CmdIf(CTermoraScript& script, ScriptStatemen
     QString values[3] = {parameters[0], parameters[2], parameters[3]};
     for (QString& value : values) {
         QString ignored;
-        script.GetVariableValue(value, ignored);
+        script.ParameterValue(statement, value, ignored);
     }
     const QString& op = parameters[1];
     if (op.size() >= 3)
@@ -161,8 +161,8 @@ ScriptResult ScriptControlCommands::RunIfThen(CTermoraScript& script, ScriptStat
                 break;
             }
         }
-        if (comparison.state == Operator && !comparison.op.isEmpty())
-            comparison.state = Right;
+        // An operator goes on into the next parameter ("<" then "="); the right text begins
+        // with the first character that is no operator character.
     }
     bool result = false;
     for (std::size_t k = 0; k < comparisons.size(); ++k) {
@@ -247,10 +247,15 @@ ScriptResult ScriptControlCommands::CmdGoto(CTermoraScript& script, ScriptStatem
         return script.ReportString(statement, IDS_TOO_MANY);
     QString label = statement.parameters[0];
     QString error;
-    script.GetVariableValue(label, error);
+    script.ParameterValue(statement, label, error);
     if (!error.isEmpty())
         return Report(script, statement, error);
-    return script.JumpToLabel(statement, label);
+    // A jump of its own: only the commands with error labels leave a way back for "errorretry".
+    const int index = ScriptParser::FindLabel(script.Statements(), label);
+    if (index < -1)
+        return Report(script, statement, FormatString(LoadResourceString(IDS_LABEL_NOT_FOUND), label));
+    script.SetCurrentStatement(index);
+    return ScriptContinue;
 }
 
 ScriptResult ScriptControlCommands::CmdExit(CTermoraScript&, ScriptStatement&)
@@ -266,7 +271,7 @@ ScriptResult ScriptControlCommands::CmdInclude(CTermoraScript& script, ScriptSta
         return script.ReportString(statement, IDS_TOO_MANY);
     QString file = statement.parameters[0];
     QString ignored;
-    script.GetVariableValue(file, ignored);
+    script.ParameterValue(statement, file, ignored);
     const QString canonical = CanonicalPath(file);
     for (CTermoraScript* up = &script; up; up = script.Host().Find(up->ParentId())) {
         if (CanonicalPath(up->Path()) == canonical) {
@@ -361,7 +366,7 @@ ScriptResult ScriptControlCommands::CmdSetVar(CTermoraScript& script, ScriptStat
     for (int i = 1; i < statement.parameters.size(); ++i) {
         QString part = statement.parameters[i];
         QString ignored;
-        script.GetVariableValue(part, ignored);
+        script.ParameterValue(statement, part, ignored);
         value += part;
     }
     script.SetVariable(name, value);

@@ -45,16 +45,15 @@ QString WeekdayName(int weekday, bool abbreviated)
 }
 
 // The date of parameter dateIndex (0-based) in the format of parameter formatIndex, else the
-// script's: a missing format reports 20825, a refused one the format's parameter, a date that does
-// not fit the date's parameter (or the one after it).
+// script's: no format at all reports 20825, a refused one (an empty parameter too) the format's
+// parameter, a date that does not fit the date's parameter (or the one after it).
 std::optional<ScriptResult> ReadDate(CTermoraScript& script, ScriptStatement& statement,
                                      int dateIndex, int formatIndex,
                                      ScriptDates::Format& parsed, int& day, int& month, int& year)
 {
-    const QString format = statement.parameters.size() > formatIndex
-                               ? F::Value(script, statement, formatIndex)
-                               : script.DateFormat();
-    if (format.isEmpty())
+    const bool given = statement.parameters.size() > formatIndex;
+    const QString format = given ? F::Value(script, statement, formatIndex) : script.DateFormat();
+    if (format.isEmpty() && !given)
         return F::Missing(script, statement);
     parsed = ScriptDates::ParseDateFormat(format);
     if (parsed.order < 0)

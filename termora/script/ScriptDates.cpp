@@ -31,11 +31,15 @@ QString GroupPattern(const QString& group)
     return group.size() == 2 ? QStringLiteral("%.2d") : QStringLiteral("%d");
 }
 
-// The leading number of a part: its digits up to the first other character.
+// The leading number of a part as the C library reads one: white space first, then the digits
+// up to the first other character.
 int LeadingNumber(const QString& part)
 {
     int value = 0;
-    for (const QChar c : part) {
+    qsizetype i = 0;
+    while (i < part.size() && (part[i] == u' ' || part[i] == u'\t'))
+        ++i;
+    for (const QChar c : QStringView(part).mid(i)) {
         if (c < u'0' || c > u'9')
             break;
         value = value * 10 + (c.unicode() - u'0');

@@ -38,7 +38,7 @@ bool FindConversation(CTermoraScript& script, const ScriptStatement& statement,
                       const char* operation, int& conversation, ScriptResult& result)
 {
     bool ok = false;
-    conversation = Value(script, statement.parameters[0]).trimmed().toInt(&ok);
+    conversation = Value(script, statement, statement.parameters[0]).trimmed().toInt(&ok);
     if (ok && script.Automation().dde && script.Automation().dde->IsOpen(conversation))
         return true;
     result = Report(script, statement,
@@ -78,8 +78,8 @@ ScriptResult ScriptDdeCommands::CmdDdeInitiate(CTermoraScript& script, ScriptSta
         return ReportId(script, statement, IDS_NOT_VARIABLE, 1);
     script.ResolveVariableName(variable);
     script.SetVariable(variable, QString());
-    const QString service = Value(script, statement.parameters[1]);
-    const QString topic = Value(script, statement.parameters[2]);
+    const QString service = Value(script, statement, statement.parameters[1]);
+    const QString topic = Value(script, statement, statement.parameters[2]);
     int conversation = 0;
     const QString error = Client(script).Connect(conversation, service, topic);
     if (!error.isEmpty())
@@ -96,7 +96,7 @@ ScriptResult ScriptDdeCommands::CmdDdeExecute(CTermoraScript& script, ScriptStat
         || !FindConversation(script, statement, "DDEExecute Failed", conversation, result))
         return result;
     const QString error =
-        Client(script).Execute(conversation, Value(script, statement.parameters[1]));
+        Client(script).Execute(conversation, Value(script, statement, statement.parameters[1]));
     return error.isEmpty() ? ScriptContinue : Fail(script, statement, error, 2, false);
 }
 
@@ -107,8 +107,8 @@ ScriptResult ScriptDdeCommands::CmdDdePoke(CTermoraScript& script, ScriptStateme
     if (!CountOk(script, statement, 3, 4, result)
         || !FindConversation(script, statement, "DDEPoke Failed", conversation, result))
         return result;
-    const QString error = Client(script).Poke(conversation, Value(script, statement.parameters[1]),
-                                              Value(script, statement.parameters[2]));
+    const QString error = Client(script).Poke(conversation, Value(script, statement, statement.parameters[1]),
+                                              Value(script, statement, statement.parameters[2]));
     return error.isEmpty() ? ScriptContinue : Fail(script, statement, error, 3, false);
 }
 
@@ -121,7 +121,7 @@ ScriptResult ScriptDdeCommands::CmdDdeRequest(CTermoraScript& script, ScriptStat
     if (!CountOk(script, statement, 3, 4, result)
         || !FindConversation(script, statement, "DDERequest Failed", conversation, result))
         return result;
-    const QString error = RequestInto(script, conversation, Value(script, statement.parameters[1]),
+    const QString error = RequestInto(script, conversation, Value(script, statement, statement.parameters[1]),
                                       statement.parameters[2], 3);
     return error.isEmpty() ? ScriptContinue : Fail(script, statement, error, 3, false);
 }
@@ -142,7 +142,7 @@ ScriptResult ScriptDdeCommands::CmdDde(CTermoraScript& script, ScriptStatement& 
     ScriptResult result = ScriptContinue;
     if (!CountOk(script, statement, 4, 6, result))
         return result;
-    const QString verb = Value(script, statement.parameters[0]).toLower();
+    const QString verb = Value(script, statement, statement.parameters[0]).toLower();
     int labelIndex = -1;
     if (verb == u"poke") {
         if (statement.parameters.size() < 5)
@@ -166,16 +166,16 @@ ScriptResult ScriptDdeCommands::CmdDde(CTermoraScript& script, ScriptStatement& 
     } else {
         return ReportId(script, statement, IDS_INVALID, 1);
     }
-    const QString service = Value(script, statement.parameters[1]);
-    const QString topic = Value(script, statement.parameters[2]);
-    const QString itemOrCommand = Value(script, statement.parameters[3]);
+    const QString service = Value(script, statement, statement.parameters[1]);
+    const QString topic = Value(script, statement, statement.parameters[2]);
+    const QString itemOrCommand = Value(script, statement, statement.parameters[3]);
     ScriptDdeClient& client = Client(script);
     int conversation = 0;
     QString error = client.Connect(conversation, service, topic);
     if (!error.isEmpty())
         return Fail(script, statement, error, labelIndex, true);
     if (verb == u"poke")
-        error = client.Poke(conversation, itemOrCommand, Value(script, statement.parameters[4]));
+        error = client.Poke(conversation, itemOrCommand, Value(script, statement, statement.parameters[4]));
     else if (verb == u"request")
         error = RequestInto(script, conversation, itemOrCommand, statement.parameters[4], 5);
     else

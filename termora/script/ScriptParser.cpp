@@ -157,8 +157,9 @@ int ScriptParser::ParseParameters(ScriptStatement& statement, const QStringList&
             }
             ++p;
         }
-        // Every parameter takes at least one character, so the scan always moves on.
-        if (p == start)
+        // A comma where a parameter begins: in the call form the text continues with it; in a
+        // comma list the parameter is empty and the list goes on after that comma.
+        if (p == start && callForm)
             ++p;
         text = line.mid(start, p - start);
         while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))

@@ -8,6 +8,7 @@
 #include "common/ShellCommands.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/script/CTermoraScript.h"
+#include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandFrame.h"
 #include "termora/script/ScriptGlobalStore.h"
 #include "termora/script/ScriptStatement.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 using namespace scriptids;
 
@@ -58,6 +60,28 @@ int ProgramError(const QString& program, const QString& folder)
     if (info.isDir() || !info.isExecutable())
         return EACCES;
     return 0;
+}
+
+// Whether the system refuses to start the program with these arguments and this environment for
+// their size: one text beyond the longest the system takes, or all of them beyond the total.
+bool TooBigToStart(const QString& program, const QStringList& arguments,
+                   const QStringList& environment)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const long total = sysconf(_SC_ARG_MAX);
+    // Linux takes no single text longer than 32 pages.
+    const qint64 longest = page > 0 ? 32 * qint64(page) : 131072;
+    qint64 sum = 0;
+    for (const QStringList* list : {&arguments, &environment}) {
+        for (const QString& text : *list) {
+            const qint64 size = text.toLocal8Bit().size() + 1;
+            if (size > longest)
+                return true;
+            sum += size + qint64(sizeof(char*));
+        }
+    }
+    sum += program.toLocal8Bit().size() + 1 + qint64(sizeof(char*));
+    return total > 0 && sum > total;
 }
 
 } // namespace
@@ -134,14 +158,23 @@ ScriptResult ScriptProgramCommands::CmdSetUserEnv(CTermoraScript& script,
 
 ScriptResult ScriptProgramCommands::CmdCommand(CTermoraScript& script, ScriptStatement& statement)
 {
+    ScriptAutomationState& state = script.Automation();
+    if (!state.commandFailure.isEmpty()) {
+        // The same statement again: its interpreter could not be started.
+        const QString failure = state.commandFailure;
+        state.commandFailure.clear();
+        return script.ReportError(statement, failure, false);
+    }
     if (auto result = F::CheckCount(script, statement, 1, 1))
         return *result;
     if (!QFileInfo(kShell).isExecutable())
         return script.ReportString(statement, IDS_NO_COMMAND_INTERPRETER);
     auto process = std::make_unique<QProcess>();
+    const QStringList arguments {QStringLiteral("-c"), F::Value(script, statement, 0)};
+    const QProcessEnvironment environment = ScriptGlobalStore::ChildEnvironment();
     process->setProgram(kShell);
-    process->setArguments({QStringLiteral("-c"), F::Value(script, statement, 0)});
-    process->setProcessEnvironment(ScriptGlobalStore::ChildEnvironment());
+    process->setArguments(arguments);
+    process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     QProcess* running = process.get();
@@ -155,11 +188,19 @@ ScriptResult ScriptProgramCommands::CmdCommand(CTermoraScript& script, ScriptSta
         owner->Resume();
     };
     QObject::connect(running, &QProcess::finished, running, done);
-    QObject::connect(running, &QProcess::errorOccurred, running,
-                     [done](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart)
-                             done();
-                     });
+    QObject::connect(
+        running, &QProcess::errorOccurred, running,
+        [owner, running, done, arguments, environment](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart || owner->CommandProcess() != running)
+                return;
+            // The same statement runs again and reports why.
+            owner->Automation().commandFailure =
+                TooBigToStart(kShell, arguments, environment.toStringList())
+                    ? LoadResourceString(IDS_COMMAND_TOO_BIG)
+                    : running->errorString();
+            owner->SetCurrentStatement(owner->CurrentStatement() - 1);
+            done();
+        });
     script.SetCommandProcess(std::move(process));
     running->start();
     return ScriptSuspended;
@@ -215,7 +256,8 @@ ScriptResult ScriptProgramCommands::CmdRelToAbs(CTermoraScript& script, ScriptSt
     F::InsertTarget(script, statement);
     QStringList items;
     for (int i = 1; i < statement.parameters.size(); ++i)
-        script.CollectList(statement.parameters[i], items);
+        script.CollectList(statement.parameters[i], items,
+                           (statement.flags & ScriptStatement::kValues) != 0);
     if (!statement.parameters.isEmpty())
         items.prepend(statement.parameters[0]);
     ScriptStatement collected = statement;

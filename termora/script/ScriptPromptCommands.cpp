@@ -57,7 +57,7 @@ ScriptResult ScriptPromptCommands::CmdAskFor(CTermoraScript& script, ScriptState
     QPoint position(defaults.x, defaults.y);
     bool password = false;
     int next = 1; // 0-based index of the next parameter to look at
-    if (parameters.size() >= 2 && Value(script, parameters[1]).compare(u"password", Qt::CaseInsensitive) == 0) {
+    if (parameters.size() >= 2 && Value(script, statement, parameters[1]).compare(u"password", Qt::CaseInsensitive) == 0) {
         password = true;
         next = 2;
     }
@@ -97,12 +97,12 @@ ScriptResult ScriptPromptCommands::CmdAskFor(CTermoraScript& script, ScriptState
     if (!state.answerTarget.isEmpty())
         script.ResolveVariableName(state.answerTarget);
     if (!initial.isEmpty()) {
-        initial = Value(script, initial);
+        initial = Value(script, statement, initial);
         if (initial.startsWith(u'$'))
             initial.clear();
     }
     state.answerSecret = password;
-    const QString prompt = Value(script, parameters[0]);
+    const QString prompt = Value(script, statement, parameters[0]);
     if (state.promptDialog)
         delete state.promptDialog.data();
     state.promptDialog = new CTermoraScriptPromptDialog(
@@ -153,10 +153,10 @@ ScriptResult ScriptPromptCommands::CmdMsgBox(CTermoraScript& script, ScriptState
     if (!CountOk(script, statement, 1, 3, result))
         return result;
     const QStringList& parameters = statement.parameters;
-    const QString text = Value(script, parameters[0]);
+    const QString text = Value(script, statement, parameters[0]);
     unsigned icon = platform::MB_ICONEXCLAMATION;
     if (parameters.size() >= 2) {
-        const QString word = Value(script, parameters[1]).toUpper();
+        const QString word = Value(script, statement, parameters[1]).toUpper();
         if (word == u"ICONSTOP")
             icon = platform::MB_ICONSTOP;
         else if (word == u"ICONQUESTION")
@@ -170,7 +170,7 @@ ScriptResult ScriptPromptCommands::CmdMsgBox(CTermoraScript& script, ScriptState
         else
             return ReportId(script, statement, IDS_INVALID, 2);
     }
-    const QString title = parameters.size() >= 3 ? Value(script, parameters[2])
+    const QString title = parameters.size() >= 3 ? Value(script, statement, parameters[2])
                                                   : QStringLiteral("Termora");
     const int answer = platform::messageBox(text, title, platform::MB_OKCANCEL | icon,
                                             title.isEmpty() ? nullptr : script.Frame().DialogParent());
@@ -183,7 +183,7 @@ ScriptResult ScriptPromptCommands::CmdCheckList(CTermoraScript& script, ScriptSt
     if (!CountOk(script, statement, 3, 33, result))
         return result;
     const QStringList& parameters = statement.parameters;
-    const QString prompt = Value(script, parameters[0]);
+    const QString prompt = Value(script, statement, parameters[0]);
     const CTermoraScript::Placement defaults = script.DialogPlacement(CTermoraScript::CheckList);
     int mode = defaults.mode;
     QPoint position(defaults.x, defaults.y);
@@ -203,7 +203,7 @@ ScriptResult ScriptPromptCommands::CmdCheckList(CTermoraScript& script, ScriptSt
                 return result;
             back = true;
         } else {
-            const QString text = Value(script, parameter);
+            const QString text = Value(script, statement, parameter);
             if (i + 1 >= parameters.size())
                 return ReportId(script, statement, IDS_MISSING);
             QString variable = parameters[i + 1];
@@ -266,7 +266,7 @@ ScriptResult ScriptPromptCommands::CmdTextBox(CTermoraScript& script, ScriptStat
     bool back = false;
     QString title;
     bool titled = false;
-    const QString text = Value(script, parameters[0]);
+    const QString text = Value(script, statement, parameters[0]);
     for (int i = 1; i < parameters.size(); ++i) {
         const QString& parameter = parameters[i];
         if (IsOption(parameter, u"WINDOWPOS(")) {
@@ -274,9 +274,9 @@ ScriptResult ScriptPromptCommands::CmdTextBox(CTermoraScript& script, ScriptStat
             mode = script.ParseWindowPos(parameter, error, position, &size, i + 1);
             if (!error.isEmpty())
                 return Report(script, statement, error);
-        } else if (Value(script, parameter).compare(u"nobuttons", Qt::CaseInsensitive) == 0) {
+        } else if (Value(script, statement, parameter).compare(u"nobuttons", Qt::CaseInsensitive) == 0) {
             buttons = false;
-        } else if (Value(script, parameter).compare(u"nowait", Qt::CaseInsensitive) == 0) {
+        } else if (Value(script, statement, parameter).compare(u"nowait", Qt::CaseInsensitive) == 0) {
             wait = false;
         } else if (IsOption(parameter, u"BACKBUTTON(")) {
             QString label;
@@ -287,7 +287,7 @@ ScriptResult ScriptPromptCommands::CmdTextBox(CTermoraScript& script, ScriptStat
         } else {
             if (titled)
                 return ReportId(script, statement, IDS_TOO_MANY);
-            title = Value(script, parameter);
+            title = Value(script, statement, parameter);
             titled = true;
         }
     }
@@ -320,7 +320,7 @@ ScriptResult ScriptPromptCommands::CmdCloseWindow(CTermoraScript& script, Script
     if (!CountOk(script, statement, 1, 1, result))
         return result;
     bool ok = false;
-    const unsigned handle = Value(script, statement.parameters[0]).trimmed().toUInt(&ok, 16);
+    const unsigned handle = Value(script, statement, statement.parameters[0]).trimmed().toUInt(&ok, 16);
     // Only a text box of this program is closed: any other handle is no window of ours.
     if (ok)
         if (CTextBoxDialog* box = CTextBoxDialog::FindByHandle(handle))

@@ -30,6 +30,15 @@ bool TakenWhileLocked(int id)
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
+// The family whose key names a session takes: its own, also while a 3270 or 5250 session goes on
+// in NVT (which takes that family's Backspace, Enter and Tab as its line keys).
+std::uint32_t KeyFamily(const SessionAutomation& session)
+{
+    const TerminalFamily current = session.CurrentFamily();
+    const TerminalFamily requested = session.RequestedFamily();
+    return current == kFamilyNvt && !IsCharacterFamily(requested) ? requested : current;
+}
+
 bool IsShowOption(const QString& value, int& show)
 {
     if (value.compare(u"Minimized", Qt::CaseInsensitive) == 0)
@@ -50,7 +59,7 @@ ScriptResult Invalid(CTermoraScript& script, const ScriptStatement& statement, i
 bool NumberIn(CTermoraScript& script, const ScriptStatement& statement, int index, int most,
               int& value)
 {
-    const long long number = LeadingNumber(Value(script, statement.parameters[index]));
+    const long long number = LeadingNumber(Value(script, statement, statement.parameters[index]));
     if (number < 1 || (most > 0 && number > most))
         return false;
     value = int(number);
@@ -73,7 +82,7 @@ ScriptResult ScriptScreenCommands::CmdWaitFor(CTermoraScript& script, ScriptStat
     int n = int(parameters.size());
     while (n > 0) {
         const QString& parameter = parameters[n - 1];
-        if (IsShowOption(Value(script, parameter), show)) {
+        if (IsShowOption(Value(script, statement, parameter), show)) {
             --n;
             continue;
         }
@@ -92,7 +101,7 @@ ScriptResult ScriptScreenCommands::CmdWaitFor(CTermoraScript& script, ScriptStat
     ScriptAutomationState& state = script.Automation();
     const bool single = n == 1;
     if (single) {
-        state.scanTexts = QStringList {Value(script, parameters[0])};
+        state.scanTexts = QStringList {Value(script, statement, parameters[0])};
         state.scanLabels.clear();
     } else if (n % 2 != 0) {
         return ReportId(script, statement, IDS_NEEDS_LABEL, n + 1);
@@ -103,8 +112,8 @@ ScriptResult ScriptScreenCommands::CmdWaitFor(CTermoraScript& script, ScriptStat
         state.scanTexts.clear();
         state.scanLabels.clear();
         for (int i = 0; 2 * i + 1 < n; ++i) {
-            state.scanTexts.append(Value(script, parameters[2 * i]));
-            state.scanLabels.append(Value(script, parameters[2 * i + 1]));
+            state.scanTexts.append(Value(script, statement, parameters[2 * i]));
+            state.scanLabels.append(Value(script, statement, parameters[2 * i + 1]));
         }
         for (int i = 0; i < state.scanTexts.size(); ++i) {
             if (state.scanTexts[i].isEmpty())
@@ -158,7 +167,7 @@ ScriptResult ScriptScreenCommands::CmdWait(CTermoraScript& script, ScriptStateme
     if (state.remainingWait == 0) {
         QString value = statement.parameters[0];
         QString error;
-        script.GetVariableValue(value, error);
+        script.ParameterValue(statement, value, error);
         if (!error.isEmpty())
             return Report(script, statement, error);
         const long long milliseconds = LeadingNumber(value);
@@ -187,7 +196,7 @@ ScriptResult ScriptScreenCommands::CmdType(CTermoraScript& script, ScriptStateme
         return ReportId(script, statement, IDS_NOT_ACTIVE);
     QString text;
     for (const QString& parameter : statement.parameters)
-        text += Value(script, parameter);
+        text += Value(script, statement, parameter);
     // A key may show a message whose loop closes the session.
     const std::weak_ptr<const void> life = session->LifeToken();
     for (const QChar character : text) {
@@ -203,10 +212,10 @@ ScriptResult ScriptScreenCommands::CmdKey(CTermoraScript& script, ScriptStatemen
     ScriptResult result = ScriptContinue;
     if (!CountOk(script, statement, 1, 1, result))
         return result;
-    const QString name = Value(script, statement.parameters[0]);
+    const QString name = Value(script, statement, statement.parameters[0]);
     SessionAutomation* session = script.Session();
     if (session) {
-        const int id = CTermoraStatic::GetFunctionIdByName(session->CurrentFamily(), name);
+        const int id = CTermoraStatic::GetFunctionIdByName(KeyFamily(*session), name);
         if (id > 0) {
             ScriptSessionPort& port = script.Frame().Sessions();
             const bool wait = TakenWhileLocked(id)
@@ -309,7 +318,7 @@ ScriptResult ScriptScreenCommands::CmdEditSelect(CTermoraScript& script, ScriptS
     const QString screen = session->ScreenText(0);
     switch (count) {
     case 1: {
-        const QString text = Value(script, statement.parameters[0]);
+        const QString text = Value(script, statement, statement.parameters[0]);
         const qsizetype at = text.isEmpty() ? -1 : screen.indexOf(text);
         if (at < 0)
             return Invalid(script, statement, 1);
@@ -347,9 +356,9 @@ ScriptResult ScriptScreenCommands::CmdEditSelect(CTermoraScript& script, ScriptS
         if (const int bad = rectangle(1))
             return Invalid(script, statement, bad);
         const bool rectForm = count == 6;
-        if (rectForm && Value(script, statement.parameters[5]).compare(u"rect", Qt::CaseInsensitive) != 0)
+        if (rectForm && Value(script, statement, statement.parameters[5]).compare(u"rect", Qt::CaseInsensitive) != 0)
             return Invalid(script, statement, 6);
-        const QString text = Value(script, statement.parameters[0]);
+        const QString text = Value(script, statement, statement.parameters[0]);
         if (text.isEmpty())
             return Invalid(script, statement, 1);
         int row = 0;

@@ -63,6 +63,19 @@ QString TransferRefusal(transfer::StartResult result, const QString& message)
     }
 }
 
+// Whether a transfer program's closing message says that the file was transferred: IND$FILE's
+// TRANS03 ("File transfer complete") and TRANS04 (complete with records segmented), or, from a
+// program without those numbers, a transfer complete that was not cancelled.
+bool IsCompletion(const QString& message)
+{
+    const QString text = message.trimmed();
+    if (text.startsWith(u"TRANS", Qt::CaseInsensitive) && text.size() >= 7 && text[5].isDigit()
+        && text[6].isDigit())
+        return text.mid(5, 2) == u"03" || text.mid(5, 2) == u"04";
+    return text.contains(u"transfer complete", Qt::CaseInsensitive)
+        && !text.contains(u"cancel", Qt::CaseInsensitive);
+}
+
 // Whether the transfer's host code page file loads (one without a folder is in the data folder,
 // as the session reads it); its faults are shown as the file is read.
 bool CodePageLoads(CTermoraScript& script, const QString& file)
@@ -93,7 +106,7 @@ ScriptResult ScriptSessionCommands::CmdConnect(CTermoraScript& script, ScriptSta
         return result;
     ScriptSessionPort& port = script.Frame().Sessions();
     ScriptAutomationState& state = script.Automation();
-    const QString name = Value(script, statement.parameters[0]);
+    const QString name = Value(script, statement, statement.parameters[0]);
     QString startupScript;
     if (!port.FindSessionProfile(name, startupScript))
         return ReportId(script, statement, IDS_SESSION_NOT_FOUND, name);
@@ -122,7 +135,7 @@ ScriptResult ScriptSessionCommands::CmdSession(CTermoraScript& script, ScriptSta
         return result;
     ScriptSessionPort& port = script.Frame().Sessions();
     ScriptAutomationState& state = script.Automation();
-    const QString value = Value(script, statement.parameters[0]);
+    const QString value = Value(script, statement, statement.parameters[0]);
     long long number = LeadingNumber(value);
     if (number == 0)
         number = port.FindSessionByName(value);
@@ -173,7 +186,7 @@ ScriptResult ScriptSessionCommands::CmdSslConnect(CTermoraScript& script, Script
     static const CodeWord versions[] = {
         {u"TLSv1", 3}, {u"TLSv1.1", 4}, {u"TLSv1.2", 5}, {u"TLSv1.3", 6}};
     int code = 0;
-    if (!Code(versions, Value(script, statement.parameters[0]), code))
+    if (!Code(versions, Value(script, statement, statement.parameters[0]), code))
         return ReportId(script, statement, IDS_INVALID, 1);
     // The same statement runs again once the handshake has ended; the window runs meanwhile.
     state.tlsPending = true;
@@ -205,7 +218,7 @@ ScriptResult ScriptSessionCommands::CmdSetPrt(CTermoraScript& script, ScriptStat
     ScriptSessionPort& port = script.Frame().Sessions();
     ScriptAutomationState& state = script.Automation();
     const QStringList& parameters = statement.parameters;
-    const QString printer = Value(script, parameters[0]);
+    const QString printer = Value(script, statement, parameters[0]);
     if (printer.compare(u"restore", Qt::CaseInsensitive) == 0
         || printer.compare(u"reset", Qt::CaseInsensitive) == 0) {
         if (parameters.size() > 1)
@@ -228,7 +241,7 @@ ScriptResult ScriptSessionCommands::CmdSetPrt(CTermoraScript& script, ScriptStat
             trayParameter = i + 1;
             continue;
         }
-        const QString orientation = Value(script, parameter);
+        const QString orientation = Value(script, statement, parameter);
         if (orientation.compare(u"P", Qt::CaseInsensitive) == 0)
             landscape = false;
         else if (orientation.compare(u"L", Qt::CaseInsensitive) == 0)
@@ -272,11 +285,18 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
         return ReportId(script, statement, IDS_NOT_ACTIVE);
     ScriptAutomationState& state = script.Automation();
     if (state.transferActive) {
-        if (session->Transfer().active) {
+        const SessionAutomation::TransferState transfer = session->Transfer();
+        if (transfer.active) {
             script.SetCurrentStatement(script.CurrentStatement() - 1);
             return script.StartTimer(statement, kTransferPollMs);
         }
         state.transferActive = false;
+        // The outcome: a PC file that failed here, or the host's message when it is not its
+        // completion message.
+        if (!transfer.error.isEmpty())
+            return Report(script, statement, transfer.error);
+        if (!transfer.message.isEmpty() && !IsCompletion(transfer.message))
+            return Report(script, statement, transfer.message);
         return ScriptContinue;
     }
     enum { Operation, HostFile, PcFile, Opsys, Lrecl, Recfm, PcOptions, Blksize, Language, Program,
@@ -312,7 +332,7 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
     if (!invalid.isEmpty())
         return ReportId(script, statement, IDS_KEYWORDS_INVALID, invalid);
     for (QString& value : values)
-        value = Value(script, value);
+        value = Value(script, statement, value);
 
     TransferRequest request;
     const QString operation = values[Operation].toLower();

@@ -11,6 +11,9 @@ struct ScriptStatement
         kAssignment = 1, // "$x = expression"
         kCallForm = 2,   // a command word directly followed by a parenthesised list
         kCommas = 4,     // the parameters are separated by commas (enhanced syntax)
+        // The parameters are values already (a command called with evaluated arguments): they
+        // are data and are taken as they stand, never read again as script text.
+        kValues = 8,
     };
 
     int lineNumber = 0; // 1-based line on which the statement begins

@@ -198,13 +198,15 @@ ScriptResult ScriptStringCommands::CmdFind(CTermoraScript& script, ScriptStateme
     QString variable;
     if (auto result = F::Begin(script, statement, 3, 5, variable))
         return *result;
-    const QString written = statement.parameters[1];
+    // A value the command was called with is no screen area as written.
+    const bool written = !(statement.flags & ScriptStatement::kValues);
+    const QString& text = statement.parameters[1];
     int rect[4] = {};
     bool rectangle = false;
-    const bool area = script.ParseScreenArea(written, rect, rectangle);
+    const bool area = written && script.ParseScreenArea(text, rect, rectangle);
     // A rectangle area the session refuses has no offsets to give.
-    if (!area && written.startsWith(u"$SCREEN(", Qt::CaseSensitive)
-        && written.endsWith(u"rect)", Qt::CaseInsensitive))
+    if (!area && written && text.startsWith(u"$SCREEN(", Qt::CaseSensitive)
+        && text.endsWith(u"rect)", Qt::CaseInsensitive))
         return F::Invalid(script, statement, 2);
     const QString source = F::Value(script, statement, 1);
     const QString search = F::Value(script, statement, 2);

@@ -37,6 +37,7 @@ inline constexpr std::uint16_t IDS_CONVERT_REPLACE_OLD = 20468;
 inline constexpr std::uint16_t IDS_CONVERT_FILE_ERROR = 20469;
 inline constexpr std::uint16_t IDS_CONVERT_ERROR = 20470;
 inline constexpr std::uint16_t IDS_FILE_WRITE_FAILURE = 20472;
+inline constexpr std::uint16_t IDS_COMMAND_TOO_BIG = 20858;
 inline constexpr std::uint16_t IDS_NO_COMMAND_INTERPRETER = 20860;
 
 // The commands that drive sessions, wait on screens, ask the user and talk DDE.

@@ -30,6 +30,7 @@ const platform::StringTableEntry kScriptStrings[] = {
     {20849, "Included Script file cancelled: %s"},
     {20852, "Parameter %i is not a valid variable; variables must start with a $ sign"},
     {20856, "Unable to set timer; close some applications and click OK to continue"},
+    {20858, "COMMAND parameter is too big"},
     {20860, "System command interpreter cannot be found"},
     {20875, "'End If' not found"},
     {20876, "Syntax error."},

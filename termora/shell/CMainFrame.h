@@ -88,8 +88,10 @@ public:
     // ---- Session slots (CMainFrameSessions.cpp) ----
 
     // Opens a session of the profile as number n (-1: the profile's preferred number, else the
-    // lowest free one). Null when refused (the user was told) or handed to a new instance.
-    CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile);
+    // lowest free one). Null when refused (the user was told) or handed to a new instance. A
+    // start-up script given runs instead of the profile's once the session connects.
+    CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile,
+                                 const QString& startupScript = QString());
     // Takes the session out of its slot, activates the next one when it was shown, deletes it.
     void CloseSession(CTermoraSession* session);
     // The settings store's Preferences word.
@@ -356,7 +358,9 @@ protected:
 private:
     // The session text and script of a command line (start-up steps 4 and 5).
     void OpenCommandLineTarget(const TermoraCommandLine& commandLine);
-    CTermoraSession* OpenConnectionText(const QString& text);
+    // A session for a host named as text (CommandLineConnection), running the start-up script
+    // given (the command line's) instead of its profile's.
+    CTermoraSession* OpenConnectionText(const QString& text, const QString& startupScript);
     // Removes a profile of OpenConnectionText that never connected; false for any other.
     bool DropUnconfirmedProfile(const QString& name);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.

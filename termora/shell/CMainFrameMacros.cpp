@@ -162,10 +162,14 @@ bool CMainFrame::RunMacroCommand(std::uint32_t id)
     } else if (entry->first == menuid::AssignMacroKey) {
         AssignMacroKey(name);
     } else {
-        if (const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap())
+        // The macro's keys go only with the macro, once the user has said Yes.
+        if (!m_store.DeleteMacro(name, true))
+            return true;
+        if (const std::shared_ptr<CTermoraKeyboardMap> map = ActiveKeyboardMap()) {
             map->RemoveFunctionKeys(kPlayMacroFunction, name);
-        if (m_store.DeleteMacro(name, true))
-            UpdateMacroMenus();
+            m_store.SaveKeyboardMaps();
+        }
+        UpdateMacroMenus();
     }
     return true;
 }

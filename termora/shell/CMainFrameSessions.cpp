@@ -51,7 +51,8 @@ bool CMainFrame::StartInstanceForProfile(const QString& profileName)
 }
 
 CTermoraSession* CMainFrame::OpenSession(int number,
-                                         std::shared_ptr<CTermoraSessionProfile> profile)
+                                         std::shared_ptr<CTermoraSessionProfile> profile,
+                                         const QString& startupScript)
 {
     if (!profile)
         return nullptr;
@@ -107,6 +108,7 @@ CTermoraSession* CMainFrame::OpenSession(int number,
     }
 
     CTermoraSession* session = CreateSession(std::uint16_t(number), profile).release();
+    session->SetStartupScript(startupScript);
     m_slots.Put(number, session);
     UpdateWindowMenu(*m_hostMenu);
     RebuildSessionTabs();

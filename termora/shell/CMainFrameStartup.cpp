@@ -60,15 +60,16 @@ void CMainFrame::OpenCommandLineTarget(const TermoraCommandLine& commandLine)
     const StartupTarget target = StartupTarget::Resolve(
         commandLine.session, scriptExtension,
         [this](const QString& name) { return m_store.FindSessionProfile(name) != nullptr; });
+    // A session opened for the text takes the command line's script as its start-up script.
     switch (target.kind) {
     case StartupTarget::Kind::Profile:
-        OpenSession(-1, m_store.FindSessionProfile(target.name));
+        OpenSession(-1, m_store.FindSessionProfile(target.name), commandLine.script);
         break;
     case StartupTarget::Kind::Script:
         StartScript(nullptr, target.name);
         break;
     case StartupTarget::Kind::Connection:
-        OpenConnectionText(target.name);
+        OpenConnectionText(target.name, commandLine.script);
         break;
     case StartupTarget::Kind::None:
     case StartupTarget::Kind::RefusedFile:
@@ -76,14 +77,15 @@ void CMainFrame::OpenCommandLineTarget(const TermoraCommandLine& commandLine)
     }
 }
 
-CTermoraSession* CMainFrame::OpenConnectionText(const QString& text)
+CTermoraSession* CMainFrame::OpenConnectionText(const QString& text,
+                                                const QString& startupScript)
 {
     const std::optional<CommandLineConnection> connection = CommandLineConnection::Parse(text);
     if (!connection)
         return nullptr;
     const QString name = connection->ProfileName();
     if (auto stored = m_store.FindSessionProfile(name))
-        return OpenSession(-1, stored);
+        return OpenSession(-1, stored, startupScript);
 
     auto profile = std::make_shared<CTermoraSessionProfile>(m_store);
     profile->Host = name;
@@ -96,7 +98,7 @@ CTermoraSession* CMainFrame::OpenConnectionText(const QString& text)
     profile->Modified = false;
     m_unconfirmedProfiles.insert(name);
     m_store.AddSessionProfile(profile, false);
-    CTermoraSession* session = OpenSession(-1, profile);
+    CTermoraSession* session = OpenSession(-1, profile, startupScript);
     if (!session) {
         // Not opened here: a new instance may have been started for it, which looks the profile
         // up by name, so it is kept as it always was.

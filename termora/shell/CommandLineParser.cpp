@@ -55,7 +55,12 @@ TermoraCommandLine CommandLineParser::Parse(const QStringList& arguments)
 
     const QString& firstWord = arguments.at(1);
     const Word first = classify(firstWord, true);
-    if (first == Word::Ordinary && !firstWord.startsWith(QLatin1Char('/'))) {
+    // A host or profile followed by an option ("host 2323 /Script logon.scr"): the words up to
+    // the option name the session and the options are read as below.
+    bool optionFollows = false;
+    for (qsizetype i = 2; i < arguments.size() && first == Word::Ordinary; ++i)
+        optionFollows = optionFollows || classify(arguments.at(i), false) == Word::Known;
+    if (first == Word::Ordinary && !firstWord.startsWith(QLatin1Char('/')) && !optionFollows) {
         for (qsizetype i = 2; i < arguments.size(); ++i) {
             if (dashOption(arguments.at(i), false))
                 return refusedLine(arguments.at(i));
@@ -68,7 +73,7 @@ TermoraCommandLine CommandLineParser::Parse(const QStringList& arguments)
         return result;
     }
 
-    // A first word that is an absolute path names the session; options may follow it.
+    // A first word that is an absolute path, or one that options follow, names the session.
     QString* target = nullptr;
     qsizetype i = 1;
     if (first == Word::Ordinary) {

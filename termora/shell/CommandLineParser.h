@@ -7,9 +7,10 @@
 // know: parsing stops there and the program ends with UsageMessage. Any other word beginning with
 // '/' is an absolute path, an ordinary word.
 //
-// When the first argument is neither an option nor an absolute path, all the arguments joined by
-// blanks name the session (one pair of enclosing double quotes removed). Otherwise they are read
-// left to right, a first absolute path as the session's value: an option with a value takes the
+// When the first argument is neither an option nor an absolute path and no option follows it, all
+// the arguments joined by blanks name the session (one pair of enclosing double quotes removed).
+// Otherwise they are read left to right, a first absolute path or word as the session's value
+// ("host 2323 /Script logon.scr"): an option with a value takes the
 // next argument as its value, and ordinary words that follow are appended to that value after a
 // blank (a name the shell split is joined again); /DebugFileName skips the next argument.
 

@@ -392,3 +392,52 @@ TEST_F(IndFileTransferPeerTest, ScriptFileTransferPollsUntilTheFileHasArrived)
         session.reset();
     }
 }
+
+// A script's "filetransfer" hears how the transfer ended: a PC file that cannot be written (the
+// transfer cancels itself) and a host that ends the transfer with its error message are reported
+// against the statement, and the script does not go on by itself (Cancel to the report).
+TEST_F(IndFileTransferPeerTest, ScriptFileTransferReportsHowTheTransferFailed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* pcFile;       // a name in the test's folder, or an absolute path
+        int size;                 // of the host file
+        int cancelAfterBlocks;
+        const char* report;       // in the report's message
+        bool cancelSent;
+    };
+    const Case cases[] = {
+        // Two blocks, less than a file buffer holds: nothing may wait in a buffer for the close.
+        {"a PC file that cannot be written", "/dev/full", 4000, -1,
+         "Error writing PC file /dev/full - ", true},
+        {"the host ends the transfer", "part.bin", 30000, 2, "TRANS99 Host ended the transfer",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        IndFileHost::Script script;
+        script.download = RandomBytes(c.size, 23);
+        script.cancelAfterBlocks = c.cancelAfterBlocks;
+        IndFileHost host(script);
+        Connect(host);
+        const QString pcFile = c.pcFile[0] == '/' ? QString::fromLatin1(c.pcFile) : PcFile(c.pcFile);
+
+        peertest::PeerScriptRun run;
+        const QByteArray text = QStringLiteral(
+            "filetransfer Operation=receive,HostFile=\"TEST DATA A\",PCFile=\"%1\",Opsys=vm/cms\n"
+            "$after = \"done\"\n").arg(pcFile).toUtf8();
+        const bool ended = run.Run(*session, run.Write(text.constData()), kWaitMs,
+                                   [&] { return session->IsMarkedForClosing(); });
+        ASSERT_TRUE(ended) << host.failure();
+        EXPECT_STREQ(host.failure(), "");
+        EXPECT_EQ(host.cancelSeen(), c.cancelSent);
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(c.report))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("Command:\tfiletransfer")))
+            << boxes[0].toStdString();
+        EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
+        session.reset();
+    }
+}

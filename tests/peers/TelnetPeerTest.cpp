@@ -7,10 +7,13 @@
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/PeerScriptRun.h"
 #include "tests/peers/TelnetDaemon.h"
+#include "tests/peers/TermoraSandbox.h"
 #include "testsupport/PeerRequired.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "testsupport/TestFiles.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,92 @@ TEST_F(TelnetPeerTest, TheStartUpScriptStartsAndALogonScriptWaitsForTheOutput)
     EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("done")) << Described();
     EXPECT_TRUE(Screen().contains(QStringLiteral("via-script-5"))) << Described();
     EXPECT_TRUE(boxes.requests().empty());
+}
+
+// A 3278 profile at a host that speaks no 3270: the session goes on in NVT line mode, and a logon
+// script types the user's name and ends the line with the profile's Enter key.
+TEST(TelnetNvtPeerTest, ALogonScriptEndsTheLineInNvtFallback)
+{
+    REQUIRE_PEER(TelnetDaemon::missing());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString login = folder.filePath(QStringLiteral("login"));
+    ASSERT_TRUE(testfiles::writeBytes(login, "#!/bin/sh\n"
+                                             "printf 'login: '\n"
+                                             "read name\n"
+                                             "echo \"welcome-$name\"\n"
+                                             "exec /bin/sh\n"));
+    QFile::setPermissions(login, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TelnetDaemon daemon;
+    ASSERT_TRUE(daemon.start(login)) << daemon.describe().toStdString();
+    SessionBed bed;
+    bed.SetFamily(kFamily3278, 24, 80);
+    bed.profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+    // Yes to going on in NVT when the host refuses the terminal type.
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES, platform::IDYES};
+    std::unique_ptr<TestSession> session = bed.MakeSession();
+    session->capture = false;
+    session->SetShown(true);
+    const auto described = [&] {
+        return ("screen:\n" + TelnetDaemon::screen(*session).join(u'\n') + "\npeer: "
+                + daemon.describe())
+            .toStdString();
+    };
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << described();
+
+    peertest::PeerScriptRun run;
+    const QString path = run.Write("waitfor \"login: \"\n"
+                                   "type \"alice\"\n"
+                                   "key \"Enter\"\n"
+                                   "waitfor \"welcome-alice\"\n"
+                                   "$r = \"done\"\n");
+    ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
+        << described();
+    EXPECT_EQ(session->CurrentFamily(), kFamilyNvt) << described();
+    EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("done")) << described();
+}
+
+// "termora HOST PORT /Script FILE": the session the command line opens takes the command line's
+// script as its start-up script. The host is named without a terminal type, so the session is a
+// 3278 that goes on in NVT at the shell; the script waits for the prompt and types a command
+// line that leaves a file behind.
+class CommandLineScriptPeerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TermoraSandbox::InstallApplication(); }
+};
+
+TEST_F(CommandLineScriptPeerTest, TheCommandLineScriptRunsOnTheCommandLineHost)
+{
+    REQUIRE_PEER(TelnetDaemon::missing());
+    TelnetDaemon daemon;
+    ASSERT_TRUE(daemon.start(QStringLiteral("/bin/sh"))) << daemon.describe().toStdString();
+    // Last: the program ends before its host.
+    TermoraSandbox termora;
+    ASSERT_NO_FATAL_FAILURE(termora.Prepare());
+    const QString marker = termora.root("work") + QStringLiteral("/ran");
+    const QString script = termora.root("work") + QStringLiteral("/logon.scr");
+    ASSERT_TRUE(testfiles::writeBytes(script, QStringLiteral(
+        "waitfor \"$ \",\"prompt:\",\"# \",\"prompt:\"\n"
+        "prompt:\n"
+        "type \"echo from-the-command-line > %1\"\n"
+        "key \"Enter\"\n").arg(marker).toUtf8()));
+    // Yes to going on in NVT when the host refuses the terminal type.
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES, platform::IDYES};
+    ASSERT_NO_FATAL_FAILURE(termora.Start({QStringLiteral("127.0.0.1"),
+                                           QString::number(daemon.port()),
+                                           QStringLiteral("/Script"), script}));
+    const auto described = [&] {
+        const CTermoraSession* session = termora.frame->GetActiveSession();
+        return session ? ("screen:\n" + TelnetDaemon::screen(*session).join(u'\n')).toStdString()
+                       : std::string("no session");
+    };
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return QFile(marker).size() > 0; }, kWaitMs)) << described();
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("from-the-command-line\n"));
 }
 
 } // namespace

@@ -416,20 +416,25 @@ TEST_F(TlsSessionPeerTest, TheHostNameReachesTheServer)
 // "sslconnect" on a plain connection to s_server: the window goes on while the server is held
 // (a timer fires, the script waits), the script goes on once the connection is secured and
 // types over TLS; when the handshake fails the failure is reported and the script's next
-// statement, which would type a password, never runs.
+// statement, which would type a password, never runs. The version named is the highest the
+// session offers: TLS 1.3 reaches a server limited to TLS 1.2 as well as one limited to TLS 1.3;
+// TLS 1.2 does not reach a server that speaks only TLS 1.3.
 TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWindow)
 {
     MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
     struct Case
     {
         const char* name;
-        const char* version; // the lowest version the session's context takes
+        const char* version; // the highest version the session's context offers
+        int code;
         QStringList serverOptions;
-        bool secured;
+        const char* negotiated; // empty: refused
     };
     const Case cases[] = {
-        {"the server takes TLS 1.2", "TLSv1.2", {}, true},
-        {"the server does not speak TLS 1.3", "TLSv1.3", {"-no_tls1_3"}, false},
+        {"TLS 1.2 at a server of both", "TLSv1.2", 5, {}, "TLSv1.2"},
+        {"TLS 1.3 at a server limited to TLS 1.2", "TLSv1.3", 6, {"-tls1_2"}, "TLSv1.2"},
+        {"TLS 1.3 at a server limited to TLS 1.3", "TLSv1.3", 6, {"-tls1_3"}, "TLSv1.3"},
+        {"TLS 1.2 at a server limited to TLS 1.3", "TLSv1.2", 5, {"-tls1_3"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,11 +475,11 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
         peer.signal(SIGCONT);
         ASSERT_TRUE(ended) << peer.describe().toStdString();
         EXPECT_TRUE(fired) << "the loop turned during the handshake";
-        EXPECT_EQ(run.frame.sessions.log,
-                  QStringList {QStringLiteral("tls %1").arg(c.secured ? 5 : 6)});
-        if (c.secured) {
+        EXPECT_EQ(run.frame.sessions.log, QStringList {QStringLiteral("tls %1").arg(c.code)});
+        if (*c.negotiated) {
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("1"));
-            EXPECT_NE(session->TlsSession(), nullptr);
+            ASSERT_NE(session->TlsSession(), nullptr);
+            EXPECT_STREQ(SSL_get_version(session->TlsSession()), c.negotiated);
             session->UpdateStatusPanes();
             EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::Secure);
             EXPECT_TRUE(peer.waitForOutput("pw-typed")) << peer.describe().toStdString();
@@ -483,7 +488,8 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
             EXPECT_EQ(session->State(), SocketStateIdle);
             ASSERT_EQ(boxes.requests().size(), 2u);
-            EXPECT_TRUE(boxes.requests()[0].text.startsWith("TLSv1.3 handshake failure: "))
+            EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+                QStringLiteral("%1 handshake failure: ").arg(QLatin1String(c.version))))
                 << boxes.requests()[0].text.toStdString();
             EXPECT_TRUE(boxes.requests()[1].text.endsWith(boxes.requests()[0].text));
             EXPECT_FALSE(peer.output().contains("pw-typed"));

@@ -11,12 +11,15 @@
 #include "platform/StringTable.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
+#include "termora/model/CTermoraStatic.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/StoreStrings.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +35,7 @@ namespace {
 constexpr std::uint32_t k3278 = 16;
 constexpr std::uint16_t kVkReturn = 13;
 constexpr std::uint16_t kVkF2 = 0x71;
+constexpr std::uint16_t kVkEscape = 27;
 
 class MacroDialogsTest : public ::testing::Test
 {
@@ -96,6 +100,31 @@ TEST_F(MacroDialogsTest, EmulationKeysWriteKeyTokensAndCharactersInMacroForm)
     EXPECT_EQ(Box(*dialog)->toPlainText(), u"<Enter>\nx<<B<^M>\n"_s);
     dialog->accept();
     EXPECT_EQ(dialog->MacroText(), u"<Enter>x<<B<^M>"_s);
+}
+
+// Escape typed into the box with emulation keys on: its assignment's token when it has one, else
+// nothing (no control character); the dialog stays open either way.
+TEST_F(MacroDialogsTest, EscapeInTheBoxWritesItsAssignmentOrNothing)
+{
+    for (const bool assigned : {false, true}) {
+        SCOPED_TRACE(assigned ? "assigned" : "unassigned");
+        auto dialog = Editor(QString());
+        if (assigned)
+            map.AssignKey({32901, {}, kVkEscape, 0, KeyGroupTerminal}, {}, false);
+        dialog->findChild<QCheckBox*>(u"1529"_s)->setChecked(true);
+        dialog->show();
+        Box(*dialog)->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, u"\x1b"_s);
+        QCoreApplication::sendEvent(Box(*dialog), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, u"\x1b"_s);
+        QCoreApplication::sendEvent(Box(*dialog), &release);
+        const QString expected = assigned
+            ? QStringLiteral("<%1>\n").arg(CTermoraStatic::GetFunctionName(k3278, 32901))
+            : QString();
+        EXPECT_EQ(Box(*dialog)->toPlainText(), expected);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->hide();
+    }
 }
 
 TEST_F(MacroDialogsTest, OkRefusesAnEmptyOrInvalidText)

@@ -19,11 +19,12 @@ void TlsUpgrade::Start(CTermoraSession& session, int versionCode,
         done(QString());
         return;
     }
-    // The context is built for the version asked for; the profile keeps its own choice.
+    // The context is built with the version asked for as the highest it offers; the profile
+    // keeps its own choice.
     CTermoraSessionProfile& profile = session.Profile();
     const std::uint32_t saved = profile.SSLOptions;
     profile.SSLOptions = (saved & ~sslopt::ProtocolMask) | std::uint32_t(versionCode);
-    const bool prepared = session.PrepareTls();
+    const bool prepared = session.PrepareTls(TlsClientContext::VersionBound::Highest);
     profile.SSLOptions = saved;
     if (!prepared) {
         done(QStringLiteral("TLS: the security context could not be built."));

@@ -103,6 +103,7 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
     m_blocks = 0;
     m_fileSize = 0;
     m_message.clear();
+    m_error.clear();
     m_cancel = CancelState::None;
     m_frameNotRecognised = false;
     m_closePending = false;
@@ -159,11 +160,12 @@ bool IndFileTransfer::OpenPcFile(bool download)
         return true;
     }
     if (m_request.pcFileMode == transfer::PcFileMode::Append) {
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
             return false;
         return m_file.seek(m_file.size());
     }
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: a block the file does not take fails at once, never unseen at the close.
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
 void IndFileTransfer::CloseTransferFile()
@@ -246,13 +248,15 @@ void IndFileTransfer::ShowMessage(const QString& text)
 
 void IndFileTransfer::ReportFileError(bool reading)
 {
-    const QString error = m_file.errorString();
-    if (!Quiet()) {
-        const QString text = FormatString(
-            LoadResourceString(sessiontext::TransferFileError), SessionNumber(),
-            reading ? QStringLiteral("reading") : QStringLiteral("writing"), m_request.pcFile, error);
+    const QString text = FormatString(
+        LoadResourceString(sessiontext::TransferFileError), SessionNumber(),
+        reading ? QStringLiteral("reading") : QStringLiteral("writing"), m_request.pcFile,
+        m_file.errorString());
+    // The first failure is the one kept; a quiet transfer's caller reports it.
+    if (m_error.isEmpty())
+        m_error = text;
+    if (!Quiet())
         platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
-    }
     if (Active() && m_cancel == CancelState::None)
         m_cancel = CancelState::Requested;
 }

@@ -87,6 +87,9 @@ public:
     std::uint32_t BytesDone() const { return std::uint32_t(m_bytes); }
     // The last message of the host or of the transfer.
     QString LastMessage() const { return m_message; }
+    // Why the transfer failed on this side (a PC file that could not be read or written), kept
+    // after the end until the next start; empty when nothing failed here.
+    QString LastError() const { return m_error; }
     // The transfer's own progress window (null when none is open).
     TransferProgressWindow* ProgressWindow() const { return m_window; }
 
@@ -163,5 +166,6 @@ private:
     // The last CUT upload block's cells from cell 4 on, for a resend.
     std::vector<std::uint8_t> m_lastBlock;
     QString m_message;
+    QString m_error;
     TransferProgressWindow* m_window = nullptr;
 };

@@ -60,7 +60,7 @@ TEST_F(SessionTls, ASupportedChoiceMakesAVerifyingContextOnce)
     struct
     {
         std::uint32_t options;
-        int minimum;
+        int version;
         const char* name;
     } cases[] = {
         {sslopt::TlsV1, TLS1_VERSION, "TLSv1"},
@@ -75,13 +75,23 @@ TEST_F(SessionTls, ASupportedChoiceMakesAVerifyingContextOnce)
         ASSERT_TRUE(session->PrepareTls());
         SSL_CTX* context = session->Context();
         ASSERT_NE(context, nullptr);
-        EXPECT_EQ(SSL_CTX_get_min_proto_version(context), c.minimum);
+        // A profile's choice is the lowest version offered.
+        EXPECT_EQ(SSL_CTX_get_min_proto_version(context), c.version);
         EXPECT_EQ(SSL_CTX_get_verify_mode(context) & SSL_VERIFY_PEER, SSL_VERIFY_PEER);
         EXPECT_NE(SSL_CTX_get_verify_callback(context), nullptr);
         EXPECT_EQ(SSL_CTX_get_verify_depth(context), 9);
         EXPECT_EQ(session->Protocol(), QLatin1String(c.name));
         EXPECT_TRUE(session->PrepareTls());
         EXPECT_EQ(session->Context(), context);
+
+        // The version a script names is the highest offered: TLS 1.3 still reaches a TLS 1.2
+        // server.
+        auto upgraded = MakeSession(c.options);
+        ASSERT_TRUE(upgraded->PrepareTls(TlsClientContext::VersionBound::Highest));
+        EXPECT_EQ(SSL_CTX_get_max_proto_version(upgraded->Context()), c.version);
+        if (c.version == TLS1_3_VERSION) {
+            EXPECT_NE(SSL_CTX_get_min_proto_version(upgraded->Context()), TLS1_3_VERSION);
+        }
     }
 }
 

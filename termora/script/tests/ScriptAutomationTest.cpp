@@ -320,6 +320,14 @@ TEST_F(ScriptAutomationTest, KeyNamesCommandsAndControlKeys)
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.requests()[0].text.endsWith(QStringLiteral("Invalid key name: Ctrl+C")));
     EXPECT_TRUE(session.log.isEmpty());
+    // A 3278 gone on in NVT takes its own family's key names (NVT's line keys are those), and
+    // Ctrl keys as a character session.
+    vt.log.clear();
+    vt.family = kFamily3278;
+    vt.runningFamily = kFamilyNvt;
+    Start(QStringLiteral("key \"Enter\"\nkey \"Ctrl+D\"\n"), &vt);
+    Settle();
+    EXPECT_EQ(vt.log, (QStringList {QStringLiteral("key 32913"), QStringLiteral("type ") + QChar(4)}));
     // A general command works without a session; Exit is posted and the script goes at once.
     const std::uint32_t exit = Start(QStringLiteral("key \"HostExit\"\n$r = 1\n"), nullptr);
     Settle();

@@ -58,6 +58,12 @@ protected:
         file.write(text.toUtf8());
         file.close();
         EXPECT_TRUE(bed.host.Run(&bed.session, path, false));
+        return TakeEvents();
+    }
+
+    // Runs the steps posted so far (and those they post); the script that ended, else 0.
+    std::uint32_t TakeEvents()
+    {
         std::uint32_t id = 0;
         while (!bed.frame.events.empty()) {
             const auto [script, ended] = bed.frame.events.front();
@@ -320,6 +326,27 @@ TEST_F(ScriptFileCommandsTest, CommandWaitsSuspendedForTheProgram)
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(bed.Run(QStringLiteral("command a,b")).message,
               QStringLiteral("Too many parameters specified"));
+}
+
+// A shell that cannot be started (its command line is longer than the system takes) is reported
+// against the statement; OK goes on with the next one.
+TEST_F(ScriptFileCommandsTest, ACommandWhoseShellCannotStartIsReported)
+{
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK};
+    std::uint32_t ended =
+        RunScript(QStringLiteral("command \"%1\"\n$after = 1\n").arg(QString(300000, u'x')));
+    ASSERT_TRUE(WaitUntil([&] {
+        ended = ended ? ended : TakeEvents();
+        return ended != 0;
+    }));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    const QString text = boxes.requests()[0].text;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nCOMMAND parameter is too big")))
+        << text.right(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Command:\tcommand\n")));
+    ASSERT_NE(bed.host.Find(ended), nullptr);
+    const auto& variables = bed.host.Find(ended)->Variables();
+    EXPECT_EQ(variables.count(QStringLiteral("$after")), 1u);
 }
 
 TEST_F(ScriptFileCommandsTest, EndingTheScriptEndsItsCommand)

@@ -36,6 +36,19 @@ TEST(ScriptParserTest, SourceLinesToStatements)
         {true, {QStringLiteral("setvar $a,b,c")}, {QStringLiteral("|setvar||4|$a;b;c@1")}},
         {true, {QStringLiteral("setvar $a, b,c"), QStringLiteral("d")},
          {QStringLiteral("|setvar||4|$a;d@1")}},
+        // An empty parameter between two commas is empty, and the list goes on after it.
+        {true, {QStringLiteral("trim $t,,left")}, {QStringLiteral("|trim||4|$t;;left@1")}},
+        {true, {QStringLiteral("calcvar $r,7,/,2,,TRIM")},
+         {QStringLiteral("|calcvar||4|$r;7;/;2;;TRIM@1")}},
+        {false, {QStringLiteral("x a,,,b")}, {QStringLiteral("|x||0|a;;;b@1")}},
+        {true, {QStringLiteral("x ,a")}, {QStringLiteral("|x||4|;a@1")}},
+        {true, {QStringLiteral("x a,,"), QStringLiteral("b")}, {QStringLiteral("|x||4|a;;b@1")}},
+        {true,
+         {QStringLiteral("FileTransfer Operation=send,PCFile=,"), QStringLiteral("   Opsys=cics")},
+         {QStringLiteral("|filetransfer||4|Operation=send;PCFile=;Opsys=cics@1")}},
+        // In the call form a continuation line that begins with a comma keeps it.
+        {true, {QStringLiteral("msgbox(\"a\" _"), QStringLiteral(", \"b\")")},
+         {QStringLiteral("|msgbox||2|(\"a\" ,\"b\")@1")}},
         // Two words: only the first is the parameter.
         {true, {QStringLiteral("goto a: b:")}, {QStringLiteral("|goto||0|a:@1")}},
         // Quotes: plain removes them and undoubles; enhanced keeps them as written.

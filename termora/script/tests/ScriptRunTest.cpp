@@ -6,7 +6,9 @@
 #include "testsupport/RecordingAutomation.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
+#include <QDate>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,6 +48,17 @@ protected:
                 host.OnScriptEvent(id, false);
         }
         return deleted;
+    }
+
+    // Runs the file as script 1, whose first step sets "$pw": that variable is then marked as
+    // a password prompt's. Returns the deletions.
+    std::vector<std::uint32_t> RunWithSecret(const QString& path)
+    {
+        EXPECT_TRUE(host.Run(nullptr, path, false));
+        frame.events.pop_front();
+        host.OnScriptEvent(1, false);
+        host.Find(1)->MarkSecret(QStringLiteral("$pw"));
+        return RunToEnd();
     }
 
     QString Value(std::uint32_t id, const QString& name)
@@ -139,21 +152,164 @@ TEST_F(ScriptRunTest, ErrorReportAnswersAndMaskedSecrets)
         "$ok = 1\n"
         "bogus 1\n"
         "$never = 1\n"));
-    ASSERT_TRUE(host.Run(nullptr, path, false));
-    // The first step sets $pw; mark it as a password prompt's variable.
-    frame.events.pop_front();
-    host.OnScriptEvent(1, false);
-    host.Find(1)->MarkSecret(QStringLiteral("$pw"));
-    const auto deleted = RunToEnd();
+    const auto deleted = RunWithSecret(path);
     ASSERT_EQ(deleted.size(), 1u);
     ASSERT_EQ(boxes.requests().size(), 2u);
     const QString first = boxes.requests()[0].text;
-    EXPECT_TRUE(first.contains(QStringLiteral("Label not found: hunter2")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Label not found: ********")));
     EXPECT_TRUE(first.contains(QStringLiteral("Parameter 1\t$pw (********)")));
     EXPECT_TRUE(first.contains(QStringLiteral("Error on Line:\t2")));
+    EXPECT_FALSE(first.contains(QStringLiteral("hunter2"))) << first.toStdString();
     EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("Invalid command: bogus")));
     EXPECT_EQ(Value(1, QStringLiteral("$ok")), QStringLiteral("1"));
     EXPECT_EQ(Value(1, QStringLiteral("$never")), QStringLiteral("<unset>"));
+}
+
+// A password's value shows in no report: in a message, as a value the command was called with,
+// or inside another value.
+TEST_F(ScriptRunTest, SecretsAreMaskedInEveryReport)
+{
+    testsupport::ScriptedMessageBoxes boxes {platform::IDIGNORE, platform::IDOK, platform::IDOK,
+                                             platform::IDOK};
+    const QString path = Write(QStringLiteral("secret.scr"), QStringLiteral(
+        "$pw = \"hunter2\"\n"
+        "getstring $line,$pw,1\n"
+        "goto($pw & \":\")\n"
+        "$joined = \"user/\" & $pw\n"
+        "msgbox $joined,x,y,z,w\n"
+        "$n = $pw + 1\n"));
+    RunWithSecret(path);
+    ASSERT_EQ(boxes.requests().size(), 4u);
+    const char* const messages[] = {"******** file open failure", "Label not found: ********:",
+                                    "Too many parameters specified", "ERROR: Syntax error"};
+    for (std::size_t i = 0; i < std::size(messages); ++i) {
+        const QString text = boxes.requests()[i].text;
+        EXPECT_TRUE(text.contains(QLatin1String(messages[i]))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
+    }
+    EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("Parameter 1\t********:\n")));
+    EXPECT_TRUE(boxes.requests()[2].text.contains(QStringLiteral("$joined (user/********)")));
+}
+
+// Scripts and what they leave: each one shows a fault of the language mended.
+TEST_F(ScriptRunTest, ScriptsAndTheirEffects)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString good = Write(QStringLiteral("lines.txt"), QStringLiteral("first line\nsecond\n"));
+    const QString child = Write(QStringLiteral("cancelled.scr"), QStringLiteral("bogus\n$late = 1\n"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString big = QStringLiteral("1") + QString(400, u'0');
+    struct Case
+    {
+        const char* name;
+        QString text;
+        std::vector<int> answers;
+        std::vector<std::pair<const char*, QString>> values; // variable, value ("<unset>": none)
+        QStringList messages;                                // the reports' messages, in order
+    };
+    const Case cases[] = {
+        {"an empty parameter is empty and the list goes on",
+         QStringLiteral("$t = \"  a  \"\ntrim $t,,left\ncalcvar $r,7,/,2,,TRIM\n"),
+         {},
+         {{"$t", QStringLiteral("a  ")}, {"$r", QStringLiteral("3")}},
+         {}},
+        {"errorretry after an error label left by goto runs the failed command again",
+         QStringLiteral("$f = \"%1/missing.txt\"\n$tries = 0\n"
+                        "getstring $line,$f,1,failed:\n"
+                        "exit\n"
+                        "failed:\n"
+                        "$tries = $tries+1\n"
+                        "if $tries = 2 then $f = \"%2\"\n"
+                        "goto retry:\n"
+                        "retry: errorretry\n").arg(m_dir.path(), good),
+         {},
+         {{"$tries", QStringLiteral("2")}, {"$line", QStringLiteral("first line")}},
+         {}},
+        {"errorretry without a new jump is refused",
+         QStringLiteral("$f = \"%1/missing.txt\"\ngetstring $line,$f,1,failed:\nerrorretry\nexit\n"
+                        "failed: $f = \"%2\"\nerrorretry\n").arg(m_dir.path(), good),
+         {platform::IDOK},
+         {{"$line", QStringLiteral("first line")}},
+         {QStringLiteral("Invalid command: errorretry")}},
+        {"a goto leaves no way back",
+         QStringLiteral("goto on:\non: errorretry\n$after = 1\n"),
+         {platform::IDOK},
+         {{"$after", QStringLiteral("1")}},
+         {QStringLiteral("Invalid command: errorretry")}},
+        {"$DATE( reads today through the user's format, whatever the script's",
+         QStringLiteral("option DATEFORMAT(DMY)\n$a = $DATE(YYYY-MM-DD)\n"
+                        "option DATEFORMAT(YMD)\n$b = $DATE(yyyy-mm-dd)\n"),
+         {},
+         {{"$a", today}, {"$b", today}},
+         {}},
+        {"an operator goes on into the next parameter; a missing right side is reported",
+         QStringLiteral("$a = 5\nif $a < = 4 then $r = \"taken\"\n"
+                        "if $a > = 4 then $s = \"taken\"\n"
+                        "if $a = then $u = \"taken\"\n$after = 1\n"),
+         {platform::IDOK},
+         {{"$r", QStringLiteral("<unset>")}, {"$s", QStringLiteral("taken")},
+          {"$u", QStringLiteral("<unset>")}, {"$after", QStringLiteral("1")}},
+         {QStringLiteral("A required parameter is missing")}},
+        {"the label form of if compares as written and jumps",
+         QStringLiteral("$a = \"Yes\"\nif $a,=,yes,no:\nif $a,=,yes,yes:,NOCASE\n$skipped = 1\n"
+                        "no: $wrong = 1\nyes: if $a,LIKE,Y*,no:\n"),
+         {platform::IDOK},
+         {{"$skipped", QStringLiteral("<unset>")}, {"$wrong", QStringLiteral("<unset>")}},
+         {QStringLiteral("Parameter 2 is invalid")}},
+        {"Retry runs the failing command again, Ignore goes on",
+         QStringLiteral("getstring $line,%1/missing.txt,1\n$after = 1\n").arg(m_dir.path()),
+         {platform::IDRETRY, platform::IDIGNORE},
+         {{"$after", QStringLiteral("1")}, {"$FILEERROR", QStringLiteral("2")}},
+         {QStringLiteral("%1/missing.txt file open failure: No such file or directory")
+              .arg(m_dir.path()),
+          QStringLiteral("%1/missing.txt file open failure: No such file or directory")
+              .arg(m_dir.path())}},
+        {"a cancelled included script ends its includer with a report",
+         QStringLiteral("include \"%1\"\n$after = 1\n").arg(child),
+         {platform::IDCANCEL, platform::IDOK},
+         {{"$after", QStringLiteral("<unset>")}},
+         {QStringLiteral("Invalid command: bogus"),
+          QStringLiteral("Included Script file cancelled: %1").arg(child)}},
+        {"option applies the positions before the one that fails",
+         QStringLiteral("option ASKFORPOS(10,20),BOGUS(1)\n$after = 1\n"),
+         {platform::IDOK},
+         {{"$after", QStringLiteral("1")}},
+         {QStringLiteral("Parameter 2 is invalid")}},
+        {"a number beyond the range of a double is infinite, not 0",
+         QStringLiteral("$n = %1\n$m = 0 - %1\n").arg(big),
+         {},
+         {{"$n", QStringLiteral("inf")}, {"$m", QStringLiteral("-inf")}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScriptedMessageBoxes boxes;
+        for (int answer : c.answers)
+            boxes.push(answer);
+        const QString path = Write(QStringLiteral("case.scr"), c.text);
+        ASSERT_TRUE(host.Run(nullptr, path, false));
+        const auto deleted = RunToEnd(2000);
+        if (deleted.empty()) {
+            ADD_FAILURE() << "the script did not end";
+        } else {
+            for (const auto& [name, value] : c.values)
+                EXPECT_EQ(Value(deleted.back(), QString::fromLatin1(name)), value) << name;
+        }
+        const auto requests = boxes.requests();
+        EXPECT_EQ(requests.size(), std::size_t(c.messages.size()));
+        for (std::size_t i = 0; i < requests.size() && i < std::size_t(c.messages.size()); ++i)
+            EXPECT_TRUE(requests[i].text.contains(c.messages[int(i)]))
+                << requests[i].text.toStdString();
+        for (const std::uint32_t gone : deleted)
+            host.OnScriptEvent(gone, true);
+        // A script that did not end goes too.
+        for (std::uint32_t id = 1; id < 100; ++id)
+            if (host.Find(id))
+                host.Discard(id);
+        frame.events.clear();
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ScriptRunTest, CancelAndClosedSessionEndOnce)

@@ -8,6 +8,7 @@
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/RecordingAutomation.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,6 +150,66 @@ TEST_F(ScriptValuesTest, ExpressionsAndComparisons)
     EXPECT_TRUE(CTermoraScript::CompareValues(QStringLiteral("ABC"), QStringLiteral("like"), QStringLiteral("A?C"), false, error));
     EXPECT_FALSE(CTermoraScript::CompareValues(QStringLiteral("a"), QStringLiteral("=<>"), QStringLiteral("a"), false, error));
     EXPECT_EQ(error, QStringLiteral("Parameter =<> is invalid"));
+}
+
+// Text from the host is data. Read through any "$" function, as a parameter, in an expression,
+// in a sum or by a command called with it, it gives the cells' text: no variable, built-in,
+// environment reference or quote in it is read as script text, and its commas and blanks move no
+// argument.
+TEST_F(ScriptValuesTest, HostTextReadThroughFunctionsIsTheCellsText)
+{
+    const QString rows[] = {QStringLiteral("$CLIPBOARD 1 9,\"%HOME%\" $v,a b"),
+                            QStringLiteral("$CLIPBOARD"), QStringLiteral("%HOME%"),
+                            QStringLiteral("\"q, r\""), QStringLiteral("$v(1,2)")};
+    session.screen = QString(session.screen.size(), u' ');
+    for (int row = 0; row < int(std::size(rows)); ++row)
+        session.Write(row * 80, rows[row]);
+    frame.clipboard = QStringLiteral("clipboard text");
+    // A home that exists: read as a reference, "%HOME%" would name a folder that opens.
+    QTemporaryDir homeFolder;
+    ASSERT_TRUE(homeFolder.isValid());
+    EnvironmentGuard home("HOME", homeFolder.path().toLocal8Bit());
+    CTermoraScript& script = host.Create(&session, 0);
+    script.SetVariable(QStringLiteral("$v"), QStringLiteral("vvv"));
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        const QString& cells = rows[row];
+        const QString length = QString::number(cells.size());
+        const QString area = QStringLiteral("$SCREEN(%1,1,%2)").arg(row + 1).arg(length);
+        script.SetVariable(QStringLiteral("$t"), cells);
+        const struct
+        {
+            QString text;
+            QString value;
+            bool expressionOnly;
+        } cases[] = {
+            {QStringLiteral("$MID(%1,1,%2)").arg(area, length), cells, false},
+            {QStringLiteral("$LEFT(%1,%2)").arg(area, length), cells, false},
+            {QStringLiteral("$RIGHT($LEFT(%1,%2),%2)").arg(area, length), cells, false},
+            {QStringLiteral("$LCASE(%1)").arg(area), cells.toLower(), false},
+            {QStringLiteral("$UCASE($t)"), cells.toUpper(), false},
+            {QStringLiteral("$LEN(%1)").arg(area), length, false},
+            {QStringLiteral("$MID($t,1,%1)").arg(length), cells, false},
+            {QStringLiteral("$t(1,%1)").arg(length), cells, false},
+            {QStringLiteral("$FIND(%1,%2,1,usewildcards)").arg(area, cells.mid(1, 1)),
+             QString::number(2 + 80 * row), false},
+            {QStringLiteral("$FILESTAT($t,modeRead)"), QStringLiteral("2"), false},
+            {QStringLiteral("mid(%1, 1, %2)").arg(area, length), cells, true},
+            {QStringLiteral("len($t)"), length, true},
+            {QStringLiteral("$LEN(%1)+0").arg(area), length, true},
+            {QStringLiteral("ucase($MID($t,1,%1)) & \"!\"").arg(length), cells.toUpper() + u'!',
+             true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE((cells + QStringLiteral(" / ") + c.text).toStdString());
+            EXPECT_EQ(Evaluate(script, c.text), c.value);
+            if (!c.expressionOnly) {
+                EXPECT_EQ(Value(script, c.text), c.value);
+            }
+        }
+    }
+    // The whole screen as the first argument: a logon script's "$MID($SCREEN,1,1)".
+    EXPECT_EQ(Evaluate(script, QStringLiteral("$MID($SCREEN,1,10)")), QStringLiteral("$CLIPBOARD"));
+    EXPECT_EQ(Evaluate(script, QStringLiteral("$MID($SCREEN,1,1)")), QStringLiteral("$"));
 }
 
 TEST_F(ScriptValuesTest, WindowPositions)

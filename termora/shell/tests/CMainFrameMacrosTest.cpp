@@ -7,6 +7,7 @@
 
 #include "platform/ModalDialog.h"
 #include "termora/engine/keys/MacroRecorder.h"
+#include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/shell/MainMenuResource.h"
@@ -56,6 +57,15 @@ MarkableSession* OpenReady(FrameBed& bed, std::uint32_t family)
     }
     session->TakeSent();
     return session;
+}
+
+// A VT macro in the store and at the top of its recent list, as one saved from the editor.
+void AddSavedMacro(FrameBed& bed, const QString& name, const QString& text)
+{
+    auto macro = std::make_shared<CTermoraMacro>(name, kFamilyVt220);
+    macro->SetText(text);
+    macro->SetModified(true);
+    bed.store->AddMacro(macro, true);
 }
 
 // Types what a user would: two letters, "<", a cursor key and Enter.
@@ -134,10 +144,7 @@ TEST(MainFrameMacros, ANameInUseIsReplacedOnlyAfterBothQuestions)
 {
     FrameBed bed;
     bed.MakeFrame();
-    auto old = std::make_shared<CTermoraMacro>(u"Logon"_s, kFamilyVt220);
-    old->SetText(u"old"_s);
-    old->SetModified(true);
-    bed.store->AddMacro(old, true);
+    AddSavedMacro(bed, u"Logon"_s, u"old"_s);
     MarkableSession* session = OpenReady(bed, kFamilyVt220);
     bed.frame->RunCommand(kStartRecording);
     session->TypeCharacter(u'n');
@@ -154,6 +161,33 @@ TEST(MainFrameMacros, ANameInUseIsReplacedOnlyAfterBothQuestions)
     ASSERT_TRUE(bed.store->FindMacro(u"Logon"_s));
     EXPECT_EQ(bed.store->FindMacro(u"Logon"_s)->GetText(), u"n"_s);
     EXPECT_EQ(bed.store->FindMacro(u"Logon"_s)->GetName(), u"LOGON"_s);
+}
+
+// Macros > Delete asks first: No keeps the macro with its keys; Yes takes both away.
+TEST(MainFrameMacros, DeleteRemovesTheKeysOnlyWithTheMacro)
+{
+    FrameBed bed;
+    bed.MakeFrame();
+    AddSavedMacro(bed, u"Logon"_s, u"xy"_s);
+    MarkableSession* session = OpenReady(bed, kFamilyVt220);
+    const std::shared_ptr<CTermoraKeyboardMap> map =
+        bed.store->FindKeyboardMap(session->Profile().KeyboardMapName);
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->AssignKey({kPlayMacroFunction, u"Logon"_s, 0x71, 0, KeyGroupMacro}, {}, false));
+    ASSERT_NE(map->FindByFunction(kPlayMacroFunction, u"Logon"_s), nullptr);
+
+    bed.boxes.push(platform::IDNO);
+    bed.frame->RunCommand(menuid::DeleteMacro);
+    ASSERT_EQ(bed.boxes.requests().size(), 1u);
+    EXPECT_TRUE(bed.boxes.requests()[0].text.contains(u"delete the macro 'Logon'"_s))
+        << bed.boxes.requests()[0].text.toStdString();
+    EXPECT_NE(bed.store->FindMacro(u"Logon"_s), nullptr);
+    EXPECT_NE(map->FindByFunction(kPlayMacroFunction, u"Logon"_s), nullptr);
+
+    bed.boxes.push(platform::IDYES);
+    bed.frame->RunCommand(menuid::DeleteMacro);
+    EXPECT_EQ(bed.store->FindMacro(u"Logon"_s), nullptr);
+    EXPECT_EQ(map->FindByFunction(kPlayMacroFunction, u"Logon"_s), nullptr);
 }
 
 TEST(MainFrameMacros, MoreMacrosListsTheSessionsGroupAndReplaysTheChoice)

@@ -3,6 +3,7 @@
 // script.
 #include "FrameTestBed.h"
 
+#include "termora/model/TerminalFamilies.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainMenuResource.h"
@@ -83,6 +84,97 @@ TEST(MainFrameScriptsTest, CancelScriptAndClosedSession)
     frame.CloseSession(session);
     ASSERT_TRUE(bed.PumpUntil([&] { return frame.Scripts().Count() == 0; }));
     EXPECT_EQ(bed.boxes.requests().size(), 2u);
+}
+
+// The session commands through the frame's own port: "connect" opens a stored profile in the
+// next free slot and the script goes with it, "setprt" changes that session's printer, a general
+// command's key runs the frame's command (Host > Session N), "session" moves the script back by
+// number, and a free slot's number is where the next "connect" opens.
+TEST(MainFrameScriptsTest, SessionCommandsReachTheFramesSessions)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    CTermoraSession* first = bed.OpenSessions(1)[0];
+    ASSERT_NE(first, nullptr);
+    auto other = bed.AddProfile(QStringLiteral("Other"));
+    other->PrinterName = QStringLiteral("Old printer");
+    const QString path = WriteScript(bed.folder + QStringLiteral("sessions.scr"), QStringLiteral(
+        "connect \"other\"\n"
+        "key \"HostSession2\"\n"
+        "msgbox $SESSIONNAME\n"
+        "setprt \"application default\",L\n"
+        "key \"HostSession1\"\n"
+        "msgbox $SESSIONNAME\n"
+        "session 1\n"
+        "$back = $SESSIONNAME\n"
+        "msgbox $back\n"
+        "session 4\n"
+        "connect \"other\"\n"
+        "msgbox $SESSION\n"));
+    // Each box: its text and the frame's active session then.
+    QStringList shown;
+    const platform::MessageBoxHandler previous =
+        platform::setMessageBoxHandler([&](const platform::MessageBoxRequest& request) {
+            CTermoraSession* active = frame.GetActiveSession();
+            shown.append(request.text + u'/' + (active ? active->GetName() : QString()));
+            return int(platform::IDOK);
+        });
+    ASSERT_TRUE(frame.Scripts().Run(first, path, false));
+    const bool ended = bed.PumpUntil([&] { return frame.Scripts().Count() == 0; });
+    platform::setMessageBoxHandler(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Other/Other"), QStringLiteral("Other/S1"),
+                                   QStringLiteral("S1/S1"), QStringLiteral("Other/Other")}));
+    CTermoraSession* second = frame.Slots().At(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetName(), QStringLiteral("Other"));
+    EXPECT_TRUE(second->Profile().PrinterName.isEmpty());
+    EXPECT_NE(second->Profile().PrintOptions & 0x40u, 0u);
+    EXPECT_EQ(first->Profile().PrintOptions & 0x40u, 0u);
+    ASSERT_NE(frame.Slots().At(4), nullptr);
+    EXPECT_EQ(frame.Slots().At(4)->GetName(), QStringLiteral("Other"));
+    EXPECT_EQ(frame.Slots().At(3), nullptr);
+}
+
+// "key" on a real 3278 session waits while the keyboard is locked after Enter and sends its key
+// once the host's write restores the keyboard.
+TEST(MainFrameScriptsTest, KeyWaitsForTheLockedKeyboardOfA3278Session)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    auto profile = bed.AddProfile(QStringLiteral("Host3278"));
+    profile->SetTerminalType(*bed.store, kFamily3278, 24, 80);
+    auto* session = static_cast<frametest::MarkableSession*>(frame.OpenSession(-1, profile));
+    ASSERT_NE(session, nullptr);
+    session->PretendConnected();
+    // TN3270: the terminal type, END-OF-RECORD and BINARY both ways; a first screen.
+    session->Receive(QByteArray::fromHex("fffd18fffa1801fff0fffd19fffb19fffd00fffb00"));
+    session->Receive(QByteArray::fromHex("f1c3ffef"));
+    session->TakeSent();
+    ASSERT_FALSE(session->Keyboard().locked);
+    const QString path = WriteScript(bed.folder + QStringLiteral("keys.scr"),
+                                     QStringLiteral("key \"Enter\"\nkey \"PF3\"\n"));
+    ASSERT_TRUE(frame.Scripts().Run(session, path, false));
+    QByteArray sent;
+    ASSERT_TRUE(bed.PumpUntil([&] {
+        sent += session->TakeSent();
+        return !sent.isEmpty();
+    }));
+    EXPECT_EQ(std::uint8_t(sent[0]), 0x7Du) << sent.toHex().toStdString();
+    EXPECT_TRUE(session->Keyboard().locked);
+    // While the keyboard stays locked the script waits and sends nothing.
+    platform::pumpUntil([] { return false; }, 400);
+    EXPECT_TRUE(session->TakeSent().isEmpty());
+    EXPECT_EQ(frame.Scripts().Count(), 1u);
+    // The host's write restores the keyboard: PF3 goes.
+    session->Receive(QByteArray::fromHex("f1c3ffef"));
+    sent.clear();
+    ASSERT_TRUE(bed.PumpUntil([&] {
+        sent += session->TakeSent();
+        return !sent.isEmpty() && frame.Scripts().Count() == 0;
+    }));
+    EXPECT_EQ(std::uint8_t(sent[0]), 0xF3u) << sent.toHex().toStdString();
+    EXPECT_TRUE(bed.boxes.requests().empty());
 }
 
 } // namespace

@@ -106,6 +106,25 @@ TEST(MainFrameStartup, HostOnTheCommandLineBecomesAStoredProfile)
     EXPECT_EQ(bed.store->FindSessionProfile(name), profile);
 }
 
+// The command line's script is the start-up script of the session it names (a stored profile or
+// a host), run once the connection is made instead of the profile's own.
+TEST(MainFrameStartup, TheCommandLineScriptStartsWithTheCommandLineSession)
+{
+    for (const bool byProfile : {true, false}) {
+        SCOPED_TRACE(byProfile ? "profile" : "host");
+        FrameBed bed;
+        bed.AddProfile("Payroll")->ScriptFile = QStringLiteral("/srv/profile.scr");
+        auto& frame = bed.MakeFrame();
+        const QString session = byProfile
+            ? QStringLiteral("Payroll")
+            : QStringLiteral("127.0.0.1 %1").arg(bed.farEnd.port());
+        frame.OpenCommandLine(TermoraCommandLine {session, QStringLiteral("/srv/logon.scr")});
+        ASSERT_EQ(frame.created.size(), 1);
+        ASSERT_TRUE(bed.PumpUntil([&] { return !frame.scripts.isEmpty(); }));
+        EXPECT_EQ(frame.scripts, QStringList {QStringLiteral("/srv/logon.scr")});
+    }
+}
+
 // A mistyped or unreachable host leaves nothing behind: no profile in the store or on disk and no
 // window placement, once its session closes without ever having connected.
 TEST(MainFrameStartup, HostThatNeverConnectedLeavesNoProfile)
