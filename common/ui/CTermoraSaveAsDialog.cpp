@@ -20,6 +20,7 @@ CTermoraSaveAsDialog::CTermoraSaveAsDialog(const QString& productName, QWidget* 
 {
     setObjectName(QStringLiteral("317"));
     m_label->setObjectName(QStringLiteral("1788"));
+    m_label->setTextFormat(Qt::PlainText);
     m_edit->setObjectName(QStringLiteral("1443"));
     m_browse->setObjectName(QStringLiteral("1787"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

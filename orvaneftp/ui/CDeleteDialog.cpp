@@ -17,6 +17,7 @@ CDeleteDialog::CDeleteDialog(const QStringList& names, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_text = new QLabel(QStringLiteral("Are you sure you want to delete %1?"), this);
     m_text->setObjectName(QStringLiteral("1024"));
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     layout->addWidget(m_text);
     auto* buttons = new QDialogButtonBox(this);

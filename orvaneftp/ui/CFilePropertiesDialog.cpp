@@ -25,6 +25,8 @@ CFilePropertiesDialog::CFilePropertiesDialog(QWidget* parent) : QDialog(parent)
     m_locationLabel = new QLabel(this);
     m_sizeLabel = new QLabel(this);
     m_modifiedLabel = new QLabel(this);
+    for (QLabel* label : {m_typeLabel, m_locationLabel, m_sizeLabel, m_modifiedLabel})
+        label->setTextFormat(Qt::PlainText);
     form->addRow(QString(), named(m_nameEdit, 1018));
     form->addRow(QStringLiteral("Type:"), named(m_typeLabel, 1097));
     form->addRow(QStringLiteral("Location:"), named(m_locationLabel, 1098));

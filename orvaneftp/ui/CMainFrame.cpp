@@ -271,11 +271,13 @@ void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition
 void CMainFrame::CreateStatusBar()
 {
     m_statusPanes[0] = new QLabel(m_idlePrompt, this);
+    m_statusPanes[0]->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_statusPanes[0], 1);
     const uint16_t ids[4] = {60440, 60439, 60438, 60470};
     for (int index = 0; index < 4; ++index) {
         auto* pane = new QLabel(this);
         pane->setObjectName(QString::number(ids[index]));
+        pane->setTextFormat(Qt::PlainText);
         pane->setFrameShape(QFrame::Panel);
         pane->setFrameShadow(QFrame::Sunken);
         pane->setAlignment(Qt::AlignCenter);

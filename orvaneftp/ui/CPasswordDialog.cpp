@@ -15,6 +15,7 @@ CPasswordDialog::CPasswordDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_promptLabel = new QLabel(this);
     m_promptLabel->setObjectName(QStringLiteral("1112"));
+    m_promptLabel->setTextFormat(Qt::PlainText);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("1004"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -16,8 +16,10 @@ CSkipFileDialog::CSkipFileDialog(QWidget* parent) : QDialog(parent)
     m_first->setObjectName(QStringLiteral("1020"));
     m_file = new QLabel(QStringLiteral("file name"), this);
     m_file->setObjectName(QStringLiteral("1018"));
+    m_file->setTextFormat(Qt::PlainText);
     m_why = new QLabel(QStringLiteral("reason"), this);
     m_why->setObjectName(QStringLiteral("1019"));
+    m_why->setTextFormat(Qt::PlainText);
     m_why->setWordWrap(true);
     layout->addWidget(m_first);
     layout->addWidget(m_file);

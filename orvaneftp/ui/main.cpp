@@ -24,12 +24,15 @@ int main(int argc, char* argv[])
         parent = pid_t(std::strtol(pid, nullptr, 10));
     if (parent == 0 && !platform::DisplayCheck::Require(QStringLiteral("Orvaneftp"), argc, argv))
         return 1;
+    // Driven by a parent the program shows no window, so it needs no display.
+    if (parent != 0 && !platform::DisplayCheck::Available(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     COrvaneftpApp app;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!app.InitInstance(arguments, parent))
-        return 3;
+        return parent != 0 ? COrvaneftpApp::kExitParentRunFailed : 3;
     InstallFtpUiStringTables();
 
     bool quitting = false;

@@ -17,6 +17,7 @@ CCheckListDialog::CCheckListDialog(QWidget* parent) : QDialog(parent)
     m_prompt = QStringLiteral("Check all that apply:");
     m_promptLabel = new QLabel(this);
     m_promptLabel->setObjectName(QStringLiteral("2010"));
+    m_promptLabel->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_promptLabel);
     for (int i = 0; i < kMaxItems; ++i) {

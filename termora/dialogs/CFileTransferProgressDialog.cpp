@@ -34,6 +34,7 @@ CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource&
     setModal(false);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("1715"));
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setMinimumWidth(360);
     m_text->setMinimumHeight(3 * m_text->fontMetrics().lineSpacing());
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);

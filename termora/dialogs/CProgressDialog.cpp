@@ -57,6 +57,7 @@ CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent)
 {
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("1836"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setMinimumWidth(360);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("1835"));

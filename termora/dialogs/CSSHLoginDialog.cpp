@@ -42,10 +42,12 @@ CSSHLoginDialog::CSSHLoginDialog(QWidget* parent)
 
     m_firstLabelControl = new QLabel(this);
     m_firstLabelControl->setObjectName(QStringLiteral("1829"));
+    m_firstLabelControl->setTextFormat(Qt::PlainText);
     m_firstBox = new QLineEdit(this);
     m_firstBox->setObjectName(QStringLiteral("1814"));
     m_secondLabelControl = new QLabel(this);
     m_secondLabelControl->setObjectName(QStringLiteral("1830"));
+    m_secondLabelControl->setTextFormat(Qt::PlainText);
     m_secondBox = new QLineEdit(this);
     m_secondBox->setObjectName(QStringLiteral("1815"));
     m_secondBox->setEchoMode(QLineEdit::Password);

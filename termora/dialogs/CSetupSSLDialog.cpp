@@ -79,6 +79,7 @@ CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSetting
     m_clientGroup->setObjectName(QStringLiteral("1774"));
     m_fileLabel = new QLabel(this);
     m_fileLabel->setObjectName(QStringLiteral("1808"));
+    m_fileLabel->setTextFormat(Qt::PlainText);
     m_file = MakeEdit("1801");
     m_fileBrowse = Make<QPushButton>("1802", QStringLiteral("Browse..."));
     m_refresh = Make<QPushButton>("1834", QStringLiteral("Refresh"));

@@ -32,6 +32,7 @@ CTermoraScriptPromptDialog::CTermoraScriptPromptDialog(QWidget* parent, CTermora
     group->setObjectName(QStringLiteral("1306"));
     auto* label = new QLabel(prompt, group);
     label->setObjectName(QStringLiteral("1305"));
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     m_edit = new QLineEdit(initialText, group);
     m_edit->setObjectName(QStringLiteral("1304"));

@@ -89,6 +89,7 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
 
     m_messagePane = new QLabel(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
+    m_messagePane->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_messagePane, 1);
     statusBar()->setMinimumHeight(20);
     CreateStatusPanes();
@@ -441,6 +442,8 @@ QLabel* CMainFrame::StatusPane(int pane)
         return it->second;
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("StatusPane%1").arg(pane));
+    // Panes show host texts (the device name the host gave, its peer address): never markup.
+    label->setTextFormat(Qt::PlainText);
     // Panes stand in number order right of the message pane, which is the bar's item 0.
     int position = 1;
     for (const auto& entry : m_panes) {

@@ -12,8 +12,12 @@
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
+#include "orvaneftp/engine/listing/FolderDescent.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
+#include "orvaneftp/engine/tests/FtpScriptedServer.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
@@ -23,12 +27,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,7 +51,8 @@ struct FtpServerSide
 };
 
 bool StartServer(bool vsftpd, PyftpdlibServer& pyftpdlib, VsftpdServer& vsftpdServer,
-                 FtpServerSide& side, QString& error, bool hostile = false)
+                 FtpServerSide& side, QString& error, bool hostile = false,
+                 PyftpdlibServer::Fault fault = PyftpdlibServer::Fault::None)
 {
     if (vsftpd) {
         if (!VsftpdServer::missing().isEmpty()) {
@@ -61,7 +68,7 @@ bool StartServer(bool vsftpd, PyftpdlibServer& pyftpdlib, VsftpdServer& vsftpdSe
         error = PyftpdlibServer::missing();
         return false;
     }
-    if (!pyftpdlib.start(PyftpdlibServer::Tls::Plain, error, false, hostile))
+    if (!pyftpdlib.start(PyftpdlibServer::Tls::Plain, error, false, hostile, fault))
         return false;
     QDir().mkpath(pyftpdlib.root() + "/pub");
     side = {pyftpdlib.root() + "/pub", "/pub", pyftpdlib.port(), pyftpdlib.userName(), pyftpdlib.password()};
@@ -145,6 +152,159 @@ TEST_P(FtpParentDrivenTest, ParentConnectsChangesFolderGetsAndExits)
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpParentDrivenTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "vsftpd" : "pyftpdlib"; });
+
+// The program started for a parent on a machine without a display.
+class FtpHiddenStartTest : public ::testing::Test, protected FtpAppSandbox
+{
+protected:
+    // The parent's process, for its id; it stands still until the test ends.
+    void SetUp() override
+    {
+        parentProcess.start("sleep", {"120"});
+        ASSERT_TRUE(parentProcess.waitForStarted());
+    }
+    void TearDown() override
+    {
+        parentProcess.kill();
+        parentProcess.waitForFinished();
+    }
+
+    // Starts the program for the parent, with a display (offscreen) or none, and the password of
+    // its Session switch when one is given.
+    void StartProgram(QProcess& program, const QStringList& arguments, bool display,
+                      const QString& password = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!password.isEmpty())
+            environment.insert("ORVANEFTP_PASSWORD", password);
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(variable);
+        if (display)
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentProcess.processId()));
+        program.setProcessEnvironment(environment);
+        program.start(ORVANEFTP_PROGRAM, arguments);
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
+    // A session file for the program: passive, with the password kept when one is given.
+    bool SaveSession(const QString& name, unsigned port, const QString& user,
+                     const QString& password, uint32_t tlsMode)
+    {
+        if (!app.InitInstance({}, 0))
+            return false;
+        CFtpPersistentSession session(&app);
+        session.ResetToDefaults();
+        session.SetName(name);
+        session.SetHost("127.0.0.1");
+        session.SetPort(uint16_t(port));
+        session.SetUser(user);
+        session.SetPassword(password);
+        session.SetTlsMode(tlsMode);
+        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
+                                      | (password.isEmpty() ? 0 : CFtpPersistentSession::kOptionSavePassword));
+        return session.Save();
+    }
+
+    // Waits for the program's end, taking the lines it writes for the parent meanwhile (it waits
+    // for each to be taken).
+    bool Finish(QProcess& program, FtpParentSide* parent, QStringList& lines)
+    {
+        return platform::pumpUntil(
+            [&] {
+                if (parent != nullptr)
+                    parent->readUntil("<no such line>", lines, 20);
+                return program.state() == QProcess::NotRunning;
+            },
+            kPatience);
+    }
+
+    QProcess parentProcess;
+};
+
+// Without a display the program runs for its parent all the same; a parent whose channel is
+// missing learns nothing through it, so the reason goes to standard error and the program ends
+// with the error code of a parent's run, never waiting on a box that no one sees.
+TEST_F(FtpHiddenStartTest, WithoutADisplayTheProgramServesItsParentOrSaysWhyItCannot)
+{
+    struct Case
+    {
+        const char* what;
+        bool channel;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"the channel is there", true, 5}, Case{"the channel is missing", false, 99}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<FtpParentSide> parent;
+        if (c.channel) {
+            parent = std::make_unique<FtpParentSide>(pid_t(parentProcess.processId()));
+            ASSERT_TRUE(parent->ok);
+        }
+        QProcess program;
+        StartProgram(program, {}, false);
+        QStringList lines;
+        if (parent) {
+            ASSERT_TRUE(parent->readUntil("ftp> ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+            parent->send("exit 5");
+        }
+        ASSERT_TRUE(Finish(program, parent.get(), lines)) << lines.join(u'\n').toStdString();
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitCode) << errors.toStdString();
+        EXPECT_EQ(errors.contains("Could not open interprocess communication"), !c.channel)
+            << errors.toStdString();
+    }
+}
+
+// A hidden run meets a server whose certificate nothing here trusts: no one could accept it, so
+// it is refused at once, the parent is told why, and the run ends with its error code.
+TEST_F(FtpHiddenStartTest, AnUntrustedCertificateIsRefusedAtOnce)
+{
+    ASSERT_EQ(PyftpdlibServer::missing(PyftpdlibServer::Tls::Explicit), QString());
+    PyftpdlibServer server;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Explicit, error)) << error.toStdString();
+    // TLS on any version, trusting what the system trusts: not the server's own certificate.
+    ASSERT_TRUE(SaveSession("secure", server.port(), server.userName(), server.password(), 6));
+
+    FtpParentSide parent(pid_t(parentProcess.processId()));
+    ASSERT_TRUE(parent.ok);
+    QProcess program;
+    StartProgram(program, {"/Session", "secure"}, true);
+    QStringList lines;
+    EXPECT_TRUE(parent.readUntil("no one can be asked to accept it", lines, int(kPatience)))
+        << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(Finish(program, &parent, lines)) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(program.exitCode(), 99);
+    EXPECT_TRUE(lines.filter("USER").isEmpty()) << lines.join(u'\n').toStdString();
+}
+
+// A parent's run whose script loses its connection ends with exit code 1: the script did not
+// finish, and the parent learns it from the code.
+TEST_F(FtpHiddenStartTest, AScriptThatLosesItsConnectionEndsTheRunWithCodeOne)
+{
+    std::vector<FtpScriptedServer::Step> steps = FtpScriptedServer::Login();
+    steps.insert(steps.end(),
+                 {FtpScriptedServer::Answer("PWD", "257 \"/\""), FtpScriptedServer::Pasv(),
+                  FtpScriptedServer::Transfer("LIST", "150 Here comes the listing",
+                                              "-rw-r--r-- 1 bob bob 5 Jan 1 2024 a.txt\r\n",
+                                              "226 Directory send OK"),
+                  FtpScriptedServer::Hangup("HANGUP")});
+    FtpScriptedServer server(std::move(steps));
+    ASSERT_TRUE(SaveSession("scripted", server.port(), "bob", QString(), 0));
+    QTemporaryDir folder;
+    const QString script = folder.filePath("job.scp");
+    testfiles::writeBytes(script, "literal HANGUP\nexit 5\n");
+
+    FtpParentSide parent(pid_t(parentProcess.processId()));
+    ASSERT_TRUE(parent.ok);
+    QProcess program;
+    StartProgram(program, {"/Session", "scripted", "/Script", script}, true, "s3cret");
+    QStringList lines;
+    ASSERT_TRUE(Finish(program, &parent, lines)) << lines.join(u'\n').toStdString() << server.failure().constData();
+    EXPECT_TRUE(server.receivedAny("HANGUP")) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(program.exitCode(), 1) << lines.join(u'\n').toStdString();
+}
 
 // The document with its command side in this process, on a server.
 class FtpCommandPeerTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
@@ -251,7 +411,86 @@ INSTANTIATE_TEST_SUITE_P(Servers, FtpCommandPeerTest, ::testing::Values(false, t
 
 class FtpQueuePeerTest : public FtpCommandPeerTest
 {
+protected:
+    // Runs the list through the slot's queue, quietly, until the run ends; its worst result.
+    int32_t RunQueue(int slot, const CFtpDataSource& list, bool upload, const QString& target,
+                     bool move = false, int openMode = CFtpQueue::kOpenNone)
+    {
+        CFtpQueue& queue = commands->Queue(slot);
+        int32_t worst = 0;
+        queue.onRunEnded = [&worst](int32_t result) { worst = result; };
+        const CFtpDataSource::Format format = upload ? CFtpDataSource::kHdrop : CFtpDataSource::kFtpDropFiles;
+        queue.Start(list.RenderData(format), format, target, upload, false, move, openMode, nullptr);
+        EXPECT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience * 2)) << Log();
+        queue.onRunEnded = nullptr;
+        return worst;
+    }
 };
+
+class FtpScriptPeerTest : public FtpCommandPeerTest
+{
+protected:
+    // Runs the script on the slot until it ends.
+    void RunScript(int slot, const QByteArray& text)
+    {
+        const QString script = local.filePath("job.scp");
+        testfiles::writeBytes(script, text);
+        ASSERT_TRUE(commands->StartScript(script, slot));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !commands->ScriptRunning(slot); }, kPatience)) << Log();
+        // What the last command posted (its log lines, an exit) arrives.
+        platform::pumpUntil([] { return false; }, 50);
+    }
+};
+
+// "bye" ends the session, not the script: its later lines run, "exit" ends the program with its
+// code, and nothing of the script is left on the freed slot for the next session there.
+TEST_F(FtpScriptPeerTest, LinesAfterByeRunAndTheScriptEndsWithThem)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    ASSERT_TRUE(QDir().mkpath(local.filePath("after")));
+    const int slot = Connect(side, 0);
+    RunScript(slot, "cd /pub\nbye\nlcd after\nexit 7\n");
+    EXPECT_EQ(posted, QList<uint32_t>({CFtpDoc::kCommandExit})) << Log();
+    EXPECT_EQ(app.ExitCode(), 7);
+    EXPECT_EQ(doc->GetLocalFolder(), local.filePath("after") + u'/');
+    EXPECT_FALSE(doc->InUse(slot));
+
+    posted.clear();
+    EXPECT_EQ(Connect(side, 0), slot);
+    EXPECT_TRUE(posted.isEmpty()) << Log();
+    EXPECT_FALSE(commands->ScriptRunning(slot));
+}
+
+// A script deletes on its own slot's session, whichever slot is active; a slot whose settings
+// forbid deletion says so in the log.
+TEST_F(FtpScriptPeerTest, DeletionsGoToTheScriptsOwnSlot)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    for (const char* path : {"/a/x.txt", "/b/x.txt", "/b/y.txt"}) {
+        QDir().mkpath(QFileInfo(side.root + path).path());
+        testfiles::writeBytes(side.root + path, path);
+    }
+    const int scripted = Connect(side, 0);
+    const int active = Connect(side, 0);
+    doc->SetActiveSession(active);
+    RunScript(active, "cd /pub/a\n");
+    RunScript(scripted, "cd /pub/b\ndelete x.txt\n");
+    EXPECT_FALSE(QFile::exists(side.root + "/b/x.txt")) << Log();
+    EXPECT_TRUE(QFile::exists(side.root + "/a/x.txt")) << Log();
+
+    doc->Session(scripted).SetOptionWord(CFtpDoc::kDeleteConfirm | CFtpDoc::kDeleteOff, CFtpDoc::kDeleteOff);
+    RunScript(scripted, "delete y.txt\n");
+    EXPECT_TRUE(QFile::exists(side.root + "/b/y.txt"));
+    EXPECT_TRUE(log.contains("Current settings do not allow deletion")) << Log();
+}
 
 TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
 {
@@ -285,6 +524,236 @@ TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
     EXPECT_EQ(worst, 550);
     EXPECT_GE(log.filter("it would leave the target folder").size(), 2) << Log();
     (void)session;
+}
+
+// A move deletes its source only after the transfer completed whole: a server that keeps part of
+// an upload (552), or ends a download early, with 426 or even with 226, leaves the source where
+// it was and the log says what failed.
+TEST_F(FtpQueuePeerTest, MoveKeepsItsSourceUnlessTheTransferCompletedWhole)
+{
+    using Fault = PyftpdlibServer::Fault;
+    struct Case
+    {
+        const char* what;
+        Fault fault;
+        bool upload;
+        bool sourceGoes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"upload refused with 552", Fault::StoreFull, true, false, "552"},
+        {"download aborted with 426", Fault::RetrieveAborted, false, false, "426"},
+        {"download cut short, 226 all the same", Fault::RetrieveCut, false, false, "1000 of 20000 bytes"},
+        {"upload whole", Fault::None, true, true, nullptr},
+        {"download whole", Fault::None, false, true, nullptr},
+    };
+    const QByteArray upBytes = QByteArray("thirty-eight bytes of the only copy..");
+    const QByteArray downBytes = QByteArray(20000, 'd');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PyftpdlibServer pyftpdlib;
+        VsftpdServer unused;
+        FtpServerSide side;
+        QString error;
+        ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, c.fault)) << error.toStdString();
+        testfiles::writeBytes(local.filePath("only.bin"), upBytes);
+        testfiles::writeBytes(side.root + "/remote.bin", downBytes);
+        QFile::remove(local.filePath("remote.bin"));
+        log.clear();
+        const int slot = Connect(side, 0x200 | 0x20000);
+        doc->Session(slot).SetOptionWord(0xFF, 0);
+        CFtpDataSource list;
+        if (c.upload)
+            ASSERT_TRUE(list.AddLocalFile(local.filePath("only.bin"), CFtpDataSource::kDropMove));
+        else
+            ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/remote.bin", uint32_t(downBytes.size()), 0,
+                                           0, 0, false, CFtpDataSource::kDropMove));
+        const int32_t worst = RunQueue(slot, list, c.upload, c.upload ? "/pub/" : local.path(), true);
+        const QString source = c.upload ? local.filePath("only.bin") : side.root + "/remote.bin";
+        EXPECT_EQ(QFile::exists(source), !c.sourceGoes) << Log();
+        if (c.sourceGoes) {
+            EXPECT_TRUE(worst >= 200 && worst < 300) << worst << "\n" << Log();
+            EXPECT_EQ(c.upload ? testfiles::readBytes(side.root + "/only.bin")
+                               : testfiles::readBytes(local.filePath("remote.bin")),
+                      c.upload ? upBytes : downBytes);
+        } else {
+            EXPECT_EQ(testfiles::readBytes(source), c.upload ? upBytes : downBytes);
+            EXPECT_FALSE(worst >= 200 && worst < 300) << worst << "\n" << Log();
+            EXPECT_FALSE(log.filter("the source is kept").isEmpty()) << Log();
+            EXPECT_FALSE(log.filter(c.logged).isEmpty()) << Log();
+        }
+    }
+}
+
+// A server whose folder lists itself: the walk into sub-folders does not enter that folder a
+// second time, so a download of the tree and the synchroniser's comparison both end, with the
+// refusal in the log.
+TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, PyftpdlibServer::Fault::SelfListing))
+        << error.toStdString();
+    QDir().mkpath(side.root + "/tree");
+    testfiles::writeBytes(side.root + "/tree/f.txt", "the one file");
+    const int slot = Connect(side, 0x100 | 0x200); // sub-folders, quiet
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/tree", 0, 0, 0x10, 0, false, 1));
+    RunQueue(slot, list, false, local.path());
+    EXPECT_EQ(FilesBelow(local.path()), QStringList({"tree/f.txt"})) << Log();
+    EXPECT_EQ(log.filter("lists the same entries as a folder above it").size(), 1) << Log();
+    EXPECT_LE(log.filter(QRegularExpression("^LIST")).size(), 3) << Log();
+
+    CSynchroniser sync(doc->Session(slot), app.HostTypes());
+    sync.LoadFolders(local.filePath("tree"), "*.*", "/pub/tree/", QString());
+    sync.direction = CSynchroniser::kDownload;
+    sync.includeSubfolders = true;
+    log.clear();
+    sync.Compare();
+    platform::pumpUntil([] { return false; }, 50); // the log lines posted by the comparison
+    EXPECT_LE(sync.rows.size(), 4u);
+    EXPECT_EQ(log.filter("lists the same entries as a folder above it").size(), 1) << Log();
+}
+
+// Sub-folders are followed 64 levels deep at most, and a local folder that leads back to a folder
+// above it (a symbolic link) is not entered again.
+TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    QString folder = local.filePath("deep");
+    for (int level = 1; level <= 70; ++level) {
+        QDir().mkpath(folder);
+        testfiles::writeBytes(folder + QStringLiteral("/level%1.txt").arg(level), QByteArray::number(level));
+        folder += "/d";
+    }
+    ASSERT_TRUE(QFile::link(".", local.filePath("deep/back")));
+    const int slot = Connect(side, 0x10000 | 0x20000); // sub-folders and quiet, uploading
+    doc->Session(slot).SetOptionWord(0xFF, 0);
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddLocalFile(local.filePath("deep"), CFtpDataSource::kDropCopy));
+    RunQueue(slot, list, true, "/pub/");
+    int deepest = 0, count = 0;
+    for (const QString& file : FilesBelow(side.root)) {
+        ++count;
+        deepest = std::max(deepest, QFileInfo(file).completeBaseName().mid(5).toInt());
+    }
+    EXPECT_EQ(count, FolderDescent::kMaxDepth) << Log();
+    EXPECT_EQ(deepest, FolderDescent::kMaxDepth);
+    EXPECT_EQ(log.filter("levels deep at most").size(), 1) << Log();
+    EXPECT_EQ(log.filter("lists the same entries as a folder above it").size(), 1) << Log();
+}
+
+// Two slots opened from one session file download at the same time: each keeps its own queue
+// file, so neither cuts the other's queue short, and every file of both arrives whole.
+TEST_F(FtpQueuePeerTest, TwoSlotsOnOneSessionFileKeepTheirOwnQueues)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    const int count = 30;
+    auto name = [](char group, int i) { return QStringLiteral("%1%2.bin").arg(group).arg(i, 2, 10, QChar(u'0')); };
+    auto content = [](char group, int i) { return QByteArray(20000 + i, group) + QByteArray::number(i); };
+    for (char group : {'a', 'b'})
+        for (int i = 0; i < count; ++i)
+            testfiles::writeBytes(side.root + u'/' + name(group, i), content(group, i));
+    const int slotOf[] = {Connect(side, 0x200), Connect(side, 0x200)};
+    int32_t worst[] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const char group = "ab"[k];
+        CFtpPersistentSession& session = doc->Session(slotOf[k]);
+        session.SetFilePath(app.SessionsFolder() + "shared.fps");
+        session.SetOptionWord(0xFF, 0);
+        QDir().mkpath(local.filePath(QString(group)));
+        CFtpDataSource list;
+        for (int i = 0; i < count; ++i)
+            list.AddRemoteFile("peer", "127.0.0.1", "/pub/" + name(group, i), uint32_t(content(group, i).size()),
+                               0, 0, 0, false, 1);
+        CFtpQueue& queue = commands->Queue(slotOf[k]);
+        queue.onRunEnded = [&worst, k](int32_t result) { worst[k] = result; };
+        queue.Start(list.RenderData(CFtpDataSource::kFtpDropFiles), CFtpDataSource::kFtpDropFiles,
+                    local.filePath(QString(group)), false, false, false, 0, nullptr);
+    }
+    EXPECT_NE(commands->Queue(slotOf[0]).QueueFileName(), commands->Queue(slotOf[1]).QueueFileName());
+    ASSERT_TRUE(platform::pumpUntil([&] { return worst[0] != 0 && worst[1] != 0; }, kPatience * 2)) << Log();
+    for (int k = 0; k < 2; ++k) {
+        const char group = "ab"[k];
+        EXPECT_TRUE(worst[k] >= 200 && worst[k] < 300) << worst[k] << "\n" << Log();
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(testfiles::readBytes(local.filePath(QString(group) + u'/' + name(group, i))), content(group, i))
+                << name(group, i).toStdString();
+        EXPECT_FALSE(QFile::exists(commands->Queue(slotOf[k]).QueueFileName()));
+    }
+}
+
+// Text transfers use this system's line end in the file and CR LF on the wire: pyftpdlib sends a
+// text file with CR LF, which arrives with LF; vsftpd stores a text upload as it comes, so what it
+// keeps shows the CR LF that went out.
+TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLf)
+{
+    struct Case
+    {
+        const char* what;
+        bool vsftpd;
+        bool upload;
+    };
+    for (const Case& c : {Case{"download from pyftpdlib", false, false}, Case{"upload to vsftpd", true, true}}) {
+        SCOPED_TRACE(c.what);
+        PyftpdlibServer pyftpdlib;
+        VsftpdServer vsftpd;
+        FtpServerSide side;
+        QString error;
+        ASSERT_TRUE(StartServer(c.vsftpd, pyftpdlib, vsftpd, side, error)) << error.toStdString();
+        const QByteArray lines = "first line\nsecond line\n\nlast\n";
+        const QByteArray wire = "first line\r\nsecond line\r\n\r\nlast\r\n";
+        const int slot = Connect(side, 0x200 | 0x20000);
+        CFtpPersistentSession& session = doc->Session(slot);
+        session.SetOptionFlags(CFtpDoc::kModeAuto | CFtpDoc::kModeBinary | CFtpDoc::kModeText, CFtpDoc::kModeText);
+        session.SetOptionWord(0xFF, 0);
+        CFtpDataSource list;
+        if (c.upload) {
+            testfiles::writeBytes(local.filePath("sent.txt"), lines);
+            ASSERT_TRUE(list.AddLocalFile(local.filePath("sent.txt"), CFtpDataSource::kDropCopy));
+        } else {
+            testfiles::writeBytes(side.root + "/fetched.txt", lines);
+            ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/fetched.txt", 0, 0, 0, 0, false, 1));
+        }
+        const int32_t worst = RunQueue(slot, list, c.upload, c.upload ? side.folder + u'/' : local.path());
+        EXPECT_TRUE(worst >= 200 && worst < 300) << worst << "\n" << Log();
+        EXPECT_TRUE(log.filter("TYPE A").size() >= 1) << Log();
+        if (c.upload)
+            EXPECT_EQ(testfiles::readBytes(side.root + "/sent.txt"), wire);
+        else
+            EXPECT_EQ(testfiles::readBytes(local.filePath("fetched.txt")), lines);
+    }
+}
+
+// A file fetched to be viewed waits in the Temp folder while the program runs, and goes with it.
+TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    testfiles::writeBytes(side.root + "/notes.txt", "to be read\n");
+    app.SetOption(COrvaneftpApp::kViewApp, "true");
+    const int slot = Connect(side, 0x200);
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/notes.txt", 11, 0, 0, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path(), false, CFtpQueue::kOpenView)));
+    const QString fetched = WithTrailingSlash(app.TempFolder()) + "notes.txt";
+    ASSERT_TRUE(QFile::exists(fetched)) << Log();
+    EXPECT_FALSE(QFile::exists(local.filePath("notes.txt")));
+    app.ExitInstance();
+    EXPECT_FALSE(QFile::exists(fetched));
 }
 
 TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
@@ -333,20 +802,12 @@ TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 2)) << Log();
     EXPECT_TRUE(queue.WorstResult() >= 200 && queue.WorstResult() < 300) << Log();
     EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
-    // Known fault, being mended in CFtpFile::Read: a download whose end reply comes before the
-    // first read can deliver no bytes. Such files are counted, not compared, until it is mended;
-    // every other file must be whole.
-    int emptyByTheReadRace = 0;
+    // Every file whole, none empty: a download whose end reply comes before its first read still
+    // delivers its bytes.
     for (int i = 0; i < count; ++i) {
         const QByteArray bytes = testfiles::readBytes(local.filePath(QStringLiteral("f%1.bin").arg(i, 3, 10, QChar(u'0'))));
-        if (bytes.isEmpty()) {
-            ++emptyByTheReadRace;
-            continue;
-        }
         ASSERT_EQ(bytes, content(i)) << i << "\n" << Log();
     }
-    if (emptyByTheReadRace != 0)
-        std::printf("note: %d files empty by the known read race\n", emptyByTheReadRace);
     EXPECT_FALSE(QFile::exists(queue.QueueFileName()));
 }
 

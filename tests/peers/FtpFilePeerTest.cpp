@@ -2,7 +2,8 @@
 // the GUI thread runs the session; the GUI thread's one-shot operations copy files both ways,
 // make, rename and list folders; a missing file fails to open as not found; a stop event set
 // before a read cancels it; an unfinished download closes within its bound; folder descriptions
-// go to the server's index.txt and come back from it.
+// go to the server's index.txt and come back from it. A copy that cannot make its local file
+// leaves the session free, on pyftpdlib and on vsftpd.
 
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
@@ -17,9 +18,11 @@
 #include "testsupport/TestFiles.h"
 #include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/PyftpdlibServer.h"
+#include "tests/peers/VsftpdServer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,62 @@ TEST_F(FtpFilePeerTest, OneShotOperationsCopyMakeRenameAndList)
     EXPECT_EQ(listing->GetAt(0)->Name, "renamed.bin");
     EXPECT_EQ(listing->GetAt(0)->Size, uint64_t(payload.size()));
     listing->Release();
+}
+
+// A download whose local file cannot be made ends its remote transfer: the session is not left
+// in the middle of a RETR (vsftpd reads no command while it sends a file), and the next copy and
+// listing get their own replies.
+TEST(FtpFileCopyPeerTest, DownloadThatCannotMakeItsLocalFileLeavesTheSessionFree)
+{
+    for (const bool vsftpd : {false, true}) {
+        SCOPED_TRACE(vsftpd ? "vsftpd" : "pyftpdlib");
+        PyftpdlibServer pyftpdlib;
+        VsftpdServer vsftpdServer;
+        QString error;
+        if (vsftpd) {
+            ASSERT_EQ(VsftpdServer::missing(), QString());
+            ASSERT_TRUE(vsftpdServer.start({}, error)) << error.toStdString();
+        } else {
+            ASSERT_EQ(PyftpdlibServer::missing(), QString());
+            ASSERT_TRUE(pyftpdlib.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+        }
+        const QString root = vsftpd ? vsftpdServer.uploadFolder() : pyftpdlib.root();
+        // Larger than the socket buffers: the server is still sending when the client gives up.
+        testfiles::writeBytes(root + "/first.bin", QByteArray(32 << 20, 'f'));
+        testfiles::writeBytes(root + "/second.bin", "second file");
+        for (const char* name : {"/first.bin", "/second.bin"})
+            QFile::setPermissions(root + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                   | QFile::ReadOther);
+        FtpSessionHarness harness(vsftpd ? vsftpdServer.port() : pyftpdlib.port());
+        harness.session.SetUser(vsftpd ? "anonymous" : pyftpdlib.userName());
+        harness.session.SetPassword(vsftpd ? "guest@localhost" : pyftpdlib.password());
+        // The program's time-outs, as its document's timer runs them: a session left waiting
+        // gives up within seconds.
+        harness.session.SetConnectionSettings(10, 0, 5, 0, 0);
+        QTimer timeouts;
+        QObject::connect(&timeouts, &QTimer::timeout, [&harness] {
+            harness.session.CheckTimeouts(platform::tickCount());
+        });
+        timeouts.start(250);
+        ASSERT_TRUE(harness.Run(FtpRequestType::kConnect));
+        const QString folder = vsftpd ? "/pub/" : "/";
+
+        QTemporaryDir local;
+        CFtpCompletionEvent stop;
+        CAsyncFTPRequest request(harness.session, stop);
+        EXPECT_FALSE(request.CopyFile(local.path() + "/no-such-folder/first.bin", folder + "first.bin", false));
+        ASSERT_TRUE(request.CopyFile(local.path() + "/second.bin", folder + "second.bin", false))
+            << harness.session.Result();
+        EXPECT_EQ(testfiles::readBytes(local.path() + "/second.bin"), "second file");
+        CHostTypeTable hostTypes;
+        hostTypes.Read(CHostTypeTable::ShippedText());
+        CSortedFileList* listing = request.ListFolder(folder, hostTypes);
+        ASSERT_NE(listing, nullptr);
+        QString second = "second.bin";
+        EXPECT_GE(listing->Find(second), 0);
+        listing->Release();
+        harness.Run(FtpRequestType::kClose);
+    }
 }
 
 TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)

@@ -12,14 +12,18 @@ namespace {
 const char kPython[] = "/usr/bin/python3";
 
 // argv: port, root, user, password, passive port, certificate ("" for plain), key, "refuse-prot"
-// or "", "hostile" or "". A hostile server lists each file "HOSTILE-<n>" under a name that
-// tries to leave the client's folder.
-const char kServerScript[] = R"(import sys
+// or "", "hostile" or "", the fault to play or "". A hostile server lists each file
+// "HOSTILE-<n>" under a name that tries to leave the client's folder. The faults:
+//   stor-full      an upload keeps its first 5 bytes and ends with 552
+//   retr-abort     a download sends its first 1000 bytes, closes the data connection, says 426
+//   retr-cut       the same, but says 226 as if the file had been sent whole
+//   self-listing   every folder holds a folder "loop" that is that folder again
+const char kServerScript[] = R"py(import re, sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-port, root, user, password, passive, cert, key, refuse, hostile = sys.argv[1:10]
+port, root, user, password, passive, cert, key, refuse, hostile, fault = sys.argv[1:11]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 handler = FTPHandler
@@ -47,12 +51,55 @@ if hostile:
                     line = line.replace(real.encode(), name.encode())
                 yield line
     handler.abstracted_fs = HostileFS
+if fault == "stor-full":
+    class FullDTP(DTPHandler):
+        def handle_read(self):
+            chunk = self.recv(self.ac_in_buffer_size)
+            if not chunk:
+                return
+            left = 5 - self.tot_bytes_received
+            self.tot_bytes_received += len(chunk)
+            if left > 0:
+                self.file_obj.write(chunk[:left])
+            if self.tot_bytes_received >= 5:
+                self._resp = ("552 Exceeded storage allocation.", lambda *a, **k: None)
+                self.close()
+        handle_read_event = handle_read
+    handler.dtp_handler = FullDTP
+if fault in ("retr-abort", "retr-cut"):
+    final = "426 Connection closed; transfer aborted." if fault == "retr-abort" else "226 Transfer complete."
+    class CuttingDTP(DTPHandler):
+        def send(self, data):
+            left = 1000 - self.tot_bytes_sent
+            sent = DTPHandler.send(self, data[:left]) if left > 0 else 0
+            if self.tot_bytes_sent >= 1000:
+                self._resp = (final, lambda *a, **k: None)
+                self.close()
+            return sent
+    handler.dtp_handler = CuttingDTP
+    handler.use_sendfile = False
+if fault == "self-listing":
+    from pyftpdlib.filesystems import AbstractedFS
+    class LoopingFS(AbstractedFS):
+        def ftp2fs(self, ftppath):
+            path = self.ftpnorm(ftppath)
+            while re.search(r"/loop(/|$)", path):
+                path = re.sub(r"/loop(/|$)", r"\1", path, count=1) or "/"
+            return AbstractedFS.ftp2fs(self, path)
+        def listdir(self, path):
+            names = AbstractedFS.listdir(self, path)
+            return names if "loop" in names else names + ["loop"]
+        def lstat(self, path):
+            return AbstractedFS.lstat(self, path if not path.endswith("/loop") else path[:-5] or "/")
+        def stat(self, path):
+            return AbstractedFS.stat(self, path if not path.endswith("/loop") else path[:-5] or "/")
+    handler.abstracted_fs = LoopingFS
 handler.authorizer = authorizer
 handler.passive_ports = range(int(passive), int(passive) + 10)
 handler.masquerade_address = "127.0.0.1"
 server = FTPServer(("127.0.0.1", int(port)), handler)
 server.serve_forever()
-)";
+)py";
 
 bool pythonHas(const char* module)
 {
@@ -74,8 +121,11 @@ QString PyftpdlibServer::missing(Tls tls)
     return QString();
 }
 
-bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool hostileNames)
+bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool hostileNames,
+                            Fault fault)
 {
+    static const char* const kFaultNames[] = {"", "stor-full", "retr-abort", "retr-cut",
+                                              "self-listing"};
     stop();
     error = missing(tls);
     if (!error.isEmpty())
@@ -103,7 +153,8 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
          QString::number(passive), secure ? certificateFile() : QString(),
          secure ? m_folder.path("key.pem") : QString(),
          secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),
-         hostileNames ? QStringLiteral("hostile") : QString()},
+         hostileNames ? QStringLiteral("hostile") : QString(),
+         QString::fromLatin1(kFaultNames[int(fault)])},
         m_port, [this] { return describe(); }, error);
 }
 

@@ -16,6 +16,14 @@ class PyftpdlibServer
 {
 public:
     enum class Tls { Plain, Explicit };
+    // A fault the server plays on purpose.
+    enum class Fault {
+        None,
+        StoreFull,        // an upload keeps its first 5 bytes and ends with 552
+        RetrieveAborted,  // a download stops after 1000 bytes with 426
+        RetrieveCut,      // a download stops after 1000 bytes, yet says 226
+        SelfListing,      // every folder holds a folder "loop" that is that folder again
+    };
 
     ~PyftpdlibServer() { stop(); }
 
@@ -27,8 +35,9 @@ public:
     // PROT P with 534, as a server that cannot protect its data connections would. With
     // hostileNames its listings show the files "HOSTILE-1" to "HOSTILE-4" under names that try
     // to leave the client's folder ("../escaped.txt", an absolute name, "inner/../../up.txt",
-    // "back\\slash.txt").
-    bool start(Tls tls, QString& error, bool refuseProtection = false, bool hostileNames = false);
+    // "back\\slash.txt"). A fault other than None is played on every transfer or listing.
+    bool start(Tls tls, QString& error, bool refuseProtection = false, bool hostileNames = false,
+               Fault fault = Fault::None);
     void stop();
 
     unsigned port() const { return m_port; }

@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -72,6 +73,9 @@ int CFtpDoc::AllocateSessionSlot()
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!InUse(slot)) {
             m_inUse[size_t(slot)] = true;
+            // A script left on the freed slot ends: the new session never runs its lines.
+            if (endScript)
+                endScript(slot);
             return slot;
         }
     }
@@ -81,7 +85,7 @@ int CFtpDoc::AllocateSessionSlot()
 void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
-    if (!m_app.HasParentChannel() && session.IsChanged()) {
+    if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
         const QString question = FormatString(LoadResourceString(965), session.Name());
         if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                                  platform::MB_YESNO | platform::MB_ICONQUESTION)
@@ -278,23 +282,34 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     const int32_t type = session.CurrentRequest().type;
     const int32_t code = session.Result();
 
-    if (type == Type::kDele || type == Type::kRmd) {
+    if ((type == Type::kDele || type == Type::kRmd) && m_deleting && slot == m_deletionSlot) {
         ++m_deletionPosition;
         if (DeleteNextFile() == 0)
             return;
     }
     if (code < 200 || code > 299) {
         if (code == 911) {
+            // The session closed at its own request ("bye", "quit", "close"), or the connection
+            // was lost.
+            const bool asked = session.State() == FtpSessionState::kCloseConnection;
+            const bool scripted = ScriptRuns(slot);
             if (m_app.HasParentChannel()) {
                 if (session.DocumentState(0) != 0)
                     ExitOnError();
-                CloseSession(slot, true);
+                else if (scripted && !asked)
+                    m_app.SetExitCode(1);
+                const bool goesOn = CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
+                if (goesOn && asked && scripted && continueSlot)
+                    continueSlot(slot, FtpResultCode::kSuccess);
                 return;
             }
-            if (session.State() == FtpSessionState::kCloseConnection) {
+            if (asked) {
                 CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
+                // A script's remaining lines run after its "bye".
+                if (scripted && continueSlot)
+                    continueSlot(slot, FtpResultCode::kSuccess);
                 return;
             }
             UpdateTitle(slot, kHintRemote);
@@ -764,7 +779,8 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
             go = confirmDelete(list);
         }
     } else if (session.OptionWord() & kDeleteOff) {
-        m_app.WriteToParent(LoadResourceString(972), true);
+        // Logged: it reaches the parent, when there is one, and the session's log alike.
+        session.LogLine(1, LoadResourceString(972));
         go = false;
     }
     if (!go) {
@@ -776,6 +792,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
     }
     m_deletions = list;
     m_deletionPosition = 0;
+    m_deletionSlot = target;
     m_deleting = true;
     DeleteNextFile();
 }
@@ -784,7 +801,7 @@ int CFtpDoc::DeleteNextFile()
 {
     if (!m_deleting)
         return 1;
-    CFtpPersistentSession& session = Session(m_activeSlot);
+    CFtpPersistentSession& session = Session(m_deletionSlot);
     if (m_deletionPosition < m_deletions.size()) {
         const Deletion& entry = m_deletions[m_deletionPosition];
         CFtpRequest request(entry.folder ? Type::kRmd : Type::kDele);
@@ -795,7 +812,7 @@ int CFtpDoc::DeleteNextFile()
     m_deletions.clear();
     m_deleting = false;
     if (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh) {
-        RefreshRemoteList();
+        ListRemoteFolder(session.m_currentFolder, 0, &session);
         return 0;
     }
     return 1;
@@ -890,7 +907,12 @@ QString CFtpDoc::GetTransferModeText()
 
 QString CFtpDoc::GetSessionTabText(int slot)
 {
-    return InUse(slot) ? Session(slot).Name() : QString();
+    if (!InUse(slot))
+        return QString();
+    if (!Session(slot).Name().isEmpty())
+        return Session(slot).Name();
+    const QString script = scriptFileName ? scriptFileName(slot) : QString();
+    return script.isEmpty() ? QString() : LoadResourceString(967) + u' ' + script;
 }
 
 QString CFtpDoc::StatusModeText()

@@ -170,6 +170,10 @@ public:
     std::function<void(int slot, int32_t result)> continueSlot;
     std::function<bool(int slot)> scriptRunning;
     std::function<void(const QString& path, int slot)> startScript;
+    // The file name of the script running on a slot (empty: none); a script on a slot that is
+    // given to a new session ends.
+    std::function<QString(int slot)> scriptFileName;
+    std::function<void(int slot)> endScript;
     // A slot's log file: opened (with the session's name) when it connects, closed (null) when
     // the slot is freed.
     std::function<void(int slot, const QString* sessionName)> sessionLog;
@@ -205,5 +209,6 @@ private:
     QString m_title;
     QList<Deletion> m_deletions;
     int m_deletionPosition = 0;
+    int m_deletionSlot = 0;
     bool m_deleting = false;
 };

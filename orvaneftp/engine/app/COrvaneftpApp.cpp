@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -118,6 +119,7 @@ void COrvaneftpApp::WriteFtpInt(const QString& section, const QString& name, int
 
 bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
 {
+    m_hidden = parentId != 0;
     if (parentId != 0) {
         const int failure = m_channel.Open(parentId);
         if (failure != 0) {
@@ -271,9 +273,12 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
     }
     const int error = MakeFolder(value);
     if (error != 0) {
-        platform::messageBox(
-            LoadResourceString(60469).arg(value, GetSystemErrorText(uint32_t(error)).trimmed()),
-            QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
+        const QString text =
+            LoadResourceString(60469).arg(value, GetSystemErrorText(uint32_t(error)).trimmed());
+        if (m_channel.IsOpen() || m_hidden)
+            ReportError(text);
+        else
+            platform::messageBox(text, QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
         return value;
     }
     value = WithSlash(value);
@@ -419,6 +424,8 @@ void COrvaneftpApp::ReportError(const QString& text)
 {
     if (m_channel.IsOpen())
         WriteToParent(text, true);
+    else if (m_hidden)
+        std::fprintf(stderr, "%s: %s\n", kProductName, text.toLocal8Bit().constData());
     else
         platform::messageBox(text, QString::fromLatin1(kProductName), platform::MB_OK);
 }
@@ -449,7 +456,10 @@ void COrvaneftpApp::ReportSessionFileError(uint32_t prompt, const QString& path)
     const QString text = prompt == 0xF101   ? QStringLiteral("Failed to open document %1.")
                          : prompt == 0xF100 ? QStringLiteral("Invalid file name %1.")
                                             : QStringLiteral("Failed to save document %1.");
-    platform::messageBox(text.arg(path), QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
+    if (m_hidden)
+        ReportError(text.arg(path));
+    else
+        platform::messageBox(text.arg(path), QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
 }
 
 std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()

@@ -26,6 +26,8 @@ class COrvaneftpApp : public platform::AppBase, public FtpSessionServices
 public:
     static constexpr double kVersion = 4.008;
     static constexpr const char* kProductName = "Orvane FTP";
+    // The exit code of a run driven by a parent process that an error ended.
+    static constexpr int kExitParentRunFailed = 99;
 
     // Option keys, in table order.
     enum Option {
@@ -95,7 +97,11 @@ public:
     void RemoveRecentSession(uint32_t command);
 
     // A temporary file this program made in the Temp folder: deleted at exit.
-    void RememberTempFile(const QString& path) { m_tempFiles << path; }
+    void RememberTempFile(const QString& path)
+    {
+        if (!m_tempFiles.contains(path))
+            m_tempFiles << path;
+    }
 
     // --- Command line ---------------------------------------------------------------------------
     const CFtpCmdLineInfo& CommandLine() const { return *m_commandLine; }
@@ -107,8 +113,11 @@ public:
     void WriteToParent(const QString& text, bool newline);
     // The parent's next line; false when the parent ended or the program quits.
     bool ReadFromParent(QString& line);
-    // A message for the user: to the parent when the channel is open, else in a box.
+    // A message for the user: to the parent when the channel is open, on standard error when the
+    // program runs hidden for a parent (no one would see a box), else in a box.
     void ReportError(const QString& text);
+    // Started for a parent: no window, and no box, is ever shown.
+    bool IsHidden() const { return m_hidden; }
     void ReportErrorId(uint16_t id);
     // Once per idle pass: whether the parent ended just now (the program then exits).
     bool ParentEnded();
@@ -151,6 +160,7 @@ public:
     void ReportSessionFileError(uint32_t prompt, const QString& path) override;
     bool PromptText(const QString& caption, const QString& prompt, bool secret,
                     QString& answer) override;
+    bool CanAskUser() override { return m_ui != nullptr && !m_hidden && !m_channel.IsOpen(); }
     void ShowWarning(const QString& text) override;
     void UpdateViews(uint32_t hint, uint32_t slot) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
@@ -190,6 +200,7 @@ private:
     std::function<bool()> m_pump;
     CFtpTlsContexts m_tls;
     int m_exitCode = 0;
+    bool m_hidden = false;
     platform::WindowHandle m_mainWindow = 0;
     FtpUserInterface* m_ui = nullptr;
 };

@@ -39,6 +39,10 @@ CFtpCommandRunner::CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc) : m_app(a
     doc.continueSlot = [this](int slot, int32_t result) { Continue(slot, result); };
     doc.scriptRunning = [this](int slot) { return ScriptRunning(slot); };
     doc.startScript = [this](const QString& path, int slot) { StartScript(path, slot); };
+    doc.scriptFileName = [this](int slot) {
+        return ScriptRunning(slot) ? Script(slot).FileName() : QString();
+    };
+    doc.endScript = [this](int slot) { Script(slot).Close(); };
     doc.queueTransfer = [this](int slot, const QByteArray& list, int format, const QString& target,
                                bool upload, bool member, bool move, int openMode) {
         return TransferFiles(slot, list, format, target, upload, member, move, openMode);
@@ -52,6 +56,8 @@ CFtpCommandRunner::~CFtpCommandRunner()
     m_doc.continueSlot = nullptr;
     m_doc.scriptRunning = nullptr;
     m_doc.startScript = nullptr;
+    m_doc.scriptFileName = nullptr;
+    m_doc.endScript = nullptr;
     m_doc.queueTransfer = nullptr;
 }
 

@@ -5,6 +5,9 @@
 #include "platform/AsyncSocket.h"
 #include "platform/MessagePump.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -129,7 +132,17 @@ SSL_CTX* CFtpPersistentSession::SessionTlsContext() const
 int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
 {
     // The chain and the host name are always checked: a failure goes on only when the user
-    // accepts the certificate.
+    // accepts the certificate. A program that no one sees (hidden, driven by a parent) could
+    // never have the answer: it refuses at once and says why.
+    if (tls != nullptr && SSL_get0_peer_certificate(tls) != nullptr
+        && SSL_get_verify_result(tls) != X509_V_OK && m_services != nullptr
+        && !m_services->CanAskUser()) {
+        LogLine(6, QStringLiteral("The server certificate could not be verified (%1), and no one "
+                                  "can be asked to accept it here")
+                       .arg(QString::fromLatin1(
+                           X509_verify_cert_error_string(SSL_get_verify_result(tls)))));
+        return Code::kCertificateRefused;
+    }
     return CFtpSocket::AskAboutServerCertificate(tls);
 }
 

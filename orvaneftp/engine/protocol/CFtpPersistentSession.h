@@ -359,6 +359,12 @@ private:
     bool m_listingReceived = false;
     bool m_systWarningShown = false;
     bool m_haltingRead = false;
+    // The final reply of the running file transfer once it came (0 before): a server may end a
+    // transfer (226, or 426, 451, 552...) before the client asks for its end.
+    int32_t m_transferEnd = 0;
+    bool TransferFailed() const { return m_transferEnd != 0 && (m_transferEnd < 200 || m_transferEnd > 299); }
+    // Keeps a reply that ends the running file transfer.
+    void NoteTransferEnd(int code);
     QByteArray m_listingText;
     SSL_CTX* m_tlsContext = nullptr;
 };

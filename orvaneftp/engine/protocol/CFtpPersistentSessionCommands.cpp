@@ -155,6 +155,8 @@ int32_t CFtpPersistentSession::StartDataRead()
 {
     if (!HasMainWindow())
         return Code::kInternalFailure;
+    if (TransferFailed())
+        return m_transferEnd;
     SetState(State::kRead);
     m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
                             int(std::min<uint32_t>(m_current.number, INT_MAX)));
@@ -167,6 +169,8 @@ int32_t CFtpPersistentSession::StartDataWrite()
 {
     if (!HasMainWindow())
         return Code::kInternalFailure;
+    if (TransferFailed())
+        return m_transferEnd;
     m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
     SetState(State::kWrite);
     if (m_data.HasSocket())
@@ -179,29 +183,37 @@ int32_t CFtpPersistentSession::SendAbort()
     SetState(State::kCloseTransfer);
     m_haltingRead = false;
     m_data.SetReceiveBuffer(nullptr);
-    if (!m_data.HasSocket()) {
-        if (m_endReplySeen || !IsConnected()) {
-            m_result = Code::kSuccess;
-            EndRequest();
-        }
-        return Code::kSuccess;
-    }
-    if (m_openMode == int32_t(Type::kOpenWrite)) {
-        // The server's 226 ends the request once it has seen the end of the file.
+    // The transfer's final reply came before the close: the close ends at once with it (a
+    // failure through the handling of its reply class). A control connection lost before that
+    // reply leaves the transfer's fate unknown: a failure too.
+    const bool ended = m_transferEnd != 0 || !IsConnected();
+    const int32_t endResult = m_transferEnd == 0 ? Code::kConnectionClosed
+                              : TransferFailed() ? m_transferEnd
+                                                 : Code::kSuccess;
+    const bool upload = m_openMode == int32_t(Type::kOpenWrite);
+    if (m_data.HasSocket() && !upload && !ended) {
+        // A read transfer closed early: the data connection is closed and the request ends with
+        // the server's one reply to that (426, or 226 when it had sent everything). An ABOR here
+        // would draw a varying number of further replies that the next request would take for
+        // its own.
+        LogString(1, 959);
         m_data.Close();
+        m_haltingRead = true;
+        m_control.AwaitReply();
         return Code::kSuccess;
     }
-    // A read transfer closed early: the data connection is closed and the request ends with the
-    // server's one reply to that (426, or 226 when it had sent everything). An ABOR here would
-    // draw a varying number of further replies that the next request would take for its own.
-    LogString(1, 959);
+    if (m_data.HasSocket() && !upload)
+        LogString(1, 959);
+    // An upload's end is its closed data connection; the server's reply then ends the request.
     m_data.Close();
-    if (m_endReplySeen || !IsConnected()) {
-        m_result = Code::kSuccess;
-        EndRequest();
+    if (!ended) {
+        m_control.AwaitReply();
         return Code::kSuccess;
     }
-    m_haltingRead = true;
+    if (endResult != Code::kSuccess)
+        return endResult;
+    m_result = Code::kSuccess;
+    EndRequest();
     return Code::kSuccess;
 }
 
@@ -392,6 +404,7 @@ int32_t CFtpPersistentSession::SendRetrOrStor()
 {
     m_openMode = int32_t(m_current.number);
     m_endReplySeen = false;
+    m_transferEnd = 0;
     const bool read = m_openMode < 0;
     return Send((read ? QStringLiteral("RETR ") : QStringLiteral("STOR ")) + m_current.text,
                 State::kRetrStor);

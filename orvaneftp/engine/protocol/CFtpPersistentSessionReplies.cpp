@@ -90,6 +90,13 @@ void CFtpPersistentSession::HandleStep(int32_t step, int closeFlag)
     OnReply(step, closeFlag, 0);
 }
 
+void CFtpPersistentSession::NoteTransferEnd(int code)
+{
+    if (m_state == State::kRetrStor || m_state == State::kRead || m_state == State::kWrite
+        || m_state == State::kCloseTransfer)
+        m_transferEnd = code;
+}
+
 bool CFtpPersistentSession::EndHaltedRead()
 {
     if (m_state != State::kCloseTransfer || !m_haltingRead)
@@ -107,6 +114,7 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
     m_result = code;
     if (code == 226 || code == 250) {
         m_endReplySeen = true;
+        NoteTransferEnd(code);
         switch (m_state) {
         case State::kCwd:
         case State::kCdup:
@@ -392,7 +400,11 @@ void CFtpPersistentSession::OnTransientReply(int code)
         return; // nothing waits for these replies
     if (EndHaltedRead())
         return;
-    m_result = code;
+    // A reply after its request ended (a transfer's end after the 150 ended the open) leaves the
+    // ended request's result as it was for the one who reads it.
+    if (HasRuntime(kRuntimeInFlight))
+        m_result = code;
+    NoteTransferEnd(code);
     if (m_state == State::kRestZero) {
         m_result = Code::kSuccess;
         EndRequest();
@@ -417,7 +429,9 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
         return; // nothing waits for these replies
     if (EndHaltedRead())
         return;
-    m_result = code;
+    if (HasRuntime(kRuntimeInFlight))
+        m_result = code;
+    NoteTransferEnd(code);
     if (m_state == State::kRestZero) {
         m_result = Code::kSuccess;
         EndRequest();

@@ -431,6 +431,11 @@ void CFtpSocket::SetSendBuffer(const char* data, int length)
     m_sendLength = length;
 }
 
+void CFtpSocket::AwaitReply()
+{
+    m_activityTick = ftpTickNow();
+}
+
 void CFtpSocket::SetReceiveBuffer(char* buffer, int size)
 {
     m_receiveCount = 0;

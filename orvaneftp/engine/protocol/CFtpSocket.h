@@ -87,6 +87,9 @@ public:
     // Data mode: the next read goes into the caller's buffer of `size` bytes, filled with as
     // much as the connection holds.
     void SetReceiveBuffer(char* buffer, int size = kBlockSize);
+    // A reply is awaited though no command went out (a transfer's final reply): the reply's
+    // time-out runs from now.
+    void AwaitReply();
     // The received bytes: the lines of the last complete reply (control: every line with its
     // line end, the final one last), the listing collected so far, or the last data read.
     const char* GetReceived(int& count) const;

@@ -46,6 +46,10 @@ public:
         return false;
     }
 
+    // Whether a question can reach the user now (a window is shown); a program started hidden
+    // for a parent answers no, and the questions only a user could answer are refused.
+    virtual bool CanAskUser() { return true; }
+
     // A warning for the user (unknown system type).
     virtual void ShowWarning(const QString& /*text*/) {}
 

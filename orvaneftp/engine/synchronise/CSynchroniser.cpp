@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
+#include "orvaneftp/engine/listing/FolderDescent.h"
 
 #include "common/ResourceText.h"
 
@@ -177,6 +178,8 @@ void CSynchroniser::Compare()
 {
     m_stop.Reset();
     rows.clear();
+    m_localDescent = FolderDescent();
+    m_remoteDescent = FolderDescent();
     SaveOptions();
     CompareFolders(QString(), QString());
 }
@@ -195,6 +198,20 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
     CSortedFileList* remote = request.ListFolder(remoteFolder, m_hostTypes);
     if (remote != nullptr && !m_remoteFilter.isEmpty())
         remote->SetFilter(m_remoteFilter);
+    // Neither side's folder is entered again below itself, nor deeper than the limit.
+    FolderDescent::Verdict verdict = m_localDescent.Enter(*local);
+    if (verdict == FolderDescent::kEnter && remote != nullptr) {
+        verdict = m_remoteDescent.Enter(*remote);
+        if (verdict != FolderDescent::kEnter)
+            m_localDescent.Leave();
+    }
+    if (verdict != FolderDescent::kEnter) {
+        m_session.LogLine(6, FolderDescent::RefusalText(verdict, remoteFolder));
+        local->Release();
+        if (remote != nullptr)
+            remote->Release();
+        return;
+    }
     const auto locals = WalkOrder(local, ignoreCase);
     const auto remotes = WalkOrder(remote, ignoreCase);
     const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -225,6 +242,9 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
             CompareFolders(localRelative + localName + u'/', remoteRelative + remoteName + u'/');
         }
     }
+    m_localDescent.Leave();
+    if (remote != nullptr)
+        m_remoteDescent.Leave();
     local->Release();
     if (remote != nullptr)
         remote->Release();

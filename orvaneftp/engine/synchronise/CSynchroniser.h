@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
 #include "orvaneftp/engine/synchronise/CSynchroniseClipboardList.h"
+#include "orvaneftp/engine/listing/FolderDescent.h"
 
 #include <QString>
 
@@ -17,7 +18,8 @@ class CHostTypeTable;
 // with its result code and the action that direction and options imply, re-evaluates the rows
 // when options change, and carries the actions out (uploads, downloads, folders made). Remote
 // work runs through the GUI thread's blocking requests; Stop() ends it. Local paths made from
-// remote names are checked: a name that would leave the local folder is refused.
+// remote names are checked: a name that would leave the local folder is refused. Sub-folders are
+// followed to a limited depth, and never into a folder that repeats one above it.
 class CSynchroniser
 {
 public:
@@ -107,4 +109,7 @@ private:
     QString m_localFilter;
     QString m_remoteFolder;
     QString m_remoteFilter;
+    // The folders the comparison has entered on each side.
+    FolderDescent m_localDescent;
+    FolderDescent m_remoteDescent;
 };

@@ -2,6 +2,7 @@
 // menu, opening session files and the start-up sessions.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "testsupport/TestFiles.h"
 
@@ -48,6 +49,22 @@ TEST_F(FtpDocTest, TenSlotsThenNone)
     EXPECT_EQ(doc->AllocateSessionSlot(), -1);
     doc->FreeSessionSlot(4);
     EXPECT_EQ(doc->AllocateSessionSlot(), 4);
+}
+
+// A slot that only runs a script is named after it in its tab and the title.
+TEST_F(FtpDocTest, AScriptOnlySlotIsNamedAfterItsScript)
+{
+    CFtpCommandRunner commands(app, *doc);
+    QTemporaryDir folder;
+    const QString script = folder.filePath("nightly.scp");
+    testfiles::writeBytes(script, "* nothing but a comment\n");
+    ASSERT_TRUE(commands.StartScript(script, -1));
+    ASSERT_TRUE(commands.ScriptRunning(0));
+    EXPECT_EQ(doc->GetSessionTabText(0), "Script: nightly.scp");
+    doc->UpdateTitle(0, CFtpDoc::kHintShowSlot);
+    EXPECT_TRUE(doc->Title().startsWith("Script: nightly.scp")) << doc->Title().toStdString();
+    doc->Session(0).SetName("named");
+    EXPECT_EQ(doc->GetSessionTabText(0), "named");
 }
 
 TEST_F(FtpDocTest, NeighboursAndTheSessionsMenu)

@@ -52,6 +52,13 @@ public:
     static Step Hangup(const char* expect) { return Step{expect, {}, Step::Close, {}, {}, false}; }
     // Waits until the test calls Release().
     static Step Hold() { return Step{{}, {}, Step::Hold, {}, {}, false}; }
+    // The login of user "bob" with password "s3cret" on a Unix server.
+    static std::vector<Step> Login()
+    {
+        return {Greeting("220 ready"), Answer("USER bob", "331 password please"),
+                Answer("PASS s3cret", "230 logged in"), Answer("SYST", "215 UNIX Type: L8"),
+                Answer("REST 0", "350 restart ok")};
+    }
 
     explicit FtpScriptedServer(std::vector<Step> script) : m_script(std::move(script))
     {

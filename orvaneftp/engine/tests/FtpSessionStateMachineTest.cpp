@@ -22,13 +22,7 @@ namespace Type = FtpRequestType;
 
 std::vector<ScriptStep> SessionLoginScript()
 {
-    return {
-        FtpScriptedServer::Greeting("220 ready"),
-        FtpScriptedServer::Answer("USER bob", "331 password please"),
-        FtpScriptedServer::Answer("PASS s3cret", "230 logged in"),
-        FtpScriptedServer::Answer("SYST", "215 UNIX Type: L8"),
-        FtpScriptedServer::Answer("REST 0", "350 restart ok"),
-    };
+    return FtpScriptedServer::Login();
 }
 
 std::vector<ScriptStep> ScriptThen(std::vector<ScriptStep> script, std::initializer_list<ScriptStep> more)
@@ -611,6 +605,80 @@ TEST(FtpSessionTransfer, EndReplyTakenBeforeAWorkersReadStartsLeavesTheReadItsDa
     ASSERT_TRUE(harness.Run(Type::kPwd));
     EXPECT_EQ(harness.session.Result(), 257);
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+// A server that refuses an upload before the client has closed it (552 as the data comes in):
+// the refusal is the upload's end, so the close ends at once with it and never as a success.
+TEST(FtpSessionTransfer, AnUploadRefusedBeforeItsCloseEndsWithTheRefusal)
+{
+    FtpScriptedServer server(ScriptThen(
+        SessionLoginScript(),
+        {FtpScriptedServer::Pasv(), FtpScriptedServer::Answer("TYPE I", "200 binary"),
+         ScriptStep{"STOR full.bin", "150 Ok to send data.\r\n", ScriptStep::Data, {},
+                    "552 Exceeded storage allocation.\r\n", true},
+         FtpScriptedServer::Answer("PWD", "257 \"/\"")}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    CFtpRequest open(Type::kOpenTransfer);
+    open.text = "full.bin";
+    open.number = FtpRequestType::kOpenWrite;
+    ASSERT_TRUE(harness.Run(open));
+    ASSERT_EQ(harness.session.Result(), 200);
+    // The refusal is in before the client writes or closes.
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return harness.window.LinesOfKind(6).contains("552 Exceeded storage allocation."); },
+        kPatience));
+    QByteArray bytes(38, 'u');
+    CFtpRequest write(Type::kWrite);
+    write.buffer = bytes.data();
+    write.number = uint32_t(bytes.size());
+    ASSERT_TRUE(harness.Run(write));
+    EXPECT_EQ(harness.session.Result(), 552);
+    ASSERT_TRUE(harness.Run(CFtpRequest(Type::kCloseTransfer)));
+    EXPECT_EQ(harness.session.Result(), 552);
+    ASSERT_TRUE(harness.Run(Type::kPwd));
+    EXPECT_EQ(harness.session.Result(), 257);
+    EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
+}
+
+// A download whose final reply never comes: the close waits for it no longer than the data
+// time-out and ends as a failure, not as a finished transfer.
+TEST(FtpSessionTransfer, AFinalReplyThatNeverComesEndsTheCloseAtTheTimeOut)
+{
+    FtpScriptedServer server(ScriptThen(
+        SessionLoginScript(),
+        {FtpScriptedServer::Pasv(), FtpScriptedServer::Answer("TYPE I", "200 binary"),
+         ScriptStep{"RETR mute.bin", "150 Opening BINARY mode.\r\n", ScriptStep::Data, "abc", {}, false},
+         FtpScriptedServer::Hold()}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    ASSERT_TRUE(harness.Run(OpenForReading("mute.bin")));
+    QByteArray block(8192, '\0');
+    uint32_t count = 1;
+    QByteArray received;
+    while (count != 0) {
+        ASSERT_TRUE(harness.Run(ReadInto(block, count)));
+        ASSERT_EQ(harness.session.Result(), 200);
+        received += block.left(int(count));
+    }
+    EXPECT_EQ(received, "abc");
+
+    const CFtpRequest close(Type::kCloseTransfer);
+    const int endedBefore = harness.window.ended;
+    auto ended = [&] {
+        return close.IsBlocking() ? harness.session.CompletionEvent().IsSet()
+                                  : harness.window.ended > endedBefore;
+    };
+    harness.session.CompletionEvent().Reset();
+    ASSERT_EQ(harness.session.SubmitRequest(close), 200);
+    const uint32_t asked = platform::tickCount();
+    platform::pumpUntil([] { return false; }, 100);
+    ASSERT_FALSE(ended()) << "the close ended without the server's final reply";
+    harness.session.CheckTimeouts(asked + harness.session.DataTimeout() * 1000 + 1000);
+    ASSERT_TRUE(platform::pumpUntil(ended, kPatience));
+    harness.session.ClearBusy();
+    EXPECT_FALSE(FtpResultCode::IsSuccess(harness.session.Result())) << harness.session.Result();
+    server.release();
 }
 
 } // namespace

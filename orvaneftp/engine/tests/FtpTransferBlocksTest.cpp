@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -123,6 +124,36 @@ TEST(FtpQueueFileTest, RecordsAreReadBackCompletedAndTheFileGoesAtTheEnd)
     ASSERT_TRUE(again.CompleteRecord());
     EXPECT_FALSE(again.Read(read, true));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A queue file belongs to one queue while it is open: a second queue can neither replace it nor
+// take it up, and what the first wrote stays whole; once closed, it is free again.
+TEST(FtpQueueFileTest, AnOpenQueueFileIsNeitherReplacedNorSharedByAnotherQueue)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("host.fpq");
+    CFtpQueueFile first;
+    ASSERT_TRUE(first.Create(path));
+    CFtpQueueFile::Record record;
+    record.sourceFolder = "/pub/";
+    record.name = "kept.bin";
+    record.targetFolder = "/home/me/";
+    ASSERT_TRUE(first.Append(record));
+    ASSERT_TRUE(first.WriteHeader());
+
+    CFtpQueueFile second;
+    int error = 0;
+    EXPECT_FALSE(second.Create(path, &error));
+    EXPECT_EQ(error, EWOULDBLOCK);
+    EXPECT_FALSE(second.Open(path));
+    CFtpQueueFile::Record read;
+    first.readOffset = CFtpQueueFile::kHeaderSize;
+    ASSERT_TRUE(first.Read(read, false)) << "the first queue's file was truncated";
+    EXPECT_EQ(read.name, "kept.bin");
+
+    first.Close();
+    ASSERT_TRUE(second.Open(path));
+    EXPECT_EQ(second.header.recordCount, 1u);
 }
 
 TEST(FtpQueueFileTest, HugeLengthsAndBadHeadersAreRefused)

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/transfer/TextLineEnds.h"
 
 #include "platform/MessagePump.h"
 
@@ -87,12 +88,19 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
             || !remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
             return false;
     } else {
-        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset)
-            || !local.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset))
             return false;
+        if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // The download is ended, so that the session is free for the next request.
+            remote.Close();
+            return false;
+        }
     }
     bool copied = true;
     QByteArray block(kBlockSize, '\0');
+    // A text transfer carries CR LF on the wire and LF in the local file.
+    const bool text = m_session.m_transferType == CFtpPersistentSession::kTransferAscii;
+    TextLineEnds lineEnds;
     try {
         for (;;) {
             qint64 count = 0;
@@ -100,11 +108,16 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
                 count = local.read(block.data(), block.size());
                 if (count < 0)
                     throw FtpFileException(FtpFileException::kGeneric, 5);
-                if (count > 0)
-                    remote.Write(block.constData(), uint32_t(count));
+                const QByteArray data = text ? lineEnds.ToNetwork(block.constData(), count)
+                                             : QByteArray::fromRawData(block.constData(), count);
+                if (!data.isEmpty())
+                    remote.Write(data.constData(), uint32_t(data.size()));
             } else {
                 count = remote.Read(block.data(), kBlockSize);
-                if (count > 0 && local.write(block.constData(), count) != count)
+                const QByteArray data = !text       ? QByteArray::fromRawData(block.constData(), count)
+                                        : count > 0 ? lineEnds.ToLocal(block.constData(), count)
+                                                    : lineEnds.FinishLocal();
+                if (!data.isEmpty() && local.write(data) != data.size())
                     throw FtpFileException(FtpFileException::kGeneric, 28);
             }
             if (count == 0)
@@ -115,5 +128,7 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
     }
     local.close();
     remote.Close();
-    return copied;
+    // The server's final word counts: a refused or broken transfer is no copy.
+    const int32_t result = remote.Result();
+    return copied && result >= 200 && result <= 299;
 }

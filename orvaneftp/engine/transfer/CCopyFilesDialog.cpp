@@ -20,6 +20,8 @@ CCopyFilesDialog::CCopyFilesDialog(QWidget* parent) : QDialog(parent)
     m_estimate = new QLabel(QStringLiteral("Estimated time left:"), this);
     m_rate = new QLabel(QStringLiteral("Transfer rate"), this);
     m_percent = new QLabel(this);
+    for (QLabel* label : {m_action, m_source, m_targetText})
+        label->setTextFormat(Qt::PlainText);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);

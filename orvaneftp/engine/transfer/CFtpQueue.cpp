@@ -12,6 +12,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/app/ViewApplication.h"
+#include "orvaneftp/engine/listing/FolderDescent.h"
 
 #include "common/ErrorText.h"
 #include "platform/MessageBox.h"
@@ -91,6 +92,10 @@ QString CFtpQueue::QueueFileName() const
 {
     QString name = m_session.FilePath().mid(m_session.FilePath().lastIndexOf(u'/') + 1);
     name.chop(std::min<qsizetype>(3, name.size()));
+    // One file per slot: two slots on one session file, or sessions without one, never share it.
+    // Slot 0 keeps the plain name that earlier runs left.
+    if (m_session.Slot() != 0)
+        name += QString::number(m_session.Slot()) + u'.';
     return WithTrailingSlash(m_app.QueuesFolder()) + name + QStringLiteral("fpq");
 }
 
@@ -248,7 +253,8 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
                     continue;
                 QString folder, name;
                 SplitRemotePath(entry.path, flags, folder, name);
-                if (!TransferFolder(folder, name, target, flags))
+                FolderDescent descent;
+                if (!TransferFolder(folder, name, target, flags, descent))
                     return false;
             }
         }
@@ -275,7 +281,8 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
     }
     if (flags & TF_SUBFOLDERS) {
         for (const auto& folder : folders) {
-            if (!TransferFolder(folder.first, folder.second, target, flags))
+            FolderDescent descent;
+            if (!TransferFolder(folder.first, folder.second, target, flags, descent))
                 return false;
         }
     }
@@ -394,7 +401,10 @@ bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
     if (!m_file.IsOpen()) {
         int error = 0;
         if (!m_file.Create(QueueFileName(), &error)) {
-            Log(6, QStringLiteral("Could not create file '%1': %2").arg(QueueFileName(), SystemText(error)));
+            Log(6, QStringLiteral("Could not create file '%1': %2")
+                       .arg(QueueFileName(), error == EWOULDBLOCK
+                                                 ? QStringLiteral("another transfer queue uses it")
+                                                 : SystemText(error)));
             return false;
         }
     }
@@ -405,7 +415,7 @@ bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
 }
 
 bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const QString& target,
-                               uint32_t flags)
+                               uint32_t flags, FolderDescent& descent)
 {
     const bool upload = (flags & TF_UPLOAD) != 0;
     const QString relative = WithTrailingSlash(name);
@@ -427,6 +437,13 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
         listing->AddRef();
         listing->ReadLocalFolder(folder + relative, QString(), CFileListItem::kName, true, false);
     }
+    const FolderDescent::Verdict verdict = descent.Enter(*listing);
+    if (verdict != FolderDescent::kEnter) {
+        Log(6, FolderDescent::RefusalText(verdict, folder + relative));
+        NoteResult(kNoListing);
+        listing->Release();
+        return true;
+    }
     bool ok = true;
     for (int pass = 0; pass < 2 && ok; ++pass) {
         int position = 0;
@@ -445,12 +462,13 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
                 ok = TransferEntry(folder, relative + item->Name, item->Attributes, item->Size,
                                    item->Modified, item->DateFlags, target, entryFlags);
             } else if (item->IsFolder()) {
-                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST);
+                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST, descent);
             }
             if (!ok)
                 break;
         }
     }
+    descent.Leave();
     listing->Release();
     return ok;
 }
@@ -604,6 +622,7 @@ bool CFtpQueue::RunStep()
                     NoteResult(m_remote->Result());
                 if (failure.osError == 1223 || StopWanted())
                     return false;
+                NoteSourceKept(QStringLiteral("the source could not be read"));
                 if (ReportFileError(QStringLiteral("Could not read from source file:"), QString()) != 1)
                     return false;
                 CloseFiles();
@@ -664,6 +683,8 @@ int CFtpQueue::OpenDownloadSource()
         m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
         uint64_t offset = m_file.header.restartOffset;
         if (m_remote->OpenRemote(m_sourcePath, CFtpFile::kReading, offset)) {
+            m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+            m_lineEnds.Reset();
             if (m_record.size == 0)
                 m_totalBytes += m_session.m_announcedSize;
             return 1;
@@ -675,6 +696,7 @@ int CFtpQueue::OpenDownloadSource()
         NoteResult(m_remote->Result());
         if (m_remote->Result() == CFtpFile::kCancelledResult || StopWanted())
             return 2;
+        NoteSourceKept(QStringLiteral("it could not be opened (%1)").arg(m_remote->Result()));
         return ReportFileError(QStringLiteral("Could not open source file:"), QString()) == 1 ? 4 : 2;
     }
 }
@@ -720,6 +742,18 @@ void CFtpQueue::SaveRestartPoint(bool force)
     }
 }
 
+bool CFtpQueue::WriteLocal(const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(m_localFd, data, size_t(size));
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
 QString CFtpQueue::LocalTargetPath() const
 {
     return m_record.targetFolder + m_nameFolder + m_localName;
@@ -740,29 +774,27 @@ bool CFtpQueue::WriteChunk(int count)
     }
     if (count > 0) {
         bool written = true;
+        // A text transfer carries CR LF on the wire and LF in the local file.
+        QByteArray text;
+        if (!m_transferBinary)
+            text = IsUpload() ? m_lineEnds.ToNetwork(m_buffer.constData(), count)
+                              : m_lineEnds.ToLocal(m_buffer.constData(), count);
+        const char* data = m_transferBinary ? m_buffer.constData() : text.constData();
+        const qsizetype size = m_transferBinary ? qsizetype(count) : text.size();
         if (IsUpload()) {
             try {
-                m_remote->Write(m_buffer.constData(), uint32_t(count));
+                m_remote->Write(data, uint32_t(size));
             } catch (const FtpFileException&) {
                 written = false;
                 NoteResult(m_remote->Result());
             }
         } else {
-            const char* at = m_buffer.constData();
-            ssize_t left = count;
-            while (left > 0) {
-                const ssize_t done = ::write(m_localFd, at, size_t(left));
-                if (done <= 0) {
-                    written = false;
-                    break;
-                }
-                at += done;
-                left -= done;
-            }
+            written = WriteLocal(data, size);
         }
         if (!written) {
             Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
             NoteResult(kWriteError);
+            NoteSourceKept(QStringLiteral("the target could not be written"));
             return false;
         }
         m_fileBytesDone += uint64_t(count);
@@ -830,6 +862,10 @@ bool CFtpQueue::DownloadFile()
                            O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL),
                            0666);
         if (m_localFd >= 0) {
+            // A file fetched to be viewed or opened lives in the Temp folder until the program
+            // ends.
+            if (flags & (TF_VIEW | TF_RUN))
+                OnGuiThread([this, path] { m_app.RememberTempFile(path); });
             m_targetOpen = true;
             return true;
         }
@@ -889,28 +925,83 @@ bool CFtpQueue::UploadFile()
     uint64_t offset = restart;
     if (!m_remote->OpenRemote(path, Type::kOpenWrite, offset)) {
         NoteResult(m_remote->Result());
-        if (m_remote->Result() != CFtpFile::kCancelledResult)
+        if (m_remote->Result() != CFtpFile::kCancelledResult) {
             Log(6, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
+            NoteSourceKept(QStringLiteral("its target could not be opened"));
+        }
         return false;
     }
+    m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+    m_lineEnds.Reset();
     m_targetOpen = true;
     return true;
+}
+
+void CFtpQueue::NoteSourceKept(const QString& why)
+{
+    if (m_record.flags & TF_MOVE)
+        Log(6, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
+}
+
+QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
+{
+    if (finalResult < 200 || finalResult > 299)
+        return QStringLiteral("it ended with %1").arg(finalResult);
+    // Text transfers change line ends on the way: only a binary transfer's count is compared.
+    // More bytes than expected is a file that grew since it was listed, not one cut short.
+    if (m_transferBinary && expected != 0 && m_fileBytesDone < expected)
+        return QStringLiteral("%1 of %2 bytes arrived").arg(m_fileBytesDone).arg(expected);
+    return QString();
 }
 
 void CFtpQueue::EndOfFile()
 {
     const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
     const uint32_t flags = m_record.flags;
+    uint64_t expected = 0;
+    if (IsUpload()) {
+        struct stat info {};
+        if (m_localFd >= 0 && ::fstat(m_localFd, &info) == 0)
+            expected = uint64_t(info.st_size);
+    } else {
+        // The size the server gave with the transfer, else the listed size (an estimate on MVS).
+        expected = m_session.m_announcedSize;
+        if (expected == 0 && !(flags & TF_MVS))
+            expected = m_record.size;
+    }
+    bool localWritten = true;
+    if (!IsUpload() && !m_transferBinary && m_localFd >= 0) {
+        const QByteArray rest = m_lineEnds.FinishLocal();
+        localWritten = WriteLocal(rest.constData(), rest.size());
+    }
+    int32_t finalResult = 200;
     if (m_remote) {
         m_remote->Close();
-        NoteResult(m_remote->Result());
+        finalResult = m_remote->Result();
+        NoteResult(finalResult);
     }
-    if (m_localFd >= 0)
-        ::close(m_localFd);
+    if (!localWritten) {
+        Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+        finalResult = kWriteError;
+        NoteResult(kWriteError);
+    }
+    if (m_localFd >= 0 && ::close(m_localFd) != 0 && !IsUpload()) {
+        const int error = errno;
+        Log(6, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
+        finalResult = kWriteError;
+        NoteResult(kWriteError);
+    }
     m_localFd = -1;
     if (!IsUpload() && (m_record.dateFlags & kQueueDateKnown))
         SetFileTime(localPath, m_record.modified);
-    if (flags & TF_MOVE) {
+    const QString failure = IncompleteTransfer(finalResult, expected);
+    if (!failure.isEmpty()) {
+        NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
+        if (flags & TF_MOVE)
+            NoteSourceKept(failure);
+        else
+            Log(6, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+    } else if (flags & TF_MOVE) {
         if (IsUpload()) {
             QFile::remove(localPath);
         } else {
@@ -923,7 +1014,8 @@ void CFtpQueue::EndOfFile()
             }
         }
     }
-    if (flags & TF_VIEW) {
+    // A file that did not arrive whole is neither shown nor opened.
+    if ((flags & TF_VIEW) && failure.isEmpty()) {
         const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
         const QString temp = m_app.TempFolder();
         OnGuiThread([viewer, localPath, temp] {
@@ -933,11 +1025,11 @@ void CFtpQueue::EndOfFile()
                 ViewApplication::Start(viewer, localPath, temp, false);
         });
     }
-    if (flags & TF_RUN) {
+    if ((flags & TF_RUN) && failure.isEmpty()) {
         // A downloaded file is opened by the desktop's handler after the user agreed; it is
         // never executed here, and it has no execute bit.
         OnGuiThread([this, localPath] {
-            if (m_app.HasParentChannel())
+            if (m_app.HasParentChannel() || m_app.IsHidden())
                 return;
             const QString question = QStringLiteral("Open %1 with the program the desktop chooses for it?").arg(localPath);
             if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),

@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/TextLineEnds.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <thread>
 
 class CFtpFile;
+class FolderDescent;
 class CFtpPersistentSession;
 class CSortedFileList;
 class COrvaneftpApp;
@@ -70,6 +72,7 @@ public:
 
     // Results of a run besides FTP replies.
     static constexpr int32_t kRefusedReplace = 450;
+    static constexpr int32_t kIncomplete = 426;
     static constexpr int32_t kLocalFileError = 550;
     static constexpr int32_t kWriteError = 552;
     static constexpr int32_t kStopped = 800;
@@ -124,8 +127,10 @@ private:
     bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
                        uint64_t size, uint64_t modified, uint32_t dateFlags,
                        const QString& target, uint32_t& flags);
+    // Queues the folder's entries, and those of its sub-folders below it as far as the descent
+    // lets the walk go.
     bool TransferFolder(const QString& folder, const QString& name, const QString& target,
-                        uint32_t flags);
+                        uint32_t flags, FolderDescent& descent);
     void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
     static void SplitRecordName(const QString& text, QString& folder, QString& name);
     bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
@@ -141,7 +146,14 @@ private:
     bool DownloadFile();
     bool UploadFile();
     bool WriteChunk(int count);
+    // All of the bytes to the local target; false on a write error.
+    bool WriteLocal(const char* data, qsizetype size);
     void EndOfFile();
+    // Why the file just ended did not move whole (its final result, the bytes against those
+    // expected); empty when it did.
+    QString IncompleteTransfer(int32_t finalResult, uint64_t expected) const;
+    // A move whose file did not move whole keeps its source: the log says why.
+    void NoteSourceKept(const QString& why);
     void CloseFiles();
     bool CompleteRecord();
     void SaveRestartPoint(bool force);
@@ -189,5 +201,7 @@ private:
     std::unique_ptr<CFtpFile> m_remote;
     int m_localFd = -1;
     bool m_targetOpen = false;
+    bool m_transferBinary = true;
+    TextLineEnds m_lineEnds;
     QByteArray m_buffer;
 };

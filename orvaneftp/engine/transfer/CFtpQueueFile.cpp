@@ -5,10 +5,27 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Opens the file for this queue alone: a lock that another queue holds (in this program or
+// another) refuses it with EWOULDBLOCK, before anything in the file is touched.
+int OpenLocked(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
 
 void QueuePutNumber(QByteArray& bytes, uint64_t value, int size)
 {
@@ -109,11 +126,13 @@ bool CFtpQueueFile::Create(const QString& path, int* error)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  0600);
-    if (m_fd < 0) {
+    m_fd = OpenLocked(path, O_CREAT);
+    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0) {
         if (error != nullptr)
             *error = errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
         return false;
     }
     m_path = path;
@@ -127,7 +146,7 @@ bool CFtpQueueFile::Open(const QString& path)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    m_fd = OpenLocked(path, 0);
     if (m_fd < 0)
         return false;
     m_path = path;
@@ -212,9 +231,10 @@ bool CFtpQueueFile::Read(Record& record, bool deleteAtEnd)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd >= 0 && readOffset >= writeOffset) {
         if (deleteAtEnd) {
+            // Removed while still locked: no other queue takes it up in between.
+            QFile::remove(m_path);
             ::close(m_fd);
             m_fd = -1;
-            QFile::remove(m_path);
         }
         return false;
     }

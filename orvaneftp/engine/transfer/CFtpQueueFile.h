@@ -10,7 +10,8 @@
 // records back to back. Numbers little-endian, texts UTF-8 with a length that counts their zero.
 // Every read, append and header write runs under one lock, so a list appended by another thread
 // never interleaves with the worker's reads; every length read from the file is capped before
-// anything is allocated for it.
+// anything is allocated for it. An open file is locked (flock) for its queue alone: another
+// queue, of this program or another, can neither open nor replace it meanwhile.
 class CFtpQueueFile
 {
 public:
@@ -44,9 +45,10 @@ public:
     CFtpQueueFile(const CFtpQueueFile&) = delete;
     CFtpQueueFile& operator=(const CFtpQueueFile&) = delete;
 
-    // Creates the file anew (mode 0600) with a fresh header; the system's error number on failure.
+    // Creates the file anew (mode 0600) with a fresh header; the system's error number on failure
+    // (EWOULDBLOCK: another queue holds the file).
     bool Create(const QString& path, int* error = nullptr);
-    // Opens an existing file and reads its header.
+    // Opens an existing file that no other queue holds and reads its header.
     bool Open(const QString& path);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

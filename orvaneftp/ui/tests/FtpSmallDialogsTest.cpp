@@ -24,6 +24,9 @@
 #include <QTableWidget>
 
 #include <ctime>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,62 @@ TEST_F(FtpSmallDialogsTest, DeleteQuestionNamesOneEntryOrCountsSeveral)
     EXPECT_EQ(dialogs.shown()[0].fields.value("1024"), "Are you sure you want to delete x.bin?");
     ClickButton no("7");
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+}
+
+// A name from a server or a file is shown as it is: one with markup in it is never read as rich
+// text by the question that shows it (a remote "data.db<font ...>-backup-copy" would otherwise
+// be asked about as "data.db").
+TEST_F(FtpSmallDialogsTest, NamesWithMarkupAreShownAsPlainText)
+{
+    const QString name = QStringLiteral("data.db<font color=#efefef size=1>-backup-copy");
+    const std::vector<std::pair<const char*, std::function<void()>>> questions = {
+        {"delete", [&] { CDeleteDialog({name}).DoModal(); }},
+        {"replace",
+         [&] {
+             CFileOverwriteDialog dialog;
+             dialog.SetFiles(name, 10, 0, "/tmp/" + name, 20, 0, false);
+             dialog.DoModal();
+         }},
+        {"copy error",
+         [&] {
+             CSkipFileDialog dialog;
+             dialog.SetError(false, "Could not open source file:", name, name);
+             dialog.DoModal();
+         }},
+        {"password",
+         [&] {
+             CPasswordDialog dialog;
+             dialog.m_prompt = "Password for " + name;
+             dialog.DoModal();
+         }},
+        {"properties",
+         [&] {
+             CFilePropertiesDialog dialog;
+             dialog.m_name = name;
+             dialog.m_type = name;
+             dialog.m_location = "/srv/" + name;
+             dialog.DoModal();
+         }},
+    };
+    for (const auto& [what, show] : questions) {
+        QStringList shown, rich;
+        const platform::ModalDialogHandler previous =
+            platform::setModalDialogHandler([&](QDialog& dialog) {
+                for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                    if (!label->text().contains(u"<font"))
+                        continue;
+                    shown << label->text();
+                    if (label->textFormat() != Qt::PlainText)
+                        rich << label->text();
+                }
+                dialog.reject();
+                return dialog.result();
+            });
+        show();
+        platform::setModalDialogHandler(previous);
+        EXPECT_FALSE(shown.isEmpty()) << what;
+        EXPECT_TRUE(rich.isEmpty()) << what << ": " << rich.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(FtpSmallDialogsTest, ReplaceQuestionSizesAndDates)

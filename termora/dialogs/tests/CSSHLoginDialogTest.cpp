@@ -263,3 +263,27 @@ TEST_F(CSSHLoginDialogTest, ValuesTakenByTheCallerOutliveTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+// The server's prompt is its own text: markup in it is shown as it stands, never as rich text.
+TEST_F(CSSHLoginDialogTest, TheServersPromptIsShownAsPlainText)
+{
+    const QString prompt = u"Verification code <b>for</b> <a href=\"x\">admin</a>:"_s;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    InspectedRun run([&](QDialog& dialog) {
+        const auto* label = dialog.findChild<QLabel*>(u"1829"_s);
+        ASSERT_NE(label, nullptr);
+        shown = label->text();
+        format = label->textFormat();
+    });
+    CSSHLoginDialog dialog;
+    dialog.SetSingleField(true);
+    dialog.SetFirstLabel(prompt);
+    dialog.DoModal();
+    EXPECT_EQ(shown, prompt);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+} // namespace

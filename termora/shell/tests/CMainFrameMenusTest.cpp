@@ -541,6 +541,23 @@ TEST(MainFrameBars, TheStatusBarHasItsPanesAndItsBitFollowsTheSession)
     frame.hide();
 }
 
+// The panes show texts of the host (the device name a TN3270E host assigned, its address) and
+// the message pane texts of scripts: markup in them is shown as it stands.
+TEST(MainFrameBars, StatusPanesShowHostTextsAsPlainText)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QString deviceName = u"<b>TERM</b><img src=x>LU1"_s;
+    frame.SetStatusPaneText(7, deviceName);
+    EXPECT_EQ(frame.StatusPaneLabel(7)->text(), deviceName);
+    EXPECT_EQ(frame.StatusPaneLabel(7)->textFormat(), Qt::PlainText);
+    for (int pane = 1; pane <= 10; ++pane)
+        EXPECT_EQ(frame.StatusPaneLabel(pane)->textFormat(), Qt::PlainText) << pane;
+    const auto* message = frame.statusBar()->findChild<QLabel*>(u"MessagePane"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+}
+
 TEST(MainFrameBars, FullScreenKeepsOnlyWhatThePreferencesAskForAndComesBack)
 {
     struct Case
