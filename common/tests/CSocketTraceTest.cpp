@@ -1,5 +1,7 @@
 #include "common/CSocketTrace.h"
 
+#include "testsupport/ScopedFileSizeLimit.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -537,36 +539,14 @@ TEST_F(CSocketTraceTest, ReadOnlyFileCannotBeOpened)
     EXPECT_EQ(readFile(path()), "keep\r\n");
 }
 
-// The descriptor the process holds open on the file; -1 when there is none.
-int descriptorOf(const QString& path)
-{
-    const QByteArray target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-    for (int fd = 0; fd < 1024; ++fd) {
-        char link[4096];
-        const ssize_t length =
-            ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link,
-                       sizeof link);
-        if (length > 0 && QByteArrayView(link, length) == target)
-            return fd;
-    }
-    return -1;
-}
-
 TEST_F(CSocketTraceTest, FailedWriteClosesTheTraceAndReturnsTheCause)
 {
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    if (full < 0)
-        GTEST_SKIP() << "no /dev/full";
-
     FixedClockTrace trace;
     ASSERT_EQ(trace.Open(path(), QString(), false, false), 0);
     ASSERT_TRUE(trace.Pause());
     ASSERT_TRUE(trace.Resume());
-    // From here on every write of the trace lands on a full disk.
-    const int fd = descriptorOf(path());
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::dup2(full, fd), fd);
-    ::close(full);
+    // From here on every write of the trace finds no more room for the file.
+    const testsupport::ScopedFileSizeLimit noMoreRoom(QFileInfo(path()).size());
 
     EXPECT_EQ(trace.Write(Kind::Sent, 0, QByteArrayView("data")), 13);
     EXPECT_FALSE(trace.IsActive());
@@ -578,11 +558,11 @@ TEST_F(CSocketTraceTest, FailedWriteClosesTheTraceAndReturnsTheCause)
 
 TEST_F(CSocketTraceTest, OpenFailsWhenItsFirstLinesCannotBeWritten)
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full";
+    const testsupport::ScopedFileSizeLimit noRoom(0);
     for (const bool binary : {false, true}) {
         FixedClockTrace trace;
-        EXPECT_EQ(trace.Open(QStringLiteral("/dev/full"), QStringLiteral("first"), binary, true),
+        EXPECT_EQ(trace.Open(path(binary ? "binary" : "text"), QStringLiteral("first"), binary,
+                             true),
                   13);
         EXPECT_FALSE(trace.IsActive());
         EXPECT_EQ(trace.Write(Kind::Log, 0, u"x"), 0);

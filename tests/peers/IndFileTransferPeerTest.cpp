@@ -2,6 +2,7 @@
 // (tests/peers/IndFileHost) that plays the host's side in DFT and CUT mode: files go both ways
 // byte for byte (binary, text with its CR LF rules, append, many blocks), the host and the
 // progress window's Cancel end a transfer, and a damaged host record changes nothing.
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include "platform/MessageBox.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace sessiontest;
 
@@ -401,18 +404,19 @@ TEST_F(IndFileTransferPeerTest, ScriptFileTransferReportsHowTheTransferFailed)
     struct Case
     {
         const char* name;
-        const char* pcFile;       // a name in the test's folder, or an absolute path
+        const char* pcFile;       // a name in the test's folder
+        bool noRoom;              // whether the PC file may not grow at all
         int size;                 // of the host file
         int cancelAfterBlocks;
-        const char* report;       // in the report's message
+        const char* report;       // in the report's message, %1 standing for the PC file
         bool cancelSent;
     };
     const Case cases[] = {
         // Two blocks, less than a file buffer holds: nothing may wait in a buffer for the close.
-        {"a PC file that cannot be written", "/dev/full", 4000, -1,
-         "Error writing PC file /dev/full - ", true},
-        {"the host ends the transfer", "part.bin", 30000, 2, "TRANS99 Host ended the transfer",
-         false},
+        {"a PC file that cannot be written", "full.bin", true, 4000, -1,
+         "Error writing PC file %1 - ", true},
+        {"the host ends the transfer", "part.bin", false, 30000, 2,
+         "TRANS99 Host ended the transfer", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,19 +426,25 @@ TEST_F(IndFileTransferPeerTest, ScriptFileTransferReportsHowTheTransferFailed)
         script.cancelAfterBlocks = c.cancelAfterBlocks;
         IndFileHost host(script);
         Connect(host);
-        const QString pcFile = c.pcFile[0] == '/' ? QString::fromLatin1(c.pcFile) : PcFile(c.pcFile);
+        const QString pcFile = PcFile(c.pcFile);
 
         peertest::PeerScriptRun run;
         const QByteArray text = QStringLiteral(
             "filetransfer Operation=receive,HostFile=\"TEST DATA A\",PCFile=\"%1\",Opsys=vm/cms\n"
             "$after = \"done\"\n").arg(pcFile).toUtf8();
-        const bool ended = run.Run(*session, run.Write(text.constData()), kWaitMs,
+        const QString scriptFile = run.Write(text.constData());
+        std::optional<testsupport::ScopedFileSizeLimit> noRoom;
+        if (c.noRoom)
+            noRoom.emplace(0);
+        const bool ended = run.Run(*session, scriptFile, kWaitMs,
                                    [&] { return session->IsMarkedForClosing(); });
+        noRoom.reset();
         ASSERT_TRUE(ended) << host.failure();
         EXPECT_STREQ(host.failure(), "");
         EXPECT_EQ(host.cancelSeen(), c.cancelSent);
         ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
-        EXPECT_TRUE(boxes[0].contains(QLatin1String(c.report))) << boxes[0].toStdString();
+        const QString report = QString::fromLatin1(c.report).replace(QLatin1String("%1"), pcFile);
+        EXPECT_TRUE(boxes[0].contains(report)) << boxes[0].toStdString();
         EXPECT_TRUE(boxes[0].contains(QStringLiteral("Command:\tfiletransfer")))
             << boxes[0].toStdString();
         EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));

@@ -9,6 +9,7 @@
 #include "common/printing/tests/PrintJobRecorderWindow.h"
 #include "common/printing/tests/PrinterVisibleBytes.h"
 #include "platform/StringTable.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TestFiles.h"
 
 #include <QByteArray>
@@ -405,11 +406,12 @@ TEST_F(TextJobFileTest, FailuresEndWithTheirStatus)
     noFolder.outputFile = folder.filePath(u"no/such/folder/out.txt"_s);
     EXPECT_EQ(printer.PrintToFile(noFolder), PrinterJobStatus::OutputOpenFailed);
 
-    if (QFile::exists(u"/dev/full"_s)) {
+    {
         PrinterThreadJob full = fileJob(QByteArray(200000, 'x'), 0);
-        full.outputFile = u"/dev/full"_s;
+        full.outputFile = folder.filePath(u"full.txt"_s);
+        const testsupport::ScopedFileSizeLimit noRoom(1000);
         EXPECT_EQ(printer.PrintToFile(full), PrinterJobStatus::OutputWriteFailed);
-        EXPECT_EQ(full.error, ENOSPC);
+        EXPECT_EQ(full.error, EFBIG);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/FakeUrlHandler.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -134,11 +135,14 @@ TEST_F(ScriptFileCommandsTest, PutStringWritesEachEncodingByteForByte)
 TEST_F(ScriptFileCommandsTest, FileErrorsCarryTheirNumbers)
 {
     bed.Script().SetVariable(QStringLiteral("$m"), Path(QStringLiteral("no/such/x.txt")));
+    bed.Script().SetVariable(QStringLiteral("$full"), Path(QStringLiteral("full.txt")));
+    // No file may grow: the append finds no room for its line.
+    const testsupport::ScopedFileSizeLimit noRoom(0);
     testsupport::ScriptedMessageBoxes boxes {platform::IDIGNORE, platform::IDIGNORE,
                                              platform::IDIGNORE, platform::IDIGNORE};
     auto statements = ScriptParser(true).BuildStatements(
         {QStringLiteral("putstring x,$m,CREATE"), QStringLiteral("getstring $r,$m,1"),
-         QStringLiteral("putstring x,\"/dev/full\",APPEND"),
+         QStringLiteral("putstring x,$full,APPEND"),
          QStringLiteral("getstring $r,\"%1\",1").arg(m_dir.path())});
     const char* const expected[] = {"2", "2", "13", "13"};
     for (int i = 0; i < 4; ++i) {
@@ -148,7 +152,7 @@ TEST_F(ScriptFileCommandsTest, FileErrorsCarryTheirNumbers)
     ASSERT_EQ(boxes.requests().size(), 4u);
     EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, platform::MB_ABORTRETRYIGNORE);
     EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("file open failure: No such file")));
-    EXPECT_TRUE(boxes.requests()[2].text.contains(QStringLiteral("/dev/full file write failure")));
+    EXPECT_TRUE(boxes.requests()[2].text.contains(Path(QStringLiteral("full.txt")) + QStringLiteral(" file write failure")));
 }
 
 TEST_F(ScriptFileCommandsTest, GetStringReadsNumberedLines)
