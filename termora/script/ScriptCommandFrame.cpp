@@ -15,8 +15,10 @@ using namespace scriptids;
 void ScriptCommandFrame::InsertTarget(CTermoraScript& script, ScriptStatement& statement)
 {
     if (script.Enhanced() && !statement.parameters.isEmpty() && !statement.target.isEmpty()
-        && statement.parameters[0] != statement.target)
+        && !(statement.flags & ScriptStatement::kTargetInserted)) {
         statement.parameters.prepend(statement.target);
+        statement.flags |= ScriptStatement::kTargetInserted;
+    }
 }
 
 std::optional<ScriptResult> ScriptCommandFrame::CheckCount(CTermoraScript& script,

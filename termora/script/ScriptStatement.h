@@ -14,6 +14,9 @@ struct ScriptStatement
         // The parameters are values already (a command called with evaluated arguments): they
         // are data and are taken as they stand, never read again as script text.
         kValues = 8,
+        // The target stands before the parameters already (a command that takes its result
+        // variable as its first parameter); a parameter that happens to equal it is a parameter.
+        kTargetInserted = 16,
     };
 
     int lineNumber = 0; // 1-based line on which the statement begins

@@ -213,6 +213,12 @@ TEST_F(ScriptRunTest, ScriptsAndTheirEffects)
         QStringList messages;                                // the reports' messages, in order
     };
     const Case cases[] = {
+        {"an argument that reads like the result variable is an argument",
+         QStringLiteral("$s = \"$\"\n$n = len($s)\n$u = ucase($MID($s,1,1)) & \"!\"\n"
+                        "$t = \"abc\"\n$t = len($t)\n"),
+         {},
+         {{"$n", QStringLiteral("1")}, {"$u", QStringLiteral("$!")}, {"$t", QStringLiteral("3")}},
+         {}},
         {"an empty parameter is empty and the list goes on",
          QStringLiteral("$t = \"  a  \"\ntrim $t,,left\ncalcvar $r,7,/,2,,TRIM\n"),
          {},

@@ -160,7 +160,8 @@ TEST_F(ScriptValuesTest, HostTextReadThroughFunctionsIsTheCellsText)
 {
     const QString rows[] = {QStringLiteral("$CLIPBOARD 1 9,\"%HOME%\" $v,a b"),
                             QStringLiteral("$CLIPBOARD"), QStringLiteral("%HOME%"),
-                            QStringLiteral("\"q, r\""), QStringLiteral("$v(1,2)")};
+                            QStringLiteral("\"q, r\""), QStringLiteral("$v(1,2)"),
+                            QStringLiteral("$"), QStringLiteral("%")};
     session.screen = QString(session.screen.size(), u' ');
     for (int row = 0; row < int(std::size(rows)); ++row)
         session.Write(row * 80, rows[row]);
@@ -200,6 +201,9 @@ TEST_F(ScriptValuesTest, HostTextReadThroughFunctionsIsTheCellsText)
              true},
         };
         for (const auto& c : cases) {
+            // A one-character row has no second character to look for.
+            if (cells.size() < 2 && c.text.startsWith(QLatin1String("$FIND")))
+                continue;
             SCOPED_TRACE((cells + QStringLiteral(" / ") + c.text).toStdString());
             EXPECT_EQ(Evaluate(script, c.text), c.value);
             if (!c.expressionOnly) {
