@@ -22,3 +22,8 @@ QString CleanFileNamePart(const QString& text);
 // A file name in a folder: the folder (with or without its trailing '/') and the name joined by
 // one '/'; an empty folder gives the name alone.
 QString PathInFolder(const QString& folder, const QString& fileName);
+
+// A file of a numbered series: "folder/name.NNN.ext", the number (at least three digits, more
+// once it passes 999, so a long series never comes back to an earlier file) before the name's
+// last extension, or at the end of a name without one.
+QString NumberedFileName(const QString& path, int number);

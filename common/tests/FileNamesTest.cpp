@@ -60,3 +60,22 @@ TEST(FileNamesTest, CleanFileNamePartKeepsTheLength)
 }
 
 } // namespace
+
+TEST(FileNamesTest, NumberedFileNamesCountOnPast999)
+{
+    const std::pair<std::pair<const char*, int>, const char*> cases[] = {
+        {{"/print/scr.txt", 0}, "/print/scr.000.txt"},
+        {{"/print/scr.txt", 12}, "/print/scr.012.txt"},
+        {{"/print/scr.txt", 999}, "/print/scr.999.txt"},
+        // The series never comes back to scr.000.txt.
+        {{"/print/scr.txt", 1000}, "/print/scr.1000.txt"},
+        {{"/print/scr.txt", 12345}, "/print/scr.12345.txt"},
+        {{"scr", 1}, "scr.001"},
+        {{"/a.b/job.1.prn", 7}, "/a.b/job.1.007.prn"},
+        {{"/print/.hidden", 2}, "/print/.hidden.002"},
+        {{"/print/100%.txt", 3}, "/print/100%.003.txt"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(NumberedFileName(QString::fromLatin1(in.first), in.second), QString::fromLatin1(out))
+            << in.first << " " << in.second;
+}

@@ -207,15 +207,30 @@ bool CProgressDialog::CopyFile(const QString& source, const QString& target, boo
         return false;
     }
     const mode_t mode = info.st_mode & 0777;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    // Never truncated on opening: the target may be the source itself, spelt another way (a link,
+    // "./"), and is emptied only once it is known to be another file.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? 0 : O_EXCL);
     const int out = ::open(QFile::encodeName(target).constData(), flags, mode);
     if (out < 0) {
         error = errno;
         CloseKeepingError(in);
         return false;
     }
+    struct stat targetInfo{};
+    if (::fstat(out, &targetInfo) != 0) {
+        error = errno;
+        CloseKeepingError(in);
+        CloseKeepingError(out);
+        return false;
+    }
+    if (targetInfo.st_dev == info.st_dev && targetInfo.st_ino == info.st_ino) {
+        // Already in place: the file stays as it is.
+        ::close(in);
+        ::close(out);
+        return true;
+    }
     // An overwritten file takes the permissions of its source as well.
-    bool ok = ::fchmod(out, mode) == 0;
+    bool ok = ::ftruncate(out, 0) == 0 && ::fchmod(out, mode) == 0;
     char buffer[64 * 1024];
     while (ok) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);

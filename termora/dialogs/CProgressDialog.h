@@ -10,7 +10,8 @@
 // failed, was stopped or found nothing sets Failed(); the caller records the new folder only when
 // it is clear. Questions and errors go through the platform's message boxes.
 //
-// A copy keeps the permission bits of its source (a profile that holds a secret stays private).
+// A target is emptied only after it is known not to be its source, so a folder copied onto itself
+// keeps every file whole. A copy keeps the permission bits of its source (a profile that holds a secret stays private).
 // Controls keep their dialog ids as object names: "1836" the status, "1835" the progress bar,
 // "1" OK, "2" Cancel. For the GUI thread only.
 
@@ -56,7 +57,9 @@ private:
     void SetStatus(const QString& text);
     bool CopyAll();
     bool CopyFiles(const QStringList& files);
-    // Copies one file; on failure the errno value is in error.
+    // Copies one file; on failure the errno value is in error. A target that is the source itself
+    // (the same device and inode, reached through a link or another spelling of the folder) is
+    // left whole and counts as copied.
     static bool CopyFile(const QString& source, const QString& target, bool overwrite, int& error);
 
     QString m_sourceFolder;

@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +88,17 @@ const char* CheckId(std::uint32_t bit)
 }
 
 } // namespace
+
+bool CTermoraPreferencesDialog::SameFolder(const QString& one, const QString& other)
+{
+    if (one == other)
+        return true;
+    struct stat a{};
+    struct stat b{};
+    return ::stat(QFile::encodeName(one).constData(), &a) == 0
+           && ::stat(QFile::encodeName(other).constData(), &b) == 0 && a.st_dev == b.st_dev
+           && a.st_ino == b.st_ino;
+}
 
 std::span<const CTermoraPreferencesDialog::Check> CTermoraPreferencesDialog::Checks()
 {
@@ -201,6 +216,11 @@ QString CTermoraPreferencesDialog::NormalizeFolder(const QString& text)
         return QString();
     QString folder = text;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A folder given from the home folder: "~", "~/name", or a relative path.
+    if (folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    else if (QDir::isRelativePath(folder))
+        folder = QDir::home().filePath(folder);
     // A path that names a file stands for the file's folder.
     if (!folder.endsWith(QLatin1Char('/'))) {
         const QFileInfo named(folder);
@@ -228,7 +248,9 @@ void CTermoraPreferencesDialog::accept()
     }
     m_folder->setText(folder);
     const QString current = m_environment.CurrentDataFolder();
-    if (folder != current && m_environment.CreateFolder(folder) != 0) {
+    // The current folder spelt otherwise (a link, "./") is no change: nothing to copy onto itself.
+    const bool moved = !SameFolder(folder, current);
+    if (moved && m_environment.CreateFolder(folder) != 0) {
         refuse();
         return;
     }
@@ -253,7 +275,7 @@ void CTermoraPreferencesDialog::accept()
         m_store.Save();
     }
 
-    if (folder != current) {
+    if (moved) {
         bool copyFailed = false;
         if (platform::messageBox(LoadResourceString(kMoveFiles), QString(),
                                  platform::MB_YESNO | platform::MB_ICONQUESTION, this)

@@ -7,8 +7,10 @@
 // The folder rule: the typed text names a folder, unless it names an existing file, of which only
 // the folder is kept; the folder always ends in '/', so the DataPath value it writes keeps its
 // last level when the application reads it back (the application takes what stands before the
-// last '/'). A folder other than the current one must exist or be creatable; only then is the
-// user asked whether to copy the files, and DataPath is written unless that copy failed.
+// last '/'). A relative folder, "~" and "~/..." stand below the home folder. A folder other than
+// the current one (compared as folders on disk, so a link to it or "./" is the same one) must exist
+// or be creatable; only then is the user asked whether to copy the files, and DataPath is written
+// unless that copy failed.
 //
 // Controls keep their dialog ids as object names: "1512" the code page, "1513" its Browse, "1827"
 // the folder, "1828" its Browse, the check boxes "1514" to "1518", "1520", "1523", "1571", "1579",
@@ -45,6 +47,8 @@ public:
 
     // The folder a typed text stands for (see the folder rule above); empty for an empty text.
     static QString NormalizeFolder(const QString& text);
+    // Whether the two paths name one folder: the same text, or the same device and inode.
+    static bool SameFolder(const QString& one, const QString& other);
 
     // Fills the controls from the store (and the folder from the application).
     void LoadPreferenceBits();

@@ -6,6 +6,7 @@
 #include "common/printing/CPageLayoutDialog.h"
 #include "common/printing/Printers.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/PrinterFontDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,10 +352,11 @@ void CTermoraPrinterDialog::OnSetFont()
     QFont font(p.PrinterFont.faceName);
     if (p.PrinterFontPoints > 0)
         font.setPointSize(p.PrinterFontPoints);
-    QFontDialog dialog(font, this);
+    PrinterFontDialog dialog(font, p.PrinterFontColor, this);
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
-    const QFont chosen = dialog.currentFont();
+    const QFont chosen = dialog.SelectedFont();
+    p.PrinterFontColor = dialog.SelectedColour();
     p.PrinterFont.faceName = chosen.family().left(ProfileFont::kMaxFaceLength);
     p.PrinterFont.weight = chosen.weight();
     p.PrinterFont.italic = chosen.italic() ? 1 : 0;

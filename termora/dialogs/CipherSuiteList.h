@@ -1,6 +1,7 @@
 #pragma once
 // The TLS cipher suites this machine's OpenSSL offers a client of a protocol version, by name, in
-// the library's order: what the cipher selection dialog lists.
+// the library's order: what the cipher selection dialog lists. TLS 1.3 lists its own suites
+// (TLS_AES_256_GCM_SHA384, ...); the older versions list the ciphers of TLS 1.2 and below.
 
 #include <QStringList>
 #include <cstdint>

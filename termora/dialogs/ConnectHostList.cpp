@@ -47,8 +47,11 @@ ConnectHostList::Shown ConnectHostList::Show(const QString& hostList)
     for (qsizetype i = 1; i < entries.size(); ++i) {
         const QString& entry = entries[i];
         const qsizetype at = entry.lastIndexOf(u':');
-        if (at < 0)
-            break;
+        if (at < 0) {
+            // Shown as it stands: what is shown is what is stored again.
+            shown.hosts += u',' + entry;
+            continue;
+        }
         const QString host = entry.left(at);
         const QString portText = entry.mid(at + 1);
         if (leadingNumber(portText) == shown.port)

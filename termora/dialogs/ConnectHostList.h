@@ -17,8 +17,8 @@ public:
         int port = 23;
     };
 
-    // The profile's list as the dialog shows it. A further entry without a port ends the list
-    // shown there.
+    // The profile's list as the dialog shows it. A further entry without a port is shown as it
+    // stands (and stored again with the port box's port), never dropped.
     static Shown Show(const QString& hostList);
 
     // The hosts typed (with the port box's port for entries without one) as the profile's list.

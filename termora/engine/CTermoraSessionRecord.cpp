@@ -6,6 +6,7 @@
 #include "termora/engine/personality/PrinterRoutines.h"
 
 #include "common/CTermoraCodePage.h"
+#include "common/ControlEscapes.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
@@ -58,28 +59,6 @@ std::span<const std::uint8_t> CTermoraSession::QueryResponse5250() const
         return {};
     return *model->queryResponse5250;
 }
-
-namespace {
-
-// The text with its control characters (C0, DEL, C1) and invisible format characters (such as
-// the direction overrides) written as \xNN or \u{NNNN}: a question shows host text as it is.
-QString EscapeControls(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7F && code < 0xA0))
-            escaped += QStringLiteral("\\x%1").arg(unsigned(code), 2, 16, QLatin1Char('0'));
-        else if (c.category() == QChar::Other_Format)
-            escaped += QStringLiteral("\\u{%1}").arg(unsigned(code), 4, 16, QLatin1Char('0'));
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-} // namespace
 
 bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
 {

@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -82,6 +84,23 @@ int TlsClientContext::HandOutPassPhrase(QByteArray& holder, char* buffer, int si
     return fits ? length : 0;
 }
 
+bool TlsClientContext::SetCiphers(SSL_CTX* context, const QString& cipherList)
+{
+    // TLS 1.3 takes its suites ("TLS_AES_256_GCM_SHA384") through a list of its own; the older
+    // versions take the rest, directives ("@SECLEVEL=0") included. A part the list leaves empty
+    // keeps the library's default.
+    QStringList older;
+    QStringList tls13;
+    for (const QString& name : cipherList.split(QRegularExpression(QStringLiteral("[,: ]+")),
+                                                Qt::SkipEmptyParts))
+        (name.startsWith(QLatin1String("TLS_")) ? tls13 : older).append(name);
+    if (!older.isEmpty()
+        && SSL_CTX_set_cipher_list(context, older.join(u':').toLocal8Bit().constData()) != 1)
+        return false;
+    return tls13.isEmpty()
+        || SSL_CTX_set_ciphersuites(context, tls13.join(u':').toLocal8Bit().constData()) == 1;
+}
+
 SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherList,
                                   const QString& certificateFile, const QString& passPhrase,
                                   VersionBound bound)
@@ -105,8 +124,7 @@ SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherLis
         if (platform::AppBase* app = platform::AppBase::instance())
             ciphers = app->GetProfileStringEx(QStringLiteral("Configuration"),
                                               QStringLiteral("CipherList"), QString());
-    if (!ciphers.isEmpty()
-        && SSL_CTX_set_cipher_list(context, ciphers.toLocal8Bit().constData()) != 1) {
+    if (!SetCiphers(context, ciphers)) {
         SSL_CTX_free(context);
         return nullptr;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The TLS client context of a session, made from its profile's security settings: the protocol
-// choice, the cipher list (the program's Configuration/CipherList when the profile has none) and
-// the client certificate with its private key.
+// choice, the cipher list (the program's Configuration/CipherList when the profile has none; TLS
+// 1.3 suites and older ciphers each go to their own list of the library) and the client
+// certificate with its private key.
 //
 // The key's pass phrase is handed to OpenSSL once, through a holder that lives only while the key
 // is loaded and is wiped afterwards; it is never traced or shown.
@@ -25,6 +26,12 @@ public:
     static SSL_CTX* Create(std::uint32_t choice, const QString& cipherList,
                            const QString& certificateFile, const QString& passPhrase,
                            VersionBound bound = VersionBound::Lowest);
+
+    // Sets the cipher list (names cut at ",", ":" and blanks): the TLS 1.3 suites (named
+    // "TLS_...") as the context's TLS 1.3 suites, the other names and directives as its cipher
+    // list for TLS 1.2 and below; a part with no names keeps the library's default. False when
+    // the library takes a part for no cipher at all.
+    static bool SetCiphers(SSL_CTX* context, const QString& cipherList);
 
     // The pass-phrase callback's work on its holder: copies the held text with its NUL into the
     // buffer once and empties (wipes) the holder; 0 when the holder is empty or the text does not

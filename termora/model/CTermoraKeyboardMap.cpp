@@ -469,10 +469,14 @@ bool CTermoraKeyboardMap::ReadFile(const QString& dataFolder, const QString& fil
         const QString key = SplitAtChar(value, u'=');
         if (key.startsWith(QStringLiteral("Script"), Qt::CaseInsensitive)) {
             const QString keySpec = SplitAtChar(value, u':');
+            // The script's name ends where the value does: a NUL or line break read as a blank
+            // at its end goes, as the file's own trailing blanks do.
+            value = value.trimmed();
             if (!value.isEmpty())
                 AddKeySpecs(kRunScriptFunction, KeyGroupScript, value, keySpec);
         } else if (key.startsWith(QStringLiteral("Macro_"), Qt::CaseInsensitive)) {
-            const QString macro = SplitAtChar(value, u':');
+            const QString macro = SplitAtChar(value, u':').trimmed();
+            value = value.trimmed();
             if (!macro.isEmpty())
                 AddKeySpecs(kPlayMacroFunction, KeyGroupMacro, macro, value);
         } else if (key.startsWith(QStringLiteral("Char"), Qt::CaseInsensitive)) {

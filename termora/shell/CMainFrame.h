@@ -159,6 +159,9 @@ public:
         bool popupMenuDisabled = false;
     };
 
+    // The session-changes policy is in force: settings and logging stay as they are.
+    bool SessionChangesDisabled() const { return CurrentMenuPolicies().sessionChangesDisabled; }
+
     // (Re)builds the main menu from its resource, prepares it and sets it.
     void LoadMainMenu();
     // The top-level popups of the menu bar, in order.

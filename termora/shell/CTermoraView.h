@@ -185,6 +185,8 @@ protected:
     void PrintScreen(CTermoraSession& session, bool printCommand);
     void StartFtpClient();
     void ToggleEditOption(CTermoraSession& session, std::uint32_t id);
+    // The session-changes policy holds logging as the profile set it.
+    bool LoggingLocked() const;
 
 private:
     // Paints what waits, at the end of the display frame the pacer held it back for.

@@ -159,6 +159,11 @@ void selectSessionPrinter(QPrinter& printer, const CTermoraSession& session)
 
 } // namespace
 
+bool CTermoraView::LoggingLocked() const
+{
+    return m_frame && m_frame->SessionChangesDisabled();
+}
+
 std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::uint32_t id) const
 {
     CTermoraSession* session = GetActiveSession();
@@ -228,13 +233,17 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
         return CommandState {open && session->Transfer().active};
     case cmd::Close:
         return CommandState {open && m_frame && !(m_frame->Preferences() & kCloseDisabled)};
+    // Under the session-changes policy logging stays as the profile set it.
     case cmd::EnableLogging:
-        return CommandState {open && !session->ScreenFiles().LogFile().isEmpty() && !session->ScreenFiles().LoggingEnabled()};
+        return CommandState {open && !LoggingLocked() && !session->ScreenFiles().LogFile().isEmpty()
+                             && !session->ScreenFiles().LoggingEnabled()};
     case cmd::DisableLogging:
-        return CommandState {open && session->ScreenFiles().LoggingEnabled()};
+        return CommandState {open && !LoggingLocked() && session->ScreenFiles().LoggingEnabled()};
     case cmd::ToggleLogging:
-        return CommandState {open && (session->ScreenFiles().LoggingEnabled() || !session->ScreenFiles().LogFile().isEmpty()), true,
-                             open && session->ScreenFiles().LoggingEnabled()};
+        return CommandState {open && !LoggingLocked()
+                                 && (session->ScreenFiles().LoggingEnabled()
+                                     || !session->ScreenFiles().LogFile().isEmpty()),
+                             true, open && session->ScreenFiles().LoggingEnabled()};
     default:
         return std::nullopt;
     }
@@ -354,12 +363,16 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         session->PrintScreens().PrintText(GetClipboardText());
         return true;
     case cmd::EnableLogging:
-        session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
+        if (!LoggingLocked())
+            session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
         return true;
     case cmd::DisableLogging:
-        session->ScreenFiles().StopLogging();
+        if (!LoggingLocked())
+            session->ScreenFiles().StopLogging();
         return true;
     case cmd::ToggleLogging:
+        if (LoggingLocked())
+            return true;
         if (session->ScreenFiles().LoggingEnabled())
             session->ScreenFiles().StopLogging();
         else

@@ -316,6 +316,44 @@ TEST_F(TlsSessionPeerTest, AcceptedErrorClassesLoosenOnlyWhatTheyName)
     }
 }
 
+// A TLS 1.3 session whose cipher list names only TLS 1.3 suites: they reach the library's TLS 1.3
+// list, so the session agrees on the suite named (not the library's first choice), and a server
+// that offers none of them refuses the handshake.
+TEST_F(TlsSessionPeerTest, ATls13CipherListChoosesTheSuite)
+{
+    constexpr std::uint32_t kTls13 = 6;
+    struct
+    {
+        const char* name;
+        const char* serverSuites;
+        bool connects;
+    } cases[] = {
+        {"offered", "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256", true},
+        {"not offered", "TLS_AES_256_GCM_SHA384", false},
+    };
+    MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartServer({"-tls1_3", "-ciphersuites", QString::fromLatin1(c.serverSuites)});
+        bed.profile->SSLOptions = kTls13;
+        bed.profile->CipherList = QStringLiteral("TLS_CHACHA20_POLY1305_SHA256");
+        testsupport::ScriptedMessageBoxes boxes;
+        ConnectAndHandshake();
+        if (c.connects) {
+            ASSERT_EQ(session->State(), SocketStateConnected)
+                << session->StatusMessage().toStdString();
+            EXPECT_STREQ(SSL_get_version(session->TlsSession()), "TLSv1.3");
+            EXPECT_STREQ(SSL_CIPHER_get_name(SSL_get_current_cipher(session->TlsSession())),
+                         "TLS_CHACHA20_POLY1305_SHA256");
+            EXPECT_TRUE(boxes.requests().empty());
+        } else {
+            EXPECT_NE(session->State(), SocketStateConnected);
+        }
+        session.reset();
+        peer.stop();
+    }
+}
+
 // With "show the certificate" a certificate that checks out is shown for information: one OK
 // button and no reason.
 TEST_F(TlsSessionPeerTest, ACertificateThatChecksOutIsShownWhenAskedFor)

@@ -135,6 +135,30 @@ TEST_F(CopyFilesDialogTest, AsksOnceBeforeOverwritingAndStopsOnNo)
     EXPECT_FALSE(QFile::exists(target + QStringLiteral("c.tsp")));
 }
 
+// The target folder is the source spelt another way: every file is its own target and stays whole,
+// the overwrite question answered Yes or not.
+TEST_F(CopyFilesDialogTest, AFolderCopiedOntoItselfKeepsEveryFileWhole)
+{
+    const QString link = folders.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(source, link));
+    const char* names[] = {"Termora.ini", "Host.tsp", "Map.tkm", "Blue.tcs", "Bar.ttb",
+                           "Logon.mac", "Notes.txt"};
+    for (const char* name : names)
+        Put(source, name, QByteArray("contents of ") + name);
+    for (const QString& spelling : {source + QStringLiteral("./"), link + QStringLiteral("/")}) {
+        testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
+        CProgressDialog dialog;
+        dialog.SetFolders(source, spelling);
+        dialog.OkButton()->click();
+        EXPECT_EQ(boxes.requests().size(), 1u) << spelling.toStdString();
+        EXPECT_FALSE(dialog.Failed()) << spelling.toStdString();
+        for (const char* name : names)
+            EXPECT_EQ(testfiles::readBytes(source + QString::fromLatin1(name)),
+                      QByteArray("contents of ") + name)
+                << spelling.toStdString() << " " << name;
+    }
+}
+
 TEST_F(CopyFilesDialogTest, CancelWhileCopyingStopsAfterTheFileInProgress)
 {
     for (const char* name : {"a.tcs", "b.tcs", "c.tcs"})

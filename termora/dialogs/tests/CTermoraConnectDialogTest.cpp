@@ -130,8 +130,9 @@ TEST(ConnectHostListTest, ShowsAndBuildsTheTwoForms)
         {"[fe80::1]:23", "fe80::1", 23, "[fe80::1]:23"},
         {"[fe80::1]:992,[::1]:992,[::2]:23", "fe80::1,::1,[::2]:23", 992,
          "[fe80::1]:992,[::1]:992,[::2]:23"},
-        // A further entry without a port ends what is shown.
-        {"a:23,b,c:23", "a", 23, "a:23"},
+        // A further entry without a port is shown as it stands; nothing after it is lost.
+        {"a:23,b,c:23", "a,b,c", 23, "a:23,b:23,c:23"},
+        {"a:23,b,c:24", "a,b,c:24", 23, "a:23,b:23,c:24"},
         // A first entry without a port takes 23.
         {"host", "host", 23, "host:23"},
     };

@@ -361,20 +361,26 @@ TEST_F(CTermoraEditSessionDialogTest, EveryPageIsLaidOutInTheDialog)
 
 // ---- Cipher selection ----
 
-TEST(CipherSuiteListTest, NamesComeFromThisMachinesOpenSsl)
+TEST(CipherSuiteListTest, NamesComeFromThisMachinesOpenSslPerVersion)
 {
-    for (std::uint32_t code : {3u, 4u, 5u, 6u}) {
-        const QStringList names = CipherSuiteList::ForProtocol(code);
-        ASSERT_FALSE(names.isEmpty()) << code;
-        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-        const STACK_OF(SSL_CIPHER)* ciphers = SSL_CTX_get_ciphers(context);
-        QStringList library;
-        for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i)
-            library.append(QString::fromLatin1(SSL_CIPHER_get_name(sk_SSL_CIPHER_value(ciphers, i))));
-        SSL_CTX_free(context);
-        EXPECT_EQ(names, library) << code;
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    const STACK_OF(SSL_CIPHER)* ciphers = SSL_CTX_get_ciphers(context);
+    QStringList older;
+    QStringList tls13;
+    for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i) {
+        // OpenSSL names the TLS 1.3 suites "TLS_..." and no older cipher so.
+        const QString name = QString::fromLatin1(SSL_CIPHER_get_name(sk_SSL_CIPHER_value(ciphers, i)));
+        (name.startsWith(u"TLS_"_s) ? tls13 : older).append(name);
     }
+    SSL_CTX_free(context);
+    ASSERT_FALSE(older.isEmpty());
+    ASSERT_FALSE(tls13.isEmpty());
+    for (std::uint32_t code : {3u, 4u, 5u})
+        EXPECT_EQ(CipherSuiteList::ForProtocol(code), older) << code;
+    EXPECT_EQ(CipherSuiteList::ForProtocol(6), tls13);
     EXPECT_TRUE(CipherSuiteList::ForProtocol(6).contains(u"TLS_AES_256_GCM_SHA384"_s));
+    EXPECT_FALSE(CipherSuiteList::ForProtocol(5).contains(u"TLS_AES_256_GCM_SHA384"_s));
+    EXPECT_TRUE(CipherSuiteList::ForProtocol(5).contains(u"ECDHE-RSA-AES256-GCM-SHA384"_s));
     EXPECT_TRUE(CipherSuiteList::ForProtocol(0).isEmpty());
     EXPECT_TRUE(CipherSuiteList::ForProtocol(32).isEmpty());
 }

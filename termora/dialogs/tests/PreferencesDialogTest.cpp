@@ -132,7 +132,12 @@ TEST_F(PreferencesDialogTest, TheFolderRuleGivesAFolderEndingInASlash)
         {u"/home/u/termora/"_s, u"/home/u/termora/"_s},
         {u"/home/u/config.v2"_s, u"/home/u/config.v2/"_s},
         {folder + u"sub/Termora.ini"_s, folder + u"sub/"_s},
-        {u"C:\\\\Users\\\\u"_s.replace(u"\\\\"_s, u"\\"_s), u"C:/Users/u/"_s},
+        // Below the home folder: relative, "~" and "~/...".
+        {u"C:\\\\Users\\\\u"_s.replace(u"\\\\"_s, u"\\"_s), QDir::homePath() + u"/C:/Users/u/"_s},
+        {u"termora"_s, QDir::homePath() + u"/termora/"_s},
+        {u"./termora/"_s, QDir::homePath() + u"/./termora/"_s},
+        {u"~"_s, QDir::homePath() + u"/"_s},
+        {u"~/termora"_s, QDir::homePath() + u"/termora/"_s},
     };
     for (const auto& [typed, expected] : cases)
         EXPECT_EQ(CTermoraPreferencesDialog::NormalizeFolder(typed), expected)

@@ -11,6 +11,7 @@
 #include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/dialogs/CTermoraToolbarsDialog.h"
 #include "termora/dialogs/DialogStrings.h"
+#include "termora/dialogs/PrinterFontDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "platform/AppBase.h"
 #include "platform/ModalDialog.h"
@@ -26,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -172,6 +174,14 @@ TEST_F(SessionSettingsPagesTest, HostListIsShownAndStoredOnlyInFormsTheSessionRe
     page->OnPageLoad(*profile);
     EXPECT_EQ(control<QLineEdit>(*page, "1366")->text(), u"::1"_s);
     EXPECT_EQ(control<QLineEdit>(*page, "1367")->text(), u"992"_s);
+    // A later entry without a port: the page stores the whole list again.
+    profile->Host = u"a:23,b,c:24"_s;
+    page->OnPageLoad(*profile);
+    EXPECT_EQ(control<QLineEdit>(*page, "1366")->text(), u"a,b,c:24"_s);
+    testsupport::ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(page->OnPageStore());
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(profile->Host, u"a:23,b:23,c:24"_s);
 }
 
 TEST_F(SessionSettingsPagesTest, HostNumbersBoxesAndShortName)
@@ -558,6 +568,58 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
         if (c.check)
             c.check(*profile);
     }
+}
+
+// Set Font offers the colour of the printed text beside the font; both are stored, and a stored
+// colour outside the standard ones survives OK.
+TEST_F(SessionSettingsPagesTest, PrinterSetFontOffersAndStoresTheFontColour)
+{
+    family(kFamily3287);
+    struct Case
+    {
+        std::uint32_t stored;
+        const char* shown;   // the colour entry the dialog starts on
+        const char* chosen;  // null: left as shown
+        std::uint32_t result;
+    } cases[] = {
+        {0x000080, "Maroon", "Blue", 0xFF0000},
+        {0x000000, "Black", "Teal", 0x808000},
+        {0x123456, "Custom", nullptr, 0x123456},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        profile->PrinterFontColor = c.stored;
+        profile->PrinterFont.faceName = u"Courier New"_s;
+        profile->PrinterFontPoints = 10;
+        auto page = open<CTermoraPrinterDialog>();
+        QString shown;
+        platform::setModalDialogHandler([&](QDialog& dialog) {
+            auto* colours = dialog.findChild<QComboBox*>(u"colour"_s);
+            if (!colours || !dialog.findChild<QWidget*>(u"font"_s))
+                return int(QDialog::Rejected);
+            shown = colours->currentText();
+            if (c.chosen)
+                colours->setCurrentIndex(colours->findText(QString::fromLatin1(c.chosen)));
+            auto& fontDialog = static_cast<PrinterFontDialog&>(dialog);
+            QFont font = fontDialog.SelectedFont();
+            font.setPointSize(12);
+            fontDialog.FontChooser()->setCurrentFont(font);
+            return int(QDialog::Accepted);
+        });
+        click(*page, "1378");
+        platform::setModalDialogHandler(nullptr);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        EXPECT_EQ(profile->PrinterFontColor, c.result);
+        EXPECT_EQ(profile->PrinterFontPoints, 12);
+        EXPECT_TRUE(owner->modified);
+    }
+    // Kept in the profile's file.
+    profile->Modified = true;
+    const QString file = profile->GetFileName();
+    ASSERT_TRUE(profile->WriteFile(*store, file));
+    CTermoraSessionProfile again(*store);
+    ASSERT_TRUE(again.ReadFile(*store, file));
+    EXPECT_EQ(again.PrinterFontColor, 0x123456u);
 }
 
 // ---- Keyboard ----

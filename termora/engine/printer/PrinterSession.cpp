@@ -7,6 +7,7 @@
 
 #include "common/ErrorText.h"
 #include "common/FileErrorCause.h"
+#include "common/FileNames.h"
 #include "common/FormatString.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
@@ -313,18 +314,6 @@ std::unique_ptr<PrinterThreadJob> PrinterSession::BuildPrintJob(const QString& p
         job->termBytes = hex(p.PrintScreenFooter);
     }
     return job;
-}
-
-QString PrinterSession::NumberedFileName(const QString& expanded, int number)
-{
-    // folder/name.NNN.ext, put together as text (the name may hold any character, '%' too).
-    const QFileInfo info(expanded);
-    const QString folder = expanded.left(expanded.size() - info.fileName().size());
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    return folder + base + u'.' + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0')) + extension;
 }
 
 void PrinterSession::Tick()

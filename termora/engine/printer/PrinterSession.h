@@ -67,8 +67,6 @@ private:
     bool ClosePrintFile(bool abort);
     void OnReceiveTimeout();
     int ReceiveTimeout() const;
-    // The print-to-file name with the job's number before its extension.
-    static QString NumberedFileName(const QString& expanded, int number);
 
     PrinterSessionPort m_port;
     bool m_installed = false;

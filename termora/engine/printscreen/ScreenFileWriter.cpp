@@ -3,6 +3,7 @@
 
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 
+#include "common/FileNames.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
@@ -141,7 +142,7 @@ bool ScreenFileWriter::SaveScreenToFile(int kind, bool showNonDisplay)
         QString name = files.printerFile;
         bool append = files.printFileCounter > 0 && files.printFileAppend;
         if (p.PrintOptions & printopt::NewFilePerJob) {
-            name = ScreenTextFile::NumberedName(name, files.printFileCounter);
+            name = NumberedFileName(name, files.printFileCounter);
             append = false;
         }
         const QString text = PrintFileText(showNonDisplay);

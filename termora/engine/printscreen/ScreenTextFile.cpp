@@ -3,7 +3,6 @@
 #include "common/CodePageConverter.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 int ScreenTextFile::ChooseEncoding(bool hostDoubleByte, int ansiCodePage, bool ansiDoubleByte,
                                    const QString& text)
@@ -59,14 +58,4 @@ ScreenTextFile::Result ScreenTextFile::Write(const QString& path, bool append, i
     file.close();
     result.ok = true;
     return result;
-}
-
-QString ScreenTextFile::NumberedName(const QString& path, int counter)
-{
-    const QFileInfo info(path);
-    const QString folder = path.left(path.size() - info.fileName().size());
-    const QString name = info.completeBaseName();
-    const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    return folder + name + u'.' + QStringLiteral("%1").arg(counter % 1000, 3, 10, QLatin1Char('0'))
-        + extension;
 }

@@ -28,6 +28,4 @@ public:
                         int ansiCodePage);
     // The text's bytes in the encoding (with the byte-order mark when `atStart`).
     static QByteArray Encode(const QString& text, int encoding, int ansiCodePage, bool atStart);
-    // A numbered print file: "folder/name.NNN.ext" from "folder/name.ext".
-    static QString NumberedName(const QString& path, int counter);
 };

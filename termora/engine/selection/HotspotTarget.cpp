@@ -1,5 +1,7 @@
 #include "termora/engine/selection/HotspotTarget.h"
 
+#include <QUrlQuery>
+
 namespace {
 
 bool startsWith(const QString& word, const char* prefix)
@@ -10,6 +12,25 @@ bool startsWith(const QString& word, const char* prefix)
 QUrl openUrl(const QString& text)
 {
     return QUrl(text, QUrl::TolerantMode);
+}
+
+// A mail address keeps only the header fields that make a message: a field such as "attach" or
+// "attachment" could have the mail program send a local file, so it is dropped.
+QUrl WithMessageFieldsOnly(QUrl url)
+{
+    if (!url.hasQuery())
+        return url;
+    static const QStringList kKept = {QStringLiteral("to"), QStringLiteral("cc"),
+                                      QStringLiteral("bcc"), QStringLiteral("subject"),
+                                      QStringLiteral("body")};
+    QUrlQuery kept;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        const QString name = QUrl::fromPercentEncoding(key.toUtf8()).trimmed();
+        if (kKept.contains(name, Qt::CaseInsensitive))
+            kept.addQueryItem(key, value);
+    }
+    url.setQuery(kept.isEmpty() ? QString() : kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
 }
 
 } // namespace
@@ -44,6 +65,8 @@ HotspotTarget HotspotTarget::Classify(const QString& word)
     }
     if (target.kind != Kind::None && !target.url.isValid())
         return {};
+    if (target.url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        target.url = WithMessageFieldsOnly(target.url);
     return target;
 }
 

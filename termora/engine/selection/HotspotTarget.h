@@ -2,7 +2,9 @@
 // HotspotTarget: what a word clicked on the screen opens.
 //
 // Web and mail addresses (http://, https://, mailto:, a word beginning "www.", a word with "@"
-// after its first character and a "." after the "@") are opened by the desktop at once. A file
+// after its first character and a "." after the "@") are opened by the desktop at once; a mail
+// address keeps only the fields to, cc, bcc, subject and body (an "attach" field could send a
+// local file). A file
 // address ("file:"), a network path (two backslashes) or a "//" name is opened only after the
 // user agrees, and only as a document through the desktop's handler: never run. Any other word
 // may name an AID key of the session's family (its leading letters and digits) or a script in the

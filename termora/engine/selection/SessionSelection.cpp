@@ -11,6 +11,8 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,53 @@ constexpr int kLeftButton = 1;
 int floorDiv(int value, int divisor)
 {
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+// The text of one screen row cell by cell, as the family's text slot gives it: a double-width
+// character stands in its first cell (the second is its continuation and holds no text), a
+// joined mark after its character in the same cell. The slot gives the row as one text; each
+// cell's part is found from the lengths of the texts of the cells before it.
+struct CellText
+{
+    QString text;
+    bool continuation = false;
+};
+
+std::vector<CellText> RowCells(const SelectionPort& port, int row, int columns)
+{
+    const QString full = port.CellsText(QRect(0, row, columns, 1), false, 0);
+    std::vector<qsizetype> starts(std::size_t(columns) + 1, 0);
+    for (int column = 1; column < columns; ++column) {
+        const qsizetype before = port.CellsText(QRect(0, row, column, 1), false, 0).size();
+        starts[std::size_t(column)] =
+            std::clamp(before, starts[std::size_t(column) - 1], full.size());
+    }
+    starts[std::size_t(columns)] = full.size();
+    std::vector<CellText> cells(static_cast<std::size_t>(columns));
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        const QString part = full.mid(starts[column], starts[column + 1] - starts[column]);
+        // Nothing of its own, or the second half of a surrogate pair: the cell continues the
+        // character of the cell before it.
+        if (column > 0 && (part.isEmpty() || part.front().isLowSurrogate())) {
+            std::size_t lead = column - 1;
+            while (lead > 0 && cells[lead].continuation)
+                --lead;
+            cells[lead].text += part;
+            cells[column].continuation = true;
+        } else {
+            cells[column].text = part;
+        }
+    }
+    return cells;
+}
+
+// A cell that ends a word: a blank (or no character at all); a continuation is part of its
+// character.
+bool IsBlank(const std::vector<CellText>& row, std::size_t column)
+{
+    while (column > 0 && row[column].continuation)
+        --column;
+    return row[column].text.isEmpty() || row[column].text == QLatin1String(" ");
 }
 
 QClipboard* clipboard()
@@ -147,14 +196,14 @@ bool SessionSelection::SelectWordAt(int column, int row)
     const SelectionPort::Geometry g = Geometry();
     if (column < 0 || row < 0 || column >= g.columns || row >= g.rows)
         return false;
-    const QString text = m_port.CellsText(QRect(0, row, g.columns, 1), false, 0);
-    if (column >= text.size() || text[column] == u' ')
+    const std::vector<CellText> cells = RowCells(m_port, row, g.columns);
+    if (IsBlank(cells, std::size_t(column)))
         return false;
     int left = column;
-    while (left > 0 && text[left - 1] != u' ')
+    while (left > 0 && !IsBlank(cells, std::size_t(left) - 1))
         --left;
     int right = column + 1;
-    while (right < text.size() && text[right] != u' ')
+    while (right < g.columns && !IsBlank(cells, std::size_t(right)))
         ++right;
     End();
     SetAnchor(QPoint(left * g.cellWidth, row * g.cellHeight),
@@ -167,17 +216,30 @@ QString SessionSelection::WordAt(int column, int row) const
     const SelectionPort::Geometry g = Geometry();
     if (column < 0 || row < 0 || column >= g.columns || row >= g.rows)
         return QString();
-    const QString text = m_port.CellsText(QRect(0, 0, g.columns, g.rows), false, 0);
-    const qsizetype at = qsizetype(row) * g.columns + column;
-    if (at >= text.size() || text[at] == u' ')
+    // The rows are read as the search reaches them.
+    std::map<int, std::vector<CellText>> rows;
+    const auto cellsOf = [&](int r) -> const std::vector<CellText>& {
+        auto found = rows.find(r);
+        if (found == rows.end())
+            found = rows.emplace(r, RowCells(m_port, r, g.columns)).first;
+        return found->second;
+    };
+    const auto blank = [&](int address) {
+        return IsBlank(cellsOf(address / g.columns), std::size_t(address % g.columns));
+    };
+    const int at = row * g.columns + column;
+    if (blank(at))
         return QString();
-    qsizetype start = at;
-    while (start > 0 && text[start - 1] != u' ')
+    int start = at;
+    while (start > 0 && !blank(start - 1))
         --start;
-    qsizetype end = at + 1;
-    while (end < text.size() && text[end] != u' ')
+    int end = at + 1;
+    while (end < g.rows * g.columns && !blank(end))
         ++end;
-    return text.mid(start, end - start);
+    QString word;
+    for (int address = start; address < end; ++address)
+        word += cellsOf(address / g.columns)[std::size_t(address % g.columns)].text;
+    return word;
 }
 
 QString SessionSelection::CopiedText(const QRect& cells) const

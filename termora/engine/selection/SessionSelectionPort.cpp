@@ -2,6 +2,7 @@
 
 #include "termora/engine/selection/SessionSelectionPort.h"
 
+#include "common/ControlEscapes.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
@@ -156,8 +157,9 @@ bool SessionSelectionPort::StartScript(const QString& path)
 
 bool SessionSelectionPort::ConfirmOpen(const QString& address)
 {
+    // The address as it really stands: a direction override cannot show it reversed.
     const QString text = FormatString(LoadResourceString(sessiontext::OpenFileHotspotQuestion),
-                                      address);
+                                      EscapeControls(address));
     return platform::messageBox(text, m_session.m_title,
                                 platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
         == platform::IDYES;

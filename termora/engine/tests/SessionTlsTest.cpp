@@ -193,4 +193,52 @@ TEST_F(SessionTls, ACertificateFileThatCannotBeReadStopsTheContext)
         << boxes.requests()[0].text.toStdString();
 }
 
+// The cipher list as the context takes it: TLS 1.3 suites to the TLS 1.3 list, the rest (and
+// directives) to the older versions' list, each list left at the library's default when the
+// cipher list names nothing for it.
+TEST_F(SessionTls, CipherListsGoToTheListOfTheirVersion)
+{
+    SSL_CTX* defaults = SSL_CTX_new(TLS_client_method());
+    const auto names = [](SSL_CTX* context) {
+        QStringList tls13;
+        QStringList older;
+        const STACK_OF(SSL_CIPHER)* ciphers = SSL_CTX_get_ciphers(context);
+        for (int i = 0; i < sk_SSL_CIPHER_num(ciphers); ++i) {
+            const QString name =
+                QString::fromLatin1(SSL_CIPHER_get_name(sk_SSL_CIPHER_value(ciphers, i)));
+            (name.startsWith(QLatin1String("TLS_")) ? tls13 : older).append(name);
+        }
+        return std::pair{tls13, older};
+    };
+    const auto [defaultTls13, defaultOlder] = names(defaults);
+    SSL_CTX_free(defaults);
+    struct Case
+    {
+        const char* list;
+        bool accepted;
+        QStringList tls13; // empty: the default
+        QStringList older; // empty: the default
+    } cases[] = {
+        {"TLS_CHACHA20_POLY1305_SHA256", true, {QStringLiteral("TLS_CHACHA20_POLY1305_SHA256")}, {}},
+        {"ECDHE-RSA-AES128-GCM-SHA256, TLS_AES_128_GCM_SHA256:AES256-SHA", true,
+         {QStringLiteral("TLS_AES_128_GCM_SHA256")},
+         {QStringLiteral("ECDHE-RSA-AES128-GCM-SHA256"), QStringLiteral("AES256-SHA")}},
+        {"@SECLEVEL=0:AES128-SHA", true, {}, {QStringLiteral("AES128-SHA")}},
+        {"", true, {}, {}},
+        {"NO-SUCH-CIPHER", false, {}, {}},
+        {"TLS_NO_SUCH_SUITE", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+        EXPECT_EQ(TlsClientContext::SetCiphers(context, QString::fromLatin1(c.list)), c.accepted)
+            << c.list;
+        if (c.accepted) {
+            const auto [tls13, older] = names(context);
+            EXPECT_EQ(tls13, c.tls13.isEmpty() ? defaultTls13 : c.tls13) << c.list;
+            EXPECT_EQ(older, c.older.isEmpty() ? defaultOlder : c.older) << c.list;
+        }
+        SSL_CTX_free(context);
+    }
+}
+
 } // namespace

@@ -920,6 +920,18 @@ TEST_F(CTermoraKeyboardMapTest, LineBreakOrNulInAValueBecomesABlank)
         ASSERT_TRUE(back.ReadFile(folder(), u"Odd.tkm"_qs));
         EXPECT_EQ(back.GetName(), u"Two Words"_qs);
         EXPECT_EQ(listOf(back), listOf(map));
+
+        // At the end of a value it goes, as the blanks there do.
+        text = "[Keyboard Map]\nName=Ends\nType=3270\nMacro_1=Logon#:Ctrl+L#\n"
+               "Script_1=Alt+S:/tmp/ab.txt#\n";
+        text.replace('#', odd);
+        writeBytes(u"Ends.tkm"_qs, text);
+        CTermoraKeyboardMap ends;
+        ASSERT_TRUE(ends.ReadFile(folder(), u"Ends.tkm"_qs));
+        ASSERT_NE(ends.FindEntry('L', KeyModCtrl), nullptr);
+        EXPECT_EQ(ends.FindEntry('L', KeyModCtrl)->data, u"Logon"_qs);
+        ASSERT_NE(ends.FindEntry('S', KeyModAlt), nullptr);
+        EXPECT_EQ(ends.FindEntry('S', KeyModAlt)->data, u"/tmp/ab.txt"_qs);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/AppPreferencesEnvironment.h"
+#include "termora/shell/CTermoraView.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -282,6 +283,39 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
     EXPECT_FALSE(updated(frame, menuid::FullScreen)->isChecked());
 }
 
+// Under the session-changes policy the logging items are greyed and do nothing, from the menu or
+// a key: logging stays as the profile set it.
+TEST(MainFrameMenus, LoggingItemsFollowTheSessionChangesPolicy)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    auto* view = new CTermoraView(&frame, u"Termora"_s);
+    frame.SetView(view, view);
+    QTemporaryDir folder;
+    auto profile = bed.AddProfile(u"Logged"_s);
+    profile->LogFile = folder.filePath(u"session.log"_s);
+    CTermoraSession* session = frame.OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    constexpr std::uint32_t kEnable = 33421, kDisable = 33422, kToggle = 33423;
+
+    frame.policies.sessionChangesDisabled = true;
+    EXPECT_FALSE(updated(frame, kEnable)->isEnabled());
+    frame.RunCommand(kEnable);
+    frame.RunCommand(kToggle);
+    EXPECT_FALSE(session->ScreenFiles().LoggingEnabled());
+
+    frame.policies.sessionChangesDisabled = false;
+    EXPECT_TRUE(updated(frame, kEnable)->isEnabled());
+    frame.RunCommand(kEnable);
+    ASSERT_TRUE(session->ScreenFiles().LoggingEnabled());
+
+    frame.policies.sessionChangesDisabled = true;
+    EXPECT_FALSE(updated(frame, kDisable)->isEnabled());
+    frame.RunCommand(kDisable);
+    frame.RunCommand(kToggle);
+    EXPECT_TRUE(session->ScreenFiles().LoggingEnabled());
+}
+
 TEST(MainFrameMenus, AssignKeyCapturesAKeyForTheMacroWhichTheListsThenShow)
 {
     FrameBed bed;
@@ -362,6 +396,37 @@ TEST(MainFrameMenus, PreferencesCopyTheSettingsFilesThroughTheCopyDialog)
     EXPECT_FALSE(environment.CopyConfigurationFiles(folders.path() + u"/empty/"_s, to));
     EXPECT_EQ(bed.boxes.requests().size(), messages + 1);
     platform::setModalDialogHandler(nullptr);
+}
+
+// The current data folder typed otherwise ("./" at its end, a link to it) with every question
+// answered Yes: it is the same folder, so nothing is copied onto itself and every file stays whole.
+TEST(MainFrameMenus, PreferencesGivenTheCurrentFolderSpeltOtherwiseKeepEveryFileWhole)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QString link = bed.sandbox.root() + u"/link"_s;
+    ASSERT_TRUE(QFile::link(bed.folder, link));
+    const char* names[] = {"Termora.ini", "Host.tsp", "Map.tkm", "Blue.tcs", "Bar.ttb",
+                           "Logon.mac", "Notes.txt"};
+    for (const char* name : names)
+        ASSERT_TRUE(testfiles::writeBytes(bed.folder + QString::fromLatin1(name),
+                                          QByteArray("contents of ") + name));
+    for (const QString& spelling : {bed.folder + u"./"_s, link, link + u"/"_s}) {
+        testsupport::ScriptedDialogs dialogs;
+        dialogs.push(QDialog::Accepted, {{u"1827"_s, spelling}});
+        dialogs.push(QDialog::Accepted, {});   // the copy, should it be offered
+        testsupport::ScriptedMessageBoxes boxes{platform::IDYES, platform::IDYES, platform::IDYES};
+        frame.RunCommand(menuid::Preferences);
+        ASSERT_FALSE(dialogs.shown().empty());
+        EXPECT_EQ(dialogs.shown()[0].name, u"318"_s);
+        EXPECT_EQ(dialogs.shown().size(), 1u) << spelling.toStdString();
+        EXPECT_TRUE(boxes.requests().empty()) << spelling.toStdString();
+        for (const char* name : names)
+            EXPECT_EQ(testfiles::readBytes(bed.folder + QString::fromLatin1(name)),
+                      QByteArray("contents of ") + name)
+                << spelling.toStdString() << " " << name;
+        EXPECT_TRUE(bed.app.GetProfileStringEx(u"Configuration"_s, u"DataPath"_s).isEmpty());
+    }
 }
 
 TEST(MainFrameMenus, TheContextMenuEndsWithMinimizeAndMaximizeOrRestore)

@@ -62,15 +62,6 @@ TEST(ScreenTextFile, ChoosesTheEncodingOfANewFile)
     EXPECT_EQ(ScreenTextFile::ChooseEncoding(false, 1252, false, plain), TEXT_FILE_NO_BOM);
 }
 
-TEST(ScreenTextFile, NumberedPrintFiles)
-{
-    EXPECT_EQ(ScreenTextFile::NumberedName(QStringLiteral("/print/scr.txt"), 0),
-              QStringLiteral("/print/scr.000.txt"));
-    EXPECT_EQ(ScreenTextFile::NumberedName(QStringLiteral("/print/scr.txt"), 12),
-              QStringLiteral("/print/scr.012.txt"));
-    EXPECT_EQ(ScreenTextFile::NumberedName(QStringLiteral("scr"), 1), QStringLiteral("scr.001"));
-}
-
 TEST(PrintVariables, ExpandsTextsAndFileNames)
 {
     PrintVariables values;

@@ -22,6 +22,13 @@ TEST(HotspotTarget, ClassifiesTheWordsOfTheScreen)
         {"www.example.com", Kind::Open, "http://www.example.com"},
         {"ops@example.com", Kind::Open, "mailto:ops@example.com"},
         {"http://example.com/a%20b", Kind::Open, "http://example.com/a%20b"},
+        // A mail address keeps the fields of a message; fields that could attach a file go.
+        {"mailto:ops@example.com?attach=/etc/passwd", Kind::Open, "mailto:ops@example.com"},
+        {"ops@example.com?Attachment=~/.ssh/id_rsa", Kind::Open, "mailto:ops@example.com"},
+        {"mailto:ops@example.com?subject=Hi%20there&%61ttach=/etc/shadow&cc=a@example.com",
+         Kind::Open, "mailto:ops@example.com?subject=Hi%20there&cc=a@example.com"},
+        {"MAILTO:ops@example.com?Body=x&BCC=b@example.com&to=c@example.com", Kind::Open,
+         "mailto:ops@example.com?Body=x&BCC=b@example.com&to=c@example.com"},
         // Files, network paths and "//" names are asked about first.
         {"file:///etc/passwd", Kind::AskOpen, "file:///etc/passwd"},
         {"FILE:/tmp/x.txt", Kind::AskOpen, "file:///tmp/x.txt"},
