@@ -420,6 +420,9 @@ int CHTTPSocket::Request(const QString& url, const QString& additionalHeaders,
         response.append(buffer, end ? end - buffer : n);
         // A response that announces its length ends there, whether or not the server closes.
         const qint64 length = AnnouncedLength(response);
+        if (response.size() > kMaxResponseBytes
+            || (length >= 0 && length > kMaxResponseBytes - (response.indexOf("\r\n\r\n") + 4)))
+            return kTooLarge;
         if (length >= 0 && response.size() - (response.indexOf("\r\n\r\n") + 4) >= length)
             break;
     }

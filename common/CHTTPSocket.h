@@ -31,7 +31,12 @@ public:
         kReceiveTimeout = 6,
         kTruncated = 7,      // the connection broke, or ended before the announced length
         kCancelled = 8,
+        kTooLarge = 9,       // the response passes kMaxResponseBytes (or announces it would)
     };
+
+    // The most a response may hold, header and body: what the programs fetch (news text) is
+    // small, and a server that sends without end never fills the memory.
+    static constexpr qsizetype kMaxResponseBytes = 1024 * 1024;
 
     CHTTPSocket();
     ~CHTTPSocket();

@@ -326,7 +326,8 @@ bool CTermoraConnectDialog::CheckAndBuildHostList()
         m_sessionBox->setFocus();
         return false;
     }
-    if (m_hosts.isEmpty()) {
+    // Blanks and commas name no host either: an empty host list is never stored.
+    if (m_hosts.split(u',').join(QString()).trimmed().isEmpty()) {
         warn(this, LoadResourceString(kHostMissing));
         m_hostBox->setFocus();
         return false;

@@ -239,6 +239,9 @@ public:
     ScriptHost& Scripts() { return *m_scripts; }
     // Host > Run Script > Browse...: a script file, run on the active session.
     void OnRunScript();
+    // The open-file dialog of the script commands: the script extension's files first, starting
+    // at the path (else the latest script, else the data folder); false on Cancel.
+    bool BrowseScriptFile(QString& path);
     // Cancel Script: after the question, the active session's script ends cancelled.
     void OnCancelScript();
 

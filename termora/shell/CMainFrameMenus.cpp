@@ -8,6 +8,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
+#include "common/ui/FileDialogFilters.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -25,6 +26,7 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/KEYMAPENTRY.h"
 #include "termora/model/KeyGroup.h"
+#include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/AppPreferencesEnvironment.h"
 #include "termora/shell/CTermoraApp.h"
@@ -60,6 +62,8 @@ constexpr std::uint16_t IDS_ABOUT = 20543;     // "&About %s..."
 constexpr std::uint16_t IDS_LANGUAGE = 20871;  // "&Language"
 constexpr std::uint16_t IDS_SHORTCUT_FAILED = 20400;
 constexpr std::uint16_t IDS_SELECT_SCRIPT = 20538; // "Select Script File Name - %s"
+constexpr std::uint16_t IDS_TEXT_FILTER = 20539;   // "Text Files (*.txt)|*.txt|All Files ..."
+constexpr std::uint16_t IDS_SCRIPT_FILTER = 20540; // "Script Files (*.%s)|*.%s|%s"
 
 constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
                                              menuid::DeleteMacro, menuid::AssignMacroKey};
@@ -571,10 +575,8 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         OnCancelScript();
         return true;
     case menuid::EditScriptBrowse: {
-        const QString path = QFileDialog::getOpenFileName(
-            this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
-            m_lastScriptPath.isEmpty() ? m_store.DataFolder() : m_lastScriptPath);
-        if (!path.isEmpty()) {
+        QString path = m_lastScriptPath;
+        if (BrowseScriptFile(path)) {
             m_lastScriptPath = path;
             EditScript(path);
         }
@@ -605,12 +607,37 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     return RunMacroCommand(id);
 }
 
+bool CMainFrame::BrowseScriptFile(QString& path)
+{
+    QString extension = m_store.configuration.scriptExtension;
+    if (extension.isEmpty())
+        extension = ProgramConfiguration::kDefaultScriptExtension;
+    QString filter = LoadResourceString(IDS_TEXT_FILTER);
+    if (extension.compare(QLatin1String("txt"), Qt::CaseInsensitive) != 0)
+        filter = FormatString(LoadResourceString(IDS_SCRIPT_FILTER), extension, extension, filter);
+    QString initial = path;
+    if (initial.isEmpty() && !m_store.RecentScripts().Paths().isEmpty())
+        initial = m_store.RecentScripts().Paths().first();
+    if (initial.isEmpty() || !QFileInfo::exists(initial))
+        initial = m_store.DataFolder() + QStringLiteral("*.") + extension;
+
+    QFileDialog dialog(this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(file_dialog_filters::NameFilters(filter));
+    dialog.setDefaultSuffix(extension);
+    dialog.setDirectory(QFileInfo(initial).absolutePath());
+    if (!initial.contains(u'*'))
+        dialog.selectFile(initial);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().first();
+    return true;
+}
+
 void CMainFrame::OnRunScript()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"),
-        m_lastScriptPath.isEmpty() ? m_store.DataFolder() : m_lastScriptPath);
-    if (path.isEmpty())
+    QString path = m_lastScriptPath;
+    if (!BrowseScriptFile(path))
         return;
     m_lastScriptPath = path;
     m_scripts->Run(GetActiveSession(), path, true);

@@ -41,6 +41,7 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20526, "Can't write to file %s."},
     {20527, "File %s already exists.\nDo you want to append to it?"},
     {20539, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {20540, "Script Files (*.%s)|*.%s|%s"},
     {20705, "Log files (*.%s)|*.%s|All Files (*.*)|*.*||"},
     {20707, "Select Log File Name - %s"},
     {20711, "Enter the full path to %s:"},

@@ -167,6 +167,35 @@ TEST(HttpClientTest, TruncatedBodyAndBadAddressesFail)
             << url;
 }
 
+// The response's size is capped: a body past the cap, sent or announced, fails the request; one
+// just under it is taken whole.
+TEST(HttpClientTest, AResponsePastTheSizeCapFails)
+{
+    const QByteArray header = "HTTP/1.0 200 OK\r\n\r\n";
+    const qsizetype fits = CHTTPSocket::kMaxResponseBytes - header.size();
+    struct Case
+    {
+        const char* name;
+        QByteArray answer;
+        int result;
+    } cases[] = {
+        {"fits", header + QByteArray(fits, 'n'), CHTTPSocket::kOk},
+        {"one byte more", header + QByteArray(fits + 1, 'n'), CHTTPSocket::kTooLarge},
+        {"endless", header + QByteArray(4 * CHTTPSocket::kMaxResponseBytes, 'n'),
+         CHTTPSocket::kTooLarge},
+        {"announced", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc",
+         CHTTPSocket::kTooLarge},
+    };
+    for (const Case& c : cases) {
+        ScriptedHttpServer server(c.answer);
+        CHTTPSocket socket;
+        QString body;
+        EXPECT_EQ(socket.Request(local(server.port()), {}, {}, nullptr, &body, 5000, false), c.result)
+            << c.name;
+        EXPECT_EQ(body.size(), c.result == CHTTPSocket::kOk ? fits : 0) << c.name;
+    }
+}
+
 class HttpPeerTest : public ::testing::Test
 {
 protected:

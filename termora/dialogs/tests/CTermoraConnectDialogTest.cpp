@@ -298,6 +298,8 @@ TEST_F(CTermoraConnectDialogTest, RefusedInputKeepsTheDialogOpenWithItsMessage)
          "Please enter an integer between 1 and 65535."},
         {"empty host box", [](QDialog& d) { type(d, "1002", QString()); },
          "Please enter a Host Name or IP address."},
+        {"blanks and commas", [](QDialog& d) { type(d, "1002", u" , ,, "_s); },
+         "Please enter a Host Name or IP address."},
         {"empty name",
          [](QDialog& d) { d.findChild<QComboBox*>(u"1059"_s)->setEditText(QString()); },
          "Please enter a name for this session."},

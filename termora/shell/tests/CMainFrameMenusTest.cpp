@@ -16,6 +16,8 @@
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/FakeUrlHandler.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/TestFiles.h"
 
@@ -24,6 +26,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -693,27 +696,85 @@ TEST(MainFrameBars, SessionTabTooltipsNameTheSessionOrTheEmptySlot)
 
 TEST(ScriptEditorTest, TheEditorIsAProgramWithItsArgumentsNeverAShellLine)
 {
+    const QString path = u"/data/my script; rm -rf x.txt"_s;
+    EXPECT_EQ(ScriptEditor::ConfiguredCommand(u"gedit"_s, path), (QStringList{u"gedit"_s, path}));
+    EXPECT_EQ(ScriptEditor::ConfiguredCommand(u"\"/opt/my editor/ed\" -n"_s, path),
+              (QStringList{u"/opt/my editor/ed"_s, u"-n"_s, path}));
+    EXPECT_TRUE(ScriptEditor::ConfiguredCommand(QString(), path).isEmpty());
+
+    // Where the desktop opens nothing: the terminal editor inside a terminal emulator.
     struct Case
     {
-        const char* configured;
         const char* visual;
         const char* editor;
+        const char* terminal;
         QStringList expected;
     };
-    const QString path = u"/data/my script; rm -rf x.txt"_s;
     const Case cases[] = {
-        {"gedit", "vim", "nano", {u"gedit"_s, path}},
-        {"", "code --wait", "nano", {u"code"_s, u"--wait"_s, path}},
-        {"", "", "\"/opt/my editor/ed\" -n", {u"/opt/my editor/ed"_s, u"-n"_s, path}},
-        // None set: the desktop's application for text files.
-        {"", "", "", {}},
+        {"vim", "nano", "/usr/bin/xterm", {u"/usr/bin/xterm"_s, u"-e"_s, u"vim"_s, path}},
+        {"", "emacs -nw", "/usr/bin/x-terminal-emulator",
+         {u"/usr/bin/x-terminal-emulator"_s, u"-e"_s, u"emacs"_s, u"-nw"_s, path}},
+        {"", "", "/usr/bin/xterm", {}},
+        {"vim", "", "", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ScriptEditor::CommandLine(QString::fromLatin1(c.configured),
-                                            QString::fromLatin1(c.visual),
-                                            QString::fromLatin1(c.editor), path),
+        EXPECT_EQ(ScriptEditor::TerminalCommand(QString::fromLatin1(c.visual),
+                                                QString::fromLatin1(c.editor),
+                                                QString::fromLatin1(c.terminal), path),
                   c.expected)
-            << c.configured << "|" << c.visual << "|" << c.editor;
+            << c.visual << "|" << c.editor << "|" << c.terminal;
+}
+
+// Run Script > Browse... and Edit Script > Browse... list the script files first: the script
+// extension's, then text files, then all.
+TEST(MainFrameMenus, ScriptBrowseOffersTheScriptExtensionsFiles)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    struct Case
+    {
+        const char* extension;
+        QStringList filters;
+    } cases[] = {
+        {"", {u"Text Files (*.txt)"_s, u"All Files (*)"_s}},
+        {"scr", {u"Script Files (*.scr)"_s, u"Text Files (*.txt)"_s, u"All Files (*)"_s}},
+    };
+    for (const Case& c : cases) {
+        bed.store->configuration.scriptExtension = QString::fromLatin1(c.extension);
+        for (const std::uint32_t command : {menuid::RunScriptBrowse, menuid::EditScriptBrowse}) {
+            QStringList filters;
+            QString title;
+            platform::setModalDialogHandler([&](QDialog& dialog) {
+                if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                    filters = files->nameFilters();
+                    title = files->windowTitle();
+                }
+                return int(QDialog::Rejected);
+            });
+            frame.RunCommand(command);
+            platform::setModalDialogHandler(nullptr);
+            EXPECT_EQ(filters, c.filters) << c.extension << " " << command;
+            EXPECT_EQ(title, u"Select Script File Name - Termora"_s);
+        }
+    }
+}
+
+// Host > Edit Script with no editor configured: the desktop's application opens the script (a
+// terminal editor started without a terminal would show nothing).
+TEST(MainFrameMenus, EditScriptOpensTheScriptInTheDesktopsEditor)
+{
+    const EnvironmentGuard editor("EDITOR", QByteArray("true"));
+    const EnvironmentGuard visual("VISUAL", QByteArray("true"));
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QString script = bed.folder + u"logon.txt"_s;
+    ASSERT_TRUE(testfiles::writeBytes(script, "Connect\n"));
+    bed.store->AddRecentScript(script);
+    frame.UpdateScriptMenus();
+    FakeUrlHandler desktop({u"file"_s});
+    frame.RunCommand(menuid::FirstEditScript);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(script));
 }
 
 } // namespace
