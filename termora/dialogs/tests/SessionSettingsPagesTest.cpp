@@ -591,6 +591,7 @@ TEST_F(SessionSettingsPagesTest, PrinterSetFontOffersAndStoresTheFontColour)
         profile->PrinterFontColor = c.stored;
         profile->PrinterFont.faceName = u"Courier New"_s;
         profile->PrinterFontPoints = 10;
+        testsupport::ScriptedMessageBoxes boxes; // a missing print scheduler is told
         auto page = open<CTermoraPrinterDialog>();
         QString shown;
         platform::setModalDialogHandler([&](QDialog& dialog) {

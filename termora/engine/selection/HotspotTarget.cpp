@@ -1,6 +1,6 @@
 #include "termora/engine/selection/HotspotTarget.h"
 
-#include <QUrlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -23,13 +23,13 @@ QUrl WithMessageFieldsOnly(QUrl url)
     static const QStringList kKept = {QStringLiteral("to"), QStringLiteral("cc"),
                                       QStringLiteral("bcc"), QStringLiteral("subject"),
                                       QStringLiteral("body")};
-    QUrlQuery kept;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
-        const QString name = QUrl::fromPercentEncoding(key.toUtf8()).trimmed();
+    QStringList kept;
+    for (const QString& field : url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
+        const QString name = QUrl::fromPercentEncoding(field.section(u'=', 0, 0).toUtf8()).trimmed();
         if (kKept.contains(name, Qt::CaseInsensitive))
-            kept.addQueryItem(key, value);
+            kept.append(field);
     }
-    url.setQuery(kept.isEmpty() ? QString() : kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::StrictMode);
     return url;
 }
 

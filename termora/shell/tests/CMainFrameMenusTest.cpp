@@ -409,7 +409,7 @@ TEST(MainFrameMenus, PreferencesGivenTheCurrentFolderSpeltOtherwiseKeepEveryFile
     auto& frame = bed.MakeFrame();
     const QString link = bed.sandbox.root() + u"/link"_s;
     ASSERT_TRUE(QFile::link(bed.folder, link));
-    const char* names[] = {"Termora.ini", "Host.tsp", "Map.tkm", "Blue.tcs", "Bar.ttb",
+    const char* names[] = {"Extra.ini", "Host.tsp", "Map.tkm", "Blue.tcs", "Bar.ttb",
                            "Logon.mac", "Notes.txt"};
     for (const char* name : names)
         ASSERT_TRUE(testfiles::writeBytes(bed.folder + QString::fromLatin1(name),
