@@ -16,6 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK_MSG(scheme == QStringLiteral("http") || scheme == QStringLiteral("https")
                            || scheme == QStringLiteral("mailto"),
                        word + QStringLiteral(" opens ") + target.url.toString());
+        // A mail address carries the fields of a message only, never one that attaches a file.
+        if (scheme == QStringLiteral("mailto")) {
+            for (const QString& field :
+                 target.url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
+                const QString name =
+                    QUrl::fromPercentEncoding(field.section(u'=', 0, 0).toUtf8()).trimmed().toLower();
+                FUZZ_CHECK_MSG(name == QStringLiteral("to") || name == QStringLiteral("cc")
+                                   || name == QStringLiteral("bcc") || name == QStringLiteral("subject")
+                                   || name == QStringLiteral("body"),
+                               word + QStringLiteral(" mails ") + target.url.toString());
+            }
+        }
         break;
     case HotspotTarget::Kind::AskOpen:
         FUZZ_CHECK_MSG(scheme == QStringLiteral("file"), word + QStringLiteral(" asks for ") + target.url.toString());
