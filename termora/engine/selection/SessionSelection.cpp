@@ -183,7 +183,8 @@ QString SessionSelection::WordAt(int column, int row) const
 QString SessionSelection::CopiedText(const QRect& cells) const
 {
     const std::uint32_t options = m_port.SelectionEditOptions();
-    screentext::Flags flags = 0;
+    // A copy keeps the characters whole (wide ones once, combining marks kept).
+    screentext::Flags flags = screentext::kWholeCharacters;
     if (options & editopt::CopyAttributeAsTab)
         flags |= screentext::kAttributeAsTab;
     if (options & editopt::CopySpacesAsTabs)
