@@ -255,6 +255,24 @@ void SessionSelection::Paste(const QString& text)
     m_port.PasteText(text);
 }
 
+void SessionSelection::FillPrimary()
+{
+    QClipboard* board = clipboard();
+    if (board && board->supportsSelection() && !m_cells.isEmpty())
+        board->setText(CopiedText(m_cells), QClipboard::Selection);
+}
+
+bool SessionSelection::PastePrimary()
+{
+    QClipboard* board = clipboard();
+    const QString text =
+        board && board->supportsSelection() ? board->text(QClipboard::Selection) : QString();
+    if (text.isEmpty())
+        return false;
+    Paste(text);
+    return true;
+}
+
 bool SessionSelection::OpenHotspot(int column, int row)
 {
     const QString word = WordAt(column, row);
@@ -353,6 +371,7 @@ void SessionSelection::LeftButtonUp(int x, int y)
     const bool ignore = std::exchange(m_ignoreButtonUp, false);
     m_capturing = false;
     if (!m_cells.isEmpty()) {
+        FillPrimary();
         if (m_port.SelectionEditOptions() & editopt::AutoCopy)
             Copy(false, false);
         else

@@ -102,8 +102,9 @@ public:
     int KeyFunction(int functionId);
     // A key the keyboard map does not assign, with its modifiers (platform KeyMod bits) and the
     // text it types: sends what xterm sends for it (the cursor, editing and function keys with
-    // their modifier parameter, Alt as an ESC before the typed text). 1 sent, 0 when the key is
-    // left to the typed characters.
+    // their modifier parameter, Alt as an ESC before the typed text); Shift with Page Up, Page
+    // Down, Home or End moves through the scroll-back as in xterm. 1 sent or scrolled, 0 when the
+    // key is left to the typed characters.
     int UnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The key's bytes to the host (after the selection, line-mode and scroll-back steps).
     int SendKey(int functionId);
