@@ -28,14 +28,21 @@ struct ReferenceScreen
     int cursorColumn = 0;
 };
 
-ReferenceScreen Reference(const QByteArray& bytes, QList<bool>& doubleWidthRows, int rows = kRows,
-                          int columns = kColumns)
+// A UTF-8 libvterm terminal of the size after the bytes; the caller frees it.
+VTerm* Written(const QByteArray& bytes, int rows, int columns)
 {
     VTerm* terminal = vterm_new(rows, columns);
     vterm_set_utf8(terminal, 1);
-    VTermScreen* screen = vterm_obtain_screen(terminal);
-    vterm_screen_reset(screen, 1);
+    vterm_screen_reset(vterm_obtain_screen(terminal), 1);
     vterm_input_write(terminal, bytes.constData(), std::size_t(bytes.size()));
+    return terminal;
+}
+
+ReferenceScreen Reference(const QByteArray& bytes, QList<bool>& doubleWidthRows, int rows = kRows,
+                          int columns = kColumns)
+{
+    VTerm* terminal = Written(bytes, rows, columns);
+    VTermScreen* screen = vterm_obtain_screen(terminal);
     ReferenceScreen result;
     doubleWidthRows.clear();
     for (int row = 0; row < rows; ++row) {
@@ -158,11 +165,8 @@ TEST_F(VtReferenceScreenTest, ScreensAgreeWithLibvterm)
 // cell a blank, a base with its marks in the composed form where there is one, else the base).
 QString ReferenceCellRow(const QByteArray& bytes, int row)
 {
-    VTerm* terminal = vterm_new(kRows, kColumns);
-    vterm_set_utf8(terminal, 1);
+    VTerm* terminal = Written(bytes, kRows, kColumns);
     VTermScreen* screen = vterm_obtain_screen(terminal);
-    vterm_screen_reset(screen, 1);
-    vterm_input_write(terminal, bytes.constData(), std::size_t(bytes.size()));
     QString text;
     for (int column = 0; column < kColumns; ++column) {
         VTermScreenCell cell {};
