@@ -7,9 +7,14 @@
 // piece boundary must carry on where it stopped, so both must end with the same screen, history,
 // cursor, margins and answers to the host. Whatever the data holds, the cursor and the margins
 // stay on the screen, and the ring keeps its rows and 80 or 132 columns.
+//
+// The text reads agree: GetText (by cell, as automation clients read it) has one character per
+// cell on every row, and GetTextAt over the same cells, one row or several at once, appends the
+// same text.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
+#include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/screen/ScreenPainter.h"
 #include "termora/engine/vt/VtFamily.h"
 #include "testsupport/SessionServicesRecorder.h"
@@ -116,6 +121,29 @@ void checkInvariants(const VtFamily& vt)
                        QStringLiteral("row %1: %2").arg(row).arg(vt.RowText(row)));
     }
     FUZZ_CHECK(vt.RowText(-1).isEmpty() && vt.RowText(kRows).isEmpty());
+
+    // One character per cell for automation; GetTextAt reads the same cells the same way and
+    // appends, also across rows.
+    QString allRows;
+    for (int row = 0; row < kRows; ++row) {
+        ScreenTextArea area;
+        area.top = row;
+        area.width = columns;
+        area.height = 1;
+        vt.GetText(area);
+        FUZZ_CHECK_MSG(area.text.toUcs4().size() == columns,
+                       QStringLiteral("row %1 by cell: %2").arg(row).arg(area.text));
+        QString at = QStringLiteral("#");
+        vt.GetTextAt(row * columns, columns, at, 0);
+        FUZZ_CHECK_MSG(at == u'#' + area.text,
+                       QStringLiteral("row %1\nGetText:   %2\nGetTextAt: %3")
+                           .arg(row)
+                           .arg(area.text, at.mid(1)));
+        allRows += area.text;
+    }
+    QString at;
+    vt.GetTextAt(0, kRows * columns, at, 0);
+    FUZZ_CHECK_MSG(at == allRows, QStringLiteral("the whole screen at once differs"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/CTermoraHostDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -18,6 +19,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -161,6 +164,10 @@ CTermoraConnectDialog::CTermoraConnectDialog(CTermoraPersistentData& store, QWid
     hostLayout->addRow(m_hostBox);
     hostLayout->addRow(QStringLiteral("Telnet Port:"), m_portBox);
     hostLayout->addRow(QStringLiteral("Terminal Type:"), m_typeList);
+    m_codePageLabel = new QLabel(this);
+    m_codePageLabel->setObjectName(QStringLiteral("CodePage"));
+    m_codePageLabel->setTextFormat(Qt::PlainText);
+    hostLayout->addRow(QStringLiteral("Code Page:"), m_codePageLabel);
     hostLayout->addRow(m_advanced);
     auto* connectionGroup = new QGroupBox(QStringLiteral("Connection type:"), this);
     auto* connectionLayout = new QHBoxLayout(connectionGroup);
@@ -294,6 +301,26 @@ void CTermoraConnectDialog::SelectTerminalType()
         m_typeList->clearSelection();
     m_typeList->setCurrentRow(row);
     m_loading = false;
+    m_codePageLabel->setText(CodePageText());
+}
+
+QString CTermoraConnectDialog::CodePageText() const
+{
+    if (!IsCharacterFamily(m_profile.Family)) {
+        const QString file = m_profile.GetHostCodePage(m_store);
+        return QFileInfo(file.isEmpty() ? m_store.DefaultCodePage() : file).completeBaseName();
+    }
+    int codePage = m_profile.ANSICodePage;
+    // A new profile takes the Unix host options when it is stored.
+    if (!m_store.FindSessionProfile(m_sessionName)) {
+        CTermoraSessionProfile created(m_profile);
+        created.SetUnixHostOptions();
+        codePage = created.ANSICodePage;
+    }
+    for (const CTermoraHostDialog::AnsiCodePage& row : CTermoraHostDialog::kAnsiCodePages)
+        if (row.codePage == codePage)
+            return QString::fromLatin1(row.label).simplified();
+    return QString::number(codePage);
 }
 
 bool CTermoraConnectDialog::ReadControls()
@@ -357,9 +384,10 @@ void CTermoraConnectDialog::StoreProfile()
     if (!stored) {
         auto created = std::make_shared<CTermoraSessionProfile>(m_profile);
         created->SetName(m_store, m_profile.Name);
-        // A VT session made here wraps at the line end, as one made on the command line.
+        // A VT session made here takes what a Unix shell expects, as one made on the command
+        // line.
         if (IsCharacterFamily(created->Family))
-            created->TerminalOptions |= termopt::LineWrap;
+            created->SetUnixHostOptions();
         m_store.AddSessionProfile(created, false);
         m_profile.CopyFrom(*created);
         m_profile.Modified = false;
@@ -453,6 +481,7 @@ void CTermoraConnectDialog::OnTerminalTypeChosen(int row)
     const TerminalChoice& choice = kTerminalChoices[row];
     m_profile.SetTerminalType(m_store, choice.family, choice.rows, choice.columns);
     m_profile.Modified = true;
+    m_codePageLabel->setText(CodePageText());
 }
 
 void CTermoraConnectDialog::OnConnectionType(ConnectionType type)

@@ -15,7 +15,7 @@
 // authentication. Loading a profile and connecting unchanged never changes these codes.
 //
 // Controls keep their dialog ids as object names: "1059" session box, "1002" host box, "1003"
-// port box, "1452" terminal type list, "1430" Advanced, "1847"/"1848"/"1849" Telnet/TLS/SSH,
+// port box, "1452" terminal type list, "CodePage" the code page shown, "1430" Advanced, "1847"/"1848"/"1849" Telnet/TLS/SSH,
 // "1982"/"1983" IPv4/IPv6, "1431" the start-up check box, "1" Connect, "2" Cancel, "1309" Help.
 
 #include "termora/model/CTermoraSessionProfile.h"
@@ -28,6 +28,7 @@ class CTermoraPersistentData;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -77,6 +78,7 @@ public:
 
 private:
     void StartDialog();
+    QString CodePageText() const;
     void FillLists(bool pushToControls);
     void LoadFromProfile();
     void PushToControls();
@@ -115,6 +117,9 @@ private:
     QLineEdit* m_hostBox;
     QLineEdit* m_portBox;
     QListWidget* m_typeList;
+    // The code page the session reads and sends text in (the host code page of a 3270 or 5250
+    // session, the ANSI code page of a character session).
+    QLabel* m_codePageLabel;
     QPushButton* m_advanced;
     QRadioButton* m_connectionButtons[3];
     QRadioButton* m_ipButtons[2];

@@ -10,6 +10,8 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
+#include "platform/KeyIdentity.h"
+#include "platform/KeyStroke.h"
 #include "platform/MessageBox.h"
 #include "termora/dialogs/CFileTransferProgressDialog.h"
 #include "termora/engine/SessionFrame.h"
@@ -137,6 +139,11 @@ int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, con
     if (m_personality.Paint != CharacterPersonality::kTable.Paint || m_parts->hllapi.Keyboard().reserved
         || m_parts->hllapi.Intercepts({TypeAheadEntry::kKeyFunction, -1}) || IsReconnectCountingDown())
         return 0;
+    // Shift+Insert pastes the primary selection, as in xterm.
+    if (virtualKey == platform::VK_INSERT && modifiers == platform::KeyModShift) {
+        m_selectionModel.PastePrimary();
+        return 1;
+    }
     return m_vt.UnmappedKey(virtualKey, modifiers, text);
 }
 
@@ -190,6 +197,9 @@ bool CTermoraSession::OnMouseKey(int x, int y, int virtualKey, std::uint8_t extr
     const std::uint8_t modifiers = std::uint8_t(
         CTermoraStatic::GetModifierState(std::uint16_t(virtualKey), 0) | extraModifiers);
     const int functionId = LookupKeyMapping(virtualKey, 0, modifiers);
+    // As on an X desktop, a middle click the map leaves alone pastes the primary selection.
+    if (functionId < 0 && virtualKey == platform::VK_MBUTTON && extraModifiers == 0)
+        return m_selectionModel.PastePrimary();
     if (functionId < 0)
         return false;
     if (functionId == 0)

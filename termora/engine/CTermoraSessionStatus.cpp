@@ -81,7 +81,9 @@ QString CTermoraSession::GetInhibitText()
     int lastError = 0;
     if (m_personality.HostData == Personality3270::kTable.HostData) {
         const Tn3270State& state = m_tn3270.State();
-        reason = state.lockReason;
+        // A key refused without locking shows its reason until the next key.
+        reason = state.lockReason != KeyboardLockReason::NotLocked ? state.lockReason
+                                                                   : state.refusedReason;
         aid = state.currentAid;
         lastError = state.lastError;
     } else if (m_personality.HostData == Personality5250::kTable.HostData) {

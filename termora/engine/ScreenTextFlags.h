@@ -21,5 +21,8 @@ constexpr Flags kShowNonDisplay = 0x20000;
 constexpr Flags kNonDisplayNulls = 0x4000000;
 // A field attribute position gives its attribute byte (the 3270 with 0xC0 added).
 constexpr Flags kAttributeBytes = 0x8000000;
+// Copies: characters whole (a double-width character once for its two cells, combining marks
+// kept) instead of one character per cell.
+constexpr Flags kWholeCharacters = 0x10000000;
 
 } // namespace screentext

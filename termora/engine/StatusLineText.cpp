@@ -66,6 +66,17 @@ QString StatusLineText::Build(const Inputs& inputs)
             if (at >= 0)
                 last.remove(at, 2);
         }
+        // Still too long ("15 Dec 26"): the year goes with the separator before it, so the row
+        // ends with a whole day and month instead of a cut year.
+        if (last.size() > 8 && inputs.year.size() == 4) {
+            const qsizetype at = last.lastIndexOf(inputs.year.right(2));
+            if (at > 0) {
+                qsizetype start = at;
+                while (start > 0 && QStringLiteral(" ,/.-").contains(last[start - 1]))
+                    --start;
+                last.remove(start, at + 2 - start);
+            }
+        }
     }
     Put(line, 72, last, 8);
     return line;

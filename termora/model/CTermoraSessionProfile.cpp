@@ -11,6 +11,7 @@
 #include "common/StoredStringScrambler.h"
 #include "common/TextSplit.h"
 #include "platform/AppBase.h"
+#include "platform/DesktopLocale.h"
 #include "platform/IniFile.h"
 
 #include <QFile>
@@ -1254,7 +1255,16 @@ void CTermoraSessionProfile::SetVtHostDefaults(SessionProfileEnvironment& enviro
 {
     ModelName = QStringLiteral("VT100");
     SetTerminalTypeByName(environment);
+    SetUnixHostOptions();
+}
+
+void CTermoraSessionProfile::SetUnixHostOptions()
+{
     TerminalOptions |= termopt::LineWrap;
+    if (platform::DesktopLocale::IsUtf8())
+        ANSICodePage = kUtf8CodePage;
+    ScrollBackLines = kUnixHostScrollBack;
+    KeyboardOptions |= kbdopt::DestructiveBackspace;
 }
 
 void CTermoraSessionProfile::SetDefaultKeyboardMap()

@@ -64,9 +64,14 @@ public:
                          std::uint16_t rows, std::uint16_t columns);
     // Takes the model named ModelName (else "VT100"); ModelName keeps its text.
     void SetTerminalTypeByName(SessionProfileEnvironment& environment);
-    // A new profile for a VT host: the VT100 model, and "Enable line wrap" on (Unix hosts assume
-    // automatic margins for the terminal types it announces).
+    // A new profile for a VT host: the VT100 model and the Unix host options below.
     void SetVtHostDefaults(SessionProfileEnvironment& environment);
+    // What a Unix shell expects of a character session: "Enable line wrap" (autowrap starts on:
+    // Unix hosts assume automatic margins for the terminal types announced), the UTF-8 code page when the desktop's locale is UTF-8, 1000 lines of
+    // scroll-back, and "Destructive Backspace" (Backspace sends DEL, the erase character).
+    void SetUnixHostOptions();
+    static constexpr std::int32_t kUtf8CodePage = 65001;
+    static constexpr std::int16_t kUnixHostScrollBack = 1000;
 
     void SetKeyboardMapName(const QString& name) { KeyboardMapName = name; }
     void SetColorSchemeName(const QString& name) { ColorSchemeName = name; }

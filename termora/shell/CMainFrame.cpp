@@ -552,7 +552,10 @@ void CMainFrame::PlayAlert(unsigned kind)
 
 bool CMainFrame::ShowsStatusLines() const
 {
-    return true;
+    // In a window the status bar's panes carry the status; a session's status row below the
+    // screen would repeat them (the profile's "Display Operator Information Area in terminal
+    // window" shows it all the same). Full screen hides the status bar.
+    return m_fullScreen;
 }
 
 bool CMainFrame::IsMinimized() const

@@ -26,6 +26,7 @@
 #include "termora/engine/SessionView.h"
 #include "common/FramePacer.h"
 
+#include <QElapsedTimer>
 #include <QAbstractScrollArea>
 #include <QRegion>
 #include <QString>
@@ -206,6 +207,11 @@ private:
     // (its button-up is swallowed); a left double click (its button-up is swallowed).
     bool m_focusByMouse = false;
     bool m_focusClick = false;
+    // When the focus came; a button press this soon after is the click that gave it.
+    QElapsedTimer m_focusGained;
+    static constexpr qint64 kFocusClickMs = 100;
+    // The press is the click that gave the focus (the mark is used up either way).
+    bool TakeFocusClick();
     bool m_ignoreLeftUp = false;
 
     // What waits to be painted (view pixels). Inside a paint, what the session marks is kept

@@ -205,9 +205,8 @@ void CTermoraView::mousePressEvent(QMouseEvent* event)
     if (!session)
         return;
     const QPoint point = event->position().toPoint();
-    if (m_focusByMouse) {
+    if (TakeFocusClick()) {
         // The click that gave the focus does not act on the screen.
-        m_focusByMouse = false;
         int column = 0;
         int row = 0;
         if (session->PointToCell(point.x(), point.y(), column, row))
@@ -312,12 +311,22 @@ void CTermoraView::focusInEvent(QFocusEvent* event)
             PlaceCursor(address, session->GetCursorRect(address), session->GetCaretShape());
         }
     }
-    // A click gives the focus just before its button-down is delivered; a click elsewhere (on the
-    // scroll bar) must not leave the mark for a later click.
-    m_focusByMouse = event->reason() == Qt::MouseFocusReason;
+    // A click gives the focus just before its button-down is delivered: a click on the view
+    // itself, or a click on the window that the window manager turns into the window's
+    // activation and then hands on. A click elsewhere (on the scroll bar), or an activation from
+    // the keyboard, must not leave the mark for a later click: it lasts a moment only.
+    m_focusByMouse = event->reason() == Qt::MouseFocusReason
+        || event->reason() == Qt::ActiveWindowFocusReason;
     if (m_focusByMouse)
-        QMetaObject::invokeMethod(
-            this, [this] { m_focusByMouse = false; }, Qt::QueuedConnection);
+        m_focusGained.start();
+}
+
+bool CTermoraView::TakeFocusClick()
+{
+    const bool focusClick = m_focusByMouse && m_focusGained.isValid()
+        && m_focusGained.elapsed() < kFocusClickMs;
+    m_focusByMouse = false;
+    return focusClick;
 }
 
 void CTermoraView::focusOutEvent(QFocusEvent* event)

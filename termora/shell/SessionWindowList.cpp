@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <vector>
 
 QString SessionWindowList::EntryText(int number, const QString& name)
 {
@@ -20,8 +21,6 @@ std::uint32_t SessionWindowList::CommandOf(const QAction* action)
 
 void SessionWindowList::Rebuild(QMenu& hostMenu, const SessionSlotTable& table)
 {
-    if (table.OpenCount() < 2)
-        return;
     bool hadEntries = false;
     // The Exit item is moved, not made again: the rebuild can run inside its own triggered
     // signal (Exit closes the sessions), and the removed items are deleted once that is over.
@@ -43,7 +42,9 @@ void SessionWindowList::Rebuild(QMenu& hostMenu, const SessionSlotTable& table)
         last->deleteLater();
     }
     bool appended = false;
-    for (CTermoraSession* session : table.OpenSessions()) {
+    // A list of one session would only repeat the tab.
+    for (CTermoraSession* session : table.OpenCount() < 2 ? std::vector<CTermoraSession*>()
+                                                          : table.OpenSessions()) {
         const int number = session->GetSessionNumber();
         QAction* entry = hostMenu.addAction(EntryText(number, session->GetName()));
         entry->setData(kEntryBase + std::uint32_t(number));

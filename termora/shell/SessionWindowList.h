@@ -18,9 +18,9 @@ public:
     static constexpr std::uint32_t kEntryBase = 32000;
     static constexpr std::uint32_t kExitCommand = 57665;
 
-    // Rebuilds the list when two or more sessions are open (else the menu stays as it is): the
-    // old entries, their separator and Exit are taken out; one entry per open session in slot
-    // order, a separator when any was added, and Exit again with its text.
+    // Rebuilds the list: the old entries, their separator and Exit are taken out; when two or more
+    // sessions are open, one entry per open session in slot order and a separator; Exit again
+    // with its text. A closed session leaves no entry behind.
     static void Rebuild(QMenu& hostMenu, const SessionSlotTable& table);
     // The update step when the menu opens: an entry of an open session gets its text, is enabled
     // and checked when the session is the active one; an entry of an empty slot is disabled and

@@ -27,6 +27,8 @@
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TermoraSandbox.h"
+#include "termora/engine/ScreenTextFlags.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAbstractButton>
@@ -46,9 +48,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -80,7 +84,7 @@ protected:
     // ---- Hosts ----
 
     // inetutils telnetd with a shell (no login), run by socat for each connection; its port.
-    unsigned startTelnetDaemon()
+    unsigned startTelnetDaemon(const QString& shell = QStringLiteral("/bin/sh"))
     {
         const QString socat = PeerProcess::find(QStringLiteral("socat"));
         const QString telnetd = PeerProcess::find(QStringLiteral("telnetd"));
@@ -89,7 +93,7 @@ protected:
         const unsigned port = peers::freePort();
         const QString listen = QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork");
         if (!m_telnetd.start(socat, {listen.arg(port),
-                                     QStringLiteral("EXEC:%1 -h -E /bin/sh,nofork").arg(telnetd)})
+                                     QStringLiteral("EXEC:%1 -h -E %2,nofork").arg(telnetd, shell)})
             || !peers::waitListening(port))
             return 0;
         return port;
@@ -120,12 +124,24 @@ protected:
             },
             kPaintWaitMs))
             << "the frame did not get the keyboard focus";
+        // A click at once after the window got the focus is the click that gave it (a window
+        // manager hands it on); a hand's later clicks act.
+        platform::pumpUntil([] { return false; }, 200);
     }
 
     void xdotool(const QStringList& arguments)
     {
         QString failure;
         ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
+    }
+
+    // The X screen coordinates of a cell's centre, as xdotool's words.
+    static QStringList cellCentre(const CTermoraSession& session, int column, int row)
+    {
+        const QPoint point = session.GetScreenRect().topLeft()
+            + QPoint(column * session.CellWidth() + session.CellWidth() / 2,
+                     row * session.CellHeight() + session.CellHeight() / 2);
+        return QStringList {QString::number(point.x()), QString::number(point.y())};
     }
 
     CTermoraSession* activeSession() const
@@ -350,13 +366,7 @@ TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
         GTEST_FAIL() << "xclip (package xclip) is not installed";
     ASSERT_NO_FATAL_FAILURE(openLogoSession());
     CTermoraSession& session = *activeSession();
-    const QRect screen = session.GetScreenRect();
-    const auto cellPoint = [&](int column, int row) {
-        const QPoint point = screen.topLeft()
-            + QPoint(column * session.CellWidth() + session.CellWidth() / 2,
-                     row * session.CellHeight() + session.CellHeight() / 2);
-        return QStringList {QString::number(point.x()), QString::number(point.y())};
-    };
+    const auto cellPoint = [&](int column, int row) { return cellCentre(session, column, row); };
     const auto readClipboard = [&] {
         QProcess reader;
         reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
@@ -458,6 +468,120 @@ TEST_F(TermoraWindowTest, ASecondStartOpensItsHostInASecondTabThatRunsTypedComma
     // The console session lives on behind its tab.
     EXPECT_TRUE(m_termora.frame->IsSessionOpen(console));
     EXPECT_EQ(console->GetConnectionState(), ConnectionState::Connected);
+}
+
+// A new user on a Linux desktop opens a bash shell through the telnet daemon from the command line:
+// the new profile reads UTF-8, keeps 1000 lines of scroll-back that Shift+Page Up walks, a mouse
+// selection fills the X primary selection that a middle click and Shift+Insert paste, and the
+// click that activates the window sends nothing to the shell.
+TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
+{
+    const QString xclip = PeerProcess::find(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        GTEST_FAIL() << "xclip (package xclip) is not installed";
+    const EnvironmentGuard locale("LC_ALL", QByteArray("C.UTF-8"));
+    const unsigned port = startTelnetDaemon(QStringLiteral("/bin/bash"));
+    if (port == 0
+        && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+            || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+    ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startTermora(
+        {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
+    auto prompt = [&] {
+        const CTermoraSession* session = activeSession();
+        if (!session || session->Columns() <= 0)
+            return false;
+        const int row = session->CursorAddress() / session->Columns();
+        return rowText(*session, row)
+            .left(session->CursorAddress() % session->Columns())
+            .endsWith(QStringLiteral("#"));
+    };
+    ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    CTermoraSession& shell = *activeSession();
+    EXPECT_EQ(shell.Profile().ANSICodePage, 65001);
+    EXPECT_EQ(shell.Profile().ScrollBackLines, 1000);
+
+    // UTF-8 from the host shows as its characters.
+    EXPECT_GE(runShellCommand(QStringLiteral("printf 'caf\\303\\251 \\342\\202\\254 \\342\\224\\200\\n'"),
+                              QString::fromUtf16(u"caf\u00e9 \u20ac \u2500")),
+              0)
+        << described(&shell);
+
+    // Shift+Page Up walks the scroll-back up to the first line of `seq`; Shift+End comes back.
+    ASSERT_GE(runShellCommand(QStringLiteral("seq 1 300"), QStringLiteral("300")), 0)
+        << described(&shell);
+    const auto viewRows = [&] {
+        return shell.CellsText(QRect(0, 0, shell.Columns(), shell.Rows()), true,
+                               screentext::kWholeCharacters)
+            .split(QStringLiteral("\r\n"));
+    };
+    const auto showsLineOne = [&] {
+        for (const QString& row : viewRows())
+            if (row.trimmed() == QStringLiteral("1"))
+                return true;
+        return false;
+    };
+    for (int press = 0; press < 20 && !showsLineOne(); ++press) {
+        const int before = shell.ScrollBackPosition();
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+Prior")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return shell.ScrollBackPosition() != before; },
+                                        kPaintWaitMs))
+            << "Shift+Page Up did not scroll back; " << described(&shell);
+    }
+    EXPECT_TRUE(showsLineOne()) << viewRows().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+End")}));
+    EXPECT_TRUE(platform::pumpUntil([&] { return shell.ScrollBackPosition() == 0; }, kPaintWaitMs));
+
+    // A mouse selection fills the primary selection; a middle click and Shift+Insert paste it.
+    const int row = runShellCommand(QStringLiteral("echo pasteme"), QStringLiteral("pasteme"));
+    ASSERT_GE(row, 0) << described(&shell);
+    const auto cellPoint = [&](int column, int cellRow) { return cellCentre(shell, column, cellRow); };
+    ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")} + cellPoint(0, row)));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")} + cellPoint(6, row)));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return shell.Selection().Shown(); }, kPaintWaitMs));
+    QProcess reader;
+    reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    // This process owns the selection: its event loop must run while xclip asks for it.
+    platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), QStringLiteral("pasteme"));
+
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("echo A")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("click"), QStringLiteral("2")}));
+    EXPECT_GE(runShellCommand(QString(), QStringLiteral("Apasteme")), 0) << described(&shell);
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("echo B")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+Insert")}));
+    EXPECT_GE(runShellCommand(QString(), QStringLiteral("Bpasteme")), 0) << described(&shell);
+
+    // The click that activates the window (as a window manager hands it on) sends nothing: cat -v
+    // would show a cursor key's bytes.
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    platform::pumpUntil([] { return false; }, 500);
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+    elsewhere.setGeometry(700, 600, 200, 100);
+    elsewhere.show();
+    ASSERT_NO_FATAL_FAILURE(focusWindow(elsewhere));
+    const int cursorRow = shell.CursorAddress() / shell.Columns();
+    ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")}
+                                    + cellPoint(5, std::max(cursorRow - 3, 0))
+                                    + QStringList {QStringLiteral("windowfocus"),
+                                                   QString::number(m_termora.frame->winId()),
+                                                   QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_termora.frame->isActiveWindow(); },
+                                    kPaintWaitMs));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                     QStringLiteral("767")}));
+    platform::pumpUntil([] { return false; }, 300);
+    EXPECT_GE(runShellCommand(QStringLiteral("q"), QStringLiteral("q")), 0) << described(&shell);
+    platform::pumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
+        << described(&shell);
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
 }
 
 TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)

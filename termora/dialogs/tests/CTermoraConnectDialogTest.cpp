@@ -10,11 +10,13 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/StoreStrings.h"
 #include "termora/model/TerminalFamilies.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -95,6 +97,7 @@ protected:
             shownType = dialog.findChild<QListWidget*>(u"1452"_s)->currentRow();
             if (act)
                 act(dialog);
+            shownCodePage = dialog.findChild<QLabel*>(u"CodePage"_s)->text();
             dialog.accept();
             return dialog.result();
         });
@@ -111,6 +114,7 @@ protected:
     QString shownPort;
     QString shownConnection;
     int shownType = -2;
+    QString shownCodePage;
     QString sessionName;
 };
 
@@ -239,6 +243,8 @@ TEST_F(CTermoraConnectDialogTest, ChoicesReachTheStoredProfile)
 
 TEST_F(CTermoraConnectDialogTest, WithoutProfilesANewNameMakesOneWithTheValuesShown)
 {
+    // A desktop in a UTF-8 locale.
+    const EnvironmentGuard locale("LC_ALL", QByteArray("C.UTF-8"));
     ASSERT_TRUE(run([](QDialog& d) {
         d.findChild<QComboBox*>(u"1059"_s)->setEditText(u"Shell"_s);
         type(d, "1002", u"unix.example.com"_s);
@@ -259,8 +265,12 @@ TEST_F(CTermoraConnectDialogTest, WithoutProfilesANewNameMakesOneWithTheValuesSh
     EXPECT_EQ(created->Host, u"unix.example.com:2323"_s);
     EXPECT_EQ(created->Family, kFamilyVt220);
     EXPECT_TRUE(created->HostOptions & hostopt::UseIPv6);
-    // A VT session made here wraps at the line end.
+    // A VT session made here takes a Unix shell's options; the dialog showed its code page.
     EXPECT_TRUE(created->TerminalOptions & termopt::LineWrap);
+    EXPECT_EQ(created->ANSICodePage, 65001);
+    EXPECT_EQ(created->ScrollBackLines, 1000);
+    EXPECT_TRUE(created->KeyboardOptions & kbdopt::DestructiveBackspace);
+    EXPECT_EQ(shownCodePage, u"65001 (UTF-8)"_s);
     EXPECT_TRUE(QFile::exists(folder + created->FileName));
 }
 

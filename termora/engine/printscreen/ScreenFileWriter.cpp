@@ -131,7 +131,9 @@ bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& enc
 bool ScreenFileWriter::SaveScreenToFile(int kind, bool showNonDisplay)
 {
     SessionFiles& files = m_session.m_files;
-    const screentext::Flags flags = showNonDisplay ? screentext::kShowNonDisplay : 0;
+    // Files of the screen are for people: characters whole, not one per cell.
+    const screentext::Flags flags = screentext::kWholeCharacters
+        | (showNonDisplay ? screentext::kShowNonDisplay : 0);
     const QRect screen(0, 0, m_session.m_columns, m_session.m_rows);
     switch (kind) {
     case LogScreenFile:
@@ -182,7 +184,8 @@ QString ScreenFileWriter::PrintFileText(bool showNonDisplay)
     if (!p.PrintScreenHeader.isEmpty())
         text += ExpandTitleLine(p.PrintScreenHeader) + QStringLiteral("\r\n\r\n");
     text += m_session.CellsText(QRect(0, 0, m_session.m_columns, m_session.m_rows), true,
-                                showNonDisplay ? screentext::kShowNonDisplay : 0);
+                                screentext::kWholeCharacters
+                                    | (showNonDisplay ? screentext::kShowNonDisplay : 0));
     if (p.PrintOptions & printopt::PrintStatusLine) {
         m_session.BuildStatusText();
         text += m_session.m_look->statusLine + QStringLiteral("\r\n");

@@ -245,7 +245,8 @@ QString SessionSelection::WordAt(int column, int row) const
 QString SessionSelection::CopiedText(const QRect& cells) const
 {
     const std::uint32_t options = m_port.SelectionEditOptions();
-    screentext::Flags flags = 0;
+    // A copy keeps the characters whole (wide ones once, combining marks kept).
+    screentext::Flags flags = screentext::kWholeCharacters;
     if (options & editopt::CopyAttributeAsTab)
         flags |= screentext::kAttributeAsTab;
     if (options & editopt::CopySpacesAsTabs)
@@ -314,6 +315,24 @@ void SessionSelection::Paste(const QString& text)
         return;
     End();
     m_port.PasteText(text);
+}
+
+void SessionSelection::FillPrimary()
+{
+    QClipboard* board = clipboard();
+    if (board && board->supportsSelection() && !m_cells.isEmpty())
+        board->setText(CopiedText(m_cells), QClipboard::Selection);
+}
+
+bool SessionSelection::PastePrimary()
+{
+    QClipboard* board = clipboard();
+    const QString text =
+        board && board->supportsSelection() ? board->text(QClipboard::Selection) : QString();
+    if (text.isEmpty())
+        return false;
+    Paste(text);
+    return true;
 }
 
 bool SessionSelection::OpenHotspot(int column, int row)
@@ -414,6 +433,7 @@ void SessionSelection::LeftButtonUp(int x, int y)
     const bool ignore = std::exchange(m_ignoreButtonUp, false);
     m_capturing = false;
     if (!m_cells.isEmpty()) {
+        FillPrimary();
         if (m_port.SelectionEditOptions() & editopt::AutoCopy)
             Copy(false, false);
         else

@@ -66,6 +66,11 @@ public:
     bool Cut(bool append);
     // The text to the family's paste (a shown selection ends first); refused during a transfer.
     void Paste(const QString& text);
+    // The X primary selection, the desktop's stand-in for a selection's text: the selection's
+    // copied text goes there when a mouse selection ends; PastePrimary pastes it as Paste does
+    // (false when there is no primary selection or it holds no text).
+    void FillPrimary();
+    bool PastePrimary();
 
     // Where the next Paste Continue starts in the clipboard text; the families advance it.
     int PastePosition() const { return m_pastePosition; }

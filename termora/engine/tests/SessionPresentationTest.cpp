@@ -52,6 +52,17 @@ public:
     void SetScreenChangedFlag() { m_screenChanged = true; }
     bool ScreenChangedFlag() const { return m_screenChanged; }
     void SetCaretBlink(bool allowed) { m_cursorBlink = allowed; }
+    // A key refused without locking: typed on the attribute of a protected field (Erase/Write,
+    // SF protected).
+    void TypeIntoProtectedField()
+    {
+        const QByteArray record = QByteArray::fromHex("f5c31d60");
+        m_tn3270.ProcessRecord(int(record.size()),
+                               reinterpret_cast<const std::uint8_t*>(record.data()));
+        m_tn3270.SetCursor(0, false);
+        m_tn3270.TypeChar(u'Z');
+    }
+    void TypeAnotherKey() { m_tn3270.KeyFunction(Tn3270Family::KeyReset); }
     void SetLock(KeyboardLockReason reason, std::uint8_t aid = 0x60, int error = 0)
     {
         m_tn3270.State().lockReason = reason;
@@ -280,6 +291,16 @@ TEST_F(SessionPresentation, The3270KeyboardLockShowsItsReason)
         s->BuildStatusText();
         EXPECT_EQ(s->StatusLine().mid(8, 11).trimmed(), QString::fromUtf8(c.text));
     }
+
+    // A key refused without locking the keyboard (the profile does not lock on operator errors)
+    // shows its reason until the next key.
+    s->SetLock(KeyboardLockReason::NotLocked);
+    s->TypeIntoProtectedField();
+    EXPECT_EQ(s->GetInhibitText(), QStringLiteral("X <0>"));
+    s->BuildStatusText();
+    EXPECT_EQ(s->StatusLine().mid(8, 11).trimmed(), QStringLiteral("X <0>"));
+    s->TypeAnotherKey();
+    EXPECT_EQ(s->GetInhibitText(), QString());
 
     // While the host is awaited the response time counts on; other locks leave it alone.
     s->SetAidSentAgo(5000);

@@ -78,6 +78,8 @@ TEST(StatusLineText, EachFactLandsInItsColumns)
          [](auto& in) { in.shortDate = QStringLiteral("14/12/2026"); }, 72, "14/12/26"},
         {"long date without the year is cut to 8",
          [](auto& in) { in.shortDate = QStringLiteral("14. Dez. 26"); }, 72, "14. Dez."},
+        {"a month name's date drops the year rather than cut it",
+         [](auto& in) { in.shortDate = QStringLiteral("15 Dec 2026"); }, 72, "15 Dec  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -299,9 +299,12 @@ public:
     void SendShortRead(std::uint8_t aid);
 
     // The keyboard lock. InhibitKeyboard always sounds the keyboard alert and locks only when
-    // forced or KeyboardOptions asks operator errors to lock. RestoreKeyboard (the host's answer)
+    // forced or KeyboardOptions asks operator errors to lock; otherwise the reason is shown as
+    // the refused key's (Tn3270State::refusedReason) until the next key. RestoreKeyboard (the host's answer)
     // unlocks unless a data-stream error waits for Reset; ResetKeyboard is the Reset key.
     void InhibitKeyboard(KeyboardLockReason reason, bool force);
+    // A new key: the last refused key's indicator goes.
+    void ClearRefusal();
     void RestoreKeyboard();
     void ResetKeyboard();
     bool KeyboardLocked() const { return m_state.lockReason != KeyboardLockReason::NotLocked; }

@@ -96,8 +96,17 @@ void Tn3270Family::MoveCursorBy(int amount)
 
 // ---- Key entry ----
 
+void Tn3270Family::ClearRefusal()
+{
+    if (m_state.refusedReason == KeyboardLockReason::NotLocked)
+        return;
+    m_state.refusedReason = KeyboardLockReason::NotLocked;
+    m_session.ScreenChanged(m_session.CursorAddress(), false);
+}
+
 void Tn3270Family::KeyFunction(int functionId)
 {
+    ClearRefusal();
     if (!(m_session.HeldModifiers() & platform::KeyModCtrl) && functionId != KeyDelete)
         m_session.EndSelection();
     if (m_session.Get3270EState() == State3270ENvt) {
@@ -748,6 +757,7 @@ int Tn3270Family::NvtLineChar(char16_t character)
 
 int Tn3270Family::TypeChar(char16_t character)
 {
+    ClearRefusal();
     if (m_session.Get3270EState() == State3270ENvt)
         return NvtLineChar(character);
     if (KeyboardLocked() || m_session.TypeAheadWaiting()) {

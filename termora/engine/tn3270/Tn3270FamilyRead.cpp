@@ -47,10 +47,11 @@ std::uint8_t CellByte(const ScreenCell& cell, int index)
 
 void Tn3270Family::InhibitKeyboard(KeyboardLockReason reason, bool force)
 {
-    if (force || (m_session.KeyboardOptions() & kbdopt::LockOnOperatorError)) {
+    if (force || (m_session.KeyboardOptions() & kbdopt::LockOnOperatorError))
         m_state.lockReason = reason;
-        m_session.ScreenChanged(m_session.CursorAddress(), false);
-    }
+    else
+        m_state.refusedReason = reason;
+    m_session.ScreenChanged(m_session.CursorAddress(), false);
     m_session.Alert(platform::MB_ICONEXCLAMATION);
 }
 

@@ -21,6 +21,9 @@ struct Tn3270State
     std::uint8_t lastWcc = 0;
     std::uint8_t currentAid = 0x60;
     KeyboardLockReason lockReason = KeyboardLockReason::NotLocked;
+    // A key refused without locking (KeyboardOptions do not lock on operator errors): its reason
+    // stands in the status line's indicator until the next key.
+    KeyboardLockReason refusedReason = KeyboardLockReason::NotLocked;
     // 401 or 402, the last data-stream error.
     int lastError = 0;
     // The last Set Reply Mode field as received; empty for field mode.

@@ -724,7 +724,7 @@ void VtFamily::PutCharacter(char32_t character, bool decoded)
     int column = m_state.cursorColumn;
     // Pending wrap (a double-width character also wraps when its second cell would not fit).
     if (column + width > columns) {
-        if (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap)) {
+        if (m_state.autowrap) {
             if (m_state.cursorRow == m_state.bottomMargin)
                 ScrollRegionUp();
             if (m_state.cursorRow < m_screen.Rows() - 1)
@@ -827,8 +827,7 @@ void VtFamily::ClampCursor()
     if (lineColumns < columns && m_state.cursorColumn >= lineColumns)
         m_state.cursorColumn = std::int16_t(lineColumns - 1);
     if (m_state.cursorColumn >= columns) {
-        if (m_family == kFamilyAnsi
-            && (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap))) {
+        if (m_family == kFamilyAnsi && m_state.autowrap) {
             if (m_state.cursorRow == m_state.bottomMargin)
                 ScrollRegionUp();
             if (m_state.cursorRow < rows - 1)

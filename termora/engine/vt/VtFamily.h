@@ -19,6 +19,7 @@
 #include "termora/engine/vt/VtState.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 class ScreenRenderer;
@@ -101,8 +102,9 @@ public:
     int KeyFunction(int functionId);
     // A key the keyboard map does not assign, with its modifiers (platform KeyMod bits) and the
     // text it types: sends what xterm sends for it (the cursor, editing and function keys with
-    // their modifier parameter, Alt as an ESC before the typed text). 1 sent, 0 when the key is
-    // left to the typed characters.
+    // their modifier parameter, Alt as an ESC before the typed text); Shift with Page Up, Page
+    // Down, Home or End moves through the scroll-back as in xterm. 1 sent or scrolled, 0 when the
+    // key is left to the typed characters.
     int UnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The key's bytes to the host (after the selection, line-mode and scroll-back steps).
     int SendKey(int functionId);
@@ -124,13 +126,26 @@ public:
     // Draws the live screen, or the part of the history the view is scrolled back to.
     void Paint(ScreenRenderer& renderer);
 
+    // How a cell reads as text. `Cell`, for automation clients (DDE, WinHLLAPI, scripts): one
+    // character per cell, so positions stay cell positions: a double-width character on its
+    // first cell and a blank on its second, a joined mark composed with its character where
+    // Unicode has the composed form (else the character alone). `Whole`, for copies and the log:
+    // a double-width character once for its two cells, a joined mark after its character.
+    enum class TextReading { Cell, Whole };
+    // One cell's text: single bytes in the session's ANSI code page (in UTF-8 the code point
+    // itself), a line-drawing glyph as its text character (`glyphText`) or a blank.
+    QString CellText(const ScreenCell& cell, TextReading reading, bool glyphText) const;
+
     // The text of a screen row for copies and the log: line-drawing glyphs as '+', '-' and '|'.
     QString CopyRowText(int row, bool lineEnd, bool trim) const;
     // The cells of the area (rows counted from the top of the view, so the scroll-back history
-    // when it is shown) appended to its text; the count appended.
+    // when it is shown) appended to its text, read by cell unless the area's flags ask for
+    // screentext::kWholeCharacters; the count of characters appended.
     int GetText(ScreenTextArea& area) const;
-    // `count` characters from the position onward, row by row: -1 for option 0x1; with option
-    // 0x4 (and not 0x400000) a run of two or more blanks becomes one TAB.
+    // Cells from the position onward, row by row, read by cell and appended until `count`
+    // characters are stored (a cell's character counts one whatever its UTF-16 length): -1 for
+    // option 0x1; with option 0x4 (and not 0x400000) a run of two or more blanks becomes one TAB.
+    // The count of UTF-16 units appended.
     int GetTextAt(int position, int count, QString& text, int flags) const;
     // Every screen row to the log with line ends; the count of rows.
     int FlushLog();
@@ -140,6 +155,13 @@ public:
     int DbcsCellKind(int position) const;
 
 private:
+    // The cells' text, each read by CellText; a double-width character cut by the edge gives a
+    // blank in a whole reading.
+    QString CellsText(const ScreenCell* cells, int count, TextReading reading, bool glyphText) const;
+    // A single byte in the session's ANSI code page, from a table kept per code page.
+    char16_t ByteText(std::uint8_t byte) const;
+    mutable std::array<char16_t, 256> m_byteText {};
+    mutable unsigned m_byteTextCodePage = ~0u;
     // The cells of a row of the view: screen rows, or history lines while scrolled back.
     const ScreenCell* ViewRow(int row) const;
     // The bytes of a key function from the keyboard map (VT52 table in VT52 mode); empty for none.

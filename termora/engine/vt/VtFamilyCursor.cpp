@@ -2,7 +2,6 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "termora/engine/SessionServices.h"
-#include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <algorithm>
@@ -157,8 +156,7 @@ void VtFamily::CursorPrecedingLine()
 void VtFamily::NextTabStop()
 {
     const int columns = m_screen.Columns();
-    const bool wraps = m_family == int(kFamilyAnsi)
-                       && (m_state.autowrap || (m_session.TerminalOptions() & termopt::LineWrap));
+    const bool wraps = m_family == int(kFamilyAnsi) && m_state.autowrap;
     if (wraps && m_state.cursorColumn >= columns) {
         m_state.cursorColumn = 0;
         IndexDown();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,19 @@ int VtFamily::UnmappedKey(int virtualKey, std::uint8_t modifiers, const QString&
     const bool alt = modifiers & platform::KeyModAlt;
     const bool ctrl = modifiers & platform::KeyModCtrl;
     const int modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl ? 4 : 0);
+    // As in xterm, Shift with Page Up, Page Down, Home and End moves through the scroll-back
+    // instead of going to the host.
+    if (shift && !alt && !ctrl) {
+        const std::pair<int, int> scrollKeys[] = {
+            {platform::VK_PRIOR, KeyScrollPageUp},
+            {platform::VK_NEXT, KeyScrollPageDown},
+            {platform::VK_HOME, KeyScrollHome},
+            {platform::VK_END, KeyScrollEnd},
+        };
+        for (const auto& [scrollKey, function] : scrollKeys)
+            if (virtualKey == scrollKey)
+                return SendKey(function);
+    }
     QByteArray bytes;
     const auto key = std::find_if(std::begin(kXtermKeys), std::end(kXtermKeys),
                                   [virtualKey](const XtermKey& k) { return k.virtualKey == virtualKey; });

@@ -389,7 +389,8 @@ void VtFamily::FullReset()
     m_state.singleShift = 0;
     m_state.designators = {{'B', '1', 'B', '1'}};
     m_state.conformanceLevel = 0;
-    m_state.autowrap = false;
+    // "Enable line wrap" gives autowrap's state here; from then on the host's DECAWM rules.
+    m_state.autowrap = (m_session.TerminalOptions() & termopt::LineWrap) != 0;
     m_state.cursorKeysApplication = false;
     m_state.vt52 = false;
     m_state.newLineMode = false;

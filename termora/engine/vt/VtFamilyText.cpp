@@ -1,9 +1,11 @@
-// The character families' text access: rows as text for copies, scripts, WinHLLAPI and the session
-// log (line-drawing glyphs as '+', '-' and '|'), and the per-cell queries of the caret.
+// The character families' text access: rows as text for copies, scripts, WinHLLAPI, DDE and the
+// session log (line-drawing glyphs as '+', '-' and '|'), and the per-cell queries of the caret.
+// Every text read goes through CellText, one reading of a cell.
 #include "termora/engine/vt/VtFamily.h"
 
 #include "common/CodePageConverter.h"
 #include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/vt/VtCellCode.h"
 
@@ -15,8 +17,8 @@ constexpr int kTextAtRefused = 0x1;
 constexpr int kTextAtBlanksAsTab = 0x4;
 constexpr int kTextAtKeepBlanks = 0x400000;
 
-// The copy character of a line-drawing glyph number: corners and crossings '+', horizontal lines
-// '-', vertical ones '|', the rest a blank.
+// The text character of a line-drawing glyph number: corners and crossings '+', horizontal lines
+// '-', vertical ones '|', pi, not-equal, pound and the centred dot as themselves, the rest a blank.
 char16_t GlyphText(std::uint8_t glyph)
 {
     switch (glyph) {
@@ -26,6 +28,14 @@ char16_t GlyphText(std::uint8_t glyph)
         return u'-';
     case 21: case 22: case 25:
         return u'|';
+    case 28:
+        return u'\u03C0';
+    case 29:
+        return u'\u2260';
+    case 30:
+        return u'\u00A3';
+    case 31:
+        return u'\u00B7';
     default:
         return u' ';
     }
@@ -33,51 +43,81 @@ char16_t GlyphText(std::uint8_t glyph)
 
 constexpr unsigned kUtf8 = 65001;
 
-// The text of the cells: one character per cell (a double-width character once for its two
-// cells, a joined mark after its character), the single bytes read in the code page (in UTF-8 as
-// the code points below 256), a glyph number as its copy character or, without `glyphText`, as a
-// blank like the other controls.
-QString CellsText(const ScreenCell* cells, int count, unsigned codePage, bool glyphText)
+// A character and its joined mark as one character: the composed form where Unicode has one,
+// else the character alone.
+QString Composed(const QString& base, char16_t mark)
 {
-    QString text;
-    text.reserve(count);
-    QByteArray bytes;
-    const auto flush = [&] {
-        if (bytes.isEmpty())
-            return;
-        const QString converted = codePage == kUtf8 ? QString::fromLatin1(bytes)
-                                                    : CodePageConverter::fromBytes(bytes, codePage);
-        // Each byte is one character of a single-byte cell: a code page that does not convert
-        // them gives as many replacement characters.
-        text += converted.size() == bytes.size() ? converted : QString(bytes.size(), QChar(0xFFFD));
-        bytes.resize(0);
-    };
-    for (int column = 0; column < count; ++column) {
-        const ScreenCell& cell = cells[column];
-        if (cell.characterSet != VtCellCode::SingleByte) {
-            flush();
-            if (cell.characterSet == VtCellCode::WideFirst && column + 1 == count)
-                text.append(u' ');
-            else if (cell.characterSet == VtCellCode::WideSecond && column == 0)
-                text.append(u' ');
-            else
-                text += VtCellCode::CodeText(cell);
-            continue;
-        }
-        if (VtCellCode::IsGlyph(cell))
-            bytes.append(glyphText ? char(GlyphText(cell.character)) : ' ');
-        else
-            bytes.append(char(cell.character));
-        if (const char16_t mark = VtCellCode::MarkOf(cell)) {
-            flush();
-            text.append(QChar(mark));
-        }
-    }
-    flush();
-    return text;
+    const QString composed = (base + QChar(mark)).normalized(QString::NormalizationForm_C);
+    const bool one = composed.size() == 1
+        || (composed.size() == 2 && composed[0].isHighSurrogate());
+    return one ? composed : base;
 }
 
 } // namespace
+
+char16_t VtFamily::ByteText(std::uint8_t byte) const
+{
+    const unsigned codePage = unsigned(m_session.AnsiCodePage());
+    if (m_byteTextCodePage != codePage) {
+        // In UTF-8 a single-byte cell holds the code point itself. Any other code page: each byte
+        // alone (a lead byte of a double-byte code page, or a byte the code page leaves undefined,
+        // reads as the replacement character).
+        for (int value = 0; value < 256; ++value) {
+            if (codePage == kUtf8 || value < 0x80) {
+                m_byteText[std::size_t(value)] = char16_t(value);
+                continue;
+            }
+            const QString converted =
+                CodePageConverter::fromBytes(QByteArray(1, char(value)), codePage);
+            m_byteText[std::size_t(value)] = converted.size() == 1 ? converted[0].unicode() : u'\uFFFD';
+        }
+        m_byteTextCodePage = codePage;
+    }
+    return m_byteText[byte];
+}
+
+QString VtFamily::CellText(const ScreenCell& cell, TextReading reading, bool glyphText) const
+{
+    switch (cell.characterSet) {
+    case VtCellCode::SingleByte: {
+        const QString base(QChar(VtCellCode::IsGlyph(cell)
+                                     ? (glyphText ? GlyphText(cell.character) : u' ')
+                                     : ByteText(cell.character)));
+        const char16_t mark = VtCellCode::MarkOf(cell);
+        if (!mark)
+            return base;
+        return reading == TextReading::Whole ? base + QChar(mark) : Composed(base, mark);
+    }
+    case VtCellCode::WideSecond:
+        return reading == TextReading::Whole ? QString() : QStringLiteral(" ");
+    default: {
+        if (reading == TextReading::Whole)
+            return VtCellCode::CodeText(cell);
+        const char32_t code = VtCellCode::CodePointOf(cell);
+        const QString base = QString::fromUcs4(&code, 1);
+        const char16_t mark = VtCellCode::MarkOf(cell);
+        return mark ? Composed(base, mark) : base;
+    }
+    }
+}
+
+QString VtFamily::CellsText(const ScreenCell* cells, int count, TextReading reading,
+                            bool glyphText) const
+{
+    QString text;
+    text.reserve(count);
+    for (int column = 0; column < count; ++column) {
+        const ScreenCell& cell = cells[column];
+        // A double-width character cut by the area's edge: its half inside reads as a blank.
+        const bool cut = (cell.characterSet == VtCellCode::WideFirst && column + 1 == count)
+            || (cell.characterSet == VtCellCode::WideSecond && column == 0);
+        if (cut && reading == TextReading::Whole)
+            text.append(u' ');
+        else
+            text += CellText(cell, reading, glyphText);
+    }
+    return text;
+}
 
 const ScreenCell* VtFamily::ViewRow(int row) const
 {
@@ -94,7 +134,7 @@ QString VtFamily::RowText(int row) const
     const ScreenCell* cells = m_screen.Empty() ? nullptr : m_screen.Row(row);
     if (!cells)
         return QString();
-    return CellsText(cells, m_screen.Columns(), unsigned(m_session.AnsiCodePage()), false);
+    return CellsText(cells, m_screen.Columns(), TextReading::Whole, false);
 }
 
 QString VtFamily::CopyRowText(int row, bool lineEnd, bool trim) const
@@ -102,7 +142,7 @@ QString VtFamily::CopyRowText(int row, bool lineEnd, bool trim) const
     const ScreenCell* cells = m_screen.Empty() ? nullptr : m_screen.Row(row);
     if (!cells)
         return QString();
-    QString text = CellsText(cells, m_screen.Columns(), unsigned(m_session.AnsiCodePage()), true);
+    QString text = CellsText(cells, m_screen.Columns(), TextReading::Whole, true);
     if (trim) {
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == u' ')
@@ -122,10 +162,11 @@ int VtFamily::GetText(ScreenTextArea& area) const
     const int right = std::clamp(area.left + area.width, left, columns);
     const int top = std::max(area.top, 0);
     const int bottom = std::min(area.top + area.height, m_screen.Rows());
-    const unsigned codePage = unsigned(m_session.AnsiCodePage());
+    const TextReading reading =
+        (area.flags & screentext::kWholeCharacters) ? TextReading::Whole : TextReading::Cell;
     for (int row = top; row < bottom && !m_screen.Empty(); ++row) {
         if (const ScreenCell* cells = ViewRow(row))
-            area.text.append(CellsText(cells + left, right - left, codePage, true));
+            area.text.append(CellsText(cells + left, right - left, reading, true));
         if (area.lineEnds)
             area.text.append(QLatin1String("\r\n"));
     }
@@ -143,44 +184,39 @@ int VtFamily::GetTextAt(int position, int count, QString& text, int flags) const
         return -1;
     const int columns = m_screen.Columns();
     const int size = m_screen.Rows() * columns;
-    if (m_screen.Empty() || position < 0 || position >= size || count <= 0) {
-        text.clear();
+    if (m_screen.Empty() || position < 0 || position >= size || count <= 0)
         return 0;
-    }
     const bool blanksAsTab = (flags & kTextAtBlanksAsTab) && !(flags & kTextAtKeepBlanks);
-    QString result;
+    const qsizetype before = text.size();
+    // Characters stored: one per cell (whatever its UTF-16 length), one per TAB.
+    int stored = 0;
     int blanks = 0;
     const auto endBlanks = [&] {
-        if (blanks >= 2 && blanksAsTab)
-            result.append(u'\t');
-        else
-            result.append(QString(blanks, u' '));
+        if (blanks >= 2) {
+            text.append(u'\t');
+            ++stored;
+        } else if (blanks == 1) {
+            text.append(u' ');
+            ++stored;
+        }
         blanks = 0;
     };
-    for (int address = position; address < size && result.size() < count; ++address) {
-        const ScreenCell& cell = m_screen.Cell(address / columns, address % columns);
-        // The second cell of a double-width character is in the first one's text.
-        if (cell.characterSet == VtCellCode::WideSecond && address % columns != 0)
-            continue;
-        // A single byte as its value, unconverted (glyph numbers as their copy characters); a
-        // code point as its character.
-        QString character = cell.characterSet != VtCellCode::SingleByte
-            ? VtCellCode::CodeText(cell)
-            : QString(QChar(VtCellCode::IsGlyph(cell) ? GlyphText(cell.character)
-                                                      : char16_t(cell.character)));
-        if (cell.characterSet == VtCellCode::SingleByte && VtCellCode::MarkOf(cell) != 0)
-            character += QChar(VtCellCode::MarkOf(cell));
-        if (character == QLatin1String(" ") && blanksAsTab) {
+    // The cells are read as GetText reads them.
+    for (int address = position; address < size && stored + (blanks > 0) < count; ++address) {
+        const QString character =
+            CellText(m_screen.Cell(address / columns, address % columns), TextReading::Cell, true);
+        if (blanksAsTab && character == QLatin1String(" ")) {
             ++blanks;
             continue;
         }
         endBlanks();
-        result.append(character);
+        if (stored == count)
+            break;
+        text += character;
+        ++stored;
     }
     endBlanks();
-    result.truncate(count);
-    text = result;
-    return int(text.size());
+    return int(text.size() - before);
 }
 
 int VtFamily::FlushLog()

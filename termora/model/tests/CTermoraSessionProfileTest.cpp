@@ -7,6 +7,7 @@
 
 #include "common/StoredStringScrambler.h"
 #include "platform/AppBase.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/TestFiles.h"
 
@@ -789,9 +790,10 @@ TEST_F(SessionProfileTest, SetTerminalTypeByNameFallsBackToVt100)
     EXPECT_EQ(profile.ModelName, u"Unknown Model");
 }
 
-// A profile for a VT host wraps long lines: Unix hosts assume automatic margins for the types it
-// announces. A new profile of its own does not.
-TEST_F(SessionProfileTest, AVtHostProfileWrapsLines)
+// A profile for a VT host takes what a Unix shell expects: wrapped lines (Unix hosts assume
+// automatic margins for the types it announces), UTF-8 when the desktop's locale is UTF-8, 1000
+// lines of scroll-back, Backspace as DEL. A new profile of its own does not.
+TEST_F(SessionProfileTest, AVtHostProfileTakesAUnixShellsOptions)
 {
     CTermoraSessionProfile plain(env);
     EXPECT_EQ(plain.TerminalOptions & termopt::LineWrap, 0u);
@@ -802,6 +804,21 @@ TEST_F(SessionProfileTest, AVtHostProfileWrapsLines)
     EXPECT_EQ(profile.ModelName, u"VT100");
     EXPECT_EQ(profile.TelnetTerminalType, u"vt100;DEC-VT100");
     EXPECT_NE(profile.TerminalOptions & termopt::LineWrap, 0u);
+    EXPECT_EQ(profile.ScrollBackLines, 1000);
+    EXPECT_NE(profile.KeyboardOptions & kbdopt::DestructiveBackspace, 0u);
+
+    const struct
+    {
+        const char* locale;
+        int codePage;
+    } locales[] = {{"C.UTF-8", 65001}, {"C", plain.ANSICodePage}};
+    for (const auto& locale : locales) {
+        SCOPED_TRACE(locale.locale);
+        const EnvironmentGuard guard("LC_ALL", QByteArray(locale.locale));
+        CTermoraSessionProfile shell(env);
+        shell.SetVtHostDefaults(env);
+        EXPECT_EQ(shell.ANSICodePage, locale.codePage);
+    }
 }
 
 TEST_F(SessionProfileTest, SetNameMakesLogFileAndFileName)

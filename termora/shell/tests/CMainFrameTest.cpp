@@ -222,15 +222,18 @@ TEST(MainFrameSlots, WindowListFollowsTheOpenSessions)
 
     frame.CloseSession(more[0]);
     EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32003, 0, exitId}));
-    // With one session left the list is not rebuilt; the update step disables the stale entry.
+    // With one session left the list goes: no entry of a closed session stays behind.
     frame.CloseSession(more[1]);
-    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32003, 0, exitId}));
+    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {exitId}));
+    const auto second = bed.OpenSessions(1);
+    EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {32001, 32002, 0, exitId}));
     SessionWindowList::UpdateEntries(*frame.HostMenu(), frame.Slots());
     const QList<QAction*> entries = frame.HostMenu()->actions().mid(
-        frame.HostMenu()->actions().size() - 4);
+        frame.HostMenu()->actions().size() - 4, 2);
     EXPECT_TRUE(entries[0]->isEnabled());
-    EXPECT_TRUE(entries[0]->isChecked());
-    EXPECT_FALSE(entries[1]->isEnabled());
+    EXPECT_FALSE(entries[0]->isChecked());
+    EXPECT_TRUE(entries[1]->isChecked());
+    frame.CloseSession(second[0]);
 
     // An entry activates its session; one of an empty slot changes nothing.
     const auto later = bed.OpenSessions(1);

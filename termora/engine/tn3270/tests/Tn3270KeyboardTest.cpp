@@ -121,6 +121,20 @@ TEST_F(Tn3270KeyboardTest, TypingRulesOfProtectedAndNumericFields)
     }
 }
 
+// Without "Lock keyboard on operator error" a refused key leaves the keyboard free and its reason
+// stands as the refusal shown in the status line, until the next key.
+TEST_F(Tn3270KeyboardTest, ARefusedKeyWithoutLockingIsShownUntilTheNextKey)
+{
+    session.keyboardOptions = 0;
+    family.SetCursor(1, false);
+    EXPECT_EQ(family.TypeChar(u'Z'), 0);
+    EXPECT_EQ(family.State().lockReason, KeyboardLockReason::NotLocked);
+    EXPECT_EQ(family.State().refusedReason, KeyboardLockReason::ProtectedCursor);
+    family.SetCursor(4, false);
+    EXPECT_EQ(family.TypeChar(u'A'), 1);
+    EXPECT_EQ(family.State().refusedReason, KeyboardLockReason::NotLocked);
+}
+
 TEST_F(Tn3270KeyboardTest, AutoSkipTabsPastAutoskipFieldsAndStepsIntoProtectedOnes)
 {
     family.SetCursor(4, false);

@@ -211,25 +211,29 @@ TEST_F(VtDataStreamTest, ParametersBeyondTheListAreDroppedAndValuesStopAtTheLimi
     EXPECT_EQ(Row(0), QStringLiteral("ok"));
 }
 
-TEST_F(VtDataStreamTest, TheEightyFirstCharacterWrapsOnlyWithAutowrapOrLineWrap)
+TEST_F(VtDataStreamTest, TheEightyFirstCharacterWrapsOnlyWithAutowrap)
 {
     const QByteArray line(80, 'x');
     struct
     {
         const char* name;
-        bool autowrap;
         std::uint32_t terminalOptions;
+        const char* hostMode;
         bool wraps;
     } cases[] = {
-        {"no wrap", false, 0, false},
-        {"DECAWM", true, 0, true},
-        {"Enable line wrap", false, termopt::LineWrap, true},
+        {"no wrap", 0, "", false},
+        {"DECAWM set by the host", 0, "\x1b[?7h", true},
+        // "Enable line wrap" gives the state at installation; the host's DECAWM rules after it.
+        {"Enable line wrap", termopt::LineWrap, "", true},
+        {"Enable line wrap, then DECAWM reset", termopt::LineWrap, "\x1b[?7l", false},
+        {"Enable line wrap, reset, set", termopt::LineWrap, "\x1b[?7l\x1b[?7h", true},
+        {"Enable line wrap, DECAWM reset, full reset", termopt::LineWrap, "\x1b[?7l\x1b" "c", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         session.terminalOptions = c.terminalOptions;
         Install(259);
-        vt.State().autowrap = c.autowrap;
+        Host(c.hostMode);
         Host(line);
         EXPECT_EQ(Cursor(), std::make_pair(0, 80)); // pending wrap
         EXPECT_EQ(session.CursorAddress(), 79);

@@ -370,4 +370,33 @@ TEST_F(VtKeysTest, UnmappedKeysSendWhatXtermSends)
     EXPECT_EQ(vt.UnmappedKey('B', alt, QStringLiteral("b")), 0);
 }
 
+// Shift with Page Up, Page Down, Home and End moves through the scroll-back as in xterm and sends
+// nothing; Ctrl+Shift+Page Up still goes to the host.
+TEST_F(VtKeysTest, ShiftPageKeysScrollTheScrollBack)
+{
+    constexpr std::uint8_t shift = platform::KeyModShift;
+    session.scrollBackCapacity = 100;
+    Install(260);
+    const struct
+    {
+        const char* name;
+        int virtualKey;
+        int scrolledTo;
+    } cases[] = {
+        {"Shift+Page Up", 0x21, 24},
+        {"Shift+Page Up again", 0x21, 48},
+        {"Shift+Page Down", 0x22, 24},
+        {"Shift+Home", 0x24, 100},
+        {"Shift+End", 0x23, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vt.UnmappedKey(c.virtualKey, shift, QString()), 1);
+        EXPECT_EQ(session.ScrollBackLines(), c.scrolledTo);
+        EXPECT_EQ(Sent(), QByteArray());
+    }
+    EXPECT_EQ(vt.UnmappedKey(0x21, shift | platform::KeyModCtrl, QString()), 1);
+    EXPECT_EQ(Sent(), QByteArray("\x1b[5;6~"));
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 // The character families' text access against a recorder of the session's services: row text for
 // copies with line-drawing glyphs as '+', '-' and '|', the copy rectangle (scroll-back history,
-// status text), GetTextAt with blanks as TAB, and the log flush.
+// status text), GetTextAt with blanks as TAB, and the log flush; automation reads one character
+// per cell, copies keep characters whole.
 #include "termora/engine/vt/VtFamily.h"
 
 #include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ScreenTextFlags.h"
 #include "testsupport/SessionServicesRecorder.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +64,11 @@ TEST_F(VtTextTest, GetTextAt)
         {"blanks kept", "a   b", 0, 5, 0x4 | 0x400000, 5, "a   b"},
         {"plain", "a   b", 1, 4, 0, 4, "   b"},
         {"on into the next row", "abcdefghij", 8, 4, 0, 4, "ij  "},
-        {"glyphs and raw bytes", QByteArray("\x0e\x80", 2), 0, 2, 0, 2,
-         QString::fromUtf16(u"+\u0080")},
+        // A byte reads in the code page, as GetText reads it.
+        {"glyphs and code page bytes", QByteArray("\x0e\x80\x9f", 3), 0, 3, 0, 3,
+         QString::fromUtf16(u"+\u20ac\u0178")},
+        {"DEC graphics pi, not equal, pound, centred dot", QByteArray("\x1c\x1d\x1e\x1f", 4), 0, 4,
+         0, 4, QString::fromUtf16(u"\u03c0\u2260\u00a3\u00b7")},
         {"refused", "abc", 0, 3, 0x1, -1, ""},
     };
     for (const VtTextAtCase& c : cases) {
@@ -131,31 +136,72 @@ TEST_F(VtTextTest, Utf8TextReadsBackThroughEveryRoute)
     const QString row0 = QString::fromUtf16(u"\u00e9\u20ac\u250c\u2500\u2510");
     const QString row1 = QString::fromUtf16(u"\u65e5\u672cx");
     const QString row2 = QString::fromUtf16(u"e\u0301!");
+    // By cell: a wide character's second cell a blank, the mark composed with its letter.
+    const QString row1Cells = QString::fromUtf16(u"\u65e5 \u672c x");
+    const QString row2Cells = QString::fromUtf16(u"\u00e9!");
 
     EXPECT_EQ(vt.RowText(0), row0 + QString(5, u' '));
     EXPECT_EQ(vt.CopyRowText(1, false, true), row1);
     EXPECT_EQ(vt.CopyRowText(2, true, true), row2 + QStringLiteral("\r\n"));
 
-    ScreenTextArea area;
-    area.width = 10;
-    area.height = 3;
-    area.lineEnds = true;
-    vt.GetText(area);
-    EXPECT_EQ(area.text, row0 + QString(5, u' ') + QStringLiteral("\r\n") + row1
+    // A copy reads characters whole; automation one per cell.
+    ScreenTextArea copy;
+    copy.width = 10;
+    copy.height = 3;
+    copy.lineEnds = true;
+    copy.flags = int(screentext::kWholeCharacters);
+    vt.GetText(copy);
+    EXPECT_EQ(copy.text, row0 + QString(5, u' ') + QStringLiteral("\r\n") + row1
                              + QString(5, u' ') + QStringLiteral("\r\n") + row2
                              + QString(8, u' ') + QStringLiteral("\r\n"));
+    ScreenTextArea cells;
+    cells.width = 10;
+    cells.height = 3;
+    vt.GetText(cells);
+    EXPECT_EQ(cells.text, row0 + QString(5, u' ') + row1Cells + QString(5, u' ') + row2Cells
+                              + QString(8, u' '));
 
     QString text;
     EXPECT_EQ(vt.GetTextAt(0, 5, text, 0), 5);
     EXPECT_EQ(text, row0);
-    EXPECT_EQ(vt.GetTextAt(10, 3, text, 0), 3);
-    EXPECT_EQ(text, row1);
+    text.clear();
+    EXPECT_EQ(vt.GetTextAt(10, 5, text, 0), 5);
+    EXPECT_EQ(text, row1Cells);
 
     vt.FlushLog();
     const QStringList log = session.TakeLog();
     EXPECT_TRUE(log.contains(QStringLiteral("log \"") + row1 + QString(5, u' ')
                              + QStringLiteral("\r\n\"")))
         << log.join(u'\n').toStdString();
+}
+
+// GetTextAt appends (an area over several rows is read row by row into one text), counts cells
+// (a character beyond U+FFFF and a combining mark take one cell each) and agrees with GetText.
+TEST_F(VtTextTest, GetTextAtAppendsCellsAndAgreesWithGetText)
+{
+    session.ansiCodePage = 65001;
+    vt.Install(260);
+    // "a😀b" (the emoji is wide), "e" with an acute and "q" with a mark that has no composed
+    // form, then a second row.
+    const QByteArray bytes("a\xf0\x9f\x98\x80" "be\xcc\x81q\xcc\xb8z\r\nrow 2");
+    vt.HostData(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    QString text = QStringLiteral(">");
+    EXPECT_EQ(vt.GetTextAt(0, 8, text, 0), 9);
+    EXPECT_EQ(text, QString::fromUtf16(u">a\U0001F600 b\u00e9qz "));
+    EXPECT_EQ(vt.GetTextAt(10, 5, text, 0), 5);
+    EXPECT_EQ(text, QString::fromUtf16(u">a\U0001F600 b\u00e9qz row 2"));
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        ScreenTextArea area;
+        area.top = row;
+        area.width = 10;
+        area.height = 1;
+        vt.GetText(area);
+        QString at;
+        vt.GetTextAt(row * 10, 10, at, 0);
+        EXPECT_EQ(at, area.text);
+        EXPECT_EQ(area.text.toUcs4().size(), 10);
+    }
 }
 
 } // namespace
