@@ -1,12 +1,26 @@
 #include "orvaneftp/ui/CFtpWindowServices.h"
 
+#include "common/CSSLCertificateDialog.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
 #include <QCoreApplication>
 #include <QThread>
+
+int CFtpWindowServices::Ask(const QString& text, unsigned style)
+{
+    return RunOnGuiThread([this, &text, style] {
+        return platform::messageBox(text, QString::fromLatin1(COrvaneftpApp::kProductName), style,
+                                    m_parent);
+    });
+}
 
 bool CFtpWindowServices::PromptText(const QString& caption, const QString& prompt, bool secret,
                                     QString& answer)
@@ -32,6 +46,27 @@ void CFtpWindowServices::ShowWarning(const QString& text)
     RunOnGuiThread([this, &text] {
         return platform::messageBox(text, QString::fromLatin1(COrvaneftpApp::kProductName),
                                     platform::MB_OK | platform::MB_ICONWARNING, m_parent);
+    });
+}
+
+bool CFtpWindowServices::ConfirmCertificate(SSL* tls, long verifyResult)
+{
+    return RunOnGuiThread([this, tls, verifyResult] {
+               CSSLCertificateDialog dialog(
+                   tls, verifyResult, m_parent,
+                   FormatString(LoadResourceString(ftptext::CertificateCaption),
+                                QString::fromLatin1(COrvaneftpApp::kProductName)));
+               return platform::runModalDialog(dialog);
+           })
+           == QDialog::Accepted;
+}
+
+void CFtpWindowServices::RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request)
+{
+    RunOnGuiThread([this, &queue, &request] {
+        CCopyFilesDialog dialog(m_parent);
+        dialog.SetTransfer(&queue, request);
+        return dialog.exec();
     });
 }
 

@@ -6,17 +6,21 @@
 
 class QWidget;
 
-// The windows' answers to what the sessions ask: the user-name and password dialog and the
-// warning box, shown on the GUI thread whatever thread asks; view updates and socket-trace
-// blocks handed to the frame.
+// The windows' answers to what the engine asks: message boxes, the user-name and password dialog,
+// the server certificate's details and the "Copy Files" progress of a foreground transfer, shown
+// on the GUI thread whatever thread asks; view updates and socket-trace blocks handed to the
+// frame.
 class CFtpWindowServices : public FtpUserInterface
 {
 public:
     explicit CFtpWindowServices(QWidget* parent) : m_parent(parent) {}
 
+    int Ask(const QString& text, unsigned style) override;
     bool PromptText(const QString& caption, const QString& prompt, bool secret,
                     QString& answer) override;
     void ShowWarning(const QString& text) override;
+    bool ConfirmCertificate(SSL* tls, long verifyResult) override;
+    void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override;
     void UpdateViews(uint32_t hint, uint32_t slot) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
 

@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/DisplayCheck.h"
@@ -29,10 +30,17 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     COrvaneftpApp app;
+    // What the program asks before its frame is up, and after it is gone, in boxes of their own;
+    // a program that no one sees asks nothing.
+    CFtpWindowServices ownWindows(nullptr);
+    app.SetUserInterface(&ownWindows);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (!app.InitInstance(arguments, parent))
         return parent != 0 ? COrvaneftpApp::kExitParentRunFailed : 3;
+    const bool seen = !app.HasParentChannel() && !app.IsHidden();
+    if (!seen)
+        app.SetUserInterface(nullptr);
     InstallFtpUiStringTables();
 
     bool quitting = false;
@@ -65,6 +73,8 @@ int main(int argc, char* argv[])
                && !doc.OnOpenDocument(commandLine.m_fileName)) {
         app.SetExitCode(3);
         frame.reset();
+        if (seen)
+            app.SetUserInterface(&ownWindows);
         return app.ExitInstance();
     }
     window.post(CFtpDocWindow::kMsgStartupAction, 0, app.GetStartupAction());
@@ -79,5 +89,7 @@ int main(int argc, char* argv[])
 
     QApplication::exec();
     frame.reset();
+    if (seen)
+        app.SetUserInterface(&ownWindows);
     return app.ExitInstance();
 }

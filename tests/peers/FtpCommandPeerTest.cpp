@@ -18,6 +18,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
+#include "orvaneftp/ui/CFtpWindowServices.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
@@ -306,13 +307,15 @@ TEST_F(FtpHiddenStartTest, AScriptThatLosesItsConnectionEndsTheRunWithCodeOne)
     EXPECT_EQ(program.exitCode(), 1) << lines.join(u'\n').toStdString();
 }
 
-// The document with its command side in this process, on a server.
+// The document with its command side in this process, on a server; a transfer that is not quiet
+// runs under the windows' progress dialog.
 class FtpCommandPeerTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(app.InitInstance({}, 0));
+        app.SetUserInterface(&progressWindows);
         doc = std::make_unique<CFtpDoc>(app);
         window = std::make_unique<CFtpDocWindow>(app, *doc);
         commands = std::make_unique<CFtpCommandRunner>(app, *doc);
@@ -350,6 +353,7 @@ protected:
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
 
+    CFtpWindowServices progressWindows{nullptr};
     QTemporaryDir local;
     std::unique_ptr<CFtpDoc> doc;
     std::unique_ptr<CFtpDocWindow> window;
@@ -420,7 +424,7 @@ protected:
         int32_t worst = 0;
         queue.onRunEnded = [&worst](int32_t result) { worst = result; };
         const CFtpDataSource::Format format = upload ? CFtpDataSource::kHdrop : CFtpDataSource::kFtpDropFiles;
-        queue.Start(list.RenderData(format), format, target, upload, false, move, openMode, nullptr);
+        queue.Start({list.RenderData(format), format, target, upload, false, move, openMode}, nullptr);
         EXPECT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience * 2)) << Log();
         queue.onRunEnded = nullptr;
         return worst;

@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
+#include "orvaneftp/ui/CFtpWindowServices.h"
 #include "tests/peers/FtpPeerSessionFixture.h"
 #include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/VsftpdReuseFixture.h"
@@ -123,6 +124,8 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsT
     harness.session.SetUser(QStringLiteral("anonymous"));
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
     harness.session.SetTlsMode(6); // the system's trust only: the test's certificate is unknown
+    CFtpWindowServices windows(nullptr);
+    harness.services.windows = &windows;
     testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);
@@ -140,6 +143,8 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateAcceptedCarriesTheListin
     harness.session.SetUser(QStringLiteral("anonymous"));
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
     harness.session.SetTlsMode(6);
+    CFtpWindowServices windows(nullptr);
+    harness.services.windows = &windows;
     testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
     ASSERT_TRUE(harness.Run(Type::kConnect));
     ASSERT_EQ(harness.session.Result(), 200);

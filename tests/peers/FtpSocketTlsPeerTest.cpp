@@ -1,10 +1,11 @@
 // The FTP control connection's TLS against `openssl s_server`: the verdict on the server's
 // certificate (host name and chain verified; the user asked only when that fails, and a refusal
-// ends the connection), explicit and implicit TLS.
+// ends the connection, the question asked by the windows), explicit and implicit TLS.
 #include "orvaneftp/engine/protocol/CFtpSocket.h"
 #include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
+#include "orvaneftp/ui/CFtpWindowServices.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
@@ -67,7 +68,9 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
                   1);
 
         testsupport::ScriptedDialogs dialogs{certificateCase.answer};
+        CFtpWindowServices windows(nullptr);
         FtpSocketOwnerRecorder owner;
+        owner.windows = &windows;
         owner.settings.host = QStringLiteral("127.0.0.1");
         owner.settings.port = std::uint16_t(port);
         owner.tlsContext = context;

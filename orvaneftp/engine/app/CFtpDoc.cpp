@@ -13,7 +13,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -87,9 +87,7 @@ void CFtpDoc::FreeSessionSlot(int slot)
     CFtpPersistentSession& session = Session(slot);
     if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
         const QString question = FormatString(LoadResourceString(965), session.Name());
-        if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
-                                 platform::MB_YESNO | platform::MB_ICONQUESTION)
-            == platform::IDYES)
+        if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
     if (sessionLog)
@@ -595,7 +593,7 @@ bool CFtpDoc::TransferFiles(const QByteArray& list, int format, const QString& t
 
 bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QByteArray block;
     int format = 0;
     if (!FtpMimeData::ReadList(data, block, format))

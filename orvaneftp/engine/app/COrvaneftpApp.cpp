@@ -278,7 +278,7 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
         if (m_channel.IsOpen() || m_hidden)
             ReportError(text);
         else
-            platform::messageBox(text, QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
+            Ask(text, platform::MB_ICONWARNING);
         return value;
     }
     value = WithSlash(value);
@@ -427,7 +427,7 @@ void COrvaneftpApp::ReportError(const QString& text)
     else if (m_hidden)
         std::fprintf(stderr, "%s: %s\n", kProductName, text.toLocal8Bit().constData());
     else
-        platform::messageBox(text, QString::fromLatin1(kProductName), platform::MB_OK);
+        Ask(text, platform::MB_OK);
 }
 
 void COrvaneftpApp::ReportErrorId(uint16_t id)
@@ -459,7 +459,7 @@ void COrvaneftpApp::ReportSessionFileError(uint32_t prompt, const QString& path)
     if (m_hidden)
         ReportError(text.arg(path));
     else
-        platform::messageBox(text.arg(path), QString::fromLatin1(kProductName), platform::MB_ICONWARNING);
+        Ask(text.arg(path), platform::MB_ICONWARNING);
 }
 
 std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()
@@ -545,6 +545,16 @@ bool COrvaneftpApp::PromptText(const QString& caption, const QString& prompt, bo
                                QString& answer)
 {
     return m_ui != nullptr && m_ui->PromptText(caption, prompt, secret, answer);
+}
+
+int COrvaneftpApp::Ask(const QString& text, unsigned style)
+{
+    return m_ui != nullptr ? m_ui->Ask(text, style) : int(platform::IDCANCEL);
+}
+
+bool COrvaneftpApp::ConfirmCertificate(SSL* tls, long verifyResult)
+{
+    return m_ui != nullptr && m_ui->ConfirmCertificate(tls, verifyResult);
 }
 
 void COrvaneftpApp::ShowWarning(const QString& text)

@@ -139,10 +139,13 @@ public:
     // The help page of a help id, with the topic of the id when it has one.
     QString HelpUrl(uint32_t helpId) const;
 
-    // The windows' side of the sessions' questions, warnings, view updates and socket trace;
-    // null (the default) cancels every question and drops the rest.
+    // The windows' side of the engine's questions, warnings, foreground transfers, view updates
+    // and socket trace; null (the default) cancels every question and drops the rest.
     void SetUserInterface(FtpUserInterface* ui) { m_ui = ui; }
     FtpUserInterface* UserInterface() const { return m_ui; }
+    // A message box through the windows (style: platform::MB_*); the button pressed, IDCANCEL
+    // when there are no windows.
+    int Ask(const QString& text, unsigned style);
 
     // The window the sessions' messages go to.
     void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
@@ -161,6 +164,7 @@ public:
     bool PromptText(const QString& caption, const QString& prompt, bool secret,
                     QString& answer) override;
     bool CanAskUser() override { return m_ui != nullptr && !m_hidden && !m_channel.IsOpen(); }
+    bool ConfirmCertificate(SSL* tls, long verifyResult) override;
     void ShowWarning(const QString& text) override;
     void UpdateViews(uint32_t hint, uint32_t slot) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;

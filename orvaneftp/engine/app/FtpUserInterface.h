@@ -3,21 +3,35 @@
 #include <QString>
 
 #include <cstdint>
+#include <openssl/types.h>
 
-// What the sessions ask of the program's windows, when it has them: questions for the user, a
-// warning, view updates and the socket trace. The application passes the sessions' requests on
-// to the one installed; without one (the program started hidden for a parent, the tests) every
-// question is cancelled and the rest is dropped. May be called from any thread: the windows'
-// side shows its dialogs on the GUI thread.
+class CFtpQueue;
+struct FtpTransferRequest;
+
+// What the engine asks of the program's windows, when it has them: questions and messages for
+// the user, the server certificate to accept, a transfer run in the foreground under its progress
+// window, view updates and the socket trace. The engine opens no window itself: the application
+// passes every such request on to the one installed; without one (the program started hidden for
+// a parent) every question is cancelled, a foreground transfer runs quietly and the rest is
+// dropped. May be called from any thread: the windows' side shows its dialogs on the GUI thread.
 class FtpUserInterface
 {
 public:
     virtual ~FtpUserInterface() = default;
 
+    // A message box: the text with the buttons and icon of style (platform::MB_*); the button
+    // pressed (platform::IDOK ... IDNO).
+    virtual int Ask(const QString& text, unsigned style) = 0;
     // A user name or password (secret) for a session; false when the user cancelled.
     virtual bool PromptText(const QString& caption, const QString& prompt, bool secret,
                             QString& answer) = 0;
     virtual void ShowWarning(const QString& text) = 0;
+    // The server's certificate failed verification (verifyResult, an X509_V_ERR_* code): true
+    // when the user accepts it all the same.
+    virtual bool ConfirmCertificate(SSL* tls, long verifyResult) = 0;
+    // Runs the transfer on the queue under a progress window and returns when the run ended or
+    // was cancelled.
+    virtual void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) = 0;
     // A session's view update: hint code and slot.
     virtual void UpdateViews(uint32_t hint, uint32_t slot) = 0;
     // One block a connection sent ('>') or received ('<').

@@ -1,6 +1,5 @@
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 
-#include "orvaneftp/engine/transfer/CCopyFilesDialog.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
@@ -11,7 +10,6 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QProcess>
@@ -269,13 +267,14 @@ bool CFtpCommandRunner::TransferFiles(int slot, const QByteArray& list, int form
     }
     CFtpQueue& queue = Queue(queueSlot);
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
-    if (m_app.HasParentChannel() || (session.OptionFlags() & quietBit) || queue.IsRunning()) {
-        queue.Start(list, format, target, upload, member, move, openMode, nullptr);
+    const FtpTransferRequest request{list, format, target, upload, member, move, openMode};
+    FtpUserInterface* windows = m_app.UserInterface();
+    if (windows == nullptr || m_app.HasParentChannel() || (session.OptionFlags() & quietBit)
+        || queue.IsRunning()) {
+        queue.Start(request, nullptr);
         return true;
     }
-    CCopyFilesDialog dialog;
-    dialog.SetTransfer(&queue, list, format, target, upload, member, move, openMode);
-    dialog.exec();
+    windows->RunForegroundTransfer(queue, request);
     return true;
 }
 

@@ -143,7 +143,9 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
                            X509_verify_cert_error_string(SSL_get_verify_result(tls)))));
         return Code::kCertificateRefused;
     }
-    return CFtpSocket::AskAboutServerCertificate(tls);
+    return CFtpSocket::AskAboutServerCertificate(tls, [this](SSL* asked, long verifyResult) {
+        return m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
+    });
 }
 
 CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() const

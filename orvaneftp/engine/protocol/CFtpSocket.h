@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 
@@ -109,9 +110,10 @@ public:
     void Close();
 
     // The usual verdict on the server certificate of a finished handshake: 200 when the chain
-    // and the host name were verified; otherwise the certificate dialog asks the user, and only
-    // an acceptance gives 200, anything else 920.
-    static int AskAboutServerCertificate(SSL* tls);
+    // and the host name were verified; otherwise confirm asks the user (with the verify result),
+    // and only an acceptance gives 200, anything else 920.
+    static int AskAboutServerCertificate(SSL* tls,
+                                         const std::function<bool(SSL*, long)>& confirm);
 
     void SetMode(int mode) { m_mode = mode; }
     // Data connection whose data the session has protected (PROT P): nothing is read from it

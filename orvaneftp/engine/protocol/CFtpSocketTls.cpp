@@ -5,13 +5,9 @@
 #include "orvaneftp/engine/protocol/CFtpSocket.h"
 
 #include "common/AsyncSocketBio.h"
-#include "common/CSSLCertificateDialog.h"
-#include "common/FormatString.h"
-#include "common/ResourceText.h"
 #include "orvaneftp/engine/protocol/CFtpSocketPort.h"
 #include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/protocol/FtpSocketInternals.h"
-#include "platform/ModalDialog.h"
 #include "platform/SocketError.h"
 
 #include <QHostAddress>
@@ -28,9 +24,6 @@ using platform::setLastSocketError;
 using namespace FtpSocketInternals;
 
 namespace {
-
-constexpr std::uint16_t kFtpCertificateCaption = 920; // "SSL Server Certificate Details - %s"
-const QString kFtpProductName = QStringLiteral("Orvane FTP");
 
 // The host the certificate must name: a name, or an address (checked against IP entries).
 void ftpNameThePeer(SSL* tls, const QString& host)
@@ -282,7 +275,8 @@ void CFtpSocket::HandshakeFailed(int errorClass)
     Report(kFtpTlsFailure, 1, kind == Handshake::Data ? errorClass : 0);
 }
 
-int CFtpSocket::AskAboutServerCertificate(SSL* tls)
+int CFtpSocket::AskAboutServerCertificate(SSL* tls,
+                                          const std::function<bool(SSL*, long)>& confirm)
 {
     if (!tls)
         return kFtpCertificateRefused;
@@ -292,9 +286,5 @@ int CFtpSocket::AskAboutServerCertificate(SSL* tls)
     const long result = SSL_get_verify_result(tls);
     if (result == X509_V_OK)
         return kFtpOk;
-    CSSLCertificateDialog dialog(tls, result, nullptr,
-                                 FormatString(LoadResourceString(kFtpCertificateCaption),
-                                              kFtpProductName));
-    return platform::runModalDialog(dialog) == QDialog::Accepted ? kFtpOk
-                                                                 : kFtpCertificateRefused;
+    return confirm && confirm(tls, result) ? kFtpOk : kFtpCertificateRefused;
 }

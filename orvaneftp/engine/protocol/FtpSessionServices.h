@@ -50,6 +50,10 @@ public:
     // for a parent answers no, and the questions only a user could answer are refused.
     virtual bool CanAskUser() { return true; }
 
+    // The server's certificate failed verification (verifyResult): true when the user accepts
+    // it all the same.
+    virtual bool ConfirmCertificate(SSL* /*tls*/, long /*verifyResult*/) { return false; }
+
     // A warning for the user (unknown system type).
     virtual void ShowWarning(const QString& /*text*/) {}
 

@@ -1,12 +1,14 @@
 #pragma once
 // A session under test with what the program around it would give: a main window that routes the
 // socket messages back to the session and records log lines and request ends, and services with
-// a small host-type table, scripted prompts and recorded warnings.
+// a small host-type table, scripted prompts, recorded warnings and the certificate question passed
+// to the windows the test gives.
 
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
 #include "platform/MessagePump.h"
 #include "platform/MessageWindow.h"
 #include "testsupport/Patience.h"
@@ -70,6 +72,7 @@ public:
     QStringList droppedDescriptions;
     QStringList traces;
     CFtpTlsContexts contexts;
+    FtpUserInterface* windows = nullptr; // asked about certificates; none: refused
 
     void Trace(const QString& text) override { traces.append(text); }
 
@@ -102,6 +105,10 @@ public:
         return true;
     }
     void ShowWarning(const QString& text) override { warnings << text; }
+    bool ConfirmCertificate(SSL* tls, long verifyResult) override
+    {
+        return windows != nullptr && windows->ConfirmCertificate(tls, verifyResult);
+    }
     void DropFolderDescription(const QString& folder) override { droppedDescriptions << folder; }
 };
 

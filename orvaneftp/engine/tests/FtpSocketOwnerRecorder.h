@@ -1,9 +1,11 @@
 #pragma once
 // A session stand-in for CFtpSocket tests: records every reply, log line, trace block and
-// listing, and answers the profile questions from fields the test sets.
+// listing, and answers the profile questions from fields the test sets; the certificate question
+// goes to the windows the test gives.
 
 #include "orvaneftp/engine/protocol/CFtpSocket.h"
 #include "orvaneftp/engine/protocol/CFtpSocketOwner.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
 #include "platform/MessagePump.h"
 
 #include <QByteArray>
@@ -46,7 +48,9 @@ public:
     int ShowServerCertificate(SSL* tls) override
     {
         ++certificateChecks;
-        return CFtpSocket::AskAboutServerCertificate(tls);
+        return CFtpSocket::AskAboutServerCertificate(tls, [this](SSL* asked, long verifyResult) {
+            return windows != nullptr && windows->ConfirmCertificate(asked, verifyResult);
+        });
     }
     void TraceSocketData(char direction, int, const char* data, int length) override
     {
@@ -89,5 +93,6 @@ public:
     std::uint64_t announcedSize = 0;
     SSL_CTX* tlsContext = nullptr;
     int certificateChecks = 0;
+    FtpUserInterface* windows = nullptr;
     ConnectSettings settings;
 };

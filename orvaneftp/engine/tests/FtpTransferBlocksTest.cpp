@@ -2,7 +2,7 @@
 // checked; the queue file's records and its limits; the local names a transfer accepts; and the
 // texts of the statistics and the progress dialog.
 
-#include "orvaneftp/engine/transfer/CCopyFilesDialog.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
@@ -197,12 +197,12 @@ TEST(FtpQueueTexts, StatisticsAndProgressAmounts)
     EXPECT_EQ(CFtpQueue::StatisticsText(1000, 0), "1000 bytes transferred in 0 sec (0.0bytes/sec.)");
     EXPECT_EQ(CFtpQueue::StatisticsText(102400, 10), "100.0 Kbytes transferred in 10 sec (10.0 Kbytes/sec.)");
     EXPECT_EQ(CFtpQueue::StatisticsText(500, 3725), "500 bytes transferred in 1 hour 2 min 5 sec (0.1bytes/sec.)");
-    EXPECT_EQ(CCopyFilesDialog::FormatKilobytes(1536), "2KB");
-    EXPECT_EQ(CCopyFilesDialog::FormatKilobytes(1500 * 1024), "1,500KB");
-    EXPECT_EQ(CCopyFilesDialog::FormatKilobytes(uint64_t(2500000) * 1024), "2,500,000KB");
-    EXPECT_EQ(CCopyFilesDialog::FormatDuration(59), "59 secs");
-    EXPECT_EQ(CCopyFilesDialog::FormatDuration(61), "1 mins 1 secs");
-    EXPECT_EQ(CCopyFilesDialog::FormatDuration(3661), "1 hours 1 mins 1 secs");
+    EXPECT_EQ(TransferAmountText::Kilobytes(1536), "2KB");
+    EXPECT_EQ(TransferAmountText::Kilobytes(1500 * 1024), "1,500KB");
+    EXPECT_EQ(TransferAmountText::Kilobytes(uint64_t(2500000) * 1024), "2,500,000KB");
+    EXPECT_EQ(TransferAmountText::Duration(59), "59 secs");
+    EXPECT_EQ(TransferAmountText::Duration(61), "1 mins 1 secs");
+    EXPECT_EQ(TransferAmountText::Duration(3661), "1 hours 1 mins 1 secs");
 }
 
 } // namespace

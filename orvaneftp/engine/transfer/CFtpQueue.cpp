@@ -156,15 +156,12 @@ void CFtpQueue::NoteResult(int32_t result)
 
 // --- Start ---------------------------------------------------------------------------------------
 
-void CFtpQueue::Start(const QByteArray& list, int format, const QString& targetFolder,
-                      bool upload, bool member, bool move, int openMode,
-                      FtpQueueProgress* progress)
+void CFtpQueue::Start(const FtpTransferRequest& request, FtpQueueProgress* progress)
 {
-    ListParameters parameters{list, format, targetFolder, upload, member, move, openMode};
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_running.load()) {
-            ProcessList(parameters);
+            ProcessList(request);
             return;
         }
     }
@@ -181,18 +178,18 @@ void CFtpQueue::Start(const QByteArray& list, int format, const QString& targetF
     m_stopEvent.Reset();
     m_buffer = QByteArray(int(kBlockSize), '\0');
     m_running = true;
-    m_thread = std::thread([this, parameters] { ThreadProc(parameters); });
+    m_thread = std::thread([this, request] { ThreadProc(request); });
 }
 
-void CFtpQueue::ThreadProc(ListParameters parameters)
+void CFtpQueue::ThreadProc(FtpTransferRequest request)
 {
-    ProcessList(parameters);
+    ProcessList(request);
     Finish();
 }
 
 // --- Expanding a list ----------------------------------------------------------------------------
 
-bool CFtpQueue::ProcessList(const ListParameters& parameters)
+bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
 {
     m_replaceAll = false;
     m_listedFolder = QStringLiteral("---");
@@ -202,20 +199,20 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
     if (m_session.HostType() == kHostMvs)
         flags |= TF_MVS;
     // The upload options are the download options' bits one byte higher.
-    const uint32_t direction = parameters.upload ? options >> 8 : options;
+    const uint32_t direction = request.upload ? options >> 8 : options;
     if (direction & kOptionNewerOnly)
         flags |= TF_NEWER_ONLY;
     if (direction & kOptionIgnoreErrors)
         flags |= TF_IGNORE_ERRORS;
     if (direction & kOptionSubfolders)
         flags |= TF_SUBFOLDERS;
-    if (parameters.upload) {
+    if (request.upload) {
         flags |= TF_UPLOAD;
         if (word & kConfirmRemote)
             flags |= TF_CONFIRM_REPLACE;
         if (word & kNeverRemote)
             flags |= TF_NEVER_REPLACE;
-        if (parameters.member)
+        if (request.memberNames)
             flags |= TF_MEMBER;
     } else {
         flags |= TF_DOWNLOAD;
@@ -226,18 +223,18 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
         if (options & kOptionDropVersion)
             flags |= TF_DROP_VERSION;
     }
-    if (parameters.move)
+    if (request.move)
         flags |= TF_MOVE;
-    QString target = parameters.target;
-    if (parameters.openMode == kOpenView || parameters.openMode == kOpenRun) {
-        flags |= parameters.openMode == kOpenView ? TF_VIEW : TF_RUN;
+    QString target = request.target;
+    if (request.openMode == kOpenView || request.openMode == kOpenRun) {
+        flags |= request.openMode == kOpenView ? TF_VIEW : TF_RUN;
         target = m_app.TempFolder();
     }
     target = WithTrailingSlash(target);
 
-    if (!parameters.upload && parameters.format == CFtpDataSource::kFtpDropFiles) {
+    if (!request.upload && request.format == CFtpDataSource::kFtpDropFiles) {
         FtpDropList::RemoteList list;
-        if (!FtpDropList::ReadRemoteFiles(parameters.list, list))
+        if (!FtpDropList::ReadRemoteFiles(request.list, list))
             return false;
         for (const FtpDropList::RemoteEntry& entry : list.entries) {
             QString folder, name;
@@ -260,10 +257,10 @@ bool CFtpQueue::ProcessList(const ListParameters& parameters)
         }
         return true;
     }
-    if (!parameters.upload || parameters.format != CFtpDataSource::kHdrop)
+    if (!request.upload || request.format != CFtpDataSource::kHdrop)
         return false;
     QStringList paths;
-    if (!FtpDropList::ReadLocalPaths(parameters.list, paths))
+    if (!FtpDropList::ReadLocalPaths(request.list, paths))
         return false;
     QList<QPair<QString, QString>> folders;
     for (const QString& path : paths) {
@@ -1032,9 +1029,7 @@ void CFtpQueue::EndOfFile()
             if (m_app.HasParentChannel() || m_app.IsHidden())
                 return;
             const QString question = QStringLiteral("Open %1 with the program the desktop chooses for it?").arg(localPath);
-            if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
-                                     platform::MB_YESNO | platform::MB_ICONQUESTION)
-                == platform::IDYES)
+            if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
         });
     }

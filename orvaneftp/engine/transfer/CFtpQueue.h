@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+#include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
 
 #include <QByteArray>
@@ -86,10 +87,9 @@ public:
     CFtpQueue(const CFtpQueue&) = delete;
     CFtpQueue& operator=(const CFtpQueue&) = delete;
 
-    // Starts a transfer of the list (its format: CFtpDataSource::kHdrop or kFtpDropFiles). While
-    // a worker runs, the list is expanded here into the running worker's queue file.
-    void Start(const QByteArray& list, int format, const QString& targetFolder, bool upload,
-               bool member, bool move, int openMode, FtpQueueProgress* progress);
+    // Starts the transfer of the request's list, with the progress window that watches it, if
+    // any. While a worker runs, the list is expanded here into the running worker's queue file.
+    void Start(const FtpTransferRequest& request, FtpQueueProgress* progress);
     void Stop();
     // The progress dialog goes away: the worker no longer calls it.
     void DetachProgress(FtpQueueProgress* progress);
@@ -111,19 +111,8 @@ public:
     static QString StatisticsText(uint64_t bytes, int64_t seconds);
 
 private:
-    struct ListParameters
-    {
-        QByteArray list;
-        int format = 0;
-        QString target;
-        bool upload = false;
-        bool member = false;
-        bool move = false;
-        int openMode = 0;
-    };
-
-    void ThreadProc(ListParameters parameters);
-    bool ProcessList(const ListParameters& parameters);
+    void ThreadProc(FtpTransferRequest request);
+    bool ProcessList(const FtpTransferRequest& request);
     bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
                        uint64_t size, uint64_t modified, uint32_t dateFlags,
                        const QString& target, uint32_t& flags);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+#include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
-#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QTimer>
@@ -24,8 +24,8 @@ public:
     explicit CCopyFilesDialog(QWidget* parent = nullptr);
     ~CCopyFilesDialog() override;
 
-    bool SetTransfer(CFtpQueue* queue, const QByteArray& list, int format, const QString& target,
-                     bool upload, bool memberNames, bool move, int openMode);
+    // The queue to run the request on, when the dialog is shown.
+    void SetTransfer(CFtpQueue* queue, const FtpTransferRequest& request);
 
     // FtpQueueProgress (worker thread)
     void ShowCurrentFile(const QString& name, const QString& sourceFolder,
@@ -33,8 +33,6 @@ public:
     void RunEnded() override;
 
     void UpdateProgress();
-    static QString FormatKilobytes(uint64_t bytes);
-    static QString FormatDuration(int64_t seconds);
 
     QString Text(int control) const;
     bool Cancelled() const { return m_cancelled; }
@@ -48,13 +46,7 @@ private:
     void OnCurrentFile(const QString& name, const QString& sourceFolder, const QString& targetFolder);
 
     CFtpQueue* m_queue = nullptr;
-    QByteArray m_list;
-    int m_format = 0;
-    QString m_target;
-    bool m_upload = false;
-    bool m_memberNames = false;
-    bool m_move = false;
-    int m_openMode = 0;
+    FtpTransferRequest m_request;
     bool m_cancelled = false;
     bool m_started = false;
     int64_t m_lastEstimate = -1;

@@ -1,7 +1,8 @@
-#include "orvaneftp/engine/transfer/CCopyFilesDialog.h"
+#include "orvaneftp/ui/CCopyFilesDialog.h"
 
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -49,19 +50,10 @@ CCopyFilesDialog::~CCopyFilesDialog()
     }
 }
 
-bool CCopyFilesDialog::SetTransfer(CFtpQueue* queue, const QByteArray& list, int format,
-                                   const QString& target, bool upload, bool memberNames, bool move,
-                                   int openMode)
+void CCopyFilesDialog::SetTransfer(CFtpQueue* queue, const FtpTransferRequest& request)
 {
     m_queue = queue;
-    m_list = list;
-    m_format = format;
-    m_target = target;
-    m_upload = upload;
-    m_memberNames = memberNames;
-    m_move = move;
-    m_openMode = openMode;
-    return true;
+    m_request = request;
 }
 
 void CCopyFilesDialog::showEvent(QShowEvent* event)
@@ -71,7 +63,7 @@ void CCopyFilesDialog::showEvent(QShowEvent* event)
         return;
     m_started = true;
     m_timer.start(1000);
-    m_queue->Start(m_list, m_format, m_target, m_upload, m_memberNames, m_move, m_openMode, this);
+    m_queue->Start(m_request, this);
 }
 
 void CCopyFilesDialog::reject()
@@ -104,10 +96,10 @@ void CCopyFilesDialog::OnCurrentFile(const QString& name, const QString& sourceF
 {
     QString action = QStringLiteral("Copying: ");
     QString to = QStringLiteral("Copy to: ");
-    if (m_upload) {
+    if (m_request.upload) {
         action = QStringLiteral("Uploading:");
         to = QStringLiteral("Upload to: ");
-    } else if (m_format == CFtpDataSource::kFtpDropFiles) {
+    } else if (m_request.format == CFtpDataSource::kFtpDropFiles) {
         action = QStringLiteral("Saving: ");
         to = QStringLiteral("Download to: ");
     }
@@ -141,40 +133,22 @@ void CCopyFilesDialog::UpdateProgress()
         SetItemText(m_percent, QStringLiteral("%1%").arg(percent));
     }
     SetItemText(m_elapsed, QStringLiteral("Elapsed: %1 (%2 of %3 copied)")
-                               .arg(FormatDuration(elapsed), FormatKilobytes(done), FormatKilobytes(total)));
+                               .arg(TransferAmountText::Duration(elapsed), TransferAmountText::Kilobytes(done),
+                                    TransferAmountText::Kilobytes(total)));
     if (elapsed >= 6 && total != 0 && done != 0 && done < total) {
         const uint64_t rate = done / uint64_t(elapsed);
         if (rate >= 1) {
             const int64_t estimate = int64_t((total - done) / rate);
             if (estimate != m_lastEstimate) {
                 m_lastEstimate = estimate;
-                SetItemText(m_estimate, QStringLiteral("Estimated time left: ") + FormatDuration(estimate));
+                SetItemText(m_estimate, QStringLiteral("Estimated time left: ")
+                                           + TransferAmountText::Duration(estimate));
             }
         }
     }
     const uint64_t hundredths = elapsed != 0 ? (done * 100 / uint64_t(elapsed)) / 1024 : 0;
     SetItemText(m_rate, QString::asprintf("Transfer rate: %d.%02dKB/Sec", int(hundredths / 100),
                                           int(hundredths % 100)));
-}
-
-QString CCopyFilesDialog::FormatKilobytes(uint64_t bytes)
-{
-    const uint64_t k = (bytes + 1023) / 1024;
-    if (k < 1000)
-        return QString::asprintf("%dKB", int(k));
-    if (k < 1000000)
-        return QString::asprintf("%d,%03dKB", int(k / 1000), int(k % 1000));
-    return QString::asprintf("%d,%03d,%03dKB", int(k / 1000000), int((k / 1000) % 1000), int(k % 1000));
-}
-
-QString CCopyFilesDialog::FormatDuration(int64_t seconds)
-{
-    const int hours = int(seconds / 3600), minutes = int((seconds / 60) % 60), rest = int(seconds % 60);
-    if (hours > 0)
-        return QString::asprintf("%d hours %d mins %d secs", hours, minutes, rest);
-    if (minutes > 0)
-        return QString::asprintf("%d mins %d secs", minutes, rest);
-    return QString::asprintf("%d secs", rest);
 }
 
 QString CCopyFilesDialog::Text(int control) const

@@ -1,0 +1,31 @@
+#pragma once
+// The windows' side of the engine in tests without windows: message boxes go to the platform's
+// handler (answered by testsupport::ScriptedMessageBoxes), warnings are recorded, prompts and
+// certificates are refused and a foreground transfer runs quietly.
+
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "platform/MessageBox.h"
+
+#include <QStringList>
+
+class FtpScriptedWindows : public FtpUserInterface
+{
+public:
+    int Ask(const QString& text, unsigned style) override
+    {
+        return platform::messageBox(text, QString::fromLatin1(COrvaneftpApp::kProductName), style);
+    }
+    bool PromptText(const QString&, const QString&, bool, QString&) override { return false; }
+    void ShowWarning(const QString& text) override { warnings << text; }
+    bool ConfirmCertificate(SSL*, long) override { return false; }
+    void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override
+    {
+        queue.Start(request, nullptr);
+    }
+    void UpdateViews(uint32_t, uint32_t) override {}
+    void TraceSocketData(char, int, const char*, int) override {}
+
+    QStringList warnings;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One transfer asked of a session's queue: the files picked in a pane, a drop or a command, in
+// the list format they were rendered in, and where they go and how.
+struct FtpTransferRequest
+{
+    // The rendered list of files and its format (CFtpDataSource::kHdrop, local files to upload;
+    // CFtpDataSource::kFtpDropFiles, remote files to download).
+    QByteArray list;
+    int format = 0;
+    // The folder the files go to: remote for an upload, local for a download.
+    QString target;
+    bool upload = false;
+    // The remote names are members of a partitioned data set.
+    bool memberNames = false;
+    // The sources are deleted once they arrived whole.
+    bool move = false;
+    // What follows a download: CFtpQueue::kOpenNone, kOpenView or kOpenRun.
+    int openMode = 0;
+};
