@@ -83,13 +83,15 @@ selection-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=TermoraWindowTest.ADragSelectsAndCopyPutsTheTextOnTheXClipboard
 
-# make orvaneftp-screenshot  docs/orvaneftp.png, the README's picture of Orvaneftp connected to a
-#            server, taken by a person's road on a virtual X server against vsftpd
-#            (tests/gui/orvaneftp/OrvaneftpWindowTest.cpp; vsftpd needs root)
+# make orvaneftp-screenshot  docs/orvaneftp.png and docs/synchronise.png, the README's pictures of
+#            Orvaneftp connected to a server and of its synchronise window after Compare, taken by
+#            a person's road on a virtual X server against vsftpd
+#            (tests/gui/orvaneftp/OrvaneftpWindowTest.cpp, OrvaneftpSynchroniseTest.cpp; vsftpd
+#            needs root)
 orvaneftp-screenshot: build-tests
 	mkdir -p docs
 	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
-	  --gtest_filter=OrvaneftpWindowTest.*
+	  --gtest_filter='OrvaneftpWindowTest.*:OrvaneftpSynchroniseTest.CompareEditAndSynchroniseBothWays'
 
 # make printer-screenshot  docs/printer-session.png, the README's picture of a 3287 printer
 #            session's job log after two host jobs, painted offscreen by its peer test

@@ -43,7 +43,8 @@ QString fromEnvironment(const char* lower, const char* upper)
     return QString::fromLocal8Bit(value).trimmed();
 }
 
-// "http://host:port/" (or "host:port") of a proxy variable as "host:port".
+// "http://host:port/" (or "host:port") of a proxy variable as "host:port"; without a port, 21
+// for an "ftp://" address and 8080 for the others.
 QString hostAndPort(const QString& setting)
 {
     if (setting.isEmpty())
@@ -51,7 +52,8 @@ QString hostAndPort(const QString& setting)
     const QUrl url = QUrl::fromUserInput(setting);
     if (url.host().isEmpty())
         return QString();
-    return url.host() + u':' + QString::number(url.port(8080));
+    const int defaultPort = url.scheme().compare(u"ftp", Qt::CaseInsensitive) == 0 ? 21 : 8080;
+    return url.host() + u':' + QString::number(url.port(defaultPort));
 }
 
 bool excluded(const QString& host)
@@ -316,6 +318,8 @@ int CHTTPSocket::GetProxyForScheme(const QString& scheme, const QString& targetH
     if (const QString https = hostAndPort(fromEnvironment("https_proxy", "HTTPS_PROXY"));
         !https.isEmpty())
         list << QStringLiteral("https=") + https;
+    if (const QString ftp = hostAndPort(fromEnvironment("ftp_proxy", "FTP_PROXY")); !ftp.isEmpty())
+        list << QStringLiteral("ftp=") + ftp;
     return ProxyFromList(list.join(u';'), scheme, host);
 }
 

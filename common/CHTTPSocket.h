@@ -51,7 +51,8 @@ public:
     // Ends a running (or the next) request with kCancelled; any thread.
     void Cancel();
 
-    // The proxy for the scheme from the desktop's settings: its port, 0 when none applies (host
+    // The proxy for the scheme ("http", "https" or "ftp") from the desktop's settings
+    // (http_proxy, https_proxy, ftp_proxy, in either case): its port, 0 when none applies (host
     // emptied). The target host is checked against no_proxy.
     static int GetProxyForScheme(const QString& scheme, const QString& targetHost, QString& host);
     // The rule of a proxy list "scheme=host:port;host:port": the first entry without "=" or for

@@ -20,6 +20,7 @@
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/COutputView.h"
+#include "orvaneftp/ui/CSynchroniseWindow.h"
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -166,7 +168,17 @@ void CMainFrame::CreateClientArea()
     m_output = new COutputView(m_doc, m_mainSplitter);
     m_mainSplitter->setStretchFactor(0, 1);
     m_mainSplitter->setStretchFactor(1, 0);
-    setCentralWidget(m_mainSplitter);
+    m_clientArea = new QStackedWidget(this);
+    m_clientArea->addWidget(m_mainSplitter);
+    m_syncWindow = new CSynchroniseWindow(m_app, m_doc, m_clientArea);
+    m_syncWindow->setIdleMessage = [this](const QString& text) { SetIdleMessage(text); };
+    m_syncWindow->hideWindow = [this] {
+        if (IsSynchroniseWindowVisible())
+            ToggleSynchroniseWindow();
+    };
+    m_clientArea->addWidget(m_syncWindow);
+    m_clientArea->setCurrentWidget(m_mainSplitter);
+    setCentralWidget(m_clientArea);
 }
 
 void CMainFrame::CreateFilePanes()
@@ -349,6 +361,9 @@ void CMainFrame::CreateMenus()
     add(view, QStringLiteral("&Queues"), CSessionCommands::kQueues, [this] { m_commands.Queues(); });
     add(view, QStringLiteral("Log &Files"), kCommandLogFiles, [this] { OnViewLogFiles(); });
     add(view, QStringLiteral("&Preferences"), kCommandPreferences, [this] { OnPreferences(); });
+    m_syncAction = add(view, QStringLiteral("  S&ynchronize"), kCommandSynchronise,
+                       [this] { ToggleSynchroniseWindow(); });
+    m_syncAction->setCheckable(true);
     view->addSeparator();
     m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
     m_traceAction->setCheckable(true);
@@ -397,6 +412,8 @@ void CMainFrame::CreateMenus()
         m_toolBarAction->setChecked(IsToolBarVisible());
         m_outputLogAction->setChecked(IsOutputLogVisible());
         m_traceAction->setChecked(m_trace.IsActive() && !m_trace.IsPaused());
+        m_syncAction->setChecked(IsSynchroniseWindowVisible());
+        m_syncAction->setEnabled(IsSynchroniseWindowVisible() || m_commands.ActiveInUse());
     });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -449,6 +466,15 @@ bool CMainFrame::IsToolBarVisible() const
 
 void CMainFrame::RunToolBarCommand(uint32_t command)
 {
+    // While the synchronise window shows, the edit commands work on its rows.
+    if (IsSynchroniseWindowVisible()) {
+        if (QAction* action = m_syncWindow->Action(command)) {
+            m_syncWindow->UpdateCommands();
+            if (action->isEnabled())
+                action->trigger();
+            return;
+        }
+    }
     if (QAction* action = Action(command)) {
         // The menu's update decides, as it does before the menu shows.
         for (QObject* owner : action->associatedObjects()) {
@@ -591,9 +617,29 @@ void CMainFrame::UpdateStatusPanes()
         m_standardBar->RefreshTransferModeTip();
 }
 
+bool CMainFrame::IsSynchroniseWindowVisible() const
+{
+    return m_clientArea->currentWidget() == m_syncWindow;
+}
+
+void CMainFrame::ToggleSynchroniseWindow()
+{
+    if (IsSynchroniseWindowVisible()) {
+        m_clientArea->setCurrentWidget(m_mainSplitter);
+        return;
+    }
+    m_clientArea->setCurrentWidget(m_syncWindow);
+    const int slot = m_doc.ActiveSlot();
+    m_doc.UpdateViews(CFtpDoc::kHintSynchronise, slot);
+    if (slot >= 0 && m_doc.InUse(slot)
+        && (m_doc.Session(slot).OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh))
+        m_doc.RefreshRemoteList();
+}
+
 void CMainFrame::OnHint(int code, int slot)
 {
     m_output->OnUpdate(code, slot);
+    m_syncWindow->OnUpdate(code, slot);
     for (int index = 0; index < 4; ++index) {
         if (Pane(index) != nullptr)
             Pane(index)->OnUpdate(code, slot);

@@ -24,7 +24,9 @@ class COrvaneftpApp;
 class CRemoteFileListView;
 class CRemoteFileTreeView;
 class COutputView;
+class CSynchroniseWindow;
 class QAction;
+class QStackedWidget;
 class QLabel;
 class QSplitter;
 
@@ -41,6 +43,7 @@ public:
     // View menu commands of the frame.
     static constexpr uint32_t kCommandPreferences = 32799;
     static constexpr uint32_t kCommandLogFiles = 32844;
+    static constexpr uint32_t kCommandSynchronise = 32873;
 
     CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
     ~CMainFrame() override;
@@ -67,6 +70,13 @@ public:
     CRemoteFileTreeView& RemoteTree() const { return *m_remoteTree; }
     CRemoteFileListView& RemoteList() const { return *m_remoteList; }
     CLocalDriveList& Drives() { return m_drives; }
+
+    // The synchronise window, shown in place of the file panes and the output logs.
+    CSynchroniseWindow& SynchroniseWindow() const { return *m_syncWindow; }
+    bool IsSynchroniseWindowVisible() const;
+    // Shows the window (hint 6 for the active slot, whose remote folder is listed again with
+    // automatic refresh) or hides it.
+    void ToggleSynchroniseWindow();
 
     // The focus ring of the four file panes' controls: Tab moves along it (backwards with
     // Shift), and a control that gets the focus becomes its position.
@@ -121,6 +131,9 @@ private:
     CSessionCommands m_commands;
     CSessionLogFiles m_logs;
     CSocketTrace m_trace;
+    QStackedWidget* m_clientArea = nullptr;
+    CSynchroniseWindow* m_syncWindow = nullptr;
+    QAction* m_syncAction = nullptr;
     QSplitter* m_mainSplitter = nullptr;
     QSplitter* m_fileSplitter = nullptr;
     QSplitter* m_localSplitter = nullptr;

@@ -12,6 +12,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
+#include "orvaneftp/engine/listing/CIndexFile.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
@@ -354,6 +355,17 @@ protected:
     std::string Log() const { return log.join(u'\n').toStdString(); }
 
     CFtpWindowServices progressWindows{nullptr};
+
+    // Runs one script line on the slot until the script ends.
+    void RunScriptLine(int slot, const QByteArray& line)
+    {
+        const QString script = local.filePath("line.scp");
+        testfiles::writeBytes(script, line + "\n");
+        ASSERT_TRUE(commands->StartScript(script, slot));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !commands->ScriptRunning(slot); }, kPatience)) << Log();
+        platform::pumpUntil([] { return false; }, 100);
+    }
+
     QTemporaryDir local;
     std::unique_ptr<CFtpDoc> doc;
     std::unique_ptr<CFtpDocWindow> window;
@@ -408,6 +420,88 @@ TEST_P(FtpCommandPeerTest, ScriptListsTransfersMakesRenamesDeletesAndJumps)
     EXPECT_EQ(app.ExitCode(), 4);
     EXPECT_TRUE(log.contains("Transfer mode set to BINARY")) << Log();
     EXPECT_TRUE(log.contains("Script ended")) << Log();
+}
+
+// The folder descriptions of index.txt (option 0x400000): read after a listing and shown with
+// their entries, written back after an upload with the uploaded file, refused when the server's
+// file is larger than a description file can sensibly be.
+TEST_P(FtpCommandPeerTest, FolderDescriptionsAreReadAfterAListingAndWrittenAfterAnUpload)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer vsftpd;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(GetParam(), pyftpdlib, vsftpd, side, error)) << error.toStdString();
+    const auto line = [](const QString& name, uint64_t size, const QString& description) {
+        QString text = name.leftJustified(14, u' ') + CIndexFile::FormatSize(size);
+        return (text.leftJustified(28, u' ') + "03/05/24  14:30").leftJustified(45, u' ')
+               + description;
+    };
+    const QByteArray header = "Produced by somebody\r\nDirectory listing of /pub/\r\n\r\n"
+                              "Filename              Size     Date/Time     Description\r\n"
+                              "============  ============  ===============  ====\r\n";
+    testfiles::writeBytes(side.root + "/notes.txt", "0123456789");
+    testfiles::writeBytes(side.root + "/data.bin", "12345");
+    testfiles::writeBytes(side.root + "/index.txt",
+                          header + line("notes.txt", 10, "The release notes").toUtf8() + "\r\n"
+                              + line("data.bin", 6, "A size that differs").toUtf8() + "\r\n");
+    // The anonymous user of vsftpd writes it again.
+    ASSERT_TRUE(QFile::setPermissions(side.root + "/index.txt", QFile::Permissions(0x6666)));
+    testfiles::writeBytes(local.filePath("up.bin"), "uploaded\n");
+
+    const int slot = Connect(side, CFtpPersistentSession::kOptionFolderDescriptions);
+    CFtpPersistentSession& session = doc->Session(slot);
+    const auto describedAs = [&](const QString& name) {
+        CSortedFileList* listing = doc->GetSessionListing(slot);
+        QString found = name;
+        CFileListItem item;
+        const bool known = listing != nullptr && listing->Find(found, &item) >= 0;
+        if (listing != nullptr)
+            listing->Release();
+        return known ? item.AttributeText : QStringLiteral("<absent>");
+    };
+    const auto listAgain = [&] {
+        CSortedFileList* before = doc->GetSessionListing(slot);
+        doc->ListRemoteFolder(side.folder, 0);
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] {
+                CSortedFileList* now = doc->GetSessionListing(slot);
+                if (now != nullptr)
+                    now->Release();
+                return now != before && !session.IsBusy();
+            },
+            kPatience))
+            << Log();
+        if (before != nullptr)
+            before->Release();
+    };
+    listAgain();
+    EXPECT_EQ(describedAs("notes.txt"), "The release notes") << Log();
+    // A line whose size differs from the entry's describes nothing.
+    EXPECT_NE(describedAs("data.bin"), "A size that differs");
+
+    // After an upload the folder's index.txt holds the uploaded file and the described ones.
+    RunScriptLine(slot, "cd " + side.folder.toUtf8() + "\nput up.bin");
+    // Sent as text: a server may keep it with its own line ends.
+    const QString written = QString::fromUtf8(testfiles::readBytes(side.root + "/index.txt"))
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_TRUE(written.startsWith("Produced by Orvane FTP 4.0.8\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains(QRegularExpression("\nup\\.bin {8} {11}9  ")))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains(QRegularExpression("\nnotes\\.txt .*The release notes\n")))
+        << written.toStdString();
+    EXPECT_EQ(testfiles::readBytes(side.root + "/up.bin"), "uploaded\n");
+
+    // A server's index.txt past the limit is refused: no description, and the listing still ends.
+    QByteArray huge = header;
+    while (huge.size() <= CFtpPersistentSession::kIndexFileLimit)
+        huge += line("notes.txt", 10, "Too far").toUtf8() + "\r\n";
+    testfiles::writeBytes(side.root + "/index.txt", huge);
+    log.clear();
+    listAgain();
+    EXPECT_EQ(describedAs("notes.txt"), QString()) << Log();
+    EXPECT_TRUE(log.filter("index.txt is larger than").size() == 1) << Log();
+    EXPECT_EQ(session.Result(), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpCommandPeerTest, ::testing::Values(false, true),

@@ -10,8 +10,10 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "platform/MessagePump.h"
+#include "testsupport/EnvironmentGuard.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
+#include "tests/peers/FtpRecordingProxy.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
@@ -159,6 +161,38 @@ TEST_F(FtpDocPeerTest, AnonymousSlotOnVsftpdListsAndChangesToTheParent)
     ASSERT_TRUE(WaitForListing(slot));
     EXPECT_EQ(doc->Session(slot).m_currentFolder, "/");
     CloseAndExpectFree(slot);
+}
+
+// Option 0x4 (on by default) takes the desktop's FTP proxy: the login goes to the proxy as
+// "user@host"; a host that no_proxy names is reached directly.
+TEST_F(FtpDocPeerTest, DesktopFtpProxyCarriesTheSessionUnlessNoProxyNamesTheHost)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    ASSERT_TRUE(server.start({}, error)) << error.toStdString();
+    FtpRecordingProxy proxy(server.port());
+    ASSERT_NE(proxy.port(), 0u);
+    EnvironmentGuard upper("FTP_PROXY", std::nullopt);
+    EnvironmentGuard lower("ftp_proxy", QStringLiteral("ftp://127.0.0.1:%1/").arg(proxy.port()));
+    EnvironmentGuard noProxy("no_proxy", QByteArray("example.org,.example.net"));
+    EnvironmentGuard noProxyUpper("NO_PROXY", std::nullopt);
+
+    const int slot = Connect(server.port(), "anonymous", "guest@localhost");
+    ASSERT_TRUE(doc->Session(slot).OptionFlags() & CFtpPersistentSession::kOptionSystemProxy);
+    EXPECT_TRUE(Names(slot).contains("readme.txt")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(proxy.connections(), 1);
+    EXPECT_TRUE(proxy.commands().contains("USER anonymous@127.0.0.1"))
+        << proxy.commands().join(u'|').toStdString();
+    CloseAndExpectFree(slot);
+
+    EnvironmentGuard bypass("no_proxy", QByteArray("example.org, 127.0.0.1"));
+    const int direct = Connect(server.port(), "anonymous", "guest@localhost");
+    EXPECT_TRUE(Names(direct).contains("readme.txt")) << log.join(u'\n').toStdString();
+    EXPECT_EQ(proxy.connections(), 1);
+    EXPECT_TRUE(log.filter("USER anonymous").last().endsWith("USER anonymous"))
+        << log.join(u'\n').toStdString();
+    CloseAndExpectFree(direct);
 }
 
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)

@@ -138,6 +138,9 @@ TEST_F(FtpFilePeerTest, StopEventCancelsAReadAndAnUnfinishedDownloadClosesInTime
     file.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - started,
               std::chrono::milliseconds(CFtpFile::kDrainMs + 1000));
+    // The close drains with the event cleared, but the stop that was asked for stays asked for:
+    // a run of transfers that owns the event still ends.
+    EXPECT_TRUE(stop.IsSet());
 }
 
 TEST_F(FtpFilePeerTest, OneShotOperationsCopyMakeRenameAndList)

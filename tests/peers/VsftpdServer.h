@@ -32,6 +32,8 @@ public:
         bool requireSslReuse = false;
         // Also a local user with a password (a system account made for the test).
         bool localUser = false;
+        // The most bytes a second one transfer of the local user moves; 0 without a limit.
+        unsigned localMaxRate = 0;
     };
 
     ~VsftpdServer() { stop(); }

@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/app/FtpStrings.h"
 
+#include "common/CHTTPSocket.h"
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -392,6 +393,15 @@ QStringList COrvaneftpApp::SplitList(const QString& commaText)
 bool COrvaneftpApp::IsTextExtension(const QString& extension)
 {
     return m_textExtensions.contains(extension, Qt::CaseInsensitive);
+}
+
+bool COrvaneftpApp::SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port)
+{
+    const int found = CHTTPSocket::GetProxyForScheme(QStringLiteral("ftp"), targetHost, host);
+    if (found <= 0 || found > 0xFFFF || host.isEmpty())
+        return false;
+    port = uint16_t(found);
+    return true;
 }
 
 int32_t COrvaneftpApp::FindHostTypeByName(const QString& text)

@@ -156,6 +156,9 @@ public:
     int32_t FindHostTypeByName(const QString& text) override;
     int32_t FindHostTypeInText(const QString& text) override;
     bool IsTextExtension(const QString& extension) override;
+    const CHostTypeTable* HostTypeTable() override { return &m_hostTypes; }
+    // The desktop's ftp_proxy (FTP_PROXY), unless no_proxy names the target host.
+    bool SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port) override;
     bool HasParentChannel() override { return m_channel.IsOpen(); }
     QString ReadFromParent() override;
     QString SessionsFolder() override { return m_sessionsFolder; }

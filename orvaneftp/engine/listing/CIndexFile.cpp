@@ -1,6 +1,7 @@
 #include "orvaneftp/engine/listing/CIndexFile.h"
 
 #include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
@@ -153,8 +154,18 @@ bool CIndexFile::ReadDescriptions(CFtpCompletionEvent& stop)
     bool complete = true;
     try {
         QByteArray block(CFtpFile::kBlockSize, '\0');
-        while (const uint32_t count = file.Read(block.data(), CFtpFile::kBlockSize))
+        while (const uint32_t count = file.Read(block.data(), CFtpFile::kBlockSize)) {
+            // A server can send any amount: past the limit the file is refused, not kept.
+            if (text.size() + qsizetype(count) > CFtpPersistentSession::kIndexFileLimit) {
+                complete = false;
+                m_session.LogLine(6, QStringLiteral("%1index.txt is larger than %2 bytes: its "
+                                                    "descriptions are not read")
+                                         .arg(m_folder)
+                                         .arg(CFtpPersistentSession::kIndexFileLimit));
+                break;
+            }
             text.append(block.constData(), count);
+        }
     } catch (const FtpFileException&) {
         complete = false;
     }

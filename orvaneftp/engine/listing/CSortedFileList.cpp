@@ -40,6 +40,10 @@ int64_t CSortedFileList::MsecsFromFileTime(uint64_t fileTime)
 CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& session,
                                               const CHostTypeTable& hostTypes)
 {
+    // The session's own listing of its last listing request (its folder cache's, with any
+    // descriptions), when it has one.
+    if (CSortedFileList* own = session.NewListing())
+        return own;
     auto* list = new CSortedFileList;
     list->AddRef();
     const QList<FtpListingEntry> entries =

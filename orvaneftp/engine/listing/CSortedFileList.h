@@ -17,7 +17,8 @@ class CHostTypeTable;
 class CSortedFileList
 {
 public:
-    // The entries of the session's last listing, in a new list holding one reference.
+    // The entries of the session's last listing, holding one reference for the caller: the
+    // session's own list when it keeps one (shared with its folder cache), else a new list.
     static CSortedFileList* FromListing(const CFtpPersistentSession& session,
                                         const CHostTypeTable& hostTypes);
 

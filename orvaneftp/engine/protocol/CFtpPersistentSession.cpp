@@ -2,6 +2,8 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/listing/CIndexControl.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessagePump.h"
 
@@ -34,13 +36,20 @@ bool RequestArgumentsSafe(const CFtpRequest& request)
 
 } // namespace
 
-CFtpPersistentSession::CFtpPersistentSession(FtpSessionServices* services) : m_services(services)
+CFtpPersistentSession::CFtpPersistentSession(FtpSessionServices* services)
+    : m_services(services), m_indexCache(std::make_unique<CIndexControl>(*this))
 {
     AttachToDocument(0);
 }
 
 CFtpPersistentSession::~CFtpPersistentSession()
 {
+    m_lifetime.reset();
+    if (m_descriptionReader.joinable()) {
+        m_readerStop.Set();
+        m_descriptionReader.join();
+    }
+    SetNewListing(nullptr);
     m_data.Close();
     m_control.Close();
 }
@@ -166,7 +175,7 @@ CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() con
 
 bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port) const
 {
-    return m_services != nullptr && m_services->SystemFtpProxy(host, port);
+    return m_services != nullptr && m_services->SystemFtpProxy(m_host, host, port);
 }
 
 bool CFtpPersistentSession::IsSafeArgument(const QString& argument)
@@ -301,8 +310,86 @@ void CFtpPersistentSession::OnListingData(const char* buffer, int count)
         SetState(State::kListDone);
     if (m_state == State::kListDone && m_endReplySeen) {
         m_result = Code::kSuccess;
-        EndRequest();
+        if (EndListing())
+            EndRequest();
     }
+}
+
+CSortedFileList* CFtpPersistentSession::NewListing() const
+{
+    if (m_newListing != nullptr)
+        m_newListing->AddRef();
+    return m_newListing;
+}
+
+void CFtpPersistentSession::SetNewListing(CSortedFileList* listing)
+{
+    if (m_newListing != nullptr)
+        m_newListing->Release();
+    m_newListing = listing;
+}
+
+QString CFtpPersistentSession::IndexFolder(const QString& folder) const
+{
+    QString key = folder.isEmpty() ? m_currentFolder : folder;
+    if (m_hostType != 1 && m_hostType != 3 && !key.endsWith(u'/'))
+        key += u'/';
+    return key;
+}
+
+bool CFtpPersistentSession::EndListing()
+{
+    const CHostTypeTable* hostTypes = m_services != nullptr ? m_services->HostTypeTable() : nullptr;
+    if (hostTypes == nullptr)
+        return true;
+    SetNewListing(nullptr);
+    CSortedFileList* listing = CSortedFileList::FromListing(*this, *hostTypes);
+    SetNewListing(listing);
+    const QString folder = IndexFolder(m_listingFolder);
+    m_indexCache->StoreListing(folder, listing);
+    // Descriptions are read for the panes' listings only: a blocking listing's requester waits on
+    // the completion event, which the reader's own requests set.
+    if ((m_optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList)
+        return true;
+    StartDescriptionReader(folder, listing);
+    return false;
+}
+
+void CFtpPersistentSession::StartDescriptionReader(const QString& folder, CSortedFileList* listing)
+{
+    // The reader before has ended its listing already: only its last steps may still run.
+    if (m_descriptionReader.joinable())
+        m_descriptionReader.join();
+    const CFtpRequest listingRequest = m_current;
+    // The listing request is formally still running; the reader's own requests must be taken.
+    ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
+    m_readerStop.Reset();
+    listing->AddRef();
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_descriptionReader = std::thread([this, folder, listing, listingRequest, alive] {
+        {
+            CIndexFile reader(*this, folder);
+            reader.SetListing(listing);
+            listing->Release();
+            reader.ReadDescriptions(m_readerStop);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, listingRequest, alive] {
+                if (!alive.expired())
+                    EndDescriptionReader(listingRequest);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CFtpPersistentSession::EndDescriptionReader(const CFtpRequest& listing)
+{
+    // The end of the listing request that started the reader, with or without descriptions.
+    SetRuntime(kRuntimeBusy | kRuntimeInFlight);
+    m_current = listing;
+    m_result = Code::kSuccess;
+    EndRequest();
 }
 
 // --- Profile -------------------------------------------------------------------------------------
@@ -341,6 +428,7 @@ void CFtpPersistentSession::ResetToDefaults()
     m_syncOptions = 0;
     m_filePath.clear();
     m_runtimeFlags.store(0);
+    m_indexCache = std::make_unique<CIndexControl>(*this);
     m_documentState[0] = 0;
     m_documentState[2] = 0;
 }

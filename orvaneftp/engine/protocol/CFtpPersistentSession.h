@@ -11,11 +11,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 class CFtpSessionFinder;
+class CIndexControl;
+class CSortedFileList;
 struct FtpSessionFile;
 class FtpSessionServices;
 
@@ -172,6 +176,18 @@ public:
 
     // The listing text of the last listing transfer (the listing parser builds the entries).
     const QByteArray& ListingText() const { return m_listingText; }
+    // The listing of the last listing request, parsed when it ended (when the program gives a
+    // host-type table) or taken from the folder cache, with a reference for the caller; null
+    // when there is none.
+    CSortedFileList* NewListing() const;
+
+    // --- Folder cache and descriptions (index.txt) ----------------------------------------------
+    CIndexControl& IndexCache() { return *m_indexCache; }
+    // The key of a remote folder in the cache, to which "index.txt" can be appended: the current
+    // folder for an empty text, with a '/' at its end outside the MVS and VMS forms.
+    QString IndexFolder(const QString& folder) const;
+    // The most of a server's index.txt that is read; a larger one is refused.
+    static constexpr qsizetype kIndexFileLimit = 1 << 20;
     bool ListingComplete() const { return m_listingReceived && m_endReplySeen; }
 
     // --- The stored profile ---------------------------------------------------------------------
@@ -304,6 +320,12 @@ private:
     SSL_CTX* SelectTlsContext();
     int32_t ListFolder();
     int32_t StartListing();
+    // A listing arrived whole: it goes into the folder cache; with option 0x400000 the folder's
+    // descriptions are read first (false: the reader ends the request).
+    bool EndListing();
+    void SetNewListing(CSortedFileList* listing);
+    void StartDescriptionReader(const QString& folder, CSortedFileList* listing);
+    void EndDescriptionReader(const CFtpRequest& listing);
     int32_t OpenTransfer();
     int32_t StartDataRead();
     int32_t StartDataWrite();
@@ -367,4 +389,10 @@ private:
     void NoteTransferEnd(int code);
     QByteArray m_listingText;
     SSL_CTX* m_tlsContext = nullptr;
+    std::unique_ptr<CIndexControl> m_indexCache;
+    CSortedFileList* m_newListing = nullptr;
+    // The description reader of the last listing, and what stops it when the session goes.
+    std::thread m_descriptionReader;
+    CFtpCompletionEvent m_readerStop;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

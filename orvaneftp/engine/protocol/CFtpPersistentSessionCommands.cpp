@@ -6,6 +6,8 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/listing/CIndexControl.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/AsyncSocket.h"
 
 #include <algorithm>
@@ -115,7 +117,16 @@ int32_t CFtpPersistentSession::StartConnect()
 int32_t CFtpPersistentSession::ListFolder()
 {
     m_listingFolder = m_current.text;
-    // No folder cache yet: every listing is read from the server.
+    SetNewListing(nullptr);
+    // A request that allows it is answered from the folder cache, without a data connection.
+    if (m_current.number != 0) {
+        if (CSortedFileList* cached = m_indexCache->FindListing(IndexFolder(m_listingFolder))) {
+            SetNewListing(cached);
+            m_result = Code::kSuccess;
+            EndRequest();
+            return Code::kSuccess;
+        }
+    }
     return StartListing();
 }
 

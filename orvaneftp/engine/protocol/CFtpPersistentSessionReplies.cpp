@@ -5,6 +5,8 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/listing/CIndexControl.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 
 using namespace FtpSessionInternals;
 
@@ -45,7 +47,12 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
             const QString& name = m_current.text;
             qsizetype end = name.indexOf(u'[') >= 0 ? name.lastIndexOf(u']') + 1
                                                     : name.lastIndexOf(u'/');
-            m_services->DropFolderDescription(end > 0 ? name.left(end) : QString());
+            const QString folder = end > 0 ? name.left(end) : QString();
+            m_services->DropFolderDescription(folder);
+            // With descriptions on, the transfer code adds the uploaded file to the cached
+            // listing and writes the folder's index.txt from it; otherwise the listing is stale.
+            if ((m_optionFlags & kOptionFolderDescriptions) == 0)
+                m_indexCache->DropFolder(IndexFolder(folder));
         }
         if (code != 125 && code != 150)
             return;
@@ -233,7 +240,8 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
     case State::kListDone:
         if (m_listingReceived) {
             m_result = Code::kSuccess;
-            EndRequest();
+            if (EndListing())
+                EndRequest();
         }
         return;
     case State::kTransferPort:

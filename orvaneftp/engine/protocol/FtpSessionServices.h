@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <openssl/types.h>
 
+class CHostTypeTable;
+
 // What an FTP session needs from the program around it: the main window its messages go to, the
 // TLS client contexts, the host-type table, the text-mode extensions, the parent-process channel,
 // the prompts and the document's view updates. The application implements it; tests give their
@@ -29,11 +31,19 @@ public:
     virtual int32_t FindHostTypeByName(const QString& /*text*/) { return -1; }
     virtual int32_t FindHostTypeInText(const QString& /*text*/) { return -1; }
 
+    // The host-type table by which a session reads its listings into entries (for its folder
+    // cache); null leaves the listings as text.
+    virtual const CHostTypeTable* HostTypeTable() { return nullptr; }
+
     // Whether a file extension is transferred as text in automatic mode.
     virtual bool IsTextExtension(const QString& /*extension*/) { return false; }
 
-    // The FTP proxy of the computer's settings, when one is configured.
-    virtual bool SystemFtpProxy(QString& /*host*/, uint16_t& /*port*/) { return false; }
+    // The FTP proxy of the computer's settings for a connection to the target host, when one is
+    // configured and the host is not excluded from it.
+    virtual bool SystemFtpProxy(const QString& /*targetHost*/, QString& /*host*/, uint16_t& /*port*/)
+    {
+        return false;
+    }
 
     // The parent-process channel: whether one is open, and its next line.
     virtual bool HasParentChannel() { return false; }

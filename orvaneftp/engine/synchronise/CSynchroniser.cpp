@@ -172,6 +172,8 @@ void CSynchroniser::AppendRow(int code, const CFileListItem* local, const CFileL
     row.columns[6] = remote ? TimeText(*remote) : QString();
     row.columns[7] = ResultText(code);
     rows.push_back(row);
+    if (onRowChanged)
+        onRowChanged(int(rows.size()) - 1);
 }
 
 void CSynchroniser::Compare()
@@ -332,7 +334,9 @@ void CSynchroniser::Synchronise()
             else
                 ok = request.CopyFile(localPath, remotePath, image == kImageUpload);
         }
-        SetCode(row, ok ? kDone : kFailed);
+        SetCode(rows[index], ok ? kDone : kFailed);
+        if (onRowChanged)
+            onRowChanged(int(index));
         if (!ok && (image == kImageMakeLocal || image == kImageMakeRemote)) {
             const QString prefix = QStringLiteral("../") + (image == kImageMakeLocal ? localRelative : remoteRelative) + u'/';
             const int column = image == kImageMakeLocal ? 0 : 4;
@@ -340,6 +344,8 @@ void CSynchroniser::Synchronise()
                 if (rows[later].columns[column].startsWith(prefix, Qt::CaseInsensitive))
                     SetCode(rows[later], kParentFailed);
             }
+            if (onRowChanged)
+                onRowChanged(-1);
         }
     }
     synchronised = true;

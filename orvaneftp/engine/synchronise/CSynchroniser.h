@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CFileListItem;
@@ -94,6 +95,9 @@ public:
     bool transferNewer = false;
     std::vector<Row> rows;
     bool synchronised = false;
+    // Told of each row a comparison appends and each row a synchronisation changes (its index),
+    // so that a window shows the work as it goes; -1: rows after it changed as well.
+    std::function<void(int row)> onRowChanged;
 
 private:
     void CompareFolders(const QString& localRelative, const QString& remoteRelative);

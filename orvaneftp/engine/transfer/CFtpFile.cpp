@@ -153,7 +153,10 @@ void CFtpFile::Close()
         return;
     // An unfinished download: the session halts the transfer and drops what still comes, within
     // a bounded time; after it the transfer is stopped outright.
+    // The stop event is cleared for the drain; a stop that was asked for (the user's Cancel) is
+    // set again afterwards, so that whoever runs the transfers still sees it.
     const bool halting = (m_flags & kReading) && !(m_flags & kEndReached);
+    const bool stopWanted = m_stop.IsSet();
     if (halting) {
         m_stop.Reset();
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
@@ -162,4 +165,6 @@ void CFtpFile::Close()
     m_deadline.reset();
     if (halting && !ended && m_result == kCancelledResult)
         m_session.SubmitRequest(CFtpRequest(Type::kStop), true);
+    if (stopWanted)
+        m_stop.Set();
 }

@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
@@ -576,6 +577,8 @@ void CFtpQueue::Finish()
     if (StopWanted())
         NoteResult(kStopped);
     CloseFiles();
+    WriteUploadIndex();
+    m_lastUploadFolder.clear();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         LogStatistics();
@@ -889,9 +892,27 @@ bool CFtpQueue::DownloadFile()
     return false;
 }
 
+bool CFtpQueue::DescriptionsOn() const
+{
+    return (m_session.OptionFlags() & CFtpPersistentSession::kOptionFolderDescriptions) != 0;
+}
+
+void CFtpQueue::WriteUploadIndex()
+{
+    if (!m_uploadFolderChanged)
+        return;
+    m_uploadFolderChanged = false;
+    if (DescriptionsOn())
+        m_session.IndexCache().WriteIndex(m_lastUploadFolder, m_stopEvent);
+}
+
 bool CFtpQueue::UploadFile()
 {
     const QString folder = m_record.targetFolder + m_nameFolder;
+    if (const QString key = m_session.IndexFolder(folder); key != m_lastUploadFolder) {
+        WriteUploadIndex();
+        m_lastUploadFolder = key;
+    }
     QString path = folder + m_name;
     if (m_record.flags & TF_MVS) {
         path = u'\'' + folder + ((m_record.flags & TF_MEMBER) ? u'(' + m_name + u')' : m_name);
@@ -1032,6 +1053,17 @@ void CFtpQueue::EndOfFile()
             if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
         });
+    }
+    if (IsUpload() && failure.isEmpty() && DescriptionsOn()) {
+        CFileListItem uploaded;
+        uploaded.Name = m_name;
+        uploaded.DisplayName = m_name;
+        uploaded.Size = m_fileBytesDone;
+        uploaded.Modified = m_record.modified;
+        uploaded.Attributes = m_record.attributes;
+        uploaded.DateFlags = 0x40000000u;
+        m_session.IndexCache().AddUploadedFile(m_lastUploadFolder, uploaded);
+        m_uploadFolderChanged = true;
     }
     if (IsUpload())
         m_refreshRemote = true;

@@ -178,6 +178,14 @@ private:
     CSortedFileList* m_listed = nullptr;
     std::chrono::steady_clock::time_point m_lastProgress;
 
+    // Folder descriptions (option 0x400000): the folder the last upload went to, and whether its
+    // cached listing gained a file since its index.txt was written.
+    QString m_lastUploadFolder;
+    bool m_uploadFolderChanged = false;
+    bool DescriptionsOn() const;
+    // Writes index.txt of the last upload folder when it changed.
+    void WriteUploadIndex();
+
     // The current record.
     CFtpQueueFile::Record m_record;
     QString m_nameFolder;
