@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// The windows' answers to what the sessions ask: the user-name and password dialog and the
-// warning box, shown on the GUI thread whatever thread asks; view updates and socket-trace
+// The windows' answers to what the sessions ask: the user-name and password dialog, the
+// warning box and a transfer's replace and copy-error questions, shown on the GUI thread whatever thread asks; view updates and socket-trace
 // blocks handed to the frame.
 class CFtpWindowServices : public FtpUserInterface
 {
@@ -19,6 +19,9 @@ public:
     void ShowWarning(const QString& text) override;
     void UpdateViews(uint32_t hint, uint32_t slot) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
+    int AskReplace(const ReplaceQuestion& question) override;
+    int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,
+                     const QString& reason) override;
 
     std::function<void(uint32_t hint, uint32_t slot)> onUpdateViews;
     std::function<void(char direction, int socket, const char* data, int length)> onTrace;
