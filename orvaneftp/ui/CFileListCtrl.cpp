@@ -22,8 +22,9 @@
 
 #include <ctime>
 
-CFileListCtrl::CFileListCtrl(COrvaneftpApp& app, int ringPosition, QWidget* parent)
-    : QWidget(parent), m_app(app), m_model(this), m_ringPosition(ringPosition)
+CFileListCtrl::CFileListCtrl(COrvaneftpApp& app, FilePaneHost& host,
+                             FilePaneHost::FilePane ringPosition, QWidget* parent)
+    : QWidget(parent), m_app(app), m_host(host), m_model(this), m_ringPosition(ringPosition)
 {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -411,7 +412,7 @@ bool CFileListCtrl::eventFilter(QObject* watched, QEvent* event)
         return ViewportEvent(m_icons, event);
     if (watched == m_report || watched == m_icons) {
         if (event->type() == QEvent::KeyPress && !IsEditing()) {
-            if (FilePaneFocus::HandleTab(this, event))
+            if (FilePaneFocus::HandleTab(&m_host, event))
                 return true;
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -424,9 +425,9 @@ bool CFileListCtrl::eventFilter(QObject* watched, QEvent* event)
             }
         }
         if (event->type() == QEvent::FocusIn)
-            FilePaneFocus::Entered(this, m_ringPosition);
+            FilePaneFocus::Entered(&m_host, m_ringPosition);
         else if (event->type() == QEvent::FocusOut)
-            FilePaneFocus::RefreshCaptions(this);
+            FilePaneFocus::RefreshCaptions(&m_host);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvaneftp/ui/CFileListModel.h"
+#include "orvaneftp/ui/FilePaneHost.h"
 
 #include <QWidget>
 
@@ -27,7 +28,8 @@ class CFileListCtrl : public QWidget
 public:
     enum Style { kLargeIcons = 0, kReport = 1, kSmallIcons = 2, kList = 3 };
 
-    CFileListCtrl(COrvaneftpApp& app, int ringPosition, QWidget* parent);
+    CFileListCtrl(COrvaneftpApp& app, FilePaneHost& host, FilePaneHost::FilePane ringPosition,
+                  QWidget* parent);
     ~CFileListCtrl() override;
 
     CFileListModel& Model() { return m_model; }
@@ -100,6 +102,7 @@ protected:
     void ClearDropRow();
 
     COrvaneftpApp& m_app;
+    FilePaneHost& m_host;
 
 private:
     void UpdateDropRow(const QPoint& viewportPoint);
@@ -110,7 +113,7 @@ private:
     QTreeView* m_report = nullptr;
     QListView* m_icons = nullptr;
     int m_style = kReport;
-    int m_ringPosition = 0;
+    FilePaneHost::FilePane m_ringPosition;
     int m_dropRow = -1;
     QString m_widthsKey;
     bool m_applyingWidths = false;

@@ -56,6 +56,7 @@ CFileOverwriteDialog::CFileOverwriteDialog(QWidget* parent) : QDialog(parent)
     addButton(QStringLiteral("&Yes"), kYes)->setDefault(true);
     m_yesToAll = addButton(QStringLiteral("Yes to &All"), kYesToAll);
     addButton(QStringLiteral("&No"), kNo);
+    m_noToAll = addButton(QStringLiteral("N&o to All"), kNoToAll);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("2"));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -107,6 +108,7 @@ int CFileOverwriteDialog::DoModal()
     m_newDate->setText(DateText(m_newTime));
     // The reduced form: only Yes and No, at the right.
     m_yesToAll->setVisible(!m_reduced);
+    m_noToAll->setVisible(!m_reduced);
     m_cancel->setVisible(!m_reduced);
     return platform::runModalDialog(*this);
 }

@@ -10,14 +10,15 @@ class QLabel;
 class QPushButton;
 
 // "Confirm file replace" of a transfer: the file that exists and the one that would replace it,
-// each with its size and modification time. Results: 6 Yes, 1021 Yes to All, 7 No, Rejected for
-// Cancel; the reduced form offers only Yes and No.
+// each with its size and modification time. Results: 6 Yes, 1021 Yes to All, 7 No, 1022 No to
+// All, Rejected for Cancel; the reduced form offers only Yes and No.
 class CFileOverwriteDialog : public QDialog
 {
 public:
     static constexpr int kYes = 6;
     static constexpr int kYesToAll = 1021;
     static constexpr int kNo = 7;
+    static constexpr int kNoToAll = 1022;
 
     explicit CFileOverwriteDialog(QWidget* parent = nullptr);
 
@@ -46,5 +47,6 @@ private:
     QLabel* m_newSizeLabel = nullptr;
     QLabel* m_newDate = nullptr;
     QPushButton* m_yesToAll = nullptr;
+    QPushButton* m_noToAll = nullptr;
     QPushButton* m_cancel = nullptr;
 };

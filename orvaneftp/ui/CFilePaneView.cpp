@@ -1,13 +1,13 @@
 #include "orvaneftp/ui/CFilePaneView.h"
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
-#include "orvaneftp/ui/CMainFrame.h"
 
 #include <QAction>
 #include <QStackedWidget>
 
-CFilePaneView::CFilePaneView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
-    : QWidget(parent), m_app(app), m_doc(doc)
+CFilePaneView::CFilePaneView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host,
+                             QWidget* parent)
+    : QWidget(parent), m_app(app), m_doc(doc), m_host(host)
 {
 }
 
@@ -113,15 +113,14 @@ CFilePaneView::SlotListing CFilePaneView::ReadSlotListing(int slot)
 }
 
 bool CFilePaneView::ShowSlotPage(QStackedWidget* pages, int& shown, int code, int slot,
-                                 int ringIndex, QWidget* control)
+                                 FilePaneHost::FilePane ringIndex, QWidget* control)
 {
     if (code != CFtpDoc::kHintShowSlot)
         return false;
     if (slot != shown) {
         shown = slot;
         pages->setCurrentIndex(slot);
-        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-            frame->RegisterFocusRing(ringIndex, control);
+        m_host.RegisterFocusRing(ringIndex, control);
     }
     return true;
 }

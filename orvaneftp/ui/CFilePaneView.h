@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/ui/FilePaneHost.h"
+
 #include <QKeySequence>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class QStackedWidget;
 
 // What the four file panes share: the document's update hints, the pane's caption drawn as
 // active while the focus is inside it, and the pane's commands (actions named by their command
-// id, with their keys and enable rules), which the frame's context menu shows.
+// id, with their keys and enable rules), which the host's context menu shows.
 class CFilePaneView : public QWidget
 {
 public:
@@ -51,7 +53,10 @@ public:
         kDetail = 59411,
     };
 
-    CFilePaneView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent);
+    CFilePaneView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent);
+
+    // The window around the pane: its context menu, focus ring and captions.
+    FilePaneHost& Host() const { return m_host; }
 
     virtual void OnUpdate(int code, int slot) = 0;
     // The control of the pane that takes part in the frame's focus ring.
@@ -78,7 +83,8 @@ protected:
     SlotListing ReadSlotListing(int slot);
     // The remote panes' slot change (hint 2): the slot's page is shown and its control becomes
     // the focus ring's entry. True when the hint was a slot change.
-    bool ShowSlotPage(QStackedWidget* pages, int& shown, int code, int slot, int ringIndex,
+    bool ShowSlotPage(QStackedWidget* pages, int& shown, int code, int slot,
+                      FilePaneHost::FilePane ringIndex,
                       QWidget* control);
 
     QAction* AddCommand(uint32_t id, const QString& text, const QKeySequence& keys,
@@ -93,6 +99,7 @@ protected:
 
     COrvaneftpApp& m_app;
     CFtpDoc& m_doc;
+    FilePaneHost& m_host;
 
 private:
     struct Entry

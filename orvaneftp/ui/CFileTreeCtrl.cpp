@@ -1,13 +1,13 @@
 #include "orvaneftp/ui/CFileTreeCtrl.h"
 
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/FilePaneFocus.h"
 
 #include <QDragLeaveEvent>
 #include <QMouseEvent>
 
-CFileTreeCtrl::CFileTreeCtrl(int ringPosition, QWidget* parent)
-    : QTreeWidget(parent), m_ringPosition(ringPosition)
+CFileTreeCtrl::CFileTreeCtrl(FilePaneHost& host, FilePaneHost::FilePane ringPosition,
+                             QWidget* parent)
+    : QTreeWidget(parent), m_host(host), m_ringPosition(ringPosition)
 {
     setHeaderHidden(true);
     setColumnCount(1);
@@ -17,7 +17,7 @@ CFileTreeCtrl::CFileTreeCtrl(int ringPosition, QWidget* parent)
 
 bool CFileTreeCtrl::event(QEvent* event)
 {
-    if (FilePaneFocus::HandleTab(this, event))
+    if (FilePaneFocus::HandleTab(&m_host, event))
         return true;
     return QTreeWidget::event(event);
 }
@@ -25,22 +25,20 @@ bool CFileTreeCtrl::event(QEvent* event)
 void CFileTreeCtrl::focusInEvent(QFocusEvent* event)
 {
     QTreeWidget::focusInEvent(event);
-    FilePaneFocus::Entered(this, m_ringPosition);
+    FilePaneFocus::Entered(&m_host, m_ringPosition);
 }
 
 void CFileTreeCtrl::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
-    FilePaneFocus::RefreshCaptions(this);
+    FilePaneFocus::RefreshCaptions(&m_host);
 }
 
 void CFileTreeCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         setFocus(Qt::MouseFocusReason);
-        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-            frame->ShowFileContextMenu(CMainFrame::FilePane(m_ringPosition),
-                                       event->globalPosition().toPoint());
+        m_host.ShowFileContextMenu(m_ringPosition, event->globalPosition().toPoint());
         return;
     }
     QTreeWidget::mousePressEvent(event);

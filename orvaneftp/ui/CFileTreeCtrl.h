@@ -1,15 +1,17 @@
 #pragma once
 
+#include "orvaneftp/ui/FilePaneHost.h"
+
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
 
-// What the local and the remote folder trees share: Tab and Shift+Tab along the main frame's
-// focus ring, the pane's caption drawn as active while the tree has the focus, the frame's
+// What the local and the remote folder trees share: Tab and Shift+Tab along the host's
+// focus ring, the pane's caption drawn as active while the tree has the focus, the host's
 // context menu on a right click, and the item highlighted as drop target during a drag.
 class CFileTreeCtrl : public QTreeWidget
 {
 public:
-    CFileTreeCtrl(int ringPosition, QWidget* parent);
+    CFileTreeCtrl(FilePaneHost& host, FilePaneHost::FilePane ringPosition, QWidget* parent);
 
 protected:
     bool event(QEvent* event) override;
@@ -22,6 +24,7 @@ protected:
     QTreeWidgetItem* DropItem() const;
 
 private:
-    int m_ringPosition;
+    FilePaneHost& m_host;
+    FilePaneHost::FilePane m_ringPosition;
     QPersistentModelIndex m_dropIndex;
 };

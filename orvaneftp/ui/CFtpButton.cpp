@@ -16,7 +16,7 @@ CFtpButton::CFtpButton(QWidget* parent) : QToolButton(parent)
 
 bool CFtpButton::event(QEvent* event)
 {
-    if (FilePaneFocus::HandleTab(this, event))
+    if (FilePaneFocus::HandleTab(m_host, event))
         return true;
     return QToolButton::event(event);
 }
@@ -24,5 +24,5 @@ bool CFtpButton::event(QEvent* event)
 void CFtpButton::focusInEvent(QFocusEvent* event)
 {
     QToolButton::focusInEvent(event);
-    FilePaneFocus::Entered(this, m_ringPosition);
+    FilePaneFocus::Entered(m_host, m_ringPosition);
 }

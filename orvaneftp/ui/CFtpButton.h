@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/ui/FilePaneHost.h"
+
 #include <QToolButton>
 
 // The "Up one level" button beside a file pane's folder field: Tab moves the focus along the main
@@ -10,12 +12,17 @@ public:
     explicit CFtpButton(QWidget* parent = nullptr);
 
     // The position in the main frame's focus ring, set by the owning view.
-    void SetRingPosition(int position) { m_ringPosition = position; }
+    void SetRingPosition(FilePaneHost& host, FilePaneHost::FilePane position)
+    {
+        m_host = &host;
+        m_ringPosition = position;
+    }
 
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    int m_ringPosition = 0;
+    FilePaneHost* m_host = nullptr;
+    FilePaneHost::FilePane m_ringPosition = FilePaneHost::kLocalTree;
 };

@@ -23,7 +23,7 @@ void CFtpEdit::SetActiveCaption(bool active)
 
 bool CFtpEdit::event(QEvent* event)
 {
-    if (FilePaneFocus::HandleTab(this, event))
+    if (FilePaneFocus::HandleTab(m_host, event))
         return true;
     return QLineEdit::event(event);
 }
@@ -31,5 +31,5 @@ bool CFtpEdit::event(QEvent* event)
 void CFtpEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    FilePaneFocus::Entered(this, m_ringPosition);
+    FilePaneFocus::Entered(m_host, m_ringPosition);
 }

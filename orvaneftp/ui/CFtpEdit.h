@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/ui/FilePaneHost.h"
+
 #include <QLineEdit>
 
 // The folder caption and filter fields of the file panes: Tab moves the focus along the main
@@ -9,7 +11,11 @@ class CFtpEdit : public QLineEdit
 public:
     explicit CFtpEdit(QWidget* parent = nullptr);
 
-    void SetRingPosition(int position) { m_ringPosition = position; }
+    void SetRingPosition(FilePaneHost& host, FilePaneHost::FilePane position)
+    {
+        m_host = &host;
+        m_ringPosition = position;
+    }
     // Shows the field as the active pane's caption (highlighted) or not.
     void SetActiveCaption(bool active);
 
@@ -18,6 +24,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    int m_ringPosition = 0;
+    FilePaneHost* m_host = nullptr;
+    FilePaneHost::FilePane m_ringPosition = FilePaneHost::kLocalTree;
     bool m_activeCaption = false;
 };

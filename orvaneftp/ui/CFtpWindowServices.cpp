@@ -6,7 +6,9 @@
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
+#include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
+#include "orvaneftp/ui/CSkipFileDialog.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -85,5 +87,39 @@ void CFtpWindowServices::TraceSocketData(char direction, int socket, const char*
         if (onTrace)
             onTrace(direction, socket, data, length);
         return 0;
+    });
+}
+
+int CFtpWindowServices::AskReplace(const ReplaceQuestion& question)
+{
+    return RunOnGuiThread([this, &question] {
+        CFileOverwriteDialog dialog(m_parent);
+        dialog.SetFiles(question.name, question.newSize, std::time_t(question.newTime),
+                        question.target, question.existingSize,
+                        std::time_t(question.existingTime), question.lastRecord);
+        const int answer = dialog.DoModal();
+        switch (answer) {
+        case CFileOverwriteDialog::kYes:
+        case CFileOverwriteDialog::kYesToAll:
+        case CFileOverwriteDialog::kNo:
+        case CFileOverwriteDialog::kNoToAll:
+            return answer;
+        default:
+            // Cancel, Escape and closing the box; in its reduced form closing it is No.
+            return question.lastRecord ? int(kReplaceNo) : int(kReplaceCancel);
+        }
+    });
+}
+
+int CFtpWindowServices::AskCopyError(bool skipDisabled, const QString& headline,
+                                     const QString& fileName, const QString& reason)
+{
+    return RunOnGuiThread([this, skipDisabled, &headline, &fileName, &reason] {
+        CSkipFileDialog dialog(m_parent);
+        dialog.SetError(skipDisabled, headline, fileName, reason);
+        const int answer = dialog.DoModal();
+        if (answer == CSkipFileDialog::kRetry)
+            return int(kCopyRetry);
+        return answer == QDialog::Accepted && !skipDisabled ? int(kCopySkip) : int(kCopyCancel);
     });
 }

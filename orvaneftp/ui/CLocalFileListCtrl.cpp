@@ -10,7 +10,6 @@
 #include "orvaneftp/engine/app/LocalTrash.h"
 #include "orvaneftp/engine/app/ViewApplication.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 
 #include <QApplication>
@@ -36,7 +35,7 @@ bool PathExists(const QString& path)
 
 CLocalFileListCtrl::CLocalFileListCtrl(CLocalFileListView& view, COrvaneftpApp& app,
                                        CFtpDoc& doc, QWidget* parent)
-    : CFileListCtrl(app, CMainFrame::kLocalList, parent), m_view(view), m_doc(doc),
+    : CFileListCtrl(app, view.Host(), FilePaneHost::kLocalList, parent), m_view(view), m_doc(doc),
       m_dateFormat(app.GetShortDateFormat())
 {
     setObjectName(QStringLiteral("LocalFileList"));
@@ -342,6 +341,5 @@ void CLocalFileListCtrl::DragLeft()
 
 void CLocalFileListCtrl::ShowContextMenu(const QPoint& globalPosition)
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-        frame->ShowFileContextMenu(CMainFrame::kLocalList, globalPosition);
+    m_host.ShowFileContextMenu(FilePaneHost::kLocalList, globalPosition);
 }

@@ -9,7 +9,6 @@
 #include "orvaneftp/ui/CFtpButton.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -18,23 +17,23 @@
 #include <QGridLayout>
 #include <QMimeData>
 
-CLocalFileListView::CLocalFileListView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
-    : CFilePaneView(app, doc, parent)
+CLocalFileListView::CLocalFileListView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent)
+    : CFilePaneView(app, doc, host, parent)
 {
     setObjectName(QStringLiteral("LocalFileListView"));
     m_caption = new CFtpEdit(this);
     m_caption->setObjectName(QStringLiteral("1001"));
     m_caption->setReadOnly(true);
     m_caption->setText(LoadResourceString(1030));
-    m_caption->SetRingPosition(CMainFrame::kLocalList);
+    m_caption->SetRingPosition(host, FilePaneHost::kLocalList);
     m_filter = new CFtpEdit(this);
     m_filter->setObjectName(QStringLiteral("1002"));
     m_filter->setText(QStringLiteral("*.*"));
     m_filter->setFixedWidth(50);
-    m_filter->SetRingPosition(CMainFrame::kLocalList);
+    m_filter->SetRingPosition(host, FilePaneHost::kLocalList);
     m_up = new CFtpButton(this);
     m_up->setObjectName(QStringLiteral("32812"));
-    m_up->SetRingPosition(CMainFrame::kLocalList);
+    m_up->SetRingPosition(host, FilePaneHost::kLocalList);
     m_list = new CLocalFileListCtrl(*this, app, doc, this);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +190,21 @@ void CLocalFileListView::CreateCommands()
                filterOr([this] { m_filter->del(); },
                         [this] {
                             if (m_list->ForwardToLabelEdit(Qt::Key_Delete))
+                                return;
+                            // Asked once for the whole selection, as a file manager does.
+                            const std::vector<int> rows = m_list->SelectedRows();
+                            if (rows.empty())
+                                return;
+                            const QString question =
+                                rows.size() == 1
+                                    ? QStringLiteral("Move '%1' to the trash?")
+                                          .arg(m_list->Model().At(rows.front()).cells[0])
+                                    : QStringLiteral("Move these %1 items to the trash?")
+                                          .arg(rows.size());
+                            if (platform::messageBox(question, QString(),
+                                                     platform::MB_YESNO | platform::MB_ICONQUESTION,
+                                                     this)
+                                != platform::IDYES)
                                 return;
                             const QStringList failed = m_list->DeleteSelection();
                             if (!failed.isEmpty())

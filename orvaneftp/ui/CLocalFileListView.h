@@ -13,7 +13,7 @@ class CLocalFileListCtrl;
 class CLocalFileListView : public CFilePaneView
 {
 public:
-    CLocalFileListView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent);
+    CLocalFileListView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent);
 
     void OnUpdate(int code, int slot) override;
     QWidget* RingControl() const override;

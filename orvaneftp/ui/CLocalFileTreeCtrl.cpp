@@ -7,7 +7,6 @@
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FilePaneFocus.h"
 #include "platform/MessageBox.h"
@@ -30,8 +29,9 @@ constexpr int kPlaceholderRole = Qt::UserRole + 2;
 
 } // namespace
 
-CLocalFileTreeCtrl::CLocalFileTreeCtrl(CFtpDoc& doc, CLocalDriveList& drives, QWidget* parent)
-    : CFileTreeCtrl(CMainFrame::kLocalTree, parent), m_doc(doc), m_drives(drives)
+CLocalFileTreeCtrl::CLocalFileTreeCtrl(FilePaneHost& host, CFtpDoc& doc, CLocalDriveList& drives,
+                                       QWidget* parent)
+    : CFileTreeCtrl(host, FilePaneHost::kLocalTree, parent), m_doc(doc), m_drives(drives)
 {
     setObjectName(QStringLiteral("LocalFileTree"));
     setDragEnabled(true);

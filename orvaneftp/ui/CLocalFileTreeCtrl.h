@@ -18,7 +18,8 @@ class QMimeData;
 class CLocalFileTreeCtrl : public CFileTreeCtrl
 {
 public:
-    CLocalFileTreeCtrl(CFtpDoc& doc, CLocalDriveList& drives, QWidget* parent);
+    CLocalFileTreeCtrl(FilePaneHost& host, CFtpDoc& doc, CLocalDriveList& drives,
+                       QWidget* parent);
 
     void FillDrives();
     bool SelectPath(const QString& path);

@@ -5,22 +5,21 @@
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CLocalFileTreeCtrl.h"
-#include "orvaneftp/ui/CMainFrame.h"
 
 #include <QVBoxLayout>
 
 #include <unistd.h>
 
-CLocalFileTreeView::CLocalFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, CLocalDriveList& drives,
+CLocalFileTreeView::CLocalFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, CLocalDriveList& drives,
                                        QWidget* parent)
-    : CFilePaneView(app, doc, parent), m_drives(drives)
+    : CFilePaneView(app, doc, host, parent), m_drives(drives)
 {
     setObjectName(QStringLiteral("LocalFileTreeView"));
     m_caption = new CFtpEdit(this);
     m_caption->setObjectName(QStringLiteral("1001"));
     m_caption->setReadOnly(true);
-    m_caption->SetRingPosition(CMainFrame::kLocalTree);
-    m_tree = new CLocalFileTreeCtrl(doc, drives, this);
+    m_caption->SetRingPosition(host, FilePaneHost::kLocalTree);
+    m_tree = new CLocalFileTreeCtrl(host, doc, drives, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

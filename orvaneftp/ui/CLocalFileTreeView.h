@@ -12,7 +12,7 @@ class CLocalFileTreeCtrl;
 class CLocalFileTreeView : public CFilePaneView
 {
 public:
-    CLocalFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, CLocalDriveList& drives, QWidget* parent);
+    CLocalFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, CLocalDriveList& drives, QWidget* parent);
 
     void OnUpdate(int code, int slot) override;
     QWidget* RingControl() const override;

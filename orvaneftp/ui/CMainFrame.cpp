@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
+#include <QShowEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +42,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -160,10 +165,10 @@ void CMainFrame::CreateClientArea()
     m_fileSplitter->setObjectName(QStringLiteral("FileSplitter"));
     m_localSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
     m_remoteSplitter = new QSplitter(Qt::Vertical, m_fileSplitter);
-    m_localTree = new CLocalFileTreeView(m_app, m_doc, m_drives, m_localSplitter);
-    m_localList = new CLocalFileListView(m_app, m_doc, m_localSplitter);
-    m_remoteTree = new CRemoteFileTreeView(m_app, m_doc, m_remoteSplitter);
-    m_remoteList = new CRemoteFileListView(m_app, m_doc, m_remoteSplitter);
+    m_localTree = new CLocalFileTreeView(m_app, m_doc, *this, m_drives, m_localSplitter);
+    m_localList = new CLocalFileListView(m_app, m_doc, *this, m_localSplitter);
+    m_remoteTree = new CRemoteFileTreeView(m_app, m_doc, *this, m_remoteSplitter);
+    m_remoteList = new CRemoteFileListView(m_app, m_doc, *this, m_remoteSplitter);
     m_panes = {m_localTree, m_localList, m_remoteTree, m_remoteList};
     m_output = new COutputView(m_doc, m_mainSplitter);
     m_mainSplitter->setStretchFactor(0, 1);
@@ -187,7 +192,7 @@ void CMainFrame::CreateFilePanes()
     // the remote ones their slots as the listings come.
     for (int index = 0; index < 4; ++index) {
         Pane(index)->OnUpdate(0, 0);
-        RegisterFocusRing(index, Pane(index)->RingControl());
+        RegisterFocusRing(FilePane(index), Pane(index)->RingControl());
     }
     m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
     auto* next = new QAction(this);
@@ -206,10 +211,10 @@ CFilePaneView* CMainFrame::Pane(int index) const
     return static_cast<CFilePaneView*>(m_panes[size_t(index)]);
 }
 
-void CMainFrame::RegisterFocusRing(int index, QWidget* control)
+void CMainFrame::RegisterFocusRing(FilePane pane, QWidget* control)
 {
-    if (index >= 0 && index < 4)
-        m_ring[size_t(index)] = control;
+    if (pane >= 0 && pane < 4)
+        m_ring[size_t(pane)] = control;
 }
 
 void CMainFrame::SetFocusIndex(int index)
@@ -302,26 +307,59 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::CreateMenus()
 {
+    // Each item runs only while its rule allows, whether chosen from its menu, by its key or
+    // from the toolbar; a menu shows its items enabled by their rules.
     auto add = [this](QMenu* menu, const QString& text, uint32_t id, auto handler,
-                      const QKeySequence& keys = QKeySequence()) {
+                      const QKeySequence& keys = QKeySequence(),
+                      std::function<bool()> rule = nullptr) {
         QAction* action = menu->addAction(text);
         action->setData(id);
         action->setObjectName(QString::number(id));
+        m_actions[id] = action;
         if (!keys.isEmpty())
             action->setShortcut(keys);
-        QObject::connect(action, &QAction::triggered, this, handler);
+        QObject::connect(action, &QAction::triggered, this, [handler, rule] {
+            if (!rule || rule())
+                handler();
+        });
+        if (rule) {
+            QObject::connect(menu, &QMenu::aboutToShow, action,
+                             [action, rule] { action->setEnabled(rule()); });
+            // Keys reach the item whatever the menu showed last.
+            QObject::connect(menu, &QMenu::aboutToHide, action, [action] {
+                QTimer::singleShot(0, action, [action] { action->setEnabled(true); });
+            });
+        }
         return action;
     };
+    const auto inUse = [this] { return m_commands.ActiveInUse(); };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&New"), CSessionCommands::kNew, [this] { m_commands.New(); },
-        QKeySequence(Qt::CTRL | Qt::Key_N));
+        QKeySequence(Qt::CTRL | Qt::Key_N), [this] { return m_commands.CanConnect(); });
+    add(file, QStringLiteral("&Open..."), CSessionCommands::kOpen, [this] { m_commands.Open(); },
+        QKeySequence(Qt::CTRL | Qt::Key_O), [this] { return m_commands.CanConnect(); });
+    add(file, QStringLiteral("&Save"), CSessionCommands::kSave, [this] { m_commands.Save(false); },
+        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { return m_commands.ActiveChanged(); });
+    add(file, QStringLiteral("Save &As..."), CSessionCommands::kSaveAs,
+        [this] { m_commands.Save(true); }, QKeySequence(), inUse);
+    file->addSeparator();
     add(file, QStringLiteral("&Connect..."), CSessionCommands::kConnect,
-        [this] { m_commands.Connect(); });
+        [this] { m_commands.Connect(); }, QKeySequence(), [this] { return m_commands.CanConnect(); });
     add(file, QStringLiteral("&Disconnect"), CSessionCommands::kDisconnect,
-        [this] { m_doc.Disconnect(); });
+        [this] { m_doc.Disconnect(); }, QKeySequence(), [this] { return m_commands.ActiveConnected(); });
+    add(file, QStringLiteral("&Reconnect"), CSessionCommands::kReconnect,
+        [this] { m_doc.ReconnectActive(); }, QKeySequence(),
+        [this] {
+            return m_commands.ActiveInUse() && !m_doc.Session(m_doc.ActiveSlot()).IsConnected();
+        });
+    add(file, QStringLiteral("Cl&ose"), CSessionCommands::kClose, [this] { m_commands.Close(); },
+        QKeySequence(), inUse);
     file->addSeparator();
     add(file, QStringLiteral("&Properties"), CSessionCommands::kProperties,
-        [this] { m_commands.Properties(); }, QKeySequence(Qt::ALT | Qt::Key_Return));
+        [this] { m_commands.Properties(); }, QKeySequence(Qt::ALT | Qt::Key_Return), inUse);
+    add(file, QStringLiteral("R&un Script..."), CSessionCommands::kRunScript,
+        [this] { m_commands.RunScript(); }, QKeySequence(),
+        [this] { return !m_commands.ActiveScriptRuns() && !m_commands.ActiveBusy(); });
     file->addSeparator();
     QAction* recent = add(file, QStringLiteral("Recent sessions"), CRecentSessionList::kFirstCommand,
                           [] {});
@@ -329,23 +367,55 @@ void CMainFrame::CreateMenus()
                            [this](uint32_t command) { m_doc.OnRecentSession(command); });
     file->addSeparator();
     add(file, QStringLiteral("E&xit"), CFtpDoc::kCommandExit, [this] { close(); });
-    QObject::connect(file, &QMenu::aboutToShow, this, [this] {
-        Action(CSessionCommands::kConnect)->setEnabled(m_commands.CanConnect());
-        Action(CSessionCommands::kNew)->setEnabled(m_commands.CanConnect());
-        const bool inUse = m_commands.ActiveInUse();
-        Action(CSessionCommands::kProperties)->setEnabled(inUse);
-        Action(CSessionCommands::kDisconnect)
-            ->setEnabled(inUse && m_doc.Session(m_doc.ActiveSlot()).m_control.HasSocket());
-    });
 
     QMenu* commands = menuBar()->addMenu(QStringLiteral("&Commands"));
+    // Upload and Download are the local and the remote list's, whichever pane has the focus.
+    const auto listCommand = [](CFilePaneView* pane, uint32_t id, bool run) {
+        QAction* action = pane->PaneAction(id);
+        if (action == nullptr)
+            return false;
+        pane->UpdateCommands();
+        const bool enabled = action->isEnabled();
+        if (enabled && run)
+            action->trigger();
+        pane->EnableAll();
+        return enabled;
+    };
+    add(commands, QStringLiteral("&Upload"), CSessionCommands::kUpload,
+        [this, listCommand] { listCommand(m_localList, CFilePaneView::kUpload, true); },
+        QKeySequence(Qt::CTRL | Qt::Key_U),
+        [this, listCommand] { return listCommand(m_localList, CFilePaneView::kUpload, false); });
+    add(commands, QStringLiteral("&Download"), CSessionCommands::kDownload,
+        [this, listCommand] { listCommand(m_remoteList, CFilePaneView::kDownload, true); },
+        QKeySequence(Qt::CTRL | Qt::Key_D),
+        [this, listCommand] { return listCommand(m_remoteList, CFilePaneView::kDownload, false); });
+    commands->addSeparator();
+    // Ctrl+A stays the lists' Select All.
+    const std::tuple<uint32_t, const char*, uint32_t, QKeySequence> modes[] = {
+        {CSessionCommands::kModeText, "Te&xt", CFtpDoc::kModeText, QKeySequence(Qt::CTRL | Qt::Key_T)},
+        {CSessionCommands::kModeAuto, "&Automatic", CFtpDoc::kModeAuto, QKeySequence()},
+        {CSessionCommands::kModeBinary, "&Binary", CFtpDoc::kModeBinary,
+         QKeySequence(Qt::CTRL | Qt::Key_B)}};
+    for (const auto& [id, text, mode, keys] : modes) {
+        const uint32_t bits = mode;
+        QAction* item = add(commands, QString::fromLatin1(text), id, [this, bits] {
+            m_doc.SetTransferMode(bits);
+            UpdateStatusPanes();
+        }, keys, inUse);
+        item->setCheckable(true);
+        QObject::connect(commands, &QMenu::aboutToShow, item, [this, item, bits] {
+            item->setChecked(m_commands.ActiveInUse()
+                             && (m_doc.Session(m_doc.ActiveSlot()).OptionFlags() & bits) != 0);
+        });
+    }
+    add(commands, QStringLiteral("Toggle &Passive (PASV) mode"), CSessionCommands::kPassive,
+        [this] { m_doc.TogglePassive(); }, QKeySequence(), inUse);
+    commands->addSeparator();
     add(commands, QStringLiteral("&Command..."), CSessionCommands::kCommand,
-        [this] { m_commands.SendCommand(); });
-    QObject::connect(commands, &QMenu::aboutToShow, this, [this] {
-        const bool inUse = m_commands.ActiveInUse();
-        Action(CSessionCommands::kCommand)
-            ->setEnabled(inUse && !m_doc.Session(m_doc.ActiveSlot()).IsBusy());
-    });
+        [this] { m_commands.SendCommand(); }, QKeySequence(),
+        [this] { return m_commands.ActiveInUse() && !m_commands.ActiveBusy(); });
+    add(commands, QStringLiteral("&Stop"), CSessionCommands::kStop, [this] { m_commands.Stop(); },
+        QKeySequence(), inUse);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     m_toolBarAction = add(view, QStringLiteral("&Toolbar"), 59392, [this] {
@@ -418,6 +488,8 @@ void CMainFrame::CreateMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
+    add(help, QStringLiteral("&Help Topics"), CSessionCommands::kHelpTopics,
+        [this] { QDesktopServices::openUrl(QUrl(m_app.HelpUrl(0))); }, QKeySequence(Qt::Key_F1));
     add(help, FormatString(LoadResourceString(1036), product).trimmed(), 57664, [this, product] {
         CAboutDialog about(product, COrvaneftpApp::GetVersionText(), this);
         platform::runModalDialog(about);
@@ -483,6 +555,10 @@ void CMainFrame::RunToolBarCommand(uint32_t command)
         }
         if (action->isEnabled())
             action->trigger();
+        for (QObject* owner : action->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(owner))
+                emit menu->aboutToHide();
+        }
         return;
     }
     CFilePaneView* pane = Pane(m_ringIndex);
@@ -493,31 +569,20 @@ void CMainFrame::RunToolBarCommand(uint32_t command)
         pane->EnableAll();
         return;
     }
-    // The session commands need an active session.
+    // The transfer mode cycle needs an active session.
     if (!m_commands.ActiveInUse())
         return;
-    switch (command) {
-    case 32772:
-        m_doc.ReconnectActive();
-        break;
-    case 32821:
-        m_doc.Stop();
-        break;
-    case CFtpToolBar::kTransferModeCommand:
+    if (command == CFtpToolBar::kTransferModeCommand) {
         m_doc.NextTransferMode();
         m_standardBar->RefreshTransferModeTip();
-        break;
-    case 32868:
-        m_doc.TogglePassive();
-        break;
-    default:
-        break;
     }
 }
 
 QAction* CMainFrame::Action(uint32_t command) const
 {
-    return findChild<QAction*>(QString::number(command));
+    // Only the frame's own: a search among the children would find a pane's command first.
+    const auto found = m_actions.find(command);
+    return found != m_actions.end() ? found->second : nullptr;
 }
 
 void CMainFrame::RestoreSplitterSizes()
@@ -537,6 +602,25 @@ void CMainFrame::RestoreSplitterSizes()
     m_localSplitter->setSizes({rows[0], rows[1]});
     m_remoteSplitter->setSizes({rows[2], rows[3]});
     m_mainSplitter->setSizes({rows[4], std::max(0, height - rows[4])});
+    // The output row gets what the window leaves below the file area once its height is known.
+    m_pendingFileRows = rows[4];
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    CPersistentFrame::showEvent(event);
+    if (m_pendingFileRows < 0)
+        return;
+    const int fileRows = m_pendingFileRows;
+    m_pendingFileRows = -1;
+    if (layout() != nullptr)
+        layout()->activate();
+    const int total = m_mainSplitter->height();
+    if (total <= 0)
+        return;
+    // A window smaller than the one that saved the layout keeps the output row it had, in part.
+    const int output = fileRows <= total ? total - fileRows : std::min(100, total / 3);
+    m_mainSplitter->setSizes({total - output, output});
 }
 
 void CMainFrame::SaveSplitterSizes()
@@ -725,6 +809,11 @@ void CMainFrame::OnTraceSocket()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Each connected session is asked for and closed first; the user may keep the window.
+    if (!m_commands.CanCloseFrame()) {
+        event->ignore();
+        return;
+    }
     if (isVisible()) {
         if (m_standardBar != nullptr)
             m_toolBars->SaveBarState(m_barStateSection, m_standardBar->isVisible());

@@ -7,10 +7,12 @@
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
+#include "orvaneftp/ui/FilePaneHost.h"
 
 #include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class CFilePaneView;
@@ -35,11 +37,9 @@ class QSplitter;
 // posts to its message window: each log line goes to the parent program (when one drives it),
 // to the slot's output log and to its log file; a request that starts shows its slot's log end.
 // It keeps its placement, the splitter sizes and the output row's height across runs.
-class CMainFrame : public CPersistentFrame
+class CMainFrame : public CPersistentFrame, public FilePaneHost
 {
 public:
-    // The panes of the file area, in the order of the splitters.
-    enum FilePane { kLocalTree = 0, kLocalList = 1, kRemoteTree = 2, kRemoteList = 3 };
     // View menu commands of the frame.
     static constexpr uint32_t kCommandPreferences = 32799;
     static constexpr uint32_t kCommandLogFiles = 32844;
@@ -52,6 +52,7 @@ public:
     CSessionLogFiles& SessionLogs() { return m_logs; }
     CSessionCommands& Commands() { return m_commands; }
     CSocketTrace& Trace() { return m_trace; }
+    // The frame's own command (its menus' items); null for a command only the panes have.
     QAction* Action(uint32_t command) const;
 
     // The toolbar store, its "Standard" toolbar (null when the window could not be made) and
@@ -59,8 +60,8 @@ public:
     CFtpPersistentData& ToolBars() { return *m_toolBars; }
     CFtpToolBar* GetStandardToolBar() const { return m_standardBar; }
     bool IsToolBarVisible() const;
-    // A toolbar button's command: the frame's menu command, else the focused pane's, else the
-    // session document's.
+    // A toolbar button's command: the frame's menu command, else the command of the pane that
+    // holds the focus ring's position, else the session document's.
     void RunToolBarCommand(uint32_t command);
     const CFtpMenu& MenuPainter() const { return m_menuPainter; }
 
@@ -80,14 +81,17 @@ public:
 
     // The focus ring of the four file panes' controls: Tab moves along it (backwards with
     // Shift), and a control that gets the focus becomes its position.
-    void CycleFocus(bool backwards);
+    void CycleFocus(bool backwards) override;
+    void PaneFocused(FilePane pane) override { SetFocusIndex(pane); }
     void SetFocusIndex(int index);
     int FocusIndex() const { return m_ringIndex; }
-    void RegisterFocusRing(int index, QWidget* control);
+    void RegisterFocusRing(FilePane pane, QWidget* control) override;
     // Draws the caption of the pane that holds the focus as active, the others not.
-    void RefreshPaneCaptions();
+    void RefreshPaneCaptions() override;
     // The file panes' context menu at a screen position, with the commands of the pane.
-    void ShowFileContextMenu(FilePane pane, const QPoint& globalPosition);
+    void ShowFileContextMenu(FilePane pane, const QPoint& globalPosition) override;
+    // The pane that holds the focus ring's position: the one the pane commands act on.
+    CFilePaneView* FocusedPane() const { return Pane(m_ringIndex); }
     // The commands the context menu of the pane shows, in order (those the pane has).
     QList<QAction*> FileContextActions(FilePane pane) const;
 
@@ -106,6 +110,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMenus();
@@ -159,4 +164,6 @@ private:
     QString m_barStateSection;
     CFtpMenu m_menuPainter;
     QAction* m_toolBarAction = nullptr;
+    std::map<uint32_t, QAction*> m_actions;
+    int m_pendingFileRows = -1;
 };

@@ -10,7 +10,6 @@
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/ui/CFilePropertiesDialog.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 
@@ -30,7 +29,7 @@ constexpr uint32_t kSizeKnown = 0x08000000u;
 
 CRemoteFileListCtrl::CRemoteFileListCtrl(CRemoteFileListView& view, COrvaneftpApp& app,
                                          CFtpDoc& doc, int slot, QWidget* parent)
-    : CFileListCtrl(app, CMainFrame::kRemoteList, parent), m_view(view), m_doc(doc),
+    : CFileListCtrl(app, view.Host(), FilePaneHost::kRemoteList, parent), m_view(view), m_doc(doc),
       m_dateFormat(app.GetShortDateFormat())
 {
     setObjectName(QStringLiteral("RemoteFileList%1").arg(slot));
@@ -300,6 +299,5 @@ void CRemoteFileListCtrl::Drop(const QMimeData* data)
 
 void CRemoteFileListCtrl::ShowContextMenu(const QPoint& globalPosition)
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
-        frame->ShowFileContextMenu(CMainFrame::kRemoteList, globalPosition);
+    m_host.ShowFileContextMenu(FilePaneHost::kRemoteList, globalPosition);
 }

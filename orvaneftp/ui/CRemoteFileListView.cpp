@@ -9,7 +9,6 @@
 #include "orvaneftp/ui/CChangeFolderDialog.h"
 #include "orvaneftp/ui/CFtpButton.h"
 #include "orvaneftp/ui/CFtpEdit.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
 
 #include <QAction>
@@ -20,8 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CRemoteFileListView::CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
-    : CFilePaneView(app, doc, parent)
+CRemoteFileListView::CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent)
+    : CFilePaneView(app, doc, host, parent)
 {
     setObjectName(QStringLiteral("RemoteFileListView"));
     m_pages = new QStackedWidget(this);
@@ -35,14 +34,14 @@ CRemoteFileListView::CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, QWidg
         auto* caption = new CFtpEdit(page);
         caption->setObjectName(QString::number(1001 + slot));
         caption->setReadOnly(true);
-        caption->SetRingPosition(CMainFrame::kRemoteList);
+        caption->SetRingPosition(host, FilePaneHost::kRemoteList);
         auto* filter = new CFtpEdit(page);
         filter->setObjectName(QString::number(1011 + slot));
         filter->setFixedWidth(50);
-        filter->SetRingPosition(CMainFrame::kRemoteList);
+        filter->SetRingPosition(host, FilePaneHost::kRemoteList);
         auto* button = new CFtpButton(page);
         button->setObjectName(QStringLiteral("32812"));
-        button->SetRingPosition(CMainFrame::kRemoteList);
+        button->SetRingPosition(host, FilePaneHost::kRemoteList);
         auto* list = new CRemoteFileListCtrl(*this, app, doc, slot, page);
         list->SetViewStyle(style);
         auto* layout = new QGridLayout(page);
@@ -79,7 +78,7 @@ void CRemoteFileListView::OnUpdate(int code, int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    if (ShowSlotPage(m_pages, m_slot, code, slot, CMainFrame::kRemoteList,
+    if (ShowSlotPage(m_pages, m_slot, code, slot, FilePaneHost::kRemoteList,
                      m_lists[size_t(slot)])
         || code != CFtpDoc::kHintRemote)
         return;

@@ -17,7 +17,7 @@ class CRemoteFileListView : public CFilePaneView
 public:
     static constexpr int kSlots = 10;
 
-    CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent);
+    CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent);
 
     void OnUpdate(int code, int slot) override;
     QWidget* RingControl() const override;

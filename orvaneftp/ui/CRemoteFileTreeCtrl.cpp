@@ -4,7 +4,6 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FilePaneFocus.h"
@@ -22,7 +21,7 @@ constexpr int kDataRole = Qt::UserRole + 1;
 
 CRemoteFileTreeCtrl::CRemoteFileTreeCtrl(CRemoteFileTreeView& view, CFtpDoc& doc, int slot,
                                          QWidget* parent)
-    : CFileTreeCtrl(CMainFrame::kRemoteTree, parent), m_view(view), m_doc(doc), m_slot(slot)
+    : CFileTreeCtrl(view.Host(), FilePaneHost::kRemoteTree, parent), m_view(view), m_doc(doc), m_slot(slot)
 {
     setObjectName(QStringLiteral("RemoteFileTree%1").arg(slot));
     setDragDropMode(QAbstractItemView::DropOnly);

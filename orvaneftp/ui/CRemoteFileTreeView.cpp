@@ -4,14 +4,13 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/ui/CFtpEdit.h"
-#include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CRemoteFileTreeView::CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
-    : CFilePaneView(app, doc, parent)
+CRemoteFileTreeView::CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent)
+    : CFilePaneView(app, doc, host, parent)
 {
     setObjectName(QStringLiteral("RemoteFileTreeView"));
     m_pages = new QStackedWidget(this);
@@ -23,7 +22,7 @@ CRemoteFileTreeView::CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, QWidg
         auto* caption = new CFtpEdit(page);
         caption->setObjectName(QString::number(1001 + slot));
         caption->setReadOnly(true);
-        caption->SetRingPosition(CMainFrame::kRemoteTree);
+        caption->SetRingPosition(host, FilePaneHost::kRemoteTree);
         auto* tree = new CRemoteFileTreeCtrl(*this, doc, slot, page);
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +62,7 @@ void CRemoteFileTreeView::OnUpdate(int code, int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    if (ShowSlotPage(m_pages, m_slot, code, slot, CMainFrame::kRemoteTree,
+    if (ShowSlotPage(m_pages, m_slot, code, slot, FilePaneHost::kRemoteTree,
                      m_trees[size_t(slot)])
         || code != CFtpDoc::kHintRemote)
         return;

@@ -15,7 +15,7 @@ class CRemoteFileTreeView : public CFilePaneView
 public:
     static constexpr int kSlots = 10;
 
-    CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent);
+    CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent);
 
     void OnUpdate(int code, int slot) override;
     QWidget* RingControl() const override;

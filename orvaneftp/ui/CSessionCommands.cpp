@@ -9,8 +9,14 @@
 #include "orvaneftp/ui/CInitialHostDialog.h"
 #include "orvaneftp/ui/CSendCmd.h"
 #include "orvaneftp/ui/CViewQueuesDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QThread>
 
 bool CSessionCommands::CanConnect() const
 {
@@ -20,6 +26,172 @@ bool CSessionCommands::CanConnect() const
 bool CSessionCommands::ActiveInUse() const
 {
     return m_doc.ActiveSlot() >= 0 && m_doc.InUse(m_doc.ActiveSlot());
+}
+
+bool CSessionCommands::ActiveChanged() const
+{
+    return ActiveInUse() && m_doc.Session(m_doc.ActiveSlot()).IsChanged();
+}
+
+bool CSessionCommands::ActiveConnected() const
+{
+    return ActiveInUse() && m_doc.Session(m_doc.ActiveSlot()).m_control.HasSocket();
+}
+
+bool CSessionCommands::ActiveBusy() const
+{
+    return ActiveInUse() && m_doc.Session(m_doc.ActiveSlot()).IsBusy();
+}
+
+bool CSessionCommands::ActiveScriptRuns() const
+{
+    return m_doc.ActiveSlot() >= 0 && m_doc.scriptRunning && m_doc.scriptRunning(m_doc.ActiveSlot());
+}
+
+QString CSessionCommands::ChooseFile(bool save, const QString& caption, const QString& folder,
+                                     const QString& name, const QString& filter,
+                                     const QString& suffix)
+{
+    // "text|pattern|text|pattern||": the texts are the dialog's filters; "*.*" is every file.
+    const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype index = 0; index < parts.size(); index += 2)
+        filters << QString(parts[index]).replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    QFileDialog dialog(m_parent, caption, folder);
+    dialog.setObjectName(save ? QStringLiteral("SaveSessionDialog") : QStringLiteral("OpenFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!name.isEmpty())
+        dialog.selectFile(name);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool CSessionCommands::Open()
+{
+    if (!CanConnect())
+        return false;
+    const QString path = ChooseFile(false, QString(), m_app.SessionsFolder(), QString(),
+                                    LoadResourceString(961), QStringLiteral("fps"));
+    if (path.isEmpty() || !m_doc.OnOpenDocument(path))
+        return false;
+    m_doc.ConnectSession(m_doc.Session(m_doc.ActiveSlot()), false);
+    return true;
+}
+
+bool CSessionCommands::Save(bool withDialog)
+{
+    if (!ActiveInUse())
+        return false;
+    const int slot = m_doc.ActiveSlot();
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    if (withDialog || session.FilePath().isEmpty()) {
+        const QString path = ChooseFile(true, QString(), m_app.SessionsFolder(), session.Name(),
+                                        LoadResourceString(961), QStringLiteral("fps"));
+        if (path.isEmpty())
+            return false;
+        const QString fileName = QFileInfo(path).fileName();
+        const qsizetype dot = fileName.lastIndexOf(u'.');
+        session.SetName(dot > 0 ? fileName.left(dot) : fileName);
+        session.SetFilePath(path);
+        m_app.AddRecentSession(path, session.Name());
+        m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+    }
+    return session.Save();
+}
+
+bool CSessionCommands::RunScript()
+{
+    if (ActiveScriptRuns() || ActiveBusy() || !m_doc.startScript)
+        return false;
+    const QString path = ChooseFile(false, LoadResourceString(1068), m_app.ScriptsFolder(), QString(),
+                                    LoadResourceString(1067), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return false;
+    m_doc.startScript(path, m_doc.ActiveSlot());
+    return true;
+}
+
+void CSessionCommands::Stop()
+{
+    if (!ActiveInUse())
+        return;
+    m_doc.Stop();
+    StopScript(m_doc.ActiveSlot());
+}
+
+bool CSessionCommands::StopScript(int slot)
+{
+    const QString script = m_doc.scriptFileName ? m_doc.scriptFileName(slot) : QString();
+    if (script.isEmpty())
+        return true;
+    const QString question = LoadResourceString(970) + QFileInfo(script).fileName() + u'?';
+    if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
+                             platform::MB_OKCANCEL | platform::MB_ICONQUESTION, m_parent)
+        != platform::IDOK)
+        return false;
+    if (m_doc.endScript)
+        m_doc.endScript(slot);
+    m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+    return true;
+}
+
+void CSessionCommands::Close()
+{
+    if (ActiveInUse())
+        m_doc.CloseSession(m_doc.ActiveSlot(), false);
+}
+
+bool CSessionCommands::CanCloseFrame()
+{
+    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
+        if (!m_doc.InUse(slot))
+            continue;
+        CFtpPersistentSession& session = m_doc.Session(slot);
+        const bool connected = session.m_control.HasSocket();
+        if (!m_app.HasParentChannel()) {
+            if (!session.Name().isEmpty() && connected) {
+                const QString question =
+                    LoadResourceString(969) + session.Name() + u'?';
+                if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
+                                         platform::MB_OKCANCEL | platform::MB_ICONQUESTION,
+                                         m_parent)
+                    != platform::IDOK)
+                    return false;
+            }
+            if (!StopScript(slot)) {
+                // The script goes on where it waited.
+                if (m_doc.continueSlot)
+                    m_doc.continueSlot(slot, session.Result());
+                return false;
+            }
+        }
+        // A running transfer ends; its queue file keeps the place for a restart and the files
+        // already written stay where they are.
+        if (m_doc.queueRunning && m_doc.queueRunning(slot)) {
+            m_doc.stopQueue(slot);
+            for (int pass = 0; pass < 200 && m_doc.queueRunning(slot); ++pass) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                QThread::msleep(25);
+            }
+        }
+        if (connected) {
+            m_doc.SubmitRequest(session, CFtpRequest(FtpRequestType::kClose), true);
+            for (int pass = 0; pass < 60 && session.m_control.HasSocket(); ++pass) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (session.m_control.HasSocket())
+                    QThread::msleep(50);
+            }
+        }
+        // A changed session is offered for saving as its slot is freed.
+        if (m_doc.InUse(slot))
+            m_doc.FreeSessionSlot(slot);
+    }
+    return true;
 }
 
 bool CSessionCommands::Connect()
@@ -59,6 +231,9 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
     CInitialHostDialog dialog(m_app, session, name, titleId, m_parent);
     if (dialog.DoModal() == QDialog::Accepted) {
+        // A session that has its file now is one the recent list offers next time.
+        if (!session.FilePath().isEmpty())
+            m_app.AddRecentSession(session.FilePath(), session.Name());
         m_doc.ConnectSession(session, false);
         return true;
     }
@@ -97,9 +272,11 @@ void CSessionCommands::SendCommand()
 void CSessionCommands::Queues()
 {
     CViewQueuesDialog dialog(m_parent);
-    // The transfer queues report here once they exist; until then no session has queued files.
-    dialog.ShowModal(m_doc, [](int, int& files, uint64_t& bytes) {
-        files = 0;
+    dialog.ShowModal(m_doc, [this](int slot, int& files, uint64_t& bytes) {
+        uint32_t count = 0;
         bytes = 0;
+        if (m_doc.queueProgress)
+            m_doc.queueProgress(slot, count, bytes);
+        files = int(count);
     });
 }

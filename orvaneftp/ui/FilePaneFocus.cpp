@@ -1,39 +1,33 @@
 #include "orvaneftp/ui/FilePaneFocus.h"
 
-#include "orvaneftp/ui/CMainFrame.h"
-
 #include <QEvent>
 #include <QKeyEvent>
-#include <QWidget>
 
 namespace FilePaneFocus {
 
-bool HandleTab(QWidget* control, QEvent* event)
+bool HandleTab(FilePaneHost* host, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (host == nullptr || event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
         return false;
-    auto* frame = dynamic_cast<CMainFrame*>(control->window());
-    if (frame == nullptr)
-        return false;
-    frame->CycleFocus(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+    host->CycleFocus(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
     return true;
 }
 
-void Entered(QWidget* control, int ringPosition)
+void Entered(FilePaneHost* host, FilePaneHost::FilePane pane)
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(control->window())) {
-        frame->SetFocusIndex(ringPosition);
-        frame->RefreshPaneCaptions();
+    if (host != nullptr) {
+        host->PaneFocused(pane);
+        host->RefreshPaneCaptions();
     }
 }
 
-void RefreshCaptions(QWidget* control)
+void RefreshCaptions(FilePaneHost* host)
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(control->window()))
-        frame->RefreshPaneCaptions();
+    if (host != nullptr)
+        host->RefreshPaneCaptions();
 }
 
 } // namespace FilePaneFocus

@@ -57,6 +57,7 @@ const platform::StringTableEntry kFtpUiStrings[] = {
     {1053, "Use generated 8.3 type short names."},
     {1055, "Removes the file version when downloading from a VAX VMS system."},
     {1067, "Text files (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {1068, "Select Script File Name"},
     {1088, "# Files"},
     {1115, "NONE"},
     {60438, "BINARY"},

@@ -59,14 +59,17 @@ int main(int argc, char* argv[])
         }
     };
 
-    // Started for a parent the program stays hidden; otherwise the frame is its window.
+    // Started for a parent the program stays hidden, unless /Verbose asks for its window on a
+    // display; otherwise the frame is its window.
+    const CFtpCmdLineInfo& commandLine = app.CommandLine();
+    const bool verbose = (commandLine.m_flags & CFtpCmdLineInfo::kVerbose) != 0
+                         && platform::DisplayCheck::Available(argc, argv);
     std::unique_ptr<CMainFrame> frame;
-    if (!app.HasParentChannel()) {
+    if (!app.HasParentChannel() || verbose) {
         frame = std::make_unique<CMainFrame>(app, doc, window);
         frame->show();
     }
 
-    const CFtpCmdLineInfo& commandLine = app.CommandLine();
     if (commandLine.IsAddress()) {
         window.address = commandLine.m_fileName;
     } else if (commandLine.m_shellCommand == CFtpCmdLineInfo::ShellCommand::FileOpen
@@ -78,6 +81,12 @@ int main(int argc, char* argv[])
         return app.ExitInstance();
     }
     window.post(CFtpDocWindow::kMsgStartupAction, 0, app.GetStartupAction());
+    // A normal start without an address offers the Connect dialog when the option says so.
+    if (frame != nullptr && !app.HasParentChannel() && !commandLine.IsAddress()
+        && app.GetOption(COrvaneftpApp::kShowConnectionDialog).toInt() != 0) {
+        CMainFrame* shown = frame.get();
+        QTimer::singleShot(0, shown, [shown] { shown->RunToolBarCommand(CSessionCommands::kConnect); });
+    }
 
     // The parent's end ends the program, once.
     QTimer idle;

@@ -349,6 +349,12 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             }
             session.SetDocumentState(1, 1);
         }
+        // After a fresh connect the session's own script runs, once.
+        if (startScript && !session.ScriptFile().isEmpty() && !ScriptRuns(slot)
+            && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimeFreshConnect)) {
+            startScript(session.ScriptFile(), slot);
+            return;
+        }
         ShowPrompt(slot);
         return;
     case Type::kRename:

@@ -182,6 +182,11 @@ public:
     std::function<bool(int slot, const QByteArray& list, int format, const QString& target,
                        bool upload, bool member, bool move, int openMode)>
         queueTransfer;
+    // The slots' transfer queues (the command side sets them): whether one runs, its stop (the
+    // worker ends with the queue file kept for a restart) and the records left with their bytes.
+    std::function<bool(int slot)> queueRunning;
+    std::function<void(int slot)> stopQueue;
+    std::function<void(int slot, uint32_t& files, uint64_t& bytes)> queueProgress;
     // The user's answer to a confirmed deletion (no parent channel); unset: no question.
     std::function<bool(const QList<Deletion>& list)> confirmDelete;
     // The deletion bits of the session's SET DELETE setting (option word).

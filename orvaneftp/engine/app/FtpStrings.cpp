@@ -39,7 +39,9 @@ const platform::StringTableEntry kFtpStrings[] = {
     {968, " (disconnected)"},
     {969, "Close connection to "},
     {971, "Delete file {Y/N}?"},
+    {970, "Cancel script "},
     {972, "Current settings do not allow deletion"},
+    {973, "Running script file "},
     {983, "Restart"},
     {994, "Transfer Mode"},
     // Command language

@@ -45,6 +45,11 @@ CFtpCommandRunner::CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc) : m_app(a
                                bool upload, bool member, bool move, int openMode) {
         return TransferFiles(slot, list, format, target, upload, member, move, openMode);
     };
+    doc.queueRunning = [this](int slot) { return m_queues[size_t(slot)]->IsRunning(); };
+    doc.stopQueue = [this](int slot) { m_queues[size_t(slot)]->Stop(); };
+    doc.queueProgress = [this](int slot, uint32_t& files, uint64_t& bytes) {
+        m_queues[size_t(slot)]->GetProgress(files, bytes);
+    };
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
     m_tick.start(1000);
 }
@@ -57,6 +62,9 @@ CFtpCommandRunner::~CFtpCommandRunner()
     m_doc.scriptFileName = nullptr;
     m_doc.endScript = nullptr;
     m_doc.queueTransfer = nullptr;
+    m_doc.queueRunning = nullptr;
+    m_doc.stopQueue = nullptr;
+    m_doc.queueProgress = nullptr;
 }
 
 void CFtpCommandRunner::Later(std::function<void()> work)
@@ -338,18 +346,34 @@ bool CFtpCommandRunner::StartScript(const QString& path, int slot)
     QString file = path;
     if (!file.startsWith(u'/'))
         file = WithTrailingSlash(m_app.ScriptsFolder()) + file;
+    bool wasFree = false;
     if (slot < 0 || !m_doc.InUse(slot)) {
         const int free = m_doc.AllocateSessionSlot();
         if (free < 0)
             return false;
         slot = free;
+        wasFree = true;
     }
     CFtpPersistentSession& session = m_doc.Session(slot);
+    // Whatever comes of it, the session's own script has had its turn after this connect.
+    session.EndFreshConnect();
     if (!Script(slot).Load(file, &session)) {
         session.LogLine(6, LoadResourceString(974) + file);
         m_doc.ExitOnError();
+        session.SetDocumentState(1, 1);
+        if (wasFree)
+            m_doc.FreeSessionSlot(slot);
         return false;
     }
+    if (wasFree) {
+        // A slot that only runs the script: its log and its tab.
+        if (m_doc.sessionLog) {
+            const QString name = m_doc.GetSessionTabText(slot);
+            m_doc.sessionLog(slot, &name);
+        }
+        m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+    }
+    session.LogLine(3, LoadResourceString(973) + file);
     Continue(slot, 200);
     return true;
 }

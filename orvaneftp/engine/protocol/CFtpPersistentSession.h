@@ -105,6 +105,8 @@ public:
     void ClearBusy() { m_runtimeFlags.fetch_and(~kRuntimeBusy); }
     bool IsBusy() const { return (m_runtimeFlags.load() & kRuntimeBusy) != 0; }
     uint32_t RuntimeFlags() const { return m_runtimeFlags.load(); }
+    // A script started on the session ends the fresh connect: its own script runs once.
+    void EndFreshConnect() { m_runtimeFlags.fetch_and(~kRuntimeFreshConnect); }
     int32_t Result() const { return m_result; }
     FtpSessionState State() const { return m_state; }
     const CFtpRequest& CurrentRequest() const { return m_current; }

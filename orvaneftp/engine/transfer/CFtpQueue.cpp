@@ -193,6 +193,7 @@ void CFtpQueue::ThreadProc(FtpTransferRequest request)
 bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
 {
     m_replaceAll = false;
+    m_skipAll = false;
     m_listedFolder = QStringLiteral("---");
     const uint32_t options = m_session.OptionFlags();
     const uint32_t word = m_session.OptionWord();
@@ -696,8 +697,11 @@ int CFtpQueue::OpenDownloadSource()
         NoteResult(m_remote->Result());
         if (m_remote->Result() == CFtpFile::kCancelledResult || StopWanted())
             return 2;
+        const int answer = ReportFileError(QStringLiteral("Could not open source file:"), QString());
+        if (answer == FtpUserInterface::kCopyRetry)
+            continue;
         NoteSourceKept(QStringLiteral("it could not be opened (%1)").arg(m_remote->Result()));
-        return ReportFileError(QStringLiteral("Could not open source file:"), QString()) == 1 ? 4 : 2;
+        return answer == FtpUserInterface::kCopySkip ? 4 : 2;
     }
 }
 
@@ -706,11 +710,17 @@ int CFtpQueue::OpenUploadSource()
     if (m_folderRecord)
         return 1;
     m_sourcePath = m_record.sourceFolder + m_name;
-    m_localFd = ::open(QFile::encodeName(m_sourcePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_localFd < 0) {
+    for (;;) {
+        m_localFd = ::open(QFile::encodeName(m_sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_localFd >= 0)
+            break;
         const int error = errno;
+        const int answer =
+            ReportFileError(QStringLiteral("Could not open source file:"), SystemText(error));
+        if (answer == FtpUserInterface::kCopyRetry)
+            continue;
         NoteResult(kLocalFileError);
-        return ReportFileError(QStringLiteral("Could not open source file:"), SystemText(error)) == 1 ? 4 : 2;
+        return answer == FtpUserInterface::kCopySkip ? 4 : 2;
     }
     if (m_file.header.restartOffset != 0
         && ::lseek(m_localFd, off_t(m_file.header.restartOffset), SEEK_SET) < 0) {
@@ -720,8 +730,81 @@ int CFtpQueue::OpenUploadSource()
     return 1;
 }
 
+FtpUserInterface* CFtpQueue::Asker()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_progress == nullptr)
+            return nullptr;
+    }
+    return m_app.HasParentChannel() ? nullptr : m_app.UserInterface();
+}
+
+int CFtpQueue::AskReplace(const QString& path)
+{
+    FtpUserInterface* asker = Asker();
+    if (asker == nullptr) {
+        if (m_record.flags & TF_IGNORE_ERRORS)
+            return FtpUserInterface::kReplaceNo;
+        Log(6, QStringLiteral("Error: not overwriting existing file ") + path);
+        NoteResult(kRefusedReplace);
+        return FtpUserInterface::kReplaceCancel;
+    }
+    if (m_skipAll)
+        return FtpUserInterface::kReplaceNo;
+    // Listing times are 100 ns steps since 1601; the question shows seconds since 1970.
+    const auto seconds = [](uint64_t fileTime) -> int64_t {
+        constexpr uint64_t kUnixEpoch = 116444736000000000ULL;
+        return fileTime > kUnixEpoch ? int64_t((fileTime - kUnixEpoch) / 10000000ULL) : 0;
+    };
+    FtpUserInterface::ReplaceQuestion question;
+    question.name = m_name;
+    question.target = path;
+    question.lastRecord = m_file.header.recordCount <= 1;
+    if (IsUpload()) {
+        struct stat source {};
+        if (::stat(QFile::encodeName(m_sourcePath).constData(), &source) == 0) {
+            question.newSize = uint64_t(source.st_size);
+            question.newTime = int64_t(source.st_mtime);
+        }
+        question.existingSize = m_record.targetSize;
+        question.existingTime = seconds(m_record.targetModified);
+    } else {
+        struct stat target {};
+        if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+            return 4;
+        question.newSize = m_record.size;
+        question.newTime = seconds(m_record.modified);
+        question.existingSize = uint64_t(target.st_size);
+        question.existingTime = int64_t(target.st_mtime);
+    }
+    switch (asker->AskReplace(question)) {
+    case FtpUserInterface::kReplaceYesToAll:
+        m_replaceAll = true;
+        return FtpUserInterface::kReplaceYes;
+    case FtpUserInterface::kReplaceYes:
+        return FtpUserInterface::kReplaceYes;
+    case FtpUserInterface::kReplaceNoToAll:
+        m_skipAll = true;
+        return FtpUserInterface::kReplaceNo;
+    case FtpUserInterface::kReplaceNo:
+        return FtpUserInterface::kReplaceNo;
+    default:
+        NoteResult(kStopped);
+        Stop();
+        return FtpUserInterface::kReplaceCancel;
+    }
+}
+
 int CFtpQueue::ReportFileError(const QString& headline, const QString& reason)
 {
+    if (FtpUserInterface* asker = Asker()) {
+        const int answer = asker->AskCopyError(m_file.header.recordCount == 0, headline, m_name,
+                                               reason);
+        if (answer == FtpUserInterface::kCopyCancel)
+            Stop();
+        return answer;
+    }
     QString text = headline + u' ' + m_name;
     if (!reason.isEmpty())
         text += QStringLiteral(" - ") + reason;
@@ -858,27 +941,36 @@ bool CFtpQueue::DownloadFile()
         error = m_localFd >= 0 ? errno : errno;
     } else {
         // Never an execute bit: the mode leaves it out whatever the source was.
-        m_localFd = ::open(encoded.constData(),
-                           O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (replace ? O_TRUNC : O_EXCL),
-                           0666);
-        if (m_localFd >= 0) {
-            // A file fetched to be viewed or opened lives in the Temp folder until the program
-            // ends.
-            if (flags & (TF_VIEW | TF_RUN))
-                OnGuiThread([this, path] { m_app.RememberTempFile(path); });
-            m_targetOpen = true;
-            return true;
-        }
-        error = errno;
-        if (error == EEXIST) {
+        bool replaceNow = replace;
+        for (;;) {
+            m_localFd = ::open(encoded.constData(),
+                               O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW
+                                   | (replaceNow ? O_TRUNC : O_EXCL),
+                               0666);
+            if (m_localFd >= 0) {
+                // A file fetched to be viewed or opened lives in the Temp folder until the
+                // program ends.
+                if (flags & (TF_VIEW | TF_RUN))
+                    OnGuiThread([this, path] { m_app.RememberTempFile(path); });
+                m_targetOpen = true;
+                return true;
+            }
+            error = errno;
+            if (error != EEXIST)
+                break;
             if (flags & TF_NEVER_REPLACE)
                 return false;
-            if (flags & TF_IGNORE_ERRORS) {
+            const int answer = AskReplace(path);
+            if (answer == 4)
+                continue; // the target went meanwhile
+            if (answer == FtpUserInterface::kReplaceYes) {
+                replaceNow = true;
+                continue;
+            }
+            if (answer == FtpUserInterface::kReplaceNo) {
                 CloseFiles();
                 return true;
             }
-            Log(6, QStringLiteral("Error: not overwriting existing file ") + path);
-            NoteResult(kRefusedReplace);
             return false;
         }
     }
@@ -931,13 +1023,15 @@ bool CFtpQueue::UploadFile()
     const bool replace = m_replaceAll || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
     const uint64_t restart = m_file.header.restartOffset;
     if (restart == 0 && !replace && (flags & TF_TARGET_EXISTS)) {
-        if (flags & TF_IGNORE_ERRORS) {
+        if (flags & TF_NEVER_REPLACE)
+            return false;
+        const int answer = AskReplace(path);
+        if (answer == FtpUserInterface::kReplaceNo) {
             CloseFiles();
             return true;
         }
-        Log(6, QStringLiteral("Error: not overwriting existing file ") + path);
-        NoteResult(kRefusedReplace);
-        return false;
+        if (answer != FtpUserInterface::kReplaceYes)
+            return false;
     }
     m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
     uint64_t offset = restart;

@@ -23,6 +23,7 @@ class CFtpPersistentSession;
 class CSortedFileList;
 class COrvaneftpApp;
 class FtpQueueProgress;
+class FtpUserInterface;
 
 // The transfer queue of one session: a list of local files (CF_HDROP, an upload) or remote files
 // ("FTP_Dropfiles", a download) is expanded on a worker thread, folders included, into the
@@ -147,6 +148,11 @@ private:
     bool CompleteRecord();
     void SaveRestartPoint(bool force);
     int ReportFileError(const QString& headline, const QString& reason);
+    // An existing target: 6 replace, 7 skip the record, 4 the target went (try again), 2 fail.
+    // In the window the user is asked; in the background the settings answer.
+    int AskReplace(const QString& path);
+    // The window's questions, while the run shows its progress there; null in the background.
+    FtpUserInterface* Asker();
     void NoteResult(int32_t result);
     void ReportBackgroundProgress();
     void LogStatistics();
@@ -173,6 +179,8 @@ private:
     std::chrono::steady_clock::time_point m_startTime;
     std::atomic<bool> m_refreshRemote{false};
     bool m_replaceAll = false;
+    // The user answered No to All: existing targets are kept without a question.
+    bool m_skipAll = false;
     QString m_listedFolder;
     int32_t m_listedResult = 550;
     CSortedFileList* m_listed = nullptr;

@@ -16,6 +16,7 @@
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "platform/MessagePump.h"
 #include "testsupport/ArgumentRecorder.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,7 +291,15 @@ TEST_F(FtpLocalPaneTest, DeleteMovesTheSelectionToTheTrash)
     View().OnRefresh();
     Select({name, "gone"});
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    // Asked once for the two; No keeps both, Yes moves both.
+    testsupport::ScriptedMessageBoxes boxes({platform::IDNO, platform::IDYES});
     Run(CFilePaneView::kDelete);
+    EXPECT_TRUE(QFile::exists(root + name));
+    EXPECT_TRUE(QFile::exists(root + "gone"));
+    Select({name, "gone"});
+    Run(CFilePaneView::kDelete);
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_EQ(boxes.requests()[0].text, "Move these 2 items to the trash?");
     EXPECT_FALSE(QFile::exists(root + name));
     EXPECT_FALSE(QFile::exists(root + "gone"));
     EXPECT_TRUE(QFile::exists(root + "stays.txt"));

@@ -1,9 +1,11 @@
 // Orvaneftp's main window offscreen: the output logs by line kind and slot, the session log
 // files, the socket trace that never shows a password, the output row that comes back at its
-// height, and the sessions' questions asked from another thread answered on the GUI thread.
+// height (also in a window taller than the first start's), the sessions' questions asked from
+// another thread answered on the GUI thread, and the session commands of the File menu.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/COutputLineDelegate.h"
@@ -18,11 +20,13 @@
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "platform/MessagePump.h"
 #include "testsupport/ScriptedDialogs.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -195,6 +199,99 @@ TEST_F(FtpMainFrameTest, LayoutIsStoredAndRestored)
     frame->show();
     EXPECT_LT(frame->findChild<QSplitter*>("FileSplitter")->sizes().value(0),
               frame->findChild<QSplitter*>("FileSplitter")->sizes().value(1));
+}
+
+TEST_F(FtpMainFrameTest, ATallWindowComesBackWithItsOutputLog)
+{
+    // As tall as the screen lets it be: the file area is taller than the first start's window.
+    frame->show();
+    frame->resize(780, 590);
+    platform::pumpUntil([] { return false; }, 100);
+    auto* splitter = frame->findChild<QSplitter*>("MainSplitter");
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    ASSERT_GT(total, 440);
+    splitter->setSizes({total - 120, 120});
+    frame->close();
+    drop();
+    makeFrame(app);
+    frame->show();
+    platform::pumpUntil([] { return false; }, 100);
+    splitter = frame->findChild<QSplitter*>("MainSplitter");
+    EXPECT_NEAR(splitter->sizes().value(1), 120, 6);
+    EXPECT_TRUE(frame->IsOutputLogVisible());
+}
+
+// The File menu's session commands on a session that is not connected; the file dialogs are
+// answered with a path, as a user types it.
+TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
+{
+    CFtpCommandRunner runner(app, *doc);
+    QString chosen;
+    QStringList titles;
+    const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        if (files == nullptr)
+            return int(QDialog::Rejected);
+        titles << files->windowTitle();
+        files->selectFile(chosen);
+        static_cast<QDialog*>(files)->accept();
+        return files->result();
+    });
+    const int slot = doc->AllocateSessionSlot();
+    doc->Session(slot).ResetToDefaults();
+    doc->Session(slot).SetName("first");
+    doc->Session(slot).SetHost("127.0.0.1");
+    doc->SetActiveSession(slot);
+
+    // Save As: the file chosen names the session and joins the recent list.
+    chosen = QDir(app.SessionsFolder()).filePath("kept.fps");
+    frame->RunToolBarCommand(CSessionCommands::kSaveAs);
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    EXPECT_EQ(doc->Session(slot).Name(), "kept");
+    ASSERT_GE(app.RecentSessions().Count(), 1);
+    EXPECT_EQ(app.RecentSessions().GetFileName(0), "kept.fps");
+    // Save without a change is greyed; after one it writes the same file.
+    frame->RunToolBarCommand(CSessionCommands::kSave);
+    EXPECT_EQ(titles.size(), 1);
+    doc->Session(slot).SetHost("127.0.0.2");
+    doc->Session(slot).SetChanged(true);
+    frame->RunToolBarCommand(CSessionCommands::kSave);
+    EXPECT_EQ(titles.size(), 1);
+    CFtpPersistentSession stored(&app);
+    ASSERT_TRUE(stored.Load("kept"));
+    EXPECT_EQ(stored.Host(), "127.0.0.2");
+
+    // Run Script: the script runs on the slot and says so in its log.
+    QFile script(QDir(app.ScriptsFolder()).filePath("hello.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("ascii\n");
+    script.close();
+    chosen = script.fileName();
+    frame->RunToolBarCommand(CSessionCommands::kRunScript);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[1], "Select Script File Name");
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            COutputList& list = frame->OutputView().List(slot);
+            for (int row = 0; row < list.count(); ++row) {
+                if (list.item(row)->text() == "Running script file " + chosen)
+                    return true;
+            }
+            return false;
+        },
+        5000));
+
+    // Close frees the slot, so Connect has a free one again after ten sessions.
+    for (int other = 0; other < CFtpDoc::kSlots; ++other) {
+        if (!doc->InUse(other)) {
+            ASSERT_GE(doc->AllocateSessionSlot(), 0);
+        }
+    }
+    EXPECT_FALSE(doc->HasFreeSlot());
+    frame->RunToolBarCommand(CSessionCommands::kClose);
+    EXPECT_FALSE(doc->InUse(slot));
+    EXPECT_TRUE(doc->HasFreeSlot());
+    platform::setModalDialogHandler(previous);
 }
 
 TEST_F(FtpMainFrameTest, QuestionsFromAWorkerAreAskedOnTheGuiThread)

@@ -83,15 +83,15 @@ TEST_F(FtpMenuTest, CommandsShowTheirTextAndTheirPicture)
 TEST_F(FtpMenuTest, TheIniFileRewordsTheMenusItNames)
 {
     writeIni("[Menu_1]\nID=128\nItem_1=&Host\nSub_Menu_1=4\nItem_2=\nSub_Menu_2=4\n"
-             "[Sub_Menu_4]\nItem_1=&New session\nItem_4=never a separator\n"
+             "[Sub_Menu_4]\nItem_1=&New session\nItem_5=never a separator\n"
              "[Menu_2]\nItem_1=x\n"
              "[Menu_3]\nID=147\nItem_1=Not read\n");
     makeFrame();
     EXPECT_EQ(topMenu(0)->title(), "&Host");
     EXPECT_EQ(frame->Action(30024)->text(), "&New session");
     EXPECT_EQ(frame->Action(32865)->text(), "&Connect...");
-    EXPECT_TRUE(topMenu(0)->actions().at(3)->isSeparator());
-    EXPECT_EQ(topMenu(0)->actions().at(3)->text(), "");
+    EXPECT_TRUE(topMenu(0)->actions().at(4)->isSeparator());
+    EXPECT_EQ(topMenu(0)->actions().at(4)->text(), "");
     // An empty text leaves the Commands menu (and its sub-menu) alone.
     EXPECT_EQ(topMenu(1)->title(), "&Commands");
     EXPECT_EQ(frame->Action(32846)->text(), "&Command...");

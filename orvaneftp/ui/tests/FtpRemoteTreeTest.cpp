@@ -9,6 +9,7 @@
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
+#include "orvaneftp/ui/tests/RecordingFilePaneHost.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         doc = std::make_unique<CFtpDoc>(app);
-        view = std::make_unique<CRemoteFileTreeView>(app, *doc, nullptr);
+        view = std::make_unique<CRemoteFileTreeView>(app, *doc, host, nullptr);
     }
 
     static CSortedFileList* Listing(const QStringList& folders, const QStringList& files = {})
@@ -62,6 +63,7 @@ protected:
         return nullptr;
     }
 
+    RecordingFilePaneHost host;
     std::unique_ptr<CFtpDoc> doc;
     std::unique_ptr<CRemoteFileTreeView> view;
 };
@@ -148,7 +150,7 @@ TEST_F(FtpRemoteTreeTest, SlotWithoutSessionShowsNothing)
 
 TEST_F(FtpRemoteTreeTest, RemoteListColumnsFollowTheListing)
 {
-    CRemoteFileListView listView(app, *doc, nullptr);
+    CRemoteFileListView listView(app, *doc, host, nullptr);
     CRemoteFileListCtrl& list = listView.List(0);
     auto* listing = new CSortedFileList;
     listing->AddRef();

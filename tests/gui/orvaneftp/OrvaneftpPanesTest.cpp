@@ -2,8 +2,10 @@
 // and pyftpdlib on 127.0.0.1: the remote pane lists the folder, a double click opens a folder and
 // the up button comes back, New Folder makes a folder whose name is typed in place, a rename in
 // place renames it, Delete removes it, and a drag from the remote list to the local list
-// downloads a file (and a drag back uploads one), each checked byte for byte. Keys, clicks and
-// drags are real X events from xdotool.
+// downloads a file (and a drag back uploads one), each checked byte for byte. The toolbar's pane
+// commands act on the pane that has the focus; a download onto files that exist asks whether to
+// replace them; File > Exit asks for the connected session and sends QUIT. Keys, clicks and drags
+// are real X events from xdotool.
 
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
@@ -11,7 +13,9 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CFtpButton.h"
+#include "orvaneftp/ui/CFtpToolBar.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CMainFrame.h"
@@ -23,6 +27,7 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -30,6 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -225,6 +233,42 @@ protected:
         act(arguments);
     }
     QString RemoteFolder() { return m_doc->Session(m_slot).m_currentFolder; }
+    // Clicks the Standard toolbar's button of the command.
+    void clickToolButton(int32_t command)
+    {
+        CFtpToolBar* bar = m_frame->GetStandardToolBar();
+        ASSERT_NE(bar, nullptr);
+        for (int index = 0; index < bar->ButtonCount(); ++index) {
+            if (bar->Button(index).command != command)
+                continue;
+            QToolButton* button = bar->ButtonWidget(index);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible()) << command;
+            clickAt(button->mapToGlobal(button->rect().center()));
+            return;
+        }
+        FAIL() << "no toolbar button " << command;
+    }
+    // Opens the menu of the title and clicks its item with the command id.
+    void choose(const QString& title, std::uint32_t id)
+    {
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+        QMenu* menu = nullptr;
+        for (QAction* entry : m_frame->menuBar()->actions()) {
+            if (entry->text().remove(u'&') == title)
+                menu = entry->menu();
+        }
+        ASSERT_NE(menu, nullptr) << title.toStdString();
+        const QRect at = m_frame->menuBar()->actionGeometry(menu->menuAction());
+        ASSERT_NO_FATAL_FAILURE(clickAt(m_frame->menuBar()->mapToGlobal(at.center())));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kPaneWaitMs));
+        QAction* item = m_frame->Action(id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(item).center())));
+    }
+    bool LocalExists(const QString& name) { return QFileInfo::exists(m_local.path() + u'/' + name); }
+    bool RemoteExists(const QString& name) { return QFileInfo::exists(m_root + u'/' + name); }
 
     VsftpdServer m_vsftpd;
     PyftpdlibServer m_pyftpdlib;
@@ -319,6 +363,165 @@ TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
     ASSERT_TRUE(platform::pumpUntil([&] { return ReadFile(m_root + "/upload.bin") == upload; },
                                     kPeerWaitMs))
         << QFileInfo(m_root + "/upload.bin").size();
+}
+
+TEST_P(OrvaneftpPanesTest, ToolbarPaneCommandsActOnThePaneThatHasTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(WriteFile(m_local.path() + "/local.txt", "here\n"));
+    m_frame->LocalList().OnRefresh();
+    ASSERT_GE(LocalRow("local.txt"), 0);
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    // A file selected in each list, the local one last: the focus is in the local list.
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("payload.bin"))));
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("local.txt"))));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->FocusIndex() == CMainFrame::kLocalList; },
+                                    kPaneWaitMs));
+
+    // Delete moves the local file to the trash (asked once); the server's file stays.
+    testsupport::ScriptedMessageBoxes boxes({platform::IDYES});
+    ASSERT_NO_FATAL_FAILURE(clickToolButton(CFilePaneView::kDelete));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !LocalExists("local.txt"); }, kPaneWaitMs));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "Move 'local.txt' to the trash?");
+    EXPECT_TRUE(RemoteExists("payload.bin"));
+    EXPECT_FALSE(m_log.join(u'\n').contains("DELE ")) << m_log.join(u'\n').toStdString();
+
+    // New Folder makes the folder here, not on the server.
+    const QStringList remoteBefore = QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_NO_FATAL_FAILURE(clickToolButton(CFilePaneView::kNewFolder));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !QDir(m_local.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); },
+        kPaneWaitMs));
+    ASSERT_NO_FATAL_FAILURE(act({"key", "Escape"}));
+    platform::pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), remoteBefore);
+    EXPECT_FALSE(m_log.join(u'\n').contains("MKD ")) << m_log.join(u'\n').toStdString();
+
+    // With the focus in the remote list the same button deletes the server's file.
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("payload.bin"))));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return m_frame->FocusIndex() == CMainFrame::kRemoteList; }, kPaneWaitMs));
+    const QStringList localBefore = QDir(m_local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_NO_FATAL_FAILURE(clickToolButton(CFilePaneView::kDelete));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !RemoteExists("payload.bin"); }, kPeerWaitMs))
+        << Describe().toStdString();
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), localBefore);
+}
+
+TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    // Downloads run in the window, under the copy progress.
+    m_doc->Session(m_slot).SetOptionFlags(0x200u, 0);
+    for (const char* name : {"two.bin", "three.bin"})
+        ASSERT_TRUE(WriteFile(m_root + u'/' + name, QByteArray("new ") + name));
+    if (GetParam() == Peer::Vsftpd)
+        ASSERT_EQ(QProcess::execute("chown", {"-R", m_user + ":", m_root}), 0);
+    const auto keepOld = [&] {
+        for (const char* name : {"payload.bin", "two.bin", "three.bin"})
+            ASSERT_TRUE(WriteFile(m_local.path() + u'/' + name, "old"));
+    };
+    ASSERT_NO_FATAL_FAILURE(keepOld());
+    m_doc->RefreshRemoteList();
+    ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("three.bin") >= 0; }, kPeerWaitMs));
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+
+    // Each replace question is answered by a click on the button of that name.
+    QStringList answers;
+    QStringList asked;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (dynamic_cast<CFileOverwriteDialog*>(&dialog) == nullptr || answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        dialog.show();
+        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        const QString name = answers.takeFirst();
+        auto* button = dialog.findChild<QPushButton*>(name);
+        EXPECT_TRUE(button != nullptr && button->isVisible()) << name.toStdString();
+        QStringList shown;
+        for (QPushButton* each : dialog.findChildren<QPushButton*>()) {
+            if (each->isVisible())
+                shown << each->objectName();
+        }
+        asked << shown.join(u',');
+        if (button != nullptr)
+            clickAt(button->mapToGlobal(button->rect().center()));
+        EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaneWaitMs));
+        return dialog.result();
+    });
+    const auto download = [&](const QStringList& names) {
+        ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow(names.first()))));
+        for (const QString& name : names.mid(1)) {
+            const QPoint at = RowCentre(Remote(), RemoteRow(name));
+            act({"mousemove", QString::number(at.x()), QString::number(at.y()), "keydown", "ctrl",
+                 "click", "1", "keyup", "ctrl"});
+        }
+        ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+d"}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return answers.isEmpty(); }, kPeerWaitMs))
+            << answers.join(u',').toStdString();
+        ASSERT_TRUE(platform::pumpUntil([&] { return QApplication::activeModalWidget() == nullptr; },
+                                        kPeerWaitMs));
+    };
+    const auto local = [&](const QString& name) { return ReadFile(m_local.path() + u'/' + name); };
+
+    // One file: only Yes and No. No keeps it, Yes replaces it.
+    answers = {"7"};
+    ASSERT_NO_FATAL_FAILURE(download({"payload.bin"}));
+    EXPECT_EQ(local("payload.bin"), "old");
+    answers = {"6"};
+    ASSERT_NO_FATAL_FAILURE(download({"payload.bin"}));
+    EXPECT_EQ(local("payload.bin"), m_payload);
+    EXPECT_EQ(asked, QStringList({"6,7", "6,7"}));
+
+    // Two files: Cancel ends the run with both kept; Yes to All replaces both after one question;
+    // No to All keeps both after one question.
+    asked.clear();
+    answers = {"2"};
+    ASSERT_NO_FATAL_FAILURE(download({"two.bin", "three.bin"}));
+    EXPECT_EQ(local("two.bin"), "old");
+    EXPECT_EQ(local("three.bin"), "old");
+    answers = {"1022"};
+    ASSERT_NO_FATAL_FAILURE(download({"two.bin", "three.bin"}));
+    EXPECT_EQ(local("two.bin"), "old");
+    EXPECT_EQ(local("three.bin"), "old");
+    answers = {"1021"};
+    ASSERT_NO_FATAL_FAILURE(download({"two.bin", "three.bin"}));
+    EXPECT_EQ(local("two.bin"), "new two.bin");
+    EXPECT_EQ(local("three.bin"), "new three.bin");
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0], "6,1021,7,1022,2");
+    EXPECT_FALSE(m_log.join(u'\n').contains("not overwriting")) << m_log.join(u'\n').toStdString();
+}
+
+TEST_P(OrvaneftpPanesTest, ExitAsksForTheConnectedSessionAndSendsQuit)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(WriteFile(m_local.path() + "/kept.txt", "mine"));
+    // Cancel keeps the window and the connection.
+    testsupport::ScriptedMessageBoxes boxes({platform::IDCANCEL, platform::IDOK});
+    ASSERT_NO_FATAL_FAILURE(choose("File", CFtpDoc::kCommandExit));
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kPaneWaitMs));
+    EXPECT_EQ(boxes.requests()[0].text, "Close connection to panes?");
+    platform::pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_TRUE(m_doc->Session(m_slot).m_control.HasSocket());
+
+    // OK closes the connection with QUIT and then the window; the user's files stay.
+    ASSERT_NO_FATAL_FAILURE(choose("File", CFtpDoc::kCommandExit));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->isVisible(); }, kPeerWaitMs))
+        << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(m_log.contains("QUIT")) << m_log.join(u'\n').toStdString();
+    EXPECT_FALSE(m_doc->InUse(m_slot));
+    if (GetParam() == Peer::Vsftpd) {
+        EXPECT_TRUE(platform::pumpUntil([&] { return m_vsftpd.describe().contains("QUIT"); },
+                                        kPaneWaitMs))
+            << m_vsftpd.describe().toStdString();
+    }
+    EXPECT_EQ(ReadFile(m_local.path() + "/kept.txt"), "mine");
+    EXPECT_TRUE(RemoteExists("payload.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, OrvaneftpPanesTest,
