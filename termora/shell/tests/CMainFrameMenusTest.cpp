@@ -8,6 +8,7 @@
 #include "termora/dialogs/CProgressDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/CTermoraMacro.h"
