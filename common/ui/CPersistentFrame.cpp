@@ -129,8 +129,7 @@ void CPersistentFrame::StorePlacement()
     SaveWindowPlacement(m_profile, m_section, *this);
 }
 
-void CPersistentFrame::SaveWindowPlacement(platform::AppBase& profile, const QString& section,
-                                           const QMainWindow& frame, const QString& entry)
+CPersistentFrame::Placement CPersistentFrame::PlacementOf(const QMainWindow& frame)
 {
     Placement placement;
     const Qt::WindowStates state = frame.windowState();
@@ -143,7 +142,19 @@ void CPersistentFrame::SaveWindowPlacement(platform::AppBase& profile, const QSt
                          : QRect(frame.pos(), frame.size());
     placement.iconic = (state & Qt::WindowMinimized) != 0;
     placement.maximised = (state & Qt::WindowMaximized) != 0;
+    return placement;
+}
+
+void CPersistentFrame::SavePlacement(platform::AppBase& profile, const QString& section,
+                                     const Placement& placement, const QString& entry)
+{
     profile.WriteProfileStringEx(section, entry, FormatPlacement(placement));
+}
+
+void CPersistentFrame::SaveWindowPlacement(platform::AppBase& profile, const QString& section,
+                                           const QMainWindow& frame, const QString& entry)
+{
+    SavePlacement(profile, section, PlacementOf(frame), entry);
 }
 
 void CPersistentFrame::closeEvent(QCloseEvent* event)

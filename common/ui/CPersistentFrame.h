@@ -40,6 +40,11 @@ public:
     // The window's placement now, into the entry.
     static void SaveWindowPlacement(platform::AppBase& profile, const QString& section,
                                     const QMainWindow& frame, const QString& entry = kRectEntry());
+    // The window's placement now: for a maximised or minimised window its normal rectangle.
+    static Placement PlacementOf(const QMainWindow& frame);
+    // A placement kept earlier (a frame's before it went full screen), into the entry.
+    static void SavePlacement(platform::AppBase& profile, const QString& section,
+                              const Placement& placement, const QString& entry = kRectEntry());
     // Gives a window the placement, kept on the screen; its visibility stays as it is.
     static void ApplyPlacement(QMainWindow& frame, const Placement& placement);
     static QString kRectEntry() { return QStringLiteral("Rect"); }

@@ -245,6 +245,20 @@ void MCCustToolBar::SetButtonText(int commandId, const QString& text)
     }
 }
 
+void MCCustToolBar::SetCommandEnabled(int commandId, bool enabled)
+{
+    if (enabled == !m_disabled.contains(commandId))
+        return;
+    if (enabled)
+        m_disabled.remove(commandId);
+    else
+        m_disabled.insert(commandId);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        if (QToolButton* tool = ButtonWidget(int(i)); tool && m_buttons[i].command == commandId)
+            tool->setEnabled(enabled && (m_buttons[i].state & ToolbarButton::kStateEnabled));
+    }
+}
+
 void MCCustToolBar::SetShowLabels(bool labels)
 {
     m_labels = labels;
@@ -450,8 +464,10 @@ void MCCustToolBar::Relayout()
             tool->setIcon(icon);
             tool->setIconSize(iconSize());
             tool->setToolTip(ButtonToolTip(button.command));
+            tool->setProperty(kCommandProperty, button.command);
             tool->setAutoRaise(true);
-            tool->setEnabled((button.state & ToolbarButton::kStateEnabled) != 0);
+            tool->setEnabled((button.state & ToolbarButton::kStateEnabled) != 0
+                             && !m_disabled.contains(button.command));
             if (icon.isNull())
                 tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
             else

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QToolBar>
 
 #include <functional>
@@ -28,6 +29,8 @@ class MCCustToolBar : public QToolBar
 
 public:
     static constexpr int kHelpTopic = 912;
+    // The property of each button widget that holds its command id.
+    static constexpr const char* kCommandProperty = "commandId";
 
     explicit MCCustToolBar(QWidget* parent = nullptr);
     ~MCCustToolBar() override;
@@ -85,6 +88,9 @@ public:
     virtual QString ButtonInfoText(int commandId) const;
     QString ButtonToolTip(int commandId) const;
     void SetButtonText(int commandId, const QString& text);
+    // Greys or enables the buttons of a command (the owner's update step); kept over relayouts.
+    void SetCommandEnabled(int commandId, bool enabled);
+    bool IsCommandEnabled(int commandId) const { return !m_disabled.contains(commandId); }
     void SetShowLabels(bool labels);
     void SetShowImages(bool images);
     void SetButtonSize(const QSize& size);
@@ -132,6 +138,7 @@ private:
     bool m_adjusting = false;
     QList<QIcon> m_images;
     QMap<int, QString> m_texts;
+    QSet<int> m_disabled;
     QMap<int, QPointer<QWidget>> m_children;
     QWidget* m_area = nullptr;    // the toolbar's one widget
     QWidget* m_content = nullptr; // the rows, inside the area

@@ -91,10 +91,26 @@ void CDialogCustomCommands::StartDialog()
     const QStringList scripts = QDir(m_store.DataFolder())
                                     .entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     m_scriptList->addItems(scripts);
-    // Macros carry no terminal group here, so every macro is offered for every toolbar.
+    // A custom bar of a terminal group offers that group's macros.
+    std::uint32_t group = 0;
+    switch (m_toolbarType) {
+    case 2:
+        group = 16;
+        break;
+    case 3:
+        group = 32;
+        break;
+    case 4:
+        group = 259;
+        break;
+    default:
+        break;
+    }
     m_macroList->clear();
-    for (const auto& entry : m_store.Macros())
-        m_macroList->addItem(entry.second->GetName());
+    for (const auto& entry : m_store.Macros()) {
+        if (group == 0 || entry.second->GetGroup() == group)
+            m_macroList->addItem(entry.second->GetName());
+    }
 
     if (m_commandLine.isEmpty()) {
         m_kind = Command;

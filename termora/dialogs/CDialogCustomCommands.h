@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
+
 class CTermoraPersistentData;
 class QComboBox;
 class QLineEdit;
@@ -28,6 +30,9 @@ public:
     // The button's current command text and its label; before DoModal.
     void SetCommandLine(const QString& text) { m_commandLine = text; }
     void SetLabel(const QString& label) { m_label = label; }
+    // The type of the toolbar whose button is assigned: a custom bar of a terminal group (2, 3 or
+    // 4) offers only that group's macros; any other type, or none given, offers every macro.
+    void SetToolbarType(std::uint32_t type) { m_toolbarType = type; }
 
     // Runs it modally through platform::runModalDialog; true on OK.
     bool DoModal();
@@ -50,6 +55,7 @@ private:
 
     CTermoraPersistentData& m_store;
     Kind m_kind = Script;
+    std::uint32_t m_toolbarType = 0;
     QString m_commandLine;
     QString m_scriptName;
     QString m_macroName;

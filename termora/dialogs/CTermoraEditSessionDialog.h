@@ -46,6 +46,7 @@ public:
         m_applySettings = std::move(apply);
     }
     void SetKeyListPrinter(CKeyListDialog::Printer printer) { m_keyListPrinter = std::move(printer); }
+    void SetToolbarWindows(ToolbarWindows windows) { m_toolbarWindows = std::move(windows); }
     void SetMaximumSessions(int count) { m_maximumSessions = count; }
     void SetSecurityChangesDisabled(bool disabled) { m_securityChangesDisabled = disabled; }
 
@@ -66,6 +67,10 @@ public:
     void Help(std::uint32_t topic) override;
     void ApplySettings(CTermoraSessionProfile* profile) override;
     CKeyListDialog::Printer KeyListPrinter() const override { return m_keyListPrinter; }
+    const ToolbarWindows* Toolbars() const override
+    {
+        return m_toolbarWindows.customize ? &m_toolbarWindows : nullptr;
+    }
     int MaximumSessions() const override { return m_maximumSessions; }
     bool SecurityChangesDisabled() const override { return m_securityChangesDisabled; }
     bool IsCurrentPage(const SessionSettingsPage* page) const override
@@ -116,6 +121,7 @@ private:
     std::function<void(std::uint32_t)> m_help;
     std::function<void(CTermoraSessionProfile*)> m_applySettings;
     CKeyListDialog::Printer m_keyListPrinter;
+    ToolbarWindows m_toolbarWindows;
 
     QComboBox* m_sessionBox;
     QPushButton* m_saveAs;

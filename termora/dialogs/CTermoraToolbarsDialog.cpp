@@ -1,13 +1,19 @@
 #include "termora/dialogs/CTermoraToolbarsDialog.h"
 
+#include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/CTermoraSaveAsDialog.h"
+#include "platform/ModalDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraToolbar.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +24,9 @@ namespace {
 
 constexpr std::uint16_t kToolbarMissing = 20423; // "Please select a keypad toolbar"
 constexpr std::uint16_t kDeleteDefault = 20422;  // "Can't delete the default keypad toolbar"
+constexpr std::uint16_t kCannotCreate = 20419;   // "Can't create toolbar"
+constexpr std::uint16_t kNameExists = 20420;     // "That name already exists, ..."
+constexpr std::uint16_t kFileExists = 20421;     // "File '%s' already exists, ..."
 
 // The toolbar type of the family's group: keypad 16, 32 or 259; custom 2, 3 or 4; 0 for none.
 std::uint32_t toolbarType(std::uint32_t family, bool keypad)
@@ -53,10 +62,10 @@ CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
 {
     m_standard = Make<QCheckBox>("1506", QStringLiteral("Standard toolbar"));
     m_statusBar = Make<QCheckBox>("1507", QStringLiteral("Status bar"));
-    // Customising needs the toolbar windows of the main frame, which are not built yet.
-    auto* standardCustomize = Make<QPushButton>("1573", QStringLiteral("Customize..."));
-    standardCustomize->setEnabled(false);
-    standardCustomize->setAutoDefault(false);
+    // Customising needs the toolbar windows of the main frame.
+    m_standardCustomize = Make<QPushButton>("1573", QStringLiteral("Customize..."));
+    m_standardCustomize->setAutoDefault(false);
+    connect(m_standardCustomize, &QPushButton::clicked, this, [this] { OnCustomize(nullptr); });
 
     auto makeGroup = [this](Group& group, bool keypad) {
         group.box = new QGroupBox(this);
@@ -67,7 +76,6 @@ CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
         group.names = new QComboBox(this);
         group.names->setObjectName(QString::fromLatin1(keypad ? "1500" : "1633"));
         group.customize = Make<QPushButton>(keypad ? "1501" : "1634", QStringLiteral("Customize..."));
-        group.customize->setEnabled(false);
         group.remove = Make<QPushButton>(keypad ? "1534" : "1635", QStringLiteral("Delete"));
         group.columns = MakeEdit(keypad ? "1557" : "1637");
         group.dockable = Make<QCheckBox>(keypad ? "1556" : "1638", QStringLiteral("Dockable"));
@@ -95,6 +103,8 @@ CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
         connect(group.names, qOverload<int>(&QComboBox::activated), this,
                 [this, keypad](int index) { OnSelectToolbar(keypad, index); });
         connect(group.remove, &QPushButton::clicked, this, [this, keypad] { OnDelete(keypad); });
+        connect(group.customize, &QPushButton::clicked, this,
+                [this, &group] { OnCustomize(&group); });
         connect(group.columns, &QLineEdit::textEdited, this, [this] { m_owner.EnableApply(true); });
         connect(group.dockable, &QCheckBox::clicked, this, [this] { m_owner.EnableApply(true); });
     };
@@ -103,7 +113,7 @@ CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_standard, 0, 0);
-    grid->addWidget(standardCustomize, 0, 1);
+    grid->addWidget(m_standardCustomize, 0, 1);
     grid->addWidget(m_statusBar, 1, 0);
     grid->addWidget(m_keypad.box, 2, 0, 1, 2);
     grid->addWidget(m_custom.box, 3, 0, 1, 2);
@@ -137,6 +147,7 @@ void CTermoraToolbarsDialog::Load()
     LoadGroup(m_keypad, p.KeypadToolbarName, true);
     LoadGroup(m_custom, p.CustomToolbarName, false);
     m_keypad.box->setVisible(p.Family != kFamily3287 && p.Family != kFamily5250Printer);
+    EnableCustomize();
     m_loading = false;
 }
 
@@ -158,6 +169,92 @@ void CTermoraToolbarsDialog::LoadGroup(Group& group, const QString& name, bool k
     if (group.labels)
         group.labels->setChecked(toolbar && toolbar->GetLabels() != 0);
     group.remove->setEnabled(toolbar && !isDefault(*toolbar));
+}
+
+void CTermoraToolbarsDialog::EnableCustomize()
+{
+    const bool windows = m_owner.Toolbars() != nullptr;
+    m_standardCustomize->setEnabled(windows);
+    for (Group* group : {&m_keypad, &m_custom})
+        group->customize->setEnabled(windows && Store().FindToolbar(group->names->currentText()));
+}
+
+void CTermoraToolbarsDialog::OnCustomize(Group* group)
+{
+    if (!CheckNames())
+        return;
+    if (!group) {
+        Customize(QStringLiteral("Standard"), false);
+        return;
+    }
+    const QString made = Customize(group->names->currentText(), true);
+    if (!made.isEmpty()) {
+        if (group == &m_keypad)
+            m_profile->SetKeypadToolbarName(made);
+        else
+            m_profile->SetCustomToolbarName(made);
+        MarkModified();
+    }
+    Load();
+}
+
+QString CTermoraToolbarsDialog::Customize(const QString& name, bool newNameAllowed)
+{
+    const ToolbarWindows* windows = m_owner.Toolbars();
+    const std::shared_ptr<CTermoraToolbar> toolbar = Store().FindToolbar(name);
+    if (!windows || !toolbar)
+        return QString();
+    const QString folder = Store().DataFolder();
+    if (!newNameAllowed) {
+        if (!windows->customize(name)) {
+            Refuse(nullptr, kCannotCreate);
+            return QString();
+        }
+        toolbar->SetModified(true);
+        toolbar->WriteFile(folder, toolbar->GetFilePath());
+        return QString();
+    }
+    // The file keeps the layout from before; the customised one goes to the new toolbar, or
+    // stays on this one when it keeps its name.
+    toolbar->SetModified(true);
+    toolbar->WriteFile(folder, toolbar->GetFilePath());
+    const std::vector<ToolbarButton> before = toolbar->SavedButtons();
+    if (!windows->customize(name)) {
+        Refuse(nullptr, kCannotCreate);
+        return QString();
+    }
+    toolbar->SetModified(true);
+    CTermoraSaveAsDialog ask(QStringLiteral("Termora"), this);
+    ask.name = toolbar->GetName();
+    for (;;) {
+        if (platform::runModalDialog(ask) != QDialog::Accepted)
+            break;
+        const QString newName = ask.Name().trimmed();
+        if (newName == toolbar->GetName())
+            break;
+        if (Store().FindToolbar(newName)) {
+            Refuse(nullptr, kNameExists);
+            continue;
+        }
+        auto made = std::make_shared<CTermoraToolbar>(*toolbar);
+        made->SetName(newName);
+        const QString fileName = made->GetFilePath();
+        if (QFileInfo::exists(QDir(folder).filePath(fileName))) {
+            Refuse(nullptr, FormatString(LoadResourceString(kFileExists), fileName));
+            continue;
+        }
+        made->SetId(Store().GetNextToolbarId());
+        made->SetSavedButtons(toolbar->SavedButtons());
+        // The customised toolbar goes back to the layout it had.
+        toolbar->SetSavedButtons(before);
+        windows->reload(toolbar->GetName());
+        toolbar->SetModified(false);
+        Store().AddToolbar(made, true);
+        return newName;
+    }
+    // Kept under its own name (or the name dialog was cancelled): the customisation stays.
+    toolbar->WriteFile(folder, toolbar->GetFilePath());
+    return QString();
 }
 
 bool CTermoraToolbarsDialog::CheckNames()

@@ -3,7 +3,10 @@
 // toolbar, status bar, keypad toolbar, custom toolbar), which keypad and custom toolbar it uses,
 // and the layout of those toolbars (dockable, fixed columns, labels). The layout belongs to the
 // stored toolbar objects, not to the profile: it is committed when the dialog applies, by
-// changing the stored toolbar in place, so every holder of it sees the change.
+// changing the stored toolbar in place, so every holder of it sees the change. Customize opens
+// the customise dialog of the toolbar's window in the main frame; a customised keypad or custom
+// toolbar can then be kept under a new name (the old one keeps its layout), and customisations
+// are written at once.
 
 #include "termora/dialogs/SessionSettingsPage.h"
 
@@ -41,10 +44,17 @@ private:
     bool CheckNames();
     void OnSelectToolbar(bool keypad, int index);
     void OnDelete(bool keypad);
+    // Customize...: the standard toolbar in place; a keypad or custom toolbar (keypad or not)
+    // may then be saved under a new name, which the profile takes.
+    void OnCustomize(Group* group);
+    // The customisation of the named toolbar; the new name it was saved under, or empty.
+    QString Customize(const QString& name, bool newNameAllowed);
+    void EnableCustomize();
     void Commit(const Group& group);
 
     QCheckBox* m_standard;
     QCheckBox* m_statusBar;
+    QPushButton* m_standardCustomize;
     Group m_keypad;
     Group m_custom;
 };

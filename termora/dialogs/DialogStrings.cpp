@@ -60,6 +60,7 @@ const platform::StringTableEntry kDialogStrings[] = {
     {20414, "Please type the name of the private key file"},
     {20415, "Error creating %s."},
     {20418, "Please enter a Proxy Name or IP address."},
+    {20419, "Can't create toolbar"},
     {20420, "That name already exists, please choose another."},
     {20421, "File '%s' already exists, please choose another name."},
     {20422, "Can't delete the default keypad toolbar"},

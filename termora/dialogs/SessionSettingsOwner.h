@@ -5,11 +5,24 @@
 
 #include "termora/dialogs/CKeyListDialog.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 
 class CTermoraPersistentData;
 class CTermoraSessionProfile;
 class SessionSettingsPage;
+
+// The main frame's toolbar windows, as the Toolbars page customises them.
+struct ToolbarWindows
+{
+    // Makes the named toolbar's window when it has none and opens its customise dialog; the
+    // toolbar then holds the layout the dialog left. False when the window cannot be made.
+    std::function<bool(const QString& name)> customize;
+    // The named toolbar's window shows the layout the toolbar holds again.
+    std::function<void(const QString& name)> reload;
+};
 
 class SessionSettingsOwner
 {
@@ -32,4 +45,6 @@ public:
     virtual bool IsCurrentPage(const SessionSettingsPage* page) const = 0;
     // How the keyboard map editor's key list prints; none: it cannot print.
     virtual CKeyListDialog::Printer KeyListPrinter() const { return {}; }
+    // The main frame's toolbar windows; none: toolbars cannot be customised here.
+    virtual const ToolbarWindows* Toolbars() const { return nullptr; }
 };

@@ -51,6 +51,77 @@ void setText(QMap<int, QString>& texts, int command, const QString& text)
         texts.insert(command, trimmed);
 }
 
+// A label goes between the commas of a button value: one holding a comma, or beginning with a
+// double quote, is written in double quotes with its own quotes doubled.
+QString quotedLabel(const QString& label)
+{
+    if (!label.contains(u',') && !label.startsWith(u'"'))
+        return label;
+    QString doubled = label;
+    doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
+// A button value taken apart: the function field, the label (unquoted) and the command string
+// (the rest of the value: a command line may hold commas). A label field that opens with a double
+// quote runs to the quote that closes it; a value written without quotes reads as before.
+struct ButtonValue
+{
+    QString function;
+    QString label;
+    QString command;
+    bool hasCommand = false;
+};
+
+ButtonValue splitButtonValue(const QString& value)
+{
+    ButtonValue parts;
+    const qsizetype first = value.indexOf(u',');
+    parts.function = value.left(first);
+    if (first < 0)
+        return parts;
+    qsizetype at = first + 1;
+    // Blanks before an opening quote are the writer's own.
+    qsizetype quote = at;
+    while (quote < value.size() && value[quote] == u' ')
+        ++quote;
+    if (quote < value.size() && value[quote] == u'"') {
+        QString label;
+        qsizetype i = quote + 1;
+        bool closed = false;
+        for (; i < value.size(); ++i) {
+            if (value[i] == u'"') {
+                if (i + 1 < value.size() && value[i + 1] == u'"') {
+                    label += u'"';
+                    ++i;
+                    continue;
+                }
+                closed = true;
+                ++i;
+                break;
+            }
+            label += value[i];
+        }
+        const qsizetype comma = value.indexOf(u',', i);
+        // Text after the closing quote that is not just blanks: the value is not quoted after all.
+        if (closed && value.mid(i, comma < 0 ? -1 : comma - i).trimmed().isEmpty()) {
+            parts.label = label;
+            if (comma >= 0) {
+                parts.command = value.mid(comma + 1);
+                parts.hasCommand = true;
+            }
+            return parts;
+        }
+    }
+    const qsizetype second = value.indexOf(u',', at);
+    parts.label = value.mid(at, second < 0 ? -1 : second - at);
+    if (second >= 0) {
+        parts.command = value.mid(second + 1);
+        parts.hasCommand = true;
+    }
+    return parts;
+}
+
 } // namespace
 
 CTermoraToolbar::CTermoraToolbar(const QString& name, std::uint32_t type, std::uint16_t id,
@@ -248,20 +319,19 @@ bool CTermoraToolbar::ReadFile(const QString& dataFolder, const QString& fileNam
     for (int i = 0; i < checked->buttons; ++i) {
         const QString value = upToNul(
             app->GetProfileStringEx(section, QStringLiteral("Button_%1").arg(i), QString(), path));
-        const QStringList fields = value.split(u',');
-        const int command = CommandFromName(fields[0].trimmed());
+        const ButtonValue fields = splitButtonValue(value);
+        const int command = CommandFromName(fields.function.trimmed());
         if (command < 0)
             continue;
         m_savedButtons.push_back(ToolbarButton::ForCommand(command));
         if (command == 0)
             continue;
-        if (fields.size() > 1 && !fields[1].trimmed().isEmpty()) {
-            SetButtonLabel(command, fields[1]);
+        if (!fields.label.trimmed().isEmpty()) {
+            SetButtonLabel(command, fields.label);
             m_textOnly = m_textOnly || keypad;
         }
-        // The command string is the rest of the value: a command line may hold commas.
-        if (fields.size() > 2)
-            SetButtonCommand(command, fields.mid(2).join(u','));
+        if (fields.hasCommand)
+            SetButtonCommand(command, fields.command);
     }
     m_modified = false;
     return true;
@@ -293,7 +363,7 @@ bool CTermoraToolbar::WriteFile(const QString& dataFolder, const QString& fileNa
         const QString label = GetButtonLabel(command);
         const QString commandText = GetButtonCommand(command);
         if (!label.isEmpty() || !commandText.isEmpty())
-            value += u',' + label;
+            value += u',' + quotedLabel(label);
         if (!commandText.isEmpty())
             value += u',' + commandText;
         file.write(section, QStringLiteral("Button_%1").arg(i), value);

@@ -42,6 +42,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -49,6 +50,8 @@ namespace {
 
 // How long the closing frame waits for the printer thread to end the jobs it still has.
 constexpr std::uint32_t kPrintJobsWaitMs = 10000;
+// How often the toolbar buttons are brought in step with their commands.
+constexpr int kToolbarUpdateMs = 200;
 
 constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
 constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
@@ -86,6 +89,12 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
                 app->WinHelp(std::uint32_t(topic));
         });
     m_toolbars->Create();
+    LoadBarStateEx(QString::fromLatin1(kBarStateKey));
+    // The toolbar buttons follow their commands' states as the menus' items do when they open.
+    auto* buttonUpdate = new QTimer(this);
+    buttonUpdate->setInterval(kToolbarUpdateMs);
+    QObject::connect(buttonUpdate, &QTimer::timeout, this, [this] { UpdateToolbarButtons(); });
+    buttonUpdate->start();
 
     m_messagePane = new QLabel(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
@@ -381,6 +390,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
                 CloseSession(session);
         }
     }
+    SaveBarState(QString::fromLatin1(kBarStateKey));
     m_store.Save();
     platform::MessageWindow::killTimer(shellmsg::kClockTimerId);
     UninitializeDde();
@@ -472,12 +482,6 @@ void CMainFrame::SizeStatusPane(int pane, const QString& text)
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
 }
 
-void CMainFrame::SetStatusIcon(int pane, StatusIcon /*icon*/, const QString& tooltip)
-{
-    QLabel* label = StatusPane(pane);
-    if (label->toolTip() != tooltip)
-        label->setToolTip(tooltip);
-}
 
 QString CMainFrame::ClockText() const
 {

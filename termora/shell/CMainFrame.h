@@ -19,6 +19,7 @@
 // thread only.
 
 #include "common/CSocketTrace.h"
+#include "common/ui/CPersistentFrame.h"
 #include "platform/CommandTarget.h"
 #include "platform/DdeServer.h"
 #include "platform/DdeTransaction.h"
@@ -212,6 +213,21 @@ public:
     void LeaveFullScreen();
     // CAPS, NUM and REC as the keyboard and the active session hold them now.
     void UpdateIndicators();
+    // The update step of the shown toolbars' buttons, as of the menus' items: each button greyed
+    // or enabled by the state of its command now. Runs every few tenths of a second.
+    void UpdateToolbarButtons();
+    // The bars' places between runs, under the key: its "-Summary" section counts the bars,
+    // a "-Bar<n>" section names each (its window id and name, and where a floating one stood),
+    // and the key's own entry "State" holds the docking layout. Loading refuses a state that
+    // names a bar the store no longer has: it is cleared and the bars take their first places.
+    static constexpr const char* kBarStateKey = "Release 4.0\\ToolBars";
+    void LoadBarStateEx(const QString& key);
+    void ClearBarState(const QString& key);
+    // Hides every toolbar the frame made and saves their places (the frame closes).
+    void SaveBarState(const QString& key);
+    // Whether a toolbar button's command is enabled now; nothing for a custom button without a
+    // bar (its button is left as it is).
+    std::optional<bool> ToolbarCommandEnabled(std::uint32_t id);
     // The tooltip of a tool by its id: a session tab (32001 to 32099) shows its session's name
     // and input-inhibit text, or that the slot is inactive; empty for the others. At most 79
     // characters.
@@ -430,6 +446,8 @@ private:
     bool m_fullScreen = false;
     QByteArray m_savedGeometry;
     bool m_savedMaximized = false;
+    // The placement on entry, which a session closed meanwhile keeps as its window's.
+    CPersistentFrame::Placement m_savedPlacement;
     // Caps Lock as the typed letters show it (X keeps it out of the key events' modifiers).
     bool m_capsLock = false;
     InstanceSection* m_instances = nullptr;

@@ -1,6 +1,8 @@
 // CMainFrame: the status bar's panes and indicators, the bar commands and full screen.
 #include "termora/shell/CMainFrame.h"
 
+#include "common/ui/MCCustToolBar.h"
+#include "platform/AppBase.h"
 #include "platform/KeyIdentity.h"
 #include "termora/dialogs/CDialogCustomCommands.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
@@ -15,21 +17,30 @@
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "common/FormatString.h"
+#include "common/ShellCommands.h"
 #include "common/ResourceText.h"
+#include "termora/shell/CTermoraToolbarWindow.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QProcess>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QToolTip>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
+
+#include <climits>
 
 namespace {
 
@@ -51,6 +62,7 @@ constexpr PaneWidth kPaneWidths[] = {
     {7, "IBM-3278-2-E", 0},
 };
 constexpr std::uint16_t IDS_SESSION_INACTIVE = 20537; // "Session %d (inactive)"
+constexpr std::uint16_t IDS_UNASSIGNED = 20544;       // "Unassigned"
 constexpr int kCapsPane = 8;
 constexpr int kNumPane = 9;
 constexpr int kRecPane = 10;
@@ -93,6 +105,34 @@ private:
     const SessionSlotTable& m_slots;
 };
 
+// The pictures of the status icons, 16 by 16: a padlock for a secure connection, a printer for
+// screens waiting to print. Drawn in the palette's text colour, so they follow the desktop theme.
+QPixmap statusPicture(SessionFrame::StatusIcon icon, const QColor& ink, qreal ratio)
+{
+    QPixmap picture(QSize(16, 16) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.5));
+    if (icon == SessionFrame::StatusIcon::Secure) {
+        // The shackle, then the body with its keyhole.
+        painter.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
+        painter.drawLine(QPointF(4.5, 6), QPointF(4.5, 8));
+        painter.drawLine(QPointF(11.5, 6), QPointF(11.5, 8));
+        painter.fillRect(QRectF(2.5, 7.5, 11, 7.5), ink);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(7.25, 9.5, 1.5, 3.5), Qt::transparent);
+    } else if (icon == SessionFrame::StatusIcon::Print) {
+        // The sheet going in, the printer's body and the sheet coming out.
+        painter.drawRect(QRectF(4.5, 1.5, 7, 4));
+        painter.fillRect(QRectF(1.5, 5.5, 13, 6), ink);
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(4.5, 9.5, 7, 5));
+    }
+    return picture;
+}
+
 } // namespace
 
 void CMainFrame::CreateStatusPanes()
@@ -114,6 +154,36 @@ void CMainFrame::CreateStatusPanes()
         label->setEnabled(false);
     }
     UpdateIndicators();
+}
+
+void CMainFrame::SetStatusIcon(int pane, StatusIcon icon, const QString& tooltip)
+{
+    QLabel* label = StatusPane(pane);
+    if (label->toolTip() != tooltip)
+        label->setToolTip(tooltip);
+    // The icon sits at the pane's left; the pane's own text (a count) follows it.
+    auto* picture = label->findChild<QLabel*>(QStringLiteral("StatusIcon"),
+                                              Qt::FindDirectChildrenOnly);
+    if (icon == StatusIcon::None) {
+        if (picture && !picture->isHidden()) {
+            picture->hide();
+            label->setContentsMargins(0, 0, 0, 0);
+        }
+        return;
+    }
+    if (!picture) {
+        picture = new QLabel(label);
+        picture->setObjectName(QStringLiteral("StatusIcon"));
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (picture->property("icon").toInt() != int(icon) || picture->isHidden()) {
+        picture->setProperty("icon", int(icon));
+        picture->setPixmap(statusPicture(icon, label->palette().color(QPalette::WindowText),
+                                         label->devicePixelRatioF()));
+    }
+    label->setContentsMargins(17, 0, 0, 0);
+    picture->setGeometry(0, std::max(0, (label->height() - 16) / 2), 16, 16);
+    picture->show();
 }
 
 void CMainFrame::UpdateIndicators()
@@ -139,6 +209,15 @@ QString CMainFrame::ToolTipText(std::uint32_t id)
         } else {
             text = FormatString(LoadResourceString(IDS_SESSION_INACTIVE), number);
         }
+    } else if (id >= menuid::FirstCustomCommand && id <= menuid::LastCustomCommand && m_toolbars
+               && m_toolbars->CommandBar(id)) {
+        // A custom button: its command and the key assigned to it, or that it has none.
+        text = m_toolbars->CustomCommand(id);
+        if (text.isEmpty()) {
+            text = u'(' + LoadResourceString(IDS_UNASSIGNED) + u')';
+        } else if (const QString key = GetAssignedKeyText(id); !key.isEmpty()) {
+            text += QStringLiteral(" (") + key.mid(1) + u')';
+        }
     }
     return text.left(79);
 }
@@ -154,6 +233,18 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
                                            + std::uint32_t(session->GetSessionNumber())),
                                m_tabs->Bar());
             return true;
+        }
+    }
+    if (event->type() == QEvent::ToolTip) {
+        // A toolbar button whose tip the frame gives (a custom button's command and key).
+        bool ok = false;
+        const std::uint32_t id = watched->property(MCCustToolBar::kCommandProperty).toUInt(&ok);
+        auto* tool = qobject_cast<QWidget*>(watched);
+        if (ok && tool) {
+            if (const QString text = ToolTipText(id); !text.isEmpty()) {
+                QToolTip::showText(static_cast<const QHelpEvent*>(event)->globalPos(), text, tool);
+                return true;
+            }
         }
     }
     if (event->type() == QEvent::KeyPress) {
@@ -194,30 +285,167 @@ void CMainFrame::ApplyFrameBars(const CTermoraSessionProfile* profile)
     }
 }
 
+// ---- Bar state between runs ----
+
+namespace {
+
+QString summarySection(const QString& key)
+{
+    return key + QStringLiteral("-Summary");
+}
+
+QString barSection(const QString& key, int index)
+{
+    return key + QStringLiteral("-Bar%1").arg(index);
+}
+
+} // namespace
+
+void CMainFrame::LoadBarStateEx(const QString& key)
+{
+    platform::AppBase* app = platform::AppBase::instance();
+    if (!app || !m_toolbars)
+        return;
+    const int count = app->GetProfileIntEx(summarySection(key), QStringLiteral("Bars"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString section = barSection(key, i);
+        const int id = app->GetProfileIntEx(section, QStringLiteral("BarID"), -1);
+        if (id == -1 || !m_toolbars->HasBarOfId(id)
+            || app->GetProfileIntEx(section, QStringLiteral("Bars"), 0) != 0) {
+            ClearBarState(key);
+            return;
+        }
+    }
+    // The saved bars get their windows, so that the layout finds them; a floating one goes back
+    // where it stood.
+    for (int i = 0; i < count; ++i) {
+        const QString section = barSection(key, i);
+        CTermoraToolbarWindow* window = m_toolbars->FindSaved(
+            app->GetProfileStringEx(section, QStringLiteral("Name")),
+            app->GetProfileIntEx(section, QStringLiteral("BarID"), -1));
+        const int x = app->GetProfileIntEx(section, QStringLiteral("XPos"), INT_MIN);
+        const int y = app->GetProfileIntEx(section, QStringLiteral("YPos"), INT_MIN);
+        if (window && window->isWindow() && x != INT_MIN && y != INT_MIN)
+            window->move(x, y);
+    }
+    QByteArray state;
+    if (app->GetProfileBinaryEx(key, QStringLiteral("State"), state) && !state.isEmpty())
+        restoreState(state);
+    // The session bars stay hidden until a session shows them.
+    for (CTermoraToolbarWindow* window : m_toolbars->MadeWindows())
+        window->setVisible(window->Bar().GetType() == 0);
+}
+
+void CMainFrame::ClearBarState(const QString& key)
+{
+    platform::AppBase* app = platform::AppBase::instance();
+    if (!app)
+        return;
+    const int count = app->GetProfileIntEx(summarySection(key), QStringLiteral("Bars"), 0);
+    app->WriteProfileStringEx(summarySection(key), QString(), QString());
+    for (int i = 0; i < count; ++i)
+        app->WriteProfileStringEx(barSection(key, i), QString(), QString());
+    app->WriteProfileStringEx(key, QString(), QString());
+}
+
+void CMainFrame::SaveBarState(const QString& key)
+{
+    platform::AppBase* app = platform::AppBase::instance();
+    if (!app || !m_toolbars)
+        return;
+    ClearBarState(key);
+    const QList<CTermoraToolbarWindow*>& windows = m_toolbars->MadeWindows();
+    for (CTermoraToolbarWindow* window : windows)
+        window->hide();
+    app->WriteProfileIntEx(summarySection(key), QStringLiteral("Bars"), int(windows.size()));
+    for (int i = 0; i < windows.size(); ++i) {
+        CTermoraToolbarWindow* window = windows[i];
+        const QString section = barSection(key, i);
+        app->WriteProfileIntEx(section, QStringLiteral("BarID"), window->ControlId());
+        app->WriteProfileStringEx(section, QStringLiteral("Name"), window->Bar().GetName());
+        // A bar that floats on its own (one that may not dock): where it stood.
+        if (window->isWindow()) {
+            app->WriteProfileIntEx(section, QStringLiteral("XPos"), window->x());
+            app->WriteProfileIntEx(section, QStringLiteral("YPos"), window->y());
+        }
+    }
+    app->WriteProfileBinaryEx(key, QStringLiteral("State"), saveState());
+}
+
 void CMainFrame::RunCustomCommand(std::uint32_t id)
 {
     const QString text = m_toolbars->CustomCommand(id);
     QString rest;
     switch (CDialogCustomCommands::ParseCommand(text, rest)) {
     case CDialogCustomCommands::Script:
-        StartScript(nullptr, rest);
+        // A script of the data folder, by its file name.
+        StartScript(nullptr, QDir(m_store.DataFolder()).filePath(rest));
         return;
-    case CDialogCustomCommands::Macro: {
-        CTermoraSession* session = GetActiveSession();
-        std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(rest);
-        if (session && macro)
-            session->Macros().Play(std::move(macro));
-        else
-            PlayAlert(0);
+    case CDialogCustomCommands::Macro:
+        PlayMacroByName(rest);
         return;
-    }
     case CDialogCustomCommands::Command: {
-        // A program and its arguments as typed, started directly: no shell reads the line.
-        QStringList words = QProcess::splitCommand(rest);
-        if (words.isEmpty() || !QProcess::startDetached(words.takeFirst(), words))
-            PlayAlert(0);
+        if (rest.trimmed().isEmpty())
+            return;
+        // A program chosen with "..." is its path as it stands, blanks and all; anything else is
+        // a program and its arguments as typed. Either starts directly: no shell reads the line,
+        // and a failure is told as the desktop tells it.
+        QString program = rest.trimmed();
+        QStringList arguments;
+        if (!QFileInfo::exists(program)) {
+            arguments = QProcess::splitCommand(program);
+            program = arguments.isEmpty() ? QString() : arguments.takeFirst();
+        }
+        RunShellCommand(QStringLiteral("open"), program, arguments, 1, true, QString());
         return;
     }
+    }
+}
+
+std::optional<bool> CMainFrame::ToolbarCommandEnabled(std::uint32_t id)
+{
+    CTermoraSession* session = GetActiveSession();
+    // A session button: its slot holds a session.
+    if (SessionWindowList::IsEntry(id, m_slots.Capacity()))
+        return m_slots.At(int(id - SessionWindowList::kEntryBase)) != nullptr;
+    if (id >= menuid::FirstCustomCommand && id <= menuid::LastCustomCommand) {
+        if (!m_toolbars || !m_toolbars->CommandBar(id))
+            return std::nullopt;
+        QString rest;
+        const QString text = m_toolbars->CustomCommand(id);
+        if (text.isEmpty())
+            return false;
+        if (CDialogCustomCommands::ParseCommand(text, rest) != CDialogCustomCommands::Macro)
+            return true;
+        // A macro of the shown session's group, unless the policy keeps macros from running.
+        const std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(rest);
+        return session && !CurrentMenuPolicies().macrosMenuDisabled && macro
+               && macro->GetGroup() == ActiveMacroGroup();
+    }
+    // Keys of the keypads and characters go to the shown session.
+    if ((id >= 32900 && id < 33300) || (id >= 34000 && id < 34256))
+        return session != nullptr;
+    // Every other button is greyed as its menu item is.
+    QAction probe;
+    probe.setData(id);
+    UpdateCommand(probe);
+    return probe.isEnabled();
+}
+
+void CMainFrame::UpdateToolbarButtons()
+{
+    if (!m_toolbars)
+        return;
+    for (CTermoraToolbarWindow* window : m_toolbars->MadeWindows()) {
+        if (window->isHidden())
+            continue;
+        for (int i = 0; i < window->ButtonCount(); ++i) {
+            const int command = window->Button(i).command;
+            if (command == 0)
+                continue;
+            if (const std::optional<bool> enabled = ToolbarCommandEnabled(std::uint32_t(command)))
+                window->SetCommandEnabled(command, *enabled);
+        }
     }
 }
 
@@ -295,6 +523,7 @@ void CMainFrame::EnterFullScreen()
         return;
     m_savedMaximized = isMaximized();
     m_savedGeometry = saveGeometry();
+    m_savedPlacement = CPersistentFrame::PlacementOf(*this);
     m_fullScreen = true;
     UpdateClientEdge();
     UpdateMaximumSize();

@@ -28,6 +28,7 @@
 #include "termora/model/KeyGroup.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilies.h"
 #include "termora/shell/AppPreferencesEnvironment.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
@@ -454,11 +455,23 @@ void CMainFrame::UpdateCommand(QAction& action)
         return;
     case menuid::StandardToolbar:
     case menuid::KeypadToolbar:
-    case menuid::CustomToolbar:
+    case menuid::CustomToolbar: {
+        // A session's own bar: one the store still has; a printer session has no keys.
+        bool enabled = true;
+        if (id != menuid::StandardToolbar) {
+            const QString name = !session                      ? QString()
+                                 : id == menuid::KeypadToolbar ? session->Profile().KeypadToolbarName
+                                                               : session->Profile().CustomToolbarName;
+            const TerminalFamily family = session ? session->RequestedFamily() : 0;
+            enabled = session && m_store.Toolbars().Find(name)
+                      && (id == menuid::CustomToolbar
+                          || (family != kFamily3287 && family != kFamily5250Printer));
+        }
         action.setCheckable(true);
-        action.setEnabled(id == menuid::StandardToolbar || session != nullptr);
+        action.setEnabled(enabled);
         action.setChecked(m_toolbars->IsShown(id).value_or(false));
         return;
+    }
     case menuid::StatusBar:
         action.setCheckable(true);
         action.setEnabled(true);
@@ -750,6 +763,9 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
     dialog.SetKeyListPrinter([this](const QString& header, const QByteArray& text) {
         return PrintKeyList(header, text);
     });
+    dialog.SetToolbarWindows(
+        {[this](const QString& toolbar) { return m_toolbars->CustomizeBar(toolbar); },
+         [this](const QString& toolbar) { m_toolbars->ReloadBar(toolbar); }});
     const bool accepted = dialog.DoModal();
     m_settingsPage = dialog.PageId();
     // The keyboard map editor may have changed the keys the macro and script lists show.

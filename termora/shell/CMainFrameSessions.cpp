@@ -177,7 +177,7 @@ void CMainFrame::CloseSession(CTermoraSession* session)
     m_slots.Clear(number);
     m_closesWaiting.erase(session);
     if (!DropUnconfirmedProfile(session->GetName()))
-        FramePlacement::Save(*this, session->GetName());
+        FramePlacement::Save(*this, session->GetName(), m_fullScreen ? &m_savedPlacement : nullptr);
     // The session's DDE conversation ends with it.
     if (m_ddeServer && session->Dde().Conversation() != 0)
         m_ddeServer->Disconnect(session->Dde().Conversation());

@@ -60,7 +60,8 @@ bool CTermoraToolbarWindow::CreateInFrame()
 {
     const bool standard = m_bar->GetType() == 0;
     SetControlId(standard ? kStandardBarId : m_bar->GetId());
-    setObjectName(QStringLiteral("Toolbar_%1").arg(ControlId()));
+    // The name the frame's saved bar state knows the bar by (the custom bars share their id).
+    setObjectName(QStringLiteral("Toolbar:%1").arg(m_bar->GetName()));
     setWindowTitle(m_bar->GetName());
     const std::vector<std::int32_t> offered = ToolbarResources::Buttons(m_bar->GetImageId());
     // The keypads' pictures were captions of their keys: they show the key's name instead.
@@ -162,13 +163,19 @@ void CTermoraToolbarWindow::OnToolBarChange()
     MCCustToolBar::OnToolBarChange();
     if (m_buttonsChanged) {
         m_buttonsChanged = false;
-        std::vector<ToolbarButton> kept = SnapshotButtons();
-        for (ToolbarButton& button : kept)
-            button.state &= std::uint8_t(~ToolbarButton::kStateWrap);
-        m_bar->SetSavedButtons(std::move(kept));
+        KeepLayout();
         m_bar->SetModified(true);
     }
     m_inChange = false;
+}
+
+void CTermoraToolbarWindow::KeepLayout()
+{
+    // The rows come from the columns, not from the layout.
+    std::vector<ToolbarButton> kept = SnapshotButtons();
+    for (ToolbarButton& button : kept)
+        button.state &= std::uint8_t(~ToolbarButton::kStateWrap);
+    m_bar->SetSavedButtons(std::move(kept));
 }
 
 void CTermoraToolbarWindow::SaveIfFiled()
@@ -184,6 +191,7 @@ void CTermoraToolbarWindow::OnRightClick(const QPoint& point)
         CDialogCustomCommands dialog(m_store, this);
         dialog.SetCommandLine(m_bar->GetButtonCommand(command));
         dialog.SetLabel(m_bar->GetButtonLabel(command));
+        dialog.SetToolbarType(m_bar->GetType());
         if (!dialog.DoModal())
             return;
         m_bar->SetButtonCommand(command, dialog.GetCommandString());

@@ -32,6 +32,8 @@ public:
     // Row ends after every N buttons (0: free layout).
     void SetColumns(int columns);
     void BuildButtonTexts();
+    // The bar keeps the buttons the window shows as its layout.
+    void KeepLayout();
 
     void Customize() override;
     bool OnQueryInsert(int index) override;

@@ -379,6 +379,9 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
             session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
         return true;
     case cmd::Close:
+        // Under the preference sessions are not closed by the user, by any button or key.
+        if (m_frame && (m_frame->Preferences() & kCloseDisabled))
+            return true;
         if (m_frame && (m_frame->Preferences() & kConfirmClose)
             && platform::messageBox(FormatString(LoadResourceString(IDS_CONFIRM_CLOSE),
                                                  int(session->GetSessionNumber()), session->GetName()),

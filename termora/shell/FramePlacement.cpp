@@ -18,10 +18,14 @@ bool FramePlacement::Restore(QMainWindow& frame, const QString& name)
     return true;
 }
 
-void FramePlacement::Save(const QMainWindow& frame, const QString& name)
+void FramePlacement::Save(const QMainWindow& frame, const QString& name,
+                          const CPersistentFrame::Placement* kept)
 {
     platform::AppBase* app = platform::AppBase::instance();
     if (!app || name.isEmpty())
         return;
-    CPersistentFrame::SaveWindowPlacement(*app, QString::fromLatin1(kSection), frame, name);
+    if (kept)
+        CPersistentFrame::SavePlacement(*app, QString::fromLatin1(kSection), *kept, name);
+    else
+        CPersistentFrame::SaveWindowPlacement(*app, QString::fromLatin1(kSection), frame, name);
 }

@@ -59,6 +59,50 @@ CTermoraToolbarWindow* FrameToolbars::Find(const QString& name)
     return nullptr;
 }
 
+bool FrameToolbars::HasBarOfId(int controlId) const
+{
+    if (controlId >= 0xE800 && controlId <= 0xE8FF)
+        return true;
+    for (const auto& entry : m_store.Toolbars())
+        if (entry.second->GetType() != 0 && entry.second->GetId() == controlId)
+            return true;
+    return false;
+}
+
+CTermoraToolbarWindow* FrameToolbars::FindSaved(const QString& name, int controlId)
+{
+    if (controlId == CTermoraToolbarWindow::kStandardBarId)
+        return Standard();
+    if (!name.isEmpty()) {
+        if (CTermoraToolbarWindow* named = Find(name))
+            return named->ControlId() == controlId ? named : nullptr;
+    }
+    for (const auto& entry : m_store.Toolbars())
+        if (entry.second->GetType() != 0 && entry.second->GetId() == controlId)
+            return WindowOf(entry.second);
+    return nullptr;
+}
+
+bool FrameToolbars::CustomizeBar(const QString& name)
+{
+    CTermoraToolbarWindow* window = Find(name);
+    if (!window)
+        return false;
+    window->Customize();
+    window->KeepLayout();
+    return true;
+}
+
+void FrameToolbars::ReloadBar(const QString& name)
+{
+    CTermoraToolbarWindow* window = Made(name);
+    if (!window)
+        return;
+    if (window->Bar().SavedButtons().empty())
+        window->SetButtonArray(window->LoadedButtons());
+    window->LoadButtons();
+}
+
 const QList<CTermoraToolbarWindow*>& FrameToolbars::Windows()
 {
     // The standard bar first, so it docks at the start of the top row.
@@ -131,7 +175,12 @@ bool FrameToolbars::RunCommand(std::uint32_t id, CTermoraSessionProfile* profile
     if (bit == 0)
         return false;
     if (profile) {
-        profile->DisplayOptions ^= bit;
+        // The bar comes or goes as it is seen now: a floating bar closed by its own window button
+        // left the profile's bit set.
+        if (IsShown(id).value_or(false))
+            profile->DisplayOptions &= ~bit;
+        else
+            profile->DisplayOptions |= bit;
         profile->Modified = true;
         m_store.Save();
         Apply(profile, true);
@@ -160,24 +209,24 @@ std::optional<bool> FrameToolbars::IsShown(std::uint32_t id) const
     return false;
 }
 
+std::shared_ptr<CTermoraToolbar> FrameToolbars::CommandBar(std::uint32_t id) const
+{
+    // Every custom bar numbers its buttons alike: a button is the standard bar's or the shown
+    // custom bar's, never another bar's of the same number.
+    const bool standard = id > 35000 && id < 35030;
+    for (const auto& entry : m_store.Toolbars()) {
+        const CTermoraToolbar& bar = *entry.second;
+        if (standard ? bar.GetType() == 0
+                     : !m_customName.isEmpty()
+                           && bar.GetName().compare(m_customName, Qt::CaseInsensitive) == 0)
+            return entry.second;
+    }
+    return nullptr;
+}
+
 QString FrameToolbars::CustomCommand(std::uint32_t id) const
 {
-    // The bars' commands are the store's, whether their windows were made or not: the shown
-    // custom bar's first, then the standard bar's, then the others'.
-    QString found;
-    for (const bool standard : {true, false}) {
-        for (const auto& entry : m_store.Toolbars()) {
-            const CTermoraToolbar& bar = *entry.second;
-            if ((bar.GetType() == 0) != standard)
-                continue;
-            const QString text = bar.GetButtonCommand(int(id));
-            if (text.isEmpty())
-                continue;
-            if (bar.GetName().compare(m_customName, Qt::CaseInsensitive) == 0)
-                return text;
-            if (found.isEmpty())
-                found = text;
-        }
-    }
-    return found;
+    // The bars' commands are the store's, whether their windows were made or not.
+    const std::shared_ptr<CTermoraToolbar> bar = CommandBar(id);
+    return bar ? bar->GetButtonCommand(int(id)) : QString();
 }

@@ -35,13 +35,27 @@ public:
     bool RunCommand(std::uint32_t id, CTermoraSessionProfile* profile);
     // Whether the View command's bar shows (for its check mark); nothing for other commands.
     std::optional<bool> IsShown(std::uint32_t id) const;
-    // The command string of a custom button: of the shown custom bar first, then the others.
+    // The bar whose custom button the id is: the standard bar for 35001 to 35029, else the custom
+    // bar of the shown session's profile (the last Apply); null when there is none.
+    std::shared_ptr<CTermoraToolbar> CommandBar(std::uint32_t id) const;
+    // The command string of that bar's button; empty without the bar or a command.
     QString CustomCommand(std::uint32_t id) const;
 
     // The bar's window (made now when it was not), or null when the store has no such bar.
     CTermoraToolbarWindow* Find(const QString& name);
     // The window of every toolbar of the store (those not made yet made now).
     const QList<CTermoraToolbarWindow*>& Windows();
+    // Whether the store has a toolbar of the window id (0xE800 to 0xE8FF: the frame's own bars).
+    bool HasBarOfId(int controlId) const;
+    // The window of the store's toolbar of that name, else of that window id (made now when it
+    // was not); null when there is none.
+    CTermoraToolbarWindow* FindSaved(const QString& name, int controlId);
+    // The Toolbars page's Customize: the named bar's window (made now when it was not) opens
+    // its customise dialog, and the bar keeps the layout it leaves. False without a window.
+    bool CustomizeBar(const QString& name);
+    // The named bar's window shows the bar's kept layout again (its resource's when it keeps
+    // none).
+    void ReloadBar(const QString& name);
     // The windows made so far.
     const QList<CTermoraToolbarWindow*>& MadeWindows() const { return m_windows; }
 

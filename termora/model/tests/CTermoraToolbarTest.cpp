@@ -141,6 +141,45 @@ TEST_F(ToolbarFileTest, WritesButtonsBackAndRenamingMakesANewFile)
     EXPECT_TRUE(written(QStringLiteral("Standard.ttb")).contains("Button_30=CustomButton1\n"));
 }
 
+// Labels and commands as the custom command dialog may give them read back as they were, a label
+// with a comma or quotes included; values written without quotes read as before.
+TEST_F(ToolbarFileTest, LabelsAndCommandsSurviveWritingAndReading)
+{
+    struct Case
+    {
+        const char* label;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"Log, on", "SCRIPT:logon.txt"},
+        {"a,b,c", ""},
+        {"\"Quoted\"", "MACRO:m"},
+        {"say \"hi\", then", "/usr/bin/xterm -e \"top, then\""},
+        {"Plain", "cmd, with, commas"},
+        {"", "SCRIPT:only.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CTermoraToolbar bar(QStringLiteral("Mine"), 2, 209, 1, 0, 0);
+        bar.SetModified(true);
+        bar.SetButtonLabel(36001, QString::fromUtf8(c.label));
+        bar.SetButtonCommand(36001, QString::fromUtf8(c.command));
+        ASSERT_TRUE(bar.WriteFile(folder, bar.GetFilePath()));
+        CTermoraToolbar reread;
+        ASSERT_TRUE(reread.ReadFile(folder, bar.GetFilePath()));
+        EXPECT_EQ(reread.GetButtonLabel(36001), QString::fromUtf8(c.label));
+        EXPECT_EQ(reread.GetButtonCommand(36001), QString::fromUtf8(c.command));
+    }
+    // Unquoted values of older files: the second field is the label, the rest the command.
+    CTermoraToolbar old;
+    ASSERT_TRUE(read(old, kHeader + "Buttons=2\nButton_0=CustomButton1,Top,xterm -e \"a,b\"\n"
+                                    "Button_1=CustomButton2,\"half,cmd\n"));
+    EXPECT_EQ(old.GetButtonLabel(35001), u"Top");
+    EXPECT_EQ(old.GetButtonCommand(35001), u"xterm -e \"a,b\"");
+    EXPECT_EQ(old.GetButtonLabel(35002), u"\"half");
+    EXPECT_EQ(old.GetButtonCommand(35002), u"cmd");
+}
+
 TEST(ToolbarWrapTest, SeparatorsEndRowsAndColumnsWrap)
 {
     const auto make = [](std::initializer_list<int> ids) {

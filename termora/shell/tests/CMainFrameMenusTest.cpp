@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -683,6 +684,66 @@ TEST(MainFrameBars, TheReminderCanStopFullScreenAndItsChoicesStay)
     EXPECT_TRUE(frame.IsFullScreen());
     frame.RunCommand(menuid::FullScreenOff);
     EXPECT_FALSE(frame.IsFullScreen());
+}
+
+
+// The secure-connection and print-waiting icons show in their panes, beside a pane's count, and
+// go again.
+TEST(MainFrameBars, StatusIconsShowAndGo)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    frame.show();
+    const auto picture = [&](int pane) {
+        return frame.StatusPaneLabel(pane)->findChild<QLabel*>(u"StatusIcon"_s);
+    };
+    SessionFrame& sessionFrame = frame;
+    sessionFrame.SetStatusIcon(1, SessionFrame::StatusIcon::Secure, u"TLS_AES_256_GCM_SHA384"_s);
+    sessionFrame.SetStatusIcon(2, SessionFrame::StatusIcon::Print, u"2 screens waiting"_s);
+    sessionFrame.SetStatusPaneText(2, u"2"_s);
+    for (int pane : {1, 2}) {
+        SCOPED_TRACE(pane);
+        QLabel* icon = picture(pane);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        ASSERT_FALSE(icon->pixmap().isNull());
+        // Something is drawn.
+        const QImage image = icon->pixmap().toImage();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn);
+    }
+    EXPECT_EQ(frame.StatusPaneLabel(1)->toolTip(), u"TLS_AES_256_GCM_SHA384"_s);
+    EXPECT_EQ(frame.StatusPaneLabel(2)->text(), u"2"_s);
+    // The count is not under the icon.
+    EXPECT_GE(frame.StatusPaneLabel(2)->contentsRect().left(), 16);
+    EXPECT_NE(picture(1)->pixmap().toImage(), picture(2)->pixmap().toImage());
+    sessionFrame.SetStatusIcon(1, SessionFrame::StatusIcon::None, QString());
+    EXPECT_FALSE(picture(1)->isVisible());
+    EXPECT_EQ(frame.StatusPaneLabel(1)->toolTip(), QString());
+}
+
+// A session closed in full screen (the frame closing) keeps the window's placement from before.
+TEST(MainFrameBars, ClosingInFullScreenKeepsTheNormalPlacement)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    frame.show();
+    frame.setGeometry(40, 50, 500, 380);
+    QCoreApplication::sendPostedEvents();
+    bed.OpenSessions(1);
+    const QSize normal = frame.size();
+    frame.RunCommand(menuid::FullScreenOn);
+    ASSERT_TRUE(frame.IsFullScreen());
+    ASSERT_NE(frame.size(), normal);
+    ASSERT_TRUE(frame.close());
+    const QStringList numbers =
+        bed.app.GetProfileStringEx(u"Window size"_s, u"S1"_s).split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(numbers.size(), 6) << bed.app.GetProfileStringEx(u"Window size"_s, u"S1"_s).toStdString();
+    EXPECT_EQ(numbers[2].toInt() - numbers[0].toInt(), normal.width());
+    EXPECT_EQ(numbers[3].toInt() - numbers[1].toInt(), normal.height());
 }
 
 TEST(MainFrameBars, SessionTabTooltipsNameTheSessionOrTheEmptySlot)

@@ -46,10 +46,11 @@ public:
     using CMainFrame::onMessage;
     using CMainFrame::onTimer;
 
-    bool StartScript(CTermoraSession*, const QString& fileName) override
+    // Records the script; with runScripts the frame's own start runs it too.
+    bool StartScript(CTermoraSession* session, const QString& fileName) override
     {
         scripts.append(fileName);
-        return false;
+        return runScripts && CMainFrame::StartScript(session, fileName);
     }
 
     // The policies the menus follow (LoadMainMenu applies them again).
@@ -60,6 +61,7 @@ public:
     QStringList instances;
     bool instanceStarts = true;
     QStringList scripts;
+    bool runScripts = false;
 
 protected:
     std::unique_ptr<CTermoraSession> CreateSession(
@@ -108,6 +110,12 @@ public:
     {
         frame = std::make_unique<TestFrame>(*store, QStringLiteral("4.0.8"), commandLine);
         frame->SetView(new QWidget, &view);
+        return *frame;
+    }
+    // A frame with the terminal view it makes itself, as the program runs it.
+    TestFrame& MakeFrameWithView()
+    {
+        frame = std::make_unique<TestFrame>(*store, QStringLiteral("4.0.8"));
         return *frame;
     }
 
