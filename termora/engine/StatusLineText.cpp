@@ -72,7 +72,7 @@ QString StatusLineText::Build(const Inputs& inputs)
             const qsizetype at = last.lastIndexOf(inputs.year.right(2));
             if (at > 0) {
                 qsizetype start = at;
-                while (start > 0 && QStringLiteral(" ,/.-").contains(last[start - 1]))
+                while (start > 0 && QStringLiteral(" ,").contains(last[start - 1]))
                     --start;
                 last.remove(start, at + 2 - start);
             }

@@ -180,7 +180,9 @@ TEST_F(SelectionTest, CopyOptionsReachTheTextAndAppendAddsALineEnd)
     selection.Set(0, 16, 79, 16);
     port.editOptions = editopt::CopyAttributeAsTab | editopt::CopySpacesAsTabs;
     ASSERT_TRUE(selection.Copy(false, false));
-    EXPECT_EQ(port.lastFlags, screentext::kAttributeAsTab | screentext::kCompressBlanks);
+    // A copy keeps the characters whole.
+    EXPECT_EQ(port.lastFlags, screentext::kWholeCharacters | screentext::kAttributeAsTab
+                                  | screentext::kCompressBlanks);
     EXPECT_TRUE(selection.Shown());
     selection.Set(0, 0, 15, 0);
     ASSERT_TRUE(selection.Copy(true, true));

@@ -377,15 +377,16 @@ TEST_F(VtKeysTest, ShiftPageKeysScrollTheScrollBack)
     constexpr std::uint8_t shift = platform::KeyModShift;
     session.scrollBackCapacity = 100;
     Install(260);
+    const int page = vt.Screen().Rows();
     const struct
     {
         const char* name;
         int virtualKey;
         int scrolledTo;
     } cases[] = {
-        {"Shift+Page Up", 0x21, 24},
-        {"Shift+Page Up again", 0x21, 48},
-        {"Shift+Page Down", 0x22, 24},
+        {"Shift+Page Up", 0x21, page},
+        {"Shift+Page Up again", 0x21, 2 * page},
+        {"Shift+Page Down", 0x22, page},
         {"Shift+Home", 0x24, 100},
         {"Shift+End", 0x23, 0},
     };
