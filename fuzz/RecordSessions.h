@@ -71,6 +71,63 @@ inline void feedDirect(sessiontest::TestSession& session, const std::vector<QByt
     }
 }
 
+// Each record straight in the session's HostData slot, as feedDirect gives them; what the
+// session sent after each record, one entry per record.
+inline std::vector<QByteArray> feedDirectEach(sessiontest::TestSession& session,
+                                              const std::vector<QByteArray>& records)
+{
+    std::vector<QByteArray> answers;
+    for (const QByteArray& record : records) {
+        feedDirect(session, {record});
+        answers.push_back(session.TakeSent());
+    }
+    return answers;
+}
+
+// The sequence numbers of the TN3270E RESPONSE records (data type 0x02) among what a session
+// sent: records ended by IAC EOR, 0xFF undoubled.
+inline std::vector<int> responseSequences(const QByteArray& sent)
+{
+    std::vector<int> sequences;
+    QByteArray record;
+    for (qsizetype at = 0; at < sent.size(); ++at) {
+        if (std::uint8_t(sent[at]) != 0xFF || at + 1 == sent.size()) {
+            record.append(sent[at]);
+            continue;
+        }
+        const std::uint8_t next = std::uint8_t(sent[++at]);
+        if (next == 0xFF) {
+            record.append(char(0xFF));
+        } else if (next == 0xEF) {
+            if (record.size() >= 5 && record[0] == 0x02)
+                sequences.push_back(std::uint8_t(record[3]) << 8 | std::uint8_t(record[4]));
+            record.clear();
+        }
+    }
+    return sequences;
+}
+
+// A TN3270E session with RESPONSES agreed answers a 3270-DATA or SCS-DATA record that asks for
+// ALWAYS-RESPONSE with exactly one RESPONSE of its sequence number, and any record with at most
+// one, never with another record's number.
+inline void checkOneResponse(const QByteArray& record, const QByteArray& answers)
+{
+    const std::vector<int> sequences = responseSequences(answers);
+    FUZZ_CHECK_MSG(sequences.size() <= 1, QStringLiteral("answers: ") + QString::fromLatin1(answers.toHex(' ')));
+    if (record.size() < 5) {
+        FUZZ_CHECK(sequences.empty());
+        return;
+    }
+    const int sequence = std::uint8_t(record[3]) << 8 | std::uint8_t(record[4]);
+    for (const int answered : sequences)
+        FUZZ_CHECK(answered == sequence);
+    const bool asks = (record[0] == 0x00 || record[0] == 0x01) && record[2] == 0x02;
+    if (asks)
+        FUZZ_CHECK_MSG(sequences.size() == 1,
+                       QStringLiteral("record: ") + QString::fromLatin1(record.toHex(' '))
+                           + QStringLiteral("\nanswers: ") + QString::fromLatin1(answers.toHex(' ')));
+}
+
 // The records as the host sends them (0xFF doubled, IAC EOR after each), in pieces of `piece`.
 inline void feedThroughTelnet(sessiontest::TestSession& session,
                               const std::vector<QByteArray>& records, qsizetype piece)

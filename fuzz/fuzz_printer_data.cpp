@@ -6,7 +6,8 @@
 //
 // Whatever the records hold: every format the scan keeps is a whole command of the block, the
 // print files of the handed-on jobs exist, the session's screen stays 24 x 80 and its cursor on
-// it, and the job log never holds more rows than the screen.
+// it, and the job log never holds more rows than the screen. With TN3270E each record that asks
+// for a response gets exactly one, and no record more than one.
 #include "fuzz/FuzzSessionBed.h"
 #include "fuzz/RecordSessions.h"
 
@@ -86,6 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(session->Printer().State() == PrinterSession::JobState::NoJob);
     FUZZ_CHECK(session->Printer().Log().Rows().size() <= session->Rows());
     FUZZ_CHECK(session->CursorAddress() >= 0 && session->CursorAddress() < session->Rows() * session->Columns());
+    if (run.mode) {
+        // The same records straight in a second session's HostData slot: each record that asks
+        // for a response gets exactly one.
+        auto direct = bed.MakeSession();
+        direct->PretendConnected();
+        direct->InstallPersonality(direct->CurrentFamily());
+        direct->Receive(negotiation(true));
+        direct->TakeSent();
+        const std::vector<QByteArray> answers = fuzz::feedDirectEach(*direct, run.records);
+        for (std::size_t i = 0; i < run.records.size(); ++i)
+            fuzz::checkOneResponse(run.records[i], answers[i]);
+    }
     for (const auto& job : bed.frame.printJobs) {
         for (const QString& file : job->inputFiles) {
             FUZZ_CHECK(QFile::exists(file));

@@ -6,7 +6,8 @@
 // gets the same records as the host sends them (0xFF doubled, IAC EOR after each) through the
 // Telnet parser in pieces. Both must end with the same screen, cursor and answers; the buffer
 // holds the screen, whose sizes a BIND image can at most make 255, and the cursor stays on it,
-// whatever the records hold.
+// whatever the records hold. With TN3270E every 3270-DATA record that asks for a response gets
+// exactly one, and no record more than one.
 #include "fuzz/FuzzSessionBed.h"
 #include "fuzz/RecordSessions.h"
 
@@ -42,8 +43,16 @@ fuzz::RecordOutcome direct(TerminalFamily family, bool tn3270e,
                           const std::vector<QByteArray>& records)
 {
     auto session = start(family, tn3270e);
-    fuzz::feedDirect(*session, records);
-    return fuzz::outcome(*session);
+    const std::vector<QByteArray> answers = fuzz::feedDirectEach(*session, records);
+    QByteArray sent;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (tn3270e)
+            fuzz::checkOneResponse(records[i], answers[i]);
+        sent += answers[i];
+    }
+    fuzz::RecordOutcome result = fuzz::outcome(*session);
+    result.sent.prepend(sent);
+    return result;
 }
 
 fuzz::RecordOutcome throughTelnet(TerminalFamily family, bool tn3270e,

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "common/FileErrorCause.h"
+#include "common/FreeDiskSpace.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextSplit.h"
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace spoolex_strings;
@@ -64,12 +64,31 @@ CDataSocket::~CDataSocket()
 {
     *m_alive = false;
     m_app->ConnectionClosed();
+    if (!m_peerHost.isEmpty())
+        m_app->HostConnectionClosed(m_peerHost);
+}
+
+void CDataSocket::CountAgainstHost(const QString& host)
+{
+    if (!m_peerHost.isEmpty() || host.isEmpty())
+        return;
+    m_peerHost = host;
+    m_app->HostConnectionOpened(host);
 }
 
 void CDataSocket::RestartIdleTimer()
 {
     if (m_app->IdleTimeoutMs() > 0)
         m_idleTimer->start(m_app->IdleTimeoutMs());
+}
+
+void CDataSocket::CountReceived(qsizetype count)
+{
+    m_progressBytes += count;
+    if (m_progressBytes < kProgressBytes)
+        return;
+    m_progressBytes = 0;
+    RestartIdleTimer();
 }
 
 void CDataSocket::OnIdleTimeout()
@@ -88,7 +107,6 @@ void CDataSocket::Notify(int code, int value, bool suspend)
 {
     switch (code) {
     case SocketEventData:
-        RestartIdleTimer();
         if (!m_ended)
             ProcessInput();
         if (m_ended) {
@@ -166,6 +184,7 @@ void CDataSocket::ProcessInput()
     QByteArray buffer;
     if (TakeReceiveBuffer(buffer) == 0)
         return;
+    CountReceived(buffer.size());
     m_app->TraceSocket(CSocketTrace::Kind::Received, handle(), buffer);
     ProcessBytes(buffer.constData(), buffer.size());
 }
@@ -529,17 +548,11 @@ bool CDataSocket::JobSizeFits(std::int64_t count, bool announced)
     // The disk is asked once, for a file's announced count; later a full disk fails a write.
     if (!announced || count == 0)
         return true;
-    struct statvfs disk{};
-    const QByteArray folder = QFile::encodeName(queue->SpoolFolder());
-    if (::statvfs(folder.constData(), &disk) != 0)
-        return true;
-    const auto available = static_cast<std::int64_t>(
-        std::min<unsigned long long>(static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize,
-                                     static_cast<unsigned long long>(INT64_MAX)));
-    if (count <= available)
+    const std::optional<std::int64_t> available = FreeDiskBytes(queue->SpoolFolder());
+    if (!available || count <= *available)
         return true;
     LogLine(FormatString(LoadResourceString(IDS_DISK_FULL), logText(m_queueName),
-                         QString::number(count), QString::number(available)));
+                         QString::number(count), QString::number(*available)));
     return false;
 }
 

@@ -6,7 +6,8 @@
 //
 // The connection ends itself after every daemon command but a granted "receive a job": once its
 // answer has gone out it tells its owner event 7 (closed), and the owner deletes it. It also ends
-// itself when the client sends nothing for the application's idle time-out, and refuses a job
+// itself when the client makes no progress (less than kProgressBytes received) for the
+// application's idle time-out, so a trickle cannot hold it open, and refuses a job
 // that grows past its queue's size limit or past the free space of the spool folder's disk (NAK,
 // a log line, the job's files dropped). GUI thread only.
 
@@ -49,6 +50,12 @@ public:
     // handed to the application.
     void HandleClose();
 
+    // The connection counts against its peer's host (by address) while it lives.
+    void CountAgainstHost(const QString& host);
+
+    // The idle time-out restarts only when this many bytes have come since it last did.
+    static constexpr qsizetype kProgressBytes = 1024;
+
     ReceiveState GetReceiveState() const { return m_state; }
     bool IsEnded() const { return m_ended; }
     const QString& QueueName() const { return m_queueName; }
@@ -67,6 +74,8 @@ private:
 
     void SetReceiveState(ReceiveState state) { m_state = state; }
     void RestartIdleTimer();
+    // Bytes received: the idle time-out restarts when they make progress (kProgressBytes).
+    void CountReceived(qsizetype count);
     void OnIdleTimeout();
     // False, after the log line, when a file of count bytes would take the job past its
     // queue's size limit, or (a count the client announced) past the free space of the disk.
@@ -122,6 +131,8 @@ private:
     // The bytes of the job's files received before the one being received.
     std::int64_t m_jobBytes = 0;
     LaterDeleted<QTimer> m_idleTimer;
+    qsizetype m_progressBytes = 0;
+    QString m_peerHost;
     int m_commandByte = -1;
     int m_collisionCounter = -1;
     bool m_ended = false;

@@ -71,6 +71,18 @@ void CListenSocket::onAccept(int error)
         return;
     }
     m_acceptPauseMs = 0;
+    // One host may hold only its share of the connections.
+    QString address;
+    unsigned port = 0;
+    connection->peerName(address, port);
+    if (m_app->HostConnections(address) >= m_app->MaxConnectionsPerHost()) {
+        m_app->Log(nullptr, FormatString(u"(%s:%d) ", address, port)
+                                + FormatString(LoadResourceString(IDS_HOST_CONNECTION_LIMIT),
+                                               m_app->HostConnections(address), address));
+        connection.reset();
+        return;
+    }
+    connection->CountAgainstHost(address);
     connection->select(platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE);
     connection->SetState(SocketStateConnected);
     const int connectionHandle = connection->handle();

@@ -1,8 +1,9 @@
 #pragma once
 // The LPD server's listening socket. Each accepted connection becomes a CDataSocket with the same
 // owner; the owner hears of it with event 3 and the connection's handle, and takes it with
-// TakeConnection. While the application's limit of open connections is reached, a new connection
-// is closed as soon as it is accepted. When accepting fails (out of file descriptors, say) the
+// TakeConnection. While the application's limit of open connections is reached, or its limit of
+// connections from one host is reached for the new connection's host, a new connection is closed
+// as soon as it is accepted. When accepting fails (out of file descriptors, say) the
 // listener stops listening for a while, longer after each failure in a row, so a waiting
 // connection cannot keep the program busy. GUI thread only.
 

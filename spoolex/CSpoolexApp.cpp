@@ -143,6 +143,11 @@ void CSpoolexApp::LoadSettings()
                                        QStringLiteral("MaxConnections"), kDefaultMaxConnections);
     if (m_maxConnections <= 0)
         m_maxConnections = kDefaultMaxConnections;
+    m_maxConnectionsPerHost = GetProfileIntEx(Section(QStringLiteral("Settings")),
+                                              QStringLiteral("MaxConnectionsPerHost"),
+                                              kDefaultMaxConnectionsPerHost);
+    if (m_maxConnectionsPerHost <= 0)
+        m_maxConnectionsPerHost = kDefaultMaxConnectionsPerHost;
     const int idleSeconds = GetProfileIntEx(Section(QStringLiteral("Settings")),
                                             QStringLiteral("IdleTimeout"),
                                             kDefaultIdleTimeoutSeconds);

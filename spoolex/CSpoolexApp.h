@@ -122,19 +122,36 @@ public:
     std::uint32_t Preferences() const { return m_preferences; }
     void SetPreferences(std::uint32_t preferences) { m_preferences = preferences; }
     int Port() const { return m_port; }
-    // Limits on the clients: open connections at once (more are closed as soon as they come),
-    // and seconds a connection may stay silent before the server ends it ("MaxConnections" and
-    // "IdleTimeout" beside the port).
+    // Limits on the clients: open connections at once and from one host (more are closed as
+    // soon as they come), and seconds a connection may go without progress (a KiB received)
+    // before the server ends it ("MaxConnections", "MaxConnectionsPerHost" and "IdleTimeout"
+    // beside the port).
     static constexpr int kDefaultMaxConnections = 64;
+    static constexpr int kDefaultMaxConnectionsPerHost = 8;
     static constexpr int kDefaultIdleTimeoutSeconds = 300;
     int MaxConnections() const { return m_maxConnections; }
     void SetMaxConnections(int count) { m_maxConnections = count; }
+    int MaxConnectionsPerHost() const { return m_maxConnectionsPerHost; }
+    void SetMaxConnectionsPerHost(int count) { m_maxConnectionsPerHost = count; }
     int IdleTimeoutMs() const { return m_idleTimeoutMs; }
     void SetIdleTimeoutMs(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     // The connections that exist now (each CDataSocket counts itself while it lives).
     int OpenConnections() const { return m_openConnections; }
     void ConnectionOpened() { ++m_openConnections; }
     void ConnectionClosed() { --m_openConnections; }
+    // The connections open from one host (by its address), as the connections count themselves.
+    int HostConnections(const QString& host) const
+    {
+        const auto found = m_hostConnections.find(host);
+        return found == m_hostConnections.end() ? 0 : found->second;
+    }
+    void HostConnectionOpened(const QString& host) { ++m_hostConnections[host]; }
+    void HostConnectionClosed(const QString& host)
+    {
+        if (const auto found = m_hostConnections.find(host);
+            found != m_hostConnections.end() && --found->second <= 0)
+            m_hostConnections.erase(found);
+    }
 
     // The windows that hear of job changes and print status; 0: none.
     void SetJobViewWindow(platform::WindowHandle window) { m_jobViewWindow = window; }
@@ -183,4 +200,6 @@ private:
     int m_maxConnections = kDefaultMaxConnections;
     int m_idleTimeoutMs = kDefaultIdleTimeoutSeconds * 1000;
     int m_openConnections = 0;
+    int m_maxConnectionsPerHost = kDefaultMaxConnectionsPerHost;
+    std::map<QString, int> m_hostConnections;
 };

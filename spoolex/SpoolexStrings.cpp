@@ -116,6 +116,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {468, "Connections not accepted for %d ms: %s"},
     {469, "Queue %s: Rejected - job larger than %s bytes"},
     {470, "Queue %s: Rejected - %s bytes do not fit on the disk (%s bytes free)"},
+    {471, "Connection refused - %d connections from %s are open"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -108,4 +108,5 @@ inline constexpr std::uint16_t IDS_IDLE_TIMEOUT = 467;
 inline constexpr std::uint16_t IDS_ACCEPT_PAUSED = 468;
 inline constexpr std::uint16_t IDS_JOB_TOO_LARGE = 469;
 inline constexpr std::uint16_t IDS_DISK_FULL = 470;
+inline constexpr std::uint16_t IDS_HOST_CONNECTION_LIMIT = 471;
 } // namespace spoolex_strings

@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/printing/FormatTime.h"
+#include "common/printing/HexEscapeTranslator.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/MessagePump.h"
@@ -26,53 +27,6 @@ namespace {
 
 // The banner page's text: user, host, class, job name, job number, created and printed times.
 constexpr std::uint16_t kBannerTextId = 20862;
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Markers are compared byte for byte and must fit in what is left; an empty one never matches.
-bool markerAt(const QByteArray& data, qsizetype position, const QByteArray& marker)
-{
-    return !marker.isEmpty() && marker.size() <= data.size() - position &&
-           std::memcmp(data.constData() + position, marker.constData(),
-                       static_cast<std::size_t>(marker.size())) == 0;
-}
-
-// Hex escapes: the whole of a file goes through the thread's TransformData at its end.
-class WholeDataTranslator : public DataBlockTranslator
-{
-public:
-    WholeDataTranslator(CPrinterThread& thread, const PrinterThreadJob& job)
-        : m_thread(thread), m_job(job)
-    {
-    }
-    void Start(qint64) override { m_data.clear(); }
-    int Translate(QByteArrayView block, bool last, QByteArray& out) override
-    {
-        m_data.append(block);
-        if (!last)
-            return 0;
-        errno = 0;
-        if (!m_thread.TransformData(m_data, m_job))
-            return errno != 0 ? errno : EILSEQ;
-        out.append(m_data);
-        m_data = QByteArray();
-        return 0;
-    }
-
-private:
-    CPrinterThread& m_thread;
-    const PrinterThreadJob& m_job;
-    QByteArray m_data;
-};
 
 bool onGuiThread()
 {
@@ -287,17 +241,13 @@ bool CPrinterThread::IsJobAborted(const PrinterThreadJob& job) const
            m_currentJob->status == PrinterJobStatus::Aborted;
 }
 
-bool CPrinterThread::TransformsData(const PrinterThreadJob& job) const
-{
-    return (job.flags & PrinterJobFlags::HexEscapes) != 0;
-}
-
 bool CPrinterThread::MakeBlockTranslator(const PrinterThreadJob& job,
                                          std::unique_ptr<DataBlockTranslator>& translator)
 {
     translator.reset();
-    if (TransformsData(job))
-        translator = std::make_unique<WholeDataTranslator>(*this, job);
+    // Hex escapes are translated block by block, as the file is read.
+    if (job.flags & PrinterJobFlags::HexEscapes)
+        translator = std::make_unique<HexEscapeTranslator>(job.hexStartMarker, job.hexEndMarker);
     return true;
 }
 
@@ -380,39 +330,10 @@ bool CPrinterThread::TransformData(QByteArray& data, const PrinterThreadJob& job
 {
     if (!(job.flags & PrinterJobFlags::HexEscapes))
         return true;
+    HexEscapeTranslator translator(job.hexStartMarker, job.hexEndMarker);
+    translator.Start(data.size());
     QByteArray out;
-    out.reserve(data.size() + 2);
-    const qsizetype size = data.size();
-    qsizetype position = 0;
-    bool inStretch = false;
-    while (position < size) {
-        if (!inStretch) {
-            if (markerAt(data, position, job.hexStartMarker)) {
-                position += job.hexStartMarker.size();
-                inStretch = true;
-            } else {
-                out.append(data[position++]);
-            }
-            continue;
-        }
-        if (markerAt(data, position, job.hexEndMarker)) {
-            position += job.hexEndMarker.size();
-            inStretch = false;
-            continue;
-        }
-        const int high = hexDigitValue(data[position]);
-        if (position + 1 >= size) {
-            // One digit left at the end: its own value.
-            if (high >= 0)
-                out.append(static_cast<char>(high));
-            ++position;
-            continue;
-        }
-        const int low = hexDigitValue(data[position + 1]);
-        if (high >= 0 && low >= 0)
-            out.append(static_cast<char>(high * 16 + low));
-        position += 2;
-    }
+    translator.Translate(data, true, out);
     data = std::move(out);
     return true;
 }

@@ -122,12 +122,10 @@ public:
     static QByteArray WithCrLf(QByteArrayView data, bool wide);
     static constexpr int kSinkFailed = -1;
     // The translation of the job's data in blocks: null when it has none. The base translates
-    // hex escapes through TransformData, which takes the whole of a file. False when the data
-    // cannot be translated (m_lastError may say why).
+    // hex escapes block by block (HexEscapeTranslator). False when the data cannot be translated
+    // (m_lastError may say why).
     virtual bool MakeBlockTranslator(const PrinterThreadJob& job,
                                      std::unique_ptr<DataBlockTranslator>& translator);
-    // Whether TransformData changes the job's data (it then needs the whole of it).
-    virtual bool TransformsData(const PrinterThreadJob& job) const;
     // The position of the first page from position on that is not blank, or end.
     qsizetype SkipBlankPages(const PrinterThreadJob& job, const QByteArray& data,
                              qsizetype position, qsizetype end) const;

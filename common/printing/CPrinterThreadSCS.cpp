@@ -27,11 +27,6 @@ bool CPrinterThreadSCS::TransformData(QByteArray& data, const PrinterThreadJob& 
     return CPrinterThread::TransformData(data, job);
 }
 
-bool CPrinterThreadSCS::TransformsData(const PrinterThreadJob& job) const
-{
-    return (job.flags & PrinterJobFlags::ScsData) != 0 || CPrinterThread::TransformsData(job);
-}
-
 bool CPrinterThreadSCS::MakeBlockTranslator(const PrinterThreadJob& job,
                                             std::unique_ptr<DataBlockTranslator>& translator)
 {

@@ -29,7 +29,6 @@ public:
     int ProcessJob(PrinterThreadJob& job) override;
     // SCS data through InterpretScs; anything else through the base (hex escapes).
     bool TransformData(QByteArray& data, const PrinterThreadJob& job) override;
-    bool TransformsData(const PrinterThreadJob& job) const override;
     // SCS data through an ScsInterpreter in blocks, from the page format of the job being printed;
     // false when the job's code page could not be loaded.
     bool MakeBlockTranslator(const PrinterThreadJob& job,

@@ -6,6 +6,8 @@
 #include "spoolex/tests/SpoolTestBed.h"
 #include "testsupport/LoopbackFarEnd.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -530,6 +532,19 @@ bool serverClosed(int fd)
         kPatience);
 }
 
+// A client past a limit: the server closes it as soon as it comes, keeps the connections it had
+// and logs why.
+void expectRefused(LpdTestServer& server, SpoolTestBed& bed, const QString& logged)
+{
+    const std::size_t open = server.connections.size();
+    const int fd = connectRawClient(server.port());
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(serverClosed(fd));
+    ::close(fd);
+    EXPECT_EQ(server.connections.size(), open);
+    EXPECT_TRUE(bed.logText().contains(logged)) << bed.logText().toStdString();
+}
+
 } // namespace
 
 // More clients than the limit: each one past it is closed as soon as it comes, with a log line,
@@ -540,13 +555,7 @@ TEST_F(LpdExchangeTest, ConnectionsPastTheLimitAreClosedAtOnce)
     LpdTestClient first(server);
     auto second = std::make_unique<LpdTestClient>(server);
     ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
-    const int third = connectRawClient(server.port());
-    ASSERT_GE(third, 0);
-    EXPECT_TRUE(serverClosed(third));
-    ::close(third);
-    EXPECT_EQ(server.connections.size(), 2u);
-    EXPECT_TRUE(bed.logText().contains(QStringLiteral("Connection refused - 2 connections are open")))
-        << bed.logText().toStdString();
+    expectRefused(server, bed, QStringLiteral("Connection refused - 2 connections are open"));
 
     second.reset();
     ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 1; }, kPatience));
@@ -554,6 +563,54 @@ TEST_F(LpdExchangeTest, ConnectionsPastTheLimitAreClosedAtOnce)
     ASSERT_GE(fourth, 0);
     EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
     ::close(fourth);
+}
+
+// A host that trickles a byte now and then holds no more than its share of the connections
+// (another host still gets in), and the trickle does not keep them open: the idle time-out
+// restarts only when a KiB has come.
+TEST_F(LpdExchangeTest, ATricklingHostCannotHoldMoreThanItsShare)
+{
+    bed.app->SetMaxConnections(8);
+    bed.app->SetMaxConnectionsPerHost(2);
+    bed.app->SetIdleTimeoutMs(600);
+    std::vector<int> trickling;
+    for (int n = 0; n < 2; ++n) {
+        trickling.push_back(connectRawClient(server.port()));
+        ASSERT_GE(trickling.back(), 0);
+    }
+    ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
+    expectRefused(server, bed,
+                  QStringLiteral("Connection refused - 2 connections from 127.0.0.1 are open"));
+
+    // Another host (a second loopback address) is let in.
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from = LoopbackFarEnd::loopback(0);
+    from.sin_addr.s_addr = htonl(0x7F000002);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    sockaddr_in to = LoopbackFarEnd::loopback(server.port());
+    ASSERT_EQ(::connect(other, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 3; }, kPatience));
+    ::close(other);
+    ASSERT_TRUE(platform::pumpUntil([&] { return server.connections.size() == 2; }, kPatience));
+
+    // A byte of a command line every 100 ms on each: both are ended all the same.
+    QElapsedTimer clock;
+    clock.start();
+    const char start = '\x02';
+    for (const int fd : trickling)
+        ::send(fd, &start, 1, MSG_NOSIGNAL);
+    while (!server.connections.empty() && clock.elapsed() < 5000) {
+        platform::pumpUntil([] { return false; }, 100);
+        for (const int fd : trickling)
+            ::send(fd, "a", 1, MSG_NOSIGNAL);
+    }
+    EXPECT_TRUE(server.connections.empty()) << clock.elapsed() << " ms";
+    for (const int fd : trickling) {
+        EXPECT_TRUE(serverClosed(fd));
+        ::close(fd);
+    }
+    EXPECT_TRUE(bed.logText().contains(QStringLiteral("No data for 0 seconds - closing connection")))
+        << bed.logText().toStdString();
 }
 
 // A client that stops sending is ended after the idle time-out; its unfinished job is dropped.

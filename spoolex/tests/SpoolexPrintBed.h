@@ -32,6 +32,8 @@ public:
         QDir().mkpath(app->DataFolder());
         QDir().mkpath(outputFolder());
         app->LoadSettings();
+        // Its clients all come from the loopback address, each standing for a host of its own.
+        app->SetMaxConnectionsPerHost(app->MaxConnections());
         status = std::make_unique<PrinterStatusWindow>(*app);
         printing = app->StartPrinterThread() != nullptr;
         server = std::make_unique<LpdTestServer>(*app);

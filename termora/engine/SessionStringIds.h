@@ -72,6 +72,10 @@ constexpr std::uint16_t PrinterQueued = 20690;          // "queued"
 constexpr std::uint16_t PrinterStarted = 20691;         // "started"
 constexpr std::uint16_t PrinterComplete = 20692;        // "complete"
 constexpr std::uint16_t PrinterCompleteAborted = 20693; // "complete (aborted)"
+// What a printer host may not pass: the jobs waiting, a job's size, the free disk space.
+constexpr std::uint16_t PrinterTooManyJobsWaiting = 20950; // "[%d] ERROR: %d print jobs ..."
+constexpr std::uint16_t PrinterJobTooLarge = 20951;        // "[%d] ERROR: print job larger ..."
+constexpr std::uint16_t PrinterDiskFull = 20952;           // "[%d] ERROR: not enough free ..."
 constexpr std::uint16_t FileOpenFailure = 20405;       // "%s file open failure: %s" (the store's)
 constexpr std::uint16_t FileWriteFailure = 20472;      // "%s file write failure: %s"
 constexpr std::uint16_t OpenFileHotspotQuestion = 20941; // "Open the file or path %s ..."

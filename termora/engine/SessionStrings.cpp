@@ -109,6 +109,9 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20691, "started"},
     {20692, "complete"},
     {20693, "complete (aborted)"},
+    {20950, "[%d] ERROR: %d print jobs are waiting to print; job refused"},
+    {20951, "[%d] ERROR: print job larger than %s bytes; job flushed"},
+    {20952, "[%d] ERROR: not enough free disk space for the print job (%s bytes free); job flushed"},
     // ---- end of printer sessions ----
     {20660, "file write error"},
     {20661, "unsupported algorithm"},

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -24,17 +25,20 @@ inline QByteArray Bytes(std::initializer_list<int> bytes)
     return result;
 }
 
-// Makes a session from the bed's profile aimed at the host, connects it and waits until the
+// Makes a session from the bed's profile aimed at the host (`prepare` sees it first), connects it and waits until the
 // host's script has ended (or the session closes); a fatal failure when the script did not run
 // to its end.
 inline void ConnectUntilScriptEnds(sessiontest::SessionBed& bed,
                                    std::unique_ptr<sessiontest::TestSession>& session,
-                                   const ScriptedLoopbackHost& host)
+                                   const ScriptedLoopbackHost& host,
+                                   const std::function<void(sessiontest::TestSession&)>& prepare = {})
 {
     ASSERT_NE(host.port(), 0u);
     bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(host.port());
     session = bed.MakeSession();
     session->capture = false;
+    if (prepare)
+        prepare(*session);
     ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return host.finished() || session->IsMarkedForClosing(); }, kWaitMs))

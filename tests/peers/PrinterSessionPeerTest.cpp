@@ -20,6 +20,7 @@
 #include "tests/peers/Tn5250Host.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/PeerRequired.h"
+#include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <QDir>
@@ -95,7 +96,29 @@ protected:
         printer.StartThread();
     }
 
-    void Run(ScriptedLoopbackHost& host) { peertest::ConnectUntilScriptEnds(bed, session, host); }
+    void Run(ScriptedLoopbackHost& host,
+             const std::function<void(TestSession&)>& prepare = {})
+    {
+        peertest::ConnectUntilScriptEnds(bed, session, host, prepare);
+    }
+
+    // How many RESPONSE records were positive and how many negative with the data byte.
+    static std::pair<int, int> CountResponses(const TelnetRecordHost& host, char negativeData)
+    {
+        int positive = 0;
+        int negative = 0;
+        for (const TelnetRecordHost::Unit& unit : host.afterRecords()) {
+            const QByteArray& r = unit.bytes;
+            if (unit.kind != TelnetRecordHost::Unit::Record || r.size() != 6
+                || std::uint8_t(r[0]) != kPrtDataResponse)
+                continue;
+            if (r[2] == 0 && r[5] == 0)
+                ++positive;
+            else if (r[2] == 1 && r[5] == negativeData)
+                ++negative;
+        }
+        return {positive, negative};
+    }
 
     // The scripted TN3270E host: BIND, the SCS job and its PRINT-EOJ, the LU3 job and its
     // PRINT-EOJ, each record asking for a response.
@@ -277,6 +300,141 @@ TEST_F(PrinterSessionPeerTest, APrintFileThatCannotBeOpenedIsAnsweredNegatively)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[0] ERROR: printer file "))) << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("[0] Job flushed"));
     // Closed before the host goes: its end would ask to reconnect.
+    session.reset();
+}
+
+// An LU3 write is answered once: negatively (operation check, 02) when it stops at a malformed
+// order, and nothing of it is printed; once for the record when it runs past the buffer's end and
+// the printer prints the full buffer before it writes on.
+TEST_F(PrinterSessionPeerTest, AnLu3WriteIsAnsweredOnceWhetherMalformedOrWrapping)
+{
+    const QByteArray pastTheEnd = Bytes({0xF1, 0x08 | 0x30}) + QByteArray(24 * 80 + 80, char(0xC1));
+    Tn3270EHost host({"PRTLU1", Bytes({kPrtFunctionBindImage, kPrtFunctionResponses}),
+                      {PrtHeader(kPrtDataBindImage, kPrtNoResponse, 0) + kPrtBind,
+                       // Erase/Write with start print, "A", an SBA with one address byte.
+                       PrtHeader(kPrtData3270, kPrtAlwaysResponse, 1)
+                           + Bytes({0xF5, 0x08 | 0x30, 0xC1, 0x11, 0x40}),
+                       PrtHeader(kPrtData3270, kPrtAlwaysResponse, 2) + pastTheEnd,
+                       PrtHeader(kPrtDataPrintEoj, kPrtAlwaysResponse, 3)}});
+    Run(host);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Responses(host).join(u'|').toStdString(), std::string("- 0001 02|+ 0002 00|+ 0003 00"));
+    // One job: the full buffer, then the buffer as the write left it (80 lines of "A" each time).
+    ASSERT_EQ(bed.frame.printJobs.size(), 1u);
+    const QByteArray line = QByteArray(80, 'A') + "\r\n";
+    EXPECT_EQ(Contents(bed.frame.printJobs[0]->inputFiles.value(0)), line.repeated(2 * 24));
+    session.reset();
+}
+
+// A job whose block could not be stored is lost: that block and every later one of the job are
+// answered negatively (intervention required, 01) until the job ends; the next job prints.
+TEST_F(PrinterSessionPeerTest, ALostJobsLaterBlocksAreAnsweredNegativelyUntilItEnds)
+{
+    const QByteArray large = PrtEbcdic("X").repeated(100 * 1024);
+    Tn3270EHost host({"PRTLU1", Bytes({kPrtFunctionBindImage, kPrtFunctionResponses}),
+                      {PrtHeader(kPrtDataBindImage, kPrtNoResponse, 0) + kPrtBind,
+                       PrtHeader(kPrtDataScs, kPrtAlwaysResponse, 1) + PrtScsJob(),
+                       PrtHeader(kPrtDataScs, kPrtAlwaysResponse, 2) + large,
+                       PrtHeader(kPrtDataScs, kPrtAlwaysResponse, 3) + PrtScsJob(),
+                       PrtHeader(kPrtDataScs, kPrtErrorResponse, 4) + PrtScsJob(),
+                       PrtHeader(kPrtDataPrintEoj, kPrtAlwaysResponse, 5),
+                       PrtHeader(kPrtDataScs, kPrtAlwaysResponse, 6) + PrtScsJob(),
+                       PrtHeader(kPrtDataPrintEoj, kPrtAlwaysResponse, 7)}});
+    {
+        // The print file may not grow past 64 KiB: the large block's write fails.
+        testsupport::ScopedFileSizeLimit limit(64 * 1024);
+        Run(host);
+    }
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(Responses(host).join(u'|').toStdString(),
+              std::string("+ 0001 00|- 0002 01|- 0003 01|- 0004 01|+ 0005 00|+ 0006 00|+ 0007 00"));
+    ASSERT_EQ(bed.frame.printJobs.size(), 1u);
+    EXPECT_EQ(Contents(bed.frame.printJobs[0]->inputFiles.value(0)), PrtScsJob());
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("[1] Receiving print job"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("[1] ERROR: printer file "))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("[1] Job flushed"));
+    EXPECT_EQ(lines[4], QStringLiteral("[2] Receiving print job"));
+    EXPECT_EQ(lines[5], QStringLiteral("[2] Receive complete"));
+    session.reset();
+}
+
+// 100,000 one-byte jobs, each ended by PRINT-EOJ: the session keeps only as many jobs waiting for
+// the printer thread as its limit lets it (here none ends, as no thread prints them), with their
+// print files; every later job is refused (intervention required), and the job log says why.
+TEST_F(PrinterSessionPeerTest, AFloodOfTinyJobsStopsAtTheJobsASessionMayHaveWaiting)
+{
+    QTemporaryDir spool;
+    ASSERT_TRUE(spool.isValid());
+    EnvironmentGuard tmpdir("TMPDIR", QFile::encodeName(spool.path()));
+    constexpr int kJobs = 100000;
+    std::vector<QByteArray> records {PrtHeader(kPrtDataBindImage, kPrtNoResponse, 0) + kPrtBind};
+    for (int n = 0; n < kJobs; ++n) {
+        records.push_back(PrtHeader(kPrtDataScs, kPrtAlwaysResponse, std::uint16_t(n)) + PrtEbcdic("A"));
+        records.push_back(PrtHeader(kPrtDataPrintEoj, kPrtNoResponse, std::uint16_t(n)));
+    }
+    Tn3270EHost host({"PRTLU1", Bytes({kPrtFunctionBindImage, kPrtFunctionResponses}), std::move(records)});
+    Run(host);
+    if (HasFatalFailure())
+        return;
+    const int waiting = session->Printer().GetLimits().waitingJobs;
+    ASSERT_GT(waiting, 0);
+    EXPECT_EQ(CountResponses(host, 0x01), std::make_pair(waiting, kJobs - waiting));
+    EXPECT_EQ(bed.frame.printJobs.size(), std::size_t(waiting));
+    EXPECT_EQ(session->Printer().WaitingJobs(), waiting);
+    EXPECT_EQ(QDir(spool.path()).entryList(QDir::Files).size(), waiting);
+    const QStringList lines = LogLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("[%1] ERROR: %2 print jobs are waiting to print; job refused")
+                                   .arg(kJobs)
+                                   .arg(waiting)))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("[%1] Job flushed").arg(kJobs));
+
+    // A job that has printed makes room for the next one.
+    session->Printer().OnPrintJobStatus(*bed.frame.printJobs.front(), PrinterJobStatus::Printed);
+    EXPECT_EQ(session->Printer().WaitingJobs(), waiting - 1);
+    session.reset();
+}
+
+// A job that never ends (start of print, no PRINT-EOJ, data all the time) stops at its size
+// limit: its print file is deleted, the block that passed the limit and every later one are
+// refused (intervention required), and the job log says why.
+TEST_F(PrinterSessionPeerTest, AnEndlessJobStopsAtItsSizeLimitAndLeavesNoFile)
+{
+    QTemporaryDir spool;
+    ASSERT_TRUE(spool.isValid());
+    EnvironmentGuard tmpdir("TMPDIR", QFile::encodeName(spool.path()));
+    constexpr int kBlock = 16 * 1024;
+    constexpr int kBlocks = 64;
+    constexpr int kLimitBlocks = 16;
+    std::vector<QByteArray> records {PrtHeader(kPrtDataBindImage, kPrtNoResponse, 0) + kPrtBind};
+    for (int n = 1; n <= kBlocks; ++n)
+        records.push_back(PrtHeader(kPrtDataScs, kPrtAlwaysResponse, std::uint16_t(n))
+                          + PrtEbcdic("X").repeated(kBlock));
+    Tn3270EHost host({"PRTLU1", Bytes({kPrtFunctionBindImage, kPrtFunctionResponses}), std::move(records)});
+    Run(host, [](TestSession& s) {
+        PrinterSession::Limits limits = s.Printer().GetLimits();
+        limits.jobBytes = kLimitBlocks * kBlock;
+        s.Printer().SetLimits(limits);
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CountResponses(host, 0x01), std::make_pair(kLimitBlocks, kBlocks - kLimitBlocks));
+    EXPECT_TRUE(QDir(spool.path()).entryList(QDir::Files).isEmpty());
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("[1] Receiving print job"));
+    EXPECT_EQ(lines[2], QStringLiteral("[1] ERROR: print job larger than %1 bytes; job flushed")
+                            .arg(kLimitBlocks * kBlock));
+    EXPECT_EQ(session->Printer().State(), PrinterSession::JobState::Receiving);
+    // The job ends (here by its receive time-out): flushed, nothing printed.
+    for (int tick = 0; tick < 10; ++tick)
+        session->Printer().Tick();
+    EXPECT_EQ(LogLines().last(), QStringLiteral("[1] Job flushed"));
+    EXPECT_TRUE(bed.frame.printJobs.empty());
     session.reset();
 }
 

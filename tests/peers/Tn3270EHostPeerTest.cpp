@@ -14,6 +14,9 @@
 #include "tests/peers/Tn3270EHost.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace sessiontest;
@@ -175,6 +178,51 @@ TEST_F(Tn3270EHostPeerTest, RecordsAreAnsweredWithTheirSequenceNumbers)
         EXPECT_FALSE(session->IsMarkedForClosing());
         session.reset();
     }
+}
+
+// A write that stops at a malformed order was not processed whole: a record that asks for a
+// response gets exactly one, negative with operation check (02), whatever stopped it; one that
+// asks for none gets none, and a good write after them is answered positively.
+TEST_F(Tn3270EHostPeerTest, AWriteStoppedByAMalformedOrderIsAnsweredNegativelyOnce)
+{
+    // A double-byte host code page: a Repeat to Address after a shift-out repeats pairs.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString codePage = folder.filePath(QStringLiteral("dbcs.cpg"));
+    {
+        QFile file(codePage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("CodePage 930\nCGCSGID 1172 290\nDBCSCGCSGID 1001 300\nBegin DBCS\n"
+                   "4040 8140 8141\nEnd\n");
+    }
+    bed.profile->LanguageFile = codePage;
+    const auto write = [](std::uint8_t response, std::uint16_t sequence,
+                          std::initializer_list<int> bytes) {
+        return Header(kData3270, response, sequence) + Bytes(bytes);
+    };
+    Tn3270EHost host({"TERMLU1", Bytes({kFunctionBindImage, kFunctionResponses}),
+                      {Header(kDataBindImage, kNoResponse, 0) + kBind,
+                       // An SBA with one address byte.
+                       write(kAlwaysResponse, 1, {0xF1, 0xC3, 0x11, 0x40}),
+                       // An SBA past the largest screen (14-bit address 16383).
+                       write(kAlwaysResponse, 2, {0xF1, 0xC3, 0x11, 0x3F, 0xFF}),
+                       // A Repeat to Address repeating the SBA order code.
+                       write(kAlwaysResponse, 3, {0xF1, 0xC3, 0x3C, 0x40, 0x40, 0x11}),
+                       // Pairs after a shift-out over an odd number of cells (1 to 10).
+                       write(kAlwaysResponse, 4, {0xF5, 0xC3, 0x0E, 0x3C, 0x40, 0x4A, 0x42, 0xC1}),
+                       // Write Structured Field: an Outbound 3270DS whose write is cut short.
+                       write(kAlwaysResponse, 5, {0xF3, 0x00, 0x07, 0x40, 0x00, 0xF1, 0xC3, 0x11}),
+                       write(kErrorResponse, 6, {0xF1, 0xC3, 0x11, 0x40}),
+                       write(kNoResponse, 7, {0xF1, 0xC3, 0x11, 0x40}),
+                       write(kAlwaysResponse, 8, {0xF1, 0xC3, 0xC1})}});
+    Run(host);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(session->DoubleByteMode());
+    EXPECT_EQ(Responses(host).join(u'|').toStdString(),
+              std::string("- 0001 02|- 0002 02|- 0003 02|- 0004 02|- 0005 02|- 0006 02|+ 0008 00"));
+    EXPECT_FALSE(session->IsMarkedForClosing());
+    session.reset();
 }
 
 // The round trip of a 3270 screen: the host sends a screen with an input field, the session

@@ -2,6 +2,8 @@
 
 #include "common/CommonStrings.h"
 #include "common/printing/FormatTime.h"
+#include "common/printing/HexEscapeTranslator.h"
+#include "common/printing/JobDataReader.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
@@ -428,11 +430,12 @@ TEST_F(PrinterQueueTest, AJobThatRunsOutOfMemoryFailsAloneAndTheNextPrints)
     {
     public:
         ~ExhaustedPrinter() override { StopThread(); }
-        bool TransformData(QByteArray& data, const PrinterThreadJob& job) override
+        bool MakeBlockTranslator(const PrinterThreadJob& job,
+                                 std::unique_ptr<DataBlockTranslator>& translator) override
         {
             if (job.title == u"huge"_s)
                 throw std::bad_alloc();
-            return CPrinterThread::TransformData(data, job);
+            return CPrinterThread::MakeBlockTranslator(job, translator);
         }
     } exhausted;
     PrinterThreadJob huge;
@@ -516,6 +519,21 @@ TEST_F(PrinterQueueTest, AppendedFormFeedHexEscapesAndBannerInRawOutput)
     EXPECT_TRUE(out.endsWith("\r\n\r\n\fxABy\f")) << out.toStdString();
 }
 
+// A job's file is read in pieces: a marker across two of them is still found.
+TEST_F(PrinterQueueTest, AHexMarkerAcrossTwoPiecesOfTheFileIsFound)
+{
+    const QByteArray before(JobDataReader::kTranslatedPiece - 1, 'x');
+    PrinterThreadJob job;
+    prepareRaw(job, {input(u"a.txt"_s, before + "<<41" + QByteArray(JobDataReader::kTranslatedPiece, '4')
+                                           + ">>y")},
+               QueueFlag::HexEscapes);
+    job.hexStartMarker = "<<";
+    job.hexEndMarker = ">>";
+    EXPECT_EQ(runRaw(job), QueueStatus::Printed);
+    EXPECT_EQ(testfiles::readBytes(job.outputFile),
+              before + "A" + QByteArray(JobDataReader::kTranslatedPiece / 2, 'D') + "y");
+}
+
 TEST(PrinterQueueData, HexEscapes)
 {
     struct Case
@@ -546,6 +564,26 @@ TEST(PrinterQueueData, HexEscapes)
         QByteArray data(c.data);
         EXPECT_TRUE(printer.TransformData(data, job));
         EXPECT_EQ(data, c.expected) << c.data;
+    }
+    // Taken in blocks, the data gives the same wherever it is cut: a marker or a pair across two
+    // blocks, or one byte at a time.
+    for (const Case& c : cases) {
+        const QByteArray data(c.data);
+        for (qsizetype cut = 0; cut <= data.size(); ++cut) {
+            HexEscapeTranslator translator(c.start, c.end);
+            translator.Start(data.size());
+            QByteArray out;
+            EXPECT_EQ(translator.Translate(QByteArrayView(data).first(cut), false, out), 0);
+            EXPECT_EQ(translator.Translate(QByteArrayView(data).sliced(cut), true, out), 0);
+            EXPECT_EQ(out, c.expected) << c.data << " cut at " << cut;
+        }
+        HexEscapeTranslator translator(c.start, c.end);
+        translator.Start(data.size());
+        QByteArray out;
+        for (const char byte : data)
+            translator.Translate(QByteArrayView(&byte, 1), false, out);
+        translator.Translate(QByteArrayView(), true, out);
+        EXPECT_EQ(out, c.expected) << c.data << " byte by byte";
     }
     PrinterThreadJob unflagged;
     unflagged.hexStartMarker = "<";

@@ -26,7 +26,8 @@ public:
     virtual bool KeepBlankLines() const = 0;
     // A block of the current job's data (a job is started when none is open) and re-arms the
     // receive time-out. False when the block could not be stored: the print file could not be
-    // opened or written, and the job is lost (the host must not be told it printed).
+    // opened or written, and the job is lost (the host must not be told it printed); every later
+    // block of a lost job is false too, until the job ends.
     virtual bool ReceivePrintData(const QByteArray& data, PrintDataKind kind) = 0;
     // Ends the current job: its file goes to the printer thread (nothing when no job is open, or
     // when the job was lost). With `log` the job log tells "Receive complete".

@@ -9,6 +9,7 @@
 #include "common/FileErrorCause.h"
 #include "common/FileNames.h"
 #include "common/FormatString.h"
+#include "common/FreeDiskSpace.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
@@ -96,6 +97,7 @@ void PrinterSession::StartJob()
     m_flushed = false;
     m_countdown = 0;
     m_rawDetected = false;
+    m_markerTail.clear();
     m_pageLines = p.PageLines > 0 ? p.PageLines : kDefaultPageLines;
     m_pageColumns = p.PageColumns > 0 ? p.PageColumns : kDefaultPageColumns;
 }
@@ -124,11 +126,20 @@ bool PrinterSession::ReceivePrintData(const QByteArray& data, PrintDataKind kind
 
 bool PrinterSession::WritePrintData(const QByteArray& data)
 {
-    if (m_flushed || data.isEmpty())
+    // A lost job stores nothing more: each of its later blocks is refused until it ends.
+    if (m_flushed)
+        return false;
+    if (data.isEmpty())
         return true;
     const CTermoraSessionProfile& p = m_port.profile();
     bool newFile = false;
     if (!m_printFile) {
+        if (WaitingJobs() >= m_limits.waitingJobs) {
+            ++m_jobCounter;
+            AddLogLine(FormatString(Text(sessiontext::PrinterTooManyJobsWaiting), m_jobCounter,
+                                    WaitingJobs()));
+            return false;
+        }
         if (!OpenPrintFile()) {
             AddLogLine(FormatString(Text(sessiontext::PrinterFileOpenFailed), m_jobCounter,
                                     QDir::tempPath()));
@@ -137,11 +148,17 @@ bool PrinterSession::WritePrintData(const QByteArray& data)
         ++m_jobCounter;
         AddLogLine(FormatString(Text(sessiontext::PrinterReceivingJob), m_jobCounter));
         newFile = true;
+        m_jobBytes = 0;
     }
     if ((p.PrintOptions & printopt::HexPassThrough) && !(p.PrintOptions & printopt::RawData)
-        && !m_rawDetected && !p.HexPassThroughStart.isEmpty()
-        && data.contains(WideToMultiByte(p.HexPassThroughStart, m_port.ansiCodePage())))
-        m_rawDetected = true;
+        && !m_rawDetected && !p.HexPassThroughStart.isEmpty()) {
+        // The marker may begin at the end of the block before.
+        const QByteArray marker = WideToMultiByte(p.HexPassThroughStart, m_port.ansiCodePage());
+        const QByteArray seen = m_markerTail + data.left(marker.size() - 1);
+        m_rawDetected = data.contains(marker) || seen.contains(marker);
+        m_markerTail = data.size() >= marker.size() - 1 ? data.right(marker.size() - 1)
+                                                         : (m_markerTail + data).right(marker.size() - 1);
+    }
 
     QByteArray out;
     if (m_dataKind == PrintDataKind::Scs) {
@@ -157,11 +174,32 @@ bool PrinterSession::WritePrintData(const QByteArray& data)
             m_savedHorizontalFormat = found.horizontal;
     }
     out += data;
+    if (!JobHasRoom(out.size())) {
+        ClosePrintFile(true);
+        return false;
+    }
     if (m_printFile->write(out) != out.size() || !m_printFile->flush()) {
         const int cause = FileErrorCauseFromErrno(errno, m_printFile->fileName());
         AddLogLine(FormatString(Text(sessiontext::PrinterFileWriteFailed), m_jobCounter,
                                 m_printFile->fileName(), FileExceptionText(cause)));
         ClosePrintFile(true);
+        return false;
+    }
+    m_jobBytes += out.size();
+    return true;
+}
+
+bool PrinterSession::JobHasRoom(qsizetype bytes)
+{
+    if (m_jobBytes + bytes > m_limits.jobBytes) {
+        AddLogLine(FormatString(Text(sessiontext::PrinterJobTooLarge), m_jobCounter,
+                                QString::number(m_limits.jobBytes)));
+        return false;
+    }
+    const std::optional<std::int64_t> free = FreeDiskBytes(QFileInfo(m_printFile->fileName()).path());
+    if (free && bytes > *free - m_limits.diskReserve) {
+        AddLogLine(FormatString(Text(sessiontext::PrinterDiskFull), m_jobCounter,
+                                QString::number(*free)));
         return false;
     }
     return true;
@@ -205,13 +243,16 @@ void PrinterSession::FinishPrintJob(bool log)
                 AddLogLine(FormatString(Text(sessiontext::PrinterReceiveComplete), m_jobCounter));
             std::unique_ptr<PrinterThreadJob> job = BuildPrintJob(path);
             const int number = job->jobNumber;
-            if (!m_port.submitJob || !m_port.submitJob(std::move(job))) {
+            const PrinterThreadJob* submitted = job.get();
+            if (m_port.submitJob && m_port.submitJob(std::move(job))) {
+                m_waitingJobs.push_back(submitted);
+            } else {
                 // No printer thread: the job is dropped, and the log says so.
                 QFile::remove(path);
                 PrinterThreadJob failed;
                 failed.jobNumber = number;
                 failed.status = PrinterJobStatus::PrinterNotAvailable;
-                OnPrintJobStatus(failed, PrinterJobStatus::PrinterNotAvailable);
+                LogJobStatus(failed, PrinterJobStatus::PrinterNotAvailable);
             }
         }
     }
@@ -335,6 +376,14 @@ void PrinterSession::OnReceiveTimeout()
 }
 
 void PrinterSession::OnPrintJobStatus(const PrinterThreadJob& job, int status)
+{
+    // A job that ended waits no more (the record is freed after this message).
+    if (PrinterJobStatus::isFinal(status))
+        std::erase(m_waitingJobs, &job);
+    LogJobStatus(job, status);
+}
+
+void PrinterSession::LogJobStatus(const PrinterThreadJob& job, int status)
 {
     if (!m_installed)
         return;

@@ -125,6 +125,10 @@ constexpr std::uint8_t RfErrorResponse = 0x01;
 constexpr std::uint8_t RfAlwaysResponse = 0x02;
 constexpr std::uint8_t RfPositive = 0x00;
 constexpr std::uint8_t RfNegative = 0x01;
+// The byte of a negative RESPONSE: why the record was not processed whole.
+constexpr int SenseCommandReject = 0x00;
+constexpr int SenseInterventionRequired = 0x01;
+constexpr int SenseOperationCheck = 0x02;
 
 // Data-stream errors.
 constexpr int ErrorCommandReject = 401;

@@ -116,6 +116,7 @@ int Tn3270Family::ProcessRecord(int length, const std::uint8_t* bytes)
 
 int Tn3270Family::ProcessRecordData(int length, const std::uint8_t* bytes)
 {
+    m_state.answered = false;
     if (Tn3270EOn()) {
         // A record too short for its header carries nothing to act on.
         if (length < int(m_state.lastHeader.size()))
@@ -407,8 +408,10 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
 {
     if (length < 2)
         return 1;
-    if (ScreenSize() <= 0 || int(Cells().size()) < ScreenSize())
+    if (ScreenSize() <= 0 || int(Cells().size()) < ScreenSize()) {
+        RefuseWrite();
         return 0;
+    }
 
     m_session.HideCaret();
     m_state.bufferAddress = std::clamp(m_session.CursorAddress(), 0, ScreenSize() - 1);
@@ -423,7 +426,8 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
                 cell.attribute &= std::uint8_t(~FaModified);
 
     // Ends the write early at an order that cannot be carried out (traced as dropped, with the
-    // reason): what was written so far stays and shows, nothing else happens.
+    // reason): what was written so far stays and shows, and the host hears that its record was
+    // not processed whole (a printer prints nothing of it).
     const bool tracing = m_session.IsTracing();
     const auto stop = [this, tracing, bytes, &at](const char* reason) {
         if (tracing)
@@ -431,10 +435,13 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         m_session.MarkScreenChanged();
         m_session.MoveCursor(m_session.CursorAddress());
         m_session.InvalidateView();
+        RefuseWrite();
         return 0;
     };
 
     bool lastWasData = false;
+    // A printer's prints of this record were all stored.
+    bool printed = true;
     while (at < length) {
         const std::uint8_t code = bytes[at];
         // The operand bytes the record still holds after the order byte.
@@ -638,9 +645,10 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
                 cells[std::size_t(address)] = cell;
                 address = address + 1 == size ? 0 : address + 1;
                 ++at;
-                // A printer prints a full buffer before it writes over it.
-                if (address == 0 && m_state.printer)
-                    PrintBuffer(wcc | WccStartPrint);
+                // A printer prints a full buffer before it writes over it (the record's one
+                // answer comes at its end).
+                if (address == 0 && m_state.printer && !PrintBuffer(wcc | WccStartPrint))
+                    printed = false;
             } while (at < length && !IsOrderCode(bytes[at]) && bytes[at] != OrderDup19);
             m_state.bufferAddress = address;
             break;
@@ -651,9 +659,11 @@ int Tn3270Family::Write(const std::uint8_t* bytes, int length)
         lastWasData = data;
     }
 
-    // A printer prints the buffer and answers the host itself.
+    // A printer prints the buffer and answers the host itself, once for the record.
     if (m_state.printer) {
-        PrintBuffer(wcc);
+        if (!PrintBuffer(wcc))
+            printed = false;
+        AnswerPrint(printed);
         return 0;
     }
     // Past a file transfer's set-up its frames are neither shown nor unlock the keyboard: the
@@ -934,8 +944,10 @@ void Tn3270Family::EndOutputRecord()
 
 void Tn3270Family::SendPositiveResponse()
 {
-    if (!Tn3270EOn() || m_state.lastHeader[2] != RfAlwaysResponse || !ResponsesAgreed())
+    if (!Tn3270EOn() || m_state.lastHeader[2] != RfAlwaysResponse || !ResponsesAgreed()
+        || m_state.answered)
         return;
+    m_state.answered = true;
     SendHeader3270E(DtResponse, RfPositive);
     const std::uint8_t deviceEnd = 0x00;
     m_session.AppendOutput(&deviceEnd, 1);
@@ -944,7 +956,10 @@ void Tn3270Family::SendPositiveResponse()
 
 void Tn3270Family::SendNegativeResponse(int code)
 {
+    if (m_state.answered)
+        return;
     if (!Tn3270EOn()) {
+        m_state.answered = true;
         static constexpr std::uint8_t kSense[4][2] = {
             {0x10, 0x03}, {0x08, 0x02}, {0x10, 0x05}, {0x08, 0x31}};
         const int index = code >= 0 && code < 4 ? code : 2;
@@ -955,17 +970,26 @@ void Tn3270Family::SendNegativeResponse(int code)
     }
     if (m_state.lastHeader[2] == RfNoResponse || !ResponsesAgreed())
         return;
+    m_state.answered = true;
     SendHeader3270E(DtResponse, RfNegative);
     const std::uint8_t byte = std::uint8_t(code);
     m_session.AppendOutputEscaped(&byte, 1);
     EndOutputRecord();
 }
 
+void Tn3270Family::RefuseWrite()
+{
+    if (m_state.printer)
+        AnswerPrint(false, true);
+    else if (Tn3270EOn())
+        SendNegativeResponse(SenseOperationCheck);
+}
+
 void Tn3270Family::RejectCommand(int error)
 {
     m_state.lastError = error;
     InhibitKeyboard(KeyboardLockReason::ProgramCheck, true);
-    SendNegativeResponse(error == ErrorCommandReject ? 0 : 2);
+    SendNegativeResponse(error == ErrorCommandReject ? SenseCommandReject : SenseOperationCheck);
 }
 
 // ---- Structured fields ----
@@ -1021,7 +1045,6 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
             TraceCode("structured field", FindCodeName(kStructuredFieldNames, id), id, dropped);
     };
     bool responded = false;
-    bool suppressed = false;
     int at = 1;
     while (at < length) {
         const int remaining = length - at;
@@ -1079,36 +1102,34 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
             transfer->HandleDftField(std::span<const std::uint8_t>(field, std::size_t(fieldLength)));
             break;
         }
-        case SfOutbound3270: {
-            int result = 1;
+        case SfOutbound3270:
+            // A write that stops answers the record negatively itself (as a printer's write
+            // answers it), and the positive answer below is not sent.
             switch (field[4]) {
             case CmdEraseAllUnprotectedSna:
-                result = EraseAllUnprotected();
+                EraseAllUnprotected();
                 break;
             case CmdEraseWriteAlternateSna:
                 SetScreenSize(m_state.alternateRows, m_state.alternateColumns, true);
-                result = Write(field + 4, fieldLength - 4);
+                Write(field + 4, fieldLength - 4);
                 break;
             case CmdWriteSna:
-                result = Write(field + 4, fieldLength - 4);
+                Write(field + 4, fieldLength - 4);
                 break;
             case CmdEraseWriteSna:
                 SetScreenSize(m_state.defaultRows, m_state.defaultColumns, true);
-                result = Write(field + 4, fieldLength - 4);
+                Write(field + 4, fieldLength - 4);
                 break;
             default:
                 break;
             }
-            if (result == 0)
-                suppressed = true;
             break;
-        }
         default:
             break;
         }
         at += fieldLength;
     }
-    if (!responded && !suppressed)
+    if (!responded)
         SendPositiveResponse();
     return 1;
 }

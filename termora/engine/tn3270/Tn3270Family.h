@@ -67,6 +67,11 @@ public:
     // A data-stream error: error number stored, keyboard locked with a program check, negative
     // response (code 0 for 401, 2 otherwise).
     void RejectCommand(int error);
+    // A write that stopped at an order it cannot carry out: a printer answers with an operation
+    // check (the record is not printed), a TN3270E display with the negative response (operation
+    // check) when the host asked for one. Every record is answered once at most: the first answer
+    // of a record stands.
+    void RefuseWrite();
     // The debug trace line of a command, order or structured field (only while tracing): its row's
     // name and reference, "3270 order SBA (3270 data stream, orders)"; with a reason, dropped:
     // "3270 order SBA dropped, cut short (3270 data stream, orders)"; a code without a row is
@@ -348,9 +353,12 @@ private:
     // ---- The 3287 printer (Tn3270FamilyPrinter.cpp) ----
     // SCS data into the print job, answered as the block was stored or not.
     void PrintScs(const std::uint8_t* bytes, int length);
-    void ReceivePrintBlock(const QByteArray& data, PrintDataKind kind);
-    // An LU3 print of the buffer when the WCC has the start-print bit (else only the answer).
-    void PrintBuffer(std::uint8_t wcc);
+    // An LU3 print of the buffer when the WCC has the start-print bit; false when the print could
+    // not be stored. The record's answer is AnswerPrint's.
+    bool PrintBuffer(std::uint8_t wcc);
+    // The printer's one answer to a record: positive when all of it was stored, else intervention
+    // required, or with `malformed` an operation check.
+    void AnswerPrint(bool stored, bool malformed = false);
     // 0x0200 positive; any other code negative (plain TN3270: the 01 6C D9 record with the code).
     void SendPrinterResponse(std::uint16_t code);
     // -- end of printer --

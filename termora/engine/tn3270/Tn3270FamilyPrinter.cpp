@@ -15,9 +15,10 @@ using namespace tn3270;
 namespace {
 
 // The printer's answers: 0x0200 positive; 0x0410 intervention required (the block could not be
-// stored).
+// stored); 0x0401 operation check (the record was malformed).
 constexpr std::uint16_t kPrinterPositive = 0x0200;
 constexpr std::uint16_t kPrinterInterventionRequired = 0x0410;
+constexpr std::uint16_t kPrinterOperationCheck = 0x0401;
 // Pages of an LU3 print with fixed line lengths end only at form feeds.
 constexpr int kUnpagedLines = 32767;
 
@@ -26,21 +27,20 @@ constexpr int kUnpagedLines = 32767;
 void Tn3270Family::PrintScs(const std::uint8_t* bytes, int length)
 {
     const QByteArray data(reinterpret_cast<const char*>(bytes), length);
-    ReceivePrintBlock(data, PrintDataKind::Scs);
+    AnswerPrint(m_session.PrintJobs().ReceivePrintData(data, PrintDataKind::Scs));
 }
 
-void Tn3270Family::ReceivePrintBlock(const QByteArray& data, PrintDataKind kind)
+void Tn3270Family::AnswerPrint(bool stored, bool malformed)
 {
-    const bool stored = m_session.PrintJobs().ReceivePrintData(data, kind);
-    SendPrinterResponse(stored ? kPrinterPositive : kPrinterInterventionRequired);
+    SendPrinterResponse(malformed ? kPrinterOperationCheck
+                        : stored  ? kPrinterPositive
+                                  : kPrinterInterventionRequired);
 }
 
-void Tn3270Family::PrintBuffer(std::uint8_t wcc)
+bool Tn3270Family::PrintBuffer(std::uint8_t wcc)
 {
-    if (!(wcc & WccStartPrint)) {
-        SendPrinterResponse(kPrinterPositive);
-        return;
-    }
+    if (!(wcc & WccStartPrint))
+        return true;
     PrintJobSink& jobs = m_session.PrintJobs();
     jobs.StartJob();
     const std::span<const ScreenCell> cells = Cells().first(std::size_t(std::max(ScreenSize(), 0)));
@@ -54,11 +54,14 @@ void Tn3270Family::PrintBuffer(std::uint8_t wcc)
     } else {
         text = Lu3PrintText::Stream(cells, jobs.JobColumns(), fromHost);
     }
-    ReceivePrintBlock(WideToMultiByte(text, unsigned(m_session.AnsiCodePage())), PrintDataKind::Text);
+    return jobs.ReceivePrintData(WideToMultiByte(text, unsigned(m_session.AnsiCodePage())),
+                                 PrintDataKind::Text);
 }
 
 void Tn3270Family::SendPrinterResponse(std::uint16_t code)
 {
+    if (m_state.answered)
+        return;
     const bool positive = code == kPrinterPositive;
     if (!Tn3270EOn()) {
         const std::uint8_t record[5] = {0x01, 0x6C, 0xD9, std::uint8_t(code >> 8),
@@ -72,9 +75,13 @@ void Tn3270Family::SendPrinterResponse(std::uint16_t code)
             || (positive && asked != RfAlwaysResponse))
             return;
         SendHeader3270E(DtResponse, positive ? RfPositive : RfNegative);
-        const std::uint8_t byte = code == 0x0401 ? 2 : code == 0x0408 ? 3 : code == 0x0410 ? 1 : 0;
+        const std::uint8_t byte = code == kPrinterOperationCheck      ? SenseOperationCheck
+                                  : code == 0x0408                    ? 3
+                                  : code == kPrinterInterventionRequired ? SenseInterventionRequired
+                                                                      : SenseCommandReject;
         m_session.AppendOutputEscaped(&byte, 1);
     }
+    m_state.answered = true;
     EndOutputRecord();
     m_session.FlushOutput();
 }

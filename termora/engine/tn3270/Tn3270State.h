@@ -32,6 +32,9 @@ struct Tn3270State
     std::vector<std::uint8_t> bindImage;
     // The five bytes of the last received TN3270E header.
     std::array<std::uint8_t, 5> lastHeader {};
+    // The current record has had its answer (a RESPONSE, the printer's status record or the error
+    // record): a record is answered once at most.
+    bool answered = false;
     // The sequence number of the next 3270-DATA record sent.
     std::uint16_t sendSequence = 0;
     // The first and last cell of the text typed in SSCP-LU mode.

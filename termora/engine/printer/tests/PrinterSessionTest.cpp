@@ -161,8 +161,8 @@ TEST_F(PrinterSessionTest, APrintFileThatCannotBeOpenedLosesTheJobAndSaysSo)
     // A temporary folder where no file can be made (even by root).
     EnvironmentGuard unwritable {"TMPDIR", QByteArray("/proc")};
     EXPECT_FALSE(Scs("c1"));
-    // The rest of the job is discarded; its end prints nothing.
-    EXPECT_TRUE(Scs("c2"));
+    // The rest of the job is refused as well; its end prints nothing.
+    EXPECT_FALSE(Scs("c2"));
     printer->FinishPrintJob(true);
     EXPECT_TRUE(jobs.empty());
     const QStringList lines = LogLines();
@@ -264,6 +264,32 @@ TEST_F(PrinterSessionTest, ProfileOptionsBecomeJobFlags)
         EXPECT_EQ(jobs[0]->printerName, QStringLiteral("queue1"));
         EXPECT_EQ(jobs[0]->initBytes, (c.options & printopt::RawData) ? QByteArray("\x1b" "E")
                                                                        : QByteArray());
+    }
+}
+
+// The hex pass-through start marker makes a job raw wherever the host's blocks cut it.
+TEST_F(PrinterSessionTest, AHexMarkerAcrossTwoBlocksMakesTheJobRaw)
+{
+    bed.profile->PrintOptions = printopt::HexPassThrough;
+    bed.profile->HexPassThroughStart = QStringLiteral("<<<");
+    bed.profile->HexPassThroughEnd = QStringLiteral(">>");
+    const struct {
+        std::vector<QByteArray> blocks;
+        bool raw;
+    } cases[] {
+        {{"a<", "<<41>>"}, true},
+        {{"a<<", "<41>>"}, true},
+        {{"a", "<", "<", "<41>>"}, true},
+        {{"a<<", "b<41>>"}, false},
+        {{"a<", "<", "b<"}, false},
+    };
+    for (const auto& c : cases) {
+        jobs.clear();
+        for (const QByteArray& block : c.blocks)
+            printer->ReceivePrintData(block, PrintDataKind::Text);
+        printer->FinishPrintJob(false);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ((jobs[0]->flags & jf::Raw) != 0, c.raw) << c.blocks.size() << c.blocks[1].data();
     }
 }
 
