@@ -89,6 +89,8 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
     const QDir base(folder.isEmpty() ? QDir::currentPath() : folder);
 
     QString localPath;
+    // A file address keeps its place in the document (a manual's section).
+    QString fragment;
     if (QDir::isAbsolutePath(file)) {
         localPath = file;
     } else {
@@ -105,6 +107,7 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
             if (!url.isLocalFile())
                 return openUrl(url);
             localPath = url.toLocalFile();
+            fragment = url.fragment();
         }
     }
 
@@ -115,7 +118,9 @@ int runVerb(const QString& verb, const QString& file, const QStringList& paramet
         return EACCES;
     if (isProgram(info))
         return startProgram(info.absoluteFilePath(), parameters, folder);
-    return openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    QUrl document = QUrl::fromLocalFile(info.absoluteFilePath());
+    document.setFragment(fragment);
+    return openUrl(document);
 }
 
 } // namespace

@@ -46,6 +46,7 @@ public:
         commands.emplace_back(id, parameter);
     }
     void PlayAlert(unsigned kind) override { alerts.push_back(kind); }
+    void ShowHelp(std::uint32_t topic) override { helpTopics.push_back(topic); }
     bool ShowsStatusLines() const override { return showsStatusLines; }
     bool IsMinimized() const override { return minimized; }
     void ApplySessionBars(const CTermoraSessionProfile&) override { ++sessionBarsApplied; }
@@ -111,6 +112,7 @@ public:
     std::vector<CTermoraSession*> closeSession;
     std::vector<std::pair<std::uint32_t, std::intptr_t>> commands;
     std::vector<unsigned> alerts;
+    std::vector<std::uint32_t> helpTopics;
     bool showsStatusLines = true;
     bool minimized = false;
     int sessionBarsApplied = 0;

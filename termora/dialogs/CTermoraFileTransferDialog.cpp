@@ -3,6 +3,7 @@
 #include "common/CTermoraCodePageDialog.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/FileDialogFilters.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -11,9 +12,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,9 +131,10 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
         Named(new QCheckBox(QStringLiteral("Close progress dialog when complete"), this), "1739");
     m_receive = Named(new QPushButton(QStringLiteral("--->"), this), "1056");
     m_send = Named(new QPushButton(QStringLiteral("<---"), this), "1057");
-    auto* help = Named(new QPushButton(QStringLiteral("&Help"), this), "1311");
+    auto* help = m_help = Named(new QPushButton(QStringLiteral("&Help"), this), "1311");
     auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "2");
-    for (QPushButton* button : {help, cancel})
+    // No button is the dialog's default: Return in a field starts nothing (keyPressEvent).
+    for (QPushButton* button : {m_receive, m_send, help, cancel})
         button->setAutoDefault(false);
     help->setEnabled(false);
 
@@ -169,6 +173,10 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     connect(m_receive, &QPushButton::clicked, this, [this] { StartTransfer(true); });
     connect(m_send, &QPushButton::clicked, this, [this] { StartTransfer(false); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (m_showHelp)
+            m_showHelp(kHelpTopic);
+    });
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = AskForPcFile(m_pcFile->text());
         if (!chosen.isEmpty())
@@ -202,10 +210,19 @@ void CTermoraFileTransferDialog::Load()
     m_lrecl->setValue(p.FileTransferLrecl);
     m_blksize->setValue(p.FileTransferBlksize);
     m_bufferSize->setValue(p.FileTransferBufferSize > 0 ? p.FileTransferBufferSize : 2048);
-    const QString codePage = p.GetFileTransferCodePage(m_store);
-    if (codePage.isEmpty() || !m_codePage.LoadFile(codePage, CTermoraCodePage::LoadErrors::Quiet))
+    // The profile's code page stays as the profile names it (a name without a folder is in the
+    // data folder); one that does not load shows its name and is kept unless another is chosen.
+    m_codePageFile = p.GetFileTransferCodePage(m_store);
+    if (!m_codePageFile.isEmpty()
+        && m_codePage.LoadFile(CTermoraSessionProfile::CodePagePath(m_store, m_codePageFile),
+                               CTermoraCodePage::LoadErrors::Quiet))
+        m_codePageName->setText(m_codePage.GetDescription());
+    else if (!m_codePageFile.isEmpty())
+        m_codePageName->setText(m_codePageFile);
+    else {
         m_codePage.SetDefault();
-    m_codePageName->setText(m_codePage.GetDescription());
+        m_codePageName->setText(m_codePage.GetDescription());
+    }
     ApplyHostSystem();
 }
 
@@ -302,8 +319,8 @@ bool CTermoraFileTransferDialog::StoreToProfile()
     update(p.FileTransferPCFile, m_pcFile->text());
     update(p.FileTransferHostFile, m_hostFile->text());
     update(p.FileTransferOptions, m_options->text());
-    if (m_codePage.GetFilePath().compare(p.GetFileTransferCodePage(m_store), Qt::CaseInsensitive) != 0) {
-        p.SetFileTransferCodePage(m_store, m_codePage.GetFilePath());
+    if (m_codePageFile.compare(p.GetFileTransferCodePage(m_store), Qt::CaseInsensitive) != 0) {
+        p.SetFileTransferCodePage(m_store, m_codePageFile);
         changed = true;
     }
     update(p.FileTransferProgram, m_program->text());
@@ -321,28 +338,55 @@ bool CTermoraFileTransferDialog::StoreToProfile()
 
 QString CTermoraFileTransferDialog::AskForPcFile(const QString& current)
 {
-    QString filter = LoadResourceString(kPcFileFilter);
-    filter = filter.section(QLatin1Char('|'), 0, 0);
-    return QFileDialog::getOpenFileName(
-        this, FormatString(LoadResourceString(kPcFileTitle), QStringLiteral("Termora")), current,
-        filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    // Any name: a download may make a new file.
+    QFileDialog dialog(this, FormatString(LoadResourceString(kPcFileTitle), QStringLiteral("Termora")));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(file_dialog_filters::NameFilters(LoadResourceString(kPcFileFilter)));
+    if (!current.isEmpty()) {
+        dialog.setDirectory(QFileInfo(current).absolutePath());
+        dialog.selectFile(current);
+    }
+    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void CTermoraFileTransferDialog::OnBrowseCodePage()
 {
     CTermoraCodePageDialog dialog(this, true);
-    dialog.SetInitialPath(m_codePage.GetFilePath());
+    const QString current = CTermoraSessionProfile::CodePagePath(m_store, m_codePageFile);
+    dialog.SetInitialPath(current);
     dialog.SetDefaultFolder(m_store.DataFolder());
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
     const QString chosen = dialog.GetCodePage().GetFilePath();
-    if (chosen.compare(m_codePage.GetFilePath(), Qt::CaseInsensitive) == 0)
+    if (chosen.compare(current, Qt::CaseInsensitive) == 0)
         return;
     if (chosen.isEmpty())
         m_codePage.SetDefault();
     else if (!m_codePage.LoadFile(chosen))
         return;
+    m_codePageFile = chosen;
     m_codePageName->setText(m_codePage.GetDescription());
+}
+
+void CTermoraFileTransferDialog::SetHelp(std::function<void(std::uint32_t topic)> help)
+{
+    m_showHelp = std::move(help);
+    m_help->setEnabled(bool(m_showHelp));
+}
+
+void CTermoraFileTransferDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    if (!enter || others != Qt::KeyboardModifiers()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    accept();
 }
 
 void CTermoraFileTransferDialog::accept()

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 class CTermoraPersistentData;
 class CTermoraSessionProfile;
@@ -45,10 +46,18 @@ public:
     void ApplyHostSystem();
     // Writes every changed value into the profile; true when one changed (the settings are saved).
     bool StoreToProfile();
-    // The PC file chosen with the file dialog (tests give one).
-    virtual QString AskForPcFile(const QString& current);
+    // The PC file chosen with the file dialog: an existing file or a new name; empty when the
+    // dialog was cancelled.
+    QString AskForPcFile(const QString& current);
 
     void accept() override;
+    // Help (its topic): opens the program's help there; without it the Help button is disabled.
+    static constexpr std::uint32_t kHelpTopic = 901;
+    void SetHelp(std::function<void(std::uint32_t topic)> help);
+
+protected:
+    // Return and Enter: the arrow button that has the focus, else nothing.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Load();
@@ -61,6 +70,9 @@ private:
     CTermoraSessionProfile& m_profile;
     CTermoraPersistentData& m_store;
     CTermoraCodePage m_codePage;
+    // The transfer code page as the profile names it, or the file chosen with Browse (empty:
+    // the default code page).
+    QString m_codePageFile;
     std::uint8_t m_result = 0;
     QLineEdit* m_hostFile;
     QLineEdit* m_pcFile;
@@ -82,4 +94,6 @@ private:
     QCheckBox* m_closeWhenComplete;
     QPushButton* m_receive;
     QPushButton* m_send;
+    QPushButton* m_help;
+    std::function<void(std::uint32_t)> m_showHelp;
 };

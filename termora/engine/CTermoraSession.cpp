@@ -162,10 +162,7 @@ void CTermoraSession::ApplySettings()
     ForgetTraceCharacterTable();
     m_hostCodePage = std::make_unique<CTermoraCodePage>(true);
     if (!m_hostCodePageFile.isEmpty()) {
-        const QString path = m_hostCodePageFile.contains(u'/')
-            ? m_hostCodePageFile
-            : m_store.DataFolder() + m_hostCodePageFile;
-        m_hostCodePage->LoadFile(path);
+        m_hostCodePage->LoadFile(CTermoraSessionProfile::CodePagePath(m_store, m_hostCodePageFile));
     }
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
 

@@ -129,7 +129,7 @@ transfer::StartResult CTermoraSession::StartTransfer(const TransferRequest& give
         request.codePageFile.isEmpty() ? p.GetFileTransferCodePage(m_store) : request.codePageFile;
     auto codePage = std::make_unique<CTermoraCodePage>();
     if (!file.isEmpty())
-        codePage->LoadFile(file.contains(u'/') ? file : m_store.DataFolder() + file,
+        codePage->LoadFile(CTermoraSessionProfile::CodePagePath(m_store, file),
                            (request.flags & transfer::Quiet) ? CTermoraCodePage::LoadErrors::Quiet
                                                              : CTermoraCodePage::LoadErrors::Show);
     return transfer.Start(request, std::move(codePage));

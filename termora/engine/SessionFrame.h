@@ -84,4 +84,6 @@ public:
     virtual bool SubmitPrintJob(std::unique_ptr<PrinterThreadJob> job) = 0;
     // The session's connection to its host (or its proxy) has just been made.
     virtual void SessionConnected(CTermoraSession*) {}
+    // Opens the program's help at a topic (a dialog's Help button).
+    virtual void ShowHelp(std::uint32_t /*topic*/) {}
 };

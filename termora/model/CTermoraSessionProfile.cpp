@@ -1308,6 +1308,12 @@ void CTermoraSessionProfile::SetHostCodePage(const SessionProfileEnvironment& en
     LanguageFile = codePage == environment.DefaultCodePage() ? QString() : codePage;
 }
 
+QString CTermoraSessionProfile::CodePagePath(const SessionProfileEnvironment& environment,
+                                            const QString& name)
+{
+    return name.isEmpty() || name.contains(u'/') ? name : environment.DataFolder() + name;
+}
+
 void CTermoraSessionProfile::SetFileTransferCodePage(const SessionProfileEnvironment& environment,
                                                      const QString& codePage)
 {

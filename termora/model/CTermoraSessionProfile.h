@@ -90,6 +90,8 @@ public:
     void SetHostCodePage(const SessionProfileEnvironment& environment, const QString& codePage);
     void SetFileTransferCodePage(const SessionProfileEnvironment& environment,
                                  const QString& codePage);
+    // Where a code page file named in a profile is: a name without a folder is in the data folder.
+    static QString CodePagePath(const SessionProfileEnvironment& environment, const QString& name);
 
     // 2 "ANSI", 3 "UTF-8", 4 "UNICODE", anything else empty; and back (exact, else 0).
     static QString GetFileFormatName(int code);

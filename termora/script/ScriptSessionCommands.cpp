@@ -4,6 +4,7 @@
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
 #include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/CTermoraSessionProfile.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandHelpers.h"
 #include "termora/script/ScriptFrame.h"
@@ -63,25 +64,12 @@ QString TransferRefusal(transfer::StartResult result, const QString& message)
     }
 }
 
-// Whether a transfer program's closing message says that the file was transferred: IND$FILE's
-// TRANS03 ("File transfer complete") and TRANS04 (complete with records segmented), or, from a
-// program without those numbers, a transfer complete that was not cancelled.
-bool IsCompletion(const QString& message)
-{
-    const QString text = message.trimmed();
-    if (text.startsWith(u"TRANS", Qt::CaseInsensitive) && text.size() >= 7 && text[5].isDigit()
-        && text[6].isDigit())
-        return text.mid(5, 2) == u"03" || text.mid(5, 2) == u"04";
-    return text.contains(u"transfer complete", Qt::CaseInsensitive)
-        && !text.contains(u"cancel", Qt::CaseInsensitive);
-}
-
 // Whether the transfer's host code page file loads (one without a folder is in the data folder,
 // as the session reads it); its faults are shown as the file is read.
 bool CodePageLoads(CTermoraScript& script, const QString& file)
 {
     const CTermoraPersistentData* store = script.Frame().SettingsStore();
-    const QString path = file.contains(u'/') || !store ? file : store->DataFolder() + file;
+    const QString path = store ? CTermoraSessionProfile::CodePagePath(*store, file) : file;
     CTermoraCodePage codePage(true);
     return codePage.LoadFile(path);
 }
@@ -295,7 +283,7 @@ ScriptResult ScriptSessionCommands::CmdFileTransfer(CTermoraScript& script,
         // completion message.
         if (!transfer.error.isEmpty())
             return Report(script, statement, transfer.error);
-        if (!transfer.message.isEmpty() && !IsCompletion(transfer.message))
+        if (!transfer.message.isEmpty() && !transfer::IsCompletionMessage(transfer.message))
             return Report(script, statement, transfer.message);
         return ScriptContinue;
     }

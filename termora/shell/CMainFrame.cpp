@@ -546,6 +546,12 @@ void CMainFrame::PostCommand(std::uint32_t id, std::intptr_t parameter)
     post(shellmsg::WM_COMMAND, id, parameter);
 }
 
+void CMainFrame::ShowHelp(std::uint32_t topic)
+{
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        app->WinHelp(topic);
+}
+
 void CMainFrame::PlayAlert(unsigned kind)
 {
     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))

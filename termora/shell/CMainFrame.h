@@ -304,6 +304,7 @@ public:
     bool StartScript(CTermoraSession* session, const QString& fileName) override;
     // A profile made for a host of the command line is kept from its first connection on.
     void SessionConnected(CTermoraSession* session) override;
+    void ShowHelp(std::uint32_t topic) override;
 
     // ---- DDE server "Termora" (CMainFrameDde.cpp) ----
 

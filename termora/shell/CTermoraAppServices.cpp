@@ -118,12 +118,30 @@ void CTermoraApp::PlayAlert(unsigned kind)
 
 // ---- Help ----
 
-void CTermoraApp::WinHelp(std::uint32_t /*data*/, unsigned /*command*/)
+void CTermoraApp::WinHelp(std::uint32_t data, unsigned /*command*/)
 {
-    // The manual installed with the program opens as a whole, whatever the topic: the desktop's
-    // viewer is not addressed by topic. Help that is absent is no error.
-    if (m_desktop.open && !m_helpFilePath.isEmpty() && QFileInfo(m_helpFilePath).isFile())
+    // The manual installed with the program; a topic that has a section of its own opens at that
+    // section's anchor, any other opens the manual as a whole. Help that is absent is no error.
+    if (!m_desktop.open || m_helpFilePath.isEmpty() || !QFileInfo(m_helpFilePath).isFile())
+        return;
+    const QString section = HelpSection(data);
+    if (section.isEmpty()) {
         m_desktop.open(m_helpFilePath);
+        return;
+    }
+    QUrl address = QUrl::fromLocalFile(QFileInfo(m_helpFilePath).absoluteFilePath());
+    address.setFragment(section);
+    m_desktop.open(address.toString());
+}
+
+QString CTermoraApp::HelpSection(std::uint32_t topic)
+{
+    switch (topic) {
+    case kFileTransferHelpTopic:
+        return QStringLiteral("file-transfer-indfile");
+    default:
+        return QString();
+    }
 }
 
 // ---- Frame services ----

@@ -184,7 +184,8 @@ protected:
     // Print screen as the first case that applies: into the print file, raw, spooled, else on the
     // session's printer (after the print dialog for the Print command with PrintOptions 0x20).
     void PrintScreen(CTermoraSession& session, bool printCommand);
-    void StartFtpClient();
+    // Starts Orvaneftp (asking for its folder when it is not known).
+    virtual void StartFtpClient();
     void ToggleEditOption(CTermoraSession& session, std::uint32_t id);
     // The session-changes policy holds logging as the profile set it.
     bool LoggingLocked() const;

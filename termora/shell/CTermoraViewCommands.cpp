@@ -277,7 +277,11 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         return true;
     }
     if (id == cmd::FileTransfer) {
-        if (session && session->Personality().FileTransfer && !session->Transfer().active)
+        // A session busy with a transfer refuses another as it refuses keys meanwhile; without
+        // the family's transfer the command starts the FTP client.
+        if (session && session->Transfer().active)
+            PlayAlert(platform::MB_ICONEXCLAMATION);
+        else if (session && session->Personality().FileTransfer)
             session->Personality().FileTransfer(*session);
         else
             StartFtpClient();
@@ -543,7 +547,12 @@ void CTermoraView::PrintScreen(CTermoraSession& session, bool printCommand)
             return;
         PaperTray::Apply(printer, profile.PaperTray);
     }
-    session.PrintScreens().PrintScreenOn(printer);
+    // No printer (and no file chosen in the print dialog): the user is told, as a failed start.
+    const bool noPrinter = printer.outputFileName().isEmpty()
+        && QPrinterInfo::printerInfo(printer.printerName()).isNull();
+    if (noPrinter || !session.PrintScreens().PrintScreenOn(printer))
+        platform::messageBox(ScreenPrinter::StartFailureText(noPrinter), QString(),
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
 }
 
 void CTermoraView::StartFtpClient()

@@ -165,6 +165,8 @@ const char* IndFileHost::RunTransfer()
     const bool get = m_command.contains(QLatin1String(" GET "));
     if (!get && !m_command.contains(QLatin1String(" PUT ")))
         return "neither GET nor PUT";
+    if (m_script.refuse)
+        return m_script.cut ? CutMessage(m_script.errorMessage) : DftMessage(m_script.errorMessage);
     if (m_script.cut)
         return get ? CutDownload() : CutUpload();
     return get ? DftDownload() : DftUpload();

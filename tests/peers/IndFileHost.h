@@ -35,6 +35,8 @@ public:
         int cancelAfterBlocks = -1;
         // With cancelAfterBlocks: a damaged record goes before the message.
         QByteArray damagedRecord;
+        // The host refuses the command: its error message at once, no data channel.
+        bool refuse = false;
         // CUT upload: the first block is asked for once more.
         bool resendOnce = false;
         QByteArray completeMessage = "TRANS03 File transfer complete";

@@ -15,6 +15,7 @@
 #include "testsupport/TestFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QPointer>
@@ -62,6 +63,12 @@ protected:
     void TearDown() override { platform::setMessageBoxHandler(m_previousBoxes); }
 
     QString PcFile(const char* name) const { return folder.filePath(QLatin1String(name)); }
+    // The files in the test's folder (a download leaves no file of its own behind).
+    QStringList FolderEntries() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    }
 
     // Connects to the host and waits for its command screen.
     void Connect(IndFileHost& host)
@@ -175,6 +182,60 @@ TEST_F(IndFileTransferPeerTest, DftTextDownloadDropsTheEndOfFileCharacterAndAppe
     EXPECT_EQ(ReadFile(PcFile("old.txt")), QByteArray("kept\r\nfirst line\r\nsecond line\r\n"));
 }
 
+// A download that does not complete leaves the PC file as it was, in Replace and in Append mode:
+// the host refuses the GET (DFT and CUT) or ends it after two blocks. A complete one replaces
+// the file, and no file of the transfer's own stays behind.
+TEST_F(IndFileTransferPeerTest, ADownloadChangesThePcFileOnlyWhenItCompletes)
+{
+    struct Case
+    {
+        const char* name;
+        bool cut;
+        bool refuse;
+        int cancelAfterBlocks;
+        transfer::PcFileMode mode;
+    };
+    const Case cases[] = {
+        {"refused DFT GET, Replace", false, true, -1, transfer::PcFileMode::Replace},
+        {"refused CUT GET, Replace", true, true, -1, transfer::PcFileMode::Replace},
+        {"refused DFT GET, Append", false, true, -1, transfer::PcFileMode::Append},
+        {"DFT GET ended by the host, Replace", false, false, 2, transfer::PcFileMode::Replace},
+        {"DFT GET ended by the host, Append", false, false, 2, transfer::PcFileMode::Append},
+        {"CUT GET ended by the host, Append", true, false, 2, transfer::PcFileMode::Append},
+    };
+    const QByteArray kept = "the user's file\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testfiles::writeBytes(PcFile("keep.bin"), kept));
+        IndFileHost::Script script;
+        script.cut = c.cut;
+        script.refuse = c.refuse;
+        script.download = RandomBytes(5000, 29);
+        script.blockBytes = 500;
+        script.cancelAfterBlocks = c.cancelAfterBlocks;
+        IndFileHost host(script);
+        Connect(host);
+        TransferRequest request =
+            Request(PcFile("keep.bin"), true, c.cut ? transfer::ScreenImage : 0);
+        request.pcFileMode = c.mode;
+        Transfer(host, request);
+
+        EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS99 Host ended the transfer"));
+        EXPECT_EQ(ReadFile(PcFile("keep.bin")), kept);
+        EXPECT_EQ(FolderEntries(), QStringList {QStringLiteral("keep.bin")});
+        session.reset();
+    }
+    // Complete, the download takes the file's place.
+    IndFileHost::Script script;
+    script.download = RandomBytes(5000, 31);
+    script.blockBytes = 500;
+    IndFileHost host(script);
+    Connect(host);
+    Transfer(host, Request(PcFile("keep.bin"), true, 0));
+    EXPECT_EQ(ReadFile(PcFile("keep.bin")), script.download);
+    EXPECT_EQ(FolderEntries(), QStringList {QStringLiteral("keep.bin")});
+}
+
 TEST_F(IndFileTransferPeerTest, HostEndsADftDownloadWithItsMessageDamagedRecordsWriteNothing)
 {
     // Before its message the host sends nothing, or an Insert whose length runs past its record
@@ -194,7 +255,9 @@ TEST_F(IndFileTransferPeerTest, HostEndsADftDownloadWithItsMessageDamagedRecords
         Connect(host);
         Transfer(host, Request(PcFile("part.bin"), true, 0));
 
-        EXPECT_EQ(ReadFile(PcFile("part.bin")), script.download.left(2000));
+        // What arrived before the host's error made no PC file.
+        EXPECT_FALSE(QFile::exists(PcFile("part.bin")));
+        EXPECT_EQ(FolderEntries(), QStringList());
         EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS99 Host ended the transfer"));
         session.reset();
     }
@@ -207,6 +270,7 @@ TEST_F(IndFileTransferPeerTest, ProgressWindowCancelEndsADftDownload)
     script.blockBytes = 1000;
     IndFileHost host(script);
     Connect(host);
+    ASSERT_TRUE(testfiles::writeBytes(PcFile("cancel.bin"), "the user's file"));
     TransferRequest request = Request(PcFile("cancel.bin"), true, transfer::KeepProgress);
     ASSERT_EQ(session->StartTransfer(request), transfer::StartResult::Started);
     ASSERT_TRUE(platform::pumpUntil([&] { return session->Transfer().progress > 0; },
@@ -221,7 +285,9 @@ TEST_F(IndFileTransferPeerTest, ProgressWindowCancelEndsADftDownload)
     EXPECT_STREQ(host.failure(), "");
     EXPECT_TRUE(host.cancelSeen());
     EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS13 File transfer canceled"));
-    EXPECT_LT(ReadFile(PcFile("cancel.bin")).size(), script.download.size());
+    // The PC file is as it was; what arrived before the cancel is gone.
+    EXPECT_EQ(ReadFile(PcFile("cancel.bin")), QByteArray("the user's file"));
+    EXPECT_EQ(FolderEntries(), QStringList {QStringLiteral("cancel.bin")});
     // Kept open, the window now offers Close.
     ASSERT_EQ(session->FileTransfer()->ProgressWindow(), window);
     EXPECT_TRUE(window->Completed());

@@ -7,6 +7,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
+#include "platform/ModalDialog.h"
 #include "termora/engine/filetransfer/TransferProgressSource.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -127,18 +132,102 @@ TEST_F(FileTransferDialogTest, ArrowsCheckTheFieldsAndStoreOnlyWhatChanged)
     EXPECT_EQ(profile->FileTransferLrecl, 255);
 }
 
-TEST_F(FileTransferDialogTest, EnterStartsOnlyFromAnArrowButton)
+// Return and keypad Enter as typed: in a field they start nothing; on an arrow button they start
+// that button's direction.
+TEST_F(FileTransferDialogTest, ReturnInAFieldStartsNothingAndOnAnArrowStartsItsDirection)
 {
+    testsupport::ScriptedMessageBoxes boxes;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        CTermoraFileTransferDialog dialog(*profile, *store);
+        dialog.show();
+        for (const char* field : {"1030", "1031", "1509", "1349", "1053", "1724"}) {
+            QWidget* control = dialog.findChild<QWidget*>(QLatin1String(field));
+            ASSERT_NE(control, nullptr) << field;
+            control->setFocus();
+            QTest::keyClick(dialog.focusWidget(), key, modifiers);
+            EXPECT_TRUE(dialog.isVisible()) << field;
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << field;
+        }
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_FALSE(profile->Modified);
+        Control<QPushButton>(dialog, "1057")->setFocus();
+        QTest::keyClick(Control<QPushButton>(dialog, "1057"), key, modifiers);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Result(), 0x60);
+    }
     CTermoraFileTransferDialog dialog(*profile, *store);
     dialog.show();
-    Control<QLineEdit>(dialog, "1030")->setFocus();
-    dialog.accept();
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(dialog.isVisible());
-    Control<QPushButton>(dialog, "1057")->setFocus();
-    dialog.accept();
+    Control<QPushButton>(dialog, "1056")->setFocus();
+    QTest::keyClick(Control<QPushButton>(dialog, "1056"), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Result(), 0x60);
+    EXPECT_EQ(dialog.Result(), 0x80 | 0x60);
+}
+
+// The profile's transfer code page: a name without a folder is found in the data folder and stays
+// as the profile names it; one that does not load is shown by its name and kept.
+TEST_F(FileTransferDialogTest, TheProfilesCodePageIsFoundInTheDataFolderAndKeptWhenItDoesNotLoad)
+{
+    QFile file(store->DataFolder() + u"austria.cpg"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Name \"German (Austria)\"\nCodePage 273\nBegin\n");
+    file.close();
+    struct Case
+    {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {{"austria.cpg", "German (Austria)"}, {"missing.cpg", "missing.cpg"}};
+    for (const Case& c : cases) {
+        profile->FileTransferCodePage = QLatin1String(c.name);
+        profile->Modified = false;
+        CTermoraFileTransferDialog dialog(*profile, *store);
+        EXPECT_EQ(Control<QLineEdit>(dialog, "1493")->text(), QLatin1String(c.shown)) << c.name;
+        EXPECT_TRUE(dialog.StartTransfer(true));
+        EXPECT_EQ(profile->FileTransferCodePage, QLatin1String(c.name));
+        EXPECT_FALSE(profile->Modified) << c.name;
+    }
+}
+
+// Browse names the PC file with the file dialog, a new file too (a download makes it).
+TEST_F(FileTransferDialogTest, BrowseNamesANewPcFile)
+{
+    QTemporaryDir folder;
+    const QString fresh = folder.filePath(u"new.txt"_s);
+    QString caption;
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            caption = files->windowTitle();
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            files->selectFile(fresh);
+            // The dialog's own check: a dialog for existing files only would ask about this one.
+            if (files->fileMode() != QFileDialog::AnyFile)
+                return int(QDialog::Rejected);
+            static_cast<QDialog*>(files)->accept(); // the dialog's own OK check
+            return files->result();
+        });
+    CTermoraFileTransferDialog dialog(*profile, *store);
+    Control<QPushButton>(dialog, "1040")->click();
+    platform::setModalDialogHandler(previous);
+    EXPECT_EQ(caption, u"Select PC File Name - Termora"_s);
+    EXPECT_EQ(Control<QLineEdit>(dialog, "1031")->text(), fresh);
+}
+
+// Help opens the transfer's help topic; without a help handler the button is disabled.
+TEST_F(FileTransferDialogTest, HelpOpensTheTransferTopic)
+{
+    CTermoraFileTransferDialog dialog(*profile, *store);
+    EXPECT_FALSE(Control<QPushButton>(dialog, "1311")->isEnabled());
+    std::vector<std::uint32_t> topics;
+    dialog.SetHelp([&](std::uint32_t topic) { topics.push_back(topic); });
+    ASSERT_TRUE(Control<QPushButton>(dialog, "1311")->isEnabled());
+    Control<QPushButton>(dialog, "1311")->click();
+    EXPECT_EQ(topics, std::vector<std::uint32_t> {901});
 }
 
 // A transfer as the progress window sees it.

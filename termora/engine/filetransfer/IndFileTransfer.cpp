@@ -12,7 +12,10 @@
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/filetransfer/TransferTextTable.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -121,11 +124,12 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
             != platform::IDYES)
             return StartResult::ReplaceDeclined;
     }
-    if (!OpenPcFile(download)) {
+    QString openError;
+    if (!OpenPcFile(download, openError)) {
         const bool missing = !QFileInfo::exists(request.pcFile);
         if (!Quiet())
             platform::messageBox(FormatString(LoadResourceString(sessiontext::TransferOpenFailed),
-                                              request.pcFile, m_file.errorString()),
+                                              request.pcFile, openError),
                                  QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return missing ? StartResult::PcFileNotFound : StartResult::PcFileError;
     }
@@ -138,6 +142,7 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
                 platform::messageBox(LoadResourceString(sessiontext::TransferCommandFailed),
                                      QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
             CloseTransferFile();
+            FinishReceivedFile(false);
             return StartResult::CommandRefused;
         }
     }
@@ -149,23 +154,46 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
     return StartResult::Started;
 }
 
-bool IndFileTransfer::OpenPcFile(bool download)
+bool IndFileTransfer::OpenPcFile(bool download, QString& error)
 {
     CloseTransferFile();
+    FinishReceivedFile(false);
     m_file.setFileName(m_request.pcFile);
     if (!download) {
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            error = m_file.errorString();
             return false;
+        }
         m_fileSize = m_file.size();
         return true;
     }
+    // A download goes into a file of its own beside the PC file, which it replaces or extends
+    // only when the host says the transfer is complete: a refusal, a cancel or a failure leave
+    // the PC file as it was.
     if (m_request.pcFileMode == transfer::PcFileMode::Append) {
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
+        // Append needs the file (it is not made here).
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+            error = m_file.errorString();
             return false;
-        return m_file.seek(m_file.size());
+        }
+        m_file.close();
+        const QFileInfo target(m_request.pcFile);
+        auto received = std::make_unique<QTemporaryFile>(
+            target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
+        if (!received->open()) {
+            error = received->errorString();
+            return false;
+        }
+        m_received = std::move(received);
+        return true;
     }
-    // Unbuffered: a block the file does not take fails at once, never unseen at the close.
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    auto received = std::make_unique<QSaveFile>(m_request.pcFile);
+    if (!received->open(QIODevice::WriteOnly)) {
+        error = received->errorString();
+        return false;
+    }
+    m_received = std::move(received);
+    return true;
 }
 
 void IndFileTransfer::CloseTransferFile()
@@ -174,9 +202,58 @@ void IndFileTransfer::CloseTransferFile()
         m_file.close();
 }
 
+void IndFileTransfer::FinishReceivedFile(bool complete)
+{
+    std::unique_ptr<QFileDevice> received = std::move(m_received);
+    if (!received)
+        return;
+    if (!complete) {
+        // The temporary file goes; the PC file stays as it was.
+        if (auto* save = dynamic_cast<QSaveFile*>(received.get()))
+            save->cancelWriting();
+        return;
+    }
+    if (auto* save = dynamic_cast<QSaveFile*>(received.get())) {
+        if (!save->commit())
+            ReportFileError(false, save->errorString());
+        return;
+    }
+    // Append: what arrived goes to the end of the PC file, whole or not at all.
+    QFile target(m_request.pcFile);
+    if (!target.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        ReportFileError(false, target.errorString());
+        return;
+    }
+    const qint64 kept = target.size();
+    bool written = received->seek(0) && target.seek(kept);
+    while (written && !received->atEnd()) {
+        const QByteArray block = received->read(1 << 16);
+        written = !block.isEmpty() && target.write(block) == block.size();
+    }
+    written = written && target.flush();
+    if (!written) {
+        const QString why = target.error() != QFileDevice::NoError ? target.errorString()
+                                                                   : received->errorString();
+        target.resize(kept);
+        ReportFileError(false, why);
+    }
+}
+
 void IndFileTransfer::End()
 {
+    Finish(false);
+}
+
+void IndFileTransfer::EndWithMessage(const QString& message)
+{
+    ShowMessage(message);
+    Finish(transfer::IsCompletionMessage(message));
+}
+
+void IndFileTransfer::Finish(bool complete)
+{
     CloseTransferFile();
+    FinishReceivedFile(complete && m_cancel == CancelState::None);
     const bool wasDft = m_phase == Phase::DftDownload || m_phase == Phase::DftUpload;
     SetPhase(Phase::Idle);
     m_cancel = CancelState::None;
@@ -246,12 +323,11 @@ void IndFileTransfer::ShowMessage(const QString& text)
     ShowStatus(&text);
 }
 
-void IndFileTransfer::ReportFileError(bool reading)
+void IndFileTransfer::ReportFileError(bool reading, const QString& why)
 {
     const QString text = FormatString(
         LoadResourceString(sessiontext::TransferFileError), SessionNumber(),
-        reading ? QStringLiteral("reading") : QStringLiteral("writing"), m_request.pcFile,
-        m_file.errorString());
+        reading ? QStringLiteral("reading") : QStringLiteral("writing"), m_request.pcFile, why);
     // The first failure is the one kept; a quiet transfer's caller reports it.
     if (m_error.isEmpty())
         m_error = text;
@@ -277,8 +353,9 @@ bool IndFileTransfer::WritePc(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return true;
-    if (!m_file.isOpen() || m_file.write(bytes) != bytes.size()) {
-        ReportFileError(false);
+    // Flushed at once: a block the file does not take fails now, never unseen at the end.
+    if (!m_received || m_received->write(bytes) != bytes.size() || !m_received->flush()) {
+        ReportFileError(false, m_received ? m_received->errorString() : QString());
         return false;
     }
     m_bytes += bytes.size();
@@ -320,6 +397,7 @@ bool IndFileTransfer::HandleDftField(std::span<const std::uint8_t> field)
         break;
     }
     case DftRecords::Close:
+        // An upload's file closes; what a download received waits for the host's last word.
         CloseTransferFile();
         m_terminal->SendDftRecord(DftRecords::Reply(DftRecords::Close));
         m_dftMode = DftMode::None;
@@ -341,8 +419,7 @@ bool IndFileTransfer::HandleDftField(std::span<const std::uint8_t> field)
             const QString message = DftRecords::MessageText(data);
             m_terminal->SendDftRecord(DftRecords::DataAcknowledgement(1));
             m_closePending = m_dftMode == DftMode::Message;
-            ShowMessage(message);
-            End();
+            EndWithMessage(message);
             return true;
         }
         break;
@@ -360,13 +437,13 @@ bool IndFileTransfer::HandleDftField(std::span<const std::uint8_t> field)
 void IndFileTransfer::SendDftData()
 {
     if (!m_file.isOpen() || !m_file.seek(m_bytes)) {
-        ReportFileError(true);
+        ReportFileError(true, m_file.errorString());
         return;
     }
     const QByteArray read = m_file.read(m_bufferSize);
     if (read.isEmpty()) {
         if (m_file.error() != QFileDevice::NoError) {
-            ReportFileError(true);
+            ReportFileError(true, m_file.errorString());
             return;
         }
         m_terminal->SendDftRecord(DftRecords::EndOfFile());
@@ -482,8 +559,7 @@ void IndFileTransfer::CutStart(bool download)
         }
         Answer();
     } else if (control && CellText(3) == 'm') {
-        ShowMessage(FrameMessage());
-        End();
+        EndWithMessage(FrameMessage());
         m_terminal->SendAid(kAidEnter);
     } else if (m_cancel != CancelState::None) {
         End();
@@ -495,8 +571,7 @@ void IndFileTransfer::CutReceiveStep()
 {
     const char frame = CellText(0);
     if (frame == 'C') {
-        ShowMessage(FrameMessage());
-        End();
+        EndWithMessage(FrameMessage());
         m_terminal->SendAid(kAidEnter);
         return;
     }
@@ -552,8 +627,7 @@ void IndFileTransfer::CutCheckFrame()
         SendCutBlock(true);
         break;
     case 'C':
-        ShowMessage(FrameMessage());
-        End();
+        EndWithMessage(FrameMessage());
         m_terminal->SendAid(kAidEnter);
         break;
     default:
@@ -595,7 +669,7 @@ void IndFileTransfer::SendCutBlock(bool resend)
         if (m_file.isOpen() && m_file.seek(m_bytes))
             read = m_file.read(kCutBlockBytes);
         if (read.isEmpty() && m_file.error() != QFileDevice::NoError) {
-            ReportFileError(true);
+            ReportFileError(true, m_file.errorString());
             return;
         }
         int taken = 0;

@@ -82,7 +82,8 @@ public:
                                 std::unique_ptr<CTermoraCodePage> codePage);
     // Cancel (the progress window's Cancel, the view's Cancel File Transfer, scripts).
     void Cancel() override;
-    // Ends the transfer now: file closed, state back to idle, the window told.
+    // Ends the transfer now: file closed, state back to idle, the window told. A download's PC
+    // file stays as it was.
     void End();
     std::uint32_t BytesDone() const { return std::uint32_t(m_bytes); }
     // The last message of the host or of the transfer.
@@ -115,9 +116,15 @@ private:
     bool Quiet() const { return (m_request.flags & transfer::Quiet) != 0; }
     bool Ascii() const { return (m_request.flags & transfer::Ascii) != 0; }
     bool Crlf() const { return (m_request.flags & transfer::Crlf) != 0; }
-    bool OpenPcFile(bool download);
-    void ReportFileError(bool reading);
+    bool OpenPcFile(bool download, QString& error);
+    void ReportFileError(bool reading, const QString& why);
     void CloseTransferFile();
+    // What a download received: replaces or extends the PC file when the transfer is complete,
+    // else goes.
+    void FinishReceivedFile(bool complete);
+    // The host's closing message: shown, and the transfer ends (complete when it says so).
+    void EndWithMessage(const QString& message);
+    void Finish(bool complete);
     // Progress (no text) or a text in the progress window, which is made on first use.
     void ShowStatus(const QString* text);
     // A message of the host: status line and progress window.
@@ -148,7 +155,11 @@ private:
     CancelState m_cancel = CancelState::None;
     TransferRequest m_request;
     std::unique_ptr<CTermoraCodePage> m_codePage;
+    // The PC file of an upload.
     QFile m_file;
+    // What a download receives: a file beside the PC file (Replace: it takes the PC file's place
+    // at the end; Append: its bytes go to the PC file's end).
+    std::unique_ptr<QFileDevice> m_received;
     std::int64_t m_fileSize = 0;
     // PC bytes sent (uploads: the file offset of the next block) or received.
     std::int64_t m_bytes = 0;

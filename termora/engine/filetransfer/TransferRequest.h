@@ -38,6 +38,19 @@ enum class StartResult : int {
     NotAvailable = -6,    // the session's family has no file transfer (not a 3270 display)
 };
 
+// Whether a transfer program's closing message says that the file was transferred: IND$FILE's
+// TRANS03 ("File transfer complete") and TRANS04 (complete with records segmented), or, from a
+// program without those numbers, a transfer complete that was not cancelled.
+inline bool IsCompletionMessage(const QString& message)
+{
+    const QString text = message.trimmed();
+    if (text.startsWith(u"TRANS", Qt::CaseInsensitive) && text.size() >= 7 && text[5].isDigit()
+        && text[6].isDigit())
+        return text.mid(5, 2) == u"03" || text.mid(5, 2) == u"04";
+    return text.contains(u"transfer complete", Qt::CaseInsensitive)
+        && !text.contains(u"cancel", Qt::CaseInsensitive);
+}
+
 } // namespace transfer
 
 struct TransferRequest

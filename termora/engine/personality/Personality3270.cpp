@@ -1,6 +1,7 @@
 #include "termora/engine/personality/Personality3270.h"
 
 #include "termora/engine/KeyboardStatus.h"
+#include "termora/engine/SessionFrame.h"
 #include "termora/engine/personality/RecordFamilyRoutines.h"
 #include "termora/dialogs/CTermoraFileTransferDialog.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -25,6 +26,8 @@ int Personality3270::FileTransfer(CTermoraSession& s)
     if (s.Transfer().active)
         return 0;
     CTermoraFileTransferDialog dialog(s.Profile(), s.m_store);
+    if (SessionFrame* frame = s.m_frame)
+        dialog.SetHelp([frame](std::uint32_t topic) { frame->ShowHelp(topic); });
     if (dialog.DoModal() != QDialog::Accepted)
         return 0;
     // The dialog wrote what it showed into the profile; the direction and options are its result.

@@ -5,7 +5,10 @@
 
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/presentation/PresentationState.h"
@@ -22,6 +25,17 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+
+QString ScreenPrinter::StartFailureText(bool noPrinter)
+{
+    constexpr std::uint16_t kPrinterNotAvailable = 20681; // "printer not available"
+    constexpr std::uint16_t kStartDocFailed = 20684;      // "StartDoc() failed"
+    // "[%d] ERROR: Printing failed: %s": a print screen is no job of the log, so no number.
+    QString line = LoadResourceString(sessiontext::PrinterPrintingFailed);
+    if (line.startsWith(u"[%d]"))
+        line = line.mid(4).trimmed();
+    return FormatString(line, LoadResourceString(noPrinter ? kPrinterNotAvailable : kStartDocFailed));
+}
 
 QString ScreenPrinter::NewTemporaryFile()
 {

@@ -31,6 +31,10 @@ public:
     bool FlushPrintScreens();
     int SpooledScreens() const;
     bool PrintText(const QString& text);
+    // What the user is told when a print screen cannot start: the job log's printing failure
+    // line (without a job number) with "printer not available" when there is no printer, else
+    // "StartDoc() failed".
+    static QString StartFailureText(bool noPrinter);
 
     // The print pass's own steps around the session's paint; the printer font, its cell, the
     // print offset and the header and footer lines are PrintScreenPage's, so they do nothing.

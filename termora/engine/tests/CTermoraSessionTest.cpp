@@ -2,12 +2,15 @@
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/connection/ProxySettings.h"
 
+#include "platform/ModalDialog.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
+#include <QPushButton>
 #include <QtGlobal>
 
 namespace {
@@ -188,6 +191,27 @@ TEST(SessionPersonality, InstallAndRemoveByFamily)
     EXPECT_FALSE(session->IsPersonalityInstalled());
     session->InstallPersonality(999); // no such family: nothing
     EXPECT_FALSE(session->IsPersonalityInstalled());
+}
+
+// The 3270 File Transfer slot runs the transfer dialog; its Help opens the transfer's topic
+// through the frame.
+TEST(SessionPersonality, TransferDialogsHelpGoesToTheFrame)
+{
+    SessionBed bed;
+    bed.SetFamily(kFamily3278, 24, 80);
+    auto session = bed.MakeSession();
+    session->InstallPersonality(kFamily3278);
+    ASSERT_TRUE(session->Personality().FileTransfer != nullptr);
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([](QDialog& dialog) {
+            if (auto* help = dialog.findChild<QPushButton*>(QStringLiteral("1311"));
+                help && help->isEnabled())
+                help->click();
+            return int(QDialog::Rejected);
+        });
+    EXPECT_EQ(session->Personality().FileTransfer(*session), 0);
+    platform::setModalDialogHandler(previous);
+    EXPECT_EQ(bed.frame.helpTopics, std::vector<std::uint32_t> {901});
 }
 
 TEST(SessionSettings, LogFormatFollowsTheCodePages)

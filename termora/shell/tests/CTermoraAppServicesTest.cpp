@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QUrl>
 
 #include <ostream>
 
@@ -89,6 +90,12 @@ TEST_F(CTermoraAppServicesTest, HelpOpensTheManualInstalledWithTheProgram)
     app->WinHelp(CTermoraApp::kFrameHelpContext);
     EXPECT_EQ(opened, (std::vector<QString> {work() + QStringLiteral("termora.md"),
                                              work() + QStringLiteral("termora.md")}));
+    // The transfer dialog's topic opens the manual at its section.
+    opened.clear();
+    app->WinHelp(CTermoraApp::kFileTransferHelpTopic);
+    QUrl section = QUrl::fromLocalFile(work() + QStringLiteral("termora.md"));
+    section.setFragment(QStringLiteral("file-transfer-indfile"));
+    EXPECT_EQ(opened, std::vector<QString> {section.toString()});
 }
 
 TEST_F(CTermoraAppServicesTest, OnlyAnInstalledPrinterBecomesCurrentAndTheStoreKeepsIt)

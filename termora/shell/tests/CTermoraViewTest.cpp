@@ -10,7 +10,9 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/OwnerDraw.h"
 #include "termora/shell/tests/FrameTestBed.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/filetransfer/TransferRequest.h"
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "platform/KeyIdentity.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -104,9 +107,11 @@ public:
     ShownSessionView() : CTermoraView(nullptr, QStringLiteral("Termora 4.0.8")) {}
     CTermoraSession* GetActiveSession() const override { return session; }
     void PlayAlert(unsigned kind) override { alerts.push_back(kind); }
+    void StartFtpClient() override { ++ftpStarts; }
 
     CTermoraSession* session = nullptr;
     std::vector<unsigned> alerts;
+    int ftpStarts = 0;
 };
 
 // P: PF5; Print Screen: Enter; the left button: CursorTo (mouse group); Alt+F5: nothing (taken).
@@ -662,6 +667,55 @@ TEST_F(CTermoraViewTest, DroppedFileStartsAnUploadOnlyFor3270)
     EXPECT_EQ(bed.profile->FileTransferHostFile, QStringLiteral("pay roll txt"));
     EXPECT_EQ(bed.profile->FileTransferPCFile, path);
     EXPECT_EQ(session->input, QStringList {QStringLiteral("transfer")});
+}
+
+// File Transfer while the session's transfer runs is refused with the exclamation alert, as its
+// keys are: neither the transfer dialog nor the FTP client. Once it has ended the dialog comes.
+TEST_F(CTermoraViewTest, FileTransferDuringATransferIsRefusedWithTheAlert)
+{
+    QTemporaryDir folder;
+    Show(kFamily3278);
+    TransferRequest request;
+    request.pcFile = folder.filePath(QStringLiteral("get.bin"));
+    request.hostFile = QStringLiteral("TEST DATA A");
+    request.flags = transfer::Download | transfer::Quiet;
+    ASSERT_EQ(session->StartTransfer(request), transfer::StartResult::Started);
+    ASSERT_TRUE(session->Transfer().active);
+    session->RecordInput(ViewKeyMap());
+    view.alerts.clear();
+
+    EXPECT_TRUE(view.onCommand(32808, platform::kCommandNotify, nullptr));
+    EXPECT_EQ(view.alerts, std::vector<unsigned> {platform::MB_ICONEXCLAMATION});
+    EXPECT_EQ(view.ftpStarts, 0);
+    EXPECT_TRUE(session->input.isEmpty());
+
+    session->CancelTransfer();
+    ASSERT_FALSE(session->Transfer().active);
+    EXPECT_TRUE(view.onCommand(32808, platform::kCommandNotify, nullptr));
+    EXPECT_EQ(session->input, QStringList {QStringLiteral("transfer")});
+    EXPECT_EQ(view.ftpStarts, 0);
+}
+
+// Print Screen on a machine without a print queue (no CUPS server answers) tells the user why
+// nothing printed, in the printer's failure text.
+TEST_F(CTermoraViewTest, PrintScreenWithoutAPrinterSaysSo)
+{
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    const bool hadServer = qEnvironmentVariableIsSet("CUPS_SERVER");
+    QTemporaryDir folder;
+    qputenv("CUPS_SERVER", QFile::encodeName(folder.filePath(QStringLiteral("no-cupsd.sock"))));
+    testsupport::ScriptedMessageBoxes boxes;
+    Show(kFamily3278);
+    bed.profile->PrinterName.clear();
+    const bool handled = view.onCommand(57608, platform::kCommandNotify, nullptr);
+    if (hadServer)
+        qputenv("CUPS_SERVER", server);
+    else
+        qunsetenv("CUPS_SERVER");
+    EXPECT_TRUE(handled);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, QStringLiteral("ERROR: Printing failed: printer not available"));
+    EXPECT_EQ(boxes.requests()[0].style & 0xF0u, unsigned(platform::MB_ICONEXCLAMATION));
 }
 
 TEST_F(CTermoraViewTest, KeyFunctionCommandsGoToTheFamilyByRange)

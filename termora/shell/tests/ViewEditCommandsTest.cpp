@@ -231,6 +231,8 @@ TEST_F(ViewEditCommands, PrintAsksWithThePrintDialogOnlyWithTheOption)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString pdf = folder.filePath(QStringLiteral("screen.pdf"));
+    // Printing at once on a machine without a printer says so.
+    testsupport::ScriptedMessageBoxes boxes;
     int dialogs = 0;
     int answer = QDialog::Rejected;
     const platform::ModalDialogHandler previous = platform::setModalDialogHandler([&](QDialog& dialog) {
