@@ -2,11 +2,13 @@
 
 #include "common/CSocketTrace.h"
 #include "common/ui/CPersistentFrame.h"
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
 #include "orvaneftp/ui/CFtpMenu.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QString>
 
@@ -39,8 +41,8 @@ public:
     // The panes of the file area, in the order of the splitters.
     enum FilePane { kLocalTree = 0, kLocalList = 1, kRemoteTree = 2, kRemoteList = 3 };
     // View menu commands of the frame.
-    static constexpr uint32_t kCommandPreferences = 32799;
-    static constexpr uint32_t kCommandLogFiles = 32844;
+    static constexpr uint32_t kCommandPreferences = ftpcommand::ViewPreferences;
+    static constexpr uint32_t kCommandLogFiles = ftpcommand::ViewLogFiles;
 
     CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
     ~CMainFrame() override;
@@ -106,7 +108,7 @@ private:
     void CreateClientArea();
     void RestoreSplitterSizes();
     void SaveSplitterSizes();
-    void OnHint(int code, int slot);
+    void OnHint(FtpViewHint hint, int slot);
     void CreateFilePanes();
     CFilePaneView* Pane(int index) const;
     void OnTraceSocket();

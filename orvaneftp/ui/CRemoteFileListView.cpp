@@ -11,6 +11,9 @@
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +44,7 @@ CRemoteFileListView::CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, QWidg
         filter->setFixedWidth(50);
         filter->SetRingPosition(CMainFrame::kRemoteList);
         auto* button = new CFtpButton(page);
-        button->setObjectName(QStringLiteral("32812"));
+        button->setObjectName(QString::number(ftpcommand::ActionUpOneLevel));
         button->SetRingPosition(CMainFrame::kRemoteList);
         auto* list = new CRemoteFileListCtrl(*this, app, doc, slot, page);
         list->SetViewStyle(style);
@@ -75,13 +78,13 @@ void CRemoteFileListView::SetCaptionActive(bool active)
     m_captions[size_t(m_slot)]->SetActiveCaption(active);
 }
 
-void CRemoteFileListView::OnUpdate(int code, int slot)
+void CRemoteFileListView::OnUpdate(FtpViewHint hint, int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    if (ShowSlotPage(m_pages, m_slot, code, slot, CMainFrame::kRemoteList,
+    if (ShowSlotPage(m_pages, m_slot, hint, slot, CMainFrame::kRemoteList,
                      m_lists[size_t(slot)])
-        || code != CFtpDoc::kHintRemote)
+        || hint != kHintRemote)
         return;
     const SlotListing shown = ReadSlotListing(slot);
     const QString& current = shown.current;
@@ -98,8 +101,9 @@ void CRemoteFileListView::OnUpdate(int code, int slot)
         QString folder = current;
         if (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
-        caption = LoadResourceString(1030) + QStringLiteral(" '") + folder + QStringLiteral("' (")
-                  + LoadResourceString(m_doc.IsActiveSessionConnected() ? 966 : 962) + u')';
+        caption = LoadResourceString(ftpuitext::ContentsOf) + QStringLiteral(" '") + folder + QStringLiteral("' (")
+                  + LoadResourceString(m_doc.IsActiveSessionConnected() ? ftptext::ConnectedWord
+                                                                       : ftptext::NotConnected) + u')';
     }
     m_captions[size_t(slot)]->setText(caption);
     m_captions[size_t(slot)]->setCursorPosition(0);
@@ -240,7 +244,7 @@ void CRemoteFileListView::CreateCommands()
                [this, connected] { return IsFilterFocused() || connected(); });
     AddCommand(kSelectAllFiles, QStringLiteral("Select all &files"), QKeySequence(),
                [list] { list().SelectAllFiles(); }, connected);
-    AddCommand(kUpOneLevel, LoadResourceString(960), QKeySequence(), [list] { list().UpOneLevel(); });
+    AddCommand(kUpOneLevel, LoadResourceString(ftpuitext::UpOneLevel), QKeySequence(), [list] { list().UpOneLevel(); });
     AddCommand(kChangeFolder, QStringLiteral("C&hange Folder..."), QKeySequence(), [this] {
         CChangeFolderDialog dialog(this);
         if (dialog.DoModal() == QDialog::Accepted)

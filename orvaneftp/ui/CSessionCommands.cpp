@@ -9,6 +9,8 @@
 #include "orvaneftp/ui/CInitialHostDialog.h"
 #include "orvaneftp/ui/CSendCmd.h"
 #include "orvaneftp/ui/CViewQueuesDialog.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QFileInfo>
 
@@ -52,11 +54,11 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
         }
     } else {
         session.ResetToDefaults();
-        name = FormatString(LoadResourceString(963), slot + 1);
+        name = FormatString(LoadResourceString(ftptext::SessionNumber), slot + 1);
         session.SetName(name);
     }
     m_doc.SetActiveSession(slot);
-    m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+    m_doc.UpdateTitle(slot, kHintShowSlot);
     CInitialHostDialog dialog(m_app, session, name, titleId, m_parent);
     if (dialog.DoModal() == QDialog::Accepted) {
         m_doc.ConnectSession(session, false);
@@ -67,7 +69,7 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     if (previous >= 0 && previous != slot)
         m_doc.SetActiveSession(previous);
     else
-        m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+        m_doc.UpdateTitle(slot, kHintShowSlot);
     return false;
 }
 
@@ -76,7 +78,7 @@ void CSessionCommands::Properties()
     if (!ActiveInUse())
         return;
     CFtpPersistentSession& session = m_doc.Session(m_doc.ActiveSlot());
-    CHostPropertySheet sheet(LoadResourceString(978) + QStringLiteral(" - ") + session.Name(),
+    CHostPropertySheet sheet(LoadResourceString(ftpuitext::Properties) + QStringLiteral(" - ") + session.Name(),
                              m_app, &session, m_parent);
     if (sheet.DoModal() == QDialog::Accepted && session.IsChanged())
         session.Save();

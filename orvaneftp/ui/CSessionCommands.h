@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/engine/app/FtpCommandIds.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,11 +18,11 @@ class CSessionCommands
 {
 public:
     static constexpr uint32_t kNew = 30024;
-    static constexpr uint32_t kConnect = 32865;
-    static constexpr uint32_t kDisconnect = 32774;
-    static constexpr uint32_t kProperties = 32847;
-    static constexpr uint32_t kCommand = 32846;
-    static constexpr uint32_t kQueues = 32845;
+    static constexpr uint32_t kConnect = ftpcommand::HostConnect;
+    static constexpr uint32_t kDisconnect = ftpcommand::HostDisconnect;
+    static constexpr uint32_t kProperties = ftpcommand::HostProperties;
+    static constexpr uint32_t kCommand = ftpcommand::ActionCommand;
+    static constexpr uint32_t kQueues = ftpcommand::HostQueues;
 
     CSessionCommands(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
         : m_app(app), m_doc(doc), m_parent(parent)
