@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -33,10 +34,10 @@ CDeleteDialog::CDeleteDialog(const QStringList& names, QWidget* parent)
 
 QString CDeleteDialog::QuestionText(const QStringList& names)
 {
-    QString text = LoadResourceString(949);
+    QString text = LoadResourceString(ftpuitext::DeleteQuestion);
     if (names.size() == 1)
         return text + names.front() + u'?';
-    return text + FormatString(LoadResourceString(950), int(names.size()));
+    return text + FormatString(LoadResourceString(ftpuitext::DeleteManyFiles), int(names.size()));
 }
 
 int CDeleteDialog::DoModal()

@@ -2,6 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,8 +81,8 @@ void CFileOverwriteDialog::SetFiles(const QString& name, uint64_t newSize, std::
 QString CFileOverwriteDialog::SizeText(uint64_t size)
 {
     if (size < 1024)
-        return QStringLiteral("%1 ").arg(size) + LoadResourceString(1042);
-    return QString::number((size + 1023) / 1024) + LoadResourceString(1043);
+        return QStringLiteral("%1 ").arg(size) + LoadResourceString(ftpuitext::Bytes);
+    return QString::number((size + 1023) / 1024) + LoadResourceString(ftpuitext::Kilobytes);
 }
 
 QString CFileOverwriteDialog::DateText(std::time_t time)
@@ -96,12 +97,12 @@ QString CFileOverwriteDialog::DateText(std::time_t time)
     const QString month = QLocale::c().monthName(local.tm_mon + 1);
     if (std::strftime(buffer, sizeof buffer, " %d %Y, %H:%M:%S", &local) == 0)
         return QString();
-    return LoadResourceString(1044) + u' ' + month + QString::fromLatin1(buffer);
+    return LoadResourceString(ftpuitext::ModifiedOn) + u' ' + month + QString::fromLatin1(buffer);
 }
 
 int CFileOverwriteDialog::DoModal()
 {
-    m_text->setText(LoadResourceString(60454) + m_name);
+    m_text->setText(LoadResourceString(ftpuitext::FileExistsIntro) + m_name);
     m_existingSizeLabel->setText(SizeText(m_existingSize));
     m_existingDate->setText(DateText(m_existingTime));
     m_newSizeLabel->setText(SizeText(m_newSize));

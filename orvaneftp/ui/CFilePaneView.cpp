@@ -112,10 +112,10 @@ CFilePaneView::SlotListing CFilePaneView::ReadSlotListing(int slot)
     return shown;
 }
 
-bool CFilePaneView::ShowSlotPage(QStackedWidget* pages, int& shown, int code, int slot,
+bool CFilePaneView::ShowSlotPage(QStackedWidget* pages, int& shown, FtpViewHint hint, int slot,
                                  FilePaneHost::FilePane ringIndex, QWidget* control)
 {
-    if (code != CFtpDoc::kHintShowSlot)
+    if (hint != kHintShowSlot)
         return false;
     if (slot != shown) {
         shown = slot;

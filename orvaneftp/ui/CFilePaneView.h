@@ -1,6 +1,8 @@
 #pragma once
 
 #include "orvaneftp/ui/FilePaneHost.h"
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QKeySequence>
 #include <QWidget>
@@ -23,34 +25,34 @@ class CFilePaneView : public QWidget
 public:
     // Command ids of the panes.
     enum Command : uint32_t {
-        kCopy = 57634,
-        kCut = 57635,
-        kPaste = 57637,
-        kUndo = 57643,
-        kSelectAll = 32795,
-        kSelectAllFiles = 32796,
-        kUpload = 32797,
-        kDownload = 32798,
-        kRefresh = 32800,
-        kDelete = 32809,
-        kRename = 32810,
-        kRun = 32811,
-        kUpOneLevel = 32812,
-        kNewFolder = 32814,
-        kAscending = 32830,
-        kDescending = 32831,
-        kSortByName = 32832,
-        kSortByOrigin = 32833,
-        kSortBySize = 32834,
-        kSortByType = 32835,
-        kSortByDate = 32836,
-        kProperties = 32839,
-        kChangeFolder = 32852,
-        kView = 32876,
-        kSmallIcons = 59408,
-        kLargeIcons = 59409,
-        kListMode = 59410,
-        kDetail = 59411,
+        kCopy = ftpcommand::EditCopy,
+        kCut = ftpcommand::EditCut,
+        kPaste = ftpcommand::EditPaste,
+        kUndo = ftpcommand::EditUndo,
+        kSelectAll = ftpcommand::EditSelectAll,
+        kSelectAllFiles = ftpcommand::EditSelectAllFiles,
+        kUpload = ftpcommand::ActionUpload,
+        kDownload = ftpcommand::ActionDownload,
+        kRefresh = ftpcommand::ViewRefresh,
+        kDelete = ftpcommand::EditDelete,
+        kRename = ftpcommand::EditRename,
+        kRun = ftpcommand::ActionRun,
+        kUpOneLevel = ftpcommand::ActionUpOneLevel,
+        kNewFolder = ftpcommand::ActionNewFolder,
+        kAscending = ftpcommand::ViewAscending,
+        kDescending = ftpcommand::ViewDescending,
+        kSortByName = ftpcommand::ViewSortByName,
+        kSortByOrigin = ftpcommand::ViewSortByOrigin,
+        kSortBySize = ftpcommand::ViewSortBySize,
+        kSortByType = ftpcommand::ViewSortByType,
+        kSortByDate = ftpcommand::ViewSortByDate,
+        kProperties = ftpcommand::EditProperties,
+        kChangeFolder = ftpcommand::ActionChangeFolder,
+        kView = ftpcommand::ActionView,
+        kSmallIcons = ftpcommand::ViewSmallIcons,
+        kLargeIcons = ftpcommand::ViewLargeIcons,
+        kListMode = ftpcommand::ViewList,
+        kDetail = ftpcommand::ViewDetails,
     };
 
     CFilePaneView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent);
@@ -58,7 +60,7 @@ public:
     // The window around the pane: its context menu, focus ring and captions.
     FilePaneHost& Host() const { return m_host; }
 
-    virtual void OnUpdate(int code, int slot) = 0;
+    virtual void OnUpdate(FtpViewHint hint, int slot) = 0;
     // The control of the pane that takes part in the frame's focus ring.
     virtual QWidget* RingControl() const = 0;
     virtual void SetCaptionActive(bool active) = 0;
@@ -83,7 +85,7 @@ protected:
     SlotListing ReadSlotListing(int slot);
     // The remote panes' slot change (hint 2): the slot's page is shown and its control becomes
     // the focus ring's entry. True when the hint was a slot change.
-    bool ShowSlotPage(QStackedWidget* pages, int& shown, int code, int slot,
+    bool ShowSlotPage(QStackedWidget* pages, int& shown, FtpViewHint hint, int slot,
                       FilePaneHost::FilePane ringIndex,
                       QWidget* control);
 

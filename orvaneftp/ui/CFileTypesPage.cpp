@@ -3,6 +3,7 @@
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -103,7 +104,7 @@ void CFileTypesPage::OnRemove()
 
 void CFileTypesPage::OnDefaults()
 {
-    if (platform::messageBox(LoadResourceString(951), QString::fromLatin1(COrvaneftpApp::kProductName),
+    if (platform::messageBox(LoadResourceString(ftpuitext::RestoreDefaultsQuestion), QString::fromLatin1(COrvaneftpApp::kProductName),
                              platform::MB_OKCANCEL)
         != platform::IDOK)
         return;

@@ -4,6 +4,8 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/HostLoginFields.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +25,7 @@ CFirewallPropertyPage::CFirewallPropertyPage(COrvaneftpApp& app, CFtpPersistentS
     m_useDefault = NamedCheck(this, "Use default settings for this computer", 1011);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("1067"));
-    m_type->addItems({LoadResourceString(1115), LoadResourceString(1116), LoadResourceString(1117)});
+    m_type->addItems({LoadResourceString(ftpuitext::NoneWord), LoadResourceString(ftptext::UserWithUserAtHost), LoadResourceString(ftptext::UserAfterLogin)});
     m_host = NamedEdit(this, 1009);
     m_port = NamedEdit(this, 1010);
     m_user = NamedEdit(this, 1013);
@@ -92,18 +94,18 @@ bool CFirewallPropertyPage::Validate()
     if (m_useDefault->isChecked() || type == 0)
         return true;
     if (m_host->text().trimmed().isEmpty()) {
-        WarnAbout(LoadResourceString(60447), m_host);
+        WarnAbout(LoadResourceString(ftpuitext::ProxyHostMissing), m_host);
         return false;
     }
     if (!IsFirewallPort(m_port->text())) {
-        WarnAbout(LoadResourceString(60448), m_port);
+        WarnAbout(LoadResourceString(ftpuitext::ProxyPortInvalid), m_port);
         return false;
     }
     if (type == 2 && (m_user->text().isEmpty()
                       || (m_password->text().isEmpty() && !m_prompt->isChecked()
                           && (m_app.IsSavePasswordAllowed()
                               || m_session->FirewallPassword().isEmpty())))) {
-        WarnAbout(LoadResourceString(60473), m_user);
+        WarnAbout(LoadResourceString(ftpuitext::FirewallLoginMissing), m_user);
         return false;
     }
     return true;

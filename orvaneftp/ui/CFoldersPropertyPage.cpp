@@ -5,6 +5,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/HostLoginFields.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -53,7 +54,7 @@ CFoldersPropertyPage::CFoldersPropertyPage(COrvaneftpApp& app, CFtpPersistentSes
     connect(m_lastLocal, &QCheckBox::toggled, this, [this] { UpdateFolderFields(); });
     connect(m_lastRemote, &QCheckBox::toggled, this, [this] { UpdateFolderFields(); });
     connect(m_browseLocal, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, LoadResourceString(953),
+        const QString folder = QFileDialog::getExistingDirectory(this, LoadResourceString(ftpuitext::BrowseForFolder),
                                                                  m_localFolder->text());
         if (!folder.isEmpty())
             m_localFolder->setText(folder);
@@ -94,14 +95,14 @@ bool CFoldersPropertyPage::Validate()
     if (!local.isEmpty()) {
         const QFileInfo folder(local);
         if (!folder.isDir() || !folder.isExecutable()) {
-            WarnAbout(FormatString(LoadResourceString(952), local), m_localFolder);
+            WarnAbout(FormatString(LoadResourceString(ftpuitext::LocalFolderInvalid), local), m_localFolder);
             return false;
         }
     }
     m_remoteFolder->setText(m_remoteFolder->text().replace(u'\\', u'/'));
     const QString script = m_script->text().trimmed();
     if (!script.isEmpty() && !QFileInfo::exists(script)) {
-        WarnAbout(LoadResourceString(60471).arg(script), m_script);
+        WarnAbout(LoadResourceString(ftpuitext::ScriptFileMissing).arg(script), m_script);
         return false;
     }
     return true;

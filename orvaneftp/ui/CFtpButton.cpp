@@ -2,6 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "orvaneftp/ui/FilePaneFocus.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -9,7 +10,7 @@
 CFtpButton::CFtpButton(QWidget* parent) : QToolButton(parent)
 {
     setIcon(QIcon::fromTheme(QStringLiteral("go-up"), style()->standardIcon(QStyle::SP_FileDialogToParent)));
-    setToolTip(LoadResourceString(960));
+    setToolTip(LoadResourceString(ftpuitext::UpOneLevel));
     setAutoRaise(false);
     setFocusPolicy(Qt::StrongFocus);
 }

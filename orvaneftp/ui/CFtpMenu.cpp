@@ -1,4 +1,5 @@
 #include "orvaneftp/ui/CFtpMenu.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -7,8 +8,13 @@
 const std::vector<std::int32_t>& CFtpMenu::CommandTable()
 {
     static const std::vector<std::int32_t> table = {
-        0,     30024, 30025, 30026, 32865, 32774, 32840, 57635, 57634, 57637, 32809, 57643,
-        32797, 32798, 32846, 32811, 32876, 32868, 32800, 32821, 32814, 32844, 32873};
+        0, ftpcommand::HostNew, ftpcommand::HostOpen, ftpcommand::HostSave,
+        ftpcommand::HostConnect, ftpcommand::HostDisconnect, ftpcommand::HostRunScript,
+        ftpcommand::EditCut, ftpcommand::EditCopy, ftpcommand::EditPaste, ftpcommand::EditDelete,
+        ftpcommand::EditUndo, ftpcommand::ActionUpload, ftpcommand::ActionDownload,
+        ftpcommand::ActionCommand, ftpcommand::ActionRun, ftpcommand::ActionView,
+        ftpcommand::ActionPasv, ftpcommand::ViewRefresh, ftpcommand::ActionStop,
+        ftpcommand::ActionNewFolder, ftpcommand::ViewLogFiles, ftpcommand::ViewSynchronise};
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpToolBarDefinition.h"
 #include "orvaneftp/ui/FtpCommandImages.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QLayout>
 #include <QMainWindow>
@@ -24,8 +25,14 @@ std::int32_t CFtpToolBar::FindCommandByName(const QString& name)
 const std::vector<std::int32_t>& CFtpToolBar::DefaultButtons()
 {
     static const std::vector<std::int32_t> buttons = {
-        30024, 30026, 32865, 32774, 32772, 32840, 0,     57635, 57634, 57637, 32809, 57643, 0,
-        32798, 32797, 32876, 32846, 32811, 32863, 32868, 32821, 32814, 0,     32800, 32844, 32873};
+        ftpcommand::HostNew, ftpcommand::HostSave, ftpcommand::HostConnect,
+        ftpcommand::HostDisconnect, ftpcommand::HostReconnect, ftpcommand::HostRunScript, 0,
+        ftpcommand::EditCut, ftpcommand::EditCopy, ftpcommand::EditPaste, ftpcommand::EditDelete,
+        ftpcommand::EditUndo, 0, ftpcommand::ActionDownload, ftpcommand::ActionUpload,
+        ftpcommand::ActionView, ftpcommand::ActionCommand, ftpcommand::ActionRun,
+        ftpcommand::ActionTransferMode, ftpcommand::ActionPasv, ftpcommand::ActionStop,
+        ftpcommand::ActionNewFolder, 0, ftpcommand::ViewRefresh, ftpcommand::ViewLogFiles,
+        ftpcommand::ViewSynchronise};
     return buttons;
 }
 

@@ -7,6 +7,7 @@
 // loaded at all.
 
 #include "common/ui/MCCustToolBar.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QMap>
 #include <QString>
@@ -24,7 +25,7 @@ public:
     static constexpr std::uint16_t kBitmapId = 162;
     // The window id of the frame's toolbar, whatever the toolbar's own id.
     static constexpr std::uint16_t kWindowId = 0xE800;
-    static constexpr std::int32_t kTransferModeCommand = 32863;
+    static constexpr std::int32_t kTransferModeCommand = ftpcommand::ActionTransferMode;
 
     explicit CFtpToolBar(COrvaneftpApp& app);
 

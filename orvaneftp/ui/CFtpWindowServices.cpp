@@ -72,7 +72,7 @@ void CFtpWindowServices::RunForegroundTransfer(CFtpQueue& queue, const FtpTransf
     });
 }
 
-void CFtpWindowServices::UpdateViews(uint32_t hint, uint32_t slot)
+void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)
 {
     RunOnGuiThread([this, hint, slot] {
         if (onUpdateViews)

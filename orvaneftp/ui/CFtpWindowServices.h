@@ -21,13 +21,13 @@ public:
     void ShowWarning(const QString& text) override;
     bool ConfirmCertificate(SSL* tls, long verifyResult) override;
     void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override;
-    void UpdateViews(uint32_t hint, uint32_t slot) override;
+    void UpdateViews(FtpViewHint hint, uint32_t slot) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
     int AskReplace(const ReplaceQuestion& question) override;
     int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,
                      const QString& reason) override;
 
-    std::function<void(uint32_t hint, uint32_t slot)> onUpdateViews;
+    std::function<void(FtpViewHint hint, uint32_t slot)> onUpdateViews;
     std::function<void(char direction, int socket, const char* data, int length)> onTrace;
 
 private:

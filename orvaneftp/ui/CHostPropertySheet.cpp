@@ -8,6 +8,7 @@
 #include "orvaneftp/ui/CProxyPropertyPage.h"
 #include "orvaneftp/ui/CUploadPage.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -33,7 +34,7 @@ CHostPropertySheet::CHostPropertySheet(const QString& caption, COrvaneftpApp& ap
     }
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_save = buttons->addButton(LoadResourceString(1015), QDialogButtonBox::ApplyRole);
+    m_save = buttons->addButton(LoadResourceString(ftpuitext::Save), QDialogButtonBox::ApplyRole);
     m_save->setObjectName(QStringLiteral("12321"));
     m_save->setEnabled(false);
     layout->addWidget(buttons);

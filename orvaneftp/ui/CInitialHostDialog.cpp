@@ -7,6 +7,7 @@
 #include "orvaneftp/ui/CHostPropertySheet.h"
 #include "orvaneftp/ui/HostLoginFields.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,7 +163,7 @@ bool CInitialHostDialog::ValidateAndStore()
     QWidget* field = nullptr;
     const QString name = m_sessionName->currentText().trimmed();
     if (name.isEmpty()) {
-        warning = LoadResourceString(100);
+        warning = LoadResourceString(ftpuitext::SessionNameMissing);
         field = m_sessionName;
     }
     QWidget* fieldFault = nullptr;
@@ -194,7 +195,7 @@ void CInitialHostDialog::Advanced()
 {
     if (!ValidateAndStore())
         return;
-    CHostPropertySheet sheet(LoadResourceString(1020) + QStringLiteral(" - ") + m_session.Name(),
+    CHostPropertySheet sheet(LoadResourceString(ftpuitext::SessionSetup) + QStringLiteral(" - ") + m_session.Name(),
                              m_app, &m_session, this);
     if (sheet.DoModal() == QDialog::Accepted) {
         if (m_session.IsChanged())

@@ -11,6 +11,7 @@
 #include "orvaneftp/engine/app/ViewApplication.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,8 +40,8 @@ CLocalFileListCtrl::CLocalFileListCtrl(CLocalFileListView& view, COrvaneftpApp& 
       m_dateFormat(app.GetShortDateFormat())
 {
     setObjectName(QStringLiteral("LocalFileList"));
-    Model().SetColumns({LoadResourceString(1022), LoadResourceString(1026),
-                        LoadResourceString(1025), LoadResourceString(1027)},
+    Model().SetColumns({LoadResourceString(ftpuitext::ColumnName), LoadResourceString(ftpuitext::ColumnSize),
+                        LoadResourceString(ftpuitext::ColumnType), LoadResourceString(ftpuitext::ColumnModified)},
                        1);
     RestoreColumnWidths(kColumnsKey);
 }
@@ -204,7 +205,7 @@ void CLocalFileListCtrl::UpOneLevel()
 QString CLocalFileListCtrl::CreateNewFolder(QString& name)
 {
     const QString folder = m_view.GetLocalFolder();
-    const QString base = LoadResourceString(1028);
+    const QString base = LoadResourceString(ftpuitext::NewFolder);
     name = base;
     for (int number = 1; PathExists(folder + name); ++number)
         name = QStringLiteral("%1 %2").arg(base).arg(number);

@@ -10,6 +10,8 @@
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
 #include "platform/MessageBox.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +26,7 @@ CLocalFileListView::CLocalFileListView(COrvaneftpApp& app, CFtpDoc& doc, FilePan
     m_caption = new CFtpEdit(this);
     m_caption->setObjectName(QStringLiteral("1001"));
     m_caption->setReadOnly(true);
-    m_caption->setText(LoadResourceString(1030));
+    m_caption->setText(LoadResourceString(ftpuitext::ContentsOf));
     m_caption->SetRingPosition(host, FilePaneHost::kLocalList);
     m_filter = new CFtpEdit(this);
     m_filter->setObjectName(QStringLiteral("1002"));
@@ -32,7 +34,7 @@ CLocalFileListView::CLocalFileListView(COrvaneftpApp& app, CFtpDoc& doc, FilePan
     m_filter->setFixedWidth(50);
     m_filter->SetRingPosition(host, FilePaneHost::kLocalList);
     m_up = new CFtpButton(this);
-    m_up->setObjectName(QStringLiteral("32812"));
+    m_up->setObjectName(QString::number(ftpcommand::ActionUpOneLevel));
     m_up->SetRingPosition(host, FilePaneHost::kLocalList);
     m_list = new CLocalFileListCtrl(*this, app, doc, this);
     auto* layout = new QGridLayout(this);
@@ -66,18 +68,18 @@ QString CLocalFileListView::CaptionText(const QString& folder)
         shown.chop(1);
     if (!shown.endsWith(u'/'))
         shown += u'/';
-    return LoadResourceString(1030) + QStringLiteral(" '") + shown + u'\'';
+    return LoadResourceString(ftpuitext::ContentsOf) + QStringLiteral(" '") + shown + u'\'';
 }
 
-void CLocalFileListView::OnUpdate(int code, int)
+void CLocalFileListView::OnUpdate(FtpViewHint hint, int)
 {
-    if (code != 0 && code != CFtpDoc::kHintLocal && code != CFtpDoc::kHintDriveChanged)
+    if (hint != kHintAll && hint != kHintLocal && hint != kHintDriveChanged)
         return;
     QString folder, filter;
     CSortedFileList* listing = m_doc.GetLocalListing(folder, filter);
     if (listing == nullptr)
         return;
-    if (code == CFtpDoc::kHintDriveChanged) {
+    if (hint == kHintDriveChanged) {
         m_list->MergeListing(folder, listing);
         return;
     }
@@ -223,7 +225,7 @@ void CLocalFileListView::CreateCommands()
                filterOr([this] { m_filter->selectAll(); }, [this] { m_list->SelectAll(); }));
     AddCommand(kSelectAllFiles, QStringLiteral("Select all &files"), QKeySequence(),
                [this] { m_list->SelectAllFiles(); });
-    AddCommand(kUpOneLevel, LoadResourceString(960), QKeySequence(),
+    AddCommand(kUpOneLevel, LoadResourceString(ftpuitext::UpOneLevel), QKeySequence(),
                [this] {
                    if (!m_list->IsEditing())
                        m_list->UpOneLevel();

@@ -10,6 +10,7 @@
 #include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FilePaneFocus.h"
 #include "platform/MessageBox.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QApplication>
 #include <QDir>
@@ -187,7 +188,7 @@ void CLocalFileTreeCtrl::OnItemExpanded(QTreeWidgetItem* item)
     const QString path = GetItemPath(item);
     while (!MediumReady(path)) {
         QString drive = DriveItemOf(item)->text(0);
-        const int answer = platform::messageBox(drive + u' ' + LoadResourceString(1038),
+        const int answer = platform::messageBox(drive + u' ' + LoadResourceString(ftpuitext::DriveNotReady),
                                                 QStringLiteral("FTP"),
                                                 platform::MB_RETRYCANCEL | platform::MB_ICONEXCLAMATION,
                                                 this);

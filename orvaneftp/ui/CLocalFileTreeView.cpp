@@ -5,6 +5,7 @@
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CLocalFileTreeCtrl.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QVBoxLayout>
 
@@ -48,19 +49,19 @@ void CLocalFileTreeView::SetCaptionActive(bool active)
     m_caption->SetActiveCaption(active);
 }
 
-void CLocalFileTreeView::OnUpdate(int code, int slot)
+void CLocalFileTreeView::OnUpdate(FtpViewHint hint, int slot)
 {
-    if (code == CFtpDoc::kHintDriveChanged) {
+    if (hint == kHintDriveChanged) {
         m_tree->RefreshDrive(slot);
         WatchShownFolders();
         return;
     }
-    if (code != 0 && code != CFtpDoc::kHintLocal)
+    if (hint != kHintAll && hint != kHintLocal)
         return;
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    m_caption->setText(LoadResourceString(1039) + u' ' + QString::fromLocal8Bit(host)
-                       + QStringLiteral(" (") + LoadResourceString(1040) + u')');
+    m_caption->setText(LoadResourceString(ftpuitext::AllFoldersOn) + u' ' + QString::fromLocal8Bit(host)
+                       + QStringLiteral(" (") + LoadResourceString(ftpuitext::LocalWord) + u')');
     m_tree->SelectPath(m_doc.GetLocalFolder());
     WatchShownFolders();
 }

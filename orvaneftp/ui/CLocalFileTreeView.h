@@ -14,7 +14,7 @@ class CLocalFileTreeView : public CFilePaneView
 public:
     CLocalFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, CLocalDriveList& drives, QWidget* parent);
 
-    void OnUpdate(int code, int slot) override;
+    void OnUpdate(FtpViewHint hint, int slot) override;
     QWidget* RingControl() const override;
     void SetCaptionActive(bool active) override;
 

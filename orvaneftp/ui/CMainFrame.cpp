@@ -24,6 +24,9 @@
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +89,7 @@ bool IsSecretCommand(const char* data, int length)
 CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), QRect(0, 0, 640, 480)),
       m_app(app), m_doc(doc), m_window(window), m_services(this), m_commands(app, doc, this),
-      m_logs(app), m_idlePrompt(LoadResourceString(1041))
+      m_logs(app), m_idlePrompt(LoadResourceString(ftpuitext::Ready))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
@@ -101,14 +104,14 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     CreateToolBars();
     RestoreSplitterSizes();
 
-    m_services.onUpdateViews = [this](uint32_t hint, uint32_t slot) {
-        m_doc.UpdateViews(int(hint), int(slot));
+    m_services.onUpdateViews = [this](FtpViewHint hint, uint32_t slot) {
+        m_doc.UpdateViews(hint, int(slot));
     };
     m_services.onTrace = [this](char direction, int socket, const char* data, int length) {
         TraceSocketData(direction, socket, data, length);
     };
     m_app.SetUserInterface(&m_services);
-    m_doc.onHint = [this](int code, int slot) { OnHint(code, slot); };
+    m_doc.onHint = [this](FtpViewHint hint, int slot) { OnHint(hint, slot); };
     m_doc.sessionLog = [this](int slot, const QString* name) {
         if (name != nullptr)
             m_logs.Open(slot, *name);
@@ -191,7 +194,7 @@ void CMainFrame::CreateFilePanes()
     // The initial update of each pane: the local ones show the document's folder (read anew),
     // the remote ones their slots as the listings come.
     for (int index = 0; index < 4; ++index) {
-        Pane(index)->OnUpdate(0, 0);
+        Pane(index)->OnUpdate(kHintAll, 0);
         RegisterFocusRing(FilePane(index), Pane(index)->RingControl());
     }
     m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
@@ -426,7 +429,7 @@ void CMainFrame::CreateMenus()
     m_statusBarAction = add(view, QStringLiteral("&Status Bar"), 59393,
                             [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     m_statusBarAction->setCheckable(true);
-    m_outputLogAction = add(view, QStringLiteral("&Output Log"), 32777, [this] { ToggleOutputLog(); });
+    m_outputLogAction = add(view, QStringLiteral("&Output Log"), ftpcommand::ViewOutputLog, [this] { ToggleOutputLog(); });
     m_outputLogAction->setCheckable(true);
     add(view, QStringLiteral("&Queues"), CSessionCommands::kQueues, [this] { m_commands.Queues(); });
     add(view, QStringLiteral("Log &Files"), kCommandLogFiles, [this] { OnViewLogFiles(); });
@@ -435,7 +438,7 @@ void CMainFrame::CreateMenus()
                        [this] { ToggleSynchroniseWindow(); });
     m_syncAction->setCheckable(true);
     view->addSeparator();
-    m_traceAction = add(view, QStringLiteral("&Trace Socket"), 32850, [this] { OnTraceSocket(); });
+    m_traceAction = add(view, QStringLiteral("&Trace Socket"), ftpcommand::ViewTraceSocket, [this] { OnTraceSocket(); });
     m_traceAction->setCheckable(true);
     // The active pane's view modes, order and refresh.
     view->addSeparator();
@@ -490,7 +493,8 @@ void CMainFrame::CreateMenus()
     const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
     add(help, QStringLiteral("&Help Topics"), CSessionCommands::kHelpTopics,
         [this] { QDesktopServices::openUrl(QUrl(m_app.HelpUrl(0))); }, QKeySequence(Qt::Key_F1));
-    add(help, FormatString(LoadResourceString(1036), product).trimmed(), 57664, [this, product] {
+    add(help, FormatString(LoadResourceString(ftpuitext::AboutMenu), product).trimmed(), ftpcommand::HelpAbout,
+        [this, product] {
         CAboutDialog about(product, COrvaneftpApp::GetVersionText(), this);
         platform::runModalDialog(about);
     });
@@ -720,13 +724,13 @@ void CMainFrame::ToggleSynchroniseWindow()
         m_doc.RefreshRemoteList();
 }
 
-void CMainFrame::OnHint(int code, int slot)
+void CMainFrame::OnHint(FtpViewHint hint, int slot)
 {
-    m_output->OnUpdate(code, slot);
-    m_syncWindow->OnUpdate(code, slot);
+    m_output->OnUpdate(hint, slot);
+    m_syncWindow->OnUpdate(hint, slot);
     for (int index = 0; index < 4; ++index) {
         if (Pane(index) != nullptr)
-            Pane(index)->OnUpdate(code, slot);
+            Pane(index)->OnUpdate(hint, slot);
     }
     UpdateTitle();
 }
@@ -746,7 +750,7 @@ void CMainFrame::OnLogLine(int kind, int slot, const QString& text)
     // The parent has had the line already (the message window passes it on first).
     m_output->AddLine(slot, kind, text);
     m_logs.Write(text, slot);
-    if (kind == 5 || kind == 6 || kind == 1)
+    if (kind == kLogReply || kind == kLogError || kind == kLogStatus)
         UpdateTitle();
 }
 
@@ -765,7 +769,7 @@ int CMainFrame::StartTrace(const QString& path, bool binary, bool append)
 {
     const QString product = QString::fromLatin1(COrvaneftpApp::kProductName);
     const QString firstLine =
-        FormatString(LoadResourceString(1034), product, COrvaneftpApp::GetVersionText(),
+        FormatString(LoadResourceString(ftptext::ReleaseBuilt), product, COrvaneftpApp::GetVersionText(),
                      QStringLiteral(__DATE__).simplified(), QStringLiteral(__TIME__));
     return m_trace.Open(path, firstLine, binary, append);
 }
@@ -784,10 +788,10 @@ void CMainFrame::OnTraceSocket()
     }
     const QString defaultFile =
         m_app.GetDataPath() + (binary ? QStringLiteral("orvaneftp.trc") : QStringLiteral("orvaneftp.txt"));
-    QString filter = LoadResourceString(binary ? 1031 : 1067);
+    QString filter = LoadResourceString(binary ? ftpuitext::BinaryTraceFilter : ftpuitext::TextTraceFilter);
     filter = filter.split(u'|', Qt::SkipEmptyParts).value(0) + QStringLiteral(";;")
              + filter.split(u'|', Qt::SkipEmptyParts).value(2);
-    const QString path = QFileDialog::getSaveFileName(this, LoadResourceString(1032), defaultFile,
+    const QString path = QFileDialog::getSaveFileName(this, LoadResourceString(ftpuitext::SelectTraceFile), defaultFile,
                                                       filter, nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
@@ -795,7 +799,7 @@ void CMainFrame::OnTraceSocket()
     bool append = false;
     if (QFileInfo::exists(path)) {
         const int answer =
-            platform::messageBox(FormatString(LoadResourceString(1033), path), QString(),
+            platform::messageBox(FormatString(LoadResourceString(ftpuitext::TraceFileExists), path), QString(),
                                  platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, this);
         if (answer == platform::IDCANCEL)
             return;
@@ -803,7 +807,7 @@ void CMainFrame::OnTraceSocket()
     }
     const int cause = StartTrace(path, binary != 0, append);
     if (cause != 0)
-        platform::messageBox(FormatString(LoadResourceString(1035), FileExceptionText(cause)),
+        platform::messageBox(FormatString(LoadResourceString(ftpuitext::TraceFileNotOpened), FileExceptionText(cause)),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
 }
 

@@ -2,12 +2,14 @@
 
 #include "common/CSocketTrace.h"
 #include "common/ui/CPersistentFrame.h"
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
 #include "orvaneftp/ui/CFtpMenu.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CLocalDriveList.h"
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
 #include "orvaneftp/ui/FilePaneHost.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QString>
 
@@ -41,9 +43,9 @@ class CMainFrame : public CPersistentFrame, public FilePaneHost
 {
 public:
     // View menu commands of the frame.
-    static constexpr uint32_t kCommandPreferences = 32799;
-    static constexpr uint32_t kCommandLogFiles = 32844;
-    static constexpr uint32_t kCommandSynchronise = 32873;
+    static constexpr uint32_t kCommandPreferences = ftpcommand::ViewPreferences;
+    static constexpr uint32_t kCommandLogFiles = ftpcommand::ViewLogFiles;
+    static constexpr uint32_t kCommandSynchronise = ftpcommand::ViewSynchronise;
 
     CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
     ~CMainFrame() override;
@@ -121,7 +123,7 @@ private:
     void CreateClientArea();
     void RestoreSplitterSizes();
     void SaveSplitterSizes();
-    void OnHint(int code, int slot);
+    void OnHint(FtpViewHint hint, int slot);
     void CreateFilePanes();
     CFilePaneView* Pane(int index) const;
     void OnTraceSocket();

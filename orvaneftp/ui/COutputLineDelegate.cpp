@@ -5,22 +5,22 @@
 QColor COutputLineDelegate::KindColour(int kind)
 {
     switch (kind) {
-    case 2:
+    case kLogSummary:
         return QColor(0, 0, 0);
-    case 3:
+    case kLogScript:
         return QColor(0xFF, 0, 0xFF);
-    case 5:
+    case kLogReply:
         return QColor(0, 0, 0xFF);
-    case 6:
+    case kLogError:
         return QColor(0xFF, 0, 0);
-    default: // 1 and 4
+    default: // status and commands
         return QColor(0, 0x7F, 0);
     }
 }
 
 int COutputLineDelegate::KindIndent(int kind)
 {
-    return kind == 5 || kind == 6 ? 20 : 0;
+    return kind == kLogReply || kind == kLogError ? 20 : 0;
 }
 
 void COutputLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/engine/protocol/FtpLogKind.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 
@@ -12,7 +14,7 @@ public:
     // 500 or more and errors.
     static QColor KindColour(int kind);
     static int KindIndent(int kind);
-    static bool KindBold(int kind) { return kind == 2; }
+    static bool KindBold(int kind) { return kind == kLogSummary; }
 
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

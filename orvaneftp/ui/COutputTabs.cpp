@@ -1,6 +1,7 @@
 #include "orvaneftp/ui/COutputTabs.h"
 
 #include "common/ResourceText.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <QSignalBlocker>
 
@@ -16,7 +17,7 @@ COutputTabs::COutputTabs(QWidget* parent) : QTabBar(parent)
 
 QString COutputTabs::DefaultText(int index)
 {
-    return LoadResourceString(1037) + QStringLiteral(" %1").arg(index + 1);
+    return LoadResourceString(ftptext::SessionWord) + QStringLiteral(" %1").arg(index + 1);
 }
 
 void COutputTabs::SetTabText(int index, const QString& text)

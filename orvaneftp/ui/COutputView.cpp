@@ -60,18 +60,18 @@ QString COutputView::TabText(int slot)
     return COutputTabs::DefaultText(slot);
 }
 
-void COutputView::OnUpdate(int code, int slot)
+void COutputView::OnUpdate(FtpViewHint hint, int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    switch (code) {
-    case CFtpDoc::kHintClearLog:
+    switch (hint) {
+    case kHintClearLog:
         List(slot).clear();
         return;
-    case CFtpDoc::kHintShowSlot:
+    case kHintShowSlot:
         ShowSlot(slot);
         return;
-    case CFtpDoc::kHintRemote:
+    case kHintRemote:
         m_tabs->SetTabText(slot, TabText(slot));
         return;
     default:

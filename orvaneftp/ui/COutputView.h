@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
+
 #include <QWidget>
 
 #include <array>
@@ -25,7 +27,7 @@ public:
 
     // A line the session of the slot logged.
     void AddLine(int slot, int kind, const QString& text);
-    void OnUpdate(int code, int slot);
+    void OnUpdate(FtpViewHint hint, int slot);
     // The shown log to its end (a request started).
     void ScrollToEnd(int slot);
 

@@ -2,6 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,7 +10,7 @@
 #include <QVBoxLayout>
 
 CPasswordDialog::CPasswordDialog(QWidget* parent)
-    : QDialog(parent), m_prompt(LoadResourceString(1045)), m_caption(LoadResourceString(1046))
+    : QDialog(parent), m_prompt(LoadResourceString(ftpuitext::Password)), m_caption(LoadResourceString(ftpuitext::EnterPassword))
 {
     setObjectName(QStringLiteral("CPasswordDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -30,7 +31,7 @@ int CPasswordDialog::DoModal()
 {
     setWindowTitle(m_caption);
     m_promptLabel->setText(m_prompt);
-    m_edit->setEchoMode(m_prompt == LoadResourceString(1045) ? QLineEdit::Password
+    m_edit->setEchoMode(m_prompt == LoadResourceString(ftpuitext::Password) ? QLineEdit::Password
                                                               : QLineEdit::Normal);
     m_edit->setText(m_value);
     m_edit->setFocus();

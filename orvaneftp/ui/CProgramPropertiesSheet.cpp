@@ -5,6 +5,7 @@
 #include "orvaneftp/ui/CFileTypesPage.h"
 #include "orvaneftp/ui/CPropPageFolders.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -16,7 +17,7 @@
 CProgramPropertiesSheet::CProgramPropertiesSheet(COrvaneftpApp& app,
                                                  CGeneralPropertyPage::ToolBar toolBar,
                                                  QWidget* parent, int firstPage)
-    : CProgramPropertiesSheet(LoadResourceString(32778), app, std::move(toolBar), parent, firstPage)
+    : CProgramPropertiesSheet(LoadResourceString(ftpuitext::ProgramOptions), app, std::move(toolBar), parent, firstPage)
 {
 }
 

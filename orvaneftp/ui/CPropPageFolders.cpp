@@ -6,6 +6,7 @@
 #include "common/ShellCommands.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ bool CPropPageFolders::CheckFolder(const QString& text, QLineEdit* control)
     const int error = COrvaneftpApp::CreateFolder(text);
     if (error == 0)
         return true;
-    platform::messageBox(FormatString(LoadResourceString(933), text,
+    platform::messageBox(FormatString(LoadResourceString(ftpuitext::InvalidFolderPath), text,
                                       GetSystemErrorText(uint32_t(error)).trimmed()),
                          QString::fromLatin1(COrvaneftpApp::kProductName), platform::MB_OK);
     control->setFocus(Qt::OtherFocusReason);

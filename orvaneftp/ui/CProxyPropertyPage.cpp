@@ -2,6 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +47,7 @@ CProxyPropertyPage::CProxyPropertyPage(COrvaneftpApp& app, CFtpPersistentSession
     grid->addWidget(m_passive, row++, 0, 1, 3);
     m_tls = new QComboBox(this);
     m_tls->setObjectName(QStringLiteral("1071"));
-    m_tls->addItems({LoadResourceString(1047), QStringLiteral("TLSv1"), QStringLiteral("TLSv1.1"),
+    m_tls->addItems({LoadResourceString(ftpuitext::NoSsl), QStringLiteral("TLSv1"), QStringLiteral("TLSv1.1"),
                      QStringLiteral("TLSv1.2"), QStringLiteral("TLSv1.3")});
     grid->addWidget(new QLabel(QStringLiteral("Security:"), this), row, 0);
     grid->addWidget(m_tls, row++, 1, 1, 2);

@@ -12,6 +12,7 @@
 #include "orvaneftp/ui/CFilePropertiesDialog.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,8 +34,8 @@ CRemoteFileListCtrl::CRemoteFileListCtrl(CRemoteFileListView& view, COrvaneftpAp
       m_dateFormat(app.GetShortDateFormat())
 {
     setObjectName(QStringLiteral("RemoteFileList%1").arg(slot));
-    Model().SetColumns({LoadResourceString(1022), LoadResourceString(1026),
-                        LoadResourceString(1025), LoadResourceString(1027)},
+    Model().SetColumns({LoadResourceString(ftpuitext::ColumnName), LoadResourceString(ftpuitext::ColumnSize),
+                        LoadResourceString(ftpuitext::ColumnType), LoadResourceString(ftpuitext::ColumnModified)},
                        1);
     RestoreColumnWidths(kColumnsKey);
 }
@@ -72,7 +73,7 @@ void CRemoteFileListCtrl::SetListing(const QString& folder, CSortedFileList* lis
     int pendingRow = -1;
     if (listing != nullptr) {
         const bool attributes = listing->HasAttributeText();
-        Model().SetHeader(2, LoadResourceString(attributes ? 1056 : 1025));
+        Model().SetHeader(2, LoadResourceString(attributes ? ftpuitext::ColumnAttributes : ftpuitext::ColumnType));
         rows.reserve(size_t(listing->Count()));
         CShellImageLists& icons = CShellImageLists::Instance();
         const QString shortFormat = m_dateFormat.left(8);

@@ -10,6 +10,9 @@
 #include "orvaneftp/ui/CFtpButton.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +43,7 @@ CRemoteFileListView::CRemoteFileListView(COrvaneftpApp& app, CFtpDoc& doc, FileP
         filter->setFixedWidth(50);
         filter->SetRingPosition(host, FilePaneHost::kRemoteList);
         auto* button = new CFtpButton(page);
-        button->setObjectName(QStringLiteral("32812"));
+        button->setObjectName(QString::number(ftpcommand::ActionUpOneLevel));
         button->SetRingPosition(host, FilePaneHost::kRemoteList);
         auto* list = new CRemoteFileListCtrl(*this, app, doc, slot, page);
         list->SetViewStyle(style);
@@ -74,13 +77,13 @@ void CRemoteFileListView::SetCaptionActive(bool active)
     m_captions[size_t(m_slot)]->SetActiveCaption(active);
 }
 
-void CRemoteFileListView::OnUpdate(int code, int slot)
+void CRemoteFileListView::OnUpdate(FtpViewHint hint, int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    if (ShowSlotPage(m_pages, m_slot, code, slot, FilePaneHost::kRemoteList,
+    if (ShowSlotPage(m_pages, m_slot, hint, slot, FilePaneHost::kRemoteList,
                      m_lists[size_t(slot)])
-        || code != CFtpDoc::kHintRemote)
+        || hint != kHintRemote)
         return;
     const SlotListing shown = ReadSlotListing(slot);
     const QString& current = shown.current;
@@ -97,8 +100,9 @@ void CRemoteFileListView::OnUpdate(int code, int slot)
         QString folder = current;
         if (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
-        caption = LoadResourceString(1030) + QStringLiteral(" '") + folder + QStringLiteral("' (")
-                  + LoadResourceString(m_doc.IsActiveSessionConnected() ? 966 : 962) + u')';
+        caption = LoadResourceString(ftpuitext::ContentsOf) + QStringLiteral(" '") + folder + QStringLiteral("' (")
+                  + LoadResourceString(m_doc.IsActiveSessionConnected() ? ftptext::ConnectedWord
+                                                                       : ftptext::NotConnected) + u')';
     }
     m_captions[size_t(slot)]->setText(caption);
     m_captions[size_t(slot)]->setCursorPosition(0);
@@ -239,7 +243,7 @@ void CRemoteFileListView::CreateCommands()
                [this, connected] { return IsFilterFocused() || connected(); });
     AddCommand(kSelectAllFiles, QStringLiteral("Select all &files"), QKeySequence(),
                [list] { list().SelectAllFiles(); }, connected);
-    AddCommand(kUpOneLevel, LoadResourceString(960), QKeySequence(), [list] { list().UpOneLevel(); });
+    AddCommand(kUpOneLevel, LoadResourceString(ftpuitext::UpOneLevel), QKeySequence(), [list] { list().UpOneLevel(); });
     AddCommand(kChangeFolder, QStringLiteral("C&hange Folder..."), QKeySequence(), [this] {
         CChangeFolderDialog dialog(this);
         if (dialog.DoModal() == QDialog::Accepted)

@@ -5,6 +5,8 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -58,19 +60,20 @@ void CRemoteFileTreeView::ChangeFolder(int slot, const QString& path)
         m_doc.ChangeRemoteFolder(path, nullptr, &m_doc.Session(slot));
 }
 
-void CRemoteFileTreeView::OnUpdate(int code, int slot)
+void CRemoteFileTreeView::OnUpdate(FtpViewHint hint, int slot)
 {
     if (slot < 0 || slot >= kSlots)
         return;
-    if (ShowSlotPage(m_pages, m_slot, code, slot, FilePaneHost::kRemoteTree,
+    if (ShowSlotPage(m_pages, m_slot, hint, slot, FilePaneHost::kRemoteTree,
                      m_trees[size_t(slot)])
-        || code != CFtpDoc::kHintRemote)
+        || hint != kHintRemote)
         return;
     const SlotListing shown = ReadSlotListing(slot);
     if (m_doc.InUse(slot))
         m_captions[size_t(slot)]->setText(
-            LoadResourceString(1039) + u' ' + shown.host + QStringLiteral(" (")
-            + LoadResourceString(m_doc.IsActiveSessionConnected() ? 966 : 962) + u')');
+            LoadResourceString(ftpuitext::AllFoldersOn) + u' ' + shown.host + QStringLiteral(" (")
+            + LoadResourceString(m_doc.IsActiveSessionConnected() ? ftptext::ConnectedWord
+                                                                       : ftptext::NotConnected) + u')');
     else
         m_captions[size_t(slot)]->clear();
     m_trees[size_t(slot)]->Populate(shown.host, QString(), shown.listed, shown.current,

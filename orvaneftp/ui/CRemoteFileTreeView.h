@@ -17,7 +17,7 @@ public:
 
     CRemoteFileTreeView(COrvaneftpApp& app, CFtpDoc& doc, FilePaneHost& host, QWidget* parent);
 
-    void OnUpdate(int code, int slot) override;
+    void OnUpdate(FtpViewHint hint, int slot) override;
     QWidget* RingControl() const override;
     void SetCaptionActive(bool active) override;
 

@@ -11,6 +11,8 @@
 #include "orvaneftp/ui/CViewQueuesDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -224,11 +226,11 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
         }
     } else {
         session.ResetToDefaults();
-        name = FormatString(LoadResourceString(963), slot + 1);
+        name = FormatString(LoadResourceString(ftptext::SessionNumber), slot + 1);
         session.SetName(name);
     }
     m_doc.SetActiveSession(slot);
-    m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+    m_doc.UpdateTitle(slot, kHintShowSlot);
     CInitialHostDialog dialog(m_app, session, name, titleId, m_parent);
     if (dialog.DoModal() == QDialog::Accepted) {
         // A session that has its file now is one the recent list offers next time.
@@ -242,7 +244,7 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     if (previous >= 0 && previous != slot)
         m_doc.SetActiveSession(previous);
     else
-        m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+        m_doc.UpdateTitle(slot, kHintShowSlot);
     return false;
 }
 
@@ -251,7 +253,7 @@ void CSessionCommands::Properties()
     if (!ActiveInUse())
         return;
     CFtpPersistentSession& session = m_doc.Session(m_doc.ActiveSlot());
-    CHostPropertySheet sheet(LoadResourceString(978) + QStringLiteral(" - ") + session.Name(),
+    CHostPropertySheet sheet(LoadResourceString(ftpuitext::Properties) + QStringLiteral(" - ") + session.Name(),
                              m_app, &session, m_parent);
     if (sheet.DoModal() == QDialog::Accepted && session.IsChanged())
         session.Save();

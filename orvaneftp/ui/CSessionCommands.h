@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/engine/app/FtpCommandIds.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,26 +18,26 @@ class CSessionCommands
 {
 public:
     static constexpr uint32_t kNew = 30024;
-    static constexpr uint32_t kOpen = 30025;
-    static constexpr uint32_t kSave = 30026;
-    static constexpr uint32_t kSaveAs = 30027;
-    static constexpr uint32_t kConnect = 32865;
-    static constexpr uint32_t kDisconnect = 32774;
-    static constexpr uint32_t kReconnect = 32772;
-    static constexpr uint32_t kClose = 32775;
-    static constexpr uint32_t kProperties = 32847;
-    static constexpr uint32_t kRunScript = 32840;
-    static constexpr uint32_t kCommand = 32846;
-    static constexpr uint32_t kStop = 32821;
-    static constexpr uint32_t kQueues = 32845;
-    static constexpr uint32_t kUpload = 32797;
-    static constexpr uint32_t kDownload = 32798;
-    static constexpr uint32_t kModeText = 32805;
-    static constexpr uint32_t kModeAuto = 32837;
-    static constexpr uint32_t kModeBinary = 32806;
-    static constexpr uint32_t kPassive = 32868;
-    static constexpr uint32_t kSynchronize = 32873;
-    static constexpr uint32_t kHelpTopics = 57667;
+    static constexpr uint32_t kOpen = ftpcommand::HostOpen;
+    static constexpr uint32_t kSave = ftpcommand::HostSave;
+    static constexpr uint32_t kSaveAs = ftpcommand::HostSaveAs;
+    static constexpr uint32_t kConnect = ftpcommand::HostConnect;
+    static constexpr uint32_t kDisconnect = ftpcommand::HostDisconnect;
+    static constexpr uint32_t kReconnect = ftpcommand::HostReconnect;
+    static constexpr uint32_t kClose = ftpcommand::HostClose;
+    static constexpr uint32_t kProperties = ftpcommand::HostProperties;
+    static constexpr uint32_t kRunScript = ftpcommand::HostRunScript;
+    static constexpr uint32_t kCommand = ftpcommand::ActionCommand;
+    static constexpr uint32_t kStop = ftpcommand::ActionStop;
+    static constexpr uint32_t kQueues = ftpcommand::HostQueues;
+    static constexpr uint32_t kUpload = ftpcommand::ActionUpload;
+    static constexpr uint32_t kDownload = ftpcommand::ActionDownload;
+    static constexpr uint32_t kModeText = ftpcommand::ActionModeText;
+    static constexpr uint32_t kModeAuto = ftpcommand::ActionModeAuto;
+    static constexpr uint32_t kModeBinary = ftpcommand::ActionModeBinary;
+    static constexpr uint32_t kPassive = ftpcommand::ActionPasv;
+    static constexpr uint32_t kSynchronize = ftpcommand::ViewSynchronise;
+    static constexpr uint32_t kHelpTopics = ftpcommand::HelpTopics;
 
     CSessionCommands(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent)
         : m_app(app), m_doc(doc), m_parent(parent)

@@ -2,6 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 CSessionLogFiles::~CSessionLogFiles() = default;
 
@@ -16,7 +17,7 @@ void CSessionLogFiles::Open(int slot, const QString& sessionName)
         return;
     Close(slot);
     m_files[size_t(slot)] = m_app.CreateNextLogFile();
-    Write(LoadResourceString(1037) + u' ' + sessionName, slot);
+    Write(LoadResourceString(ftptext::SessionWord) + u' ' + sessionName, slot);
 }
 
 void CSessionLogFiles::Write(const QString& text, int slot)

@@ -5,6 +5,8 @@
 #include "orvaneftp/engine/app/SessionLogText.h"
 #include "orvaneftp/ui/CEditLogFile.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,7 +106,7 @@ bool CViewLogFiles::ParseColumnWidths(const QString& value, int& first, int& sec
 
 void CViewLogFiles::SetUpColumns()
 {
-    m_view->setHeaderLabels({LoadResourceString(1087), LoadResourceString(1037)});
+    m_view->setHeaderLabels({LoadResourceString(ftpuitext::ColumnDateTime), LoadResourceString(ftptext::SessionWord)});
     int first = 0;
     int second = 0;
     if (!ParseColumnWidths(m_app.FtpString(QStringLiteral("Settings"), QStringLiteral("ViewLogColumns")),

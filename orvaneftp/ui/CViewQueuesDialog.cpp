@@ -3,6 +3,8 @@
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -17,7 +19,7 @@ CViewQueuesDialog::CViewQueuesDialog(QWidget* parent) : QDialog(parent)
     m_list = new QTableWidget(0, 3, this);
     m_list->setObjectName(QStringLiteral("1005"));
     m_list->setHorizontalHeaderLabels(
-        {LoadResourceString(1037), LoadResourceString(1088), LoadResourceString(1026)});
+        {LoadResourceString(ftptext::SessionWord), LoadResourceString(ftpuitext::ColumnFileCount), LoadResourceString(ftpuitext::ColumnSize)});
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_list->verticalHeader()->hide();
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "orvaneftp/ui/FtpCommandImages.h"
 
 #include "common/ui/CaptionIcon.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 namespace FtpCommandImages {
 
@@ -8,30 +9,30 @@ namespace {
 
 constexpr auto kNone = CommandPicture::kNoStandard;
 constexpr CommandPicture kPictures[] = {
-    {30024, QStyle::SP_FileIcon, nullptr},
-    {30025, QStyle::SP_DialogOpenButton, nullptr},
-    {30026, QStyle::SP_DialogSaveButton, nullptr},
-    {32865, QStyle::SP_DriveNetIcon, nullptr},
-    {32774, QStyle::SP_DialogCloseButton, nullptr},
-    {32772, QStyle::SP_BrowserReload, nullptr},
-    {32840, QStyle::SP_MediaPlay, nullptr},
-    {57635, kNone, "\u2702"},
-    {57634, kNone, "Cp"},
-    {57637, kNone, "Ps"},
-    {32809, QStyle::SP_TrashIcon, nullptr},
-    {57643, QStyle::SP_ArrowBack, nullptr},
-    {32798, QStyle::SP_ArrowDown, nullptr},
-    {32797, QStyle::SP_ArrowUp, nullptr},
-    {32876, QStyle::SP_FileDialogContentsView, nullptr},
-    {32811, QStyle::SP_CommandLink, nullptr},
-    {32846, kNone, ">_"},
-    {32863, kNone, "AB"},
-    {32868, kNone, "PV"},
-    {32821, QStyle::SP_BrowserStop, nullptr},
-    {32814, QStyle::SP_FileDialogNewFolder, nullptr},
-    {32800, QStyle::SP_BrowserReload, nullptr},
-    {32844, QStyle::SP_FileDialogDetailedView, nullptr},
-    {32873, kNone, "\u21c4"},
+    {ftpcommand::HostNew, QStyle::SP_FileIcon, nullptr},
+    {ftpcommand::HostOpen, QStyle::SP_DialogOpenButton, nullptr},
+    {ftpcommand::HostSave, QStyle::SP_DialogSaveButton, nullptr},
+    {ftpcommand::HostConnect, QStyle::SP_DriveNetIcon, nullptr},
+    {ftpcommand::HostDisconnect, QStyle::SP_DialogCloseButton, nullptr},
+    {ftpcommand::HostReconnect, QStyle::SP_BrowserReload, nullptr},
+    {ftpcommand::HostRunScript, QStyle::SP_MediaPlay, nullptr},
+    {ftpcommand::EditCut, kNone, "\u2702"},
+    {ftpcommand::EditCopy, kNone, "Cp"},
+    {ftpcommand::EditPaste, kNone, "Ps"},
+    {ftpcommand::EditDelete, QStyle::SP_TrashIcon, nullptr},
+    {ftpcommand::EditUndo, QStyle::SP_ArrowBack, nullptr},
+    {ftpcommand::ActionDownload, QStyle::SP_ArrowDown, nullptr},
+    {ftpcommand::ActionUpload, QStyle::SP_ArrowUp, nullptr},
+    {ftpcommand::ActionView, QStyle::SP_FileDialogContentsView, nullptr},
+    {ftpcommand::ActionRun, QStyle::SP_CommandLink, nullptr},
+    {ftpcommand::ActionCommand, kNone, ">_"},
+    {ftpcommand::ActionTransferMode, kNone, "AB"},
+    {ftpcommand::ActionPasv, kNone, "PV"},
+    {ftpcommand::ActionStop, QStyle::SP_BrowserStop, nullptr},
+    {ftpcommand::ActionNewFolder, QStyle::SP_FileDialogNewFolder, nullptr},
+    {ftpcommand::ViewRefresh, QStyle::SP_BrowserReload, nullptr},
+    {ftpcommand::ViewLogFiles, QStyle::SP_FileDialogDetailedView, nullptr},
+    {ftpcommand::ViewSynchronise, kNone, "\u21c4"},
 };
 
 } // namespace

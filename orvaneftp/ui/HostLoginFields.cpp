@@ -5,6 +5,8 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +31,7 @@ QCheckBox* NamedCheck(QWidget* parent, const char* text, int id)
 void FillHostTypeCombo(QComboBox& combo, const CHostTypeTable& table, int32_t hostType)
 {
     combo.clear();
-    combo.addItem(LoadResourceString(1014), -1);
+    combo.addItem(LoadResourceString(ftpuitext::AutomaticDetect), -1);
     combo.setCurrentIndex(0);
     const QList<CHostTypeTable::Entry>& entries = table.Entries();
     for (int index = 0; index < entries.size(); ++index) {
@@ -108,7 +110,7 @@ void HostLoginFields::AnonymousClicked(const COrvaneftpApp& app, bool checked)
 {
     if (!checked)
         return;
-    user->setText(LoadResourceString(1118));
+    user->setText(LoadResourceString(ftptext::AnonymousUser));
     if (!prompt->isChecked())
         password->setText(app.GetOption(COrvaneftpApp::kEmailAddress));
 }

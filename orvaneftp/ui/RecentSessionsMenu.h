@@ -1,7 +1,7 @@
 #pragma once
 // The recent sessions in a menu: each time the menu opens, numbered items for the list's entries
 // stand where the "Recent sessions" item is, which shows (disabled, with its own text) only while
-// the list is empty. Choosing an item runs its command (57616 + entry).
+// the list is empty. Choosing an item runs its command (ftpcommand::FirstRecentSession + entry).
 
 #include <QList>
 #include <QObject>

@@ -12,6 +12,8 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QGuiApplication>
 #include <QClipboard>
@@ -25,9 +27,7 @@ namespace Type = FtpRequestType;
 
 namespace {
 
-constexpr uint32_t kFirstSessionMenuId = 32785;
-constexpr int32_t kStateAfterQuit = 1;
-constexpr int32_t kLastConnectingState = 12;
+constexpr uint32_t kFirstSessionMenuId = ftpcommand::FirstSessionEntry;
 
 
 bool IsFolder(const QString& path)
@@ -52,7 +52,7 @@ CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app)
     m_localFilter = app.FtpString(QStringLiteral("Settings"), QStringLiteral("FileFilter"),
                                   QStringLiteral("*.*"));
     SetLocalFolder(m_localFolder, &m_localFilter, true);
-    m_title = LoadResourceString(962);
+    m_title = LoadResourceString(ftptext::NotConnected);
 }
 
 CFtpDoc::~CFtpDoc()
@@ -86,7 +86,7 @@ void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
     if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
-        const QString question = FormatString(LoadResourceString(965), session.Name());
+        const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion), session.Name());
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
@@ -152,27 +152,27 @@ int32_t CFtpDoc::SubmitRequest(CFtpPersistentSession& session, const CFtpRequest
     return session.SubmitRequest(request, force);
 }
 
-void CFtpDoc::UpdateViews(int code, int slot)
+void CFtpDoc::UpdateViews(FtpViewHint hint, int slot)
 {
     if (onHint)
-        onHint(code, slot);
+        onHint(hint, slot);
 }
 
-void CFtpDoc::UpdateTitle(int slot, int code)
+void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
 {
     QString title;
     if (InUse(slot)) {
         title = GetSessionTabText(slot);
-        const int32_t state = int32_t(Session(slot).State());
-        if (state == kStateAfterQuit)
-            title += LoadResourceString(968);
-        else if (state >= 2 && state <= kLastConnectingState)
-            title += LoadResourceString(964);
-        else if (state > kLastConnectingState)
-            title += QStringLiteral(" (") + LoadResourceString(966) + u')';
+        const FtpSessionState state = Session(slot).State();
+        if (state == FtpSessionState::kQuit)
+            title += LoadResourceString(ftptext::DisconnectedSuffix);
+        else if (IsConnecting(state))
+            title += LoadResourceString(ftptext::ConnectingSuffix);
+        else if (state != FtpSessionState::kIdle)
+            title += QStringLiteral(" (") + LoadResourceString(ftptext::ConnectedWord) + u')';
     }
-    m_title = title.isEmpty() ? LoadResourceString(962) : title;
-    UpdateViews(code, slot);
+    m_title = title.isEmpty() ? LoadResourceString(ftptext::NotConnected) : title;
+    UpdateViews(hint, slot);
 }
 
 // --- Connection life -------------------------------------------------------------------------
@@ -186,7 +186,7 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
         session.SetStartLocalFolder(m_localFolder);
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
                          session.FilePath());
-    m_title = session.Name() + LoadResourceString(964);
+    m_title = session.Name() + LoadResourceString(ftptext::ConnectingSuffix);
     if (sessionLog)
         sessionLog(slot, &session.Name());
     if (!quietly)
@@ -286,7 +286,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             return;
     }
     if (code < 200 || code > 299) {
-        if (code == 911) {
+        if (code == FtpResultCode::kConnectionClosed) {
             // The session closed at its own request ("bye", "quit", "close"), or the connection
             // was lost.
             const bool asked = session.State() == FtpSessionState::kCloseConnection;
@@ -318,7 +318,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     switch (type) {
     case Type::kConnect:
     case Type::kConnectForParked:
-        m_title = session.Name() + QStringLiteral(" (") + LoadResourceString(966) + u')';
+        m_title = session.Name() + QStringLiteral(" (") + LoadResourceString(ftptext::ConnectedWord) + u')';
         if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
             UpdateViews(kHintRemote, slot);
         } else {
@@ -766,7 +766,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
         if (m_app.HasParentChannel() && !ScriptRuns(target)) {
             go = false;
             for (;;) {
-                m_app.WriteToParent(LoadResourceString(971), true);
+                m_app.WriteToParent(LoadResourceString(ftptext::DeleteFileQuestion), true);
                 m_app.WriteToParent(QStringLiteral("ftp> "), true);
                 QString answer;
                 if (!m_app.ReadFromParent(answer))
@@ -784,7 +784,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
         }
     } else if (session.OptionWord() & kDeleteOff) {
         // Logged: it reaches the parent, when there is one, and the session's log alike.
-        session.LogLine(1, LoadResourceString(972));
+        session.LogLine(kLogStatus, LoadResourceString(ftptext::DeletionNotAllowed));
         go = false;
     }
     if (!go) {
@@ -899,7 +899,7 @@ CSortedFileList* CFtpDoc::GetSessionListing(int slot)
 QString CFtpDoc::GetTransferModeText()
 {
     const uint32_t flags = Session(m_activeSlot).OptionFlags();
-    QString text = LoadResourceString(994);
+    QString text = LoadResourceString(ftptext::TransferMode);
     if (flags & kModeAuto)
         text += QStringLiteral(" (Automatic)");
     else if (flags & kModeText)
@@ -916,7 +916,7 @@ QString CFtpDoc::GetSessionTabText(int slot)
     if (!Session(slot).Name().isEmpty())
         return Session(slot).Name();
     const QString script = scriptFileName ? scriptFileName(slot) : QString();
-    return script.isEmpty() ? QString() : LoadResourceString(967) + u' ' + script;
+    return script.isEmpty() ? QString() : LoadResourceString(ftptext::ScriptLabel) + u' ' + script;
 }
 
 QString CFtpDoc::StatusModeText()
@@ -941,7 +941,7 @@ QString CFtpDoc::StatusPassiveText()
 QString CFtpDoc::StatusRestartText()
 {
     return (Session(m_activeSlot).RuntimeFlags() & CFtpPersistentSession::kRuntimeRestartPossible)
-               ? LoadResourceString(983)
+               ? LoadResourceString(ftptext::Restart)
                : QString();
 }
 

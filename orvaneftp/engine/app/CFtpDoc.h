@@ -2,6 +2,8 @@
 
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,25 +17,14 @@ class COrvaneftpApp;
 
 // The single document of the FTP client: ten session slots, the active one (shown by the panes),
 // the local folder with its filter and listing, and the handling of everything the engine reports
-// on the GUI thread. Views learn what changed through hints {code, slot}:
-//   1 a slot starts connecting, 2 the active slot or a title changed, 3 the local folder or its
-//   listing changed, 4 a slot's remote listing or title changed, 5 the local listing was re-read
-//   after a drive change (slot = drive number), 6 the synchronise window was shown.
+// on the GUI thread. Views learn what changed through hints {FtpViewHint, slot}.
 class CFtpDoc
 {
 public:
     static constexpr int kSlots = 10;
-    static constexpr uint32_t kCommandExit = 57665;
+    static constexpr uint32_t kCommandExit = ftpcommand::AppExit;
 
-    // Hint codes.
-    enum Hint {
-        kHintClearLog = 1,
-        kHintShowSlot = 2,
-        kHintLocal = 3,
-        kHintRemote = 4,
-        kHintDriveChanged = 5,
-        kHintSynchronise = 6,
-    };
+    using enum FtpViewHint;
 
     // Transfer modes (option flags).
     enum TransferMode : uint32_t {
@@ -76,15 +67,15 @@ public:
     bool HasFreeSlot() const;
     int32_t SubmitRequest(CFtpPersistentSession& session, const CFtpRequest& request,
                           bool force = false);
-    void UpdateViews(int code, int slot);
-    void UpdateTitle(int slot, int code);
+    void UpdateViews(FtpViewHint hint, int slot);
+    void UpdateTitle(int slot, FtpViewHint hint);
     const QString& Title() const { return m_title; }
 
     // --- Connection life ------------------------------------------------------------------------
     void ConnectSession(CFtpPersistentSession& session, bool quietly);
     bool CloseSession(int slot, bool exitWhenLast);
     bool OnOpenDocument(const QString& path);
-    // A recent session's command (57616 + entry): its file read into a free slot and connected;
+    // A recent session's command (ftpcommand::FirstRecentSession + entry): its file read into a free slot and connected;
     // an entry whose file cannot be read leaves the list. False when nothing was opened.
     bool OnRecentSession(uint32_t command);
     // Ends a parent-driven run with exit code 99; nothing without a parent.
@@ -156,12 +147,13 @@ public:
     QString StatusPassiveText();
     QString StatusRestartText();
     QString StatusBytesText();
-    // The "&n name" entries of the sessions menu, and the slot of the menu id 32785 + n.
+    // The "&n name" entries of the sessions menu, and the slot of the menu id
+    // ftpcommand::FirstSessionEntry + n.
     QStringList SessionsMenuItems() const;
     int SlotOfSessionsMenuId(uint32_t id) const;
 
     // What the document asks of the program around it; each may be left empty.
-    std::function<void(int code, int slot)> onHint;
+    std::function<void(FtpViewHint hint, int slot)> onHint;
     std::function<void(uint32_t command)> postCommand;
     std::function<void(int slot)> showPrompt;
     // The command side (CFtpCommandRunner): a request of the slot ended, with its result (the

@@ -28,7 +28,7 @@ public:
     // A request of the slot started (WM_USER+7) or ended (WM_USER, before the document learns it).
     std::function<void(int slot)> onRequestStarted;
     std::function<void(int slot)> onRequestEnded;
-    // A command posted to the window (57665: exit).
+    // A command posted to the window (ftpcommand::AppExit: exit).
     std::function<void(uint32_t command)> onCommand;
     // The address for start-up action 3.
     QString address;

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/XdgFolders.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +32,6 @@ COrvaneftpApp* g_app = nullptr;
 const char* const kOptionKeys[] = {"Automode",     "Email Address", "Show Connection Dialog",
                                    "Show default FTP App Dialog", "MRUCommands", "ViewApp"};
 
-constexpr uint16_t kLogName = 1092;
-constexpr uint16_t kQueuesName = 1093;
-constexpr uint16_t kScriptsName = 1094;
-constexpr uint16_t kSessionsName = 1095;
-constexpr uint16_t kTempName = 1096;
 
 // The environment variable that can carry the password of the Session switch unseen.
 constexpr const char* kPasswordVariable = "ORVANEFTP_PASSWORD";
@@ -138,11 +134,11 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
                               : QDir::currentPath();
     m_installFolder = WithSlash(m_installFolder);
 
-    m_sessionsFolder = SetUpFolder(kSessionsName, true);
-    m_queuesFolder = SetUpFolder(kQueuesName, false);
-    m_scriptsFolder = SetUpFolder(kScriptsName, true);
-    m_tempFolder = SetUpFolder(kTempName, false);
-    m_logFolder = SetUpFolder(kLogName, false);
+    m_sessionsFolder = SetUpFolder(ftptext::SessionsFolderName, true);
+    m_queuesFolder = SetUpFolder(ftptext::QueuesFolderName, false);
+    m_scriptsFolder = SetUpFolder(ftptext::ScriptsFolderName, true);
+    m_tempFolder = SetUpFolder(ftptext::TempFolderName, false);
+    m_logFolder = SetUpFolder(ftptext::LogFolderName, false);
 
     const int allowed = FtpInt(QStringLiteral("Settings"), QStringLiteral("SavePasswordAllowed"), -1);
     if (allowed == -1) {
@@ -156,7 +152,7 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
 
     if (m_channel.IsOpen()) {
         const QString banner = FormatString(
-            LoadResourceString(1034), QString::fromLatin1(kProductName), GetVersionText(),
+            LoadResourceString(ftptext::ReleaseBuilt), QString::fromLatin1(kProductName), GetVersionText(),
             QString::fromLatin1(__DATE__).simplified(), QString::fromLatin1(__TIME__));
         WriteToParent(banner, true);
     }
@@ -174,7 +170,7 @@ bool COrvaneftpApp::InitInstance(const QStringList& arguments, pid_t parentId)
     if (!m_hostTypes.Load({GetDataPath(), m_installFolder}))
         m_hostTypes.Read(CHostTypeTable::ShippedText());
     for (int line : m_hostTypes.RejectedLines())
-        ReportError(FormatString(LoadResourceString(1105), line));
+        ReportError(FormatString(LoadResourceString(ftptext::HostListLineInvalid), line));
 
     m_commandLine = std::make_unique<CFtpCmdLineInfo>(m_scriptsFolder, m_sessionsFolder);
     m_commandLine->Parse(arguments);
@@ -249,7 +245,7 @@ QString COrvaneftpApp::GetDataPath()
                                  dataHome + QStringLiteral("/Orvane/Termora"), folder}) {
         const int error = MakeFolder(level);
         if (error != 0) {
-            ReportError(FormatString(LoadResourceString(1091), folder,
+            ReportError(FormatString(LoadResourceString(ftptext::SpoolFolderFailed), folder,
                                      GetSystemErrorText(uint32_t(error)).trimmed()));
             return m_installFolder;
         }
@@ -275,7 +271,7 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
     const int error = MakeFolder(value);
     if (error != 0) {
         const QString text =
-            LoadResourceString(60469).arg(value, GetSystemErrorText(uint32_t(error)).trimmed());
+            LoadResourceString(ftptext::FolderNotCreated).arg(value, GetSystemErrorText(uint32_t(error)).trimmed());
         if (m_channel.IsOpen() || m_hidden)
             ReportError(text);
         else
@@ -305,27 +301,27 @@ int COrvaneftpApp::CreateFolder(const QString& path)
 
 bool COrvaneftpApp::SetLogFolder(const QString& path)
 {
-    return SetFolder(m_logFolder, kLogName, path);
+    return SetFolder(m_logFolder, ftptext::LogFolderName, path);
 }
 
 bool COrvaneftpApp::SetQueuesFolder(const QString& path)
 {
-    return SetFolder(m_queuesFolder, kQueuesName, path);
+    return SetFolder(m_queuesFolder, ftptext::QueuesFolderName, path);
 }
 
 bool COrvaneftpApp::SetScriptsFolder(const QString& path)
 {
-    return SetFolder(m_scriptsFolder, kScriptsName, path);
+    return SetFolder(m_scriptsFolder, ftptext::ScriptsFolderName, path);
 }
 
 bool COrvaneftpApp::SetSessionsFolder(const QString& path)
 {
-    return SetFolder(m_sessionsFolder, kSessionsName, path);
+    return SetFolder(m_sessionsFolder, ftptext::SessionsFolderName, path);
 }
 
 bool COrvaneftpApp::SetTempFolder(const QString& path)
 {
-    return SetFolder(m_tempFolder, kTempName, path);
+    return SetFolder(m_tempFolder, ftptext::TempFolderName, path);
 }
 
 QString COrvaneftpApp::GetOption(int index) const
@@ -488,7 +484,7 @@ std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()
             ++number;
             continue;
         }
-        ReportError(LoadResourceString(60492).arg(path, file->errorString()));
+        ReportError(LoadResourceString(ftptext::FileNotCreated).arg(path, file->errorString()));
         return nullptr;
     }
 }
@@ -573,7 +569,7 @@ void COrvaneftpApp::ShowWarning(const QString& text)
         m_ui->ShowWarning(text);
 }
 
-void COrvaneftpApp::UpdateViews(uint32_t hint, uint32_t slot)
+void COrvaneftpApp::UpdateViews(FtpViewHint hint, uint32_t slot)
 {
     if (m_ui != nullptr)
         m_ui->UpdateViews(hint, slot);

@@ -169,7 +169,7 @@ public:
     bool CanAskUser() override { return m_ui != nullptr && !m_hidden && !m_channel.IsOpen(); }
     bool ConfirmCertificate(SSL* tls, long verifyResult) override;
     void ShowWarning(const QString& text) override;
-    void UpdateViews(uint32_t hint, uint32_t slot) override;
+    void UpdateViews(FtpViewHint hint, uint32_t slot) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
 
     // Settings of the FTP profile ("FTP\<section>").

@@ -4,6 +4,8 @@
 // the file without its folder). Kept in the settings section "FTP\Recent File List", values
 // "File1" (the most recent) to "File<capacity>".
 
+#include "orvaneftp/engine/app/FtpCommandIds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ class CRecentSessionList
 {
 public:
     // The menu command of entry 0; entry i has kFirstCommand + i.
-    static constexpr std::uint32_t kFirstCommand = 57616;
+    static constexpr std::uint32_t kFirstCommand = ftpcommand::FirstRecentSession;
 
     explicit CRecentSessionList(int capacity);
 

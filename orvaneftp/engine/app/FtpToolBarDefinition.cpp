@@ -1,6 +1,7 @@
 #include "orvaneftp/engine/app/FtpToolBarDefinition.h"
 
 #include "common/ToolbarLayoutBlock.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 
 namespace {
 
@@ -11,14 +12,14 @@ struct VocabularyEntry
 };
 
 constexpr VocabularyEntry kVocabulary[] = {
-    {30024, "HostNew"},        {30025, "HostOpen"},          {30026, "HostSave"},
-    {32865, "HostConnect"},    {32774, "HostDisconnect"},    {32772, "HostReconnect"},
-    {32840, "HostRunScript"},  {57635, "EditCut"},           {57634, "EditCopy"},
-    {57637, "EditPaste"},      {32809, "EditDelete"},        {57643, "EditUndo"},
-    {32798, "ActionDownload"}, {32797, "ActionUpload"},      {32876, "ActionView"},
-    {32811, "ActionRun"},      {32846, "ActionCommand"},     {32863, "ActionTransferMode"},
-    {32868, "ActionPASV"},     {32821, "ActionStop"},        {32814, "ActionNewFolder"},
-    {32800, "ViewRefresh"},    {32844, "ViewLogFiles"},      {32873, "ViewSynchronise"},
+    {ftpcommand::HostNew, "HostNew"},        {ftpcommand::HostOpen, "HostOpen"},          {ftpcommand::HostSave, "HostSave"},
+    {ftpcommand::HostConnect, "HostConnect"},    {ftpcommand::HostDisconnect, "HostDisconnect"},    {ftpcommand::HostReconnect, "HostReconnect"},
+    {ftpcommand::HostRunScript, "HostRunScript"},  {ftpcommand::EditCut, "EditCut"},           {ftpcommand::EditCopy, "EditCopy"},
+    {ftpcommand::EditPaste, "EditPaste"},      {ftpcommand::EditDelete, "EditDelete"},        {ftpcommand::EditUndo, "EditUndo"},
+    {ftpcommand::ActionDownload, "ActionDownload"}, {ftpcommand::ActionUpload, "ActionUpload"},      {ftpcommand::ActionView, "ActionView"},
+    {ftpcommand::ActionRun, "ActionRun"},      {ftpcommand::ActionCommand, "ActionCommand"},     {ftpcommand::ActionTransferMode, "ActionTransferMode"},
+    {ftpcommand::ActionPasv, "ActionPASV"},     {ftpcommand::ActionStop, "ActionStop"},        {ftpcommand::ActionNewFolder, "ActionNewFolder"},
+    {ftpcommand::ViewRefresh, "ViewRefresh"},    {ftpcommand::ViewLogFiles, "ViewLogFiles"},      {ftpcommand::ViewSynchronise, "ViewSynchronise"},
 };
 
 const QString kSeparatorName = QStringLiteral("Separator");

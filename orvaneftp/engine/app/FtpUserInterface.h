@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -32,8 +34,8 @@ public:
     // Runs the transfer on the queue under a progress window and returns when the run ended or
     // was cancelled.
     virtual void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) = 0;
-    // A session's view update: hint code and slot.
-    virtual void UpdateViews(uint32_t hint, uint32_t slot) = 0;
+    // A session's view update: what changed, for which slot.
+    virtual void UpdateViews(FtpViewHint hint, uint32_t slot) = 0;
     // One block a connection sent ('>') or received ('<').
     virtual void TraceSocketData(char direction, int socket, const char* data, int length) = 0;
 

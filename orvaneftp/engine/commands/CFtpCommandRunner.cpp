@@ -10,6 +10,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <QDir>
 #include <QProcess>
@@ -102,7 +103,7 @@ void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QStr
                               : command.index == Cmd::kAuto ? CFtpDoc::kModeAuto
                                                             : CFtpDoc::kModeBinary;
         session.SetOptionFlags(CFtpDoc::kModeAuto | CFtpDoc::kModeText | CFtpDoc::kModeBinary, mode);
-        message = LoadResourceString(975)
+        message = LoadResourceString(ftptext::TransferModeSet)
                   + (command.index == Cmd::kAscii  ? QStringLiteral("ASCII")
                      : command.index == Cmd::kAuto ? QStringLiteral("AUTO")
                                                    : QStringLiteral("BINARY"));
@@ -144,7 +145,7 @@ void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QStr
         const QString folder =
             QDir::cleanPath(QDir(m_doc.GetLocalFolder()).absoluteFilePath(first));
         const bool changed = !first.isEmpty() && m_doc.SetLocalFolder(folder);
-        message = LoadResourceString(changed ? 976 : 977) + first + u'\'';
+        message = LoadResourceString(changed ? ftptext::LocalFolderChanged : ftptext::LocalFolderNotChanged) + first + u'\'';
         break;
     }
     case Cmd::kLiteral:
@@ -169,7 +170,7 @@ void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QStr
         break;
     }
     if (command.finished && !message.isEmpty())
-        session.LogLine(1, message);
+        session.LogLine(kLogStatus, message);
 }
 
 void CFtpCommandRunner::RunLocalCommand(const QString& text, QString& message)
@@ -181,13 +182,13 @@ void CFtpCommandRunner::RunLocalCommand(const QString& text, QString& message)
     process.setWorkingDirectory(m_doc.GetLocalFolder());
     process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), text});
     if (!process.waitForStarted()) {
-        message = LoadResourceString(988);
+        message = LoadResourceString(ftptext::ShellNotFound);
         return;
     }
     process.waitForFinished(-1);
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
     if (code != 0)
-        message = FormatString(LoadResourceString(991), QString::fromLocal8Bit(std::strerror(code)));
+        message = FormatString(LoadResourceString(ftptext::ShellCommandFailed), QString::fromLocal8Bit(std::strerror(code)));
 }
 
 void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
@@ -265,7 +266,7 @@ bool CFtpCommandRunner::TransferFiles(int slot, const QByteArray& list, int form
             return false;
         queueSlot = FindSessionByHost(remote.host);
         if (queueSlot < 0) {
-            m_app.ReportError(FormatString(LoadResourceString(60456), remote.host));
+            m_app.ReportError(FormatString(LoadResourceString(ftptext::NoSessionToHost), remote.host));
             return false;
         }
         quietBit = kOptionQuietDownload;
@@ -320,7 +321,7 @@ void CFtpCommandRunner::RunCommandPrompt()
     while (m_app.HasParentChannel()) {
         const int slot = std::max(0, m_doc.ActiveSlot());
         CFtpPersistentSession& session = m_doc.Session(slot);
-        session.LogLine(1, QStringLiteral("ftp> "));
+        session.LogLine(kLogStatus, QStringLiteral("ftp> "));
         QString line;
         if (!m_app.ReadFromParent(line))
             break;
@@ -330,7 +331,7 @@ void CFtpCommandRunner::RunCommandPrompt()
         if (name.isEmpty())
             continue;
         if (index == Cmd::kUnknown || index == Cmd::kNotUnique) {
-            session.LogLine(6, LoadResourceString(index == Cmd::kUnknown ? 992 : 993));
+            session.LogLine(kLogError, LoadResourceString(index == Cmd::kUnknown ? ftptext::InvalidCommand : ftptext::AmbiguousCommand));
             continue;
         }
         QString message;
@@ -358,7 +359,7 @@ bool CFtpCommandRunner::StartScript(const QString& path, int slot)
     // Whatever comes of it, the session's own script has had its turn after this connect.
     session.EndFreshConnect();
     if (!Script(slot).Load(file, &session)) {
-        session.LogLine(6, LoadResourceString(974) + file);
+        session.LogLine(kLogError, LoadResourceString(ftptext::ScriptNotLoaded) + file);
         m_doc.ExitOnError();
         session.SetDocumentState(1, 1);
         if (wasFree)
@@ -393,12 +394,12 @@ void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
         return;
     }
     if (!command.arguments[0].isEmpty()) {
-        session.LogLine(6, command.arguments[0]);
+        session.LogLine(kLogError, command.arguments[0]);
         m_doc.ExitOnError();
     }
     if (session.Name().isEmpty() && m_doc.InUse(slot)) {
         m_doc.FreeSessionSlot(slot);
-        m_doc.UpdateTitle(slot, CFtpDoc::kHintRemote);
+        m_doc.UpdateTitle(slot, kHintRemote);
     }
     session.SetDocumentState(1, 1);
     Continue(slot, previousResult);

@@ -6,6 +6,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <QFile>
 
@@ -20,7 +21,7 @@ uint64_t CScriptFile::NowMs()
                         .count());
 }
 
-void CScriptFile::Log(int kind, const QString& text)
+void CScriptFile::Log(FtpLogKind kind, const QString& text)
 {
     if (m_session != nullptr)
         m_session->LogLine(kind, text);
@@ -89,7 +90,7 @@ int CScriptFile::FinishGoto(const QString& name, QString& message)
 {
     if (m_jumpTime != 0)
         return 1;
-    message = FormatString(LoadResourceString(1061), name, m_fileName, m_lineNumber);
+    message = FormatString(LoadResourceString(ftptext::LabelNotFound), name, m_fileName, m_lineNumber);
     Close();
     return 0;
 }
@@ -107,7 +108,7 @@ bool CScriptFile::RemoteFileExists(const QString& name)
 
 void CScriptFile::ShowHelp(const QString& name)
 {
-    Log(1, FtpCommandHelp::HelpText(name));
+    Log(kLogStatus, FtpCommandHelp::HelpText(name));
 }
 
 void CScriptFile::Close()
@@ -117,7 +118,7 @@ void CScriptFile::Close()
     m_text.clear();
     m_running = false;
     m_jumpTime = 0;
-    Log(3, LoadResourceString(1062));
+    Log(kLogScript, LoadResourceString(ftptext::ScriptEnded));
 }
 
 bool CScriptFile::OnTimer(uint64_t nowMs)
@@ -157,7 +158,7 @@ int CScriptFile::NextCommand(FtpParsedCommand& command, int32_t previousResult)
         }
         if (line.isEmpty())
             continue;
-        Log(3, line);
+        Log(kLogScript, line);
         if (line.startsWith(u':') || line.startsWith(u'*'))
             continue;
         QString name;
@@ -165,7 +166,8 @@ int CScriptFile::NextCommand(FtpParsedCommand& command, int32_t previousResult)
         if (name.isEmpty())
             continue;
         if (index == Cmd::kUnknown || index == Cmd::kNotUnique) {
-            const uint16_t id = index == Cmd::kUnknown ? 1059 : 1060;
+            const uint16_t id = index == Cmd::kUnknown ? ftptext::UnknownScriptCommand
+                                                          : ftptext::ScriptCommandNotUnique;
             command.arguments[0] = FormatString(LoadResourceString(id), name, m_fileName, m_lineNumber);
             Close();
             return 0;

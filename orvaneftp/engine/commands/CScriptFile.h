@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvaneftp/engine/commands/FtpCommandLine.h"
+#include "orvaneftp/engine/protocol/FtpLogKind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,7 +45,7 @@ public:
     static uint64_t NowMs();
 
 private:
-    void Log(int kind, const QString& text);
+    void Log(FtpLogKind kind, const QString& text);
     int Jump(const QString& label, FtpParsedCommand& command, bool& goOn);
 
     CFtpPersistentSession* m_session = nullptr;

@@ -4,6 +4,7 @@
 
 #include "common/ResourceText.h"
 #include "platform/StringTable.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 namespace FtpCommandHelp {
 
@@ -36,8 +37,8 @@ bool IsAll(int keyword)
 
 void ShowCommandList(CFtpPersistentSession& session)
 {
-    session.LogLine(1, LoadResourceString(934));
-    session.LogLine(1, QString());
+    session.LogLine(kLogStatus, LoadResourceString(ftptext::CommandsHeading));
+    session.LogLine(kLogStatus, QString());
     for (int k = 0; k < 5; ++k) {
         QString line;
         for (int column = 0; column < 5; ++column) {
@@ -50,24 +51,24 @@ void ShowCommandList(CFtpPersistentSession& session)
                 name += QString(std::max(0, 16 - width), u' ');
             line += name;
         }
-        session.LogLine(1, line);
+        session.LogLine(kLogStatus, line);
     }
-    session.LogLine(1, QString());
-    session.LogLine(1, LoadResourceString(935));
+    session.LogLine(kLogStatus, QString());
+    session.LogLine(kLogStatus, LoadResourceString(ftptext::ScriptOnlyNote));
 }
 
 QString HelpText(const QString& name)
 {
     const int index = Cmd::Lookup(name);
     if (index == Cmd::kUnknown)
-        return name + u' ' + LoadResourceString(1063);
+        return name + u' ' + LoadResourceString(ftptext::IsUnknownCommand);
     if (index == Cmd::kNotUnique)
-        return name + u' ' + LoadResourceString(1064);
+        return name + u' ' + LoadResourceString(ftptext::IsNotUniqueCommand);
     const uint16_t id = uint16_t(Cmd::kHelpStringBase + index);
     if (platform::StringTable::lookup(id).has_value())
         return LoadResourceString(id);
-    return LoadResourceString(1065) + QStringLiteral(" '") + name + QStringLiteral("' ")
-           + LoadResourceString(1066);
+    return LoadResourceString(ftptext::HelpForCommand) + QStringLiteral(" '") + name + QStringLiteral("' ")
+           + LoadResourceString(ftptext::IsNotAvailable);
 }
 
 QString SettingValueText(const CFtpPersistentSession& session, int keyword)
@@ -90,11 +91,11 @@ QString SettingValueText(const CFtpPersistentSession& session, int keyword)
 void ShowSetting(CFtpPersistentSession& session, int keyword)
 {
     if (IsAll(keyword)) {
-        session.LogLine(1, SettingValueText(session, keyword + 1));
-        session.LogLine(1, SettingValueText(session, keyword + 2));
+        session.LogLine(kLogStatus, SettingValueText(session, keyword + 1));
+        session.LogLine(kLogStatus, SettingValueText(session, keyword + 2));
         return;
     }
-    session.LogLine(1, SettingValueText(session, keyword));
+    session.LogLine(kLogStatus, SettingValueText(session, keyword));
 }
 
 int SetCommand(const FtpParsedCommand& command, CFtpPersistentSession& session, QString& message)
@@ -111,7 +112,7 @@ int SetCommand(const FtpParsedCommand& command, CFtpPersistentSession& session, 
             keyword = i;
     }
     if (keyword < 0) {
-        message = u'\'' + name + LoadResourceString(936);
+        message = u'\'' + name + LoadResourceString(ftptext::InvalidKeyword);
         return 0;
     }
     const QString& value = command.arguments[1];
@@ -125,7 +126,7 @@ int SetCommand(const FtpParsedCommand& command, CFtpPersistentSession& session, 
         else if (value.compare(QStringLiteral("CONFIRM"), Qt::CaseInsensitive) == 0)
             session.SetOptionWord(both, entry.confirmBit);
         else {
-            message = u'\'' + value + LoadResourceString(936);
+            message = u'\'' + value + LoadResourceString(ftptext::InvalidKeyword);
             return 0;
         }
     }

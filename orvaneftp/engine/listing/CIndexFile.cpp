@@ -10,6 +10,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <QDateTime>
 
@@ -88,11 +89,11 @@ QString CIndexFile::FormatSize(uint64_t size)
 QByteArray CIndexFile::IndexText() const
 {
     QStringList lines;
-    lines << FormatString(LoadResourceString(1016), QString::fromLatin1(COrvaneftpApp::kProductName),
+    lines << FormatString(LoadResourceString(ftptext::ProducedBy), QString::fromLatin1(COrvaneftpApp::kProductName),
                           COrvaneftpApp::GetVersionText());
-    lines << LoadResourceString(1017) + u' ' + m_folder;
+    lines << LoadResourceString(ftptext::ListingOf) + u' ' + m_folder;
     lines << QString();
-    lines << LoadResourceString(1018);
+    lines << LoadResourceString(ftptext::ListingHeading);
     lines << QStringLiteral("============  ============  ===============  "
                             "================================");
     int position = 0;

@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessagePump.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -95,7 +96,7 @@ uint32_t CFtpPersistentSession::Now() const
     return platform::tickCount();
 }
 
-void CFtpPersistentSession::LogLine(int kind, const QString& text)
+void CFtpPersistentSession::LogLine(FtpLogKind kind, const QString& text)
 {
     {
         const std::lock_guard lock(m_logMutex);
@@ -121,7 +122,7 @@ void CFtpPersistentSession::SetState(FtpSessionState state)
                                    QLatin1String(FtpSessionStateName(state))));
 }
 
-void CFtpPersistentSession::LogString(int kind, uint16_t stringId)
+void CFtpPersistentSession::LogString(FtpLogKind kind, uint16_t stringId)
 {
     LogLine(kind, TableText(stringId));
 }
@@ -146,7 +147,7 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
     if (tls != nullptr && SSL_get0_peer_certificate(tls) != nullptr
         && SSL_get_verify_result(tls) != X509_V_OK && m_services != nullptr
         && !m_services->CanAskUser()) {
-        LogLine(6, QStringLiteral("The server certificate could not be verified (%1), and no one "
+        LogLine(kLogError, QStringLiteral("The server certificate could not be verified (%1), and no one "
                                   "can be asked to accept it here")
                        .arg(QString::fromLatin1(
                            X509_verify_cert_error_string(SSL_get_verify_result(tls)))));
@@ -233,7 +234,7 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
 
     if (!RequestArgumentsSafe(request)) {
         // A line break in an argument would start a second command: nothing is sent.
-        LogString(6, uint16_t(Code::kBadArgument));
+        LogString(kLogError, uint16_t(Code::kBadArgument));
         m_result = Code::kBadArgument;
         ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
         EndRequest();
@@ -449,8 +450,8 @@ void CFtpPersistentSession::SetQuickConnect(const QString& address)
     ResetToDefaults();
     m_host = host;
     m_port = port;
-    m_user = TableText(1118);
-    m_password = TableText(1119);
+    m_user = TableText(ftptext::AnonymousUser);
+    m_password = TableText(ftptext::GuestPassword);
 }
 
 void CFtpPersistentSession::SetHostSettings(const QString& name, const QString& host,

@@ -158,7 +158,7 @@ public:
 
     // --- CFtpSocketOwner --------------------------------------------------------------------
     void OnListingData(const char* buffer, int count) override;
-    void LogLine(int kind, const QString& text) override;
+    void LogLine(FtpLogKind kind, const QString& text) override;
     // The log lines written since the last call (kind, text), oldest first: each kMsgLogLine
     // message tells the main window to take them. Lines stay with the session until taken, so a
     // message that never arrives loses or leaks nothing.
@@ -174,7 +174,7 @@ public:
     ConnectSettings GetConnectSettings() const override;
     bool GetSystemFtpProxy(QString& host, uint16_t& port) const override;
 
-    void LogString(int kind, uint16_t stringId);
+    void LogString(FtpLogKind kind, uint16_t stringId);
 
     // The listing text of the last listing transfer (the listing parser builds the entries).
     const QByteArray& ListingText() const { return m_listingText; }

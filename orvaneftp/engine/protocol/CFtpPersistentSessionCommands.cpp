@@ -9,6 +9,7 @@
 #include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/AsyncSocket.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -207,14 +208,14 @@ int32_t CFtpPersistentSession::SendAbort()
         // the server's one reply to that (426, or 226 when it had sent everything). An ABOR here
         // would draw a varying number of further replies that the next request would take for
         // its own.
-        LogString(1, 959);
+        LogString(kLogStatus, ftptext::HaltingTransfer);
         m_data.Close();
         m_haltingRead = true;
         m_control.AwaitReply();
         return Code::kSuccess;
     }
     if (m_data.HasSocket() && !upload)
-        LogString(1, 959);
+        LogString(kLogStatus, ftptext::HaltingTransfer);
     // An upload's end is its closed data connection; the server's reply then ends the request.
     m_data.Close();
     if (!ended) {
@@ -287,7 +288,7 @@ bool CFtpPersistentSession::SendCommand(const QString& line, bool log)
     if (!IsSafeArgument(line))
         return false;
     if (log)
-        LogLine(4, line);
+        LogLine(kLogCommand, line);
     const QByteArray bytes = line.toUtf8() + "\r\n";
     m_control.SetSendBuffer(bytes.constData(), int(bytes.size()));
     m_lastCommandTick = Now();
@@ -320,8 +321,8 @@ int32_t CFtpPersistentSession::SendUser()
     if (m_user.isEmpty()) {
         QString user;
         if (m_services != nullptr && m_services->HasParentChannel()) {
-            LogLine(1, QStringLiteral("Enter Username:"));
-            LogLine(1, QStringLiteral("ftp> "));
+            LogLine(kLogStatus, QStringLiteral("Enter Username:"));
+            LogLine(kLogStatus, QStringLiteral("ftp> "));
             user = m_services->ReadFromParent();
         } else if (m_services == nullptr ||
                    !m_services->PromptText(QStringLiteral("Enter Username:"),
@@ -330,7 +331,7 @@ int32_t CFtpPersistentSession::SendUser()
         }
         m_user = user;
     }
-    QString line = TableText(986) + u' ' + m_user;
+    QString line = TableText(ftptext::UserCommand) + u' ' + m_user;
     QString proxyHost;
     uint16_t proxyPort = 0;
     const bool proxy = (m_optionFlags & kOptionSystemProxy) != 0
@@ -338,7 +339,7 @@ int32_t CFtpPersistentSession::SendUser()
                            : m_firewallType != 0;
     if (proxy) {
         if (FirewallType2())
-            line = TableText(986) + u' ' + m_firewallUser;
+            line = TableText(ftptext::UserCommand) + u' ' + m_firewallUser;
         else
             line += u'@' + m_host;
     }
@@ -347,7 +348,7 @@ int32_t CFtpPersistentSession::SendUser()
 
 int32_t CFtpPersistentSession::SendFirewallUser()
 {
-    return Send(TableText(986) + u' ' + m_user + u'@' + m_host, State::kFirewallUser);
+    return Send(TableText(ftptext::UserCommand) + u' ' + m_user + u'@' + m_host, State::kFirewallUser);
 }
 
 int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionState nextState,
@@ -356,7 +357,7 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
     QString used = password;
     if (prompt) {
         if (m_services != nullptr && m_services->HasParentChannel()) {
-            LogLine(1, QStringLiteral("ftp> "));
+            LogLine(kLogStatus, QStringLiteral("ftp> "));
             used = m_services->ReadFromParent();
         } else if (m_services == nullptr ||
                    !m_services->PromptText(QStringLiteral("Enter Password:"),
@@ -367,7 +368,7 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
     if (!IsSafeArgument(used))
         return Code::kBadArgument;
     SetState(nextState);
-    LogLine(4, QStringLiteral("PASS ") + QString(used.size(), u'*'));
+    LogLine(kLogCommand, QStringLiteral("PASS ") + QString(used.size(), u'*'));
     if (!SendCommand(QStringLiteral("PASS ") + used, false))
         return Code::kInternalFailure;
     return Code::kSuccess;

@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 
 #include "platform/Windows1252.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,7 +254,7 @@ bool CFtpPersistentSession::MakeSessionFileName(QString& fileName)
             base += c;
     }
     if (base.isEmpty())
-        base = TableText(1037);
+        base = TableText(ftptext::SessionWord);
     for (int n = 1; n < 1000000; ++n) {
         const QString suffix = u'_' + QString::number(n);
         QString cut = base;

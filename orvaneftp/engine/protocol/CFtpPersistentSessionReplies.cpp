@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 #include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
 
 using namespace FtpSessionInternals;
 
@@ -309,7 +310,7 @@ void CFtpPersistentSession::AfterUserPassword(int closeFlag)
             HandleStep(Code::kBadArgument, closeFlag);
             return;
         }
-        LogLine(4, QStringLiteral("ACCT ") + QString(m_account.size(), u'*'));
+        LogLine(kLogCommand, QStringLiteral("ACCT ") + QString(m_account.size(), u'*'));
         HandleStep(Send(QStringLiteral("ACCT ") + m_account, State::kAcct, false), closeFlag);
     }
     else
@@ -392,7 +393,7 @@ void CFtpPersistentSession::OnCwdReply()
     if (HasRuntime(kRuntimeImplicitConnect)) {
         ClearRuntime(kRuntimeImplicitConnect);
         if (m_services != nullptr)
-            m_services->UpdateViews(4, m_slot);
+            m_services->UpdateViews(kHintRemote, m_slot);
         if (HasRuntime(kRuntimeParked)) {
             ClearRuntime(kRuntimeParked);
             DispatchRequest(m_parked);
@@ -455,12 +456,12 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
     }
     if (m_state == State::kAuthTls) {
         // TLS was asked for: the user name and password never go out in the clear.
-        OnLocalCode(925, closeFlag, 0);
+        OnLocalCode(Code::kTlsRefused, closeFlag, 0);
         return;
     }
     if (m_state == State::kPbsz || m_state == State::kProt) {
         // Nor does data go out unprotected when TLS was asked for.
-        OnLocalCode(926, closeFlag, 0);
+        OnLocalCode(Code::kDataProtectionRefused, closeFlag, 0);
         return;
     }
     if (IsConnectRequest(m_current.type) || code == 530) {
@@ -478,10 +479,10 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
 {
     QString line = TableText(uint16_t(code));
     if (line.isEmpty())
-        line = TableText(955);
+        line = TableText(ftptext::UnspecifiedError);
     else if (error != 0)
         line += QStringLiteral(", rc=%1").arg(error);
-    LogLine(6, line);
+    LogLine(kLogError, line);
     if (m_data.Mode() == 3)
         m_data.Close();
     m_result = code;
@@ -489,10 +490,10 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
         m_data.Close();
         CloseControl();
         if (code != Code::kConnectionClosed)
-            LogString(1, 956);
+            LogString(kLogStatus, ftptext::SessionTerminated);
         m_result = Code::kConnectionClosed;
         if (m_services != nullptr)
-            m_services->UpdateViews(4, m_slot);
+            m_services->UpdateViews(kHintRemote, m_slot);
     }
     ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
     EndRequest();
@@ -596,7 +597,7 @@ int32_t CFtpPersistentSession::OnSystReply()
         m_hostType = found;
     } else if (!m_systWarningShown && m_services != nullptr) {
         m_systWarningShown = true;
-        QString message = TableText(60461);
+        QString message = TableText(ftptext::UnknownSystem);
         message.replace(QLatin1String("%1"), system.section(u' ', 0, 0));
         m_services->ShowWarning(message);
     }

@@ -96,7 +96,7 @@ void CFtpSocket::Report(int code, int closeFlag, int error)
         m_owner->OnReply(code, closeFlag, error);
 }
 
-void CFtpSocket::Log(int kind, const QString& text)
+void CFtpSocket::Log(FtpLogKind kind, const QString& text)
 {
     if (m_owner)
         m_owner->LogLine(kind, text);
@@ -165,7 +165,7 @@ int CFtpSocket::Open(int retries)
             }
             OnHostResolved(error);
         });
-    Log(1, QStringLiteral("Finding ") + host);
+    Log(kLogStatus, QStringLiteral("Finding ") + host);
     return kFtpBusy;
 }
 
@@ -192,7 +192,7 @@ int CFtpSocket::Connect()
     }
     const QString shownHost =
         IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
-    Log(1, QStringLiteral("Connecting to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    Log(kLogStatus, QStringLiteral("Connecting to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
     if (m_socket->connect(reinterpret_cast<const sockaddr*>(&m_targetAddress),
                           sizeof m_targetAddress)) {
         // Connected at once: the connect is reported as if it had come by notification.
@@ -228,7 +228,7 @@ void CFtpSocket::OnConnect(int error)
     ::getsockname(m_socket->handle(), reinterpret_cast<sockaddr*>(&m_localAddress), &length);
     const QString shownHost =
         IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
-    Log(1, QStringLiteral("Connected to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    Log(kLogStatus, QStringLiteral("Connected to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
     if (!IsDataConnection() && m_implicitTls) {
         // The handshake's report stands for the connect's.
         StartControlTls(m_owner ? m_owner->SessionTlsContext() : nullptr);
@@ -248,7 +248,7 @@ int CFtpSocket::ConnectData(int h1, int h2, int h3, int h4, int p1, int p2)
         return kFtpInternal;
     const QString named = QStringLiteral("%1.%2.%3.%4").arg(h1).arg(h2).arg(h3).arg(h4);
     if (named != ftpDotted(peer.sin_addr))
-        Log(1, QStringLiteral("The server named %1 for the data connection; connecting to its "
+        Log(kLogStatus, QStringLiteral("The server named %1 for the data connection; connecting to its "
                               "own address %2")
                    .arg(named, ftpDotted(peer.sin_addr)));
     m_targetAddress = sockaddr_in{};
@@ -318,7 +318,7 @@ void CFtpSocket::OnAccept()
     if (!taken || peer.sin_family != AF_INET
         || peer.sin_addr.s_addr != m_targetAddress.sin_addr.s_addr) {
         connection.close();
-        Log(6, QStringLiteral("Refused a data connection from %1 port %2: not the server's "
+        Log(kLogError, QStringLiteral("Refused a data connection from %1 port %2: not the server's "
                               "address")
                    .arg(ftpDotted(peer.sin_addr))
                    .arg(ntohs(peer.sin_port)));
@@ -553,7 +553,7 @@ void CFtpSocket::OnReceive(int error)
             if (!StillOpen(alive, generation))
                 return;
             if (qsizetype(m_replyParser.Pending()) > kLongestReplyLine) {
-                Log(6, QStringLiteral("Reply line longer than %1 bytes").arg(kLongestReplyLine));
+                Log(kLogError, QStringLiteral("Reply line longer than %1 bytes").arg(kLongestReplyLine));
                 Report(kFtpReceiveFailed, 1, EMSGSIZE);
                 return;
             }
@@ -563,7 +563,7 @@ void CFtpSocket::OnReceive(int error)
             if (std::uint64_t(m_received.size()) + std::uint64_t(count) > settings.listingLimit) {
                 Close();
                 m_mode = ModeData;
-                Log(6, QStringLiteral("Listing larger than %1 bytes").arg(settings.listingLimit));
+                Log(kLogError, QStringLiteral("Listing larger than %1 bytes").arg(settings.listingLimit));
                 Report(kFtpReceiveFailed, 0, EFBIG);
                 return;
             }
@@ -637,16 +637,16 @@ void CFtpSocket::ParseReplies()
     CFtpReplyParser::Line line;
     while (m_replyParser.Next(line)) {
         if (line.text.size() > kLongestReplyLine) {
-            Log(6, QStringLiteral("Reply line longer than %1 bytes").arg(kLongestReplyLine));
+            Log(kLogError, QStringLiteral("Reply line longer than %1 bytes").arg(kLongestReplyLine));
             Report(kFtpReceiveFailed, 1, EMSGSIZE);
             return;
         }
         if (m_owner && m_owner->SessionState() != kFtpNoopState)
-            Log(line.code < 500 ? 5 : 6, QString::fromUtf8(line.text));
+            Log(line.code < 500 ? kLogReply : kLogError, QString::fromUtf8(line.text));
         m_replyLines += line.text;
         m_replyLines += "\r\n";
         if (m_replyLines.size() > kLongestReply) {
-            Log(6, QStringLiteral("Reply longer than %1 bytes").arg(kLongestReply));
+            Log(kLogError, QStringLiteral("Reply longer than %1 bytes").arg(kLongestReply));
             Report(kFtpReceiveFailed, 1, EMSGSIZE);
             return;
         }
@@ -672,7 +672,7 @@ void CFtpSocket::ParseReplies()
             // The reply started TLS: what came in the clear after it was never protected, and
             // it is no reply of the server's to anything that follows.
             if (m_replyParser.Pending() > 0)
-                Log(6, QStringLiteral("Ignored %1 bytes received in the clear before the TLS "
+                Log(kLogError, QStringLiteral("Ignored %1 bytes received in the clear before the TLS "
                                       "handshake")
                            .arg(m_replyParser.Pending()));
             m_replyParser.Reset();
@@ -707,7 +707,7 @@ bool CFtpSocket::CheckTimeouts(std::uint32_t now)
 
     if (m_handshake != Handshake::None && now - m_handshakeStart >= kTlsHandshakeLimitMs) {
         m_handshake = Handshake::None;
-        Log(6, QStringLiteral("Handshaking failed!  Reason: no answer within %1 seconds")
+        Log(kLogError, QStringLiteral("Handshaking failed!  Reason: no answer within %1 seconds")
                    .arg(kTlsHandshakeLimitMs / 1000));
         Report(kFtpTlsFailure);
         return false;
@@ -724,7 +724,7 @@ bool CFtpSocket::CheckTimeouts(std::uint32_t now)
         Close();
         if (m_retriesLeft > 0) {
             --m_retriesLeft;
-            Log(1, QStringLiteral("Timeout connecting to %1 - retry (%2)")
+            Log(kLogStatus, QStringLiteral("Timeout connecting to %1 - retry (%2)")
                        .arg(m_hostName)
                        .arg(settings.retries - m_retriesLeft));
             const int code = wasLookup ? Open(m_retriesLeft) : Connect();

@@ -147,7 +147,7 @@ private:
     enum class Handshake { None, Control, Data };
 
     void Report(int code, int closeFlag = 1, int error = 0);
-    void Log(int kind, const QString& text);
+    void Log(FtpLogKind kind, const QString& text);
     // The owner ran code that may have closed or destroyed this connection.
     bool StillOpen(const std::shared_ptr<bool>& alive, std::uint64_t generation) const;
     void TimerNowTick();

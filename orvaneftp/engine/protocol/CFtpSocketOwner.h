@@ -4,6 +4,8 @@
 //
 // Every call comes on the GUI thread, from inside a socket notification or a CFtpSocket operation.
 
+#include "orvaneftp/engine/protocol/FtpLogKind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -40,7 +42,7 @@ public:
     virtual void OnListingData(const char* buffer, int count) = 0;
     // One line of the session's output log; kinds as the log panes number them (1 status, 4
     // command, 5 reply below 500, 6 reply of 500 or more and local errors).
-    virtual void LogLine(int kind, const QString& text) = 0;
+    virtual void LogLine(FtpLogKind kind, const QString& text) = 0;
     // The session's FtpSessionState: replies to the keep-alive NOOP (38) are not logged.
     virtual int SessionState() const = 0;
     virtual void AddReceivedBytes(std::uint64_t count) = 0;

@@ -129,7 +129,7 @@ bool CFtpSocket::BeginTls(SSL_CTX* context, Handshake kind)
     m_handshakeStart = ftpTickNow();
     ArmHandshakeLimit();
     if (kind == Handshake::Control && CFtpTlsContexts::IsOutdated(context))
-        Log(1, QStringLiteral("Warning: this session uses an outdated TLS version (1.0 or "
+        Log(kLogStatus, QStringLiteral("Warning: this session uses an outdated TLS version (1.0 or "
                               "1.1), which no longer protects the connection reliably"));
     return true;
 }
@@ -148,7 +148,7 @@ void CFtpSocket::ArmHandshakeLimit()
 
 void CFtpSocket::StartControlTls(SSL_CTX* context)
 {
-    Log(1, QStringLiteral("Starting SSL handshake on control connection"));
+    Log(kLogStatus, QStringLiteral("Starting SSL handshake on control connection"));
     if (!HasSocket() || !BeginTls(context, Handshake::Control)) {
         Report(kFtpTlsFailure);
         return;
@@ -168,7 +168,7 @@ int CFtpSocket::StartDataTls(SSL_CTX* context)
         m_pendingDataTls = context;
         return 0;
     }
-    Log(1, QStringLiteral("Starting SSL handshake on data connection"));
+    Log(kLogStatus, QStringLiteral("Starting SSL handshake on data connection"));
     if (!HasSocket() || !BeginTls(context, Handshake::Data))
         return 1;
     m_dataTlsStarted = true;
@@ -216,7 +216,7 @@ void CFtpSocket::HandshakeSucceeded()
     const SSL_CIPHER* cipher = SSL_get_current_cipher(m_tls);
     int bits = 0;
     SSL_CIPHER_get_bits(cipher, &bits);
-    Log(1, QStringLiteral("Encrypted %1 connection established, cipher %2 (%3) - %4 bits.")
+    Log(kLogStatus, QStringLiteral("Encrypted %1 connection established, cipher %2 (%3) - %4 bits.")
                .arg(kind == Handshake::Control ? QStringLiteral("control")
                                                : QStringLiteral("data"))
                .arg(QString::fromLatin1(SSL_CIPHER_get_name(cipher)),
@@ -232,7 +232,7 @@ void CFtpSocket::HandshakeSucceeded()
         if (!StillOpen(alive, generation))
             return;
         if (verdict != kFtpOk) {
-            Log(6, QStringLiteral("The server certificate was refused"));
+            Log(kLogError, QStringLiteral("The server certificate was refused"));
             Report(kFtpCertificateRefused);
             return;
         }
@@ -253,7 +253,7 @@ void CFtpSocket::HandshakeSucceeded()
                           : nullptr;
         X509* here = SSL_get0_peer_certificate(m_tls);
         if (!shown || !here || X509_cmp(shown, here) != 0) {
-            Log(6, QStringLiteral("The data connection presented a different certificate"));
+            Log(kLogError, QStringLiteral("The data connection presented a different certificate"));
             m_handshake = Handshake::None;
             Report(kFtpTlsFailure, 1, 0);
             return;
@@ -271,7 +271,7 @@ void CFtpSocket::HandshakeFailed(int errorClass)
 {
     const Handshake kind = m_handshake;
     m_handshake = Handshake::None;
-    Log(6, QStringLiteral("Handshaking failed!  Reason: %1").arg(ftpTlsReason(m_tls, errorClass)));
+    Log(kLogError, QStringLiteral("Handshaking failed!  Reason: %1").arg(ftpTlsReason(m_tls, errorClass)));
     Report(kFtpTlsFailure, 1, kind == Handshake::Data ? errorClass : 0);
 }
 

@@ -31,6 +31,10 @@ constexpr int32_t kUserNameCancelled = 923;
 // A command argument held a line break or a NUL and was not sent (it could have carried a second
 // command to the server).
 constexpr int32_t kBadArgument = 924;
+// TLS was asked for and the server refused it (AUTH TLS), or refused to protect the data
+// connections (PBSZ, PROT).
+constexpr int32_t kTlsRefused = 925;
+constexpr int32_t kDataProtectionRefused = 926;
 
 inline bool IsSuccess(int32_t code)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvaneftp/engine/protocol/FtpViewHint.h"
 #include "platform/MessageWindow.h"
 
 #include <QString>
@@ -67,8 +68,8 @@ public:
     // A warning for the user (unknown system type).
     virtual void ShowWarning(const QString& /*text*/) {}
 
-    // The document updates its views with a hint (code, slot).
-    virtual void UpdateViews(uint32_t /*hint*/, uint32_t /*slot*/) {}
+    // The document updates its views with a hint for the slot.
+    virtual void UpdateViews(FtpViewHint /*hint*/, uint32_t /*slot*/) {}
 
     // An upload started into the folder: its cached folder description is stale.
     virtual void DropFolderDescription(const QString& /*folder*/) {}

@@ -52,6 +52,13 @@ enum class FtpSessionState : std::int32_t {
     kLoggedIn = 44,
 };
 
+// Whether the session is on its way in: from the host look-up to the system type, before it is
+// logged in.
+constexpr bool IsConnecting(FtpSessionState state)
+{
+    return state >= FtpSessionState::kLookup && state <= FtpSessionState::kSyst;
+}
+
 // The state's name, as the trace shows it.
 constexpr const char* FtpSessionStateName(FtpSessionState state)
 {

@@ -208,7 +208,7 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
             m_localDescent.Leave();
     }
     if (verdict != FolderDescent::kEnter) {
-        m_session.LogLine(6, FolderDescent::RefusalText(verdict, remoteFolder));
+        m_session.LogLine(kLogError, FolderDescent::RefusalText(verdict, remoteFolder));
         local->Release();
         if (remote != nullptr)
             remote->Release();
@@ -324,7 +324,7 @@ void CSynchroniser::Synchronise()
         bool ok = false;
         // A local name from the server must stay inside the local folder.
         if (!CFtpQueue::IsSafeRelativePath(localRelative)) {
-            m_session.LogLine(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder").arg(localRelative));
+            m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder").arg(localRelative));
         } else if (image == kImageMakeLocal) {
             ok = QDir().mkdir(localPath) || QFileInfo(localPath).isDir();
         } else {

@@ -24,7 +24,7 @@ public:
     {
         queue.Start(request, nullptr);
     }
-    void UpdateViews(uint32_t, uint32_t) override {}
+    void UpdateViews(FtpViewHint, uint32_t) override {}
     void TraceSocketData(char, int, const char*, int) override {}
 
     QStringList warnings;

@@ -36,7 +36,7 @@ public:
         listing = QByteArray(buffer, count);
         listingDone = true;
     }
-    void LogLine(int kind, const QString& text) override
+    void LogLine(FtpLogKind kind, const QString& text) override
     {
         log << QStringLiteral("%1 %2").arg(kind).arg(text);
     }

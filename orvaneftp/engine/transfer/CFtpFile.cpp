@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
 
 #include <chrono>
 
@@ -76,8 +77,8 @@ bool CFtpFile::Outcome(int* osError) const
         return true;
     if (osError != nullptr) {
         switch (m_result) {
-        case 911:
-        case 915:
+        case FtpResultCode::kConnectionClosed:
+        case FtpResultCode::kDataTimeout:
         case kCancelledResult:
             *osError = 1223;
             break;

@@ -138,7 +138,7 @@ void CFtpQueue::GetAmounts(uint64_t& done, uint64_t& total, int64_t& elapsedSeco
                          .count();
 }
 
-void CFtpQueue::Log(int kind, const QString& text)
+void CFtpQueue::Log(FtpLogKind kind, const QString& text)
 {
     m_session.LogLine(kind, text);
 }
@@ -337,7 +337,7 @@ bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32
     const bool upload = (flags & TF_UPLOAD) != 0;
     const bool isFolder = (attributes & kFolderAttribute) != 0;
     if (!upload && !IsSafeRelativePath(name)) {
-        Log(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
                    .arg(name));
         NoteResult(kLocalFileError);
         flags &= ~TF_FIRST;
@@ -400,7 +400,7 @@ bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
     if (!m_file.IsOpen()) {
         int error = 0;
         if (!m_file.Create(QueueFileName(), &error)) {
-            Log(6, QStringLiteral("Could not create file '%1': %2")
+            Log(kLogError, QStringLiteral("Could not create file '%1': %2")
                        .arg(QueueFileName(), error == EWOULDBLOCK
                                                  ? QStringLiteral("another transfer queue uses it")
                                                  : SystemText(error)));
@@ -438,7 +438,7 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
     }
     const FolderDescent::Verdict verdict = descent.Enter(*listing);
     if (verdict != FolderDescent::kEnter) {
-        Log(6, FolderDescent::RefusalText(verdict, folder + relative));
+        Log(kLogError, FolderDescent::RefusalText(verdict, folder + relative));
         NoteResult(kNoListing);
         listing->Release();
         return true;
@@ -451,7 +451,7 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
                 continue;
             if (!upload && (item->Name.contains(u'/') || item->Name.contains(u'\\')
                             || item->Name.isEmpty())) {
-                Log(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
                            .arg(item->Name));
                 NoteResult(kLocalFileError);
                 continue;
@@ -555,7 +555,7 @@ bool CFtpQueue::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t
     }
     if (code != 0) {
         m_file.Close();
-        Log(1, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
+        Log(kLogStatus, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
         return false;
     }
     m_fileBytesDone = m_file.header.restartOffset;
@@ -746,7 +746,7 @@ int CFtpQueue::AskReplace(const QString& path)
     if (asker == nullptr) {
         if (m_record.flags & TF_IGNORE_ERRORS)
             return FtpUserInterface::kReplaceNo;
-        Log(6, QStringLiteral("Error: not overwriting existing file ") + path);
+        Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
         NoteResult(kRefusedReplace);
         return FtpUserInterface::kReplaceCancel;
     }
@@ -808,9 +808,9 @@ int CFtpQueue::ReportFileError(const QString& headline, const QString& reason)
     QString text = headline + u' ' + m_name;
     if (!reason.isEmpty())
         text += QStringLiteral(" - ") + reason;
-    Log(6, text);
+    Log(kLogError, text);
     if (m_record.flags & TF_IGNORE_ERRORS) {
-        Log(2, QStringLiteral("Skipping file"));
+        Log(kLogSummary, QStringLiteral("Skipping file"));
         return 1;
     }
     return 2;
@@ -875,7 +875,7 @@ bool CFtpQueue::WriteChunk(int count)
             written = WriteLocal(data, size);
         }
         if (!written) {
-            Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+            Log(kLogError, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
             NoteResult(kWriteError);
             NoteSourceKept(QStringLiteral("the target could not be written"));
             return false;
@@ -907,7 +907,7 @@ bool CFtpQueue::DownloadFile()
             m_localName.truncate(semicolon);
     }
     if (!IsSafeRelativePath(m_nameFolder + m_localName)) {
-        Log(6, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
                    .arg(m_nameFolder + m_localName));
         NoteResult(kLocalFileError);
         CloseFiles();
@@ -919,7 +919,7 @@ bool CFtpQueue::DownloadFile()
         if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
             const int error = errno;
             NoteResult(kLocalFileError);
-            Log(6, QStringLiteral("Could not create folder %1: %2").arg(path, SystemText(error)));
+            Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path, SystemText(error)));
             return false;
         }
         CloseFiles();
@@ -978,9 +978,9 @@ bool CFtpQueue::DownloadFile()
         ::close(m_localFd);
     m_localFd = -1;
     NoteResult(kLocalFileError);
-    Log(6, QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error)));
+    Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error)));
     if (flags & TF_IGNORE_ERRORS)
-        Log(2, QStringLiteral("Skipping file"));
+        Log(kLogSummary, QStringLiteral("Skipping file"));
     return false;
 }
 
@@ -1013,7 +1013,7 @@ bool CFtpQueue::UploadFile()
     }
     if (m_folderRecord) {
         if (!MakeRemoteFolder(path)) {
-            Log(6, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
+            Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
             return false;
         }
         CloseFiles();
@@ -1038,7 +1038,7 @@ bool CFtpQueue::UploadFile()
     if (!m_remote->OpenRemote(path, Type::kOpenWrite, offset)) {
         NoteResult(m_remote->Result());
         if (m_remote->Result() != CFtpFile::kCancelledResult) {
-            Log(6, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
+            Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
             NoteSourceKept(QStringLiteral("its target could not be opened"));
         }
         return false;
@@ -1052,7 +1052,7 @@ bool CFtpQueue::UploadFile()
 void CFtpQueue::NoteSourceKept(const QString& why)
 {
     if (m_record.flags & TF_MOVE)
-        Log(6, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
+        Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2; the source is kept").arg(m_name, why));
 }
 
 QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) const
@@ -1093,13 +1093,13 @@ void CFtpQueue::EndOfFile()
         NoteResult(finalResult);
     }
     if (!localWritten) {
-        Log(6, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
+        Log(kLogError, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
         finalResult = kWriteError;
         NoteResult(kWriteError);
     }
     if (m_localFd >= 0 && ::close(m_localFd) != 0 && !IsUpload()) {
         const int error = errno;
-        Log(6, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
+        Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
         finalResult = kWriteError;
         NoteResult(kWriteError);
     }
@@ -1112,7 +1112,7 @@ void CFtpQueue::EndOfFile()
         if (flags & TF_MOVE)
             NoteSourceKept(failure);
         else
-            Log(6, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+            Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
     } else if (flags & TF_MOVE) {
         if (IsUpload()) {
             QFile::remove(localPath);
@@ -1221,5 +1221,5 @@ void CFtpQueue::LogStatistics()
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::steady_clock::now() - m_startTime)
                                 .count();
-    Log(2, StatisticsText(m_runBytesDone.load(), seconds));
+    Log(kLogSummary, StatisticsText(m_runBytesDone.load(), seconds));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
+#include "orvaneftp/engine/protocol/FtpLogKind.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
@@ -156,7 +157,7 @@ private:
     void NoteResult(int32_t result);
     void ReportBackgroundProgress();
     void LogStatistics();
-    void Log(int kind, const QString& text);
+    void Log(FtpLogKind kind, const QString& text);
     void OnGuiThread(std::function<void()> work);
     QString LocalTargetPath() const;
     bool IsUpload() const { return (m_record.flags & TF_UPLOAD) != 0; }
