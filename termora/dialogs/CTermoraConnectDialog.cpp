@@ -1,5 +1,6 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 
+#include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"
 #include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
@@ -19,7 +20,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -307,8 +307,15 @@ void CTermoraConnectDialog::SelectTerminalType()
 QString CTermoraConnectDialog::CodePageText() const
 {
     if (!IsCharacterFamily(m_profile.Family)) {
+        // The host code page's own description, as the Host settings page shows it.
         const QString file = m_profile.GetHostCodePage(m_store);
-        return QFileInfo(file.isEmpty() ? m_store.DefaultCodePage() : file).completeBaseName();
+        CTermoraCodePage table(false);
+        if (file.isEmpty())
+            table.SetDefault();
+        else if (!table.LoadFile(file.contains(u'/') ? file : m_store.DataFolder() + file,
+                                 CTermoraCodePage::LoadErrors::Quiet))
+            return file;
+        return table.GetDescription();
     }
     int codePage = m_profile.ANSICodePage;
     // A new profile takes the Unix host options when it is stored.

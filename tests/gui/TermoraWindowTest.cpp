@@ -565,7 +565,10 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
     elsewhere.setGeometry(700, 600, 200, 100);
     elsewhere.show();
-    ASSERT_NO_FATAL_FAILURE(focusWindow(elsewhere));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                     QString::number(elsewhere.winId())}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return elsewhere.isActiveWindow(); }, kPaintWaitMs))
+        << "the other window did not get the keyboard focus";
     const int cursorRow = shell.CursorAddress() / shell.Columns();
     ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")}
                                     + cellPoint(5, std::max(cursorRow - 3, 0))
