@@ -28,6 +28,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -108,6 +111,18 @@ TEST_F(FtpMainFrameTest, TabsShowTheSlotAndMakeItsSessionActive)
     view.Tabs().Select(5, true);
     EXPECT_EQ(doc->ActiveSlot(), 5);
     EXPECT_EQ(view.ShownSlot(), 5);
+    // Files dragged over a tab bring its session forward; nothing drops on the tab.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/some.txt")});
+    const QPoint over = view.Tabs().tabRect(7).center();
+    QDragEnterEvent enter(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view.Tabs(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view.Tabs(), &move);
+    EXPECT_EQ(doc->ActiveSlot(), 7);
+    EXPECT_EQ(view.ShownSlot(), 7);
+    EXPECT_FALSE(move.isAccepted());
 }
 
 TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
