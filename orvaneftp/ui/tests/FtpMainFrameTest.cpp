@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -307,6 +308,29 @@ TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
     EXPECT_FALSE(doc->InUse(slot));
     EXPECT_TRUE(doc->HasFreeSlot());
     platform::setModalDialogHandler(previous);
+}
+
+TEST_F(FtpMainFrameTest, QueuesShowWhatTheSessionsQueuesHold)
+{
+    const int slot = doc->AllocateSessionSlot();
+    doc->Session(slot).SetName("busy");
+    doc->queueProgress = [slot](int asked, uint32_t& files, uint64_t& bytes) {
+        files = asked == slot ? 3 : 0;
+        bytes = asked == slot ? 4096 : 0;
+    };
+    QStringList cells;
+    const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>("1005");
+        for (int row = 0; table != nullptr && row < table->rowCount(); ++row) {
+            for (int column = 0; column < 3; ++column)
+                cells << table->item(row, column)->text();
+        }
+        return int(QDialog::Accepted);
+    });
+    frame->RunToolBarCommand(CSessionCommands::kQueues);
+    platform::setModalDialogHandler(previous);
+    doc->queueProgress = nullptr;
+    EXPECT_EQ(cells, QStringList({"busy", "3", "4096"}));
 }
 
 TEST_F(FtpMainFrameTest, QuestionsFromAWorkerAreAskedOnTheGuiThread)
