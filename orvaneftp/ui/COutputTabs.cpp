@@ -3,6 +3,9 @@
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QSignalBlocker>
 
 COutputTabs::COutputTabs(QWidget* parent) : QTabBar(parent)
@@ -11,6 +14,7 @@ COutputTabs::COutputTabs(QWidget* parent) : QTabBar(parent)
     setUsesScrollButtons(true);
     setExpanding(false);
     setDrawBase(false);
+    setAcceptDrops(true);
     for (int index = 0; index < kTabs; ++index)
         addTab(DefaultText(index));
 }
@@ -37,4 +41,24 @@ void COutputTabs::Select(int index, bool notify)
     }
     const QSignalBlocker quiet(this);
     setCurrentIndex(index);
+}
+
+void COutputTabs::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Whatever is dragged: only the tab under it matters here.
+    event->acceptProposedAction();
+}
+
+void COutputTabs::dragMoveEvent(QDragMoveEvent* event)
+{
+    const int index = tabAt(event->position().toPoint());
+    if (index >= 0 && index != currentIndex())
+        Select(index, true);
+    // Nothing is dropped on the tabs themselves.
+    event->ignore();
+}
+
+void COutputTabs::dropEvent(QDropEvent* event)
+{
+    event->ignore();
 }

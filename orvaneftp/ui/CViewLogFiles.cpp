@@ -85,6 +85,24 @@ CViewLogFiles::CViewLogFiles(COrvaneftpApp& app, std::function<bool(const QStrin
 
     SetUpColumns();
     LoadList();
+    // Without widths of the user's, each column shows its longest text and its title whole,
+    // and the dialog widens to show both.
+    int first = 0;
+    int second = 0;
+    if (!ParseColumnWidths(m_app.FtpString(QStringLiteral("Settings"), QStringLiteral("ViewLogColumns")),
+                           first, second)) {
+        int columns = 0;
+        for (int index = 0; index < 2; ++index) {
+            m_view->resizeColumnToContents(index);
+            const int title = m_view->header()->fontMetrics().horizontalAdvance(
+                                  m_view->headerItem()->text(index))
+                              + 24;
+            m_view->setColumnWidth(index, std::max(m_view->columnWidth(index) + 12, title));
+            columns += m_view->columnWidth(index);
+        }
+        const int extra = width() - m_view->viewport()->width() + m_view->verticalScrollBar()->sizeHint().width();
+        resize(std::max(width(), columns + extra), height());
+    }
 }
 
 CViewLogFiles::~CViewLogFiles() = default;

@@ -563,6 +563,38 @@ TEST_F(FtpScriptPeerTest, LinesAfterByeRunAndTheScriptEndsWithThem)
     EXPECT_FALSE(commands->ScriptRunning(slot));
 }
 
+// The session's own script (its Folders page) runs once after the login, and says so in the log.
+TEST_F(FtpScriptPeerTest, TheSessionsOwnScriptRunsAfterTheLogin)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    const QString script = local.filePath("own.scp");
+    testfiles::writeBytes(script, "mkdir by-own-script\n");
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    session.SetName("own");
+    session.SetHost("127.0.0.1");
+    session.SetPort(uint16_t(side.port));
+    session.SetUser(side.user);
+    session.SetPassword(side.password);
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    session.SetFolderOptions(script, QStringLiteral("*.*"), QString());
+    doc->SetActiveSession(slot);
+    doc->ConnectSession(session, false);
+    ASSERT_TRUE(platform::pumpUntil([&] { return log.contains("Script ended"); }, kPatience)) << Log();
+    EXPECT_EQ(log.count("Running script file " + script), 1) << Log();
+    EXPECT_EQ(log.count("MKD by-own-script"), 1) << Log();
+    // A refresh lists again; the script has had its turn.
+    doc->RefreshRemoteList();
+    platform::pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(log.count("Running script file " + script), 1) << Log();
+    EXPECT_EQ(log.count("MKD by-own-script"), 1) << Log();
+}
+
 // A script deletes on its own slot's session, whichever slot is active; a slot whose settings
 // forbid deletion says so in the log.
 TEST_F(FtpScriptPeerTest, DeletionsGoToTheScriptsOwnSlot)

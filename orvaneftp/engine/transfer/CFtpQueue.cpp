@@ -748,6 +748,9 @@ int CFtpQueue::AskReplace(const QString& path)
             return FtpUserInterface::kReplaceNo;
         Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
         NoteResult(kRefusedReplace);
+        // The run ends before a byte of the record moved: a later run must not take the file
+        // that exists for a part of it and go on writing after its end.
+        m_file.Discard();
         return FtpUserInterface::kReplaceCancel;
     }
     if (m_skipAll)
@@ -791,6 +794,7 @@ int CFtpQueue::AskReplace(const QString& path)
         return FtpUserInterface::kReplaceNo;
     default:
         NoteResult(kStopped);
+        m_file.Discard();
         Stop();
         return FtpUserInterface::kReplaceCancel;
     }

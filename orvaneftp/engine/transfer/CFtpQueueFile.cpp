@@ -166,6 +166,17 @@ void CFtpQueueFile::Close()
     m_fd = -1;
 }
 
+void CFtpQueueFile::Discard()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_fd < 0)
+        return;
+    // Removed while still locked: no other queue takes it up in between.
+    QFile::remove(m_path);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
 bool CFtpQueueFile::ReadHeaderLocked()
 {
     struct stat info {};

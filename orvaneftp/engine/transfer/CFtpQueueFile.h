@@ -51,6 +51,8 @@ public:
     // Opens an existing file that no other queue holds and reads its header.
     bool Open(const QString& path);
     void Close();
+    // Removes the file and closes it: nothing of it is to be resumed.
+    void Discard();
     bool IsOpen() const { return m_fd >= 0; }
     const QString& Path() const { return m_path; }
 

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -108,6 +109,19 @@ TEST_F(FtpLogFilesDialogTest, ListsEveryReadableLogByTimeWithItsSession)
         Select(dialog, {3});
         EXPECT_TRUE(dialog.grab().save(pictures + "/ftp-log-files.png"));
     }
+}
+
+TEST_F(FtpLogFilesDialogTest, WithoutSavedWidthsEveryTextFitsItsColumn)
+{
+    CViewLogFiles dialog(app, {});
+    const QFontMetrics metrics = dialog.ListView().fontMetrics();
+    for (int column = 0; column < 2; ++column) {
+        for (const QString& text : Column(dialog, column))
+            EXPECT_GE(dialog.ListView().columnWidth(column), metrics.horizontalAdvance(text))
+                << text.toStdString();
+    }
+    EXPECT_GE(dialog.width(),
+              dialog.ListView().columnWidth(0) + dialog.ListView().columnWidth(1));
 }
 
 TEST_F(FtpLogFilesDialogTest, ColumnWidthsValue)

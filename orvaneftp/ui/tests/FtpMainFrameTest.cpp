@@ -28,10 +28,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidget>
@@ -108,6 +112,18 @@ TEST_F(FtpMainFrameTest, TabsShowTheSlotAndMakeItsSessionActive)
     view.Tabs().Select(5, true);
     EXPECT_EQ(doc->ActiveSlot(), 5);
     EXPECT_EQ(view.ShownSlot(), 5);
+    // Files dragged over a tab bring its session forward; nothing drops on the tab.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/some.txt")});
+    const QPoint over = view.Tabs().tabRect(7).center();
+    QDragEnterEvent enter(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view.Tabs(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(over, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view.Tabs(), &move);
+    EXPECT_EQ(doc->ActiveSlot(), 7);
+    EXPECT_EQ(view.ShownSlot(), 7);
+    EXPECT_FALSE(move.isAccepted());
 }
 
 TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
@@ -292,6 +308,29 @@ TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
     EXPECT_FALSE(doc->InUse(slot));
     EXPECT_TRUE(doc->HasFreeSlot());
     platform::setModalDialogHandler(previous);
+}
+
+TEST_F(FtpMainFrameTest, QueuesShowWhatTheSessionsQueuesHold)
+{
+    const int slot = doc->AllocateSessionSlot();
+    doc->Session(slot).SetName("busy");
+    doc->queueProgress = [slot](int asked, uint32_t& files, uint64_t& bytes) {
+        files = asked == slot ? 3 : 0;
+        bytes = asked == slot ? 4096 : 0;
+    };
+    QStringList cells;
+    const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* table = dialog.findChild<QTableWidget*>("1005");
+        for (int row = 0; table != nullptr && row < table->rowCount(); ++row) {
+            for (int column = 0; column < 3; ++column)
+                cells << table->item(row, column)->text();
+        }
+        return int(QDialog::Accepted);
+    });
+    frame->RunToolBarCommand(CSessionCommands::kQueues);
+    platform::setModalDialogHandler(previous);
+    doc->queueProgress = nullptr;
+    EXPECT_EQ(cells, QStringList({"busy", "3", "4096"}));
 }
 
 TEST_F(FtpMainFrameTest, QuestionsFromAWorkerAreAskedOnTheGuiThread)

@@ -414,13 +414,16 @@ TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
     ASSERT_NO_FATAL_FAILURE(Connect());
     // Downloads run in the window, under the copy progress.
     m_doc->Session(m_slot).SetOptionFlags(0x200u, 0);
-    for (const char* name : {"two.bin", "three.bin"})
+    for (const char* name : {"two.bin", "three.bin"}) {
         ASSERT_TRUE(WriteFile(m_root + u'/' + name, QByteArray("new ") + name));
-    if (GetParam() == Peer::Vsftpd)
+    }
+    if (GetParam() == Peer::Vsftpd) {
         ASSERT_EQ(QProcess::execute("chown", {"-R", m_user + ":", m_root}), 0);
+    }
     const auto keepOld = [&] {
-        for (const char* name : {"payload.bin", "two.bin", "three.bin"})
+        for (const char* name : {"payload.bin", "two.bin", "three.bin"}) {
             ASSERT_TRUE(WriteFile(m_local.path() + u'/' + name, "old"));
+        }
     };
     ASSERT_NO_FATAL_FAILURE(keepOld());
     m_doc->RefreshRemoteList();
@@ -435,6 +438,8 @@ TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
             ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
             return int(QDialog::Rejected);
         }
+        // Over the copy progress, as the program shows it.
+        dialog.setWindowModality(Qt::ApplicationModal);
         dialog.show();
         EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
         const QString name = answers.takeFirst();
@@ -500,7 +505,7 @@ TEST_P(OrvaneftpPanesTest, ExitAsksForTheConnectedSessionAndSendsQuit)
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(WriteFile(m_local.path() + "/kept.txt", "mine"));
     // Cancel keeps the window and the connection.
-    testsupport::ScriptedMessageBoxes boxes({platform::IDCANCEL, platform::IDOK});
+    testsupport::ScriptedMessageBoxes boxes({platform::IDCANCEL, platform::IDOK, platform::IDNO});
     ASSERT_NO_FATAL_FAILURE(choose("File", CFtpDoc::kCommandExit));
     ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kPaneWaitMs));
     EXPECT_EQ(boxes.requests()[0].text, "Close connection to panes?");
@@ -508,11 +513,13 @@ TEST_P(OrvaneftpPanesTest, ExitAsksForTheConnectedSessionAndSendsQuit)
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_TRUE(m_doc->Session(m_slot).m_control.HasSocket());
 
-    // OK closes the connection with QUIT and then the window; the user's files stay.
+    // OK closes the connection with QUIT, offers to save the session made here (No), and closes
+    // the window; the user's files stay.
     ASSERT_NO_FATAL_FAILURE(choose("File", CFtpDoc::kCommandExit));
     ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->isVisible(); }, kPeerWaitMs))
         << m_log.join(u'\n').toStdString();
-    EXPECT_EQ(boxes.requests().size(), 2u);
+    ASSERT_EQ(boxes.requests().size(), 3u);
+    EXPECT_EQ(boxes.requests()[2].text, "Do you want to save the changes you made to panes?");
     EXPECT_TRUE(m_log.contains("QUIT")) << m_log.join(u'\n').toStdString();
     EXPECT_FALSE(m_doc->InUse(m_slot));
     if (GetParam() == Peer::Vsftpd) {
