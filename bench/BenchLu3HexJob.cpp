@@ -19,6 +19,7 @@
 #include "termora/engine/printer/PrinterSession.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "testsupport/SessionTestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -69,7 +70,8 @@ bool WriteJob(const QString& path, qint64 size)
 int RunJob(const QString& input, const QString& output, bool hexPassThrough)
 {
     platform::StringTable::install(kCommonStrings, kCommonStringCount);
-    CTermoraSessionProfile profile;
+    sessiontest::SessionBed bed;
+    CTermoraSessionProfile& profile = *bed.profile;
     profile.PrintOptions = printopt::ToDiskFile | (hexPassThrough ? printopt::HexPassThrough : 0);
     profile.PrinterFile = output;
     profile.PageLines = 66;

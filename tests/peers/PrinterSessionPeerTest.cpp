@@ -352,13 +352,15 @@ TEST_F(PrinterSessionPeerTest, ALostJobsLaterBlocksAreAnsweredNegativelyUntilItE
               std::string("+ 0001 00|- 0002 01|- 0003 01|- 0004 01|+ 0005 00|+ 0006 00|+ 0007 00"));
     ASSERT_EQ(bed.frame.printJobs.size(), 1u);
     EXPECT_EQ(Contents(bed.frame.printJobs[0]->inputFiles.value(0)), PrtScsJob());
+    // The error line is long enough to go on in a second row.
     const QStringList lines = LogLines();
-    ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("[1] Receiving print job"));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("[1] ERROR: printer file "))) << lines[2].toStdString();
-    EXPECT_EQ(lines[3], QStringLiteral("[1] Job flushed"));
-    EXPECT_EQ(lines[4], QStringLiteral("[2] Receiving print job"));
-    EXPECT_EQ(lines[5], QStringLiteral("[2] Receive complete"));
+    EXPECT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.value(1), QStringLiteral("[1] Receiving print job"));
+    EXPECT_TRUE(lines.value(2).startsWith(QStringLiteral("[1] ERROR: printer file ")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList {QStringLiteral("[1] Job flushed"), QStringLiteral("[2] Receiving print job"),
+                            QStringLiteral("[2] Receive complete")}));
     session.reset();
 }
 
