@@ -16,6 +16,7 @@
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "platform/MessagePump.h"
 #include "testsupport/ArgumentRecorder.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,7 +134,7 @@ TEST(FtpLocalPaneFormat, KilobyteTexts)
         {999999ULL * 1024 + 1, "1,000,000KB"},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(CFileListCtrl::FormatKilobytes(entry.size).toStdString(), entry.text) << entry.size;
+        EXPECT_EQ(TransferAmountText::Kilobytes(entry.size).toStdString(), entry.text) << entry.size;
 }
 
 TEST(FtpLocalPaneFormat, DatesInLocalTimeAndBefore1900AsTheTimeZero)
