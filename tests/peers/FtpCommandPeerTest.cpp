@@ -18,7 +18,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
-#include "orvaneftp/ui/CFtpWindowServices.h"
+#include "tests/peers/FtpPeerWindows.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
@@ -353,7 +353,7 @@ protected:
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
 
-    CFtpWindowServices progressWindows{nullptr};
+    FtpPeerWindows progressWindows;
     QTemporaryDir local;
     std::unique_ptr<CFtpDoc> doc;
     std::unique_ptr<CFtpDocWindow> window;
