@@ -297,19 +297,6 @@ void CFileListCtrl::RestoreColumnWidths(const QString& key)
     }
 }
 
-QString CFileListCtrl::FormatKilobytes(uint64_t size)
-{
-    const uint64_t k = size / 1024 + (size % 1024 != 0 ? 1 : 0);
-    if (k >= 1000000)
-        return QString::asprintf("%llu,%03llu,%03lluKB", (unsigned long long)(k / 1000000),
-                                 (unsigned long long)(k / 1000 % 1000),
-                                 (unsigned long long)(k % 1000));
-    if (k >= 1000)
-        return QString::asprintf("%llu,%03lluKB", (unsigned long long)(k / 1000),
-                                 (unsigned long long)(k % 1000));
-    return QString::asprintf("%lluKB", (unsigned long long)k);
-}
-
 QString CFileListCtrl::FormatFileTime(uint64_t fileTime, const QString& format)
 {
     constexpr uint64_t kUnixEpoch = 116444736000000000ULL;

@@ -72,8 +72,6 @@ public:
     void SaveColumnWidths(const QString& key);
     void RestoreColumnWidths(const QString& key);
 
-    // 64-bit size as kilobytes: (size + 1023) / 1024 with thousands separators and "KB".
-    static QString FormatKilobytes(uint64_t size);
     // A FILETIME in local time with a strftime format (years before 1900 give the time 0).
     static QString FormatFileTime(uint64_t fileTime, const QString& format);
 

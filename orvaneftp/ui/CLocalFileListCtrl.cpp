@@ -12,6 +12,7 @@
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -75,7 +76,7 @@ CFileListModel::Row CLocalFileListCtrl::MakeRow(const CFileListItem& entry, uint
 {
     CFileListModel::Row row;
     row.cells[0] = entry.DisplayName;
-    row.cells[1] = entry.IsFolder() ? QString() : FormatKilobytes(entry.Size);
+    row.cells[1] = entry.IsFolder() ? QString() : TransferAmountText::Kilobytes(entry.Size);
     row.cells[2] = entry.TypeName;
     row.cells[3] = FormatFileTime(entry.Modified, m_dateFormat);
     row.icon = entry.IconIndex != 0 ? entry.IconIndex
@@ -124,7 +125,7 @@ void CLocalFileListCtrl::MergeListing(const QString& folder, CSortedFileList* li
         }
         model.SetData(row, uint32_t(index));
         if (found.Size != old->Size)
-            model.SetCell(row, 1, found.IsFolder() ? QString() : FormatKilobytes(found.Size));
+            model.SetCell(row, 1, found.IsFolder() ? QString() : TransferAmountText::Kilobytes(found.Size));
         ++row;
     }
     int position = 0;
@@ -243,8 +244,11 @@ void CLocalFileListCtrl::UploadSelection()
     CFtpDataSource source;
     if (!AddSelectionToSource(source, CFtpDataSource::kDropCopy))
         return;
-    m_doc.TransferFiles(source.RenderData(CFtpDataSource::kHdrop), CFtpDataSource::kHdrop, remote,
-                        true, member, false);
+    m_doc.TransferFiles({.list = source.RenderData(CFtpDataSource::kHdrop),
+                         .format = CFtpDataSource::kHdrop,
+                         .target = remote,
+                         .upload = true,
+                         .memberNames = member});
 }
 
 QStringList CLocalFileListCtrl::DeleteSelection()
@@ -331,7 +335,7 @@ void CLocalFileListCtrl::Drop(const QMimeData* data)
     QByteArray block;
     int format = 0;
     if (FtpMimeData::ReadList(data, block, format))
-        m_doc.TransferFiles(block, format, DropTargetFolder(), false, false, false);
+        m_doc.TransferFiles({.list = block, .format = format, .target = DropTargetFolder()});
     m_dragSourceFolder.clear();
 }
 

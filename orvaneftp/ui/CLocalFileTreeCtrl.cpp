@@ -385,7 +385,7 @@ void CLocalFileTreeCtrl::dropEvent(QDropEvent* event)
     QByteArray block;
     int format = 0;
     if (FtpMimeData::ReadList(event->mimeData(), block, format))
-        m_doc.TransferFiles(block, format, GetItemPath(item), false, false, false);
+        m_doc.TransferFiles({.list = block, .format = format, .target = GetItemPath(item)});
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

@@ -13,6 +13,7 @@
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -87,7 +88,7 @@ void CRemoteFileListCtrl::SetListing(const QString& folder, CSortedFileList* lis
             if (!entry->IsFolder() && (entry->DateFlags & kSizeKnown)
                 && !(entry->DateFlags & kMigrated)) {
                 if (entry->Size != 0 || row.cells[2] != QStringLiteral("*MEM"))
-                    row.cells[1] = FormatKilobytes(entry->Size);
+                    row.cells[1] = TransferAmountText::Kilobytes(entry->Size);
             }
             if (entry->DateFlags & kDateKnown)
                 row.cells[3] = FormatFileTime(entry->Modified, (entry->DateFlags & kTimeKnown)
@@ -135,9 +136,10 @@ void CRemoteFileListCtrl::TransferSelection(int mode)
     CFtpDataSource source;
     if (!AddSelectionToSource(source, CFtpDataSource::kDropCopy))
         return;
-    m_doc.TransferFiles(source.RenderData(CFtpDataSource::kFtpDropFiles),
-                        CFtpDataSource::kFtpDropFiles, m_doc.GetLocalFolder(), false, false, false,
-                        mode);
+    m_doc.TransferFiles({.list = source.RenderData(CFtpDataSource::kFtpDropFiles),
+                         .format = CFtpDataSource::kFtpDropFiles,
+                         .target = m_doc.GetLocalFolder(),
+                         .openMode = mode});
 }
 
 void CRemoteFileListCtrl::OpenItem(int row)
@@ -210,7 +212,7 @@ void CRemoteFileListCtrl::ShowProperties()
     dialog.m_name = name;
     dialog.m_type = entry.TypeName;
     dialog.m_location = m_view.GetRemoteFolder();
-    dialog.m_size = FormatKilobytes(entry.Size);
+    dialog.m_size = TransferAmountText::Kilobytes(entry.Size);
     if (entry.DateFlags & kDateKnown)
         dialog.m_modified = FormatFileTime(entry.Modified, (entry.DateFlags & kTimeKnown)
                                                                ? QStringLiteral("%A, %B %d, %Y, %I:%M:%S %p")
@@ -295,7 +297,11 @@ void CRemoteFileListCtrl::Drop(const QMimeData* data)
     QString target = info.folder;
     if (DropRow() >= 0)
         MakeRemotePath(target, RowName(DropRow()), info.hostType);
-    m_doc.TransferFiles(block, format, target, true, info.partitioned, false);
+    m_doc.TransferFiles({.list = block,
+                         .format = format,
+                         .target = target,
+                         .upload = true,
+                         .memberNames = info.partitioned});
 }
 
 void CRemoteFileListCtrl::ShowContextMenu(const QPoint& globalPosition)

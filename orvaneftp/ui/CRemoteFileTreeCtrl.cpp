@@ -297,7 +297,7 @@ void CRemoteFileTreeCtrl::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    m_doc.TransferFiles(block, format, ItemPath(item), true, false, false);
+    m_doc.TransferFiles({.list = block, .format = format, .target = ItemPath(item), .upload = true});
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

@@ -19,7 +19,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
-#include "orvaneftp/ui/CFtpWindowServices.h"
+#include "tests/peers/FtpPeerWindows.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
@@ -354,7 +354,7 @@ protected:
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
 
-    CFtpWindowServices progressWindows{nullptr};
+    FtpPeerWindows progressWindows;
 
     // Runs one script line on the slot until the script ends.
     void RunScriptLine(int slot, const QByteArray& line)
@@ -518,7 +518,13 @@ protected:
         int32_t worst = 0;
         queue.onRunEnded = [&worst](int32_t result) { worst = result; };
         const CFtpDataSource::Format format = upload ? CFtpDataSource::kHdrop : CFtpDataSource::kFtpDropFiles;
-        queue.Start({list.RenderData(format), format, target, upload, false, move, openMode}, nullptr);
+        queue.Start({.list = list.RenderData(format),
+                     .format = format,
+                     .target = target,
+                     .upload = upload,
+                     .move = move,
+                     .openMode = openMode},
+                    nullptr);
         EXPECT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience * 2)) << Log();
         queue.onRunEnded = nullptr;
         return worst;
@@ -644,9 +650,10 @@ TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/tree/", 0, 0, 0, 0, false, 1));
     int32_t worst = 0;
     commands->Queue(slot).onRunEnded = [&worst](int32_t result) { worst = result; };
-    commands->Queue(slot).Start(list.RenderData(CFtpDataSource::kFtpDropFiles),
-                                CFtpDataSource::kFtpDropFiles, local.filePath("target"), false,
-                                false, false, 0, nullptr);
+    commands->Queue(slot).Start({.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                                 .format = CFtpDataSource::kFtpDropFiles,
+                                 .target = local.filePath("target")},
+                                nullptr);
     ASSERT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience)) << Log();
     EXPECT_EQ(FilesBelow(local.path()), QStringList({"target/tree/inner/deep.txt", "target/tree/ok.txt"}))
         << Log();
@@ -808,8 +815,10 @@ TEST_F(FtpQueuePeerTest, TwoSlotsOnOneSessionFileKeepTheirOwnQueues)
                                0, 0, 0, false, 1);
         CFtpQueue& queue = commands->Queue(slotOf[k]);
         queue.onRunEnded = [&worst, k](int32_t result) { worst[k] = result; };
-        queue.Start(list.RenderData(CFtpDataSource::kFtpDropFiles), CFtpDataSource::kFtpDropFiles,
-                    local.filePath(QString(group)), false, false, false, 0, nullptr);
+        queue.Start({.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                     .format = CFtpDataSource::kFtpDropFiles,
+                     .target = local.filePath(QString(group))},
+                    nullptr);
     }
     EXPECT_NE(commands->Queue(slotOf[0]).QueueFileName(), commands->Queue(slotOf[1]).QueueFileName());
     ASSERT_TRUE(platform::pumpUntil([&] { return worst[0] != 0 && worst[1] != 0; }, kPatience * 2)) << Log();
@@ -910,7 +919,8 @@ TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
                                uint32_t(content(i).size()), 0, 0, 0, false, 1);
         return list.RenderData(CFtpDataSource::kFtpDropFiles);
     };
-    queue.Start(listFrom(0), CFtpDataSource::kFtpDropFiles, local.path(), false, false, false, 0, nullptr);
+    queue.Start({.list = listFrom(0), .format = CFtpDataSource::kFtpDropFiles, .target = local.path()},
+                nullptr);
     ASSERT_TRUE(platform::pumpUntil([&] { return QDir(local.path()).entryList(QDir::Files).size() >= 40; },
                                     kPatience))
         << Log();
@@ -928,7 +938,8 @@ TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
     file.Close();
     EXPECT_GE(next, 39);
     EXPECT_EQ(int(left), count - next);
-    queue.Start(listFrom(next), CFtpDataSource::kFtpDropFiles, local.path(), false, false, false, 0, nullptr);
+    queue.Start({.list = listFrom(next), .format = CFtpDataSource::kFtpDropFiles, .target = local.path()},
+                nullptr);
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 2)) << Log();
     EXPECT_TRUE(queue.WorstResult() >= 200 && queue.WorstResult() < 300) << Log();
     EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
@@ -987,8 +998,10 @@ TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
     CFtpDataSource list;
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/big.bin", uint32_t(size & 0xFFFFFFFF),
                                    uint32_t(size >> 32), 0, 0, false, 1));
-    queue.Start(list.RenderData(CFtpDataSource::kFtpDropFiles), CFtpDataSource::kFtpDropFiles,
-                local.path(), false, false, false, 0, nullptr);
+    queue.Start({.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                 .format = CFtpDataSource::kFtpDropFiles,
+                 .target = local.path()},
+                nullptr);
     ASSERT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience)) << Log();
     EXPECT_TRUE(worst >= 200 && worst < 300) << worst << "\n" << Log();
     EXPECT_TRUE(log.filter("REST 4294975488").size() == 1) << Log();

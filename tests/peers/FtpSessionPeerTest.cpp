@@ -5,7 +5,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
-#include "orvaneftp/ui/CFtpWindowServices.h"
+#include "tests/peers/FtpPeerWindows.h"
 #include "tests/peers/FtpPeerSessionFixture.h"
 #include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/VsftpdReuseFixture.h"
@@ -124,7 +124,7 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsT
     harness.session.SetUser(QStringLiteral("anonymous"));
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
     harness.session.SetTlsMode(6); // the system's trust only: the test's certificate is unknown
-    CFtpWindowServices windows(nullptr);
+    FtpPeerWindows windows;
     harness.services.windows = &windows;
     testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
     ASSERT_TRUE(harness.Run(Type::kConnect));
@@ -143,7 +143,7 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateAcceptedCarriesTheListin
     harness.session.SetUser(QStringLiteral("anonymous"));
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
     harness.session.SetTlsMode(6);
-    CFtpWindowServices windows(nullptr);
+    FtpPeerWindows windows;
     harness.services.windows = &windows;
     testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
     ASSERT_TRUE(harness.Run(Type::kConnect));

@@ -5,7 +5,7 @@
 #include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
-#include "orvaneftp/ui/CFtpWindowServices.h"
+#include "tests/peers/FtpPeerWindows.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
@@ -68,7 +68,7 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
                   1);
 
         testsupport::ScriptedDialogs dialogs{certificateCase.answer};
-        CFtpWindowServices windows(nullptr);
+        FtpPeerWindows windows;
         FtpSocketOwnerRecorder owner;
         owner.windows = &windows;
         owner.settings.host = QStringLiteral("127.0.0.1");

@@ -30,12 +30,6 @@ namespace {
 constexpr uint32_t kFirstSessionMenuId = ftpcommand::FirstSessionEntry;
 
 
-bool IsFolder(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app)
@@ -501,7 +495,7 @@ bool CFtpDoc::SetLocalFolder(const QString& folder, const QString* filter, bool 
     QString path = folder;
     if (path.size() > 3 && path.endsWith(QStringLiteral("*.*")))
         path.chop(3);
-    if (!path.startsWith(u'/') || !IsFolder(path))
+    if (!path.startsWith(u'/') || !COrvaneftpApp::IsFolder(path))
         return false;
     path = WithTrailingSlash(path);
     bool changed = false;
@@ -581,20 +575,19 @@ int CFtpDoc::GetLocalSortOrder(bool& ascending)
 
 // --- Transfers -------------------------------------------------------------------------------
 
-bool CFtpDoc::TransferFiles(const QByteArray& list, int format, const QString& target,
-                            bool upload, bool member, bool move, int openMode)
+bool CFtpDoc::TransferFiles(const FtpTransferRequest& request)
 {
-    if (format == CFtpDataSource::kHdrop && !upload) {
+    if (request.format == CFtpDataSource::kHdrop && !request.upload) {
         QStringList paths;
-        if (!FtpDropList::ReadLocalPaths(list, paths))
+        if (!FtpDropList::ReadLocalPaths(request.list, paths))
             return false;
-        CopyLocalFiles(paths, target, move);
+        CopyLocalFiles(paths, request.target, request.move);
         SetLocalFolder(GetLocalFolder(), nullptr, true);
         return true;
     }
     if (!queueTransfer || m_activeSlot < 0)
         return false;
-    return queueTransfer(m_activeSlot, list, format, target, upload, member, move, openMode);
+    return queueTransfer(m_activeSlot, request);
 }
 
 bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
@@ -605,7 +598,12 @@ bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
     if (!FtpMimeData::ReadList(data, block, format))
         return false;
     const bool move = FtpMimeData::DropEffect(data) == CFtpDataSource::kDropMove;
-    return TransferFiles(block, format, target, upload, member, move);
+    return TransferFiles({.list = block,
+                          .format = format,
+                          .target = target,
+                          .upload = upload,
+                          .memberNames = member,
+                          .move = move});
 }
 
 int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move)

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
+#include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -105,8 +106,7 @@ public:
     // A file list (CFtpDataSource formats) to a target folder: local files with upload go
     // through the active session's queue, remote files through their host's session; local
     // files without upload are copied (or moved) here. False when nothing was started.
-    bool TransferFiles(const QByteArray& list, int format, const QString& target, bool upload,
-                       bool member, bool move, int openMode = 0);
+    bool TransferFiles(const FtpTransferRequest& request);
     // The clipboard's files to the target ("Preferred DropEffect" 2 moves).
     bool PasteFiles(const QString& target, bool upload, bool member);
     // Local files copied (or moved) into the folder; the number that failed.
@@ -171,9 +171,7 @@ public:
     std::function<void(int slot, const QString* sessionName)> sessionLog;
     // Starts a transfer through a slot's queue (the command side sets it); false when nothing
     // was started.
-    std::function<bool(int slot, const QByteArray& list, int format, const QString& target,
-                       bool upload, bool member, bool move, int openMode)>
-        queueTransfer;
+    std::function<bool(int slot, const FtpTransferRequest& request)> queueTransfer;
     // The slots' transfer queues (the command side sets them): whether one runs, its stop (the
     // worker ends with the queue file kept for a restart) and the records left with their bytes.
     std::function<bool(int slot)> queueRunning;

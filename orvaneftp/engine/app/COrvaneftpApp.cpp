@@ -63,12 +63,6 @@ int MakeFolder(const QString& path)
     return error;
 }
 
-bool IsFolder(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
 const char* const COrvaneftpApp::kDefaultTextExtensions =
@@ -281,6 +275,12 @@ QString COrvaneftpApp::SetUpFolder(uint16_t nameId, bool keepExisting)
     value = WithSlash(value);
     WriteFtpString(section, name, value);
     return value;
+}
+
+bool COrvaneftpApp::IsFolder(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool COrvaneftpApp::SetFolder(QString& member, uint16_t nameId, const QString& path)

@@ -118,6 +118,8 @@ public:
     void ReportError(const QString& text);
     // Started for a parent: no window, and no box, is ever shown.
     bool IsHidden() const { return m_hidden; }
+    // Whether the local path names an existing folder.
+    static bool IsFolder(const QString& path);
     void ReportErrorId(uint16_t id);
     // Once per idle pass: whether the parent ended just now (the program then exits).
     bool ParentEnded();

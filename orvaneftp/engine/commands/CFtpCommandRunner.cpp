@@ -42,9 +42,8 @@ CFtpCommandRunner::CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc) : m_app(a
         return ScriptRunning(slot) ? Script(slot).FileName() : QString();
     };
     doc.endScript = [this](int slot) { Script(slot).Close(); };
-    doc.queueTransfer = [this](int slot, const QByteArray& list, int format, const QString& target,
-                               bool upload, bool member, bool move, int openMode) {
-        return TransferFiles(slot, list, format, target, upload, member, move, openMode);
+    doc.queueTransfer = [this](int slot, const FtpTransferRequest& request) {
+        return TransferFiles(slot, request);
     };
     doc.queueRunning = [this](int slot) { return m_queues[size_t(slot)]->IsRunning(); };
     doc.stopQueue = [this](int slot) { m_queues[size_t(slot)]->Stop(); };
@@ -216,9 +215,9 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
                               known && (item.DateFlags & CFileListItem::kLocalDateFlags),
                               CFtpDataSource::kDropCopy))
         return;
-    finished = !TransferFiles(slot, source.RenderData(CFtpDataSource::kFtpDropFiles),
-                              CFtpDataSource::kFtpDropFiles, m_doc.GetLocalFolder(), false, false,
-                              false, CFtpQueue::kOpenNone);
+    finished = !TransferFiles(slot, {.list = source.RenderData(CFtpDataSource::kFtpDropFiles),
+                                     .format = CFtpDataSource::kFtpDropFiles,
+                                     .target = m_doc.GetLocalFolder()});
 }
 
 void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
@@ -237,9 +236,10 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
                          : QString();
     if (session.HostType() != 1 && session.HostType() != 3)
         target = WithTrailingSlash(target);
-    finished = !TransferFiles(slot, source.RenderData(CFtpDataSource::kHdrop),
-                              CFtpDataSource::kHdrop, target, true, false, false,
-                              CFtpQueue::kOpenNone);
+    finished = !TransferFiles(slot, {.list = source.RenderData(CFtpDataSource::kHdrop),
+                                     .format = CFtpDataSource::kHdrop,
+                                     .target = target,
+                                     .upload = true});
 }
 
 int CFtpCommandRunner::FindSessionByHost(const QString& host)
@@ -254,15 +254,13 @@ int CFtpCommandRunner::FindSessionByHost(const QString& host)
     return -1;
 }
 
-bool CFtpCommandRunner::TransferFiles(int slot, const QByteArray& list, int format,
-                                      const QString& target, bool upload, bool member, bool move,
-                                      int openMode)
+bool CFtpCommandRunner::TransferFiles(int slot, FtpTransferRequest request)
 {
     int queueSlot = slot;
     uint32_t quietBit = kOptionQuietUpload;
-    if (format == CFtpDataSource::kFtpDropFiles) {
+    if (request.format == CFtpDataSource::kFtpDropFiles) {
         FtpDropList::RemoteList remote;
-        if (!FtpDropList::ReadRemoteFiles(list, remote))
+        if (!FtpDropList::ReadRemoteFiles(request.list, remote))
             return false;
         queueSlot = FindSessionByHost(remote.host);
         if (queueSlot < 0) {
@@ -270,13 +268,12 @@ bool CFtpCommandRunner::TransferFiles(int slot, const QByteArray& list, int form
             return false;
         }
         quietBit = kOptionQuietDownload;
-        upload = false;
-    } else if (format != CFtpDataSource::kHdrop || !upload) {
+        request.upload = false;
+    } else if (request.format != CFtpDataSource::kHdrop || !request.upload) {
         return false; // local copies belong to the file panes
     }
     CFtpQueue& queue = Queue(queueSlot);
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
-    const FtpTransferRequest request{list, format, target, upload, member, move, openMode};
     FtpUserInterface* windows = m_app.UserInterface();
     if (windows == nullptr || m_app.HasParentChannel() || (session.OptionFlags() & quietBit)
         || queue.IsRunning()) {

@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/commands/CScriptFile.h"
 #include "orvaneftp/engine/commands/FtpCommandLine.h"
+#include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -38,8 +39,7 @@ public:
 
     // A list of files to transfer (CFtpDataSource formats); false when nothing was started (the
     // caller goes on at once).
-    bool TransferFiles(int slot, const QByteArray& list, int format, const QString& target,
-                       bool upload, bool member, bool move, int openMode);
+    bool TransferFiles(int slot, FtpTransferRequest request);
 
     bool StartScript(const QString& path, int slot);
     bool ScriptRunning(int slot) const { return m_scripts[size_t(slot)].IsRunning(); }

@@ -113,6 +113,11 @@ public:
     static QString StatisticsText(uint64_t bytes, int64_t seconds);
 
 private:
+    // Entry attributes of the queue file's records.
+    static constexpr uint32_t kFolderAttribute = 0x10;
+    static constexpr uint32_t kQueueDateKnown = 0x80000000u;
+
+    static QString SystemText(int error);
     void ThreadProc(FtpTransferRequest request);
     bool ProcessList(const FtpTransferRequest& request);
     bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,

@@ -17,6 +17,7 @@
 #include "platform/MessagePump.h"
 #include "testsupport/ArgumentRecorder.h"
 #include "testsupport/ScriptedMessageBoxes.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,7 +135,7 @@ TEST(FtpLocalPaneFormat, KilobyteTexts)
         {999999ULL * 1024 + 1, "1,000,000KB"},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(CFileListCtrl::FormatKilobytes(entry.size).toStdString(), entry.text) << entry.size;
+        EXPECT_EQ(TransferAmountText::Kilobytes(entry.size).toStdString(), entry.text) << entry.size;
 }
 
 TEST(FtpLocalPaneFormat, DatesInLocalTimeAndBefore1900AsTheTimeZero)

@@ -1,0 +1,409 @@
+// The transfer queue's list expansion: a list of local or remote files, folders walked into,
+// turned into records of the queue file; and a stopped run's record taken up again.
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/listing/FolderDescent.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/transfer/FtpDropList.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int32_t kHostMvs = 1;
+
+uint64_t FileTimeOf(const struct stat& info)
+{
+    const int64_t msecs = int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return CSortedFileList::FileTimeFromMsecs(msecs);
+}
+
+} // namespace
+
+// --- Expanding a list ----------------------------------------------------------------------------
+
+bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
+{
+    m_replaceAll = false;
+    m_skipAll = false;
+    m_listedFolder = QStringLiteral("---");
+    const uint32_t options = m_session.OptionFlags();
+    const uint32_t word = m_session.OptionWord();
+    uint32_t flags = TF_FIRST;
+    if (m_session.HostType() == kHostMvs)
+        flags |= TF_MVS;
+    // The upload options are the download options' bits one byte higher.
+    const uint32_t direction = request.upload ? options >> 8 : options;
+    if (direction & kOptionNewerOnly)
+        flags |= TF_NEWER_ONLY;
+    if (direction & kOptionIgnoreErrors)
+        flags |= TF_IGNORE_ERRORS;
+    if (direction & kOptionSubfolders)
+        flags |= TF_SUBFOLDERS;
+    if (request.upload) {
+        flags |= TF_UPLOAD;
+        if (word & kConfirmRemote)
+            flags |= TF_CONFIRM_REPLACE;
+        if (word & kNeverRemote)
+            flags |= TF_NEVER_REPLACE;
+        if (request.memberNames)
+            flags |= TF_MEMBER;
+    } else {
+        flags |= TF_DOWNLOAD;
+        if (word & kConfirmLocal)
+            flags |= TF_CONFIRM_REPLACE;
+        if (word & kNeverLocal)
+            flags |= TF_NEVER_REPLACE;
+        if (options & kOptionDropVersion)
+            flags |= TF_DROP_VERSION;
+    }
+    if (request.move)
+        flags |= TF_MOVE;
+    QString target = request.target;
+    if (request.openMode == kOpenView || request.openMode == kOpenRun) {
+        flags |= request.openMode == kOpenView ? TF_VIEW : TF_RUN;
+        target = m_app.TempFolder();
+    }
+    target = WithTrailingSlash(target);
+
+    if (!request.upload && request.format == CFtpDataSource::kFtpDropFiles) {
+        FtpDropList::RemoteList list;
+        if (!FtpDropList::ReadRemoteFiles(request.list, list))
+            return false;
+        for (const FtpDropList::RemoteEntry& entry : list.entries) {
+            QString folder, name;
+            SplitRemotePath(entry.path, flags, folder, name);
+            const uint32_t dateFlags = (entry.flags & CFtpDataSource::kFlagTimeValid) ? kQueueDateKnown : 0;
+            if (!TransferEntry(folder, name, entry.attributes, entry.size, entry.modified,
+                               dateFlags, target, flags))
+                return false;
+        }
+        if (flags & TF_SUBFOLDERS) {
+            for (const FtpDropList::RemoteEntry& entry : list.entries) {
+                if (!(entry.attributes & kFolderAttribute))
+                    continue;
+                QString folder, name;
+                SplitRemotePath(entry.path, flags, folder, name);
+                FolderDescent descent;
+                if (!TransferFolder(folder, name, target, flags, descent))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (!request.upload || request.format != CFtpDataSource::kHdrop)
+        return false;
+    QStringList paths;
+    if (!FtpDropList::ReadLocalPaths(request.list, paths))
+        return false;
+    QList<QPair<QString, QString>> folders;
+    for (const QString& path : paths) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = path.left(slash + 1);
+        const QString name = path.mid(slash + 1);
+        struct stat info {};
+        const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+        const uint32_t attributes = found && S_ISDIR(info.st_mode) ? kFolderAttribute : 0;
+        if (attributes != 0)
+            folders.append({folder, name});
+        if (!TransferEntry(folder, name, attributes, found ? uint64_t(info.st_size) : 0,
+                           found ? FileTimeOf(info) : 0, found ? kQueueDateKnown : 0, target, flags))
+            return false;
+    }
+    if (flags & TF_SUBFOLDERS) {
+        for (const auto& folder : folders) {
+            FolderDescent descent;
+            if (!TransferFolder(folder.first, folder.second, target, flags, descent))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CFtpQueue::SplitRemotePath(const QString& path, uint32_t flags, QString& folder,
+                                QString& name) const
+{
+    if (flags & TF_MVS) {
+        const qsizetype paren = path.indexOf(u'(');
+        if (paren >= 0) {
+            folder = path.left(paren);
+            name = path.mid(paren);
+        } else if (!m_session.m_currentFolder.isEmpty()
+                   && path.startsWith(m_session.m_currentFolder)) {
+            folder = m_session.m_currentFolder;
+            name = path.mid(folder.size());
+        } else {
+            folder.clear();
+            name = path;
+        }
+        return;
+    }
+    const qsizetype bracket = path.indexOf(u'[');
+    const qsizetype cut = bracket >= 0 ? path.lastIndexOf(u']') : path.lastIndexOf(u'/');
+    if (bracket >= 0 && cut < 0) {
+        folder = path;
+        name = path;
+        return;
+    }
+    folder = path.left(cut + 1);
+    name = path.mid(cut + 1);
+}
+
+void CFtpQueue::SplitRecordName(const QString& text, QString& folder, QString& name)
+{
+    const qsizetype bracket = text.indexOf(u'[');
+    const qsizetype cut = bracket >= 0 ? text.lastIndexOf(u'.') : text.lastIndexOf(u'/');
+    if (cut < 0 || (bracket >= 0 && cut < bracket)) {
+        folder.clear();
+        name = text;
+        return;
+    }
+    folder = text.left(bracket >= 0 ? cut : cut + 1);
+    name = text.mid(cut + (bracket >= 0 ? 0 : 1));
+}
+
+bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
+                              uint64_t size, uint64_t modified, uint32_t dateFlags,
+                              const QString& target, uint32_t& flags)
+{
+    const bool upload = (flags & TF_UPLOAD) != 0;
+    const bool isFolder = (attributes & kFolderAttribute) != 0;
+    if (!upload && !IsSafeRelativePath(name)) {
+        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                   .arg(name));
+        NoteResult(kLocalFileError);
+        flags &= ~TF_FIRST;
+        return true;
+    }
+    CFtpQueueFile::Record record;
+    record.sourceFolder = folder;
+    record.name = name;
+    record.attributes = attributes;
+    record.size = size;
+    record.modified = modified;
+    record.dateFlags = dateFlags;
+    record.targetFolder = target;
+    bool append = true;
+    const bool check = isFolder || ((flags & TF_NEWER_ONLY) && (dateFlags & kQueueDateKnown))
+                       || (upload && (flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)));
+    if (check && upload) {
+        QString path = target + name;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        QString found = path.mid(slash + 1);
+        int32_t result = 0;
+        CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
+        CFileListItem item;
+        if (listing != nullptr && listing->Find(found, &item) >= 0) {
+            record.targetModified = item.Modified;
+            record.targetSize = item.Size;
+            if (isFolder) {
+                append = !item.IsFolder();
+            } else if (flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)) {
+                flags |= TF_TARGET_EXISTS;
+            } else if ((item.DateFlags & kQueueDateKnown) && item.Modified >= modified) {
+                flags &= ~TF_FIRST;
+                return true;
+            }
+        }
+    } else if (check) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(target + name).constData(), &info) == 0) {
+            if (S_ISDIR(info.st_mode)) {
+                append = !isFolder;
+            } else if (!(flags & (TF_VIEW | TF_RUN)) && FileTimeOf(info) >= modified) {
+                flags &= ~TF_FIRST;
+                return true;
+            }
+        }
+    }
+    record.flags = flags & ~TF_FIRST;
+    if (!m_file.IsOpen() && (flags & TF_FIRST)) {
+        if (ResumeFromQueueFile(record, flags))
+            return true;
+        m_file.header = CFtpQueueFile::Header();
+    }
+    flags &= ~TF_FIRST;
+    record.flags = flags;
+    return !append || AppendRecord(record);
+}
+
+bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
+{
+    if (!m_file.IsOpen()) {
+        int error = 0;
+        if (!m_file.Create(QueueFileName(), &error)) {
+            Log(kLogError, QStringLiteral("Could not create file '%1': %2")
+                       .arg(QueueFileName(), error == EWOULDBLOCK
+                                                 ? QStringLiteral("another transfer queue uses it")
+                                                 : SystemText(error)));
+            return false;
+        }
+    }
+    if (!m_file.Append(record))
+        return false;
+    m_totalBytes += record.size;
+    return true;
+}
+
+bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const QString& target,
+                               uint32_t flags, FolderDescent& descent)
+{
+    const bool upload = (flags & TF_UPLOAD) != 0;
+    const QString relative = WithTrailingSlash(name);
+    CSortedFileList* listing = nullptr;
+    if (!upload) {
+        if (!m_session.IsConnected()) {
+            NoteResult(kNotConnected);
+            return false;
+        }
+        int32_t result = 0;
+        listing = ListRemoteFolder(folder + relative, &result, false);
+        if (listing == nullptr) {
+            NoteResult(result >= 200 && result < 300 ? kNoListing : result);
+            return false;
+        }
+        listing->AddRef();
+    } else {
+        listing = new CSortedFileList;
+        listing->AddRef();
+        listing->ReadLocalFolder(folder + relative, QString(), CFileListItem::kName, true, false);
+    }
+    const FolderDescent::Verdict verdict = descent.Enter(*listing);
+    if (verdict != FolderDescent::kEnter) {
+        Log(kLogError, FolderDescent::RefusalText(verdict, folder + relative));
+        NoteResult(kNoListing);
+        listing->Release();
+        return true;
+    }
+    bool ok = true;
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        int position = 0;
+        while (const CFileListItem* item = listing->GetNext(position)) {
+            if (item->Name == u"." || item->Name == u"..")
+                continue;
+            if (!upload && (item->Name.contains(u'/') || item->Name.contains(u'\\')
+                            || item->Name.isEmpty())) {
+                Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                           .arg(item->Name));
+                NoteResult(kLocalFileError);
+                continue;
+            }
+            if (pass == 0) {
+                uint32_t entryFlags = flags & ~TF_FIRST;
+                ok = TransferEntry(folder, relative + item->Name, item->Attributes, item->Size,
+                                   item->Modified, item->DateFlags, target, entryFlags);
+            } else if (item->IsFolder()) {
+                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST, descent);
+            }
+            if (!ok)
+                break;
+        }
+    }
+    descent.Leave();
+    listing->Release();
+    return ok;
+}
+
+CSortedFileList* CFtpQueue::ListRemoteFolder(const QString& path, int32_t* result, bool cache)
+{
+    if (cache && path == m_listedFolder) {
+        if (result != nullptr)
+            *result = m_listedResult;
+        return m_listed;
+    }
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    CSortedFileList* listing = request.ListFolder(path, m_app.HostTypes());
+    const int32_t code = m_stopWanted ? kStopped : request.Result();
+    if (m_listed != nullptr)
+        m_listed->Release();
+    m_listed = listing;
+    m_listedFolder = path;
+    m_listedResult = code;
+    if (result != nullptr)
+        *result = code;
+    else
+        NoteResult(code);
+    return listing;
+}
+
+bool CFtpQueue::MakeRemoteFolder(const QString& path)
+{
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    const bool made = request.MakeFolder(path);
+    NoteResult(request.Result());
+    return made;
+}
+
+bool CFtpQueue::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags)
+{
+    flags &= ~TF_FIRST;
+    if (!m_file.Open(QueueFileName()))
+        return false;
+    CFtpQueueFile::Record stored;
+    if (!m_file.Read(stored, false) || stored.name != entry.name) {
+        m_file.Close();
+        return false;
+    }
+    uint32_t code = 0;
+    if (stored.sourceFolder != entry.sourceFolder)
+        code = 0x8001;
+    else if (stored.attributes != entry.attributes)
+        code = 0x8002;
+    else if (stored.size != entry.size)
+        code = 0x8003;
+    else if (stored.modified != entry.modified)
+        code = 0x8004;
+    else if (stored.targetFolder != entry.targetFolder)
+        code = 0x8005;
+    else if ((stored.flags ^ flags) & ~(TF_FIRST | TF_TARGET_EXISTS))
+        code = 0x8006;
+    if (code == 0 && !(entry.attributes & kFolderAttribute)) {
+        uint64_t present = 0;
+        if (flags & TF_UPLOAD) {
+            const QString path = entry.targetFolder + entry.name;
+            const qsizetype slash = path.lastIndexOf(u'/');
+            QString name = path.mid(slash + 1);
+            int32_t result = 0;
+            CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
+            if (listing == nullptr) {
+                m_file.Close();
+                return false;
+            }
+            CFileListItem item;
+            if (listing->Find(name, &item) >= 0)
+                present = item.Size;
+        } else {
+            struct stat info {};
+            if (::stat(QFile::encodeName(entry.targetFolder + entry.name).constData(), &info) == 0)
+                present = uint64_t(info.st_size);
+        }
+        if (m_file.header.restartOffset > present) {
+            code = 0x8007;
+        } else {
+            m_file.header.restartOffset = present;
+            if (flags & TF_UPLOAD)
+                flags &= ~TF_TARGET_EXISTS;
+        }
+    }
+    if (code != 0) {
+        m_file.Close();
+        Log(kLogStatus, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
+        return false;
+    }
+    m_fileBytesDone = m_file.header.restartOffset;
+    // The sizes of this and every later record; reading goes back to this one.
+    m_totalBytes += stored.size;
+    CFtpQueueFile::Record later;
+    while (m_file.Read(later, false))
+        m_totalBytes += later.size;
+    m_file.readOffset = m_file.header.nextRecordOffset;
+    return true;
+}
+

@@ -1,0 +1,43 @@
+#pragma once
+// The windows' side of the FTP engine in the peer tests, which cannot link the program's windows
+// (their main frame's name is Termora's too): the real certificate dialog and the real Copy Files
+// progress dialog, shown through the platform's handlers like the program's own windows show them;
+// message boxes go to the platform handler, prompts are refused.
+
+#include "common/CSSLCertificateDialog.h"
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
+#include "orvaneftp/ui/CCopyFilesDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalDialog.h"
+
+#include <QDialog>
+
+class FtpPeerWindows : public FtpUserInterface
+{
+public:
+    int Ask(const QString& text, unsigned style) override
+    {
+        return platform::messageBox(text, QString::fromLatin1(COrvaneftpApp::kProductName), style);
+    }
+    bool PromptText(const QString&, const QString&, bool, QString&) override { return false; }
+    void ShowWarning(const QString&) override {}
+    bool ConfirmCertificate(SSL* tls, long verifyResult) override
+    {
+        CSSLCertificateDialog dialog(tls, verifyResult, nullptr,
+                                     FormatString(LoadResourceString(ftptext::CertificateCaption),
+                                                  QString::fromLatin1(COrvaneftpApp::kProductName)));
+        return platform::runModalDialog(dialog) == QDialog::Accepted;
+    }
+    void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override
+    {
+        CCopyFilesDialog dialog;
+        dialog.SetTransfer(&queue, request);
+        dialog.exec();
+    }
+    void UpdateViews(FtpViewHint, uint32_t) override {}
+    void TraceSocketData(char, int, const char*, int) override {}
+};
