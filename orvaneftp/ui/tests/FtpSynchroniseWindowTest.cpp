@@ -4,6 +4,7 @@
 // another through the clipboard.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CSyncListCtrl.h"
 #include "orvaneftp/ui/CSynchroniseWindow.h"
@@ -11,6 +12,7 @@
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -128,6 +130,45 @@ TEST_F(FtpSynchroniseWindowTest, RowsCopiedInOneWindowPasteIntoAnother)
     ASSERT_TRUE(second.Action(CSynchroniseWindow::kUndo)->isEnabled());
     second.Action(CSynchroniseWindow::kUndo)->trigger();
     EXPECT_EQ(second.ResultList().topLevelItemCount(), 0);
+}
+
+// With TERMORA_SCREENSHOT_DIR set, the README's picture of the window after a comparison of two
+// trees that differ (make synchronise-screenshot); the rows are those the road test against
+// vsftpd compares.
+TEST_F(FtpSynchroniseWindowTest, PictureAfterACompare)
+{
+    const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+    if (pictures.isEmpty())
+        GTEST_SKIP() << "no picture wanted";
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.m_currentFolder = QStringLiteral("/home/peer/site/");
+    session.SetSyncOptions(Sync::kOptionSubfolders | Sync::kOptionNewer);
+    doc->SetActiveSession(slot);
+    frame->show();
+    frame->resize(900, 640);
+    frame->ToggleSynchroniseWindow();
+    CSynchroniseWindow& window = frame->SynchroniseWindow();
+    const struct
+    {
+        const char* name;
+        int code;
+        const char* size;
+    } rows[] = {{"local-only.txt", Sync::kNoRemoteFile, "10"},   {"localsub", Sync::kNoRemoteFolder, "0"},
+                {"../localsub/a.txt", Sync::kNoRemoteFile, "23"}, {"newer.txt", Sync::kRemoteNewer, "10"},
+                {"older.txt", Sync::kLocalNewer, "15"},           {"remote-only.txt", Sync::kNoLocalFile, "0"},
+                {"same.txt", Sync::kEqual, "9"},                  {"sub", Sync::kNoLocalFolder, "0"},
+                {"../sub/inner.txt", Sync::kNoLocalFile, "0"}};
+    window.Synchroniser()->rows.clear();
+    for (const auto& row : rows) {
+        Sync::Row made = MakeRow(QString::fromLatin1(row.name), row.code);
+        made.columns[1] = QString::fromLatin1(row.size);
+        window.Synchroniser()->rows.push_back(made);
+    }
+    window.ShowRows();
+    window.ResultList().topLevelItem(3)->setSelected(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->grab().save(pictures + "/synchronise.png"));
 }
 
 } // namespace

@@ -5,9 +5,6 @@
 // the actions out both ways, and the two trees are then equal byte for byte. Against a slow
 // server, Cancel during a synchronisation stops it after the file that runs. Keys and clicks are
 // real X events from xdotool.
-//
-// With ORVANEFTP_SCREENSHOT_DIR set, a picture of the compared window (synchronise.png) goes
-// there (make orvaneftp-screenshot).
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
@@ -20,7 +17,6 @@
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
-#include "tests/gui/CellInk.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/VsftpdServer.h"
 
@@ -276,13 +272,6 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
                 << row.name << " column " << columns[part];
         }
         EXPECT_EQ(item->text(7), CSynchroniser::ResultText(row.code)) << row.name;
-    }
-
-    const QString folder = qEnvironmentVariable("ORVANEFTP_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        act({"mousemove", "1023", "767"});
-        platform::pumpUntil([] { return false; }, 300);
-        ASSERT_TRUE(CellInk::grab(m_frame->frameGeometry()).save(folder + "/synchronise.png"));
     }
 
     // Cut two rows, paste them at the top, undo the paste and the cut: the list is as it was.
