@@ -38,8 +38,8 @@
 
 namespace {
 
-constexpr std::uint32_t kPeerWaitMs = 30000;
-constexpr std::uint32_t kWindowWaitMs = 5000;
+constexpr std::uint32_t kSyncPeerWaitMs = 30000;
+constexpr std::uint32_t kSyncWindowWaitMs = 5000;
 
 using Sync = CSynchroniser;
 
@@ -69,7 +69,7 @@ protected:
         m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
         m_frame->resize(1000, 700);
         m_frame->show();
-        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kWindowWaitMs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kSyncWindowWaitMs));
         ASSERT_TRUE(m_doc->SetLocalFolder(m_local.path()));
 
         m_slot = m_doc->AllocateSessionSlot();
@@ -93,14 +93,14 @@ protected:
                     listing->Release();
                 return listing != nullptr && !session.IsBusy();
             },
-            kPeerWaitMs))
+            kSyncPeerWaitMs))
             << m_ftp.describe().toStdString();
 
         // View > Synchronize, as a person opens it.
         ASSERT_NO_FATAL_FAILURE(choose("View", CMainFrame::kCommandSynchronise));
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->IsSynchroniseWindowVisible(); },
-                                        kWindowWaitMs));
-        ASSERT_TRUE(platform::pumpUntil([&] { return !session.IsBusy(); }, kPeerWaitMs));
+                                        kSyncWindowWaitMs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !session.IsBusy(); }, kSyncPeerWaitMs));
     }
 
     void TearDown() override
@@ -157,7 +157,7 @@ protected:
     void focus()
     {
         act({"windowfocus", "--sync", QString::number(m_frame->winId())});
-        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isActiveWindow(); }, kWindowWaitMs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isActiveWindow(); }, kSyncWindowWaitMs));
     }
     void choose(const QString& title, std::uint32_t id)
     {
@@ -170,7 +170,7 @@ protected:
         ASSERT_NE(menu, nullptr) << title.toStdString();
         const QRect at = m_frame->menuBar()->actionGeometry(menu->menuAction());
         ASSERT_NO_FATAL_FAILURE(clickAt(m_frame->menuBar()->mapToGlobal(at.center())));
-        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kWindowWaitMs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kSyncWindowWaitMs));
         QAction* item = m_frame->Action(id);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
@@ -238,7 +238,7 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
     EXPECT_TRUE(Window().findChild<QWidget*>("1083")->property("checked").toBool());
 
     ASSERT_NO_FATAL_FAILURE(clickOn(Button("1091")));
-    ASSERT_TRUE(platform::pumpUntil([&] { return Idle() && List().topLevelItemCount() > 0; }, kPeerWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Idle() && List().topLevelItemCount() > 0; }, kSyncPeerWaitMs));
     const QStringList expected = {"local-only.txt", "localsub", "../localsub/a.txt", "newer.txt",
                                   "older.txt", "remote-only.txt", "same.txt", "sub",
                                   "../sub/inner.txt"};
@@ -278,19 +278,19 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
     ASSERT_NO_FATAL_FAILURE(focus());
     ASSERT_NO_FATAL_FAILURE(clickRow(Row("newer.txt")));
     ASSERT_NO_FATAL_FAILURE(clickRow(Row("same.txt"), "ctrl"));
-    ASSERT_TRUE(platform::pumpUntil([&] { return List().selectedItems().size() == 2; }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().selectedItems().size() == 2; }, kSyncWindowWaitMs));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+x"));
-    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 7; }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 7; }, kSyncWindowWaitMs));
     EXPECT_EQ(Row("newer.txt"), -1);
     EXPECT_EQ(Row("same.txt"), -1);
     ASSERT_NO_FATAL_FAILURE(clickRow(0));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+v"));
-    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 9; }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 9; }, kSyncWindowWaitMs));
     EXPECT_EQ(Names().mid(0, 3), QStringList({"newer.txt", "same.txt", "local-only.txt"}));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+z"));
-    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 7; }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 7; }, kSyncWindowWaitMs));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+z"));
-    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 9; }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 9; }, kSyncWindowWaitMs));
     EXPECT_EQ(Names(), expected);
     EXPECT_EQ(List().topLevelItem(Row("newer.txt"))->data(CSyncListCtrl::kActionColumn, Qt::UserRole).toInt(),
               Sync::kImageDownload);
@@ -300,7 +300,7 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
     ASSERT_NO_FATAL_FAILURE(clickOn(Button("1090")));
     ASSERT_TRUE(platform::pumpUntil([&] { return Idle() && !Button("1090")->isEnabled()
                                                   && Button("1091")->isEnabled(); },
-                                    kPeerWaitMs));
+                                    kSyncPeerWaitMs));
     for (const Expected& row : rows) {
         QTreeWidgetItem* item = List().topLevelItem(Row(row.name));
         EXPECT_EQ(item->data(0, CSyncListCtrl::kCodeRole).toInt(), row.code == 0 ? 0 : int(Sync::kDone))
@@ -317,7 +317,7 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
 
     // Close hides the window; with automatic refresh the remote list is read again.
     ASSERT_NO_FATAL_FAILURE(clickOn(Button("2")));
-    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->IsSynchroniseWindowVisible(); }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->IsSynchroniseWindowVisible(); }, kSyncWindowWaitMs));
 }
 
 TEST_F(OrvaneftpSynchroniseTest, CancelStopsASlowSynchronisation)
@@ -329,10 +329,10 @@ TEST_F(OrvaneftpSynchroniseTest, CancelStopsASlowSynchronisation)
         Write(m_remote + QStringLiteral("/file%1.bin").arg(index), payload, 30);
     ASSERT_NO_FATAL_FAILURE(OpenWindow(Sync::kOptionDownload));
     ASSERT_NO_FATAL_FAILURE(clickOn(Button("1091")));
-    ASSERT_TRUE(platform::pumpUntil([&] { return Idle() && List().topLevelItemCount() == 8; }, kPeerWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Idle() && List().topLevelItemCount() == 8; }, kSyncPeerWaitMs));
 
     ASSERT_NO_FATAL_FAILURE(clickOn(Button("1090")));
-    ASSERT_TRUE(platform::pumpUntil([&] { return Window().IsWorking(); }, kWindowWaitMs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return Window().IsWorking(); }, kSyncWindowWaitMs));
     EXPECT_EQ(Button("2")->text(), "&Cancel");
     // Cancel while the first file is on its way.
     platform::pumpUntil([] { return false; }, 400);
