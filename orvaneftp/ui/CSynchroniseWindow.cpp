@@ -409,9 +409,7 @@ void CSynchroniseWindow::RunEdit(uint32_t command)
         break;
     case kPaste: {
         QTreeWidgetItem* focused = m_list->currentItem();
-        const int at = focused != nullptr && focused->isSelected()
-                           ? m_list->indexOfTopLevelItem(focused)
-                           : -1;
+        const int at = focused != nullptr ? m_list->indexOfTopLevelItem(focused) : -1;
         const int before = int(m_sync->rows.size());
         m_sync->Paste(at);
         ShowRows();
