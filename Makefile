@@ -30,7 +30,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build build-tests run test clean fuzz fuzz-deps sanitize bench demo demo-screenshot \
-        menu-screenshots orvaneftp-screenshot settings-screenshots preferences-screenshots ftp-dialog-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
+        menu-screenshots orvaneftp-screenshot synchronise-screenshot settings-screenshots preferences-screenshots ftp-dialog-screenshots selection-screenshots toolbar-screenshots script-screenshots printer-screenshot
 
 all: build
 
@@ -83,15 +83,21 @@ selection-screenshots: build-tests
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/gui_tests \
 	  --gtest_filter=TermoraWindowTest.ADragSelectsAndCopyPutsTheTextOnTheXClipboard
 
-# make orvaneftp-screenshot  docs/orvaneftp.png and docs/synchronise.png, the README's pictures of
-#            Orvaneftp connected to a server and of its synchronise window after Compare, taken by
-#            a person's road on a virtual X server against vsftpd
-#            (tests/gui/orvaneftp/OrvaneftpWindowTest.cpp, OrvaneftpSynchroniseTest.cpp; vsftpd
-#            needs root)
+# make orvaneftp-screenshot  docs/orvaneftp.png, the README's picture of Orvaneftp connected to a
+#            server, taken by a person's road on a virtual X server against vsftpd
+#            (tests/gui/orvaneftp/OrvaneftpWindowTest.cpp; vsftpd needs root)
 orvaneftp-screenshot: build-tests
 	mkdir -p docs
 	ORVANEFTP_SCREENSHOT_DIR=$(CURDIR)/docs ./$(BUILD)/tests/gui/orvaneftp/orvaneftp_gui_tests \
-	  --gtest_filter='OrvaneftpWindowTest.*:OrvaneftpSynchroniseTest.CompareEditAndSynchroniseBothWays'
+	  --gtest_filter=OrvaneftpWindowTest.*
+
+# make synchronise-screenshot  docs/synchronise.png, the README's picture of Orvaneftp's
+#            synchronise window after a comparison, drawn offscreen by its test
+synchronise-screenshot: build-tests
+	mkdir -p docs
+	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
+	  ./$(BUILD)/orvaneftp/ui/orvaneftp_ui_tests \
+	  --gtest_filter=FtpSynchroniseWindowTest.PictureAfterACompare
 
 # make printer-screenshot  docs/printer-session.png, the README's picture of a 3287 printer
 #            session's job log after two host jobs, painted offscreen by its peer test

@@ -324,33 +324,34 @@ void CSynchroniseWindow::OnCompare()
 {
     if (m_working || m_sync == nullptr)
         return;
+    m_list->clear();
+    RunWork(QStringLiteral("Comparing..."), [this] { m_sync->Compare(); }, true,
+            QStringLiteral("Ready for synchronization"));
+}
+
+void CSynchroniseWindow::RunWork(const QString& status, const std::function<void()>& work,
+                                 bool compares, const QString& endStatus)
+{
     ReadOptions();
     m_compared = false;
-    m_list->clear();
-    SetWorking(true, QStringLiteral("Comparing..."));
+    SetWorking(true, status);
+    // The work pumps the messages: the window may go meanwhile (the program quits).
     const QPointer<CSynchroniseWindow> alive(this);
-    m_sync->Compare();
+    work();
     if (alive == nullptr)
         return;
-    m_compared = true;
+    // After a synchronisation, Synchronize waits for the next comparison.
+    m_compared = compares;
     ShowRows();
-    SetWorking(false, QStringLiteral("Ready for synchronization"));
+    SetWorking(false, endStatus);
 }
 
 void CSynchroniseWindow::Synchronise()
 {
     if (m_working || m_sync == nullptr || !m_compared)
         return;
-    ReadOptions();
-    SetWorking(true, QStringLiteral("Synchronizing..."));
-    const QPointer<CSynchroniseWindow> alive(this);
-    m_sync->Synchronise();
-    if (alive == nullptr)
-        return;
-    // Synchronize waits for the next comparison.
-    m_compared = false;
-    ShowRows();
-    SetWorking(false, QStringLiteral("Done"));
+    RunWork(QStringLiteral("Synchronizing..."), [this] { m_sync->Synchronise(); }, false,
+            QStringLiteral("Done"));
 }
 
 void CSynchroniseWindow::OnClose()
@@ -408,9 +409,7 @@ void CSynchroniseWindow::RunEdit(uint32_t command)
         break;
     case kPaste: {
         QTreeWidgetItem* focused = m_list->currentItem();
-        const int at = focused != nullptr && focused->isSelected()
-                           ? m_list->indexOfTopLevelItem(focused)
-                           : -1;
+        const int at = focused != nullptr ? m_list->indexOfTopLevelItem(focused) : -1;
         const int before = int(m_sync->rows.size());
         m_sync->Paste(at);
         ShowRows();

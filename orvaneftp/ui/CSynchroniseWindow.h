@@ -46,6 +46,9 @@ public:
     void OnOptionChanged(uint32_t bit, bool on);
     bool IsWorking() const { return m_working; }
 
+    // Shows the synchroniser's rows as they stand.
+    void ShowRows();
+
     // The edit commands and their enable states.
     QAction* Action(uint32_t command) const;
     void UpdateCommands();
@@ -67,9 +70,11 @@ protected:
 private:
     void ShowOptions();
     void ReadOptions();
-    void ShowRows();
     void ShowRow(int index);
     void SetWorking(bool working, const QString& status);
+    // Compare or Synchronize: the controls set for the work, the work, the result shown.
+    void RunWork(const QString& status, const std::function<void()>& work, bool compares,
+                 const QString& endStatus);
     void SetStatus(const QString& text);
     void RunEdit(uint32_t command);
     void SizeColumns();

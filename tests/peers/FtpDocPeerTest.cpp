@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,7 +191,8 @@ TEST_F(FtpDocPeerTest, DesktopFtpProxyCarriesTheSessionUnlessNoProxyNamesTheHost
     const int direct = Connect(server.port(), "anonymous", "guest@localhost");
     EXPECT_TRUE(Names(direct).contains("readme.txt")) << log.join(u'\n').toStdString();
     EXPECT_EQ(proxy.connections(), 1);
-    EXPECT_TRUE(log.filter("USER anonymous").last().endsWith("USER anonymous"))
+    // The direct login names no host.
+    EXPECT_EQ(log.filter(QRegularExpression(":USER anonymous$")).size(), 1)
         << log.join(u'\n').toStdString();
     CloseAndExpectFree(direct);
 }

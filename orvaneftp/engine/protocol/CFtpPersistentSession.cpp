@@ -338,6 +338,26 @@ QString CFtpPersistentSession::IndexFolder(const QString& folder) const
     return key;
 }
 
+namespace {
+
+// A list of its own for the folder cache: the cache's lists change on a transfer worker (an
+// uploaded file joins), the ones handed out are read by the panes.
+CSortedFileList* OwnCopy(const CSortedFileList& listing)
+{
+    bool ascending = true;
+    const int key = listing.GetSortKey(ascending);
+    return listing.SortedCopy(key, ascending);
+}
+
+void StoreCopy(CIndexControl& cache, const QString& folder, const CSortedFileList& listing)
+{
+    CSortedFileList* copy = OwnCopy(listing);
+    cache.StoreListing(folder, copy);
+    copy->Release();
+}
+
+} // namespace
+
 bool CFtpPersistentSession::EndListing()
 {
     const CHostTypeTable* hostTypes = m_services != nullptr ? m_services->HostTypeTable() : nullptr;
@@ -347,11 +367,12 @@ bool CFtpPersistentSession::EndListing()
     CSortedFileList* listing = CSortedFileList::FromListing(*this, *hostTypes);
     SetNewListing(listing);
     const QString folder = IndexFolder(m_listingFolder);
-    m_indexCache->StoreListing(folder, listing);
     // Descriptions are read for the panes' listings only: a blocking listing's requester waits on
     // the completion event, which the reader's own requests set.
-    if ((m_optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList)
+    if ((m_optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList) {
+        StoreCopy(*m_indexCache, folder, *listing);
         return true;
+    }
     StartDescriptionReader(folder, listing);
     return false;
 }
@@ -376,9 +397,13 @@ void CFtpPersistentSession::StartDescriptionReader(const QString& folder, CSorte
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, listingRequest, alive] {
-                if (!alive.expired())
-                    EndDescriptionReader(listingRequest);
+            [this, folder, listingRequest, alive] {
+                if (alive.expired())
+                    return;
+                // The cache keeps the folder's listing with its descriptions.
+                if (m_newListing != nullptr)
+                    StoreCopy(*m_indexCache, folder, *m_newListing);
+                EndDescriptionReader(listingRequest);
             },
             Qt::QueuedConnection);
     });

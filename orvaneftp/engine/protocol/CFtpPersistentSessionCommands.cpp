@@ -122,7 +122,10 @@ int32_t CFtpPersistentSession::ListFolder()
     // A request that allows it is answered from the folder cache, without a data connection.
     if (m_current.number != 0) {
         if (CSortedFileList* cached = m_indexCache->FindListing(IndexFolder(m_listingFolder))) {
-            SetNewListing(cached);
+            bool ascending = true;
+            const int key = cached->GetSortKey(ascending);
+            SetNewListing(cached->SortedCopy(key, ascending));
+            cached->Release();
             m_result = Code::kSuccess;
             EndRequest();
             return Code::kSuccess;

@@ -1,0 +1,73 @@
+// A folder's index.txt as a server sends it, read against a small cached listing: the reader
+// only describes entries the listing has, never adds or renames one, keeps each entry's size
+// and kind, and the index text written from the result reads back to the same descriptions.
+#include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzSupport.h"
+
+#include "orvaneftp/engine/app/FtpStrings.h"
+#include "orvaneftp/engine/listing/CIndexFile.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+
+namespace {
+
+CSortedFileList* Listing()
+{
+    auto* listing = new CSortedFileList;
+    listing->AddRef();
+    const struct
+    {
+        const char* name;
+        uint64_t size;
+        bool folder;
+    } entries[] = {{"a.txt", 10, false}, {"notes.txt", 1000001, false}, {"sub", 0, true}};
+    for (const auto& entry : entries) {
+        CFileListItem item;
+        item.Name = QString::fromLatin1(entry.name);
+        item.DisplayName = item.Name;
+        item.Size = entry.size;
+        item.Attributes = entry.folder ? CFileListItem::kFolder : 0;
+        item.DateFlags = 0x80000000u;
+        listing->Add(item);
+    }
+    return listing;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool tables = (InstallFtpStringTables(), true);
+    (void)tables;
+    fuzz::FuzzInput input(data, size);
+    CFtpPersistentSession session;
+    CSortedFileList* listing = Listing();
+    CIndexFile entry(session, QStringLiteral("/pub/"));
+    entry.SetListing(listing);
+    entry.ApplyDescriptions(input.rest());
+
+    CSortedFileList* fresh = Listing();
+    FUZZ_CHECK(listing->Count() == fresh->Count());
+    for (int index = 0; index < listing->Count() && index < fresh->Count(); ++index) {
+        const CFileListItem* item = listing->GetAt(index);
+        const CFileListItem* before = fresh->GetAt(index);
+        FUZZ_CHECK(item->Name == before->Name);
+        FUZZ_CHECK(item->Size == before->Size);
+        FUZZ_CHECK(item->IsFolder() == before->IsFolder());
+    }
+
+    // What is written reads back: every description without a line break comes back.
+    CIndexFile again(session, QStringLiteral("/pub/"));
+    again.SetListing(fresh);
+    again.ApplyDescriptions(entry.IndexText());
+    for (int index = 0; index < listing->Count() && index < fresh->Count(); ++index) {
+        const QString description = listing->GetAt(index)->AttributeText.trimmed();
+        if (!(listing->GetAt(index)->DateFlags & 0x40000000u) || description.contains(u'\r')
+            || description.contains(u'\n') || listing->GetAt(index)->IsFolder())
+            continue;
+        FUZZ_CHECK(fresh->GetAt(index)->AttributeText == description);
+    }
+    fresh->Release();
+    listing->Release();
+    return 0;
+}
