@@ -159,7 +159,7 @@ bool CIndexFile::ReadDescriptions(CFtpCompletionEvent& stop)
             // A server can send any amount: past the limit the file is refused, not kept.
             if (text.size() + qsizetype(count) > CFtpPersistentSession::kIndexFileLimit) {
                 complete = false;
-                m_session.LogLine(6, QStringLiteral("%1index.txt is larger than %2 bytes: its "
+                m_session.LogLine(kLogError, QStringLiteral("%1index.txt is larger than %2 bytes: its "
                                                     "descriptions are not read")
                                          .arg(m_folder)
                                          .arg(CFtpPersistentSession::kIndexFileLimit));

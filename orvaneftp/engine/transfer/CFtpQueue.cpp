@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
 
 #include <cstring>
