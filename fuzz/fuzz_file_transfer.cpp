@@ -5,8 +5,9 @@
 // frame starts with (a byte 0x01 stands for a field attribute).
 //
 // Whatever the records hold: the only file written is the one named, it never grows by more than
-// the host sent, an upload's CUT block stays inside the screen before its last cell, and every
-// record the terminal sends is a well-formed DFT record.
+// the host sent (a download that does not complete leaves it as it was), an upload's CUT block
+// stays inside the screen before its last cell, and every record the terminal sends is a
+// well-formed DFT record.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString folder = fuzz::folder(QStringLiteral("transfer"));
     const QString pcFile = folder + QStringLiteral("pc.bin");
-    fuzz::writeFile(pcFile, QByteArray(3000, 'q') + "\n\n\r\n\x1A" + QByteArray(2000, '\xE9'));
+    const QByteArray original = QByteArray(3000, 'q') + "\n\n\r\n\x1A" + QByteArray(2000, '\xE9');
+    fuzz::writeFile(pcFile, original);
 
     fuzz::FuzzInput input(data, size);
     const std::uint8_t mode = input.byte();
@@ -70,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(QDir(folder).entryList(QDir::Files).size() == 1);
     if (download)
-        FUZZ_CHECK(QFileInfo(pcFile).size() <= hostBytes);
+        FUZZ_CHECK(QFileInfo(pcFile).size() <= original.size() + hostBytes);
     return 0;
 }

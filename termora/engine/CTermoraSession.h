@@ -296,6 +296,9 @@ public:
     void StartSsh();
     // The SSH client carries the connection.
     bool SshActive() const { return m_connectionState == ConnectionState::SshActive; }
+    // Whether the connection speaks Telnet: always but on an SSH channel of a character family
+    // whose profile does not ask for Telnet over SSH.
+    bool TelnetOnConnection() const;
     // The last SSH error code reported to the user, so that the same one is not told twice.
     int LastSshError() const;
     void SetLastSshError(int code);

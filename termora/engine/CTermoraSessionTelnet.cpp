@@ -18,6 +18,7 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 using namespace telnet;
@@ -44,13 +45,38 @@ void CTermoraSession::ProcessReceivedData(const std::uint8_t* bytes, int count)
     // A session the user closes while the chunk is parsed (a rejected terminal type) reads no
     // further: the rest of the chunk belongs to a connection that is gone.
     const bool closingBefore = std::exchange(m_closingBeforeChunk, IsMarkedForClosing());
-    const bool heldData = m_telnet.Receive(bytes, count);
+    bool heldData = false;
+    if (TelnetOnConnection()) {
+        heldData = m_telnet.Receive(bytes, count);
+    } else {
+        // An SSH channel without Telnet: every byte is the host's, 0xFF included. The family
+        // takes a data byte 0xFF as a doubled one, as the Telnet parser hands it over.
+        static const std::uint8_t kDataByteFF[2] = {IAC, IAC};
+        heldData = true;
+        for (int index = 0; index < count && !TelnetReadingStopped();) {
+            if (bytes[index] == IAC) {
+                DeliverStream(kDataByteFF, 2);
+                ++index;
+                continue;
+            }
+            const auto* next = static_cast<const std::uint8_t*>(
+                std::memchr(bytes + index, IAC, std::size_t(count - index)));
+            const int run = next ? int(next - (bytes + index)) : count - index;
+            index += std::clamp(DeliverStream(bytes + index, run), 1, run);
+        }
+    }
     m_closingBeforeChunk = closingBefore;
 
     FlushOutput();
 
     if (heldData && CommandProxyLoginPending())
         RunProxyLogin();
+}
+
+bool CTermoraSession::TelnetOnConnection() const
+{
+    return !SshActive() || (m_profile->SSHOptions & sshopt::TelnetOverSsh)
+        || !IsCharacterFamily(m_requestedFamily);
 }
 
 bool CTermoraSession::TelnetReadingStopped() const

@@ -178,6 +178,10 @@ constexpr std::uint32_t AuthMask = 0xF00;
 constexpr std::uint32_t AuthPublicKey = 0x200;
 constexpr std::uint32_t AuthPassword = 0x300;
 constexpr std::uint32_t AuthKeyboardInteractive = 0x500;
+// The SSH channel carries Telnet (a Telnet server behind the SSH server); without it a character
+// session's SSH channel carries the host's bytes as they are. Record families (3270, 5250) always
+// take Telnet, which frames their records.
+constexpr std::uint32_t TelnetOverSsh = 0x1000;
 } // namespace sshopt
 
 // ProxyType codes.

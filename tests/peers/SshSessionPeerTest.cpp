@@ -112,6 +112,22 @@ protected:
             && bed.frame->IsSessionOpen(session);
     }
 
+    // Logs in with the client key (its pass phrase typed into the login dialog), the host key
+    // accepted without being remembered; the session once its shell runs, else null.
+    CTermoraSession* OpenWithKey(testsupport::ScriptedDialogs& dialogs,
+                                 std::shared_ptr<CTermoraSessionProfile> profile)
+    {
+        dialogs.push(QDialog::Accepted,
+                     {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+        bed.boxes.push(platform::IDNO);
+        CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+        if (!session || !WaitForShell(session)) {
+            ADD_FAILURE() << "no shell: " << Utf8(server.describe());
+            return nullptr;
+        }
+        return session;
+    }
+
     QString KnownHosts() const
     {
         QFile file(bed.folder + QStringLiteral("known_hosts"));
@@ -185,6 +201,23 @@ TEST_F(SshSessionPeerTest, PublicKeyLoginAsksForThePassPhraseUntilItOpensTheKey)
     RunCommand(session, QStringLiteral("echo key-$((2+3))"), QStringLiteral("key-5"));
 }
 
+// An SSH channel carries no Telnet: the host's 0xFF bytes reach the screen as they are (single
+// and doubled alike), shown through the session's ANSI code page.
+TEST_F(SshSessionPeerTest, HostBytes0xFFReachTheScreenAsTheyAre)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->ANSICodePage = 1252;
+    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_FALSE(session->TelnetOnConnection());
+
+    RunCommand(session, QStringLiteral("printf 'X\\377Y\\377\\377Z\\n'"),
+               QStringLiteral("X\u00FFY\u00FF\u00FFZ"));
+}
+
 // The connection fails while the shell runs and the socket no longer takes bytes: ending the
 // client must not write to it, or the failed write's error would be handled inside this one and
 // the session closed under it.
@@ -193,12 +226,8 @@ TEST_F(SshSessionPeerTest, AFailedDisconnectDoesNotEndTheClientTwice)
     if (!StartServer(false))
         GTEST_SKIP() << "no account to log in with";
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted,
-                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
-    bed.boxes.push(platform::IDNO); // connect without remembering the key
-    CTermoraSession* session = bed.frame->OpenSession(-1, Profile(sshopt::AuthPublicKey));
+    CTermoraSession* session = OpenWithKey(dialogs, Profile(sshopt::AuthPublicKey));
     ASSERT_NE(session, nullptr);
-    ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe());
 
     ASSERT_EQ(::shutdown(int(session->handle()), SHUT_WR), 0);
     session->HandleSocketEvent(SocketEventError, ECONNRESET);
