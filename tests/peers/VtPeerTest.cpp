@@ -9,6 +9,7 @@
 #include "platform/KeyIdentity.h"
 #include "platform/MessagePump.h"
 #include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraStatic.h"
 #include "tests/peers/PeerPatience.h"
@@ -274,15 +275,18 @@ TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
                         "\\220 \\346\\227\\245\\346\\234\\254 e\\314\\201 end\\n'\r"));
     const QString expected = QString::fromUtf16(u"\u00e9t\u20ac \u250c\u2500\u2510 \u65e5\u672c e\u0301 end");
     ASSERT_TRUE(platform::pumpUntil([&] { return Row(1) == expected; }, kWaitMs)) << Described();
-    // The DDE item PS as Unicode text (its terminating zero dropped).
+    // The DDE item PS as Unicode text (its terminating zero dropped), one character a cell: a
+    // wide character's second cell a blank, a combining sequence composed.
+    const QString cells = QString::fromUtf16(u"\u00e9t\u20ac \u250c\u2500\u2510 \u65e5 \u672c  \u00e9 end");
     const std::optional<QByteArray> ps =
         session->Dde().Request(platform::dde::CF_UNICODETEXT, QStringLiteral("PS"), QString(), 0);
     ASSERT_TRUE(ps.has_value());
     const QString screenText = QString::fromUtf16(
         reinterpret_cast<const char16_t*>(ps->constData()), ps->size() / 2 - 1);
-    EXPECT_TRUE(screenText.contains(expected)) << screenText.toStdString();
-    // The text routine copies take.
+    EXPECT_TRUE(screenText.contains(cells)) << screenText.toStdString();
+    // The text routine copies take: the characters whole.
     ScreenTextArea area;
+    area.flags = int(screentext::kWholeCharacters);
     area.top = 1;
     area.width = kVtPeerColumns;
     area.height = 1;

@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/listing/CIndexControl.h"
 
+#include "orvaneftp/engine/listing/CIndexFile.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 
 #include <algorithm>
@@ -13,6 +14,29 @@ CIndexFile* CIndexControl::StoreListing(const QString& folder, CSortedFileList* 
     }
     entry->SetListing(listing);
     return entry;
+}
+
+CIndexFile* CIndexControl::StoreListingKeepingDescriptions(const QString& folder,
+                                                          CSortedFileList* listing)
+{
+    const CIndexFile* before = FindEntry(folder);
+    const CSortedFileList* old = before != nullptr ? before->Listing() : nullptr;
+    int position = 0;
+    while (const CFileListItem* item = old != nullptr ? old->GetNext(position) : nullptr) {
+        if (!(item->DateFlags & CIndexFile::kDescriptionKnown))
+            continue;
+        QString name = item->Name;
+        CFileListItem now;
+        const int index = listing->Find(name, &now);
+        if (index < 0 || now.Size != item->Size)
+            continue;
+        QString displayName = now.DisplayName;
+        QString typeName = now.TypeName;
+        const uint32_t flags = now.DateFlags | CIndexFile::kDescriptionKnown;
+        listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName, item->AttributeText,
+                                   now.Modified, now.Attributes, &flags, false);
+    }
+    return StoreListing(folder, listing);
 }
 
 CIndexFile* CIndexControl::FindEntry(const QString& folder) const

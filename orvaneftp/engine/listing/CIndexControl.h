@@ -19,6 +19,10 @@ public:
 
     // The folder's entry takes the listing; a folder without one gets a new entry.
     CIndexFile* StoreListing(const QString& folder, CSortedFileList* listing);
+    // As StoreListing, for a listing read without its descriptions: an entry that the listing
+    // held before keeps its description when the new listing has it with the same size, so an
+    // index.txt written later does not lose it.
+    CIndexFile* StoreListingKeepingDescriptions(const QString& folder, CSortedFileList* listing);
     // The folder's listing with a reference for the caller; null when none.
     CSortedFileList* FindListing(const QString& folder) const;
     CIndexFile* FindEntry(const QString& folder) const;

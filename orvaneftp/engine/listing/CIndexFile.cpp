@@ -21,7 +21,6 @@ constexpr qsizetype kTimeColumn = 28;
 constexpr qsizetype kDescriptionColumn = 45;
 // Date, description, time of day and size known.
 constexpr uint32_t kDescribedFlags = 0xD8000000u;
-constexpr uint32_t kDescriptionKnown = 0x40000000u;
 constexpr int kHeaderLines = 5;
 constexpr int kMaximumSizeDigits = 19;
 constexpr int kMaximumSizeScan = 20;

@@ -20,6 +20,9 @@ public:
     CIndexFile(const CIndexFile&) = delete;
     CIndexFile& operator=(const CIndexFile&) = delete;
 
+    // The date-flags bit of an entry whose description the folder's index.txt gave.
+    static constexpr uint32_t kDescriptionKnown = 0x40000000u;
+
     const QString& Folder() const { return m_folder; }
     // The listing without a new reference; null when none.
     CSortedFileList* Listing() const { return m_listing; }

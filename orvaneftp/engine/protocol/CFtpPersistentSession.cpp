@@ -349,10 +349,14 @@ CSortedFileList* OwnCopy(const CSortedFileList& listing)
     return listing.SortedCopy(key, ascending);
 }
 
-void StoreCopy(CIndexControl& cache, const QString& folder, const CSortedFileList& listing)
+void StoreCopy(CIndexControl& cache, const QString& folder, const CSortedFileList& listing,
+               bool keepDescriptions)
 {
     CSortedFileList* copy = OwnCopy(listing);
-    cache.StoreListing(folder, copy);
+    if (keepDescriptions)
+        cache.StoreListingKeepingDescriptions(folder, copy);
+    else
+        cache.StoreListing(folder, copy);
     copy->Release();
 }
 
@@ -370,7 +374,9 @@ bool CFtpPersistentSession::EndListing()
     // Descriptions are read for the panes' listings only: a blocking listing's requester waits on
     // the completion event, which the reader's own requests set.
     if ((m_optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList) {
-        StoreCopy(*m_indexCache, folder, *listing);
+        // A listing whose descriptions are not read keeps those read before.
+        StoreCopy(*m_indexCache, folder, *listing,
+                  (m_optionFlags & kOptionFolderDescriptions) != 0);
         return true;
     }
     StartDescriptionReader(folder, listing);
@@ -402,7 +408,7 @@ void CFtpPersistentSession::StartDescriptionReader(const QString& folder, CSorte
                     return;
                 // The cache keeps the folder's listing with its descriptions.
                 if (m_newListing != nullptr)
-                    StoreCopy(*m_indexCache, folder, *m_newListing);
+                    StoreCopy(*m_indexCache, folder, *m_newListing, false);
                 EndDescriptionReader(listingRequest);
             },
             Qt::QueuedConnection);

@@ -24,7 +24,8 @@ int floorDiv(int value, int divisor)
     return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
 }
 
-// The text of one screen row cell by cell, as the family's text slot gives it: a double-width
+// The text of one screen row cell by cell, as the family's text slot gives it whole (not one
+// character per cell, as automation clients read it): a double-width
 // character stands in its first cell (the second is its continuation and holds no text), a
 // joined mark after its character in the same cell. The slot gives the row as one text; each
 // cell's part is found from the lengths of the texts of the cells before it.
@@ -36,10 +37,10 @@ struct CellText
 
 std::vector<CellText> RowCells(const SelectionPort& port, int row, int columns)
 {
-    const QString full = port.CellsText(QRect(0, row, columns, 1), false, 0);
+    const QString full = port.CellsText(QRect(0, row, columns, 1), false, screentext::kWholeCharacters);
     std::vector<qsizetype> starts(std::size_t(columns) + 1, 0);
     for (int column = 1; column < columns; ++column) {
-        const qsizetype before = port.CellsText(QRect(0, row, column, 1), false, 0).size();
+        const qsizetype before = port.CellsText(QRect(0, row, column, 1), false, screentext::kWholeCharacters).size();
         starts[std::size_t(column)] =
             std::clamp(before, starts[std::size_t(column) - 1], full.size());
     }
