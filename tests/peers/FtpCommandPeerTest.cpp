@@ -482,6 +482,14 @@ TEST_P(FtpCommandPeerTest, FolderDescriptionsAreReadAfterAListingAndWrittenAfter
 
     // After an upload the folder's index.txt holds the uploaded file and the described ones.
     RunScriptLine(slot, "cd " + side.folder.toUtf8() + "\nput up.bin");
+    // The queue writes the folder's index.txt as its run ends.
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return QFile::exists(side.root + "/up.bin")
+                   && testfiles::readBytes(side.root + "/index.txt").contains("up.bin");
+        },
+        kPatience))
+        << Log();
     // Sent as text: a server may keep it with its own line ends.
     const QString written = QString::fromUtf8(testfiles::readBytes(side.root + "/index.txt"))
                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
