@@ -18,6 +18,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "tests/gui/XdoTool.h"
+#include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/peers/VsftpdServer.h"
 
 #include <QAction>
@@ -167,19 +168,7 @@ protected:
     void choose(const QString& title, std::uint32_t id)
     {
         ASSERT_NO_FATAL_FAILURE(focus());
-        QMenu* menu = nullptr;
-        for (QAction* entry : m_frame->menuBar()->actions()) {
-            if (entry->text().remove(u'&') == title)
-                menu = entry->menu();
-        }
-        ASSERT_NE(menu, nullptr) << title.toStdString();
-        const QRect at = m_frame->menuBar()->actionGeometry(menu->menuAction());
-        ASSERT_NO_FATAL_FAILURE(clickAt(m_frame->menuBar()->mapToGlobal(at.center())));
-        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kSyncWindowWaitMs));
-        QAction* item = m_frame->Action(id);
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(item).center())));
+        ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(*m_frame, title, id, kSyncWindowWaitMs));
     }
     QPushButton* Button(const char* id)
     {

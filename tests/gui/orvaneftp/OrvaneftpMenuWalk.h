@@ -1,0 +1,41 @@
+#pragma once
+
+#include "orvaneftp/ui/CMainFrame.h"
+#include "platform/MessagePump.h"
+#include "tests/gui/XdoTool.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPoint>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+// A person's walk through the Orvaneftp window's menus: the menu of the title opened with a real
+// click, then its item with the command id clicked (which must be enabled).
+inline void ClickAtScreen(const QPoint& at)
+{
+    QString failure;
+    ASSERT_TRUE(XdoTool::run({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                              "1"},
+                             &failure))
+        << failure.toStdString();
+}
+
+inline void ChooseMenuItem(CMainFrame& frame, const QString& title, std::uint32_t id, int waitMs)
+{
+    QMenu* menu = nullptr;
+    for (QAction* entry : frame.menuBar()->actions()) {
+        if (entry->text().remove(u'&') == title)
+            menu = entry->menu();
+    }
+    ASSERT_NE(menu, nullptr) << title.toStdString();
+    const QRect at = frame.menuBar()->actionGeometry(menu->menuAction());
+    ASSERT_NO_FATAL_FAILURE(ClickAtScreen(frame.menuBar()->mapToGlobal(at.center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, waitMs));
+    QAction* item = frame.Action(id);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ClickAtScreen(menu->mapToGlobal(menu->actionGeometry(item).center())));
+}
