@@ -434,7 +434,7 @@ void CMainFrame::CreateMenus()
     add(view, QStringLiteral("&Queues"), CSessionCommands::kQueues, [this] { m_commands.Queues(); });
     add(view, QStringLiteral("Log &Files"), kCommandLogFiles, [this] { OnViewLogFiles(); });
     add(view, QStringLiteral("&Preferences"), kCommandPreferences, [this] { OnPreferences(); });
-    m_syncAction = add(view, QStringLiteral("  S&ynchronize"), kCommandSynchronise,
+    m_syncAction = add(view, QStringLiteral("  S&ynchronize"), CSessionCommands::kSynchronize,
                        [this] { ToggleSynchroniseWindow(); });
     m_syncAction->setCheckable(true);
     view->addSeparator();

@@ -45,7 +45,6 @@ public:
     // View menu commands of the frame.
     static constexpr uint32_t kCommandPreferences = ftpcommand::ViewPreferences;
     static constexpr uint32_t kCommandLogFiles = ftpcommand::ViewLogFiles;
-    static constexpr uint32_t kCommandSynchronise = ftpcommand::ViewSynchronise;
 
     CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
     ~CMainFrame() override;

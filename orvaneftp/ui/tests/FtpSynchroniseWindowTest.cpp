@@ -54,7 +54,7 @@ protected:
 
 TEST_F(FtpSynchroniseWindowTest, ShownForASessionInUseWithItsOptions)
 {
-    QAction* command = frame->Action(CMainFrame::kCommandSynchronise);
+    QAction* command = frame->Action(CSessionCommands::kSynchronize);
     ASSERT_NE(command, nullptr);
     ShowMenu("View");
     EXPECT_FALSE(command->isEnabled());

@@ -12,15 +12,18 @@
 
 #include <cstdint>
 
-// A person's walk through the Orvaneftp window's menus: the menu of the title opened with a real
-// click, then its item with the command id clicked (which must be enabled).
-inline void ClickAtScreen(const QPoint& at)
+// A person's hands on the Orvaneftp window: xdotool's words run, a click at a screen point, and a
+// walk through the menus (the menu of the title opened with a real click, then its item with the
+// command id clicked, which must be enabled).
+inline void XdoAct(const QStringList& arguments)
 {
     QString failure;
-    ASSERT_TRUE(XdoTool::run({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-                              "1"},
-                             &failure))
-        << failure.toStdString();
+    ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
+}
+
+inline void ClickAtScreen(const QPoint& at)
+{
+    XdoAct({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 inline void ChooseMenuItem(CMainFrame& frame, const QString& title, std::uint32_t id, int waitMs)

@@ -172,11 +172,7 @@ protected:
     }
 
     // ---- A person's hands ----
-    void act(const QStringList& arguments)
-    {
-        QString failure;
-        ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
-    }
+    void act(const QStringList& arguments) { XdoAct(arguments); }
     void moveTo(const QPoint& at)
     {
         act({"mousemove", QString::number(at.x()), QString::number(at.y())});

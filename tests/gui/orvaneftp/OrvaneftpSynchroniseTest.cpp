@@ -102,7 +102,7 @@ protected:
             << m_ftp.describe().toStdString();
 
         // View > Synchronize, as a person opens it.
-        ASSERT_NO_FATAL_FAILURE(choose("View", CMainFrame::kCommandSynchronise));
+        ASSERT_NO_FATAL_FAILURE(choose("View", CSessionCommands::kSynchronize));
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->IsSynchroniseWindowVisible(); },
                                         kSyncWindowWaitMs));
         ASSERT_TRUE(platform::pumpUntil([&] { return !session.IsBusy(); }, kSyncPeerWaitMs));
@@ -146,15 +146,8 @@ protected:
     }
 
     // ---- A person's hands ----
-    void act(const QStringList& arguments)
-    {
-        QString failure;
-        ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
-    }
-    void clickAt(const QPoint& at)
-    {
-        act({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    }
+    void act(const QStringList& arguments) { XdoAct(arguments); }
+    void clickAt(const QPoint& at) { ClickAtScreen(at); }
     void clickOn(const QWidget* widget)
     {
         ASSERT_NE(widget, nullptr);

@@ -100,15 +100,8 @@ protected:
     }
 
     // ---- A person's hands ----
-    void act(const QStringList& arguments)
-    {
-        QString failure;
-        ASSERT_TRUE(XdoTool::run(arguments, &failure)) << failure.toStdString();
-    }
-    void clickAt(const QPoint& at)
-    {
-        act({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    }
+    void act(const QStringList& arguments) { XdoAct(arguments); }
+    void clickAt(const QPoint& at) { ClickAtScreen(at); }
     void clickOn(const QWidget* widget)
     {
         ASSERT_NE(widget, nullptr);
