@@ -79,10 +79,10 @@ int main(int argc, char* argv[])
     const int slot = doc.AllocateSessionSlot();
     CFtpPersistentSession& session = doc.Session(slot);
     session.ResetToDefaults();
-    session.SetName("bench");
-    session.SetHost("127.0.0.1");
-    session.SetPort(uint16_t(server.port()));
-    session.SetUser("anonymous");
+    session.Profile().name = "bench";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(server.port());
+    session.Profile().user = "anonymous";
     session.SetPassword("bench@localhost");
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | 0x200);
     session.SetOptionWord(0xFF, 0);

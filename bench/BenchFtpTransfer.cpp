@@ -252,7 +252,7 @@ int main(int argc, char** argv)
     }
 
     FtpSessionHarness harness(server.port());
-    harness.session.SetUser(QStringLiteral("anonymous"));
+    harness.session.Profile().user = QStringLiteral("anonymous");
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
     if (!Run(harness, CFtpRequest(Type::kConnect)) ||
         !Run(harness, [] {

@@ -104,10 +104,10 @@ CFilePaneView::SlotListing CFilePaneView::ReadSlotListing(int slot)
     if (!m_doc.InUse(slot))
         return shown;
     CFtpPersistentSession& session = m_doc.Session(slot);
-    shown.host = session.Host();
+    shown.host = session.Profile().host;
     shown.current = session.m_currentFolder;
     shown.listed = session.m_listingFolder.isEmpty() ? shown.current : session.m_listingFolder;
-    shown.filter = session.RemoteFilter();
+    shown.filter = session.Profile().remoteFilter;
     shown.listing = m_doc.GetSessionListing(slot);
     return shown;
 }

@@ -61,16 +61,16 @@ bool CFirewallPropertyPage::IsFirewallPort(const QString& text)
 void CFirewallPropertyPage::Load()
 {
     const Session& session = *m_session;
-    m_useDefault->setChecked(session.OptionFlags() & Session::kOptionSystemProxy);
-    m_type->setCurrentIndex(int(session.FirewallType()) <= 2 ? int(session.FirewallType()) : 0);
-    m_host->setText(session.FirewallHost());
-    m_port->setText(QString::number(session.FirewallPort()));
-    m_user->setText(session.FirewallUser());
-    m_prompt->setChecked(session.OptionFlags() & Session::kOptionPromptFirewallPassword);
+    m_useDefault->setChecked(session.Profile().optionFlags & Session::kOptionSystemProxy);
+    m_type->setCurrentIndex(int(session.Profile().firewallType) <= 2 ? int(session.Profile().firewallType) : 0);
+    m_host->setText(session.Profile().firewallHost);
+    m_port->setText(QString::number(session.Profile().firewallPort));
+    m_user->setText(session.Profile().firewallUser);
+    m_prompt->setChecked(session.Profile().optionFlags & Session::kOptionPromptFirewallPassword);
     const bool allowed = m_app.IsSavePasswordAllowed();
     m_password->setText(allowed ? session.FirewallPassword() : QString());
     OfferSavePassword(*m_savePassword, allowed,
-                      (session.OptionFlags() & Session::kOptionSaveFirewallPassword) != 0);
+                      (session.Profile().optionFlags & Session::kOptionSaveFirewallPassword) != 0);
     UpdateEnabling();
 }
 

@@ -70,15 +70,15 @@ CFoldersPropertyPage::CFoldersPropertyPage(COrvaneftpApp& app, CFtpPersistentSes
 void CFoldersPropertyPage::Load()
 {
     const Session& session = *m_session;
-    m_lastLocal->setChecked(session.OptionFlags() & Session::kOptionLastLocalFolder);
-    m_lastRemote->setChecked(session.OptionFlags() & Session::kOptionLastRemoteFolder);
-    m_autoRefresh->setChecked(session.OptionFlags() & Session::kOptionAutoRefresh);
-    m_useIndex->setChecked(session.OptionFlags() & Session::kOptionFolderDescriptions);
-    m_localFolder->setText(session.LocalFolder());
-    m_remoteFolder->setText(session.RemoteFolder());
-    m_script->setText(session.ScriptFile());
-    m_localFilter->setText(session.LocalFilter());
-    m_remoteFilter->setText(session.RemoteFilter());
+    m_lastLocal->setChecked(session.Profile().optionFlags & Session::kOptionLastLocalFolder);
+    m_lastRemote->setChecked(session.Profile().optionFlags & Session::kOptionLastRemoteFolder);
+    m_autoRefresh->setChecked(session.Profile().optionFlags & Session::kOptionAutoRefresh);
+    m_useIndex->setChecked(session.Profile().optionFlags & Session::kOptionFolderDescriptions);
+    m_localFolder->setText(session.Profile().localFolder);
+    m_remoteFolder->setText(session.Profile().remoteFolder);
+    m_script->setText(session.Profile().scriptFile);
+    m_localFilter->setText(session.Profile().localFilter);
+    m_remoteFilter->setText(session.Profile().remoteFilter);
     UpdateFolderFields();
 }
 

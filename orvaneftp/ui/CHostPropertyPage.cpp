@@ -30,8 +30,8 @@ void CHostPropertyPage::Load()
 {
     const CFtpPersistentSession& session = *m_session;
     m_fields.Show(m_app, session, m_app.IsSavePasswordAllowed());
-    m_account->setText(session.Account());
-    m_connectAtStartup->setChecked(session.OptionFlags()
+    m_account->setText(session.Profile().account);
+    m_connectAtStartup->setChecked(session.Profile().optionFlags
                                    & CFtpPersistentSession::kOptionConnectAtStartup);
     PromptClicked();
 }
@@ -58,7 +58,7 @@ void CHostPropertyPage::Store()
     QString password = m_fields.password->text();
     if (!m_app.IsSavePasswordAllowed() && password.isEmpty())
         password = session.Password();
-    session.SetHostSettings(session.Name(), m_fields.host->text().trimmed(),
+    session.SetHostSettings(session.Profile().name, m_fields.host->text().trimmed(),
                             HostPortOf(m_fields.port->text()), m_fields.user->text(), password,
                             m_account->text());
     uint32_t bits = m_fields.LoginBits();

@@ -139,8 +139,8 @@ void CInitialHostDialog::LoadSelectedSession()
 void CInitialHostDialog::ShowProfile()
 {
     m_filling = true;
-    if (!m_session.Name().isEmpty())
-        m_sessionName->setEditText(m_session.Name());
+    if (!m_session.Profile().name.isEmpty())
+        m_sessionName->setEditText(m_session.Profile().name);
     m_fields.Show(m_app, m_session, true);
     m_filling = false;
 }
@@ -177,7 +177,7 @@ bool CInitialHostDialog::ValidateAndStore()
     }
     m_session.SetHostSettings(name, m_fields.host->text().trimmed(),
                               HostPortOf(m_fields.port->text()), m_fields.user->text(),
-                              m_fields.password->text(), m_session.Account());
+                              m_fields.password->text(), m_session.Profile().account);
     m_session.SetOptionFlags(0x02000050, m_fields.LoginBits());
     m_session.SetHostType(SelectedHostType(*m_fields.hostType));
     if (m_session.IsChanged())
@@ -195,7 +195,7 @@ void CInitialHostDialog::Advanced()
 {
     if (!ValidateAndStore())
         return;
-    CHostPropertySheet sheet(LoadResourceString(ftpuitext::SessionSetup) + QStringLiteral(" - ") + m_session.Name(),
+    CHostPropertySheet sheet(LoadResourceString(ftpuitext::SessionSetup) + QStringLiteral(" - ") + m_session.Profile().name,
                              m_app, &m_session, this);
     if (sheet.DoModal() == QDialog::Accepted) {
         if (m_session.IsChanged())

@@ -408,7 +408,7 @@ void CMainFrame::CreateMenus()
         item->setCheckable(true);
         QObject::connect(commands, &QMenu::aboutToShow, item, [this, item, bits] {
             item->setChecked(m_commands.ActiveInUse()
-                             && (m_doc.Session(m_doc.ActiveSlot()).OptionFlags() & bits) != 0);
+                             && (m_doc.Session(m_doc.ActiveSlot()).Profile().optionFlags & bits) != 0);
         });
     }
     add(commands, QStringLiteral("Toggle &Passive (PASV) mode"), CSessionCommands::kPassive,
@@ -720,7 +720,7 @@ void CMainFrame::ToggleSynchroniseWindow()
     const int slot = m_doc.ActiveSlot();
     m_doc.UpdateViews(CFtpDoc::kHintSynchronise, slot);
     if (slot >= 0 && m_doc.InUse(slot)
-        && (m_doc.Session(slot).OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh))
+        && (m_doc.Session(slot).Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh))
         m_doc.RefreshRemoteList();
 }
 

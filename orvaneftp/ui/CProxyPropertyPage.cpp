@@ -95,14 +95,14 @@ void CProxyPropertyPage::UpdateLabels()
 void CProxyPropertyPage::Load()
 {
     const Session& session = *m_session;
-    m_connectTimeout->setValue(int(session.ConnectTimeout()));
-    m_retries->setValue(session.Retries());
-    m_dataTimeout->setValue(int(session.DataTimeout()));
-    m_keepAlive->setValue(int(session.KeepAliveInterval()));
-    m_passive->setChecked(session.OptionFlags() & Session::kOptionPassive);
-    m_certificate->setChecked(session.OptionFlags() & Session::kOptionShowCertificate);
-    m_loadedTlsMode = session.TlsMode();
-    m_loadedTlsEntry = TlsEntryOfMode(session.TlsMode());
+    m_connectTimeout->setValue(int(session.Profile().connectTimeout));
+    m_retries->setValue(session.Profile().retries);
+    m_dataTimeout->setValue(int(session.Profile().dataTimeout));
+    m_keepAlive->setValue(int(session.Profile().keepAliveInterval));
+    m_passive->setChecked(session.Profile().optionFlags & Session::kOptionPassive);
+    m_certificate->setChecked(session.Profile().optionFlags & Session::kOptionShowCertificate);
+    m_loadedTlsMode = session.Profile().tlsMode;
+    m_loadedTlsEntry = TlsEntryOfMode(session.Profile().tlsMode);
     m_tls->setCurrentIndex(m_loadedTlsEntry);
     UpdateLabels();
 }

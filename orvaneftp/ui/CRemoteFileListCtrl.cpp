@@ -228,7 +228,7 @@ void CRemoteFileListCtrl::ShowProperties()
     CFtpPersistentSession& session = m_doc.Session(m_doc.ActiveSlot());
     CFtpCompletionEvent stop;
     CAsyncFTPRequest request(session, stop);
-    const bool refresh = session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh;
+    const bool refresh = session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh;
     if (dialog.m_name != name && request.Rename(name, dialog.m_name) && refresh)
         m_doc.RefreshRemoteList();
     if (dialog.m_mode != mode

@@ -92,15 +92,15 @@ bool CSessionCommands::Save(bool withDialog)
     const int slot = m_doc.ActiveSlot();
     CFtpPersistentSession& session = m_doc.Session(slot);
     if (withDialog || session.FilePath().isEmpty()) {
-        const QString path = ChooseFile(true, QString(), m_app.SessionsFolder(), session.Name(),
+        const QString path = ChooseFile(true, QString(), m_app.SessionsFolder(), session.Profile().name,
                                         LoadResourceString(961), QStringLiteral("fps"));
         if (path.isEmpty())
             return false;
         const QString fileName = QFileInfo(path).fileName();
         const qsizetype dot = fileName.lastIndexOf(u'.');
-        session.SetName(dot > 0 ? fileName.left(dot) : fileName);
+        session.Profile().name = dot > 0 ? fileName.left(dot) : fileName;
         session.SetFilePath(path);
-        m_app.AddRecentSession(path, session.Name());
+        m_app.AddRecentSession(path, session.Profile().name);
         m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
     }
     return session.Save();
@@ -156,9 +156,9 @@ bool CSessionCommands::CanCloseFrame()
         CFtpPersistentSession& session = m_doc.Session(slot);
         const bool connected = session.m_control.HasSocket();
         if (!m_app.HasParentChannel()) {
-            if (!session.Name().isEmpty() && connected) {
+            if (!session.Profile().name.isEmpty() && connected) {
                 const QString question =
-                    LoadResourceString(969) + session.Name() + u'?';
+                    LoadResourceString(969) + session.Profile().name + u'?';
                 if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                                          platform::MB_OKCANCEL | platform::MB_ICONQUESTION,
                                          m_parent)
@@ -218,16 +218,16 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     if (!preset.isEmpty()) {
         // A last session whose file is gone is offered by its name, on a fresh profile.
         if (QFileInfo::exists(preset) && session.Load(preset)) {
-            name = session.Name();
+            name = session.Profile().name;
         } else {
             session.ResetToDefaults();
             name = QFileInfo(preset).completeBaseName();
-            session.SetName(name);
+            session.Profile().name = name;
         }
     } else {
         session.ResetToDefaults();
         name = FormatString(LoadResourceString(ftptext::SessionNumber), slot + 1);
-        session.SetName(name);
+        session.Profile().name = name;
     }
     m_doc.SetActiveSession(slot);
     m_doc.UpdateTitle(slot, kHintShowSlot);
@@ -235,7 +235,7 @@ bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset
     if (dialog.DoModal() == QDialog::Accepted) {
         // A session that has its file now is one the recent list offers next time.
         if (!session.FilePath().isEmpty())
-            m_app.AddRecentSession(session.FilePath(), session.Name());
+            m_app.AddRecentSession(session.FilePath(), session.Profile().name);
         m_doc.ConnectSession(session, false);
         return true;
     }
@@ -253,7 +253,7 @@ void CSessionCommands::Properties()
     if (!ActiveInUse())
         return;
     CFtpPersistentSession& session = m_doc.Session(m_doc.ActiveSlot());
-    CHostPropertySheet sheet(LoadResourceString(ftpuitext::Properties) + QStringLiteral(" - ") + session.Name(),
+    CHostPropertySheet sheet(LoadResourceString(ftpuitext::Properties) + QStringLiteral(" - ") + session.Profile().name,
                              m_app, &session, m_parent);
     if (sheet.DoModal() == QDialog::Accepted && session.IsChanged())
         session.Save();

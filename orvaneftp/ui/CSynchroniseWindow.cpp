@@ -222,8 +222,8 @@ void CSynchroniseWindow::LoadFolders(int slot)
         sync->transferLarger = m_larger->isChecked();
         sync->transferOlder = m_older->isChecked();
         sync->transferNewer = m_newer->isChecked();
-        sync->LoadFolders(localFolder, localFilter, session.m_currentFolder, session.RemoteFilter());
-        m_remoteFolderText = session.m_currentFolder + session.RemoteFilter();
+        sync->LoadFolders(localFolder, localFilter, session.m_currentFolder, session.Profile().remoteFilter);
+        m_remoteFolderText = session.m_currentFolder + session.Profile().remoteFilter;
         m_sync = std::move(sync);
         m_sync->onRowChanged = [this](int row) {
             if (row < 0)
@@ -366,7 +366,7 @@ void CSynchroniseWindow::OnClose()
         hideWindow();
     if (synchronised && m_slot >= 0 && m_doc.InUse(m_slot)) {
         CFtpPersistentSession& session = m_doc.Session(m_slot);
-        if (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh)
+        if (session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh)
             m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session);
     }
 }

@@ -45,7 +45,7 @@ bool CTransferOptionsPage::eventFilter(QObject* watched, QEvent* event)
 void CTransferOptionsPage::Load()
 {
     for (int index = 0; index < m_checks.size(); ++index)
-        m_checks[index]->setChecked((m_session->OptionFlags() & m_boxes[index].bit) != 0);
+        m_checks[index]->setChecked((m_session->Profile().optionFlags & m_boxes[index].bit) != 0);
 }
 
 void CTransferOptionsPage::Store()

@@ -41,7 +41,7 @@ int CViewQueuesDialog::ShowModal(CFtpDoc& doc, const QueueProgress& progress)
             continue;
         const int row = m_list->rowCount();
         m_list->insertRow(row);
-        m_list->setItem(row, 0, new QTableWidgetItem(doc.Session(slot).Name()));
+        m_list->setItem(row, 0, new QTableWidgetItem(doc.Session(slot).Profile().name));
         auto* count = new QTableWidgetItem(QString::number(files));
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_list->setItem(row, 1, count);

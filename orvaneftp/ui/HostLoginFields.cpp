@@ -95,15 +95,15 @@ void HostLoginFields::Show(const COrvaneftpApp& app, const CFtpPersistentSession
                            bool showPassword)
 {
     using Session = CFtpPersistentSession;
-    host->setText(session.Host());
-    port->setText(QString::number(session.Port()));
-    user->setText(session.User());
+    host->setText(session.Profile().host);
+    port->setText(QString::number(session.Profile().port));
+    user->setText(session.Profile().user);
     password->setText(showPassword ? session.Password() : QString());
-    anonymous->setChecked(session.OptionFlags() & Session::kOptionAnonymous);
-    prompt->setChecked(session.OptionFlags() & Session::kOptionPromptPassword);
+    anonymous->setChecked(session.Profile().optionFlags & Session::kOptionAnonymous);
+    prompt->setChecked(session.Profile().optionFlags & Session::kOptionPromptPassword);
     OfferSavePassword(*savePassword, app.IsSavePasswordAllowed(),
-                      (session.OptionFlags() & Session::kOptionSavePassword) != 0);
-    FillHostTypeCombo(*hostType, app.HostTypes(), session.HostType());
+                      (session.Profile().optionFlags & Session::kOptionSavePassword) != 0);
+    FillHostTypeCombo(*hostType, app.HostTypes(), session.Profile().hostType);
 }
 
 void HostLoginFields::AnonymousClicked(const COrvaneftpApp& app, bool checked)

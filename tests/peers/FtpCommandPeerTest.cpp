@@ -109,10 +109,10 @@ TEST_P(FtpParentDrivenTest, ParentConnectsChangesFolderGetsAndExits)
     ASSERT_TRUE(app.InitInstance({}, 0));
     CFtpPersistentSession session(&app);
     session.ResetToDefaults();
-    session.SetName("driven");
-    session.SetHost("127.0.0.1");
-    session.SetPort(uint16_t(side.port));
-    session.SetUser(side.user);
+    session.Profile().name = "driven";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(side.port);
+    session.Profile().user = side.user;
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     ASSERT_TRUE(session.Save());
 
@@ -197,12 +197,12 @@ protected:
             return false;
         CFtpPersistentSession session(&app);
         session.ResetToDefaults();
-        session.SetName(name);
-        session.SetHost("127.0.0.1");
-        session.SetPort(uint16_t(port));
-        session.SetUser(user);
+        session.Profile().name = name;
+        session.Profile().host = "127.0.0.1";
+        session.Profile().port = uint16_t(port);
+        session.Profile().user = user;
         session.SetPassword(password);
-        session.SetTlsMode(tlsMode);
+        session.Profile().tlsMode = tlsMode;
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
                                       | (password.isEmpty() ? 0 : CFtpPersistentSession::kOptionSavePassword));
         return session.Save();
@@ -331,10 +331,10 @@ protected:
         const int slot = doc->AllocateSessionSlot();
         CFtpPersistentSession& session = doc->Session(slot);
         session.ResetToDefaults();
-        session.SetName("peer");
-        session.SetHost("127.0.0.1");
-        session.SetPort(uint16_t(side.port));
-        session.SetUser(side.user);
+        session.Profile().name = "peer";
+        session.Profile().host = "127.0.0.1";
+        session.Profile().port = uint16_t(side.port);
+        session.Profile().user = side.user;
         session.SetPassword(side.password);
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
                                       | CFtpPersistentSession::kOptionAutoRefresh | extraOptions);
@@ -590,10 +590,10 @@ TEST_F(FtpScriptPeerTest, TheSessionsOwnScriptRunsAfterTheLogin)
     const int slot = doc->AllocateSessionSlot();
     CFtpPersistentSession& session = doc->Session(slot);
     session.ResetToDefaults();
-    session.SetName("own");
-    session.SetHost("127.0.0.1");
-    session.SetPort(uint16_t(side.port));
-    session.SetUser(side.user);
+    session.Profile().name = "own";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(side.port);
+    session.Profile().user = side.user;
     session.SetPassword(side.password);
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     session.SetFolderOptions(script, QStringLiteral("*.*"), QString());
@@ -1066,7 +1066,7 @@ TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
     EXPECT_EQ(codeOf("../sub/inner.txt"), CSynchroniser::kNoRemoteFile);
     EXPECT_EQ(codeOf("new-there.txt"), CSynchroniser::kNoLocalFile);
     EXPECT_EQ(codeOf("../rsub/deep.txt"), CSynchroniser::kNoLocalFile);
-    EXPECT_EQ(session.SyncOptions(), CSynchroniser::kOptionUpload | CSynchroniser::kOptionSubfolders
+    EXPECT_EQ(session.Profile().syncOptions, CSynchroniser::kOptionUpload | CSynchroniser::kOptionSubfolders
                                          | CSynchroniser::kOptionSmaller);
     sync.Synchronise();
     EXPECT_EQ(testfiles::readBytes(side.root + "/changed.txt"), "0123456789") << Log();

@@ -48,10 +48,10 @@ protected:
         const int slot = doc->AllocateSessionSlot();
         CFtpPersistentSession& session = doc->Session(slot);
         session.ResetToDefaults();
-        session.SetName(QStringLiteral("peer %1").arg(slot));
-        session.SetHost("127.0.0.1");
-        session.SetPort(uint16_t(port));
-        session.SetUser(user);
+        session.Profile().name = QStringLiteral("peer %1").arg(slot);
+        session.Profile().host = "127.0.0.1";
+        session.Profile().port = uint16_t(port);
+        session.Profile().user = user;
         session.SetPassword(password);
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
                                       | CFtpPersistentSession::kOptionAutoRefresh);
@@ -180,7 +180,7 @@ TEST_F(FtpDocPeerTest, DesktopFtpProxyCarriesTheSessionUnlessNoProxyNamesTheHost
     EnvironmentGuard noProxyUpper("NO_PROXY", std::nullopt);
 
     const int slot = Connect(server.port(), "anonymous", "guest@localhost");
-    ASSERT_TRUE(doc->Session(slot).OptionFlags() & CFtpPersistentSession::kOptionSystemProxy);
+    ASSERT_TRUE(doc->Session(slot).Profile().optionFlags & CFtpPersistentSession::kOptionSystemProxy);
     EXPECT_TRUE(Names(slot).contains("readme.txt")) << log.join(u'\n').toStdString();
     EXPECT_EQ(proxy.connections(), 1);
     EXPECT_TRUE(proxy.commands().contains("USER anonymous@127.0.0.1"))
@@ -206,10 +206,10 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 
     CFtpPersistentSession session(&app);
     session.ResetToDefaults();
-    session.SetName("driven");
-    session.SetHost("127.0.0.1");
-    session.SetPort(uint16_t(server.port()));
-    session.SetUser(server.userName());
+    session.Profile().name = "driven";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(server.port());
+    session.Profile().user = server.userName();
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     ASSERT_TRUE(session.Save());
 

@@ -41,7 +41,7 @@ protected:
         QString error;
         ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
         harness = std::make_unique<FtpSessionHarness>(server.port());
-        harness->session.SetUser(server.userName());
+        harness->session.Profile().user = server.userName();
         harness->session.SetPassword(server.password());
         ASSERT_TRUE(harness->Run(FtpRequestType::kConnect));
     }
@@ -192,7 +192,7 @@ TEST(FtpFileCopyPeerTest, DownloadThatCannotMakeItsLocalFileLeavesTheSessionFree
             QFile::setPermissions(root + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                    | QFile::ReadOther);
         FtpSessionHarness harness(vsftpd ? vsftpdServer.port() : pyftpdlib.port());
-        harness.session.SetUser(vsftpd ? "anonymous" : pyftpdlib.userName());
+        harness.session.Profile().user = vsftpd ? "anonymous" : pyftpdlib.userName();
         harness.session.SetPassword(vsftpd ? "guest@localhost" : pyftpdlib.password());
         // The program's time-outs, as its document's timer runs them: a session left waiting
         // gives up within seconds.

@@ -36,11 +36,11 @@ protected:
     void Login(CFtpPersistentSession& session) override
     {
         if (GetParam().tls != VsftpdServer::Tls::Plain) {
-            session.SetTlsMode(GetParam().tls == VsftpdServer::Tls::Implicit
-                                   ? CFtpPersistentSession::kTlsModeImplicit
-                                   : 6);
+            session.Profile().tlsMode = GetParam().tls == VsftpdServer::Tls::Implicit
+                                            ? CFtpPersistentSession::kTlsModeImplicit
+                                            : 6;
         }
-        session.SetUser(QStringLiteral("anonymous"));
+        session.Profile().user = QStringLiteral("anonymous");
         session.SetPassword(QStringLiteral("guest@localhost"));
     }
 };
@@ -121,9 +121,9 @@ class FtpSessionVsftpdCertificate : public VsftpdReuseFixture
 TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsTheSession)
 {
     FtpSessionHarness harness(server.port());
-    harness.session.SetUser(QStringLiteral("anonymous"));
+    harness.session.Profile().user = QStringLiteral("anonymous");
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
-    harness.session.SetTlsMode(6); // the system's trust only: the test's certificate is unknown
+    harness.session.Profile().tlsMode = 6; // the system's trust only: the test's certificate is unknown
     FtpPeerWindows windows;
     harness.services.windows = &windows;
     testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
@@ -140,9 +140,9 @@ TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateIsAskedAndRejectionEndsT
 TEST_F(FtpSessionVsftpdCertificate, UntrustedCertificateAcceptedCarriesTheListing)
 {
     FtpSessionHarness harness(server.port());
-    harness.session.SetUser(QStringLiteral("anonymous"));
+    harness.session.Profile().user = QStringLiteral("anonymous");
     harness.session.SetPassword(QStringLiteral("guest@localhost"));
-    harness.session.SetTlsMode(6);
+    harness.session.Profile().tlsMode = 6;
     FtpPeerWindows windows;
     harness.services.windows = &windows;
     testsupport::ScriptedDialogs dialogs{QDialog::Accepted};

@@ -28,8 +28,8 @@ protected:
     void Login(CFtpPersistentSession& session) override
     {
         if (GetParam().tls == PyftpdlibServer::Tls::Explicit)
-            session.SetTlsMode(6);
-        session.SetUser(server.userName());
+            session.Profile().tlsMode = 6;
+        session.Profile().user = server.userName();
         session.SetPassword(server.password());
     }
 
@@ -109,7 +109,7 @@ TEST(FtpSessionPyftpdlibLogin, WrongPasswordEndsTheSession)
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
     FtpSessionHarness harness(server.port());
-    harness.session.SetUser(server.userName());
+    harness.session.Profile().user = server.userName();
     harness.session.SetPassword(server.password() + "x");
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);
@@ -128,8 +128,8 @@ TEST(FtpSessionPyftpdlibLogin, RefusedDataProtectionEndsTheSession)
     FtpSessionHarness harness(server.port());
     FtpPeerServices services;
     ASSERT_TRUE(services.TrustFor(harness, server.certificateFile()));
-    harness.session.SetTlsMode(6);
-    harness.session.SetUser(server.userName());
+    harness.session.Profile().tlsMode = 6;
+    harness.session.Profile().user = server.userName();
     harness.session.SetPassword(server.password());
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 911);

@@ -80,7 +80,8 @@ void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
     if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
-        const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion), session.Name());
+        const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
+                                              session.Profile().name);
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
@@ -102,8 +103,8 @@ void CFtpDoc::SetActiveSession(int slot)
         SetLocalFolder(m_app.CommandLine().m_localdir);
     } else if (slot >= 0 && InUse(slot)) {
         CFtpPersistentSession& session = Session(slot);
-        if (!session.LocalFolder().isEmpty())
-            SetLocalFolder(session.LocalFolder(), &session.LocalFilter());
+        if (!session.Profile().localFolder.isEmpty())
+            SetLocalFolder(session.Profile().localFolder, &session.Profile().localFilter);
     }
     if (slot >= 0)
         UpdateTitle(slot, kHintShowSlot);
@@ -176,13 +177,13 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
     const int slot = int(session.Slot());
     if (m_firstConnection && !m_app.CommandLine().m_remoteDir.isEmpty())
         session.SetRemoteFolder(m_app.CommandLine().m_remoteDir);
-    if (session.LocalFolder().isEmpty())
-        session.SetStartLocalFolder(m_localFolder);
+    if (session.Profile().localFolder.isEmpty())
+        session.Profile().localFolder = m_localFolder;
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
                          session.FilePath());
-    m_title = session.Name() + LoadResourceString(ftptext::ConnectingSuffix);
+    m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
     if (sessionLog)
-        sessionLog(slot, &session.Name());
+        sessionLog(slot, &session.Profile().name);
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -233,7 +234,7 @@ bool CFtpDoc::OnOpenDocument(const QString& path)
     if (path == m_app.CommandLine().m_session && !m_app.SessionPassword().isEmpty())
         session.SetPassword(m_app.SessionPassword());
     SetActiveSession(slot);
-    m_app.AddRecentSession(path, session.Name());
+    m_app.AddRecentSession(path, session.Profile().name);
     return true;
 }
 
@@ -312,16 +313,17 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     switch (type) {
     case Type::kConnect:
     case Type::kConnectForParked:
-        m_title = session.Name() + QStringLiteral(" (") + LoadResourceString(ftptext::ConnectedWord) + u')';
+        m_title = session.Profile().name + QStringLiteral(" (")
+                  + LoadResourceString(ftptext::ConnectedWord) + u')';
         if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
             UpdateViews(kHintRemote, slot);
         } else {
-            if (!session.RemoteFolder().isEmpty())
-                ChangeRemoteFolder(session.RemoteFolder(), nullptr, &session);
+            if (!session.Profile().remoteFolder.isEmpty())
+                ChangeRemoteFolder(session.Profile().remoteFolder, nullptr, &session);
             else
                 SubmitRequest(session, CFtpRequest(Type::kPwd));
-            if (type == Type::kConnect && !session.LocalFolder().isEmpty())
-                SetLocalFolder(session.LocalFolder());
+            if (type == Type::kConnect && !session.Profile().localFolder.isEmpty())
+                SetLocalFolder(session.Profile().localFolder);
         }
         return;
     case Type::kPwd:
@@ -344,15 +346,15 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             session.SetDocumentState(1, 1);
         }
         // After a fresh connect the session's own script runs, once.
-        if (startScript && !session.ScriptFile().isEmpty() && !ScriptRuns(slot)
+        if (startScript && !session.Profile().scriptFile.isEmpty() && !ScriptRuns(slot)
             && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimeFreshConnect)) {
-            startScript(session.ScriptFile(), slot);
+            startScript(session.Profile().scriptFile, slot);
             return;
         }
         ShowPrompt(slot);
         return;
     case Type::kRename:
-        if (!(session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh))
+        if (!(session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh))
             break;
         [[fallthrough]];
     case Type::kMkd:
@@ -442,7 +444,8 @@ void CFtpDoc::ConnectStartupSessions()
         SetActiveSession(slot);
         CFtpPersistentSession& session = Session(slot);
         const bool loaded = session.Load(name);
-        const bool connect = (session.OptionFlags() & CFtpPersistentSession::kOptionConnectAtStartup) != 0;
+        const bool connect =
+            (session.Profile().optionFlags & CFtpPersistentSession::kOptionConnectAtStartup) != 0;
         if (loaded && connect) {
             ConnectSession(session, false);
             continue;
@@ -502,7 +505,7 @@ bool CFtpDoc::SetLocalFolder(const QString& folder, const QString* filter, bool 
     {
         std::lock_guard<std::mutex> lock(m_localLock);
         if (m_activeSlot >= 0 && InUse(m_activeSlot)
-            && (Session(m_activeSlot).OptionFlags() & CFtpPersistentSession::kOptionLastLocalFolder))
+            && (Session(m_activeSlot).Profile().optionFlags & CFtpPersistentSession::kOptionLastLocalFolder))
             Session(m_activeSlot).SetLocalFolder(path);
         if (filter != nullptr && filter->compare(m_localFilter, Qt::CaseInsensitive) != 0)
             force = true;
@@ -659,7 +662,7 @@ void CFtpDoc::SetTransferMode(uint32_t mode)
 
 void CFtpDoc::NextTransferMode()
 {
-    const uint32_t flags = Session(m_activeSlot).OptionFlags();
+    const uint32_t flags = Session(m_activeSlot).Profile().optionFlags;
     if (flags & kModeAuto)
         SetTransferMode(kModeBinary);
     else if (flags & kModeText)
@@ -813,7 +816,7 @@ int CFtpDoc::DeleteNextFile()
     }
     m_deletions.clear();
     m_deleting = false;
-    if (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh) {
+    if (session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh) {
         ListRemoteFolder(session.m_currentFolder, 0, &session);
         return 0;
     }
@@ -857,9 +860,9 @@ bool CFtpDoc::GetActiveSessionInfo(SessionInfo& info)
     if (m_activeSlot < 0 || !InUse(m_activeSlot))
         return false;
     CFtpPersistentSession& session = Session(m_activeSlot);
-    info.name = session.Name();
-    info.host = session.Host();
-    info.hostType = session.HostType();
+    info.name = session.Profile().name;
+    info.host = session.Profile().host;
+    info.hostType = session.Profile().hostType;
     info.folder = session.m_currentFolder;
     if (!info.folder.isEmpty() && info.hostType != 1 && info.hostType != 3)
         info.folder = WithTrailingSlash(info.folder);
@@ -873,7 +876,7 @@ bool CFtpDoc::AdjustPathForMvs(QString& path)
     if (m_activeSlot < 0 || !InUse(m_activeSlot))
         return false;
     CFtpPersistentSession& session = Session(m_activeSlot);
-    if (session.HostType() != 1 || session.m_currentFolder == path)
+    if (session.Profile().hostType != 1 || session.m_currentFolder == path)
         return false;
     path = session.m_currentFolder;
     return true;
@@ -896,7 +899,7 @@ CSortedFileList* CFtpDoc::GetSessionListing(int slot)
 
 QString CFtpDoc::GetTransferModeText()
 {
-    const uint32_t flags = Session(m_activeSlot).OptionFlags();
+    const uint32_t flags = Session(m_activeSlot).Profile().optionFlags;
     QString text = LoadResourceString(ftptext::TransferMode);
     if (flags & kModeAuto)
         text += QStringLiteral(" (Automatic)");
@@ -911,15 +914,15 @@ QString CFtpDoc::GetSessionTabText(int slot)
 {
     if (!InUse(slot))
         return QString();
-    if (!Session(slot).Name().isEmpty())
-        return Session(slot).Name();
+    if (!Session(slot).Profile().name.isEmpty())
+        return Session(slot).Profile().name;
     const QString script = scriptFileName ? scriptFileName(slot) : QString();
     return script.isEmpty() ? QString() : LoadResourceString(ftptext::ScriptLabel) + u' ' + script;
 }
 
 QString CFtpDoc::StatusModeText()
 {
-    const uint32_t flags = Session(m_activeSlot).OptionFlags();
+    const uint32_t flags = Session(m_activeSlot).Profile().optionFlags;
     if (flags & kModeAuto)
         return QStringLiteral("Auto");
     if (flags & kModeText)
@@ -954,7 +957,9 @@ QStringList CFtpDoc::SessionsMenuItems() const
     QStringList items;
     for (int slot = 0; slot < kSlots; ++slot) {
         if (InUse(slot))
-            items << QStringLiteral("&%1 %2").arg(items.size() + 1).arg(m_sessions[size_t(slot)]->Name());
+            items << QStringLiteral("&%1 %2")
+                         .arg(items.size() + 1)
+                         .arg(m_sessions[size_t(slot)]->Profile().name);
     }
     return items;
 }

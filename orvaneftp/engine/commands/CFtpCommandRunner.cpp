@@ -209,7 +209,7 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
     const QString path = name.startsWith(u'/') ? name : WithTrailingSlash(folder) + name;
     const uint64_t size = known ? item.Size : 0;
     CFtpDataSource source;
-    if (!source.AddRemoteFile(session.Name(), session.Host(), path, uint32_t(size & 0xFFFFFFFFu),
+    if (!source.AddRemoteFile(session.Profile().name, session.Profile().host, path, uint32_t(size & 0xFFFFFFFFu),
                               uint32_t(size >> 32), known ? item.Attributes : 0,
                               known ? item.Modified : 0,
                               known && (item.DateFlags & CFileListItem::kLocalDateFlags),
@@ -230,11 +230,11 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
     CFtpDataSource source;
     if (!source.AddLocalFile(path, CFtpDataSource::kDropCopy))
         return;
-    QString target = session.m_currentFolder.startsWith(u'/') || session.HostType() == 1
-                             || session.HostType() == 3
+    QString target = session.m_currentFolder.startsWith(u'/') || session.Profile().hostType == 1
+                             || session.Profile().hostType == 3
                          ? session.m_currentFolder
                          : QString();
-    if (session.HostType() != 1 && session.HostType() != 3)
+    if (session.Profile().hostType != 1 && session.Profile().hostType != 3)
         target = WithTrailingSlash(target);
     finished = !TransferFiles(slot, {.list = source.RenderData(CFtpDataSource::kHdrop),
                                      .format = CFtpDataSource::kHdrop,
@@ -245,10 +245,10 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
 int CFtpCommandRunner::FindSessionByHost(const QString& host)
 {
     const int active = m_doc.ActiveSlot();
-    if (active >= 0 && m_doc.InUse(active) && m_doc.Session(active).Host() == host)
+    if (active >= 0 && m_doc.InUse(active) && m_doc.Session(active).Profile().host == host)
         return active;
     for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
-        if (m_doc.InUse(slot) && m_doc.Session(slot).Host() == host)
+        if (m_doc.InUse(slot) && m_doc.Session(slot).Profile().host == host)
             return slot;
     }
     return -1;
@@ -275,7 +275,7 @@ bool CFtpCommandRunner::TransferFiles(int slot, FtpTransferRequest request)
     CFtpQueue& queue = Queue(queueSlot);
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
     FtpUserInterface* windows = m_app.UserInterface();
-    if (windows == nullptr || m_app.HasParentChannel() || (session.OptionFlags() & quietBit)
+    if (windows == nullptr || m_app.HasParentChannel() || (session.Profile().optionFlags & quietBit)
         || queue.IsRunning()) {
         queue.Start(request, nullptr);
         return true;
@@ -289,7 +289,7 @@ void CFtpCommandRunner::OnRunEnded(int slot, int32_t worst)
     CFtpPersistentSession& session = m_doc.Session(slot);
     m_doc.SetLocalFolder(m_doc.GetLocalFolder(), nullptr, true);
     if (Queue(slot).RefreshRemote() && m_doc.InUse(slot)
-        && (session.OptionFlags() & CFtpPersistentSession::kOptionAutoRefresh)
+        && (session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh)
         && !ScriptRunning(slot) && session.DocumentState(1) == 0)
         m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session);
     Continue(slot, worst);
@@ -394,7 +394,7 @@ void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
         session.LogLine(kLogError, command.arguments[0]);
         m_doc.ExitOnError();
     }
-    if (session.Name().isEmpty() && m_doc.InUse(slot)) {
+    if (session.Profile().name.isEmpty() && m_doc.InUse(slot)) {
         m_doc.FreeSessionSlot(slot);
         m_doc.UpdateTitle(slot, kHintRemote);
     }

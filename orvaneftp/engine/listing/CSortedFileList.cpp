@@ -47,7 +47,7 @@ CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& sessi
     auto* list = new CSortedFileList;
     list->AddRef();
     const QList<FtpListingEntry> entries =
-        CFtpListingParser(hostTypes, session.HostType()).ParseListing(session.ListingText());
+        CFtpListingParser(hostTypes, session.Profile().hostType).ParseListing(session.ListingText());
     for (const FtpListingEntry& entry : entries) {
         CFileListItem item;
         item.Name = QString::fromUtf8(entry.name);

@@ -161,22 +161,22 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
 CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() const
 {
     ConnectSettings settings;
-    settings.optionFlags = m_optionFlags;
-    settings.firewallType = m_firewallType;
-    settings.host = m_host;
-    settings.port = m_port;
-    settings.firewallHost = m_firewallHost;
-    settings.firewallPort = m_firewallPort;
-    settings.connectTimeout = m_connectTimeout;
-    settings.dataTimeout = m_dataTimeout;
-    settings.retries = m_retries;
+    settings.optionFlags = m_profile.optionFlags;
+    settings.firewallType = m_profile.firewallType;
+    settings.host = m_profile.host;
+    settings.port = m_profile.port;
+    settings.firewallHost = m_profile.firewallHost;
+    settings.firewallPort = m_profile.firewallPort;
+    settings.connectTimeout = m_profile.connectTimeout;
+    settings.dataTimeout = m_profile.dataTimeout;
+    settings.retries = m_profile.retries;
     settings.listingLimit = m_listingLimit;
     return settings;
 }
 
 bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port) const
 {
-    return m_services != nullptr && m_services->SystemFtpProxy(m_host, host, port);
+    return m_services != nullptr && m_services->SystemFtpProxy(m_profile.host, host, port);
 }
 
 bool CFtpPersistentSession::IsSafeArgument(const QString& argument)
@@ -277,9 +277,10 @@ void CFtpPersistentSession::CheckTimeouts(uint32_t now)
 
 void CFtpPersistentSession::CheckKeepAlive(uint32_t now)
 {
-    if (m_keepAliveInterval == 0 || HasRuntime(kRuntimeBusy | kRuntimeInFlight) || !IsConnected())
+    if (m_profile.keepAliveInterval == 0 || HasRuntime(kRuntimeBusy | kRuntimeInFlight)
+        || !IsConnected())
         return;
-    if (now - m_lastCommandTick < m_keepAliveInterval * 1000u)
+    if (now - m_lastCommandTick < m_profile.keepAliveInterval * 1000u)
         return;
     SetState(State::kNoop);
     SendCommand(QStringLiteral("NOOP"), false);
@@ -333,7 +334,7 @@ void CFtpPersistentSession::SetNewListing(CSortedFileList* listing)
 QString CFtpPersistentSession::IndexFolder(const QString& folder) const
 {
     QString key = folder.isEmpty() ? m_currentFolder : folder;
-    if (m_hostType != 1 && m_hostType != 3 && !key.endsWith(u'/'))
+    if (m_profile.hostType != 1 && m_profile.hostType != 3 && !key.endsWith(u'/'))
         key += u'/';
     return key;
 }
@@ -373,10 +374,10 @@ bool CFtpPersistentSession::EndListing()
     const QString folder = IndexFolder(m_listingFolder);
     // Descriptions are read for the panes' listings only: a blocking listing's requester waits on
     // the completion event, which the reader's own requests set.
-    if ((m_optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList) {
+    if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList) {
         // A listing whose descriptions are not read keeps those read before.
         StoreCopy(*m_indexCache, folder, *listing,
-                  (m_optionFlags & kOptionFolderDescriptions) != 0);
+                  (m_profile.optionFlags & kOptionFolderDescriptions) != 0);
         return true;
     }
     StartDescriptionReader(folder, listing);
@@ -438,26 +439,26 @@ uint32_t CFtpPersistentSession::OptionWordFor(uint32_t optionFlags)
 
 void CFtpPersistentSession::ResetToDefaults()
 {
-    m_name.clear();
-    m_host.clear();
-    m_optionFlags = kDefaultOptionFlags;
-    m_port = 21;
+    m_profile.name.clear();
+    m_profile.host.clear();
+    m_profile.optionFlags = kDefaultOptionFlags;
+    m_profile.port = 21;
     m_optionWord = kDefaultOptionWord;
-    m_user.clear();
+    m_profile.user.clear();
     m_password.clear();
-    m_account.clear();
-    m_localFolder.clear();
-    m_remoteFolder.clear();
-    m_firewallHost.clear();
-    m_scriptFile.clear();
-    m_firewallPort = 21;
-    m_connectTimeout = 30;
-    m_retries = 1;
-    m_dataTimeout = 30;
-    m_keepAliveInterval = 0;
-    m_firewallType = 0;
-    m_tlsMode = 0;
-    m_syncOptions = 0;
+    m_profile.account.clear();
+    m_profile.localFolder.clear();
+    m_profile.remoteFolder.clear();
+    m_profile.firewallHost.clear();
+    m_profile.scriptFile.clear();
+    m_profile.firewallPort = 21;
+    m_profile.connectTimeout = 30;
+    m_profile.retries = 1;
+    m_profile.dataTimeout = 30;
+    m_profile.keepAliveInterval = 0;
+    m_profile.firewallType = 0;
+    m_profile.tlsMode = 0;
+    m_profile.syncOptions = 0;
     m_filePath.clear();
     m_runtimeFlags.store(0);
     m_indexCache = std::make_unique<CIndexControl>(*this);
@@ -479,9 +480,9 @@ void CFtpPersistentSession::SetQuickConnect(const QString& address)
             port = uint16_t(value);
     }
     ResetToDefaults();
-    m_host = host;
-    m_port = port;
-    m_user = TableText(ftptext::AnonymousUser);
+    m_profile.host = host;
+    m_profile.port = port;
+    m_profile.user = TableText(ftptext::AnonymousUser);
     m_password = TableText(ftptext::GuestPassword);
 }
 
@@ -489,34 +490,34 @@ void CFtpPersistentSession::SetHostSettings(const QString& name, const QString& 
                                             uint16_t port, const QString& user,
                                             const QString& password, const QString& account)
 {
-    if (name != m_name || host != m_host || port != m_port || user != m_user ||
-        password != m_password || account != m_account)
+    if (name != m_profile.name || host != m_profile.host || port != m_profile.port
+        || user != m_profile.user || password != m_password || account != m_profile.account)
         m_changed = true;
-    m_name = name;
-    m_host = host;
-    m_port = port;
-    m_user = user;
+    m_profile.name = name;
+    m_profile.host = host;
+    m_profile.port = port;
+    m_profile.user = user;
     m_password = password;
-    m_account = account;
+    m_profile.account = account;
 }
 
 void CFtpPersistentSession::SetLocalFolder(const QString& folder)
 {
-    if (folder != m_localFolder) {
-        m_localFolder = folder;
+    if (folder != m_profile.localFolder) {
+        m_profile.localFolder = folder;
         m_changed = true;
     }
 }
 
 bool CFtpPersistentSession::SetRemoteFolder(const QString& folder, const QString* remoteFilter)
 {
-    const bool folderChanged = folder != m_remoteFolder;
+    const bool folderChanged = folder != m_profile.remoteFolder;
     if (folderChanged) {
-        m_remoteFolder = folder;
+        m_profile.remoteFolder = folder;
         m_changed = true;
     }
-    if (remoteFilter != nullptr && *remoteFilter != m_remoteFilter) {
-        m_remoteFilter = *remoteFilter;
+    if (remoteFilter != nullptr && *remoteFilter != m_profile.remoteFilter) {
+        m_profile.remoteFilter = *remoteFilter;
         m_changed = true;
     }
     return folderChanged;
@@ -525,16 +526,16 @@ bool CFtpPersistentSession::SetRemoteFolder(const QString& folder, const QString
 void CFtpPersistentSession::SetFolderOptions(const QString& script, const QString& localFilter,
                                              const QString& remoteFilter)
 {
-    if (script != m_scriptFile) {
-        m_scriptFile = script;
+    if (script != m_profile.scriptFile) {
+        m_profile.scriptFile = script;
         m_changed = true;
     }
-    if (remoteFilter != m_remoteFilter) {
-        m_remoteFilter = remoteFilter;
+    if (remoteFilter != m_profile.remoteFilter) {
+        m_profile.remoteFilter = remoteFilter;
         m_changed = true;
     }
-    if (localFilter != m_localFilter) {
-        m_localFilter = localFilter;
+    if (localFilter != m_profile.localFilter) {
+        m_profile.localFilter = localFilter;
         m_changed = true;
         if (m_services != nullptr)
             m_services->LocalFilterChanged();
@@ -543,26 +544,26 @@ void CFtpPersistentSession::SetFolderOptions(const QString& script, const QStrin
 
 void CFtpPersistentSession::SetHostType(int32_t hostType)
 {
-    if (hostType != m_hostType) {
-        m_hostType = hostType;
+    if (hostType != m_profile.hostType) {
+        m_profile.hostType = hostType;
         m_changed = true;
     }
 }
 
 void CFtpPersistentSession::SetSyncOptions(uint32_t options)
 {
-    if (options != m_syncOptions) {
-        m_syncOptions = options;
+    if (options != m_profile.syncOptions) {
+        m_profile.syncOptions = options;
         m_changed = true;
     }
 }
 
 void CFtpPersistentSession::SetOptionFlags(uint32_t clearMask, uint32_t setBits)
 {
-    const uint32_t flags = (m_optionFlags & ~clearMask) | setBits;
-    if (flags == m_optionFlags)
+    const uint32_t flags = (m_profile.optionFlags & ~clearMask) | setBits;
+    if (flags == m_profile.optionFlags)
         return;
-    m_optionFlags = flags;
+    m_profile.optionFlags = flags;
     m_changed = true;
     m_optionWord = OptionWordFor(flags);
     if ((clearMask & kOptionConnectAtStartup) != 0 && m_services != nullptr)
@@ -573,14 +574,14 @@ void CFtpPersistentSession::SetConnectionSettings(uint32_t connectTimeout, int32
                                                   uint32_t dataTimeout, uint32_t keepAliveInterval,
                                                   uint32_t tlsMode)
 {
-    if (connectTimeout != m_connectTimeout || retries != m_retries || dataTimeout != m_dataTimeout
-        || keepAliveInterval != m_keepAliveInterval || tlsMode != m_tlsMode)
+    if (connectTimeout != m_profile.connectTimeout || retries != m_profile.retries
+        || dataTimeout != m_profile.dataTimeout || keepAliveInterval != m_profile.keepAliveInterval || tlsMode != m_profile.tlsMode)
         m_changed = true;
-    m_connectTimeout = connectTimeout;
-    m_retries = retries;
-    m_dataTimeout = dataTimeout;
-    m_keepAliveInterval = keepAliveInterval;
-    m_tlsMode = tlsMode;
+    m_profile.connectTimeout = connectTimeout;
+    m_profile.retries = retries;
+    m_profile.dataTimeout = dataTimeout;
+    m_profile.keepAliveInterval = keepAliveInterval;
+    m_profile.tlsMode = tlsMode;
 }
 
 void CFtpPersistentSession::SetOptionWord(uint32_t clearMask, uint32_t setBits)
@@ -594,13 +595,13 @@ void CFtpPersistentSession::SetFirewallSettings(uint32_t flags, const QString& h
 {
     const uint32_t mask = kOptionSystemProxy | kOptionPromptFirewallPassword |
                           kOptionSaveFirewallPassword;
-    m_optionFlags = (m_optionFlags & ~mask) | (flags & mask);
-    m_optionWord = OptionWordFor(m_optionFlags);
-    m_firewallHost = host;
+    m_profile.optionFlags = (m_profile.optionFlags & ~mask) | (flags & mask);
+    m_optionWord = OptionWordFor(m_profile.optionFlags);
+    m_profile.firewallHost = host;
     bool ok = false;
     const uint value = port.toUInt(&ok);
-    m_firewallPort = ok && value < 65536 ? uint16_t(value) : 0;
-    m_firewallType = type;
-    m_firewallUser = user;
+    m_profile.firewallPort = ok && value < 65536 ? uint16_t(value) : 0;
+    m_profile.firewallType = type;
+    m_profile.firewallUser = user;
     m_firewallPassword = password;
 }

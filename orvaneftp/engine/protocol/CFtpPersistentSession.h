@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/protocol/CFtpRequest.h"
 #include "orvaneftp/engine/protocol/CFtpSocket.h"
 #include "orvaneftp/engine/protocol/CFtpSocketOwner.h"
+#include "orvaneftp/engine/protocol/FtpSessionFile.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@
 class CFtpSessionFinder;
 class CIndexControl;
 class CSortedFileList;
-struct FtpSessionFile;
 class FtpSessionServices;
 
 // One FTP session: the stored profile of a host, its control and data connections, the request
@@ -193,47 +193,19 @@ public:
     bool ListingComplete() const { return m_listingReceived && m_endReplySeen; }
 
     // --- The stored profile ---------------------------------------------------------------------
-    // Read through these; the Set...Settings routines above change it and mark it changed, the
-    // plain setters below do not.
-    uint32_t Version() const { return m_version; }
-    const QString& Name() const { return m_name; }
-    void SetName(const QString& name) { m_name = name; }
-    const QString& Host() const { return m_host; }
-    void SetHost(const QString& host) { m_host = host; }
-    uint16_t Port() const { return m_port; }
-    void SetPort(uint16_t port) { m_port = port; }
-    uint32_t OptionFlags() const { return m_optionFlags; }
-    // The option flags as they stand (the option word and the start-up list are left alone).
-    void SetOptionFlagsOnly(uint32_t flags) { m_optionFlags = flags; }
-    const QString& User() const { return m_user; }
-    void SetUser(const QString& user) { m_user = user; }
+    // Every field of the session file, read and written here; the Set...Settings routines above
+    // change it and mark it changed, a field written here directly does not. The profile never
+    // holds the stored bytes of the passwords (they are made when the file is written): the
+    // passwords are the plain texts beside it, kept in memory only.
+    FtpSessionFile& Profile() { return m_profile; }
+    const FtpSessionFile& Profile() const { return m_profile; }
     const QString& Password() const { return m_password; }
     void SetPassword(const QString& password) { m_password = password; }
-    const QString& Account() const { return m_account; }
-    void SetAccount(const QString& account) { m_account = account; }
-    const QString& LocalFolder() const { return m_localFolder; }
-    // The local folder of a profile that has none yet (the profile stays unchanged).
-    void SetStartLocalFolder(const QString& folder) { m_localFolder = folder; }
-    const QString& RemoteFolder() const { return m_remoteFolder; }
-    const QString& FirewallHost() const { return m_firewallHost; }
-    const QString& ScriptFile() const { return m_scriptFile; }
-    uint16_t FirewallPort() const { return m_firewallPort; }
-    uint32_t ConnectTimeout() const { return m_connectTimeout; }
-    int32_t Retries() const { return m_retries; }
-    uint32_t DataTimeout() const { return m_dataTimeout; }
-    uint32_t KeepAliveInterval() const { return m_keepAliveInterval; }
+    const QString& FirewallPassword() const { return m_firewallPassword; }
     // Connect and data time-outs, retries, keep-alive and the TLS mode; marks the profile changed
     // when any differs.
     void SetConnectionSettings(uint32_t connectTimeout, int32_t retries, uint32_t dataTimeout,
                                uint32_t keepAliveInterval, uint32_t tlsMode);
-    const QString& FirewallUser() const { return m_firewallUser; }
-    const QString& FirewallPassword() const { return m_firewallPassword; }
-    const QString& LocalFilter() const { return m_localFilter; }
-    const QString& RemoteFilter() const { return m_remoteFilter; }
-    uint32_t FirewallType() const { return m_firewallType; }
-    uint32_t TlsMode() const { return m_tlsMode; }
-    void SetTlsMode(uint32_t mode) { m_tlsMode = mode; }
-    uint32_t SyncOptions() const { return m_syncOptions; }
     const QString& WelcomeText() const { return m_welcomeText; }
     uint32_t Slot() const { return m_slot; }
     uint64_t ListingLimit() const { return m_listingLimit; }
@@ -243,7 +215,6 @@ public:
     // The document's state words kept with the session.
     uint32_t DocumentState(int index) const { return m_documentState[index]; }
     void SetDocumentState(int index, uint32_t value) { m_documentState[index] = value; }
-    int32_t HostType() const { return m_hostType; }
     // Changed since it was loaded or saved.
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
@@ -264,38 +235,10 @@ public:
     CFtpSocket m_data;
 
 private:
-    // Pairs the stored fields with a session file's: fields 1 to 16 (the passwords aside), then
-    // fields 18 to 25; copy(member, field) moves one way or the other.
-    template <typename Copy>
-    static void PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy);
-    template <typename Copy>
-    static void PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy);
-
-    // The stored profile.
-    uint32_t m_version = 1;
-    QString m_name;
-    QString m_host;
-    uint16_t m_port = 0;
-    uint32_t m_optionFlags = 0;
-    QString m_user;
+    // The stored profile (version 1 until a file is read or written) and the plain passwords.
+    FtpSessionFile m_profile{.version = 1};
     QString m_password;
-    QString m_account;
-    QString m_localFolder;
-    QString m_remoteFolder;
-    QString m_firewallHost;
-    QString m_scriptFile;
-    uint16_t m_firewallPort = 0;
-    uint32_t m_connectTimeout = 0;
-    int32_t m_retries = 0;
-    uint32_t m_dataTimeout = 0;
-    uint32_t m_keepAliveInterval = 0;
-    QString m_firewallUser;
     QString m_firewallPassword;
-    QString m_localFilter;
-    QString m_remoteFilter;
-    uint32_t m_firewallType = 0;
-    uint32_t m_tlsMode = 0;
-    uint32_t m_syncOptions = 0;
     QString m_welcomeText;
     uint32_t m_slot = 0;
     // Not stored: the largest listing a listing request takes (bytes).
@@ -303,7 +246,6 @@ private:
     QString m_filePath;
     uint32_t m_optionWord = kDefaultOptionWord;
     uint32_t m_documentState[3] = {0, 0, 0};
-    int32_t m_hostType = -1;
     bool m_changed = false;
     std::mutex m_logMutex;
     std::vector<std::pair<int, QString>> m_logLines;
@@ -312,7 +254,7 @@ private:
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
     void ClearRuntime(uint32_t bits) { m_runtimeFlags.fetch_and(~bits); }
     bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }
-    bool TlsOn() const { return m_tlsMode != 0; }
+    bool TlsOn() const { return m_profile.tlsMode != 0; }
     bool PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
     uint32_t Now() const;
 

@@ -79,9 +79,9 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
 
 SSL_CTX* CFtpPersistentSession::SelectTlsContext()
 {
-    if (m_tlsMode == 0 || m_tlsMode > kTlsModeImplicit || m_services == nullptr)
+    if (m_profile.tlsMode == 0 || m_profile.tlsMode > kTlsModeImplicit || m_services == nullptr)
         return nullptr;
-    return m_services->TlsContext(m_tlsMode);
+    return m_services->TlsContext(m_profile.tlsMode);
 }
 
 int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
@@ -94,14 +94,14 @@ int32_t CFtpPersistentSession::ResolveAndConnect(bool fresh)
     }
     m_tlsContext = nullptr;
     m_dataProtection = false;
-    if (m_tlsMode != 0) {
+    if (m_profile.tlsMode != 0) {
         m_tlsContext = SelectTlsContext();
         if (m_tlsContext == nullptr)
             return Code::kTlsInitFailed;
     }
-    m_control.SetImplicitTls(m_tlsMode == kTlsModeImplicit);
+    m_control.SetImplicitTls(m_profile.tlsMode == kTlsModeImplicit);
     SetState(State::kLookup);
-    const int32_t opened = m_control.Open(m_retries);
+    const int32_t opened = m_control.Open(m_profile.retries);
     if (opened == Code::kSuccess)
         return StartConnect();
     if (opened == Code::kBusy)
@@ -151,12 +151,12 @@ int32_t CFtpPersistentSession::StartListing()
 int32_t CFtpPersistentSession::OpenTransfer()
 {
     m_transferType = kTransferBinary;
-    if ((m_optionFlags & kOptionTransferAuto) != 0) {
+    if ((m_profile.optionFlags & kOptionTransferAuto) != 0) {
         const QString& name = m_current.text;
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot >= 0 && m_services != nullptr && m_services->IsTextExtension(name.mid(dot + 1)))
             m_transferType = kTransferAscii;
-    } else if ((m_optionFlags & kOptionTransferAscii) != 0) {
+    } else if ((m_profile.optionFlags & kOptionTransferAscii) != 0) {
         m_transferType = kTransferAscii;
     }
     m_endReplySeen = false;
@@ -321,7 +321,7 @@ int32_t CFtpPersistentSession::SendQuit()
 
 int32_t CFtpPersistentSession::SendUser()
 {
-    if (m_user.isEmpty()) {
+    if (m_profile.user.isEmpty()) {
         QString user;
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("Enter Username:"));
@@ -332,26 +332,27 @@ int32_t CFtpPersistentSession::SendUser()
                                            QStringLiteral("Username"), false, user)) {
             return Code::kUserNameCancelled;
         }
-        m_user = user;
+        m_profile.user = user;
     }
-    QString line = TableText(ftptext::UserCommand) + u' ' + m_user;
+    QString line = TableText(ftptext::UserCommand) + u' ' + m_profile.user;
     QString proxyHost;
     uint16_t proxyPort = 0;
-    const bool proxy = (m_optionFlags & kOptionSystemProxy) != 0
+    const bool proxy = (m_profile.optionFlags & kOptionSystemProxy) != 0
                            ? GetSystemFtpProxy(proxyHost, proxyPort)
-                           : m_firewallType != 0;
+                           : m_profile.firewallType != 0;
     if (proxy) {
         if (FirewallType2())
-            line = TableText(ftptext::UserCommand) + u' ' + m_firewallUser;
+            line = TableText(ftptext::UserCommand) + u' ' + m_profile.firewallUser;
         else
-            line += u'@' + m_host;
+            line += u'@' + m_profile.host;
     }
     return Send(line, State::kUser);
 }
 
 int32_t CFtpPersistentSession::SendFirewallUser()
 {
-    return Send(TableText(ftptext::UserCommand) + u' ' + m_user + u'@' + m_host, State::kFirewallUser);
+    return Send(TableText(ftptext::UserCommand) + u' ' + m_profile.user + u'@' + m_profile.host,
+                State::kFirewallUser);
 }
 
 int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionState nextState,
@@ -410,8 +411,8 @@ int32_t CFtpPersistentSession::SendList()
     QString line = QStringLiteral("LIST");
     if (m_listingFolder != m_currentFolder && !m_listingFolder.isEmpty())
         line += u' ' + m_listingFolder;
-    if (!m_remoteFilter.isEmpty() && m_remoteFilter != QLatin1String("*.*"))
-        line += u' ' + m_remoteFilter;
+    if (!m_profile.remoteFilter.isEmpty() && m_profile.remoteFilter != QLatin1String("*.*"))
+        line += u' ' + m_profile.remoteFilter;
     return Send(line, State::kList);
 }
 
@@ -428,7 +429,7 @@ int32_t CFtpPersistentSession::SendRetrOrStor()
 int32_t CFtpPersistentSession::SendCwd(const QString& folder)
 {
     m_targetFolder = folder;
-    if (m_hostType == 1)
+    if (m_profile.hostType == 1)
         return Send(QStringLiteral("CWD '") + folder + u'\'', State::kCwd);
     return Send(QStringLiteral("CWD ") + folder, State::kCwd);
 }
@@ -440,7 +441,7 @@ int32_t CFtpPersistentSession::SendLiteral()
         QString target = text.mid(4);
         while (target.startsWith(u' '))
             target.remove(0, 1);
-        if (m_hostType == 1 && target.size() > 2 && target.startsWith(u'\'') &&
+        if (m_profile.hostType == 1 && target.size() > 2 && target.startsWith(u'\'') &&
             target.endsWith(u'\''))
             target = target.mid(1, target.size() - 2);
         m_targetFolder = target;

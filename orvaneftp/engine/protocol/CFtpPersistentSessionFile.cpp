@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 // The fixed constant of the password scrambling.
@@ -40,42 +42,7 @@ int MaximumNameLength(const QString& folder)
     return length > 0 ? int(length) : 8;
 }
 
-const auto kToSession = [](auto& member, const auto& field) { member = field; };
-const auto kToFile = [](const auto& member, auto& field) { field = member; };
-
 } // namespace
-
-template <typename Copy>
-void CFtpPersistentSession::PairProfileFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
-{
-    copy(s.m_name, f.name);
-    copy(s.m_host, f.host);
-    copy(s.m_port, f.port);
-    copy(s.m_optionFlags, f.optionFlags);
-    copy(s.m_user, f.user);
-    copy(s.m_account, f.account);
-    copy(s.m_localFolder, f.localFolder);
-    copy(s.m_remoteFolder, f.remoteFolder);
-    copy(s.m_firewallHost, f.firewallHost);
-    copy(s.m_scriptFile, f.scriptFile);
-    copy(s.m_firewallPort, f.firewallPort);
-    copy(s.m_connectTimeout, f.connectTimeout);
-    copy(s.m_retries, f.retries);
-    copy(s.m_dataTimeout, f.dataTimeout);
-    copy(s.m_keepAliveInterval, f.keepAliveInterval);
-}
-
-template <typename Copy>
-void CFtpPersistentSession::PairVersionedFields(CFtpPersistentSession& s, FtpSessionFile& f, Copy copy)
-{
-    copy(s.m_firewallType, f.firewallType);
-    copy(s.m_firewallUser, f.firewallUser);
-    copy(s.m_localFilter, f.localFilter);
-    copy(s.m_remoteFilter, f.remoteFilter);
-    copy(s.m_tlsMode, f.tlsMode);
-    copy(s.m_syncOptions, f.syncOptions);
-    copy(s.m_hostType, f.hostType);
-}
 
 QByteArray CFtpPersistentSession::ScramblePassword(const QString& password)
 {
@@ -111,28 +78,28 @@ void CFtpPersistentSession::SetStoredPasswords(const QByteArray& password,
 {
     const bool allowed = m_services == nullptr || m_services->SavePasswordAllowed();
     if (allowed) {
-        m_password = m_version < 3 ? platform::decodeWindows1252(password)
+        m_password = m_profile.version < 3 ? platform::decodeWindows1252(password)
                                    : UnscramblePassword(password);
-        m_firewallPassword = m_version < 7 ? platform::decodeWindows1252(firewallPassword)
+        m_firewallPassword = m_profile.version < 7 ? platform::decodeWindows1252(firewallPassword)
                                            : UnscramblePassword(firewallPassword);
-        if (m_version < 7) {
+        if (m_profile.version < 7) {
             if (!password.isEmpty()) {
-                m_optionFlags |= kOptionSavePassword;
+                m_profile.optionFlags |= kOptionSavePassword;
                 m_changed = true;
             }
             if (!firewallPassword.isEmpty()) {
-                m_optionFlags |= kOptionSaveFirewallPassword;
+                m_profile.optionFlags |= kOptionSaveFirewallPassword;
                 m_changed = true;
             }
         }
         return;
     }
     if (!password.isEmpty()) {
-        m_optionFlags &= ~kOptionSavePassword;
+        m_profile.optionFlags &= ~kOptionSavePassword;
         m_changed = true;
     }
     if (!firewallPassword.isEmpty()) {
-        m_optionFlags &= ~kOptionSaveFirewallPassword;
+        m_profile.optionFlags &= ~kOptionSaveFirewallPassword;
         m_changed = true;
     }
 }
@@ -157,32 +124,28 @@ bool CFtpPersistentSession::Load(const QString& name)
 
     m_changed = false;
     m_filePath = path;
-    m_version = 0;
-    m_firewallType = 0;
-    m_tlsMode = 0;
-    m_firewallUser.clear();
-    m_firewallPassword.clear();
     m_password.clear();
-    m_hostType = -1;
+    m_firewallPassword.clear();
 
-    FtpSessionFile stored;
-    stored.version = 0;
-    stored.hostType = -1;
+    // The data's fields replace the profile's; an empty file gives none of the first sixteen, so
+    // they stay. The version and the fields after it start from their defaults: a file of an
+    // older version, or one that ends early, leaves them so.
+    FtpSessionFile stored = m_profile;
+    stored.ClearVersionedFields();
     const FtpSessionFile::ReadResult result = stored.Read(data);
-    if (!data.isEmpty()) {
-        PairProfileFields(*this, stored, kToSession);
-        m_currentFolder = stored.remoteFolder;
-    }
+    const QByteArray password = std::exchange(stored.password, {});
+    const QByteArray firewallPassword = std::exchange(stored.firewallPassword, {});
+    m_profile = stored;
+    if (!data.isEmpty())
+        m_currentFolder = m_profile.remoteFolder;
     if (result == FtpSessionFile::ReadResult::FailedEarly) {
-        SetStoredPasswords(stored.password, QByteArray());
+        SetStoredPasswords(password, QByteArray());
         if (m_services != nullptr)
             m_services->ReportSessionFileError(kPromptFailedToOpen, path);
         return false;
     }
-    m_version = stored.version;
-    PairVersionedFields(*this, stored, kToSession);
-    m_optionWord = OptionWordFor(m_optionFlags);
-    SetStoredPasswords(stored.password, stored.firewallPassword);
+    m_optionWord = OptionWordFor(m_profile.optionFlags);
+    SetStoredPasswords(password, firewallPassword);
     return result == FtpSessionFile::ReadResult::Complete;
 }
 
@@ -192,12 +155,11 @@ bool CFtpPersistentSession::Save(QString* fileName)
         return false;
 
     const bool allowed = m_services == nullptr || m_services->SavePasswordAllowed();
-    FtpSessionFile stored;
-    PairProfileFields(*this, stored, kToFile);
-    PairVersionedFields(*this, stored, kToFile);
-    if (allowed && !m_password.isEmpty() && (m_optionFlags & kOptionSavePassword))
+    FtpSessionFile stored = m_profile;
+    if (allowed && !m_password.isEmpty() && (m_profile.optionFlags & kOptionSavePassword))
         stored.password = ScramblePassword(m_password);
-    if (allowed && !m_firewallPassword.isEmpty() && (m_optionFlags & kOptionSaveFirewallPassword))
+    if (allowed && !m_firewallPassword.isEmpty()
+        && (m_profile.optionFlags & kOptionSaveFirewallPassword))
         stored.firewallPassword = ScramblePassword(m_firewallPassword);
 
     // Written whole or not at all; a file that keeps a password is readable by its owner only.
@@ -220,7 +182,7 @@ bool CFtpPersistentSession::Save(QString* fileName)
             m_services->ReportSessionFileError(kPromptFailedToSave, m_filePath);
         return false;
     }
-    m_version = FtpSessionFile::kCurrentVersion;
+    m_profile.version = FtpSessionFile::kCurrentVersion;
     m_changed = false;
     if (fileName != nullptr) {
         const qsizetype slash = m_filePath.lastIndexOf(u'/');
@@ -240,16 +202,16 @@ bool CFtpPersistentSession::MakeSessionFileName(QString& fileName)
         return QFile::encodeName(name + extension).size() <= maximum;
     };
     bool unsafe = false;
-    for (QChar c : m_name)
+    for (QChar c : m_profile.name)
         unsafe = unsafe || IsUnsafeNameCharacter(c);
-    const bool shortNameBlank = maximum == 8 && m_name.indexOf(u' ', 1) > 0;
-    if (!m_name.isEmpty() && !unsafe && fits(m_name) && !shortNameBlank) {
-        fileName = m_name + extension;
+    const bool shortNameBlank = maximum == 8 && m_profile.name.indexOf(u' ', 1) > 0;
+    if (!m_profile.name.isEmpty() && !unsafe && fits(m_profile.name) && !shortNameBlank) {
+        fileName = m_profile.name + extension;
         return true;
     }
 
     QString base;
-    for (QChar c : m_name) {
+    for (QChar c : m_profile.name) {
         if (c != u' ' && !IsUnsafeNameCharacter(c))
             base += c;
     }
@@ -272,7 +234,7 @@ bool CFtpPersistentSession::MakeSessionFileName(QString& fileName)
 bool CFtpPersistentSession::MakeSessionFilePath()
 {
     QString fileName;
-    if (m_name.isEmpty() || !MakeSessionFileName(fileName))
+    if (m_profile.name.isEmpty() || !MakeSessionFileName(fileName))
         return false;
     m_filePath = m_services->SessionsFolder() + fileName;
     return true;

@@ -52,7 +52,7 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
             m_services->DropFolderDescription(folder);
             // With descriptions on, the transfer code adds the uploaded file to the cached
             // listing and writes the folder's index.txt from it; otherwise the listing is stale.
-            if ((m_optionFlags & kOptionFolderDescriptions) == 0)
+            if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0)
                 m_indexCache->DropFolder(IndexFolder(folder));
         }
         if (code != 125 && code != 150)
@@ -179,7 +179,7 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
     case State::kFirewallUser:
         if (FirewallType2()) {
             HandleStep(SendPassword(m_password, State::kFirewallPass,
-                                    (m_optionFlags & kOptionPromptPassword) != 0),
+                                    (m_profile.optionFlags & kOptionPromptPassword) != 0),
                        closeFlag);
             return;
         }
@@ -299,19 +299,19 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
 
 bool CFtpPersistentSession::FirewallType2() const
 {
-    return m_firewallType == 2 && (m_optionFlags & kOptionSystemProxy) == 0;
+    return m_profile.firewallType == 2 && (m_profile.optionFlags & kOptionSystemProxy) == 0;
 }
 
 void CFtpPersistentSession::AfterUserPassword(int closeFlag)
 {
-    if (!m_account.isEmpty()) {
+    if (!m_profile.account.isEmpty()) {
         // The account is a secret like the password: the log shows one '*' per character.
-        if (!IsSafeArgument(m_account)) {
+        if (!IsSafeArgument(m_profile.account)) {
             HandleStep(Code::kBadArgument, closeFlag);
             return;
         }
-        LogLine(kLogCommand, QStringLiteral("ACCT ") + QString(m_account.size(), u'*'));
-        HandleStep(Send(QStringLiteral("ACCT ") + m_account, State::kAcct, false), closeFlag);
+        LogLine(kLogCommand, QStringLiteral("ACCT ") + QString(m_profile.account.size(), u'*'));
+        HandleStep(Send(QStringLiteral("ACCT ") + m_profile.account, State::kAcct, false), closeFlag);
     }
     else
         AfterAccount(closeFlag);
@@ -330,7 +330,7 @@ void CFtpPersistentSession::OnUserReply(int code)
     const bool firewall2 = FirewallType2();
     const QString& password = firewall2 ? m_firewallPassword : m_password;
     const bool promptOption =
-        (m_optionFlags & (firewall2 ? kOptionPromptFirewallPassword : kOptionPromptPassword)) != 0;
+        (m_profile.optionFlags & (firewall2 ? kOptionPromptFirewallPassword : kOptionPromptPassword)) != 0;
     if (!password.isEmpty()) {
         HandleStep(SendPassword(password, State::kPass, promptOption), 1);
         return;
@@ -367,7 +367,7 @@ void CFtpPersistentSession::LoggedInAction()
         HandleStep(SendCwd(cwd.text), 1);
         return;
     }
-    if (m_hostType == -1) {
+    if (m_profile.hostType == -1) {
         SetRuntime(kRuntimeLoggedIn);
         HandleStep(Send(QStringLiteral("SYST"), State::kSyst), 1);
     } else {
@@ -378,17 +378,17 @@ void CFtpPersistentSession::LoggedInAction()
 
 void CFtpPersistentSession::OnCwdReply()
 {
-    if (m_hostType == 1) {
+    if (m_profile.hostType == 1) {
         ParsePwdReply();
     } else {
         m_currentFolder = m_targetFolder;
     }
     const QByteArray text = ReplyText();
-    if (m_hostType == 0 && text.contains("NAMEFMT set to 1."))
-        m_hostType = 10;
-    else if (m_hostType == 10 && text.contains("NAMEFMT set to 0."))
-        m_hostType = 0;
-    if ((m_optionFlags & kOptionLastRemoteFolder) != 0)
+    if (m_profile.hostType == 0 && text.contains("NAMEFMT set to 1."))
+        m_profile.hostType = 10;
+    else if (m_profile.hostType == 10 && text.contains("NAMEFMT set to 0."))
+        m_profile.hostType = 0;
+    if ((m_profile.optionFlags & kOptionLastRemoteFolder) != 0)
         SetRemoteFolder(m_currentFolder);
     if (HasRuntime(kRuntimeImplicitConnect)) {
         ClearRuntime(kRuntimeImplicitConnect);
@@ -447,7 +447,7 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
         return;
     }
     if (m_state == State::kSyst) {
-        m_hostType = m_welcomeText.isEmpty() || m_services == nullptr
+        m_profile.hostType = m_welcomeText.isEmpty() || m_services == nullptr
                          ? -1
                          : m_services->FindHostTypeInText(m_welcomeText);
         m_result = Code::kSuccess;
@@ -575,7 +575,7 @@ int32_t CFtpPersistentSession::ParsePwdReply()
         return Code::kSuccess;
     m_currentFolder = QString::fromUtf8(folder);
     m_targetFolder = m_currentFolder;
-    if (m_hostType == 1) {
+    if (m_profile.hostType == 1) {
         if (m_homeDataSet.isEmpty())
             m_homeDataSet = m_currentFolder;
         if (partitioned)
@@ -594,7 +594,7 @@ int32_t CFtpPersistentSession::OnSystReply()
     const QString system = QString::fromUtf8(SystText(text));
     const int32_t found = m_services != nullptr ? m_services->FindHostTypeByName(system) : -1;
     if (found >= 0) {
-        m_hostType = found;
+        m_profile.hostType = found;
     } else if (!m_systWarningShown && m_services != nullptr) {
         m_systWarningShown = true;
         QString message = TableText(ftptext::UnknownSystem);

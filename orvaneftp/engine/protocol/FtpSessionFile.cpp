@@ -212,6 +212,20 @@ FtpSessionFile::ReadResult FtpSessionFile::Read(const QByteArray& data)
     return in.ok() ? ReadResult::Complete : ReadResult::FailedLate;
 }
 
+void FtpSessionFile::ClearVersionedFields()
+{
+    const FtpSessionFile defaults;
+    version = defaults.version;
+    firewallType = defaults.firewallType;
+    firewallUser = defaults.firewallUser;
+    firewallPassword = defaults.firewallPassword;
+    localFilter = defaults.localFilter;
+    remoteFilter = defaults.remoteFilter;
+    tlsMode = defaults.tlsMode;
+    syncOptions = defaults.syncOptions;
+    hostType = defaults.hostType;
+}
+
 QByteArray FtpSessionFile::Write() const
 {
     // The writer only reads the fields; the shared field lists take them by reference.

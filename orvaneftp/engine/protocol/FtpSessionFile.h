@@ -57,6 +57,8 @@ struct FtpSessionFile
     // version. Each field is stored as soon as it is read, so after a failure the fields before
     // it hold what the data gave. Never reads past the data.
     ReadResult Read(const QByteArray& data);
+    // The version and the fields after it at their defaults, the first sixteen left as they are.
+    void ClearVersionedFields();
     // All 25 fields, with version 7 recorded in the data (the struct's version is left alone).
     QByteArray Write() const;
 

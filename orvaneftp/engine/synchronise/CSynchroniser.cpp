@@ -65,7 +65,7 @@ void CSynchroniser::LoadFolders(const QString& localFolder, const QString& local
     m_remoteFolder = remoteFolder;
     m_remoteFilter = remoteFilter;
     rows.clear();
-    const uint32_t options = m_session.SyncOptions();
+    const uint32_t options = m_session.Profile().syncOptions;
     direction = (options & 3) == kOptionUpload ? kUpload : (options & 3) == kOptionDownload ? kDownload : kBoth;
     includeSubfolders |= (options & kOptionSubfolders) != 0;
     ignoreCase |= (options & kOptionIgnoreCase) != 0;
@@ -192,7 +192,7 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
         return;
     QString remoteFolder = m_remoteFolder;
     if (!remoteRelative.isEmpty())
-        MakeRemotePath(remoteFolder, remoteRelative.chopped(1), m_session.HostType());
+        MakeRemotePath(remoteFolder, remoteRelative.chopped(1), m_session.Profile().hostType);
     auto* local = new CSortedFileList;
     local->AddRef();
     local->ReadLocalFolder(m_localFolder + localRelative, m_localFilter, CFileListItem::kName, true, false);
@@ -317,7 +317,7 @@ void CSynchroniser::Synchronise()
         if (remoteRelative.startsWith(QStringLiteral("../")))
             remoteRelative.remove(0, 3);
         QString remotePath = m_remoteFolder;
-        MakeRemotePath(remotePath, remoteRelative, m_session.HostType());
+        MakeRemotePath(remotePath, remoteRelative, m_session.Profile().hostType);
         if (remotePath.endsWith(u'/'))
             remotePath.chop(1);
         const QString localPath = m_localFolder + localRelative;

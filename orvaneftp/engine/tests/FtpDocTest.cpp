@@ -30,9 +30,9 @@ protected:
     {
         CFtpPersistentSession session(&app);
         session.ResetToDefaults();
-        session.SetName(name);
-        session.SetHost("127.0.0.1");
-        session.SetOptionFlagsOnly(options);
+        session.Profile().name = name;
+        session.Profile().host = "127.0.0.1";
+        session.Profile().optionFlags = options;
         session.Save();
         return session.FilePath();
     }
@@ -63,7 +63,7 @@ TEST_F(FtpDocTest, AScriptOnlySlotIsNamedAfterItsScript)
     EXPECT_EQ(doc->GetSessionTabText(0), "Script: nightly.scp");
     doc->UpdateTitle(0, CFtpDoc::kHintShowSlot);
     EXPECT_TRUE(doc->Title().startsWith("Script: nightly.scp")) << doc->Title().toStdString();
-    doc->Session(0).SetName("named");
+    doc->Session(0).Profile().name = "named";
     EXPECT_EQ(doc->GetSessionTabText(0), "named");
 }
 
@@ -73,8 +73,8 @@ TEST_F(FtpDocTest, NeighboursAndTheSessionsMenu)
         ASSERT_EQ(doc->AllocateSessionSlot(), slot);
     doc->FreeSessionSlot(1);
     doc->FreeSessionSlot(3);
-    doc->Session(0).SetName("zero");
-    doc->Session(2).SetName("two");
+    doc->Session(0).Profile().name = "zero";
+    doc->Session(2).Profile().name = "two";
     EXPECT_EQ(doc->SessionsMenuItems(), QStringList({"&1 zero", "&2 two"}));
     EXPECT_EQ(doc->SlotOfSessionsMenuId(32786), 2);
     EXPECT_EQ(doc->SlotOfSessionsMenuId(32787), -1);
@@ -91,7 +91,7 @@ TEST_F(FtpDocTest, ClosingAChangedSessionOffersToSaveIt)
     const int slot = doc->AllocateSessionSlot();
     CFtpPersistentSession& session = doc->Session(slot);
     session.ResetToDefaults();
-    session.SetName("keep");
+    session.Profile().name = "keep";
     session.SetChanged(true);
     boxes.push(platform::IDYES);
     EXPECT_TRUE(doc->CloseSession(slot, false));
@@ -184,20 +184,20 @@ TEST_F(FtpDocTest, TransferModesAndTheirCycle)
                                            {CFtpDoc::kModeBinary, CFtpDoc::kModeText, "Text"},
                                            {0, CFtpDoc::kModeAuto, "Auto"}}) {
         SCOPED_TRACE(c.status);
-        session.SetOptionFlagsOnly(others | c.before);
+        session.Profile().optionFlags = others | c.before;
         doc->NextTransferMode();
-        EXPECT_EQ(session.OptionFlags(), others | c.after);
+        EXPECT_EQ(session.Profile().optionFlags, others | c.after);
         EXPECT_EQ(doc->StatusModeText(), c.status);
     }
     doc->SetTransferMode(CFtpDoc::kModeText);
-    EXPECT_EQ(session.OptionFlags() & 0x70000000u, 0x20000000u);
+    EXPECT_EQ(session.Profile().optionFlags & 0x70000000u, 0x20000000u);
     EXPECT_EQ(doc->GetTransferModeText(), "Transfer Mode (Text)");
 
-    const uint32_t flags = session.OptionFlags();
+    const uint32_t flags = session.Profile().optionFlags;
     const bool passive = !doc->StatusPassiveText().isEmpty();
     doc->TogglePassive();
     EXPECT_NE(!doc->StatusPassiveText().isEmpty(), passive);
-    EXPECT_EQ(session.OptionFlags(), flags);
+    EXPECT_EQ(session.Profile().optionFlags, flags);
 }
 
 TEST_F(FtpDocTest, OpeningASessionFileFillsAFreeSlotOrLeavesNone)
@@ -206,7 +206,7 @@ TEST_F(FtpDocTest, OpeningASessionFileFillsAFreeSlotOrLeavesNone)
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_TRUE(doc->InUse(0));
     EXPECT_EQ(doc->ActiveSlot(), 0);
-    EXPECT_EQ(doc->Session(0).Name(), "site");
+    EXPECT_EQ(doc->Session(0).Profile().name, "site");
 
     EXPECT_FALSE(doc->OnOpenDocument(app.SessionsFolder() + "missing.fps"));
     EXPECT_FALSE(doc->InUse(1));

@@ -77,22 +77,22 @@ const QByteArray kVersion1 = QByteArray::fromHex(
 
 TEST_F(FtpSessionFileTest, Version1LoadsWithDefaultsForLaterFieldsAndPlainPasswords)
 {
-    session.SetFolderOptions(session.ScriptFile(), "*.old", session.RemoteFilter());
-    session.SetTlsMode(3);
+    session.SetFolderOptions(session.Profile().scriptFile, "*.old", session.Profile().remoteFilter);
+    session.Profile().tlsMode = 3;
     put("home.fps", kVersion1);
     ASSERT_TRUE(session.Load("home"));
-    EXPECT_EQ(session.Name(), "home");
-    EXPECT_EQ(session.Host(), "ftp.example.org");
-    EXPECT_EQ(session.Port(), 21);
-    EXPECT_EQ(session.User(), "alice");
+    EXPECT_EQ(session.Profile().name, "home");
+    EXPECT_EQ(session.Profile().host, "ftp.example.org");
+    EXPECT_EQ(session.Profile().port, 21);
+    EXPECT_EQ(session.Profile().user, "alice");
     EXPECT_EQ(session.Password(), "secret");
     EXPECT_EQ(session.FirewallPassword(), "fwp");
     EXPECT_EQ(session.m_currentFolder, "/pub/");
-    EXPECT_TRUE(session.LocalFilter().isEmpty());
-    EXPECT_EQ(session.TlsMode(), 0u);
-    EXPECT_EQ(session.HostType(), -1);
+    EXPECT_TRUE(session.Profile().localFilter.isEmpty());
+    EXPECT_EQ(session.Profile().tlsMode, 0u);
+    EXPECT_EQ(session.Profile().hostType, -1);
     // Plain passwords of an old file set the options that keep them, so saving keeps them.
-    EXPECT_EQ(session.OptionFlags(), 0x10010127u | 0x2000000u | 0x1000000u);
+    EXPECT_EQ(session.Profile().optionFlags, 0x10010127u | 0x2000000u | 0x1000000u);
     EXPECT_TRUE(session.IsChanged());
     EXPECT_EQ(session.FilePath(), services.folder + "home.fps");
     EXPECT_TRUE(services.errors.empty());
@@ -129,10 +129,10 @@ TEST_F(FtpSessionFileTest, EveryVersionWrittenBackAsVersion7AndThatReadsBackByte
         put("s.fps", c.bytes);
         ASSERT_TRUE(first.Load("s.fps"));
         EXPECT_EQ(first.Password(), "secret");
-        EXPECT_EQ(first.TlsMode(), c.tlsMode);
-        EXPECT_EQ(first.HostType(), c.hostType);
+        EXPECT_EQ(first.Profile().tlsMode, c.tlsMode);
+        EXPECT_EQ(first.Profile().hostType, c.hostType);
         ASSERT_TRUE(first.Save());
-        EXPECT_EQ(first.Version(), 7u);
+        EXPECT_EQ(first.Profile().version, 7u);
         const QByteArray written = testfiles::readBytes(first.FilePath());
         FtpSessionFile stored;
         ASSERT_EQ(stored.Read(written), FtpSessionFile::ReadResult::Complete);
@@ -148,10 +148,58 @@ TEST_F(FtpSessionFileTest, EveryVersionWrittenBackAsVersion7AndThatReadsBackByte
     }
 }
 
+TEST_F(FtpSessionFileTest, StoredFileWithEveryFieldSetIsSavedBackByteForByte)
+{
+    // Every field holds a value of its own (no default), so a field the session drops or mixes
+    // up on its way from the file and back changes the bytes.
+    FtpSessionFile file;
+    file.name = QString::fromUtf8("Büro Ω");
+    file.host = "ftp.example.org";
+    file.port = 2121;
+    file.optionFlags = 0x10010127u | CFtpPersistentSession::kOptionSavePassword
+                       | CFtpPersistentSession::kOptionSaveFirewallPassword;
+    file.user = "alice";
+    file.password = CFtpPersistentSession::ScramblePassword("secret");
+    file.account = "acct";
+    file.localFolder = "/home/alice/";
+    file.remoteFolder = "/pub/";
+    file.firewallHost = "proxy.example.org";
+    file.scriptFile = "/home/alice/start.scr";
+    file.firewallPort = 1080;
+    file.connectTimeout = 31;
+    file.retries = 4;
+    file.dataTimeout = 32;
+    file.keepAliveInterval = 60;
+    file.firewallType = 2;
+    file.firewallUser = "fwuser";
+    file.firewallPassword = CFtpPersistentSession::ScramblePassword("fwpass");
+    file.localFilter = "*.c";
+    file.remoteFilter = "*.h";
+    file.tlsMode = 6;
+    file.syncOptions = 5;
+    file.hostType = 3;
+    const QByteArray bytes = file.Write();
+    put("all.fps", bytes);
+
+    ASSERT_TRUE(session.Load("all"));
+    EXPECT_EQ(session.Profile().name, file.name);
+    EXPECT_EQ(session.Profile().firewallUser, "fwuser");
+    EXPECT_EQ(session.Profile().hostType, 3);
+    EXPECT_EQ(session.Password(), "secret");
+    EXPECT_EQ(session.FirewallPassword(), "fwpass");
+    // The profile the callers read holds no stored password bytes.
+    EXPECT_TRUE(session.Profile().password.isEmpty());
+    EXPECT_TRUE(session.Profile().firewallPassword.isEmpty());
+
+    session.SetFilePath(services.folder + "again.fps");
+    ASSERT_TRUE(session.Save());
+    EXPECT_EQ(testfiles::readBytes(session.FilePath()), bytes);
+}
+
 TEST_F(FtpSessionFileTest, SavedFileWithPasswordIsPrivateAndWithoutIsNot)
 {
     session.ResetToDefaults();
-    session.SetName("site");
+    session.Profile().name = "site";
     session.SetPassword("pw");
     session.SetOptionFlags(0, CFtpPersistentSession::kOptionSavePassword);
     ASSERT_TRUE(session.Save());
@@ -165,11 +213,11 @@ TEST_F(FtpSessionFileTest, SavedFileWithPasswordIsPrivateAndWithoutIsNot)
 TEST_F(FtpSessionFileTest, PasswordsNotAllowedAreNeitherWrittenNorTaken)
 {
     session.ResetToDefaults();
-    session.SetName("site");
+    session.Profile().name = "site";
     session.SetPassword("pw");
-    session.SetFirewallSettings(session.OptionFlags(), session.FirewallHost(),
-                                QString::number(session.FirewallPort()), session.FirewallType(),
-                                session.FirewallUser(), "fw");
+    session.SetFirewallSettings(session.Profile().optionFlags, session.Profile().firewallHost,
+                                QString::number(session.Profile().firewallPort), session.Profile().firewallType,
+                                session.Profile().firewallUser, "fw");
     session.SetOptionFlags(0, 0x3000000);
     services.passwordsAllowed = false;
     ASSERT_TRUE(session.Save());
@@ -186,7 +234,7 @@ TEST_F(FtpSessionFileTest, PasswordsNotAllowedAreNeitherWrittenNorTaken)
     CFtpPersistentSession reader(&services);
     ASSERT_TRUE(reader.Load(session.FilePath()));
     EXPECT_TRUE(reader.Password().isEmpty());
-    EXPECT_EQ(reader.OptionFlags() & 0x3000000u, 0u);
+    EXPECT_EQ(reader.Profile().optionFlags & 0x3000000u, 0u);
     EXPECT_TRUE(reader.IsChanged());
 }
 
@@ -229,10 +277,10 @@ TEST_F(FtpSessionFileTest, LoadingTheSessionsOwnFileReadsNothing)
 {
     put("home.fps", kVersion1);
     ASSERT_TRUE(session.Load("home"));
-    session.SetHost("changed");
+    session.Profile().host = "changed";
     put("home.fps", QByteArray("broken"));
     EXPECT_TRUE(session.Load(services.folder + "home.fps"));
-    EXPECT_EQ(session.Host(), "changed");
+    EXPECT_EQ(session.Profile().host, "changed");
 }
 
 TEST_F(FtpSessionFileTest, UnicodeTextsAreReadAndKeptInTheUtf16Form)
@@ -269,12 +317,12 @@ TEST_F(FtpSessionFileTest, FileNamesFromSessionNamesAndTheirEnumeration)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.left(20).toStdString());
         session.ResetToDefaults();
-        session.SetName(c.name);
+        session.Profile().name = c.name;
         ASSERT_TRUE(session.Save());
         EXPECT_EQ(session.FilePath(), services.folder + c.fileName);
     }
 
-    session.SetName(QString());
+    session.Profile().name = QString();
     session.SetFilePath(QString());
     EXPECT_FALSE(session.Save());
 

@@ -123,9 +123,9 @@ public:
         session.SetServices(&services);
         window.session = &session;
         session.ResetToDefaults();
-        session.SetHost(QStringLiteral("127.0.0.1"));
-        session.SetPort(uint16_t(port));
-        session.SetUser(QStringLiteral("bob"));
+        session.Profile().host = QStringLiteral("127.0.0.1");
+        session.Profile().port = uint16_t(port);
+        session.Profile().user = QStringLiteral("bob");
         session.SetPassword(QStringLiteral("s3cret"));
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
     }

@@ -11,11 +11,11 @@ namespace {
 TEST(FtpSessionProfile, ConstructedSessionIsEmptyUntilReset)
 {
     CFtpPersistentSession session;
-    EXPECT_EQ(session.Version(), 1u);
-    EXPECT_EQ(session.Port(), 0);
-    EXPECT_EQ(session.OptionFlags(), 0u);
+    EXPECT_EQ(session.Profile().version, 1u);
+    EXPECT_EQ(session.Profile().port, 0);
+    EXPECT_EQ(session.Profile().optionFlags, 0u);
     EXPECT_EQ(session.OptionWord(), 85u);
-    EXPECT_EQ(session.HostType(), -1);
+    EXPECT_EQ(session.Profile().hostType, -1);
     EXPECT_EQ(session.Result(), 200);
     EXPECT_EQ(session.m_transferType, CFtpPersistentSession::kTransferBinary);
     EXPECT_FALSE(session.CompletionEvent().IsSet());
@@ -24,30 +24,30 @@ TEST(FtpSessionProfile, ConstructedSessionIsEmptyUntilReset)
 TEST(FtpSessionProfile, ResetGivesDefaultsAndKeepsFirewallUserAndFilters)
 {
     CFtpPersistentSession session;
-    session.SetHost("h");
-    session.SetUser("u");
-    session.SetTlsMode(6);
-    session.SetFirewallSettings(session.OptionFlags(), session.FirewallHost(),
-                                QString::number(session.FirewallPort()), session.FirewallType(), "fw",
+    session.Profile().host = "h";
+    session.Profile().user = "u";
+    session.Profile().tlsMode = 6;
+    session.SetFirewallSettings(session.Profile().optionFlags, session.Profile().firewallHost,
+                                QString::number(session.Profile().firewallPort), session.Profile().firewallType, "fw",
                                 "fwp");
-    session.SetFolderOptions(session.ScriptFile(), "*.c", "*.h");
+    session.SetFolderOptions(session.Profile().scriptFile, "*.c", "*.h");
     session.SetDocumentState(1, 7);
     session.ResetToDefaults();
-    EXPECT_TRUE(session.Host().isEmpty());
-    EXPECT_TRUE(session.User().isEmpty());
-    EXPECT_EQ(session.OptionFlags(), 0x10010127u);
-    EXPECT_EQ(session.Port(), 21);
-    EXPECT_EQ(session.FirewallPort(), 21);
-    EXPECT_EQ(session.ConnectTimeout(), 30u);
-    EXPECT_EQ(session.Retries(), 1);
-    EXPECT_EQ(session.DataTimeout(), 30u);
-    EXPECT_EQ(session.KeepAliveInterval(), 0u);
-    EXPECT_EQ(session.TlsMode(), 0u);
+    EXPECT_TRUE(session.Profile().host.isEmpty());
+    EXPECT_TRUE(session.Profile().user.isEmpty());
+    EXPECT_EQ(session.Profile().optionFlags, 0x10010127u);
+    EXPECT_EQ(session.Profile().port, 21);
+    EXPECT_EQ(session.Profile().firewallPort, 21);
+    EXPECT_EQ(session.Profile().connectTimeout, 30u);
+    EXPECT_EQ(session.Profile().retries, 1);
+    EXPECT_EQ(session.Profile().dataTimeout, 30u);
+    EXPECT_EQ(session.Profile().keepAliveInterval, 0u);
+    EXPECT_EQ(session.Profile().tlsMode, 0u);
     EXPECT_EQ(session.OptionWord(), 85u);
-    EXPECT_EQ(session.FirewallUser(), "fw");
+    EXPECT_EQ(session.Profile().firewallUser, "fw");
     EXPECT_EQ(session.FirewallPassword(), "fwp");
-    EXPECT_EQ(session.LocalFilter(), "*.c");
-    EXPECT_EQ(session.RemoteFilter(), "*.h");
+    EXPECT_EQ(session.Profile().localFilter, "*.c");
+    EXPECT_EQ(session.Profile().remoteFilter, "*.h");
     EXPECT_EQ(session.DocumentState(1), 7u);
 }
 
@@ -69,12 +69,12 @@ TEST(FtpSessionProfile, QuickConnectAddress)
     for (const Case& c : cases) {
         CFtpPersistentSession session;
         session.SetQuickConnect(c.address);
-        EXPECT_EQ(session.Host(), c.host) << c.address;
-        EXPECT_EQ(session.Port(), c.port) << c.address;
-        EXPECT_EQ(session.User(), "anonymous");
+        EXPECT_EQ(session.Profile().host, c.host) << c.address;
+        EXPECT_EQ(session.Profile().port, c.port) << c.address;
+        EXPECT_EQ(session.Profile().user, "anonymous");
         EXPECT_EQ(session.Password().size(), 15);
         EXPECT_TRUE(session.Password().contains('@'));
-        EXPECT_EQ(session.OptionFlags(), 0x10010127u);
+        EXPECT_EQ(session.Profile().optionFlags, 0x10010127u);
     }
 }
 
@@ -98,7 +98,7 @@ TEST(FtpSessionProfile, SettersMarkChangedOnlyOnRealChange)
     // The ASCII transfer mode: one of the three bits.
     session.SetOptionFlags(0x70000000, 0x20000000);
     EXPECT_TRUE(session.IsChanged());
-    EXPECT_EQ(session.OptionFlags() & 0x70000000, 0x20000000u);
+    EXPECT_EQ(session.Profile().optionFlags & 0x70000000, 0x20000000u);
     EXPECT_EQ(session.OptionWord(), 85u);
 
     session.SetChanged(false);
@@ -114,9 +114,9 @@ TEST(FtpSessionProfile, SettersMarkChangedOnlyOnRealChange)
     session.SetChanged(false);
     session.SetFirewallSettings(0x4 | 0x10, "fw.example", "2100", 1, "fu", "fp");
     EXPECT_FALSE(session.IsChanged());
-    EXPECT_EQ(session.FirewallPort(), 2100);
-    EXPECT_EQ(session.FirewallType(), 1u);
-    EXPECT_TRUE(session.OptionFlags() & 0x4);
+    EXPECT_EQ(session.Profile().firewallPort, 2100);
+    EXPECT_EQ(session.Profile().firewallType, 1u);
+    EXPECT_TRUE(session.Profile().optionFlags & 0x4);
 }
 
 } // namespace

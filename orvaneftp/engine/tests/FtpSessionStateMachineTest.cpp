@@ -56,7 +56,7 @@ TEST(FtpSessionLogin, MultiLineWelcomeThenUserPassSystRest)
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
     EXPECT_EQ(harness.window.ended, 1);
     EXPECT_EQ(harness.session.WelcomeText(), "220-Welcome to the test host");
-    EXPECT_EQ(harness.session.HostType(), 2);
+    EXPECT_EQ(harness.session.Profile().hostType, 2);
     EXPECT_TRUE(harness.session.RuntimeFlags() & CFtpPersistentSession::kRuntimeRestartPossible);
     // The password never reaches the log; its length shows as stars.
     const QStringList commands = harness.window.LinesOfKind(4);
@@ -100,7 +100,7 @@ TEST(FtpSessionLogin, RefusedSystTakesTheHostTypeFromTheWelcome)
     FtpSessionHarness harness(server.port());
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 200);
-    EXPECT_EQ(harness.session.HostType(), 3);
+    EXPECT_EQ(harness.session.Profile().hostType, 3);
     EXPECT_TRUE(harness.session.IsConnected());
 }
 
@@ -117,7 +117,7 @@ TEST(FtpSessionLogin, UnknownSystemWarnsOnceAndStaysAutomatic)
         {}));
     FtpSessionHarness harness(server.port());
     ASSERT_TRUE(harness.Run(Type::kConnect));
-    EXPECT_EQ(harness.session.HostType(), -1);
+    EXPECT_EQ(harness.session.Profile().hostType, -1);
     ASSERT_EQ(harness.services.warnings.size(), 1);
     EXPECT_TRUE(harness.services.warnings[0].startsWith("PLAN9 is an unknown operating system."));
 }
@@ -135,10 +135,10 @@ TEST(FtpSessionLogin, AccountAndFirewallTypeTwoSequence)
     });
     FtpSessionHarness harness(server.port());
     harness.session.SetHostType(0);
-    harness.session.SetAccount("acc1");
+    harness.session.Profile().account = "acc1";
     harness.session.SetFirewallSettings(0, "127.0.0.1", QString::number(server.port()), 2,
                                         "fwuser", "fwpass");
-    harness.session.SetHost("ftp.example");
+    harness.session.Profile().host = "ftp.example";
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
@@ -243,7 +243,7 @@ TEST_P(FtpSessionTlsRefused, EndsBeforeUserAndPass)
         FtpScriptedServer::Answer("AUTH TLS", GetParam()),
     });
     FtpSessionHarness harness(server.port());
-    harness.session.SetTlsMode(6);
+    harness.session.Profile().tlsMode = 6;
     ASSERT_TRUE(harness.Run(Type::kConnect));
     EXPECT_NE(harness.session.Result(), 200);
     EXPECT_FALSE(harness.session.IsConnected());
@@ -491,9 +491,9 @@ TEST(FtpSessionKeepAlive, IdleSessionSendsOneUnloggedNoop)
 {
     FtpScriptedServer server(ScriptThen(SessionLoginScript(), {FtpScriptedServer::Answer("NOOP", "200 ok")}));
     FtpSessionHarness harness(server.port());
-    harness.session.SetConnectionSettings(harness.session.ConnectTimeout(), harness.session.Retries(),
-                                          harness.session.DataTimeout(), 60,
-                                          harness.session.TlsMode());
+    harness.session.SetConnectionSettings(harness.session.Profile().connectTimeout, harness.session.Profile().retries,
+                                          harness.session.Profile().dataTimeout, 60,
+                                          harness.session.Profile().tlsMode);
     SessionLogIn(harness);
     const uint32_t last = harness.session.m_lastCommandTick;
     harness.session.CheckKeepAlive(last + 59000);
@@ -674,7 +674,7 @@ TEST(FtpSessionTransfer, AFinalReplyThatNeverComesEndsTheCloseAtTheTimeOut)
     const uint32_t asked = platform::tickCount();
     platform::pumpUntil([] { return false; }, 100);
     ASSERT_FALSE(ended()) << "the close ended without the server's final reply";
-    harness.session.CheckTimeouts(asked + harness.session.DataTimeout() * 1000 + 1000);
+    harness.session.CheckTimeouts(asked + harness.session.Profile().dataTimeout * 1000 + 1000);
     ASSERT_TRUE(platform::pumpUntil(ended, kPatience));
     harness.session.ClearBusy();
     EXPECT_FALSE(FtpResultCode::IsSuccess(harness.session.Result())) << harness.session.Result();
@@ -707,7 +707,7 @@ TEST(FtpSessionTransient, RefusalEndsTheRequestOnAnyHostType)
     });
     FtpSessionHarness harness(server.port());
     SessionLogIn(harness);
-    ASSERT_EQ(harness.session.HostType(), 2);
+    ASSERT_EQ(harness.session.Profile().hostType, 2);
 
     struct Case
     {

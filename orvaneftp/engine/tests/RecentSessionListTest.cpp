@@ -92,8 +92,8 @@ TEST_F(RecentSessionsAcrossRunsTest, OpenedSessionsAreOfferedAgainAfterARestart)
         for (const char* name : {"alpha", "beta & co"}) {
             CFtpPersistentSession session(app.get());
             session.ResetToDefaults();
-            session.SetName(name);
-            session.SetHost("127.0.0.1");
+            session.Profile().name = name;
+            session.Profile().host = "127.0.0.1";
             session.Save();
             ASSERT_TRUE(doc.OnOpenDocument(session.FilePath()));
         }

@@ -34,10 +34,10 @@ bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
     m_replaceAll = false;
     m_skipAll = false;
     m_listedFolder = QStringLiteral("---");
-    const uint32_t options = m_session.OptionFlags();
+    const uint32_t options = m_session.Profile().optionFlags;
     const uint32_t word = m_session.OptionWord();
     uint32_t flags = TF_FIRST;
-    if (m_session.HostType() == kHostMvs)
+    if (m_session.Profile().hostType == kHostMvs)
         flags |= TF_MVS;
     // The upload options are the download options' bits one byte higher.
     const uint32_t direction = request.upload ? options >> 8 : options;

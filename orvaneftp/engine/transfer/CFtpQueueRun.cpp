@@ -464,7 +464,7 @@ bool CFtpQueue::DownloadFile()
 
 bool CFtpQueue::DescriptionsOn() const
 {
-    return (m_session.OptionFlags() & CFtpPersistentSession::kOptionFolderDescriptions) != 0;
+    return (m_session.Profile().optionFlags & CFtpPersistentSession::kOptionFolderDescriptions) != 0;
 }
 
 void CFtpQueue::WriteUploadIndex()

@@ -255,27 +255,27 @@ TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
     });
     const int slot = doc->AllocateSessionSlot();
     doc->Session(slot).ResetToDefaults();
-    doc->Session(slot).SetName("first");
-    doc->Session(slot).SetHost("127.0.0.1");
+    doc->Session(slot).Profile().name = "first";
+    doc->Session(slot).Profile().host = "127.0.0.1";
     doc->SetActiveSession(slot);
 
     // Save As: the file chosen names the session and joins the recent list.
     chosen = QDir(app.SessionsFolder()).filePath("kept.fps");
     frame->RunToolBarCommand(CSessionCommands::kSaveAs);
     EXPECT_TRUE(QFileInfo::exists(chosen));
-    EXPECT_EQ(doc->Session(slot).Name(), "kept");
+    EXPECT_EQ(doc->Session(slot).Profile().name, "kept");
     ASSERT_GE(app.RecentSessions().Count(), 1);
     EXPECT_EQ(app.RecentSessions().GetFileName(0), "kept.fps");
     // Save without a change is greyed; after one it writes the same file.
     frame->RunToolBarCommand(CSessionCommands::kSave);
     EXPECT_EQ(titles.size(), 1);
-    doc->Session(slot).SetHost("127.0.0.2");
+    doc->Session(slot).Profile().host = "127.0.0.2";
     doc->Session(slot).SetChanged(true);
     frame->RunToolBarCommand(CSessionCommands::kSave);
     EXPECT_EQ(titles.size(), 1);
     CFtpPersistentSession stored(&app);
     ASSERT_TRUE(stored.Load("kept"));
-    EXPECT_EQ(stored.Host(), "127.0.0.2");
+    EXPECT_EQ(stored.Profile().host, "127.0.0.2");
 
     // Run Script: the script runs on the slot and says so in its log.
     QFile script(QDir(app.ScriptsFolder()).filePath("hello.txt"));
@@ -313,7 +313,7 @@ TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
 TEST_F(FtpMainFrameTest, QueuesShowWhatTheSessionsQueuesHold)
 {
     const int slot = doc->AllocateSessionSlot();
-    doc->Session(slot).SetName("busy");
+    doc->Session(slot).Profile().name = "busy";
     doc->queueProgress = [slot](int asked, uint32_t& files, uint64_t& bytes) {
         files = asked == slot ? 3 : 0;
         bytes = asked == slot ? 4096 : 0;

@@ -37,15 +37,15 @@ protected:
     {
         Session stored(&app);
         stored.ResetToDefaults();
-        stored.SetName("alpha");
-        stored.SetHost("ftp.example.net");
-        stored.SetPort(2121);
-        stored.SetUser("jane");
+        stored.Profile().name = "alpha";
+        stored.Profile().host = "ftp.example.net";
+        stored.Profile().port = 2121;
+        stored.Profile().user = "jane";
         stored.SetPassword("s3cret");
-        stored.SetAccount("acct9");
+        stored.Profile().account = "acct9";
         stored.SetHostType(4);
         stored.SetConnectionSettings(60, 3, 120, 30, 5);
-        stored.SetFirewallSettings(stored.OptionFlags(), "fw.example.net", "1080", 2, "fwuser",
+        stored.SetFirewallSettings(stored.Profile().optionFlags, "fw.example.net", "1080", 2, "fwuser",
                                    stored.FirewallPassword());
         stored.SetOptionFlags(0, Session::kOptionSavePassword | extraFlags);
         EXPECT_TRUE(stored.Save());
@@ -109,7 +109,7 @@ TEST_F(FtpSessionDialogsTest, ConnectDialogShowsTheChosenSessionFile)
     EXPECT_TRUE(save);
     EXPECT_EQ(hostType, app.HostTypes().Entries()[4].name);
     // The chosen file is loaded into the active session's profile.
-    EXPECT_EQ(active.Account(), "acct9");
+    EXPECT_EQ(active.Profile().account, "acct9");
 }
 
 TEST_F(FtpSessionDialogsTest, ConnectDialogStoresANewSessionInItsFile)
@@ -132,10 +132,10 @@ TEST_F(FtpSessionDialogsTest, ConnectDialogStoresANewSessionInItsFile)
     {
         QString field;
         QString expected;
-    } rows[] = {{reread.Name(), "beta"},
-                {reread.Host(), "127.0.0.1"},
-                {QString::number(reread.Port()), "2100"},
-                {reread.User(), "bob"},
+    } rows[] = {{reread.Profile().name, "beta"},
+                {reread.Profile().host, "127.0.0.1"},
+                {QString::number(reread.Profile().port), "2100"},
+                {reread.Profile().user, "bob"},
                 // Not kept: "Save password" was not checked.
                 {reread.Password(), ""}};
     for (const auto& row : rows)
@@ -251,16 +251,16 @@ TEST_F(FtpSessionDialogsTest, PropertySheetEditsTheProfileAndSavesItsFile)
 
     Session reread(&app);
     ASSERT_TRUE(reread.Load("alpha"));
-    EXPECT_EQ(reread.Host(), "other.example.net");
+    EXPECT_EQ(reread.Profile().host, "other.example.net");
     EXPECT_EQ(reread.Password(), "s3cret");
-    EXPECT_EQ(reread.ConnectTimeout(), 10u);
-    EXPECT_EQ(reread.KeepAliveInterval(), 0u);
-    EXPECT_EQ(reread.Retries(), 3);
-    EXPECT_EQ(reread.TlsMode(), 5u);
-    EXPECT_EQ(reread.OptionFlags() & Session::kOptionPassive, 0u);
-    EXPECT_NE(reread.OptionFlags() & 0x100, 0u);
+    EXPECT_EQ(reread.Profile().connectTimeout, 10u);
+    EXPECT_EQ(reread.Profile().keepAliveInterval, 0u);
+    EXPECT_EQ(reread.Profile().retries, 3);
+    EXPECT_EQ(reread.Profile().tlsMode, 5u);
+    EXPECT_EQ(reread.Profile().optionFlags & Session::kOptionPassive, 0u);
+    EXPECT_NE(reread.Profile().optionFlags & 0x100, 0u);
     // The firewall page was never shown: its settings stay.
-    EXPECT_EQ(reread.FirewallHost(), "fw.example.net");
+    EXPECT_EQ(reread.Profile().firewallHost, "fw.example.net");
 }
 
 TEST_F(FtpSessionDialogsTest, ConnectionSlidersRoundToTens)
@@ -291,9 +291,9 @@ TEST_F(FtpSessionDialogsTest, TlsModeIsShownAndStoredWithoutLoweringIt)
     for (const auto& row : rows) {
         Session session(&app);
         session.ResetToDefaults();
-        session.SetName("tls");
-        session.SetHost("h");
-        session.SetTlsMode(row.loaded);
+        session.Profile().name = "tls";
+        session.Profile().host = "h";
+        session.Profile().tlsMode = row.loaded;
         QString shown;
         WithPerson(
             [&](QDialog& dialog) {
@@ -307,7 +307,7 @@ TEST_F(FtpSessionDialogsTest, TlsModeIsShownAndStoredWithoutLoweringIt)
                 sheet.DoModal();
             });
         EXPECT_EQ(shown, row.shown) << row.loaded;
-        EXPECT_EQ(session.TlsMode(), row.stored) << row.loaded;
+        EXPECT_EQ(session.Profile().tlsMode, row.stored) << row.loaded;
     }
 }
 
@@ -335,8 +335,8 @@ TEST_F(FtpSessionDialogsTest, FirewallPageChecksItsFields)
     for (const auto& row : rows) {
         Session session(&app);
         session.ResetToDefaults();
-        session.SetName("fw");
-        session.SetHost("h");
+        session.Profile().name = "fw";
+        session.Profile().host = "h";
         testsupport::ScriptedMessageBoxes warnings;
         bool accepted = false;
         WithPerson(
@@ -365,7 +365,7 @@ TEST_F(FtpSessionDialogsTest, FirewallPageChecksItsFields)
             ASSERT_EQ(warnings.requests().size(), 1u);
             EXPECT_EQ(warnings.requests()[0].text, row.message);
         } else {
-            EXPECT_EQ(session.FirewallType(), uint32_t(row.type));
+            EXPECT_EQ(session.Profile().firewallType, uint32_t(row.type));
         }
     }
 }
@@ -381,8 +381,8 @@ TEST_F(FtpSessionDialogsNoPasswordsTest, PasswordsAreNotOfferedForSaving)
     ASSERT_FALSE(app.IsSavePasswordAllowed());
     Session session(&app);
     session.ResetToDefaults();
-    session.SetName("gamma");
-    session.SetHost("h");
+    session.Profile().name = "gamma";
+    session.Profile().host = "h";
     session.SetPassword("typed-this-run");
     QString hostPassword;
     bool saveVisible = true;

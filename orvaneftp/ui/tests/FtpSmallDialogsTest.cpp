@@ -353,8 +353,8 @@ TEST_F(FtpSmallDialogsTest, SendCommandKeepsTenRecentCommandsWithoutDuplicates)
 TEST_F(FtpSmallDialogsTest, QueuesListOnlySessionsWithQueuedFiles)
 {
     CFtpDoc doc(app);
-    doc.Session(0).SetName("alpha");
-    doc.Session(3).SetName("delta");
+    doc.Session(0).Profile().name = "alpha";
+    doc.Session(3).Profile().name = "delta";
     testsupport::ScriptedDialogs dialogs{QDialog::Accepted};
     CViewQueuesDialog dialog;
     dialog.ShowModal(doc, [](int slot, int& files, uint64_t& bytes) {

@@ -140,10 +140,10 @@ protected:
         ASSERT_GE(m_slot, 0);
         CFtpPersistentSession& session = m_doc->Session(m_slot);
         session.ResetToDefaults();
-        session.SetName(QStringLiteral("panes"));
-        session.SetHost("127.0.0.1");
-        session.SetPort(uint16_t(m_port));
-        session.SetUser(m_user);
+        session.Profile().name = QStringLiteral("panes");
+        session.Profile().host = "127.0.0.1";
+        session.Profile().port = uint16_t(m_port);
+        session.Profile().user = m_user;
         session.SetPassword(m_password);
         // Transfers run in the background (no progress dialog), the list follows each change.
         session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive

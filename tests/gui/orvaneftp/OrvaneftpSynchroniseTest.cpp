@@ -79,10 +79,10 @@ protected:
         m_slot = m_doc->AllocateSessionSlot();
         CFtpPersistentSession& session = m_doc->Session(m_slot);
         session.ResetToDefaults();
-        session.SetName(QStringLiteral("sync"));
-        session.SetHost("127.0.0.1");
-        session.SetPort(uint16_t(m_ftp.port()));
-        session.SetUser(m_ftp.userName());
+        session.Profile().name = QStringLiteral("sync");
+        session.Profile().host = "127.0.0.1";
+        session.Profile().port = uint16_t(m_ftp.port());
+        session.Profile().user = m_ftp.userName();
         session.SetPassword(m_ftp.password());
         // Binary transfers: the server keeps the bytes as they are.
         session.SetOptionFlags(0x70000000, CFtpPersistentSession::kOptionPassive

@@ -210,8 +210,8 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
     // The session is kept in its file, and the exchange in the slot's log file.
     CFtpPersistentSession stored(&app);
     ASSERT_TRUE(stored.Load("loopback"));
-    EXPECT_EQ(stored.Host(), "127.0.0.1");
-    EXPECT_EQ(stored.User(), m_ftp.userName());
+    EXPECT_EQ(stored.Profile().host, "127.0.0.1");
+    EXPECT_EQ(stored.Profile().user, m_ftp.userName());
     QFile log(m_frame->SessionLogs().FileName(0));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     const QByteArray logged = log.readAll();
