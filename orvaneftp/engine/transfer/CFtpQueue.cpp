@@ -10,7 +10,7 @@
 #include <cstring>
 
 // The queue's life and what it tells: start and stop, the amounts of a run, its log lines. Its
-// list expansion is in CFtpQueueList.cpp, its run in CFtpQueueRun.cpp.
+// run is in CFtpQueueRun.cpp.
 
 QString CFtpQueue::SystemText(int error)
 {
@@ -18,7 +18,10 @@ QString CFtpQueue::SystemText(int error)
 }
 
 CFtpQueue::CFtpQueue(COrvaneftpApp& app, CFtpPersistentSession& session)
-    : m_app(app), m_session(session)
+    : m_app(app), m_session(session),
+      m_expander(app, session,
+                 {m_file, [this] { return QueueFileName(); }, m_totalBytes, m_stopEvent,
+                  m_stopWanted, [this](int32_t result) { NoteResult(result); }})
 {
 }
 
@@ -28,8 +31,6 @@ CFtpQueue::~CFtpQueue()
     if (m_thread.joinable())
         m_thread.join();
     CloseFiles();
-    if (m_listed != nullptr)
-        m_listed->Release();
 }
 
 bool CFtpQueue::IsSafeRelativePath(const QString& path)
@@ -135,6 +136,13 @@ void CFtpQueue::Start(const FtpTransferRequest& request, FtpQueueProgress* progr
     m_buffer = QByteArray(int(kBlockSize), '\0');
     m_running = true;
     m_thread = std::thread([this, request] { ThreadProc(request); });
+}
+
+bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
+{
+    m_replaceAll = false;
+    m_skipAll = false;
+    return m_expander.Expand(request);
 }
 
 void CFtpQueue::ThreadProc(FtpTransferRequest request)

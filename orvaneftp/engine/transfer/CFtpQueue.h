@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
 #include "orvaneftp/engine/protocol/FtpLogKind.h"
+#include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
@@ -19,19 +20,19 @@
 #include <thread>
 
 class CFtpFile;
-class FolderDescent;
 class CFtpPersistentSession;
 class CSortedFileList;
 class COrvaneftpApp;
 class FtpQueueProgress;
 class FtpUserInterface;
 
-// The transfer queue of one session: a list of local files (CF_HDROP, an upload) or remote files
-// ("FTP_Dropfiles", a download) is expanded on a worker thread, folders included, into the
-// session's queue file, which the worker then works through record by record in blocks of 8192
-// bytes, keeping the record and byte reached in the file so that a stopped run can be taken up
-// again. Every remote step is a blocking request of the queue's own session. Without a progress
-// dialog the run is quiet: its traces are log lines and, with a parent program, progress lines.
+// The transfer queue of one session: a list of local files (an upload) or remote files (a
+// download) is expanded on a worker thread by the queue's CFtpQueueExpander, folders included,
+// into the session's queue file, which the worker then works through record by record in blocks
+// of 8192 bytes, keeping the record and byte reached in the file so that a stopped run can be
+// taken up again. Every remote step is a blocking request of the queue's own session. Without a
+// progress dialog the run is quiet: its traces are log lines and, with a parent program,
+// progress lines.
 //
 // Every local name made from a remote or dropped name is checked: a component that is empty,
 // "." or "..", or holds a '/' or '\', is refused and logged, so nothing lands outside the target
@@ -113,25 +114,11 @@ public:
     static QString StatisticsText(uint64_t bytes, int64_t seconds);
 
 private:
-    // Entry attributes of the queue file's records.
-    static constexpr uint32_t kFolderAttribute = 0x10;
-    static constexpr uint32_t kQueueDateKnown = 0x80000000u;
-
     static QString SystemText(int error);
     void ThreadProc(FtpTransferRequest request);
+    // Queues the request's list (the run's questions start afresh).
     bool ProcessList(const FtpTransferRequest& request);
-    bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
-                       uint64_t size, uint64_t modified, uint32_t dateFlags,
-                       const QString& target, uint32_t& flags);
-    // Queues the folder's entries, and those of its sub-folders below it as far as the descent
-    // lets the walk go.
-    bool TransferFolder(const QString& folder, const QString& name, const QString& target,
-                        uint32_t flags, FolderDescent& descent);
-    void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
     static void SplitRecordName(const QString& text, QString& folder, QString& name);
-    bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
-    bool AppendRecord(const CFtpQueueFile::Record& record);
-    CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache);
     bool MakeRemoteFolder(const QString& path);
 
     void Finish();
@@ -187,10 +174,9 @@ private:
     bool m_replaceAll = false;
     // The user answered No to All: existing targets are kept without a question.
     bool m_skipAll = false;
-    QString m_listedFolder;
-    int32_t m_listedResult = 550;
-    CSortedFileList* m_listed = nullptr;
     std::chrono::steady_clock::time_point m_lastProgress;
+    // Fills the queue file; after the run's state it feeds, which it is built on.
+    CFtpQueueExpander m_expander;
 
     // Folder descriptions (option 0x400000): the folder the last upload went to, and whether its
     // cached listing gained a file since its index.txt was written.

@@ -26,6 +26,10 @@ public:
         uint64_t restartOffset = 0;
     };
 
+    // Bits of a record's attributes and of its date flags.
+    static constexpr uint32_t kFolderAttribute = 0x10;
+    static constexpr uint32_t kDateKnown = 0x80000000u;
+
     struct Record
     {
         QString sourceFolder;

@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
@@ -61,9 +62,7 @@ void CFtpQueue::Finish()
             m_progress->RunEnded();
         m_progress = nullptr;
         m_file.Close();
-        if (m_listed != nullptr)
-            m_listed->Release();
-        m_listed = nullptr;
+        m_expander.ForgetListing();
         m_running = false;
     }
     const int32_t worst = m_worstResult.load();
@@ -115,6 +114,27 @@ bool CFtpQueue::RunStep()
     return CompleteRecord();
 }
 
+void CFtpQueue::SplitRecordName(const QString& text, QString& folder, QString& name)
+{
+    const qsizetype bracket = text.indexOf(u'[');
+    const qsizetype cut = bracket >= 0 ? text.lastIndexOf(u'.') : text.lastIndexOf(u'/');
+    if (cut < 0 || (bracket >= 0 && cut < bracket)) {
+        folder.clear();
+        name = text;
+        return;
+    }
+    folder = text.left(bracket >= 0 ? cut : cut + 1);
+    name = text.mid(cut + (bracket >= 0 ? 0 : 1));
+}
+
+bool CFtpQueue::MakeRemoteFolder(const QString& path)
+{
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    const bool made = request.MakeFolder(path);
+    NoteResult(request.Result());
+    return made;
+}
+
 bool CFtpQueue::CompleteRecord()
 {
     return m_file.CompleteRecord();
@@ -129,7 +149,7 @@ int CFtpQueue::OpenNextSource()
         m_record = record;
         SplitRecordName(record.name, m_nameFolder, m_name);
         m_record.sourceFolder += m_nameFolder;
-        m_folderRecord = (record.attributes & kFolderAttribute) != 0;
+        m_folderRecord = (record.attributes & CFtpQueueFile::kFolderAttribute) != 0;
         m_haveRecord = true;
         m_targetOpen = false;
         {
@@ -582,7 +602,7 @@ void CFtpQueue::EndOfFile()
         NoteResult(kWriteError);
     }
     m_localFd = -1;
-    if (!IsUpload() && (m_record.dateFlags & kQueueDateKnown))
+    if (!IsUpload() && (m_record.dateFlags & CFtpQueueFile::kDateKnown))
         SetFileTime(localPath, m_record.modified);
     const QString failure = IncompleteTransfer(finalResult, expected);
     if (!failure.isEmpty()) {

@@ -1,6 +1,4 @@
-// The transfer queue's list expansion: a list of local or remote files, folders walked into,
-// turned into records of the queue file; and a stopped run's record taken up again.
-#include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
@@ -9,9 +7,14 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
+#include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -27,48 +30,61 @@ uint64_t FileTimeOf(const struct stat& info)
 
 } // namespace
 
-// --- Expanding a list ----------------------------------------------------------------------------
-
-bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
+CFtpQueueExpander::CFtpQueueExpander(COrvaneftpApp& app, CFtpPersistentSession& session, Run run)
+    : m_app(app), m_session(session), m_run(std::move(run))
 {
-    m_replaceAll = false;
-    m_skipAll = false;
+}
+
+CFtpQueueExpander::~CFtpQueueExpander()
+{
+    ForgetListing();
+}
+
+void CFtpQueueExpander::ForgetListing()
+{
+    if (m_listed != nullptr)
+        m_listed->Release();
+    m_listed = nullptr;
+}
+
+bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
+{
     m_listedFolder = QStringLiteral("---");
     const uint32_t options = m_session.Profile().optionFlags;
     const uint32_t word = m_session.OptionWord();
-    uint32_t flags = TF_FIRST;
+    uint32_t flags = CFtpQueue::TF_FIRST;
     if (m_session.Profile().hostType == kHostMvs)
-        flags |= TF_MVS;
+        flags |= CFtpQueue::TF_MVS;
     // The upload options are the download options' bits one byte higher.
     const uint32_t direction = request.upload ? options >> 8 : options;
-    if (direction & kOptionNewerOnly)
-        flags |= TF_NEWER_ONLY;
-    if (direction & kOptionIgnoreErrors)
-        flags |= TF_IGNORE_ERRORS;
-    if (direction & kOptionSubfolders)
-        flags |= TF_SUBFOLDERS;
+    if (direction & CFtpQueue::kOptionNewerOnly)
+        flags |= CFtpQueue::TF_NEWER_ONLY;
+    if (direction & CFtpQueue::kOptionIgnoreErrors)
+        flags |= CFtpQueue::TF_IGNORE_ERRORS;
+    if (direction & CFtpQueue::kOptionSubfolders)
+        flags |= CFtpQueue::TF_SUBFOLDERS;
     if (request.upload) {
-        flags |= TF_UPLOAD;
-        if (word & kConfirmRemote)
-            flags |= TF_CONFIRM_REPLACE;
-        if (word & kNeverRemote)
-            flags |= TF_NEVER_REPLACE;
+        flags |= CFtpQueue::TF_UPLOAD;
+        if (word & CFtpQueue::kConfirmRemote)
+            flags |= CFtpQueue::TF_CONFIRM_REPLACE;
+        if (word & CFtpQueue::kNeverRemote)
+            flags |= CFtpQueue::TF_NEVER_REPLACE;
         if (request.memberNames)
-            flags |= TF_MEMBER;
+            flags |= CFtpQueue::TF_MEMBER;
     } else {
-        flags |= TF_DOWNLOAD;
-        if (word & kConfirmLocal)
-            flags |= TF_CONFIRM_REPLACE;
-        if (word & kNeverLocal)
-            flags |= TF_NEVER_REPLACE;
-        if (options & kOptionDropVersion)
-            flags |= TF_DROP_VERSION;
+        flags |= CFtpQueue::TF_DOWNLOAD;
+        if (word & CFtpQueue::kConfirmLocal)
+            flags |= CFtpQueue::TF_CONFIRM_REPLACE;
+        if (word & CFtpQueue::kNeverLocal)
+            flags |= CFtpQueue::TF_NEVER_REPLACE;
+        if (options & CFtpQueue::kOptionDropVersion)
+            flags |= CFtpQueue::TF_DROP_VERSION;
     }
     if (request.move)
-        flags |= TF_MOVE;
+        flags |= CFtpQueue::TF_MOVE;
     QString target = request.target;
-    if (request.openMode == kOpenView || request.openMode == kOpenRun) {
-        flags |= request.openMode == kOpenView ? TF_VIEW : TF_RUN;
+    if (request.openMode == CFtpQueue::kOpenView || request.openMode == CFtpQueue::kOpenRun) {
+        flags |= request.openMode == CFtpQueue::kOpenView ? CFtpQueue::TF_VIEW : CFtpQueue::TF_RUN;
         target = m_app.TempFolder();
     }
     target = WithTrailingSlash(target);
@@ -80,14 +96,14 @@ bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
         for (const FtpDropList::RemoteEntry& entry : list.entries) {
             QString folder, name;
             SplitRemotePath(entry.path, flags, folder, name);
-            const uint32_t dateFlags = (entry.flags & CFtpDataSource::kFlagTimeValid) ? kQueueDateKnown : 0;
+            const uint32_t dateFlags = (entry.flags & CFtpDataSource::kFlagTimeValid) ? CFtpQueueFile::kDateKnown : 0;
             if (!TransferEntry(folder, name, entry.attributes, entry.size, entry.modified,
                                dateFlags, target, flags))
                 return false;
         }
-        if (flags & TF_SUBFOLDERS) {
+        if (flags & CFtpQueue::TF_SUBFOLDERS) {
             for (const FtpDropList::RemoteEntry& entry : list.entries) {
-                if (!(entry.attributes & kFolderAttribute))
+                if (!(entry.attributes & CFtpQueueFile::kFolderAttribute))
                     continue;
                 QString folder, name;
                 SplitRemotePath(entry.path, flags, folder, name);
@@ -110,14 +126,14 @@ bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
         const QString name = path.mid(slash + 1);
         struct stat info {};
         const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
-        const uint32_t attributes = found && S_ISDIR(info.st_mode) ? kFolderAttribute : 0;
+        const uint32_t attributes = found && S_ISDIR(info.st_mode) ? CFtpQueueFile::kFolderAttribute : 0;
         if (attributes != 0)
             folders.append({folder, name});
         if (!TransferEntry(folder, name, attributes, found ? uint64_t(info.st_size) : 0,
-                           found ? FileTimeOf(info) : 0, found ? kQueueDateKnown : 0, target, flags))
+                           found ? FileTimeOf(info) : 0, found ? CFtpQueueFile::kDateKnown : 0, target, flags))
             return false;
     }
-    if (flags & TF_SUBFOLDERS) {
+    if (flags & CFtpQueue::TF_SUBFOLDERS) {
         for (const auto& folder : folders) {
             FolderDescent descent;
             if (!TransferFolder(folder.first, folder.second, target, flags, descent))
@@ -127,10 +143,10 @@ bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
     return true;
 }
 
-void CFtpQueue::SplitRemotePath(const QString& path, uint32_t flags, QString& folder,
+void CFtpQueueExpander::SplitRemotePath(const QString& path, uint32_t flags, QString& folder,
                                 QString& name) const
 {
-    if (flags & TF_MVS) {
+    if (flags & CFtpQueue::TF_MVS) {
         const qsizetype paren = path.indexOf(u'(');
         if (paren >= 0) {
             folder = path.left(paren);
@@ -156,30 +172,17 @@ void CFtpQueue::SplitRemotePath(const QString& path, uint32_t flags, QString& fo
     name = path.mid(cut + 1);
 }
 
-void CFtpQueue::SplitRecordName(const QString& text, QString& folder, QString& name)
-{
-    const qsizetype bracket = text.indexOf(u'[');
-    const qsizetype cut = bracket >= 0 ? text.lastIndexOf(u'.') : text.lastIndexOf(u'/');
-    if (cut < 0 || (bracket >= 0 && cut < bracket)) {
-        folder.clear();
-        name = text;
-        return;
-    }
-    folder = text.left(bracket >= 0 ? cut : cut + 1);
-    name = text.mid(cut + (bracket >= 0 ? 0 : 1));
-}
-
-bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
+bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
                               uint64_t size, uint64_t modified, uint32_t dateFlags,
                               const QString& target, uint32_t& flags)
 {
-    const bool upload = (flags & TF_UPLOAD) != 0;
-    const bool isFolder = (attributes & kFolderAttribute) != 0;
-    if (!upload && !IsSafeRelativePath(name)) {
-        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+    const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
+    const bool isFolder = (attributes & CFtpQueueFile::kFolderAttribute) != 0;
+    if (!upload && !CFtpQueue::IsSafeRelativePath(name)) {
+        m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
                    .arg(name));
-        NoteResult(kLocalFileError);
-        flags &= ~TF_FIRST;
+        m_run.noteResult(CFtpQueue::kLocalFileError);
+        flags &= ~CFtpQueue::TF_FIRST;
         return true;
     }
     CFtpQueueFile::Record record;
@@ -191,8 +194,8 @@ bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32
     record.dateFlags = dateFlags;
     record.targetFolder = target;
     bool append = true;
-    const bool check = isFolder || ((flags & TF_NEWER_ONLY) && (dateFlags & kQueueDateKnown))
-                       || (upload && (flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)));
+    const bool check = isFolder || ((flags & CFtpQueue::TF_NEWER_ONLY) && (dateFlags & CFtpQueueFile::kDateKnown))
+                       || (upload && (flags & (CFtpQueue::TF_CONFIRM_REPLACE | CFtpQueue::TF_NEVER_REPLACE)));
     if (check && upload) {
         QString path = target + name;
         const qsizetype slash = path.lastIndexOf(u'/');
@@ -205,10 +208,10 @@ bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32
             record.targetSize = item.Size;
             if (isFolder) {
                 append = !item.IsFolder();
-            } else if (flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)) {
-                flags |= TF_TARGET_EXISTS;
-            } else if ((item.DateFlags & kQueueDateKnown) && item.Modified >= modified) {
-                flags &= ~TF_FIRST;
+            } else if (flags & (CFtpQueue::TF_CONFIRM_REPLACE | CFtpQueue::TF_NEVER_REPLACE)) {
+                flags |= CFtpQueue::TF_TARGET_EXISTS;
+            } else if ((item.DateFlags & CFtpQueueFile::kDateKnown) && item.Modified >= modified) {
+                flags &= ~CFtpQueue::TF_FIRST;
                 return true;
             }
         }
@@ -217,56 +220,56 @@ bool CFtpQueue::TransferEntry(const QString& folder, const QString& name, uint32
         if (::stat(QFile::encodeName(target + name).constData(), &info) == 0) {
             if (S_ISDIR(info.st_mode)) {
                 append = !isFolder;
-            } else if (!(flags & (TF_VIEW | TF_RUN)) && FileTimeOf(info) >= modified) {
-                flags &= ~TF_FIRST;
+            } else if (!(flags & (CFtpQueue::TF_VIEW | CFtpQueue::TF_RUN)) && FileTimeOf(info) >= modified) {
+                flags &= ~CFtpQueue::TF_FIRST;
                 return true;
             }
         }
     }
-    record.flags = flags & ~TF_FIRST;
-    if (!m_file.IsOpen() && (flags & TF_FIRST)) {
+    record.flags = flags & ~CFtpQueue::TF_FIRST;
+    if (!m_run.file.IsOpen() && (flags & CFtpQueue::TF_FIRST)) {
         if (ResumeFromQueueFile(record, flags))
             return true;
-        m_file.header = CFtpQueueFile::Header();
+        m_run.file.header = CFtpQueueFile::Header();
     }
-    flags &= ~TF_FIRST;
+    flags &= ~CFtpQueue::TF_FIRST;
     record.flags = flags;
     return !append || AppendRecord(record);
 }
 
-bool CFtpQueue::AppendRecord(const CFtpQueueFile::Record& record)
+bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 {
-    if (!m_file.IsOpen()) {
+    if (!m_run.file.IsOpen()) {
         int error = 0;
-        if (!m_file.Create(QueueFileName(), &error)) {
-            Log(kLogError, QStringLiteral("Could not create file '%1': %2")
-                       .arg(QueueFileName(), error == EWOULDBLOCK
+        if (!m_run.file.Create(m_run.fileName(), &error)) {
+            m_session.LogLine(kLogError, QStringLiteral("Could not create file '%1': %2")
+                       .arg(m_run.fileName(), error == EWOULDBLOCK
                                                  ? QStringLiteral("another transfer queue uses it")
-                                                 : SystemText(error)));
+                                                 : QString::fromLocal8Bit(std::strerror(error))));
             return false;
         }
     }
-    if (!m_file.Append(record))
+    if (!m_run.file.Append(record))
         return false;
-    m_totalBytes += record.size;
+    m_run.totalBytes += record.size;
     return true;
 }
 
-bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const QString& target,
+bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& name, const QString& target,
                                uint32_t flags, FolderDescent& descent)
 {
-    const bool upload = (flags & TF_UPLOAD) != 0;
+    const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
     const QString relative = WithTrailingSlash(name);
     CSortedFileList* listing = nullptr;
     if (!upload) {
         if (!m_session.IsConnected()) {
-            NoteResult(kNotConnected);
+            m_run.noteResult(CFtpQueue::kNotConnected);
             return false;
         }
         int32_t result = 0;
         listing = ListRemoteFolder(folder + relative, &result, false);
         if (listing == nullptr) {
-            NoteResult(result >= 200 && result < 300 ? kNoListing : result);
+            m_run.noteResult(result >= 200 && result < 300 ? CFtpQueue::kNoListing : result);
             return false;
         }
         listing->AddRef();
@@ -277,8 +280,8 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
     }
     const FolderDescent::Verdict verdict = descent.Enter(*listing);
     if (verdict != FolderDescent::kEnter) {
-        Log(kLogError, FolderDescent::RefusalText(verdict, folder + relative));
-        NoteResult(kNoListing);
+        m_session.LogLine(kLogError, FolderDescent::RefusalText(verdict, folder + relative));
+        m_run.noteResult(CFtpQueue::kNoListing);
         listing->Release();
         return true;
     }
@@ -290,17 +293,17 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
                 continue;
             if (!upload && (item->Name.contains(u'/') || item->Name.contains(u'\\')
                             || item->Name.isEmpty())) {
-                Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
                            .arg(item->Name));
-                NoteResult(kLocalFileError);
+                m_run.noteResult(CFtpQueue::kLocalFileError);
                 continue;
             }
             if (pass == 0) {
-                uint32_t entryFlags = flags & ~TF_FIRST;
+                uint32_t entryFlags = flags & ~CFtpQueue::TF_FIRST;
                 ok = TransferEntry(folder, relative + item->Name, item->Attributes, item->Size,
                                    item->Modified, item->DateFlags, target, entryFlags);
             } else if (item->IsFolder()) {
-                ok = TransferFolder(folder, relative + item->Name, target, flags & ~TF_FIRST, descent);
+                ok = TransferFolder(folder, relative + item->Name, target, flags & ~CFtpQueue::TF_FIRST, descent);
             }
             if (!ok)
                 break;
@@ -311,16 +314,16 @@ bool CFtpQueue::TransferFolder(const QString& folder, const QString& name, const
     return ok;
 }
 
-CSortedFileList* CFtpQueue::ListRemoteFolder(const QString& path, int32_t* result, bool cache)
+CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache)
 {
     if (cache && path == m_listedFolder) {
         if (result != nullptr)
             *result = m_listedResult;
         return m_listed;
     }
-    CAsyncFTPRequest request(m_session, m_stopEvent);
+    CAsyncFTPRequest request(m_session, m_run.stopEvent);
     CSortedFileList* listing = request.ListFolder(path, m_app.HostTypes());
-    const int32_t code = m_stopWanted ? kStopped : request.Result();
+    const int32_t code = m_run.stopWanted ? CFtpQueue::kStopped : request.Result();
     if (m_listed != nullptr)
         m_listed->Release();
     m_listed = listing;
@@ -329,26 +332,18 @@ CSortedFileList* CFtpQueue::ListRemoteFolder(const QString& path, int32_t* resul
     if (result != nullptr)
         *result = code;
     else
-        NoteResult(code);
+        m_run.noteResult(code);
     return listing;
 }
 
-bool CFtpQueue::MakeRemoteFolder(const QString& path)
+bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags)
 {
-    CAsyncFTPRequest request(m_session, m_stopEvent);
-    const bool made = request.MakeFolder(path);
-    NoteResult(request.Result());
-    return made;
-}
-
-bool CFtpQueue::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags)
-{
-    flags &= ~TF_FIRST;
-    if (!m_file.Open(QueueFileName()))
+    flags &= ~CFtpQueue::TF_FIRST;
+    if (!m_run.file.Open(m_run.fileName()))
         return false;
     CFtpQueueFile::Record stored;
-    if (!m_file.Read(stored, false) || stored.name != entry.name) {
-        m_file.Close();
+    if (!m_run.file.Read(stored, false) || stored.name != entry.name) {
+        m_run.file.Close();
         return false;
     }
     uint32_t code = 0;
@@ -362,18 +357,18 @@ bool CFtpQueue::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t
         code = 0x8004;
     else if (stored.targetFolder != entry.targetFolder)
         code = 0x8005;
-    else if ((stored.flags ^ flags) & ~(TF_FIRST | TF_TARGET_EXISTS))
+    else if ((stored.flags ^ flags) & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS))
         code = 0x8006;
-    if (code == 0 && !(entry.attributes & kFolderAttribute)) {
+    if (code == 0 && !(entry.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
-        if (flags & TF_UPLOAD) {
+        if (flags & CFtpQueue::TF_UPLOAD) {
             const QString path = entry.targetFolder + entry.name;
             const qsizetype slash = path.lastIndexOf(u'/');
             QString name = path.mid(slash + 1);
             int32_t result = 0;
             CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
             if (listing == nullptr) {
-                m_file.Close();
+                m_run.file.Close();
                 return false;
             }
             CFileListItem item;
@@ -384,26 +379,25 @@ bool CFtpQueue::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t
             if (::stat(QFile::encodeName(entry.targetFolder + entry.name).constData(), &info) == 0)
                 present = uint64_t(info.st_size);
         }
-        if (m_file.header.restartOffset > present) {
+        if (m_run.file.header.restartOffset > present) {
             code = 0x8007;
         } else {
-            m_file.header.restartOffset = present;
-            if (flags & TF_UPLOAD)
-                flags &= ~TF_TARGET_EXISTS;
+            m_run.file.header.restartOffset = present;
+            if (flags & CFtpQueue::TF_UPLOAD)
+                flags &= ~CFtpQueue::TF_TARGET_EXISTS;
         }
     }
     if (code != 0) {
-        m_file.Close();
-        Log(kLogStatus, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
+        m_run.file.Close();
+        m_session.LogLine(kLogStatus, QString::asprintf("Cannot restart file transfer, rc=%08x", code));
         return false;
     }
-    m_fileBytesDone = m_file.header.restartOffset;
     // The sizes of this and every later record; reading goes back to this one.
-    m_totalBytes += stored.size;
+    m_run.totalBytes += stored.size;
     CFtpQueueFile::Record later;
-    while (m_file.Read(later, false))
-        m_totalBytes += later.size;
-    m_file.readOffset = m_file.header.nextRecordOffset;
+    while (m_run.file.Read(later, false))
+        m_run.totalBytes += later.size;
+    m_run.file.readOffset = m_run.file.header.nextRecordOffset;
     return true;
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class CFtpCompletionEvent;
+class CFtpPersistentSession;
+class COrvaneftpApp;
+class CSortedFileList;
+class FolderDescent;
+struct FtpTransferRequest;
+
+// The list expansion of a session's transfer queue: a list of local files (CF_HDROP, an upload)
+// or remote files ("FTP_Dropfiles", a download), folders walked into as far as the session's
+// options say, turned into records of the queue file; or, when the list's first entry is the
+// first record of a stopped run's queue file, that run taken up again where it stopped. Every
+// remote step is a blocking request of the queue's own session.
+//
+// A remote name that would leave the target folder (empty, "." or "..", a '/' or '\' in it) is
+// refused and logged, never queued.
+class CFtpQueueExpander
+{
+public:
+    // What the expansion shares with the run it feeds.
+    struct Run
+    {
+        // The queue file the records go to, and where it lies.
+        CFtpQueueFile& file;
+        std::function<QString()> fileName;
+        // The bytes queued in the run.
+        std::atomic<uint64_t>& totalBytes;
+        // What stops the run, and its blocking requests with it.
+        CFtpCompletionEvent& stopEvent;
+        const std::atomic<bool>& stopWanted;
+        // Takes the result of a step into the run's worst result.
+        std::function<void(int32_t)> noteResult;
+    };
+
+    CFtpQueueExpander(COrvaneftpApp& app, CFtpPersistentSession& session, Run run);
+    ~CFtpQueueExpander();
+    CFtpQueueExpander(const CFtpQueueExpander&) = delete;
+    CFtpQueueExpander& operator=(const CFtpQueueExpander&) = delete;
+
+    // Queues the request's list; false when the list cannot be read, a record cannot be
+    // written, or a folder to walk cannot be listed.
+    bool Expand(const FtpTransferRequest& request);
+    // The remote listing kept from the last expansion goes (the run ended).
+    void ForgetListing();
+
+private:
+    bool TransferEntry(const QString& folder, const QString& name, uint32_t attributes,
+                       uint64_t size, uint64_t modified, uint32_t dateFlags,
+                       const QString& target, uint32_t& flags);
+    // Queues the folder's entries, and those of its sub-folders below it as far as the descent
+    // lets the walk go.
+    bool TransferFolder(const QString& folder, const QString& name, const QString& target,
+                        uint32_t flags, FolderDescent& descent);
+    void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
+    bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
+    bool AppendRecord(const CFtpQueueFile::Record& record);
+    // The listing of a remote folder; with cache, the one listed last is listed once. Its result
+    // goes to result, or (without one) into the run's results.
+    CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache);
+
+    COrvaneftpApp& m_app;
+    CFtpPersistentSession& m_session;
+    Run m_run;
+    QString m_listedFolder;
+    int32_t m_listedResult = 550;
+    CSortedFileList* m_listed = nullptr;
+};
