@@ -28,7 +28,9 @@ public:
                   bool reduced);
     int DoModal();
 
-    // "812 bytes" below 1024 bytes, else whole kilobytes rounded up ("2KB" for 1025 bytes).
+    // "812 bytes" below 1024 bytes, else whole kilobytes rounded up without digit grouping ("2KB"
+    // for 1025 bytes, "1500KB"): this dialog's own form, not the transfer windows' amounts
+    // (TransferAmountText), which group the thousands and never show bytes.
     static QString SizeText(uint64_t size);
     // "modified on March 05 2024, 14:03:22" in local time; empty for 0.
     static QString DateText(std::time_t time);

@@ -77,7 +77,7 @@ CInitialHostDialog::CInitialHostDialog(COrvaneftpApp& app, CFtpPersistentSession
     connect(advanced, &QPushButton::clicked, this, [this] { Advanced(); });
     connect(help, &QPushButton::clicked, this, [this] {
         QDesktopServices::openUrl(
-            QUrl(m_app.HelpUrl(m_titleId == 60475 ? 133000 : 211000)));
+            QUrl(m_app.HelpUrl(m_titleId == ftpuitext::NewSessionSetup ? 133000 : 211000)));
     });
     connect(m_sessionName, &QComboBox::activated, this, [this] { LoadSelectedSession(); });
     connect(m_sessionName->lineEdit(), &QLineEdit::textEdited, this, [this] {

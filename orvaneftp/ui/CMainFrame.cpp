@@ -293,7 +293,8 @@ void CMainFrame::CreateStatusBar()
     m_statusPanes[0] = new QLabel(m_idlePrompt, this);
     m_statusPanes[0]->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_statusPanes[0], 1);
-    const uint16_t ids[4] = {60440, 60439, 60438, 60470};
+    const uint16_t ids[4] = {ftpuitext::StatusRestart, ftpuitext::StatusPassive,
+                               ftpuitext::StatusBinary, ftpuitext::StatusCounter};
     for (int index = 0; index < 4; ++index) {
         auto* pane = new QLabel(this);
         pane->setObjectName(QString::number(ids[index]));
@@ -421,12 +422,12 @@ void CMainFrame::CreateMenus()
         QKeySequence(), inUse);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    m_toolBarAction = add(view, QStringLiteral("&Toolbar"), 59392, [this] {
+    m_toolBarAction = add(view, QStringLiteral("&Toolbar"), ftpcommand::ViewToolbar, [this] {
         if (m_standardBar != nullptr)
             m_standardBar->setVisible(!m_standardBar->isVisible());
     });
     m_toolBarAction->setCheckable(true);
-    m_statusBarAction = add(view, QStringLiteral("&Status Bar"), 59393,
+    m_statusBarAction = add(view, QStringLiteral("&Status Bar"), ftpcommand::ViewStatusBar,
                             [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     m_statusBarAction->setCheckable(true);
     m_outputLogAction = add(view, QStringLiteral("&Output Log"), ftpcommand::ViewOutputLog, [this] { ToggleOutputLog(); });
@@ -663,7 +664,7 @@ void CMainFrame::OnPreferences()
     CGeneralPropertyPage::ToolBar toolBar;
     if (m_standardBar != nullptr) {
         toolBar.isVisible = [this] { return IsToolBarVisible(); };
-        toolBar.toggle = [this] { Action(59392)->trigger(); };
+        toolBar.toggle = [this] { Action(ftpcommand::ViewToolbar)->trigger(); };
         toolBar.customize = [this] { m_standardBar->Customize(); };
     }
     CProgramPropertiesSheet sheet(m_app, toolBar, this, 0);

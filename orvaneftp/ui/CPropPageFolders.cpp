@@ -27,11 +27,11 @@ struct FolderControls
 
 // In the page's order from the top.
 constexpr FolderControls kControls[] = {
-    {CPropPageFolders::kSessions, "Session Profiles", 1122, 1119, 931},
-    {CPropPageFolders::kScripts, "Script Files", 1121, 1118, 930},
-    {CPropPageFolders::kLog, "Log Files", 1066, 1076, 928},
-    {CPropPageFolders::kQueues, "Queues", 1116, 1117, 929},
-    {CPropPageFolders::kTemp, "Temporary Files", 1123, 1120, 932},
+    {CPropPageFolders::kSessions, "Session Profiles", 1122, 1119, ftpuitext::SelectSessionsFolder},
+    {CPropPageFolders::kScripts, "Script Files", 1121, 1118, ftpuitext::SelectScriptsFolder},
+    {CPropPageFolders::kLog, "Log Files", 1066, 1076, ftpuitext::SelectLogFolder},
+    {CPropPageFolders::kQueues, "Queues", 1116, 1117, ftpuitext::SelectQueuesFolder},
+    {CPropPageFolders::kTemp, "Temporary Files", 1123, 1120, ftpuitext::SelectTempFolder},
 };
 
 const FolderControls& ControlsOf(CPropPageFolders::Folder folder)

@@ -78,7 +78,7 @@ bool CSessionCommands::Open()
     if (!CanConnect())
         return false;
     const QString path = ChooseFile(false, QString(), m_app.SessionsFolder(), QString(),
-                                    LoadResourceString(961), QStringLiteral("fps"));
+                                    LoadResourceString(ftptext::SessionFileFilter), QStringLiteral("fps"));
     if (path.isEmpty() || !m_doc.OnOpenDocument(path))
         return false;
     m_doc.ConnectSession(m_doc.Session(m_doc.ActiveSlot()), false);
@@ -93,7 +93,7 @@ bool CSessionCommands::Save(bool withDialog)
     CFtpPersistentSession& session = m_doc.Session(slot);
     if (withDialog || session.FilePath().isEmpty()) {
         const QString path = ChooseFile(true, QString(), m_app.SessionsFolder(), session.Profile().name,
-                                        LoadResourceString(961), QStringLiteral("fps"));
+                                        LoadResourceString(ftptext::SessionFileFilter), QStringLiteral("fps"));
         if (path.isEmpty())
             return false;
         const QString fileName = QFileInfo(path).fileName();
@@ -110,8 +110,8 @@ bool CSessionCommands::RunScript()
 {
     if (ActiveScriptRuns() || ActiveBusy() || !m_doc.startScript)
         return false;
-    const QString path = ChooseFile(false, LoadResourceString(1068), m_app.ScriptsFolder(), QString(),
-                                    LoadResourceString(1067), QStringLiteral("txt"));
+    const QString path = ChooseFile(false, LoadResourceString(ftpuitext::SelectScriptFile), m_app.ScriptsFolder(), QString(),
+                                    LoadResourceString(ftpuitext::TextTraceFilter), QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
     m_doc.startScript(path, m_doc.ActiveSlot());
@@ -131,7 +131,7 @@ bool CSessionCommands::StopScript(int slot)
     const QString script = m_doc.scriptFileName ? m_doc.scriptFileName(slot) : QString();
     if (script.isEmpty())
         return true;
-    const QString question = LoadResourceString(970) + QFileInfo(script).fileName() + u'?';
+    const QString question = LoadResourceString(ftptext::CancelScriptQuestion) + QFileInfo(script).fileName() + u'?';
     if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                              platform::MB_OKCANCEL | platform::MB_ICONQUESTION, m_parent)
         != platform::IDOK)
@@ -158,7 +158,7 @@ bool CSessionCommands::CanCloseFrame()
         if (!m_app.HasParentChannel()) {
             if (!session.Profile().name.isEmpty() && connected) {
                 const QString question =
-                    LoadResourceString(969) + session.Profile().name + u'?';
+                    LoadResourceString(ftptext::CloseConnectionQuestion) + session.Profile().name + u'?';
                 if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                                          platform::MB_OKCANCEL | platform::MB_ICONQUESTION,
                                          m_parent)
@@ -198,13 +198,13 @@ bool CSessionCommands::CanCloseFrame()
 
 bool CSessionCommands::Connect()
 {
-    return ShowConnectDialog(60446, m_app.FtpString(QStringLiteral("Settings"),
+    return ShowConnectDialog(ftpuitext::ConnectToHost, m_app.FtpString(QStringLiteral("Settings"),
                                                     QStringLiteral("LastSession")));
 }
 
 bool CSessionCommands::New()
 {
-    return ShowConnectDialog(60475, QString());
+    return ShowConnectDialog(ftpuitext::NewSessionSetup, QString());
 }
 
 bool CSessionCommands::ShowConnectDialog(uint16_t titleId, const QString& preset)

@@ -17,7 +17,7 @@ class QWidget;
 class CSessionCommands
 {
 public:
-    static constexpr uint32_t kNew = 30024;
+    static constexpr uint32_t kNew = ftpcommand::HostNew;
     static constexpr uint32_t kOpen = ftpcommand::HostOpen;
     static constexpr uint32_t kSave = ftpcommand::HostSave;
     static constexpr uint32_t kSaveAs = ftpcommand::HostSaveAs;
@@ -44,8 +44,8 @@ public:
     {
     }
 
-    // Connect (title 60446, the last session preset) or New (title 60475, no preset). True when
-    // the user connected.
+    // Connect (title ftpuitext::ConnectToHost, the last session preset) or New (title
+    // ftpuitext::NewSessionSetup, no preset). True when the user connected.
     bool ShowConnectDialog(uint16_t titleId, const QString& preset);
     bool Connect();
     bool New();

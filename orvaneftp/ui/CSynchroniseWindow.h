@@ -1,5 +1,6 @@
 #pragma once
 
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
 
 #include <QString>
@@ -29,8 +30,9 @@ class CSynchroniseWindow : public QWidget
 {
 public:
     // Edit commands of the rows.
-    static constexpr uint32_t kCopy = 57634, kCut = 57635, kDelete = 32809, kPaste = 57637,
-                              kUndo = 57643;
+    static constexpr uint32_t kCopy = ftpcommand::EditCopy, kCut = ftpcommand::EditCut,
+                              kDelete = ftpcommand::EditDelete, kPaste = ftpcommand::EditPaste,
+                              kUndo = ftpcommand::EditUndo;
 
     CSynchroniseWindow(COrvaneftpApp& app, CFtpDoc& doc, QWidget* parent);
     ~CSynchroniseWindow() override;
@@ -59,7 +61,7 @@ public:
     const QString& RemoteFolderText() const { return m_remoteFolderText; }
     bool Synchronised() const { return m_sync != nullptr && m_sync->synchronised; }
 
-    // What the frame gives: the status bar's idle message, and command 32873 (hide the window).
+    // What the frame gives: the status bar's idle message, and the synchronise command (hide the window).
     std::function<void(const QString&)> setIdleMessage;
     std::function<void()> hideWindow;
 

@@ -60,6 +60,8 @@ constexpr std::int32_t ViewSmallIcons = 59408;
 constexpr std::int32_t ViewLargeIcons = 59409;
 constexpr std::int32_t ViewList = 59410;
 constexpr std::int32_t ViewDetails = 59411;
+constexpr std::int32_t ViewToolbar = 59392;
+constexpr std::int32_t ViewStatusBar = 59393;
 // Help and the program
 constexpr std::int32_t HelpAbout = 57664;
 constexpr std::int32_t HelpTopics = 57667;

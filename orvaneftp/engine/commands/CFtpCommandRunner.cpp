@@ -371,7 +371,7 @@ bool CFtpCommandRunner::StartScript(const QString& path, int slot)
         }
         m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
     }
-    session.LogLine(kLogScript, LoadResourceString(973) + file);
+    session.LogLine(kLogScript, LoadResourceString(ftptext::RunningScriptFile) + file);
     Continue(slot, 200);
     return true;
 }
