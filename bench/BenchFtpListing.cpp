@@ -16,6 +16,7 @@
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
+#include "orvaneftp/ui/tests/RecordingFilePaneHost.h"
 #include "platform/MessagePump.h"
 #include "bench/BenchVsftpd.h"
 
@@ -51,12 +52,13 @@ int main(int argc, char* argv[])
         return 1;
     CFtpDoc doc(sandbox.app);
     CFtpDocWindow window(sandbox.app, doc);
-    CRemoteFileListView view(sandbox.app, doc, nullptr);
+    RecordingFilePaneHost host;
+    CRemoteFileListView view(sandbox.app, doc, host, nullptr);
     view.resize(800, 600);
     QElapsedTimer clock;
     qint64 listedAt = -1, shownAt = -1, builtMs = -1;
     int shownRows = 0;
-    doc.onHint = [&](int code, int slot) {
+    doc.onHint = [&](FtpViewHint code, int slot) {
         if (code != CFtpDoc::kHintRemote)
             return;
         listedAt = clock.elapsed();

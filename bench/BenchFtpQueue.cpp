@@ -103,8 +103,10 @@ int main(int argc, char* argv[])
         commands.Queue(slot).onRunEnded = [&ended](int32_t) { ended = true; };
         QElapsedTimer timer;
         timer.start();
-        commands.Queue(slot).Start(block, CFtpDataSource::kFtpDropFiles, target.path(), false, false,
-                                   false, 0, nullptr);
+        commands.Queue(slot).Start({.list = block,
+                                    .format = CFtpDataSource::kFtpDropFiles,
+                                    .target = target.path()},
+                                   nullptr);
         platform::pumpUntil([&] { return ended; }, 600000);
         const qint64 ms = timer.elapsed();
         oursMs = oursMs < 0 ? ms : std::min(oursMs, ms);
