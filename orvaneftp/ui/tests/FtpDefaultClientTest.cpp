@@ -2,7 +2,8 @@
 // dialog and the desktop's own tool (xdg-mime) on a configuration and data folder of the test's
 // own: asked only when another program (or none) handles the links and the option is on; Yes
 // writes the program's desktop file and makes it the default; "Do not show this warning again"
-// turns the option off whatever the answer.
+// turns the option off whatever the answer. With TERMORA_SCREENSHOT_DIR set, the dialog's picture
+// goes there (make ftp-dialog-screenshots).
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
@@ -66,6 +67,12 @@ protected:
             platform::setModalDialogHandler([&](QDialog& dialog) {
                 shown = true;
                 EXPECT_NE(dynamic_cast<CDefaultAppDialog*>(&dialog), nullptr);
+                // With TERMORA_SCREENSHOT_DIR set, the README's picture of the offer.
+                const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
+                if (!pictures.isEmpty()) {
+                    dialog.adjustSize();
+                    EXPECT_TRUE(dialog.grab().save(pictures + "/ftp-default-client.png"));
+                }
                 if (tick)
                     dialog.findChild<QCheckBox*>("1092")->setChecked(true);
                 dialog.setResult(-1);
