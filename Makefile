@@ -126,14 +126,15 @@ preferences-screenshots: build-tests
 	  ./$(BUILD)/termora/dialogs/termora_dialogs_tests \
 	  --gtest_filter=PreferencesDialogTest.PictureOfTheDialog:KeyMapperDialogTest.PictureOfTheEditor
 
-# make ftp-dialog-screenshots  docs/ftp-log-files.png and docs/ftp-preferences*.png, the pictures
-#            of Orvaneftp's Log Files dialog and Program Options sheet, drawn offscreen by their
-#            tests (orvaneftp/ui/tests)
+# make ftp-dialog-screenshots  docs/ftp-log-files.png, docs/ftp-preferences*.png and
+#            docs/ftp-default-client.png, the pictures of Orvaneftp's Log Files dialog, Program
+#            Options sheet and offer to open ftp: links, drawn offscreen by their tests
+#            (orvaneftp/ui/tests)
 ftp-dialog-screenshots: build-tests
 	mkdir -p docs
 	TERMORA_SCREENSHOT_DIR=$(CURDIR)/docs QT_QPA_PLATFORM=offscreen \
 	  ./$(BUILD)/orvaneftp/ui/orvaneftp_ui_tests \
-	  --gtest_filter=FtpLogFilesDialogTest.ListsEveryReadableLogByTimeWithItsSession:FtpPreferencesTest.ViewApplicationPickerReplacesTheField
+	  --gtest_filter=FtpLogFilesDialogTest.ListsEveryReadableLogByTimeWithItsSession:FtpPreferencesTest.ViewApplicationPickerReplacesTheField:FtpDefaultClientTest.YesMakesTheProgramTheHandlerAndAsksNoMore
 
 # make toolbar-screenshots  docs/toolbars.png and docs/customize-toolbar.png, the pictures of the
 #            main window's toolbars and of the customise dialog, drawn offscreen by their test

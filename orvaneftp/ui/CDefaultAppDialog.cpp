@@ -27,8 +27,10 @@ CDefaultAppDialog::CDefaultAppDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_check);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* yes = buttons->addButton(QStringLiteral("&Yes"), QDialogButtonBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("1"));
     yes->setDefault(true);
-    buttons->addButton(QStringLiteral("&No"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("&No"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("2"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
+#include "orvaneftp/ui/CDefaultAppDialog.h"
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
@@ -122,4 +123,17 @@ int CFtpWindowServices::AskCopyError(bool skipDisabled, const QString& headline,
             return int(kCopyRetry);
         return answer == QDialog::Accepted && !skipDisabled ? int(kCopySkip) : int(kCopyCancel);
     });
+}
+
+bool CFtpWindowServices::OfferDefaultClient(bool& doNotShowAgain)
+{
+    int ticked = 0;
+    const int answer = RunOnGuiThread([this, &ticked] {
+        CDefaultAppDialog dialog(m_parent);
+        const int result = dialog.DoModal();
+        ticked = dialog.m_doNotShowAgain;
+        return result;
+    });
+    doNotShowAgain = ticked != 0;
+    return answer == QDialog::Accepted;
 }

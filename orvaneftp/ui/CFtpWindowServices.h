@@ -7,9 +7,9 @@
 class QWidget;
 
 // The windows' answers to what the engine asks: message boxes, the user-name and password dialog,
-// the server certificate's details, a transfer's replace and copy-error questions and the "Copy
-// Files" progress of a foreground transfer, shown on the GUI thread whatever thread asks; view
-// updates and socket-trace blocks handed to the frame.
+// the server certificate's details, a transfer's replace and copy-error questions, the offer to
+// handle ftp: links and the "Copy Files" progress of a foreground transfer, shown on the GUI
+// thread whatever thread asks; view updates and socket-trace blocks handed to the frame.
 class CFtpWindowServices : public FtpUserInterface
 {
 public:
@@ -26,6 +26,7 @@ public:
     int AskReplace(const ReplaceQuestion& question) override;
     int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,
                      const QString& reason) override;
+    bool OfferDefaultClient(bool& doNotShowAgain) override;
 
     std::function<void(FtpViewHint hint, uint32_t slot)> onUpdateViews;
     std::function<void(char direction, int socket, const char* data, int length)> onTrace;

@@ -67,6 +67,8 @@ int main(int argc, char* argv[])
     std::unique_ptr<CMainFrame> frame;
     if (!app.HasParentChannel() || verbose) {
         frame = std::make_unique<CMainFrame>(app, doc, window);
+        // A window a person sees first offers to make the program the handler of ftp: links.
+        app.CheckDefaultClient();
         frame->show();
     }
 

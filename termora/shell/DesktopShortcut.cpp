@@ -1,5 +1,7 @@
 #include "termora/shell/DesktopShortcut.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -9,60 +11,20 @@
 
 namespace DesktopShortcut {
 
-namespace {
-
-// A value of type string: backslash, line ends and tabs escaped.
-QString escapeValue(const QString& text)
-{
-    QString escaped;
-    for (QChar c : text) {
-        if (c == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\\n");
-        else if (c == u'\r')
-            escaped += QStringLiteral("\\r");
-        else if (c == u'\t')
-            escaped += QStringLiteral("\\t");
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-// One argument of Exec, before the value's escapes: quoted, its reserved characters escaped and
-// '%' doubled, so that it is never a field code.
-QString quoteArgument(const QString& argument)
-{
-    QString quoted = QStringLiteral("\"");
-    for (QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        if (c == u'%')
-            quoted += u'%';
-        quoted += c;
-    }
-    return quoted + u'"';
-}
-
-} // namespace
-
 QString ExecLine(const QString& program, const QStringList& arguments)
 {
-    QStringList words{quoteArgument(program)};
-    for (const QString& argument : arguments)
-        words << quoteArgument(argument);
-    return escapeValue(words.join(u' '));
+    return platform::DesktopEntry::ExecLine(program, arguments);
 }
 
 QByteArray Entry(const QString& name, const QString& program, const QStringList& arguments,
                  const QString& workingFolder)
 {
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + escapeValue(name)
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=")
+                   + platform::DesktopEntry::EscapeValue(name)
                    + QStringLiteral("\nComment=Termora\nExec=") + ExecLine(program, arguments)
                    + u'\n';
     if (!workingFolder.isEmpty())
-        text += QStringLiteral("Path=") + escapeValue(workingFolder) + u'\n';
+        text += QStringLiteral("Path=") + platform::DesktopEntry::EscapeValue(workingFolder) + u'\n';
     text += QStringLiteral("Terminal=false\n");
     return text.toUtf8();
 }

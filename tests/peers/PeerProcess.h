@@ -38,6 +38,7 @@ public:
     // Waits (pumping messages) for the program to end by itself; true when it did.
     bool waitForExit(std::uint32_t timeoutMs = kDeadlineMs);
     int exitCode() const { return m_process.exitCode(); }
+    qint64 processId() const { return m_process.processId(); }
 
     // Sends the program a signal (SIGSTOP holds it as a peer that does not answer, SIGCONT lets
     // it go on).

@@ -6,6 +6,7 @@
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/DesktopEntry.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/XdgFolders.h"
@@ -545,6 +546,34 @@ QString COrvaneftpApp::HelpUrl(uint32_t helpId) const
             url += QString::fromLatin1(topic.query);
     }
     return url;
+}
+
+void COrvaneftpApp::CheckDefaultClient()
+{
+    if (m_showDefaultClientDialog == 0 || m_ui == nullptr)
+        return;
+    const QString scheme = QStringLiteral("x-scheme-handler/ftp");
+    const std::optional<QString> handler = platform::DesktopEntry::DefaultApplication(scheme);
+    if (!handler || *handler == QLatin1String(kDesktopFileName))
+        return;
+    bool doNotShowAgain = false;
+    const bool yes = m_ui->OfferDefaultClient(doNotShowAgain);
+    if (doNotShowAgain) {
+        SetOption(kShowDefaultClientDialog, QStringLiteral("0"));
+        SaveOptions();
+    }
+    if (!yes)
+        return;
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nMimeType=%3;\n"
+                       "NoDisplay=true\nTerminal=false\n")
+            .arg(QString::fromLatin1(kProductName),
+                 platform::DesktopEntry::ExecLine(QCoreApplication::applicationFilePath(), {},
+                                                  QStringLiteral("%u")),
+                 scheme);
+    if (platform::DesktopEntry::WriteApplication(QString::fromLatin1(kDesktopFileName),
+                                                 entry.toUtf8()))
+        platform::DesktopEntry::SetDefaultApplication(QString::fromLatin1(kDesktopFileName), scheme);
 }
 
 bool COrvaneftpApp::PromptText(const QString& caption, const QString& prompt, bool secret,

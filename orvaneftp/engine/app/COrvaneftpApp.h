@@ -140,6 +140,14 @@ public:
     const CHostTypeTable& HostTypes() const { return m_hostTypes; }
     // The help page of a help id, with the topic of the id when it has one.
     QString HelpUrl(uint32_t helpId) const;
+    // The desktop file that makes this program the handler of ftp: links.
+    static constexpr const char* kDesktopFileName = "orvaneftp.desktop";
+    // With option "Show default FTP App Dialog" on, offers (through the windows) to make this
+    // program the desktop's handler of ftp: links when it is not: "Do not show this warning
+    // again" turns the option off; Yes writes the program's desktop file into the user's
+    // applications folder and makes it the default for x-scheme-handler/ftp (xdg-mime). Nothing
+    // happens when the desktop's handler cannot be learnt; failures are silent.
+    void CheckDefaultClient();
 
     // The windows' side of the engine's questions, warnings, foreground transfers, view updates
     // and socket trace; null (the default) cancels every question and drops the rest.

@@ -65,6 +65,13 @@ public:
         (void)question;
         return kReplaceCancel;
     }
+    // The offer to make this program the desktop's handler of ftp: links: true for Yes; the
+    // answer to "Do not show this warning again" in doNotShowAgain, whatever the button.
+    virtual bool OfferDefaultClient(bool& doNotShowAgain)
+    {
+        doNotShowAgain = false;
+        return false;
+    }
     enum CopyErrorAnswer : int { kCopySkip = 1, kCopyCancel = 2, kCopyRetry = 4 };
     // A file that could not be read or opened: skip it (unless skipping is disabled), try again
     // or cancel the run.

@@ -6,6 +6,7 @@
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 
 #include <chrono>
+#include <thread>
 
 namespace Type = FtpRequestType;
 
@@ -40,6 +41,7 @@ bool CFtpFile::Submit(const CFtpRequest& request, bool force)
 void CFtpFile::Cancel()
 {
     m_session.SubmitRequest(CFtpRequest(Type::kCancel), true);
+    m_cancelSubmitted = true;
     m_result = kCancelledResult;
 }
 
@@ -162,7 +164,18 @@ void CFtpFile::Close()
         m_stop.Reset();
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
     }
-    const bool ended = Submit(CFtpRequest(Type::kCloseTransfer)) && WaitForCompletion(nullptr);
+    // After a cancel from this thread the session stays busy with the cancelled request until
+    // the cancel has started on the GUI thread; the close waits for that (within the drain's
+    // time) rather than leave the data connection open, which would hold the server in the
+    // transfer with every later command, QUIT included, unread.
+    bool submitted = Submit(CFtpRequest(Type::kCloseTransfer));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+    while (!submitted && m_cancelSubmitted && m_result == FtpResultCode::kBusy
+           && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(kWaitSlice);
+        submitted = Submit(CFtpRequest(Type::kCloseTransfer));
+    }
+    const bool ended = submitted && WaitForCompletion(nullptr);
     m_deadline.reset();
     if (halting && !ended && m_result == kCancelledResult)
         m_session.SubmitRequest(CFtpRequest(Type::kStop), true);

@@ -66,5 +66,7 @@ protected:
     int32_t m_result = 200;
     uint32_t m_flags = 0;
     bool m_open = false;
+    // A cancel was submitted: from a worker thread it starts on the GUI thread a little later.
+    bool m_cancelSubmitted = false;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };

@@ -12,6 +12,7 @@
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CFtpButton.h"
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,8 +67,9 @@ protected:
             GTEST_FAIL() << missing.toStdString();
         QString error;
         if (GetParam() == Peer::Vsftpd) {
-            ASSERT_TRUE(m_vsftpd.start({VsftpdServer::Tls::Plain, false, true}, error))
-                << error.toStdString();
+            VsftpdServer::Options options{VsftpdServer::Tls::Plain, false, true};
+            options.localMaxRate = m_maxRate;
+            ASSERT_TRUE(m_vsftpd.start(options, error)) << error.toStdString();
             m_root = m_vsftpd.localRoot();
             m_port = m_vsftpd.port();
             m_user = m_vsftpd.userName();
@@ -255,6 +258,8 @@ protected:
     bool LocalExists(const QString& name) { return QFileInfo::exists(m_local.path() + u'/' + name); }
     bool RemoteExists(const QString& name) { return QFileInfo::exists(m_root + u'/' + name); }
 
+    // The most bytes a second vsftpd sends; 0 without a limit.
+    unsigned m_maxRate = 0;
     VsftpdServer m_vsftpd;
     PyftpdlibServer m_pyftpdlib;
     QString m_root;
@@ -515,6 +520,73 @@ TEST_P(OrvaneftpPanesTest, ExitAsksForTheConnectedSessionAndSendsQuit)
     EXPECT_EQ(ReadFile(m_local.path() + "/kept.txt"), "mine");
     EXPECT_TRUE(RemoteExists("payload.bin"));
 }
+
+// A server that sends slowly, so that a download is still running when the user acts.
+class OrvaneftpSlowDownloadTest : public OrvaneftpPanesTest
+{
+protected:
+    OrvaneftpSlowDownloadTest() { m_maxRate = 40000; }
+};
+
+TEST_P(OrvaneftpSlowDownloadTest, ExitDuringADownloadAsksSendsQuitAndKeepsThePartForARestart)
+{
+    QByteArray big(1500000, Qt::Uninitialized);
+    for (char& byte : big)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    ASSERT_TRUE(WriteFile(m_root + "/big.bin", big));
+    ASSERT_EQ(QProcess::execute("chown", {"-R", m_user + ":", m_root}), 0);
+    ASSERT_TRUE(WriteFile(m_local.path() + "/kept.txt", "mine"));
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+
+    // The file downloads in the background (quiet, queued mode): Ctrl+D on its row.
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("big.bin"))));
+    ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+d"}));
+    const QString part = m_local.path() + "/big.bin";
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() >= 65536; }, kPeerWaitMs))
+        << Describe().toStdString();
+    ASSERT_TRUE(m_doc->queueRunning(m_slot));
+
+    // File > Exit asks for the connection (OK) and, the session being new, whether to save it
+    // (No); the window closes.
+    testsupport::ScriptedMessageBoxes boxes({platform::IDOK, platform::IDNO});
+    ASSERT_NO_FATAL_FAILURE(choose("File", CFtpDoc::kCommandExit));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->isVisible(); }, kPeerWaitMs))
+        << m_log.join(u'\n').toStdString();
+    std::vector<QString> asked;
+    for (const auto& request : boxes.requests())
+        asked.push_back(request.text);
+    EXPECT_EQ(asked, (std::vector<QString>{"Close connection to panes?",
+                                           "Do you want to save the changes you made to panes?"}));
+    EXPECT_FALSE(m_doc->queueRunning(m_slot));
+    EXPECT_FALSE(m_doc->InUse(m_slot));
+    EXPECT_TRUE(m_log.contains("QUIT")) << m_log.join(u'\n').toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return m_vsftpd.describe().contains("\"QUIT\""); },
+                                    kPeerWaitMs))
+        << m_vsftpd.describe().toStdString() << m_log.join(u'\n').toStdString();
+
+    // Nothing of the user's is gone: the part downloaded stays, as the server sent it, with the
+    // queue file that resumes it at its end.
+    EXPECT_EQ(ReadFile(m_local.path() + "/kept.txt"), "mine");
+    EXPECT_EQ(ReadFile(m_root + "/big.bin"), big);
+    const QByteArray kept = ReadFile(part);
+    ASSERT_GT(kept.size(), 0);
+    ASSERT_LT(kept.size(), big.size());
+    EXPECT_EQ(kept, big.left(kept.size()));
+    const QStringList queues = QDir(app.QueuesFolder()).entryList(QDir::Files);
+    ASSERT_EQ(queues.size(), 1) << queues.join(u',').toStdString();
+    CFtpQueueFile queue;
+    ASSERT_TRUE(queue.Open(QDir(app.QueuesFolder()).filePath(queues[0])));
+    EXPECT_EQ(queue.header.recordCount, 1u);
+    EXPECT_LE(queue.header.restartOffset, uint64_t(kept.size()));
+    CFtpQueueFile::Record record;
+    ASSERT_TRUE(queue.Read(record, false));
+    EXPECT_EQ(record.name, "big.bin");
+    EXPECT_EQ(record.size, uint64_t(big.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Throttled, OrvaneftpSlowDownloadTest, ::testing::Values(Peer::Vsftpd),
+                         [](const ::testing::TestParamInfo<Peer>&) { return "Vsftpd"; });
 
 INSTANTIATE_TEST_SUITE_P(Peers, OrvaneftpPanesTest,
                          ::testing::Values(Peer::Vsftpd, Peer::Pyftpdlib),
