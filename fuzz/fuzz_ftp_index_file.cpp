@@ -1,6 +1,7 @@
 // A folder's index.txt as a server sends it, read against a small cached listing: the reader
 // only describes entries the listing has, never adds or renames one, keeps each entry's size
-// and kind, and the index text written from the result reads back to the same descriptions.
+// and kind, and the index text written from the result reads back to the same descriptions and
+// times.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -20,7 +21,11 @@ CSortedFileList* Listing()
         const char* name;
         uint64_t size;
         bool folder;
-    } entries[] = {{"a.txt", 10, false}, {"notes.txt", 1000001, false}, {"sub", 0, true}};
+    } entries[] = {{"a.txt", 10, false},
+                   {"notes.txt", 1000001, false},
+                   {"my notes.txt", 20, false},
+                   {"a-very-long-file-name.iso", 123456789012ULL, false},
+                   {"sub", 0, true}};
     for (const auto& entry : entries) {
         CFileListItem item;
         item.Name = QString::fromLatin1(entry.name);
@@ -56,16 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(item->IsFolder() == before->IsFolder());
     }
 
-    // What is written reads back: every description without a line break comes back.
+    // What is written reads back: every entry described as it was (folders, names with blanks
+    // and long names with large sizes too), with the same time, and no other entry described.
     CIndexFile again(session, QStringLiteral("/pub/"));
     again.SetListing(fresh);
     again.ApplyDescriptions(entry.IndexText());
     for (int index = 0; index < listing->Count() && index < fresh->Count(); ++index) {
-        const QString description = listing->GetAt(index)->AttributeText.trimmed();
-        if (!(listing->GetAt(index)->DateFlags & 0x40000000u) || description.contains(u'\r')
-            || description.contains(u'\n') || listing->GetAt(index)->IsFolder())
+        const CFileListItem* written = listing->GetAt(index);
+        const CFileListItem* read = fresh->GetAt(index);
+        FUZZ_CHECK((written->DateFlags & CIndexFile::kDescriptionKnown)
+                   == (read->DateFlags & CIndexFile::kDescriptionKnown));
+        if (!(written->DateFlags & CIndexFile::kDescriptionKnown))
             continue;
-        FUZZ_CHECK(fresh->GetAt(index)->AttributeText == description);
+        FUZZ_CHECK(read->AttributeText == written->AttributeText);
+        FUZZ_CHECK(read->Modified == written->Modified);
     }
     fresh->Release();
     listing->Release();

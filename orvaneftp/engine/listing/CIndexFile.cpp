@@ -32,10 +32,98 @@ QString PadTo(QString text, qsizetype column)
     return text;
 }
 
+// Appends a field at its column. A line that already reaches the column (a long name, a size of
+// twelve characters or more) keeps one blank before the field, so that the field stays a token
+// of its own when the line is read back.
+void AppendAt(QString& line, qsizetype column, const QString& field)
+{
+    line = PadTo(line, column);
+    if (!line.isEmpty() && !line.back().isSpace() && !field.isEmpty() && !field.front().isSpace())
+        line += u' ';
+    line += field;
+}
+
+// The date form of an index line carries two-digit years, read back as 1950 to 2049.
+constexpr int kFirstWritableYear = 1950;
+constexpr int kLastWritableYear = 2049;
+const char kUnknownDate[] = "--/--/--";
+const char kUnknownTime[] = "--:--";
+
+// The modification time as local time, "MM/dd/yy  HH:mm"; a time that is unknown (zero) or that
+// the two-digit year cannot carry is written as dashes, which read back as no time at all.
 QString LocalTimeText(uint64_t fileTime)
 {
-    return QDateTime::fromMSecsSinceEpoch(CSortedFileList::MsecsFromFileTime(fileTime)).toLocalTime().toString(
-        QStringLiteral("MM/dd/yy  HH:mm"));
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(CSortedFileList::MsecsFromFileTime(fileTime)).toLocalTime();
+    const int year = local.date().year();
+    if (fileTime == 0 || !local.isValid() || year < kFirstWritableYear || year > kLastWritableYear)
+        return QString::fromLatin1(kUnknownDate) + QStringLiteral("  ") + QString::fromLatin1(kUnknownTime);
+    return local.toString(QStringLiteral("MM/dd/yy  HH:mm"));
+}
+
+// A size token as the writer makes it: digits with ',' between groups.
+bool IsSizeToken(QByteArrayView token)
+{
+    bool digit = false;
+    for (const char c : token) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != ',')
+            return false;
+    }
+    return digit;
+}
+
+// The fields of an index line: name, size (or "<DIR>"), date, time, and the description in the
+// rest of the line.
+struct EntryLine
+{
+    QByteArrayView name;
+    QByteArrayView size;
+    QByteArrayView date;
+    QByteArrayView time;
+    qsizetype rest = 0;
+};
+
+// The line read token by token: the first four tokens. None when it has fewer.
+std::optional<EntryLine> TokenReading(QByteArrayView line)
+{
+    EntryLine fields;
+    qsizetype cursor = 0;
+    fields.name = NextListingToken(line, cursor);
+    fields.size = NextListingToken(line, cursor);
+    fields.date = NextListingToken(line, cursor);
+    fields.time = NextListingToken(line, cursor);
+    fields.rest = cursor;
+    return fields.time.isEmpty() ? std::nullopt : std::optional<EntryLine>(fields);
+}
+
+// The line read with a name that may hold blanks: the name runs up to the first size (or
+// "<DIR>") token that a date and a time in the index's form follow (or the dashes of an unknown
+// time). None when no tokens of the line fit.
+std::optional<EntryLine> SpacedNameReading(QByteArrayView line)
+{
+    qsizetype cursor = 0;
+    const qsizetype nameStart = SkipBlanks(line, 0);
+    NextListingToken(line, cursor);
+    qsizetype nameEnd = cursor;
+    QByteArrayView size = NextListingToken(line, cursor);
+    qsizetype sizeEnd = cursor;
+    QByteArrayView date = NextListingToken(line, cursor);
+    qsizetype dateEnd = cursor;
+    QByteArrayView time = NextListingToken(line, cursor);
+    while (!time.isEmpty()) {
+        if ((size == "<DIR>" || IsSizeToken(size))
+            && (ParseDosListingTime(date, time) || (date == kUnknownDate && time == kUnknownTime)))
+            return EntryLine{line.sliced(nameStart, nameEnd - nameStart), size, date, time, cursor};
+        nameEnd = sizeEnd;
+        size = date;
+        sizeEnd = dateEnd;
+        date = time;
+        dateEnd = cursor;
+        time = NextListingToken(line, cursor);
+    }
+    return std::nullopt;
 }
 
 // The digits of a size token (other characters skipped), within the scan's limits; none when
@@ -99,12 +187,13 @@ QByteArray CIndexFile::IndexText() const
     while (const CFileListItem* item = m_listing != nullptr ? m_listing->GetNext(position) : nullptr) {
         if (!(item->DateFlags & kDescriptionKnown))
             continue;
-        QString line = PadTo(item->Name, kNameColumn);
-        if (item->IsFolder())
-            line += QStringLiteral("<DIR>");
-        else
-            line = PadTo(line + FormatSize(item->Size), kTimeColumn) + LocalTimeText(item->Modified);
-        lines << PadTo(line, kDescriptionColumn) + item->AttributeText;
+        // A folder's line carries a time as a file's does: a line of a name and "<DIR>" alone
+        // would end the reading of every line after it.
+        QString line = item->Name;
+        AppendAt(line, kNameColumn, item->IsFolder() ? QStringLiteral("<DIR>") : FormatSize(item->Size));
+        AppendAt(line, kTimeColumn, LocalTimeText(item->Modified));
+        AppendAt(line, kDescriptionColumn, item->AttributeText);
+        lines << line;
     }
     return lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }
@@ -113,27 +202,18 @@ void CIndexFile::ApplyDescriptions(const QByteArray& text)
 {
     if (m_listing == nullptr)
         return;
-    const QList<QByteArray> lines = text.split('\r');
-    for (qsizetype number = kHeaderLines; number < lines.size(); ++number) {
-        QByteArrayView line = lines[number];
-        if (line.startsWith('\n'))
-            line = line.sliced(1);
-        qsizetype cursor = 0;
-        const QByteArrayView name = NextListingToken(line, cursor);
-        const QByteArrayView sizeToken = NextListingToken(line, cursor);
-        const QByteArrayView date = NextListingToken(line, cursor);
-        const QByteArrayView time = NextListingToken(line, cursor);
-        if (time.isEmpty())
-            break;
-        const QByteArray description = line.sliced(SkipBlanks(line, cursor)).toByteArray().trimmed();
-        const bool folder = sizeToken == "<DIR>";
-        const std::optional<uint64_t> size = folder ? std::optional<uint64_t>(0) : SizeOf(sizeToken);
-        const std::optional<uint64_t> modified = ParseDosListingTime(date, time);
-        QString found = QString::fromUtf8(name);
+    // Attaches the line's description to the entry of the same name (without regard to case),
+    // size and kind; false when the listing has no such entry.
+    const auto Describe = [this](QByteArrayView line, const EntryLine& fields) {
+        const bool folder = fields.size == "<DIR>";
+        const std::optional<uint64_t> size = folder ? std::optional<uint64_t>(0) : SizeOf(fields.size);
+        QString found = QString::fromUtf8(fields.name);
         CFileListItem entry;
         const int index = m_listing->Find(found, &entry);
         if (index < 0 || !size || entry.Size != *size || entry.IsFolder() != folder)
-            continue;
+            return false;
+        const QByteArray description = line.sliced(SkipBlanks(line, fields.rest)).toByteArray().trimmed();
+        const std::optional<uint64_t> modified = ParseDosListingTime(fields.date, fields.time);
         const uint32_t flags = entry.DateFlags | kDescribedFlags;
         QString displayName = entry.DisplayName;
         QString typeName = entry.TypeName;
@@ -141,6 +221,21 @@ void CIndexFile::ApplyDescriptions(const QByteArray& text)
                                      QString::fromUtf8(description),
                                      modified ? *modified : entry.Modified, entry.Attributes,
                                      &flags, false);
+        return true;
+    };
+    const QList<QByteArray> lines = text.split('\r');
+    for (qsizetype number = kHeaderLines; number < lines.size(); ++number) {
+        QByteArrayView line = lines[number];
+        if (line.startsWith('\n'))
+            line = line.sliced(1);
+        const std::optional<EntryLine> tokens = TokenReading(line);
+        if (!tokens)
+            break;
+        // A name with blanks reads whole when its size, date and time follow it; the plain
+        // token reading serves when that finds no entry.
+        const std::optional<EntryLine> spaced = SpacedNameReading(line);
+        if (!(spaced && Describe(line, *spaced)))
+            Describe(line, *tokens);
     }
 }
 

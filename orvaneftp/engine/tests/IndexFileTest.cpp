@@ -107,6 +107,65 @@ TEST_F(IndexFileTest, WrittenTextCarriesTheDescribedEntriesAndReadsBack)
     fresh->Release();
 }
 
+TEST(IndexFileRoundTrip, EveryDescribedLineReadsBackWithItsTime)
+{
+    InstallFtpStringTables();
+    const uint64_t march5 = RemoteEntry("x", 0).Modified;
+    const uint64_t other = CSortedFileList::FileTimeFromMsecs(
+        QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toMSecsSinceEpoch());
+    struct Case
+    {
+        const char* name;
+        uint64_t size;
+        bool folder;
+        uint64_t modified; // 0: unknown
+        const char* description;
+        const char* line;
+    };
+    // A folder before the files (its line must not end the reading), a name with blanks, a long
+    // name with a size wider than its column, and an unknown time.
+    const std::vector<Case> cases = {
+        {"sub", 0, true, march5, "the sub folder",
+         "sub           <DIR>         03/05/24  14:30  the sub folder"},
+        {"my notes.txt", 20, false, march5, "with blanks",
+         "my notes.txt            20  03/05/24  14:30  with blanks"},
+        {"a-very-long-file-name.iso", 123456789012ULL, false, march5, "big one",
+         "a-very-long-file-name.iso 123,456,789,012 03/05/24  14:30 big one"},
+        {"old.txt", 5, false, 0, "no time", "old.txt                  5  --/--/--  --:--  no time"},
+    };
+    CFtpPersistentSession session;
+    CSortedFileList* described = new CSortedFileList;
+    CSortedFileList* fresh = new CSortedFileList;
+    described->AddRef();
+    fresh->AddRef();
+    for (const Case& c : cases) {
+        CFileListItem item = RemoteEntry(c.name, c.size, c.folder);
+        item.Modified = c.modified;
+        item.AttributeText = c.description;
+        item.DateFlags |= CIndexFile::kDescriptionKnown;
+        described->Add(item);
+        item = RemoteEntry(c.name, c.size, c.folder);
+        item.Modified = other;
+        fresh->Add(item);
+    }
+    CIndexFile writer(session, "/pub/");
+    writer.SetListing(described);
+    const QByteArray text = writer.IndexText();
+    CIndexFile reader(session, "/pub/");
+    reader.SetListing(fresh);
+    reader.ApplyDescriptions(text);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(text.contains(QByteArray("\r\n") + c.line + "\r\n")) << c.name << "\n" << text.constData();
+        QString name = c.name;
+        const CFileListItem* item = fresh->GetAt(fresh->Find(name));
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(item->AttributeText, c.description) << c.name;
+        EXPECT_EQ(item->Modified, c.modified != 0 ? c.modified : other) << c.name;
+    }
+    fresh->Release();
+    described->Release();
+}
+
 TEST_F(IndexFileTest, CacheStoresFindsDropsAndTakesUploads)
 {
     CIndexControl cache(session);

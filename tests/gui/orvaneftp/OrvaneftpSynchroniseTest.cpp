@@ -167,11 +167,30 @@ protected:
     {
         return Window().findChild<QPushButton*>(QString::fromLatin1(id));
     }
-    // Clicks a row's name, with the modifier key held when one is given.
+    // Turns the mouse wheel over the list until the row shows whole, as a person scrolls to a
+    // row before clicking it: a click where a row would be outside the view lands on the header.
+    void scrollTo(QTreeWidgetItem* item)
+    {
+        QWidget* view = List().viewport();
+        const QPoint middle = view->mapToGlobal(view->rect().center());
+        for (int turn = 0; turn < 50; ++turn) {
+            const QRect cell = List().visualItemRect(item);
+            if (cell.top() >= 0 && cell.bottom() < view->height())
+                return;
+            const QRect before = cell;
+            act({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click",
+                 cell.top() < 0 ? "4" : "5"});
+            platform::pumpUntil([&] { return List().visualItemRect(item) != before; }, kSyncWindowWaitMs);
+        }
+        FAIL() << "the wheel does not bring row " << item->text(0).toStdString() << " into view";
+    }
+    // Clicks a row's name, with the modifier key held when one is given; the row becomes the
+    // focused one.
     void clickRow(int row, const QString& modifier = QString())
     {
         QTreeWidgetItem* item = List().topLevelItem(row);
         ASSERT_NE(item, nullptr);
+        ASSERT_NO_FATAL_FAILURE(scrollTo(item));
         const QRect cell = List().visualItemRect(item);
         const QPoint at = List().viewport()->mapToGlobal(QPoint(cell.left() + 30, cell.center().y()));
         if (modifier.isEmpty()) {
@@ -180,6 +199,8 @@ protected:
             act({"mousemove", QString::number(at.x()), QString::number(at.y()), "keydown", modifier,
                  "click", "1", "keyup", modifier});
         }
+        ASSERT_TRUE(platform::pumpUntil([&] { return List().currentItem() == item; }, kSyncWindowWaitMs))
+            << "the click missed row " << row;
     }
     void keys(const QString& combination) { act({"key", "--clearmodifiers", combination}); }
 
@@ -261,7 +282,9 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
         EXPECT_EQ(item->text(7), CSynchroniser::ResultText(row.code)) << row.name;
     }
 
-    // Cut two rows, paste them at the top, undo the paste and the cut: the list is as it was.
+    // Cut two rows, paste them at the top (the list shows a few rows: a person scrolls up to the
+    // first one and clicks it) and before a row further down, undoing each paste, then undo the
+    // cut: the list is as it was.
     ASSERT_NO_FATAL_FAILURE(focus());
     ASSERT_NO_FATAL_FAILURE(clickRow(Row("newer.txt")));
     ASSERT_NO_FATAL_FAILURE(clickRow(Row("same.txt"), "ctrl"));
@@ -273,8 +296,18 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
     ASSERT_NO_FATAL_FAILURE(clickRow(0));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+v"));
     ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 9; }, kSyncWindowWaitMs));
-    EXPECT_TRUE(Names().contains("newer.txt") && Names().contains("same.txt"))
-        << Names().join(u',').toStdString();
+    EXPECT_EQ(Names(), QStringList({"newer.txt", "same.txt", "local-only.txt", "localsub",
+                                    "../localsub/a.txt", "older.txt", "remote-only.txt", "sub",
+                                    "../sub/inner.txt"}));
+    ASSERT_NO_FATAL_FAILURE(keys("ctrl+z"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 7; }, kSyncWindowWaitMs));
+    // Again before a row further down.
+    ASSERT_NO_FATAL_FAILURE(clickRow(Row("remote-only.txt")));
+    ASSERT_NO_FATAL_FAILURE(keys("ctrl+v"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 9; }, kSyncWindowWaitMs));
+    EXPECT_EQ(Names(), QStringList({"local-only.txt", "localsub", "../localsub/a.txt", "older.txt",
+                                    "newer.txt", "same.txt", "remote-only.txt", "sub",
+                                    "../sub/inner.txt"}));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+z"));
     ASSERT_TRUE(platform::pumpUntil([&] { return List().topLevelItemCount() == 7; }, kSyncWindowWaitMs));
     ASSERT_NO_FATAL_FAILURE(keys("ctrl+z"));
