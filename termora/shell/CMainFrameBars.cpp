@@ -69,10 +69,11 @@ constexpr std::uint16_t IDS_UNASSIGNED = 20544;       // "Unassigned"
 constexpr int kCapsPane = 8;
 constexpr int kNumPane = 9;
 constexpr int kRecPane = 10;
-// The panes in the order they leave a status bar too narrow for all of them: the num-lock
-// indicator, the response time, caps lock, macro recording, the peer address, the print queue,
-// the cursor position, the lock or insert indicator, the terminal type and the security icon.
-constexpr int kPaneHidingOrder[] = {kNumPane, 5, kCapsPane, kRecPane, 3, 2, 6, 4, 7, 1};
+// The panes in the order they leave a status bar too narrow for all of them: the response time
+// (View > Response Time shows it too), the num-lock and caps-lock indicators, macro recording,
+// the peer address, the print queue, the cursor position, the lock or insert indicator, the
+// terminal type and the security icon.
+constexpr int kPaneHidingOrder[] = {5, kNumPane, kCapsPane, kRecPane, 3, 2, 6, 4, 7, 1};
 // The message pane's least width, in average characters.
 constexpr int kMessageCharacters = 12;
 
