@@ -353,6 +353,7 @@ public:
         return vtKeySequence ? vtKeySequence(functionId, vt52) : std::nullopt;
     }
     bool LocalEcho() const override { return localEcho; }
+    bool TelnetOnConnection() const override { return telnetOnConnection; }
     int ConfiguredFamily() const override { return configuredFamily; }
     int ScrollBackLines() const override { return scrollBack; }
     void ScrollBackTo(int lines) override
@@ -373,6 +374,7 @@ public:
     }
     std::function<std::optional<QByteArray>(int, bool)> vtKeySequence;
     bool localEcho = false;
+    bool telnetOnConnection = true;
     int configuredFamily = 259;
     int scrollBack = 0;
     bool fontHasLineDrawing = false;

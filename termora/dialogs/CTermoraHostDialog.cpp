@@ -6,6 +6,7 @@
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
+#include "termora/dialogs/ScriptFileChooser.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -30,7 +31,6 @@ constexpr std::uint16_t kLogFilter = 20705;     // "Log files (*.%s)|*.%s|All Fi
 constexpr std::uint16_t kLogTitle = 20707;      // "Select Log File Name - %s"
 constexpr std::uint16_t kTextFilter = 20539;    // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"
 constexpr std::uint16_t kClipboardTitle = 20708; // "Select Clipboard File Name - %s"
-constexpr std::uint16_t kScriptTitle = 20538;   // "Select Script File Name - %s"
 
 bool isPrinterFamily(std::uint32_t family)
 {
@@ -191,7 +191,12 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
     connect(m_shortName, &QComboBox::currentIndexChanged, this, [this] { MarkModified(); });
     connect(m_codePageBrowse, &QPushButton::clicked, this, &CTermoraHostDialog::OnBrowseCodePage);
     connect(scriptBrowse, &QPushButton::clicked, this, [this] {
-        BrowseFile(*m_script, QString(), 0, kScriptTitle, Store().DataFolder());
+        const std::optional<QString> chosen =
+            ScriptFileChooser::Choose(this, Store(), m_script->text());
+        if (chosen && *chosen != m_script->text()) {
+            m_script->setText(*chosen);
+            MarkModified();
+        }
     });
     connect(logBrowse, &QPushButton::clicked, this, [this] {
         const QString extension = Store().LogExtension();

@@ -298,7 +298,7 @@ public:
     bool SshActive() const { return m_connectionState == ConnectionState::SshActive; }
     // Whether the connection speaks Telnet: always but on an SSH channel of a character family
     // whose profile does not ask for Telnet over SSH.
-    bool TelnetOnConnection() const;
+    bool TelnetOnConnection() const override;
     // The last SSH error code reported to the user, so that the same one is not told twice.
     int LastSshError() const;
     void SetLastSshError(int code);

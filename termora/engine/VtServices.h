@@ -46,6 +46,9 @@ public:
     // Typing is echoed locally: never while the host echoes, always while the session agreed to
     // echo, else as TerminalOptions 0x4 says.
     virtual bool LocalEcho() const = 0;
+    // The connection speaks Telnet, so a data byte 0xFF goes doubled; an SSH channel without
+    // Telnet carries every byte as it is.
+    virtual bool TelnetOnConnection() const = 0;
     // The family the profile asks for (a 3270 or 5250 session fallen back to NVT keeps its own).
     virtual int ConfiguredFamily() const = 0;
     // Lines the view shows scrolled back from the live screen (0 = live); moving the view (clamped

@@ -24,9 +24,11 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/FramePlacement.h"
+#include "termora/shell/FrameStatusBar.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
+#include "termora/shell/StatusBarPane.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
 
@@ -76,6 +78,7 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
       m_document(*this)
 {
     setObjectName(QStringLiteral("Orvane:Termora"));
+    setStatusBar(new FrameStatusBar(this));
     m_scriptPort = std::make_unique<MainFrameScriptPort>(*this);
     m_scripts = std::make_unique<ScriptHost>(*m_scriptPort);
     if (store.configuration.preferences & ProgramConfiguration::kAlwaysOnTop)
@@ -96,9 +99,8 @@ CMainFrame::CMainFrame(CTermoraPersistentData& store, const QString& versionText
     QObject::connect(buttonUpdate, &QTimer::timeout, this, [this] { UpdateToolbarButtons(); });
     buttonUpdate->start();
 
-    m_messagePane = new QLabel(this);
+    m_messagePane = new StatusBarPane(this);
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
-    m_messagePane->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_messagePane, 1);
     statusBar()->setMinimumHeight(20);
     CreateStatusPanes();
@@ -450,10 +452,9 @@ QLabel* CMainFrame::StatusPane(int pane)
     auto it = m_panes.find(pane);
     if (it != m_panes.end())
         return it->second;
-    auto* label = new QLabel(this);
-    label->setObjectName(QStringLiteral("StatusPane%1").arg(pane));
     // Panes show host texts (the device name the host gave, its peer address): never markup.
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new StatusBarPane(this);
+    label->setObjectName(QStringLiteral("StatusPane%1").arg(pane));
     // Panes stand in number order right of the message pane, which is the bar's item 0.
     int position = 1;
     for (const auto& entry : m_panes) {
@@ -479,7 +480,11 @@ void CMainFrame::SizeStatusPane(int pane, const QString& text)
     if (sized != m_paneSizeTexts.end() && sized->second == text)
         return;
     m_paneSizeTexts[pane] = text;
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4);
+    // Beside an icon the text starts right of it.
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 4 + margins.left()
+                           + margins.right());
+    static_cast<FrameStatusBar*>(statusBar())->Fit();
 }
 
 

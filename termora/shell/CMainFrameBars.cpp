@@ -20,6 +20,7 @@
 #include "common/ShellCommands.h"
 #include "common/ResourceText.h"
 #include "termora/shell/CTermoraToolbarWindow.h"
+#include "termora/shell/FrameStatusBar.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
@@ -41,6 +42,8 @@
 #include <QStatusBar>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,6 +69,13 @@ constexpr std::uint16_t IDS_UNASSIGNED = 20544;       // "Unassigned"
 constexpr int kCapsPane = 8;
 constexpr int kNumPane = 9;
 constexpr int kRecPane = 10;
+// The panes in the order they leave a status bar too narrow for all of them: the response time
+// (View > Response Time shows it too), the num-lock and caps-lock indicators, macro recording,
+// the peer address, the print queue, the cursor position, the lock or insert indicator, the
+// terminal type and the security icon.
+constexpr int kPaneHidingOrder[] = {5, kNumPane, kCapsPane, kRecPane, 3, 2, 6, 4, 7, 1};
+// The message pane's least width, in average characters.
+constexpr int kMessageCharacters = 12;
 
 // The response times of the frame's open sessions, for the dialog.
 class FrameResponseTimes : public ResponseTimeSource
@@ -153,6 +163,14 @@ void CMainFrame::CreateStatusPanes()
         label->setText(QString::fromLatin1(indicators[pane - kCapsPane]));
         label->setEnabled(false);
     }
+    // The message keeps room for a short text such as "Connected"; where the bar is narrower
+    // than that and the panes, the panes leave it, least important first.
+    m_messagePane->setMinimumWidth(m_messagePane->fontMetrics().averageCharWidth()
+                                   * kMessageCharacters);
+    std::vector<QWidget*> hidingOrder;
+    for (int pane : kPaneHidingOrder)
+        hidingOrder.push_back(StatusPane(pane));
+    static_cast<FrameStatusBar*>(statusBar())->SetHidingOrder(std::move(hidingOrder));
     UpdateIndicators();
 }
 

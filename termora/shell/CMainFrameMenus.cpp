@@ -8,7 +8,6 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
-#include "common/ui/FileDialogFilters.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -16,6 +15,7 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
+#include "termora/dialogs/ScriptFileChooser.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -47,7 +47,6 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QTemporaryFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -62,9 +61,6 @@ constexpr std::uint16_t IDS_MAXIMIZE = 20859;  // "M&aximize"
 constexpr std::uint16_t IDS_ABOUT = 20543;     // "&About %s..."
 constexpr std::uint16_t IDS_LANGUAGE = 20871;  // "&Language"
 constexpr std::uint16_t IDS_SHORTCUT_FAILED = 20400;
-constexpr std::uint16_t IDS_SELECT_SCRIPT = 20538; // "Select Script File Name - %s"
-constexpr std::uint16_t IDS_TEXT_FILTER = 20539;   // "Text Files (*.txt)|*.txt|All Files ..."
-constexpr std::uint16_t IDS_SCRIPT_FILTER = 20540; // "Script Files (*.%s)|*.%s|%s"
 
 constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
                                              menuid::DeleteMacro, menuid::AssignMacroKey};
@@ -622,28 +618,10 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
 
 bool CMainFrame::BrowseScriptFile(QString& path)
 {
-    QString extension = m_store.configuration.scriptExtension;
-    if (extension.isEmpty())
-        extension = ProgramConfiguration::kDefaultScriptExtension;
-    QString filter = LoadResourceString(IDS_TEXT_FILTER);
-    if (extension.compare(QLatin1String("txt"), Qt::CaseInsensitive) != 0)
-        filter = FormatString(LoadResourceString(IDS_SCRIPT_FILTER), extension, extension, filter);
-    QString initial = path;
-    if (initial.isEmpty() && !m_store.RecentScripts().Paths().isEmpty())
-        initial = m_store.RecentScripts().Paths().first();
-    if (initial.isEmpty() || !QFileInfo::exists(initial))
-        initial = m_store.DataFolder() + QStringLiteral("*.") + extension;
-
-    QFileDialog dialog(this, FormatString(LoadResourceString(IDS_SELECT_SCRIPT), "Termora"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(file_dialog_filters::NameFilters(filter));
-    dialog.setDefaultSuffix(extension);
-    dialog.setDirectory(QFileInfo(initial).absolutePath());
-    if (!initial.contains(u'*'))
-        dialog.selectFile(initial);
-    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<QString> chosen = ScriptFileChooser::Choose(this, m_store, path);
+    if (!chosen)
         return false;
-    path = dialog.selectedFiles().first();
+    path = *chosen;
     return true;
 }
 

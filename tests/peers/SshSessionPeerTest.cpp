@@ -128,6 +128,19 @@ protected:
         return session;
     }
 
+    // The same with the session's ANSI code page 1252, on a channel without Telnet.
+    CTermoraSession* OpenLatin1WithKey(testsupport::ScriptedDialogs& dialogs)
+    {
+        auto profile = Profile(sshopt::AuthPublicKey);
+        profile->ANSICodePage = 1252;
+        CTermoraSession* session = OpenWithKey(dialogs, profile);
+        if (session && session->TelnetOnConnection()) {
+            ADD_FAILURE() << "the SSH channel is taken for Telnet";
+            return nullptr;
+        }
+        return session;
+    }
+
     QString KnownHosts() const
     {
         QFile file(bed.folder + QStringLiteral("known_hosts"));
@@ -208,14 +221,30 @@ TEST_F(SshSessionPeerTest, HostBytes0xFFReachTheScreenAsTheyAre)
     if (!StartServer(false))
         GTEST_SKIP() << "no account to log in with";
     testsupport::ScriptedDialogs dialogs;
-    auto profile = Profile(sshopt::AuthPublicKey);
-    profile->ANSICodePage = 1252;
-    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    CTermoraSession* session = OpenLatin1WithKey(dialogs);
     ASSERT_NE(session, nullptr);
-    ASSERT_FALSE(session->TelnetOnConnection());
 
     RunCommand(session, QStringLiteral("printf 'X\\377Y\\377\\377Z\\n'"),
                QStringLiteral("X\u00FFY\u00FF\u00FFZ"));
+}
+
+// What the user types goes over an SSH channel as it is: a typed 'ÿ' (0xFF in the session's ANSI
+// code page) reaches the host as one byte, not doubled as Telnet data.
+TEST_F(SshSessionPeerTest, ATyped0xFFReachesTheHostAsOneByte)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    CTermoraSession* session = OpenLatin1WithKey(dialogs);
+    ASSERT_NE(session, nullptr);
+
+    // The terminal raw, so that no line editing takes the byte; od shows the next two typed.
+    RunCommand(session, QStringLiteral("stty raw -echo; echo RE''ADY; od -An -tx1 -N2; stty sane"),
+               QStringLiteral("READY"));
+    session->TypeCharacter(u'\u00FF');
+    session->TypeCharacter(u'Z');
+    EXPECT_TRUE(bed.PumpUntil([&] { return ScreenShows(session, QStringLiteral("ff 5a")); }))
+        << Utf8(Screen(session));
 }
 
 // The connection fails while the shell runs and the socket no longer takes bytes: ending the

@@ -9,6 +9,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/StringTable.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/PdfWords.h"
 #include "testsupport/TestFiles.h"
 
 #include <QByteArray>
@@ -32,42 +33,11 @@ namespace PageFlag = PrinterJobFlags;
 
 namespace {
 
-const QString kPdfToText = u"/usr/bin/pdftotext"_s;
-
-// One word of a PDF page as pdftotext places it, in points from the top-left corner.
-struct PdfWord
-{
-    QString text;
-    double xMin = 0;
-    double yMin = 0;
-    double xMax = 0;
-    double yMax = 0;
-};
-
-struct PdfPage
-{
-    double width = 0;
-    double height = 0;
-    std::vector<PdfWord> words;
-
-    const PdfWord* find(const QString& text) const
-    {
-        for (const PdfWord& word : words) {
-            if (word.text == text)
-                return &word;
-        }
-        return nullptr;
-    }
-};
-
-QByteArray runPdfToText(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(kPdfToText, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QByteArray();
-    return process.readAllStandardOutput();
-}
+using testsupport::kPdfToText;
+using testsupport::PdfPage;
+using testsupport::PdfWord;
+using testsupport::pdfWords;
+using testsupport::runPdfToText;
 
 // The text of each page, as pdftotext lays it out.
 QStringList pdfPageTexts(const QString& pdf)
@@ -91,26 +61,6 @@ QStringList pdfLines(const QString& page)
             lines.append(trimmed);
     }
     return lines;
-}
-
-std::vector<PdfPage> pdfWords(const QString& pdf)
-{
-    const QString html = QString::fromUtf8(runPdfToText({u"-bbox"_s, pdf, u"-"_s}));
-    static const QRegularExpression pageTag(
-        uR"re(<page width="([\d.]+)" height="([\d.]+)">)re"_s);
-    static const QRegularExpression wordTag(
-        uR"re(<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)re"_s);
-    std::vector<PdfPage> pages;
-    for (const QString& line : html.split(u'\n')) {
-        if (const auto match = pageTag.match(line); match.hasMatch()) {
-            pages.push_back({match.captured(1).toDouble(), match.captured(2).toDouble(), {}});
-        } else if (const auto word = wordTag.match(line); word.hasMatch() && !pages.empty()) {
-            pages.back().words.push_back({word.captured(5), word.captured(1).toDouble(),
-                                          word.captured(2).toDouble(), word.captured(3).toDouble(),
-                                          word.captured(4).toDouble()});
-        }
-    }
-    return pages;
 }
 
 class PageJobPdfTest : public ::testing::Test

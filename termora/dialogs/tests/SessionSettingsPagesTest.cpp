@@ -27,6 +27,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -279,6 +282,65 @@ TEST_F(SessionSettingsPagesTest, HostPrinterAndCharacterSessions)
     EXPECT_FALSE(page->OnPageStore());
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"Value must be numeric"_s);
+}
+
+// The Host page's script Browse is Run Script's: its title and the script extension's filter first,
+// starting at the page's script, else the most recent script, else the data folder; the file
+// chosen goes into the field.
+TEST_F(SessionSettingsPagesTest, HostScriptBrowseOffersScriptFilesFromTheScriptsFolder)
+{
+    store->configuration.scriptExtension = u"scr"_s;
+    ASSERT_TRUE(QDir().mkpath(folder + u"own"_s) && QDir().mkpath(folder + u"recent"_s));
+    const QString own = folder + u"own/logon.scr"_s;
+    const QString recent = folder + u"recent/last.scr"_s;
+    const QString chosen = folder + u"own/other.scr"_s;
+    for (const QString& path : {own, recent, chosen}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    struct Case
+    {
+        const char* what;
+        QString field;
+        bool recentScript; // one is added (the cases without come first)
+        QString startFolder;
+    };
+    const Case cases[] = {
+        {"nothing named", QString(), false, folder},
+        {"a script that is gone", folder + u"gone/x.scr"_s, false, folder},
+        {"a recent script", QString(), true, folder + u"recent"_s},
+        {"the page's script", own, true, folder + u"own"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.recentScript)
+            store->AddRecentScript(recent);
+        profile->ScriptFile = c.field;
+        auto page = open<CTermoraHostDialog>();
+        QString title;
+        QStringList filters;
+        QString start;
+        platform::setModalDialogHandler([&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            title = files->windowTitle();
+            filters = files->nameFilters();
+            start = files->directory().absolutePath();
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            files->selectFile(chosen);
+            static_cast<QDialog*>(files)->accept();
+            return files->result();
+        });
+        click(*page, "1373");
+        platform::setModalDialogHandler(nullptr);
+        EXPECT_EQ(title, u"Select Script File Name - Termora"_s);
+        EXPECT_EQ(filters,
+                  (QStringList{u"Script Files (*.scr)"_s, u"Text Files (*.txt)"_s, u"All Files (*)"_s}));
+        EXPECT_EQ(QDir(start), QDir(c.startFolder)) << start.toStdString();
+        EXPECT_EQ(control<QLineEdit>(*page, "1372")->text(), chosen);
+        EXPECT_TRUE(owner->modified);
+    }
 }
 
 // ---- Terminal ----

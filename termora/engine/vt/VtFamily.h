@@ -108,9 +108,9 @@ public:
     int UnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The key's bytes to the host (after the selection, line-mode and scroll-back steps).
     int SendKey(int functionId);
-    // Bytes to the host as Telnet data: a byte 0xFF goes doubled.
+    // Bytes to the host as data: a byte 0xFF goes doubled where the connection speaks Telnet.
     void SendHostBytes(const QByteArray& bytes);
-    // Typed bytes to the host (0xFF doubled as Telnet data), echoed while local echo is on.
+    // Typed bytes to the host (as SendHostBytes sends them), echoed while local echo is on.
     void SendTypedBytes(const QByteArray& bytes);
     // A mouse action at a cell; then the output is flushed.
     int MouseAction(int functionId, int column, int row);

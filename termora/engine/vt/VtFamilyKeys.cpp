@@ -135,6 +135,11 @@ int VtFamily::Character(char16_t character)
 
 void VtFamily::SendHostBytes(const QByteArray& bytes)
 {
+    if (!m_session.TelnetOnConnection()) {
+        m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             int(bytes.size()));
+        return;
+    }
     QByteArray data;
     data.reserve(bytes.size() * 2);
     for (char byte : bytes) {

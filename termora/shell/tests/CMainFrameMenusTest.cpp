@@ -17,6 +17,7 @@
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScriptEditor.h"
+#include "termora/shell/StatusBarPane.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/FakeUrlHandler.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -42,6 +43,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using frametest::FrameBed;
 using namespace Qt::StringLiterals;
@@ -608,6 +611,102 @@ TEST(MainFrameBars, TheStatusBarHasItsPanesAndItsBitFollowsTheSession)
     // The first session's profile still has it: activating it shows the bar again.
     frame.ActivateSession(sessions[0]);
     EXPECT_TRUE(frame.statusBar()->isVisible());
+    frame.hide();
+}
+
+// The status bar of a 24x80 3270 session at the frame's own size, and narrower and wider: the
+// panes shown never overlap and keep their widths, a text too long for its pane ends in an
+// ellipsis, and the panes a narrow bar cannot hold leave it, least important first (the terminal
+// type, the cursor position and the lock indicator stay longest; all show when there is room).
+TEST(MainFrameBars, StatusPanesNeverOverlapAndTheLeastImportantLeaveANarrowBar)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrameWithView();
+    auto profile = bed.AddProfile(u"Mainframe"_s);
+    profile->SetTerminalType(*bed.store, kFamily3278, 24, 80);
+    frame.show();
+    CTermoraSession* session = frame.OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    QCoreApplication::processEvents();
+    const int defaultWidth = frame.width();
+    ASSERT_EQ(defaultWidth, frame.maximumWidth()) << "the session's screen sets the frame's width";
+
+    // The texts a connected TN3270E session shows, sized as the session sizes them.
+    const auto fill = [&](const QString& message) {
+        frame.SetMessageText(message);
+        frame.SetStatusPaneText(3, u"127.0.0.1"_s);
+        frame.SizeStatusPane(3, u"127.0.0.1"_s);
+        frame.SetStatusPaneText(5, u"00:00.000"_s);
+        frame.SetStatusPaneText(6, u"01,01"_s);
+        frame.SetStatusPaneText(7, u"IBM-3278-2-E"_s);
+        frame.SizeStatusPane(7, u"IBM-3278-2-E"_s);
+    };
+    const auto* messagePane = frame.statusBar()->findChild<StatusBarPane*>(u"MessagePane"_s);
+    ASSERT_NE(messagePane, nullptr);
+    const QString longMessage =
+        u"Script processing line 12 of 40: /home/operator/scripts/logon-to-the-test-system.txt"_s;
+    struct Case
+    {
+        int width; // 0: the frame's own
+        bool sessionOpen;
+        QString message;
+        std::vector<int> shownPanes; // at least these
+        bool all;
+        bool messageCut;
+    };
+    const Case cases[] = {
+        {0, true, u"Connected"_s, {1, 4, 6, 7}, false, false},
+        {400, true, longMessage, {4, 7}, false, true},
+        {200, true, u"Connected"_s, {}, false, false},
+        {1400, false, longMessage, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        if (!c.sessionOpen && frame.IsSessionOpen(session))
+            frame.CloseSession(session);
+        const int width = c.width ? c.width : defaultWidth;
+        frame.resize(width, frame.height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame.width(), width);
+        fill(c.message);
+
+        std::vector<const StatusBarPane*> shown{messagePane};
+        for (int pane = 1; pane <= 10; ++pane) {
+            const auto* label = static_cast<const StatusBarPane*>(frame.StatusPaneLabel(pane));
+            if (label->isVisible())
+                shown.push_back(label);
+        }
+        std::sort(shown.begin(), shown.end(),
+                  [](const auto* a, const auto* b) { return a->x() < b->x(); });
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const StatusBarPane* pane = shown[i];
+            SCOPED_TRACE(pane->objectName().toStdString());
+            if (i + 1 < shown.size()) {
+                EXPECT_LE(pane->geometry().right(), shown[i + 1]->geometry().left() - 1)
+                    << "runs into " << shown[i + 1]->objectName().toStdString();
+            }
+            EXPECT_LE(pane->geometry().right(), frame.statusBar()->width());
+            if (shown.size() > 1) {
+                EXPECT_GE(pane->width(), pane->minimumWidth());
+            }
+            // The text fits, or what fits of it ends in an ellipsis.
+            const QString text = pane->ShownText();
+            EXPECT_LE(pane->fontMetrics().horizontalAdvance(text), pane->contentsRect().width())
+                << text.toStdString();
+            EXPECT_TRUE(text == pane->text() || text.endsWith(u'\u2026')) << text.toStdString();
+        }
+        for (int pane : c.shownPanes) {
+            EXPECT_TRUE(frame.StatusPaneLabel(pane)->isVisible()) << pane;
+            EXPECT_EQ(static_cast<StatusBarPane*>(frame.StatusPaneLabel(pane))->ShownText(),
+                      frame.StatusPaneLabel(pane)->text())
+                << pane;
+        }
+        EXPECT_EQ(messagePane->ShownText() != c.message, c.messageCut)
+            << messagePane->ShownText().toStdString();
+        if (c.all) {
+            EXPECT_EQ(shown.size(), 11u);
+        }
+    }
     frame.hide();
 }
 

@@ -6,14 +6,17 @@
 
 #include "termora/shell/ScreenFontCommands.h"
 #include "termora/shell/TermoraStrings.h"
+#include "termora/shell/tests/PreviewPrintedToPdf.h"
 
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "testsupport/PdfWords.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
+#include "termora/engine/printscreen/ScreenPrinter.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -27,6 +30,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -222,6 +228,67 @@ TEST_F(ViewEditCommands, PrintPreviewShowsTheScreenAsOnePage)
     ASSERT_TRUE(Run(57609));
     platform::setModalDialogHandler(previous);
     EXPECT_EQ(pages, 1);
+}
+
+// Print Preview's Print to a PDF file prints the page as Print Screen does: the screen's text starts
+// at the profile's margins, not at the paper's edge, however often the preview painted it first.
+TEST_F(ViewEditCommands, PrintPreviewToPdfKeepsThePageMargins)
+{
+    ASSERT_TRUE(QFile::exists(testsupport::kPdfToText)) << "pdftotext (package poppler-utils) is missing";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // "MARGIN" at the screen's first cell (Write, the keyboard restored, EBCDIC letters).
+    const QByteArray record = QByteArray::fromHex("f1c2d4c1d9c7c9d5");
+    session->Personality().HostData(
+        *session, int(record.size()), reinterpret_cast<const std::uint8_t*>(record.constData()));
+    ASSERT_TRUE(Row(0).startsWith(QStringLiteral("MARGIN")));
+
+    struct MarginCase
+    {
+        std::uint32_t options;
+        std::array<std::int32_t, 4> margins; // left, top, right, bottom
+        double left, top;                    // in points
+    };
+    const MarginCase cases[] = {
+        {0, {1000, 1500, 1000, 1000}, 72, 108},
+        {printopt::MetricMargins, {3000, 2000, 1000, 1000}, 3 / 2.54 * 72, 2 / 2.54 * 72},
+    };
+    for (const MarginCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        session->Profile().PrintOptions = c.options;
+        std::copy(c.margins.begin(), c.margins.end(), std::begin(session->Profile().PageMargins));
+
+        // Printed at once on a PDF printer.
+        const QString direct = folder.filePath(QStringLiteral("direct.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(direct);
+            ASSERT_TRUE(session->PrintScreens().PrintScreenOn(printer));
+        }
+        // Through the preview: shown, then printed to a PDF file with the print dialog.
+        const QString previewed = folder.filePath(QStringLiteral("previewed.pdf"));
+        const platform::ModalDialogHandler previous =
+            platform::setModalDialogHandler([&](QDialog& dialog) {
+                return frametest::PrintPreviewToPdf(dialog, previewed) ? int(QDialog::Accepted)
+                                                                       : int(QDialog::Rejected);
+            });
+        ASSERT_TRUE(Run(57609));
+        platform::setModalDialogHandler(previous);
+
+        for (const QString& pdf : {direct, previewed}) {
+            SCOPED_TRACE(pdf.toStdString());
+            const std::vector<testsupport::PdfPage> pages = testsupport::pdfWords(pdf);
+            ASSERT_EQ(pages.size(), 1u);
+            const testsupport::PdfWord* word = pages[0].find(QStringLiteral("MARGIN"));
+            ASSERT_NE(word, nullptr);
+            // The glyphs' box starts at the cell's corner or a little inside it.
+            EXPECT_GE(word->xMin, c.left - 0.5);
+            EXPECT_LE(word->xMin, c.left + 3);
+            EXPECT_GE(word->yMin, c.top - 0.5);
+            EXPECT_LE(word->yMin, c.top + 6);
+        }
+    }
 }
 
 // PrintOptions 0x20: the Print command shows the print dialog before it prints, and Cancel prints

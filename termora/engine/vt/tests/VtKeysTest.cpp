@@ -14,6 +14,9 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 using testsupport::SessionServicesRecorder;
@@ -146,11 +149,38 @@ TEST_F(VtKeysTest, ADefinedUserKeySendsItsBytesAsTelnetData)
     EXPECT_EQ(Sent(), QByteArray("\x1b[17~"));
 }
 
-TEST_F(VtKeysTest, TypedBytesDoubleTelnetIac)
+// A typed 0xFF, a user key's and the answerback's: doubled where the connection speaks Telnet,
+// as they are on an SSH channel without it.
+TEST_F(VtKeysTest, A0xFFByteIsDoubledOnlyWhereTheConnectionSpeaksTelnet)
 {
+    Install(260);
     session.ansiCodePage = 1252;
-    EXPECT_EQ(vt.Character(u'\u00ff'), 1);
-    EXPECT_EQ(Sent(), QByteArray("\xff\xff", 2));
+    vt.State().userKeys[5] = QByteArray("AB\xff", 3);
+    session.answerback = QStringLiteral("\u00ffZ");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> send;
+        QByteArray telnet;
+        QByteArray plain;
+    };
+    const Case cases[] = {
+        {"typed", [&] { vt.Character(u'\u00ff'); }, QByteArray("\xff\xff", 2),
+         QByteArray("\xff", 1)},
+        {"user key", [&] { vt.KeyFunction(kUdk6); }, QByteArray("AB\xff\xff", 4),
+         QByteArray("AB\xff", 3)},
+        {"answerback", [&] { vt.HostData(1, reinterpret_cast<const std::uint8_t*>("\x05")); },
+         QByteArray("\xff\xffZ", 3),
+         QByteArray("\xffZ", 2)},
+    };
+    for (const Case& c : cases) {
+        for (bool telnet : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (telnet ? " over Telnet" : " without Telnet"));
+            session.telnetOnConnection = telnet;
+            c.send();
+            EXPECT_EQ(Sent(), telnet ? c.telnet : c.plain);
+        }
+    }
 }
 
 TEST_F(VtKeysTest, LocalEchoWritesTypedCharactersAndEnter)
