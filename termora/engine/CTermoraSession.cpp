@@ -335,6 +335,17 @@ void CTermoraSession::Bell()
         m_frame->PlayAlert(0);
 }
 
+int CTermoraSession::AskUser(const QString& text, unsigned style, const QString& caption)
+{
+    return m_frame ? m_frame->Ask(text, style, caption) : int(platform::IDCANCEL);
+}
+
+void CTermoraSession::TellUser(const QString& text, unsigned icon)
+{
+    if (m_frame)
+        m_frame->Tell(text, icon);
+}
+
 void CTermoraSession::TraceLine(char kind, const QString& text)
 {
     if (IsTracing())

@@ -5,7 +5,7 @@
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionFrame.h"

@@ -2,22 +2,21 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
 #include "platform/SshPrivateKey.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SshErrorText.h"
 
 std::shared_ptr<const platform::SshPrivateKey> SshKeyLoader::Load(const QString& file,
                                                                   const QString& passphrase,
-                                                                  bool quiet)
+                                                                  QString& failure)
 {
     auto key = std::make_shared<platform::SshPrivateKey>();
     const int code = key->load(file, passphrase);
-    if (code == 0)
+    if (code == 0) {
+        failure.clear();
         return key;
-    if (!quiet)
-        platform::messageBox(FormatString(LoadResourceString(sessiontext::PrivateKeyFileError),
-                                          file, SshErrorText(std::uint32_t(code) & 0xFFFF)),
-                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    }
+    failure = FormatString(LoadResourceString(sessiontext::PrivateKeyFileError), file,
+                           SshErrorText(std::uint32_t(code) & 0xFFFF));
     return nullptr;
 }
