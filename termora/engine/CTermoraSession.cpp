@@ -11,7 +11,7 @@
 #include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
 #include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/ProxySettings.h"
 #include "termora/engine/connection/SshTransport.h"

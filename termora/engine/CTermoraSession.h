@@ -27,7 +27,7 @@
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 #include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/telnet/TelnetCodes.h"

@@ -6,7 +6,7 @@
 
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionObserver.h"

@@ -20,7 +20,7 @@
 #include "platform/SecretWipe.h"
 #include "platform/SocketError.h"
 #include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/telnet/TelnetText.h"

@@ -12,7 +12,7 @@
 #include "common/TextEncoding.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"

@@ -9,7 +9,7 @@
 #include "platform/SocketError.h"
 #include "termora/engine/connection/ServerCertificateCheck.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 

@@ -3,7 +3,7 @@
 
 #include "termora/engine/connection/ServerCertificateCheck.h"
 
-#include "termora/engine/AcceptedCertificates.h"
+#include "termora/engine/connection/AcceptedCertificates.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/model/CTermoraPersistentData.h"

@@ -3,7 +3,7 @@
 #include "testsupport/SessionTestSupport.h"
 
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 #include "termora/engine/connection/ServerCertificateCheck.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"

@@ -1,4 +1,4 @@
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"

@@ -1,10 +1,10 @@
-#include "termora/engine/SshKeyLoader.h"
+#include "termora/engine/connection/SshKeyLoader.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/SshPrivateKey.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SshErrorText.h"
+#include "termora/engine/connection/SshErrorText.h"
 
 std::shared_ptr<const platform::SshPrivateKey> SshKeyLoader::Load(const QString& file,
                                                                   const QString& passphrase,
