@@ -12,7 +12,7 @@
 #include "fuzz/FuzzSessionBed.h"
 
 #include "common/hllapi/HllSharedArea.h"
-#include "termora/engine/HllSharedMemoryAccess.h"
+#include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <algorithm>

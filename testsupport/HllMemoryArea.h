@@ -3,7 +3,7 @@
 // of this test run; it is the process's HllSharedMemoryAccess while it lives.
 
 #include "common/hllapi/HllSharedArea.h"
-#include "termora/engine/HllSharedMemoryAccess.h"
+#include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 
 #include <unistd.h>
 

@@ -13,7 +13,7 @@
 // `Update`, `MoveCursor`, `Unlock` and `Close` play the session's notices to the observers.
 
 #include "termora/engine/SessionAutomation.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/SessionObserver.h"
 
 #include <QStringList>

@@ -16,6 +16,7 @@
 #include "common/CommonStrings.h"
 #include "common/SocketNotification.h"
 #include "platform/AppBase.h"
+#include "platform/MessageBox.h"
 #include "platform/CommandTarget.h"
 #include "platform/StringTable.h"
 #include "testsupport/ConfigSandbox.h"
@@ -27,7 +28,9 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -94,6 +97,37 @@ public:
     {
         ddeAdvises.emplace_back(item, session);
     }
+    // The session's windows: each is recorded. A message box is answered by the program's
+    // message-box handler (tests script it with ScriptedMessageBoxes); a dialog by the function
+    // the test sets (UseProgramDialogs, testsupport/ProgramSessionDialogs.h, sets the program's
+    // own), else it is cancelled.
+    int Ask(const QString& text, unsigned style, const QString& caption = QString()) override
+    {
+        asked.push_back({text, caption, style});
+        return platform::messageBox(text, caption, style);
+    }
+    std::optional<std::uint8_t> AskFileTransfer(CTermoraSessionProfile& profile,
+                                                CTermoraPersistentData& store) override
+    {
+        ++fileTransferDialogs;
+        return fileTransferDialog ? fileTransferDialog(profile, store) : std::nullopt;
+    }
+    bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
+                     bool userNameOnly) override
+    {
+        sshLogons.push_back({userName, secondLabel, userNameOnly});
+        return sshLogonDialog && sshLogonDialog(userName, secret, secondLabel, userNameOnly);
+    }
+    bool AskAcceptCertificate(SSL* connection, long verifyResult) override
+    {
+        certificateResults.push_back(verifyResult);
+        return certificateDialog && certificateDialog(connection, verifyResult);
+    }
+    TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source) override
+    {
+        ++progressWindows;
+        return progressWindow ? progressWindow(source) : nullptr;
+    }
 
     QStringList messages;
     // Status-bar panes by number: the text, the text the pane was sized to, the icon and tooltip.
@@ -120,6 +154,27 @@ public:
     std::vector<std::pair<std::uint32_t, std::intptr_t>> sentCommands;
     QStringList scripts;
     bool scriptStarts = true;
+    // The message boxes asked for; the dialogs asked for (the SSH login's preset user name,
+    // second label and mode; the certificates' verification results); the progress windows made.
+    std::vector<platform::MessageBoxRequest> asked;
+    int fileTransferDialogs = 0;
+    struct SshLogonAsked
+    {
+        QString userName;
+        QString secondLabel;
+        bool userNameOnly = false;
+    };
+    std::vector<SshLogonAsked> sshLogons;
+    std::vector<long> certificateResults;
+    int progressWindows = 0;
+    // What answers the dialogs (unset: cancelled, no progress window).
+    std::function<std::optional<std::uint8_t>(CTermoraSessionProfile&, CTermoraPersistentData&)>
+        fileTransferDialog;
+    std::function<bool(QString& userName, QString& secret, const QString& secondLabel,
+                       bool userNameOnly)>
+        sshLogonDialog;
+    std::function<bool(SSL*, long)> certificateDialog;
+    std::function<TransferProgressWindow*(TransferProgressSource&)> progressWindow;
     // The print jobs handed to the printer thread.
     std::vector<std::unique_ptr<PrinterThreadJob>> printJobs;
     // False: no printer thread takes the jobs.

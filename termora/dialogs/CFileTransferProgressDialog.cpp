@@ -3,7 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
-#include "termora/engine/filetransfer/TransferProgressSource.h"
+#include "termora/model/TransferProgressSource.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

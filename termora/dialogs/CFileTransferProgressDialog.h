@@ -13,7 +13,7 @@
 // at the frame's end; a text shows at once and drops the progress waiting.
 
 #include "common/FramePacer.h"
-#include "termora/engine/filetransfer/TransferProgressWindow.h"
+#include "termora/model/TransferProgressWindow.h"
 
 #include <QDialog>
 

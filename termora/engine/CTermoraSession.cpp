@@ -11,7 +11,7 @@
 #include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
 #include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/ProxySettings.h"
 #include "termora/engine/connection/SshTransport.h"
@@ -333,6 +333,17 @@ void CTermoraSession::Bell()
 {
     if (m_frame)
         m_frame->PlayAlert(0);
+}
+
+int CTermoraSession::AskUser(const QString& text, unsigned style, const QString& caption)
+{
+    return m_frame ? m_frame->Ask(text, style, caption) : int(platform::IDCANCEL);
+}
+
+void CTermoraSession::TellUser(const QString& text, unsigned icon)
+{
+    if (m_frame)
+        m_frame->Tell(text, icon);
 }
 
 void CTermoraSession::TraceLine(char kind, const QString& text)

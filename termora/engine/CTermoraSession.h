@@ -27,7 +27,7 @@
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/TerminalPersonality.h"
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 #include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/telnet/TelnetCodes.h"
@@ -372,6 +372,11 @@ protected:
     // Asks for what the profile's SSH login needs (user, password, the key's pass phrase); false
     // when the user cancels.
     bool GatherSshLogon();
+    // A message box through the frame (SessionFrame::Ask, Tell): the button chosen; without a
+    // frame nobody is asked and the answer is IDCANCEL. The box's modal loop runs timers and
+    // posted messages: the session may be gone when it returns.
+    int AskUser(const QString& text, unsigned style, const QString& caption = QString());
+    void TellUser(const QString& text, unsigned icon);
     // Pulls the host's decrypted bytes from the SSH client into the Telnet parser; what is typed
     // meanwhile is sent after.
     void ReadSshData();

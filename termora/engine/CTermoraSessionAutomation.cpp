@@ -5,8 +5,8 @@
 #include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
-#include "platform/MessageBox.h"
-#include "termora/engine/HllRequestArea.h"
+#include "platform/MessageBoxStyle.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionObserver.h"

@@ -15,12 +15,12 @@
 #include "common/SocketErrorText.h"
 #include "common/TextEncoding.h"
 #include "platform/CommandTarget.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
 #include "platform/SocketError.h"
 #include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/telnet/TelnetText.h"
@@ -211,7 +211,7 @@ bool CTermoraSession::Connect()
     if ((p.SSHOptions & sshopt::MethodMask) == sshopt::MethodV1) {
         const QString text = LoadResourceString(sessiontext::ProtocolNotSupported);
         ShowStatusMessage(text);
-        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        TellUser(text, platform::MB_ICONEXCLAMATION);
         return false;
     }
     m_ssh->Release(true);
@@ -243,7 +243,7 @@ bool CTermoraSession::Connect()
                                               SocketErrorText(error));
             SetConnectionState(ConnectionState::Idle);
             ShowStatusMessage(text);
-            platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+            TellUser(text, platform::MB_ICONSTOP);
             return false;
         }
         m_ipVersion = ipv6 ? 6 : 4;
@@ -292,7 +292,7 @@ bool CTermoraSession::Connect()
         if (error > 0)
             text += QStringLiteral(": ") + SocketErrorText(error);
         ShowStatusMessage(text);
-        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+        TellUser(text, platform::MB_ICONSTOP);
         return false;
     }
 }
@@ -329,7 +329,7 @@ void CTermoraSession::HandleSocketEvent(int code, int value)
         // started the next connection, which keeps its own events.)
         if (handle() != platform::kInvalidSocket)
             select(0);
-        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+        TellUser(text, platform::MB_ICONSTOP);
         if (handle() != platform::kInvalidSocket && selectedEvents() == 0)
             select(platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE);
         break;
@@ -490,7 +490,7 @@ void CTermoraSession::RefuseProxyConnection(const QString& text)
     CloseConnection(true);
     SetConnectionState(ConnectionState::Idle);
     m_proxyReply->Clear();
-    platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+    TellUser(text, platform::MB_ICONSTOP);
     if (!StartAutomaticReconnect())
         MarkForClosing();
 }
@@ -509,9 +509,9 @@ void CTermoraSession::OnHostClosed()
     if (StartAutomaticReconnect())
         return;
     if (m_store.configuration.preferences & ProgramConfiguration::kWarnWhenHostCloses) {
-        const int answer = platform::messageBox(
-            m_statusText + LoadResourceString(sessiontext::ReconnectQuestion), QString(),
-            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
+        const int answer =
+            AskUser(m_statusText + LoadResourceString(sessiontext::ReconnectQuestion),
+                    platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
         if (answer == platform::IDYES) {
             // At once, whatever delay the profile sets for automatic reconnection.
             m_reconnectDelay = 0;
@@ -537,7 +537,7 @@ void CTermoraSession::OnConnectionError(int error)
         return;
     if (StartAutomaticReconnect())
         return;
-    platform::messageBox(m_statusText, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+    TellUser(m_statusText, platform::MB_ICONSTOP);
     MarkForClosing();
 }
 
@@ -656,7 +656,7 @@ void CTermoraSession::RunProxyLogin()
     ShowStatusMessage(message);
     CloseConnection(true);
     MarkForClosing();
-    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+    TellUser(message, platform::MB_ICONERROR);
 }
 
 void CTermoraSession::StartTlsAfterProxyLogin()

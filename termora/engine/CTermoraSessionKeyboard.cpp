@@ -12,8 +12,7 @@
 #include "platform/AppBase.h"
 #include "platform/KeyIdentity.h"
 #include "platform/KeyStroke.h"
-#include "platform/MessageBox.h"
-#include "termora/dialogs/CFileTransferProgressDialog.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
@@ -26,7 +25,6 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/SessionProfileOptions.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -290,9 +288,9 @@ void CTermoraSession::PlayMacroByKey()
 {
     std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(m_parts->keyInput.keyMacroName);
     if (!macro) {
-        platform::messageBox(
-            FormatString(LoadResourceString(sessiontext::MacroNotFound), m_parts->keyInput.keyMacroName),
-            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        TellUser(FormatString(LoadResourceString(sessiontext::MacroNotFound),
+                              m_parts->keyInput.keyMacroName),
+                 platform::MB_ICONEXCLAMATION);
         return;
     }
     m_parts->macroPlayer.Play(std::move(macro));
@@ -325,10 +323,12 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
         else
             CMSocket::PumpMessages();
     };
+    hooks.tell = [this](const QString& text, unsigned icon) { TellUser(text, icon); };
     IndFileTransfer::Hooks transferHooks;
-    transferHooks.makeProgressWindow = [](TransferProgressSource& source) -> TransferProgressWindow* {
-        return new CFileTransferProgressDialog(source, QApplication::activeWindow());
+    transferHooks.makeProgressWindow = [this](TransferProgressSource& source) {
+        return m_frame ? m_frame->MakeTransferProgressWindow(source) : nullptr;
     };
+    transferHooks.ask = [this](const QString& text, unsigned style) { return AskUser(text, style); };
     transferHooks.statusMessage = [this](const QString& text) { ShowStatusMessage(text); };
     transferHooks.trace = [this](const QString& text) {
         if (IsTracing())

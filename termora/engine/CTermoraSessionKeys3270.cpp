@@ -9,7 +9,7 @@
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/KeyIdentity.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "platform/MessagePump.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
@@ -79,7 +79,7 @@ QString CTermoraSession::AttentionKeyText(bool sysReq) const
 void CTermoraSession::ShowFormattedMessage(std::uint16_t textId, const QString& first,
                                            const QString& second)
 {
-    platform::messageBox(FormatString(LoadResourceString(textId), first, second), QString(),
-                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    TellUser(FormatString(LoadResourceString(textId), first, second),
+             platform::MB_ICONEXCLAMATION);
 }
 

@@ -12,7 +12,7 @@
 #include "termora/engine/screen/FontCodePages.h"
 
 #include "common/CTermoraCodePage.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/SessionView.h"

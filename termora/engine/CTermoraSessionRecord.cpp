@@ -10,9 +10,9 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -72,9 +72,8 @@ bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
     // No is the default.
     const QString text =
         FormatString(LoadResourceString(sessiontext::HostCommandQuestion), EscapeControls(command));
-    const int answer = platform::messageBox(text, m_title,
-                                            platform::MB_YESNO | platform::MB_ICONQUESTION
-                                                | platform::MB_DEFBUTTON2);
+    const int answer = AskUser(
+        text, platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2, m_title);
     if (answer != platform::IDYES)
         return false;
     // An argument list, no shell. The command is never waited for here: waiting pumps messages

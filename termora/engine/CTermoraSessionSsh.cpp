@@ -7,16 +7,15 @@
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/CommandTarget.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "platform/SecretWipe.h"
 #include "platform/SshPrivateKey.h"
 #include "platform/SshTerminalInfo.h"
-#include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SshEventSink.h"
-#include "termora/engine/SshKeyLoader.h"
+#include "termora/engine/connection/SshEventSink.h"
+#include "termora/engine/connection/SshKeyLoader.h"
 #include "termora/engine/connection/SshTransport.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -79,29 +78,33 @@ bool CTermoraSession::GatherSshLogon()
     m_ssh->ForgetSecrets();
     m_ssh->SetUserName(p.SSHUserName);
 
+    // The login dialog (none without a frame: as cancelled).
+    QString userName = m_ssh->UserName();
+    QString secret;
+    const auto ask = [&](const QString& secondLabel, bool userNameOnly) {
+        return m_frame && m_frame->AskSshLogon(userName, secret, secondLabel, userNameOnly);
+    };
     switch (p.SSHOptions & sshopt::AuthMask) {
     case sshopt::AuthPublicKey: {
-        m_ssh->SetKey(SshKeyLoader::Load(p.SSHPrivateKeyFile, p.SSHPassphrase, true));
+        QString failure;
+        m_ssh->SetKey(SshKeyLoader::Load(p.SSHPrivateKeyFile, p.SSHPassphrase, failure));
         while (!m_ssh->Key()) {
-            CSSHLoginDialog dialog;
-            dialog.SetFirstValue(m_ssh->UserName());
-            dialog.SetSecondLabel(LoadResourceString(kPassphraseLabel));
-            if (!dialog.DoModal())
+            if (!ask(LoadResourceString(kPassphraseLabel), false))
                 return false;
-            m_ssh->SetUserName(dialog.FirstValue());
-            QString passphrase = dialog.SecondValue();
-            m_ssh->SetKey(SshKeyLoader::Load(p.SSHPrivateKeyFile, passphrase, false));
-            platform::wipeSecret(passphrase);
+            m_ssh->SetUserName(userName);
+            m_ssh->SetKey(SshKeyLoader::Load(p.SSHPrivateKeyFile, secret, failure));
+            platform::wipeSecret(secret);
+            if (!m_ssh->Key())
+                TellUser(failure, platform::MB_ICONEXCLAMATION);
         }
         return true;
     }
     case sshopt::AuthPassword: {
-        CSSHLoginDialog dialog;
-        dialog.SetFirstValue(m_ssh->UserName());
-        if (!dialog.DoModal())
+        if (!ask(QString(), false))
             return false;
-        m_ssh->SetUserName(dialog.FirstValue());
-        m_ssh->SetPassword(dialog.SecondValue());
+        m_ssh->SetUserName(userName);
+        m_ssh->SetPassword(secret);
+        platform::wipeSecret(secret);
         return true;
     }
     default: {
@@ -109,11 +112,9 @@ bool CTermoraSession::GatherSshLogon()
         // here.
         if (!m_ssh->UserName().isEmpty())
             return true;
-        CSSHLoginDialog dialog;
-        dialog.SetSingleField(true);
-        if (!dialog.DoModal())
+        if (!ask(QString(), true))
             return false;
-        m_ssh->SetUserName(dialog.FirstValue());
+        m_ssh->SetUserName(userName);
         return true;
     }
     }
@@ -130,7 +131,7 @@ void CTermoraSession::StartSsh()
         // Nothing else could carry this connection: it ends.
         CloseConnection(true);
         MarkForClosing();
-        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONSTOP);
+        TellUser(text, platform::MB_ICONSTOP);
         return;
     }
     const CTermoraSessionProfile& p = *m_profile;

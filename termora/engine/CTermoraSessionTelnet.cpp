@@ -11,7 +11,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextEncoding.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -172,7 +172,7 @@ bool CTermoraSession::ContinueInNvt()
     const QString text = FormatString(LoadResourceString(sessiontext::TerminalTypeRejected),
                                       m_profile->TelnetTerminalType);
     const int answer =
-        platform::messageBox(text, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION);
+        AskUser(text, platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer == platform::IDYES)
         return true;
     CloseConnection(true);
@@ -193,7 +193,7 @@ void CTermoraSession::TlsNotOffered()
     ShowStatusMessage(message);
     CloseConnection(true);
     MarkForClosing();
-    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+    TellUser(message, platform::MB_ICONERROR);
 }
 
 // ---- Record mode ----

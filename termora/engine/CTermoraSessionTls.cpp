@@ -5,11 +5,11 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/SocketErrorText.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "platform/SocketError.h"
 #include "termora/engine/connection/ServerCertificateCheck.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -88,10 +88,13 @@ bool CTermoraSession::PrepareTls(TlsClientContext::VersionBound bound)
         reason = LoadResourceString(sessiontext::ProtocolNotSupported);
     } else {
         ERR_clear_error();
+        QString failure;
         SSL_CTX* context =
             TlsClientContext::Create(choice, m_profile->CipherList,
                                      m_profile->ClientCertificateFile,
-                                     m_profile->ClientCertificatePassword, bound);
+                                     m_profile->ClientCertificatePassword, failure, bound);
+        if (!failure.isEmpty())
+            TellUser(failure, platform::MB_ICONERROR);
         if (context) {
             // The peer's certificate is checked against the system's trusted certificates; what
             // fails the check is judged by connection/ServerCertificateCheck.
@@ -110,7 +113,7 @@ bool CTermoraSession::PrepareTls(TlsClientContext::VersionBound bound)
 
     const QString message = FormatString(LoadResourceString(sessiontext::TlsInitFailed), reason);
     ShowStatusMessage(message);
-    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+    TellUser(message, platform::MB_ICONERROR);
     return false;
 }
 
@@ -192,7 +195,7 @@ void CTermoraSession::StartTls(std::function<void(const QString& error)> done)
             message = failure(HandshakeFailureReason(TlsSession(), result, socketError));
             ShowStatusMessage(message);
             CloseConnection(true);
-            platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
+            TellUser(message, platform::MB_ICONERROR);
         }
         // The message box runs a modal loop, in which the session may have been closed. A
         // failed handshake has closed the connection: nothing more can come of it.

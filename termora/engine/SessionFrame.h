@@ -1,18 +1,28 @@
 #pragma once
 // What a session needs of the main frame that holds it: the message line, the status-bar panes,
 // the socket trace, the session tabs and toolbar buttons, messages posted back to the frame, the
-// alert sound and a few facts about the window.
+// alert sound, a few facts about the window, and every window the session opens: message boxes,
+// the file transfer and SSH login dialogs, the certificate dialog and the transfer's progress
+// window. The engine itself opens none.
 //
 // The application shell implements it; tests give a fake. GUI thread only.
+
+#include "platform/MessageBoxStyle.h"
 
 #include <QString>
 #include <memory>
 #include <cstdint>
+#include <optional>
+
+#include <openssl/types.h>
 
 class CSocketTrace;
 class CTermoraSession;
 struct PrinterThreadJob;
 class CTermoraSessionProfile;
+class CTermoraPersistentData;
+class TransferProgressSource;
+class TransferProgressWindow;
 
 class SessionFrame
 {
@@ -86,4 +96,34 @@ public:
     virtual void SessionConnected(CTermoraSession*) {}
     // Opens the program's help at a topic (a dialog's Help button).
     virtual void ShowHelp(std::uint32_t /*topic*/) {}
+
+    // ---- The windows the session opens ----
+    // Each runs a modal loop (the progress window excepted), in which timers and posted messages
+    // run: the session may be gone when the call returns (check its LifeToken).
+
+    // A message box over the frame: the text, the MB_* style (buttons, icon, default button) and
+    // the caption (empty: the program's name). The button chosen (IDOK, IDYES, IDNO, ...).
+    virtual int Ask(const QString& text, unsigned style, const QString& caption = QString()) = 0;
+    // A message with only an OK button, and the icon (MB_ICONSTOP, ...).
+    void Tell(const QString& text, unsigned icon, const QString& caption = QString())
+    {
+        Ask(text, platform::MB_OK | icon, caption);
+    }
+    // The file transfer dialog on the session's profile, which it writes back when changed. The
+    // transfer's option bits (0x80 host to PC) when an arrow button starts it; none on Cancel.
+    virtual std::optional<std::uint8_t> AskFileTransfer(CTermoraSessionProfile& profile,
+                                                        CTermoraPersistentData& store) = 0;
+    // The SSH login dialog: the user name (shown preset) and the password, or the private key's
+    // pass phrase under `secondLabel` when that is given; with userNameOnly the user name alone.
+    // False on Cancel; else userName and secret hold what was typed, and the caller wipes the
+    // secret once used.
+    virtual bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
+                             bool userNameOnly) = 0;
+    // The certificate dialog of a TLS connection with its verification result (0: the
+    // certificate passed and is only shown). True when the user accepts it (or closes the
+    // information with OK).
+    virtual bool AskAcceptCertificate(SSL* connection, long verifyResult) = 0;
+    // A new modeless progress window of a file transfer, which the transfer drives and may delete
+    // (TransferProgressWindow); null when none can be shown.
+    virtual TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source) = 0;
 };

@@ -305,6 +305,14 @@ public:
     // A profile made for a host of the command line is kept from its first connection on.
     void SessionConnected(CTermoraSession* session) override;
     void ShowHelp(std::uint32_t topic) override;
+    // The windows sessions open (CMainFrameSessionWindows.cpp).
+    int Ask(const QString& text, unsigned style, const QString& caption = QString()) override;
+    std::optional<std::uint8_t> AskFileTransfer(CTermoraSessionProfile& profile,
+                                                CTermoraPersistentData& store) override;
+    bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
+                     bool userNameOnly) override;
+    bool AskAcceptCertificate(SSL* connection, long verifyResult) override;
+    TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source) override;
 
     // ---- DDE server "Termora" (CMainFrameDde.cpp) ----
 

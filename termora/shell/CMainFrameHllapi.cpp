@@ -9,7 +9,7 @@
 #include "platform/MessageWindow.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/hllapi/HllapiServer.h"
-#include "termora/engine/HllSharedMemoryAccess.h"
+#include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/shell/ShellMessages.h"
 
 #include "common/hllapi/HllReturnCodes.h"

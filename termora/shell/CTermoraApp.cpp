@@ -6,7 +6,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/XdgFolders.h"
-#include "termora/engine/SshErrorText.h"
+#include "termora/engine/connection/SshErrorText.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SettingsArchiveRecord.h"
 #include "termora/shell/CreateFolder.h"

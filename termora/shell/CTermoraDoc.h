@@ -7,7 +7,7 @@
 // The main frame owns it. GUI thread only.
 
 #include "platform/CommandTarget.h"
-#include "termora/engine/SshEventSink.h"
+#include "termora/engine/connection/SshEventSink.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "platform/SecretWipe.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/SshErrorText.h"
+#include "termora/engine/connection/SshErrorText.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/SshHostKeyText.h"

@@ -12,7 +12,7 @@
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/RobustMutex.h"
 #include "platform/SharedMemory.h"
-#include "termora/engine/HllSharedMemoryAccess.h"
+#include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 
 #include <functional>
 #include <string>

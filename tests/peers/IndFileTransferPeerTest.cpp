@@ -4,6 +4,7 @@
 // progress window's Cancel end a transfer, and a damaged host record changes nothing.
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/SessionTestSupport.h"
+#include "testsupport/ProgramSessionDialogs.h"
 
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
@@ -51,6 +52,7 @@ class IndFileTransferPeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        UseProgramDialogs(bed.frame);
         bed.SetFamily(kFamily3278, 24, 80);
         bed.profile->TelnetTerminalType = QStringLiteral("IBM-3278-2-E");
         bed.profile->LUname = QStringLiteral("TERMLU1");

@@ -4,6 +4,7 @@
 // certificate with an encrypted key, and the host name sent to the server (SNI). The test's
 // certificate is made trusted through SSL_CERT_FILE, which OpenSSL's default verify paths read.
 #include "testsupport/SessionTestSupport.h"
+#include "testsupport/ProgramSessionDialogs.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"
@@ -39,6 +40,7 @@ class TlsSessionPeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        UseProgramDialogs(bed.frame);
         openssl = PeerProcess::find(QStringLiteral("openssl"));
         if (openssl.isEmpty())
             GTEST_FAIL() << "openssl (package openssl) is not installed";

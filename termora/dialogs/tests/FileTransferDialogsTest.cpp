@@ -8,7 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
-#include "termora/engine/filetransfer/TransferProgressSource.h"
+#include "termora/model/TransferProgressSource.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "testsupport/ConfigSandbox.h"

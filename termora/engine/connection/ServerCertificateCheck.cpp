@@ -1,17 +1,15 @@
 // The check of a TLS server's certificate: the profile's accepted error classes, the
-// certificates the user accepted before, and the certificate dialog.
+// certificates the user accepted before, and the certificate dialog (through the frame).
 
 #include "termora/engine/connection/ServerCertificateCheck.h"
 
-#include "common/CSSLCertificateDialog.h"
-#include "platform/ModalDialog.h"
-#include "termora/engine/AcceptedCertificates.h"
+#include "termora/engine/connection/AcceptedCertificates.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionFrame.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
-#include <QDialog>
 #include <QDir>
 
 #include <openssl/x509_vfy.h>
@@ -83,15 +81,15 @@ int ServerCertificateCheck::Verify(SSL* session)
         SSL_set_verify_result(session, result);
 
     const std::weak_ptr<const void> alive = m_session.LifeToken();
-    CSSLCertificateDialog dialog(session, result);
-    const int answer = platform::runModalDialog(dialog);
+    SessionFrame* frame = m_session.m_frame;
+    const bool accepted = frame && frame->AskAcceptCertificate(session, result);
     // The dialog's loop runs timers and posted messages: the session or its connection may be
     // gone, and the TLS object with it.
     if (alive.expired())
         return X509_V_ERR_APPLICATION_VERIFICATION;
     if (m_session.TlsSession() != session)
         return X509_V_ERR_APPLICATION_VERIFICATION;
-    if (answer != QDialog::Accepted)
+    if (!accepted)
         return result > 7 ? int(result) : X509_V_ERR_APPLICATION_VERIFICATION;
 
     // A certificate accepted with an error of a named class is not asked about again for this

@@ -2,7 +2,7 @@
 
 #include "platform/SecretWipe.h"
 #include "platform/SshPrivateKey.h"
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
 #include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/filetransfer/CutCodec.h"
 #include "termora/engine/filetransfer/DftRecords.h"
 #include "termora/engine/filetransfer/TransferCommand.h"
-#include "termora/engine/filetransfer/TransferProgressWindow.h"
+#include "termora/model/TransferProgressWindow.h"
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/filetransfer/TransferTextTable.h"
 
@@ -90,6 +90,11 @@ QString IndFileTransfer::SessionName() const
     return m_hooks.sessionName ? m_hooks.sessionName() : QString();
 }
 
+int IndFileTransfer::Ask(const QString& text, unsigned style) const
+{
+    return m_hooks.ask ? m_hooks.ask(text, style) : int(platform::IDNO);
+}
+
 // ---- Start and end ----
 
 transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
@@ -120,17 +125,16 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
         && QFileInfo::exists(request.pcFile)) {
         const QString question =
             FormatString(LoadResourceString(sessiontext::TransferReplaceQuestion), request.pcFile);
-        if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
-            != platform::IDYES)
+        if (Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
             return StartResult::ReplaceDeclined;
     }
     QString openError;
     if (!OpenPcFile(download, openError)) {
         const bool missing = !QFileInfo::exists(request.pcFile);
         if (!Quiet())
-            platform::messageBox(FormatString(LoadResourceString(sessiontext::TransferOpenFailed),
-                                              request.pcFile, openError),
-                                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+            Ask(FormatString(LoadResourceString(sessiontext::TransferOpenFailed), request.pcFile,
+                             openError),
+                platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return missing ? StartResult::PcFileNotFound : StartResult::PcFileError;
     }
 
@@ -139,8 +143,8 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
     for (const QChar character : command) {
         if (!m_terminal || !m_terminal->TypeCharacter(character.unicode())) {
             if (!Quiet())
-                platform::messageBox(LoadResourceString(sessiontext::TransferCommandFailed),
-                                     QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+                Ask(LoadResourceString(sessiontext::TransferCommandFailed),
+                    platform::MB_OK | platform::MB_ICONEXCLAMATION);
             CloseTransferFile();
             FinishReceivedFile(false);
             return StartResult::CommandRefused;
@@ -332,7 +336,7 @@ void IndFileTransfer::ReportFileError(bool reading, const QString& why)
     if (m_error.isEmpty())
         m_error = text;
     if (!Quiet())
-        platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        Ask(text, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     if (Active() && m_cancel == CancelState::None)
         m_cancel = CancelState::Requested;
 }

@@ -10,7 +10,7 @@
 // session's one accessor and attaches itself as the TransferTerminal while it is installed. GUI
 // thread only.
 
-#include "termora/engine/filetransfer/TransferProgressSource.h"
+#include "termora/model/TransferProgressSource.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
 
 #include <QByteArray>
@@ -52,6 +52,9 @@ public:
         std::function<void(const QString&)> trace;
         std::function<int()> sessionNumber;
         std::function<QString()> sessionName;
+        // A message box over the frame (text, MB_* style): the button chosen. Without it nobody
+        // is told, and a question is answered No.
+        std::function<int(const QString& text, unsigned style)> ask;
     };
 
     explicit IndFileTransfer(Hooks hooks);
@@ -114,6 +117,8 @@ public:
 private:
     void SetPhase(Phase phase);
     bool Quiet() const { return (m_request.flags & transfer::Quiet) != 0; }
+    // A message box through the hook (No without one).
+    int Ask(const QString& text, unsigned style) const;
     bool Ascii() const { return (m_request.flags & transfer::Ascii) != 0; }
     bool Crlf() const { return (m_request.flags & transfer::Crlf) != 0; }
     bool OpenPcFile(bool download, QString& error);

@@ -11,7 +11,7 @@
 // the user can write: every offset comes from HllSharedView's checks, and every length taken from
 // the request is checked against the room left in the mapping before a byte is read or written.
 
-#include "termora/engine/HllKeyboardState.h"
+#include "termora/engine/hllapi/HllKeyboardState.h"
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/keys/KeyFilter.h"

@@ -2,7 +2,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraMacro.h"
@@ -149,7 +149,8 @@ bool MacroPlayer::RunKey(const QString& content)
         return true;
     }
     m_cancel = true;
-    platform::messageBox(FormatString(LoadResourceString(sessiontext::InvalidMacroKey), name),
-                         QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    if (m_hooks.tell)
+        m_hooks.tell(FormatString(LoadResourceString(sessiontext::InvalidMacroKey), name),
+                     platform::MB_ICONEXCLAMATION);
     return false;
 }

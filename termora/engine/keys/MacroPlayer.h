@@ -31,6 +31,8 @@ public:
         std::function<void(const QByteArray& bytes)> sendBytes;
         // Handles the waiting window messages.
         std::function<void()> pumpMessages;
+        // Tells the user a message (a box over the frame, with its MB_* icon).
+        std::function<void(const QString& text, unsigned icon)> tell;
     };
 
     MacroPlayer(SessionAutomation& session, Hooks hooks);

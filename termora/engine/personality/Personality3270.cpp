@@ -3,7 +3,6 @@
 #include "termora/engine/KeyboardStatus.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/personality/RecordFamilyRoutines.h"
-#include "termora/dialogs/CTermoraFileTransferDialog.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <algorithm>
@@ -25,10 +24,11 @@ int Personality3270::FileTransfer(CTermoraSession& s)
 {
     if (s.Transfer().active)
         return 0;
-    CTermoraFileTransferDialog dialog(s.Profile(), s.m_store);
-    if (SessionFrame* frame = s.m_frame)
-        dialog.SetHelp([frame](std::uint32_t topic) { frame->ShowHelp(topic); });
-    if (dialog.DoModal() != QDialog::Accepted)
+    SessionFrame* frame = s.m_frame;
+    if (!frame)
+        return 0;
+    const std::optional<std::uint8_t> flags = frame->AskFileTransfer(s.Profile(), s.m_store);
+    if (!flags)
         return 0;
     // The dialog wrote what it showed into the profile; the direction and options are its result.
     const CTermoraSessionProfile& p = s.Profile();
@@ -37,7 +37,7 @@ int Personality3270::FileTransfer(CTermoraSession& s)
     request.hostFile = p.FileTransferHostFile;
     request.options = p.FileTransferOptions;
     request.program = p.FileTransferProgram;
-    request.flags = dialog.Result();
+    request.flags = *flags;
     request.hostSystem = transfer::HostSystem(std::clamp(p.FileTransferHostSystem, 0, 2));
     request.pcFileMode = transfer::PcFileMode(std::clamp(p.FileTransferPcFileOption, 0, 2));
     request.recordFormat = transfer::RecordFormat(std::clamp(p.FileTransferRecordFormat, 0, 3));

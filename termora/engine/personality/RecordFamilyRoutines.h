@@ -3,7 +3,7 @@
 // `Table::Family` finds in the session (both families answer them alike).
 
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenTextArea.h"
 
 template <class Table>

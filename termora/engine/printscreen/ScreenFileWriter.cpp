@@ -6,7 +6,7 @@
 #include "common/FileNames.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/presentation/PresentationState.h"
@@ -120,8 +120,8 @@ bool ScreenFileWriter::WriteTextFile(const QString& name, bool& append, int& enc
     if (!result.ok) {
         const std::uint16_t textId =
             result.openFailed ? sessiontext::FileOpenFailure : sessiontext::FileWriteFailure;
-        platform::messageBox(FormatString(LoadResourceString(textId), path, result.error), QString(),
-                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        m_session.TellUser(FormatString(LoadResourceString(textId), path, result.error),
+                           platform::MB_ICONEXCLAMATION);
         return false;
     }
     append = true;

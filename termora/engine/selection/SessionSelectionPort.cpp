@@ -5,7 +5,7 @@
 #include "common/ControlEscapes.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
@@ -124,8 +124,7 @@ QImage SessionSelectionPort::CellsImage(const QRect& cells)
 
 void SessionSelectionPort::ClipboardFailure(std::uint16_t textId)
 {
-    platform::messageBox(LoadResourceString(textId), QString(),
-                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    m_session.TellUser(LoadResourceString(textId), platform::MB_ICONEXCLAMATION);
 }
 
 int SessionSelectionPort::AidFunctionForName(const QString& name) const
@@ -160,7 +159,8 @@ bool SessionSelectionPort::ConfirmOpen(const QString& address)
     // The address as it really stands: a direction override cannot show it reversed.
     const QString text = FormatString(LoadResourceString(sessiontext::OpenFileHotspotQuestion),
                                       EscapeControls(address));
-    return platform::messageBox(text, m_session.m_title,
-                                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
+    return m_session.AskUser(text,
+                             platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2,
+                             m_session.m_title)
         == platform::IDYES;
 }

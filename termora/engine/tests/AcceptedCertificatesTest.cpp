@@ -1,6 +1,6 @@
 // The certificates the user accepted: one fingerprint per host and port, the file private to the
 // user, and lines that cannot be read ignored.
-#include "termora/engine/AcceptedCertificates.h"
+#include "termora/engine/connection/AcceptedCertificates.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,5 @@
 #include "testsupport/SessionTestSupport.h"
+#include "testsupport/ProgramSessionDialogs.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/connection/ProxySettings.h"
 
@@ -198,6 +199,7 @@ TEST(SessionPersonality, InstallAndRemoveByFamily)
 TEST(SessionPersonality, TransferDialogsHelpGoesToTheFrame)
 {
     SessionBed bed;
+    UseProgramDialogs(bed.frame);
     bed.SetFamily(kFamily3278, 24, 80);
     auto session = bed.MakeSession();
     session->InstallPersonality(kFamily3278);

@@ -3,6 +3,7 @@
 // command and HTTP proxies, the SSH banner wait and local commands.
 #include "termora/engine/screen/DrawFlags.h"
 #include "testsupport/SessionTestSupport.h"
+#include "testsupport/ProgramSessionDialogs.h"
 #include "termora/engine/presentation/PresentationState.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/SshTransport.h"
@@ -192,6 +193,8 @@ private:
 class SessionConnectionTest : public ::testing::Test
 {
 protected:
+    SessionConnectionTest() { UseProgramDialogs(bed.frame); }
+
     std::unique_ptr<ConnSession> Make() { return bed.MakeSession<ConnSession>(); }
 
     // A session that connects for real (its sends go to the socket).

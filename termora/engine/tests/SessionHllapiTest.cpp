@@ -8,7 +8,7 @@
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedEvent.h"
-#include "termora/engine/HllSharedMemoryAccess.h"
+#include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "testsupport/HllMemoryArea.h"
 
 #include <gtest/gtest.h>

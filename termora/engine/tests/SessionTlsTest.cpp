@@ -3,7 +3,7 @@
 #include "testsupport/SessionTestSupport.h"
 
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 #include "termora/engine/connection/ServerCertificateCheck.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -183,14 +183,14 @@ TEST(TlsPassPhrase, IsHandedOutOnceAndOnlyWhenItFits)
 
 TEST_F(SessionTls, ACertificateFileThatCannotBeReadStopsTheContext)
 {
-    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
     const QString missing = QStringLiteral("/nonexistent/client.pem");
-    EXPECT_EQ(TlsClientContext::Create(sslopt::TlsV1_2, QString(), missing, QStringLiteral("pw")),
+    QString failure;
+    EXPECT_EQ(TlsClientContext::Create(sslopt::TlsV1_2, QString(), missing, QStringLiteral("pw"),
+                                       failure),
               nullptr);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.requests()[0].text.startsWith(
-        QStringLiteral("Error reading certificate file '/nonexistent/client.pem', ")))
-        << boxes.requests()[0].text.toStdString();
+    EXPECT_TRUE(
+        failure.startsWith(QStringLiteral("Error reading certificate file '/nonexistent/client.pem', ")))
+        << failure.toStdString();
 }
 
 // The cipher list as the context takes it: TLS 1.3 suites to the TLS 1.3 list, the rest (and

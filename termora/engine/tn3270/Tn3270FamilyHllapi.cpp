@@ -3,8 +3,8 @@
 // position and length is checked against the screen and the data string.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
-#include "termora/engine/HllCodes.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllCodes.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"

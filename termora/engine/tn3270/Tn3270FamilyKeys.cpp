@@ -7,7 +7,7 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "platform/KeyStroke.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/TypeAheadEntry.h"

@@ -2,7 +2,7 @@
 // EditOptions (overlay, field, word wrap, stream), stopping at the first refused character.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"

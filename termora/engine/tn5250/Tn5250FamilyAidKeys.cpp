@@ -2,7 +2,7 @@
 // System Request and Attention.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
 

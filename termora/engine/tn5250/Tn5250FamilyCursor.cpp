@@ -2,7 +2,7 @@
 // Backtab with cursor progression, Home, and the word keys (a word is a run of cells above 0x40).
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
 

@@ -1,7 +1,7 @@
 // 5250 Field Exit, Field+ and Field-: the rest of the field cleared, right adjustment, the sign.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
 

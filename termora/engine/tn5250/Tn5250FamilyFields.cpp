@@ -3,7 +3,7 @@
 // cells as shown; host reads go through CellByte, which sees the row under an error message.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
 #include "termora/engine/TypeAheadEntry.h"

@@ -3,8 +3,8 @@
 // every position and length is checked against the screen and the data string.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "termora/engine/HllCodes.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllCodes.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"

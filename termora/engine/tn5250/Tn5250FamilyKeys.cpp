@@ -5,7 +5,7 @@
 #include "termora/engine/tn5250/Tn5250Family.h"
 
 #include "platform/KeyStroke.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
 #include "termora/engine/TypeAheadEntry.h"

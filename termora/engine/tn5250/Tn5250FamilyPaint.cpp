@@ -4,7 +4,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/SessionStringIds.h"

@@ -2,7 +2,7 @@
 // stream through the fields, or overlaid on the input fields only.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"

@@ -8,7 +8,7 @@
 #include "common/TextEncoding.h"
 #include "platform/KeyIdentity.h"
 #include "platform/KeyStroke.h"
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/model/SessionProfileOptions.h"

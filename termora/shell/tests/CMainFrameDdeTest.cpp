@@ -7,7 +7,7 @@
 #include "platform/DdeClient.h"
 #include "platform/DdeCodes.h"
 #include "platform/ModalDialog.h"
-#include "termora/engine/SshEventSink.h"
+#include "termora/engine/connection/SshEventSink.h"
 #include "termora/shell/ShellMessages.h"
 #include "testsupport/EnvironmentGuard.h"
 

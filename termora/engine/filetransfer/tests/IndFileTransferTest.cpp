@@ -10,6 +10,7 @@
 #include "termora/engine/hllapi/HllTransferString.h"
 
 #include "common/CTermoraCodePage.h"
+#include "platform/MessageBoxStyle.h"
 #include "testsupport/RecordingTransferTerminal.h"
 #include "testsupport/TestFiles.h"
 
@@ -218,6 +219,61 @@ TEST_F(IndFileTransferTest, StartFailuresLeaveNoTransfer)
     EXPECT_TRUE(terminal.aids.empty());
     transfer.Attach(nullptr);
     EXPECT_EQ(Start(File("x"), 0), transfer::StartResult::NotAvailable);
+}
+
+// The transfer's questions and messages go to the session's hook (a box over its frame). A
+// download onto an existing PC file in the Prompt mode starts only on Yes; No, and no hook to
+// ask, leave the file as it was. A PC file that cannot be opened is told unless the transfer is
+// quiet.
+TEST(IndFileTransferQuestions, TheHookAnswersTheReplaceQuestionAndHearsTheFailures)
+{
+    struct Case
+    {
+        const char* what;
+        bool hooked;
+        int answer;
+        bool upload;
+        std::uint8_t flags;
+        transfer::StartResult result;
+        std::vector<unsigned> styles;
+    };
+    using transfer::StartResult;
+    const unsigned question = platform::MB_YESNO | platform::MB_ICONQUESTION;
+    const unsigned told = platform::MB_OK | platform::MB_ICONEXCLAMATION;
+    const Case cases[] = {
+        {"replace: Yes", true, platform::IDYES, false, 0, StartResult::Started, {question}},
+        {"replace: No", true, platform::IDNO, false, 0, StartResult::ReplaceDeclined, {question}},
+        {"replace: nobody to ask", false, 0, false, 0, StartResult::ReplaceDeclined, {}},
+        {"missing upload file", true, platform::IDOK, true, 0, StartResult::PcFileNotFound,
+         {told}},
+        {"missing upload file, quiet", true, platform::IDOK, true, transfer::Quiet,
+         StartResult::PcFileNotFound, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString existing = folder.filePath(QStringLiteral("kept.txt"));
+        ASSERT_TRUE(testfiles::writeBytes(existing, "old"));
+        std::vector<unsigned> styles;
+        IndFileTransfer::Hooks hooks;
+        if (c.hooked)
+            hooks.ask = [&](const QString&, unsigned style) {
+                styles.push_back(style);
+                return c.answer;
+            };
+        testsupport::RecordingTransferTerminal terminal;
+        IndFileTransfer transfer(std::move(hooks));
+        transfer.Attach(&terminal);
+        TransferRequest request;
+        request.pcFile = c.upload ? folder.filePath(QStringLiteral("missing")) : existing;
+        request.hostFile = QStringLiteral("F");
+        request.flags = std::uint8_t(c.flags | (c.upload ? 0 : transfer::Download));
+        request.pcFileMode = transfer::PcFileMode::Prompt;
+        EXPECT_EQ(transfer.Start(request, nullptr), c.result);
+        EXPECT_EQ(styles, c.styles);
+        transfer.End();
+        EXPECT_EQ(testfiles::readBytes(existing), QByteArray("old"));
+    }
 }
 
 TEST_F(IndFileTransferTest, EmptyFileAnswersTheFirstGetWithEndOfFile)

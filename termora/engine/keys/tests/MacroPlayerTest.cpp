@@ -2,12 +2,13 @@
 // the owner's one-second call, a replay replaced or cancelled, an unknown key name.
 #include "termora/engine/keys/MacroPlayer.h"
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxStyle.h"
 #include "termora/model/CTermoraMacro.h"
 #include "testsupport/RecordingAutomation.h"
-#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using automationtest::RecordingAutomation;
 
@@ -32,6 +33,7 @@ protected:
         hooks.sendBytes = [this](const QByteArray& bytes) {
             events.append(QStringLiteral("send ") + QString::fromLatin1(bytes.toHex()));
         };
+        hooks.tell = [this](const QString&, unsigned icon) { toldIcons.push_back(icon); };
     }
     static std::shared_ptr<CTermoraMacro> Macro(const QString& text)
     {
@@ -52,6 +54,8 @@ protected:
     bool canPause = true;
     int pauses = 0;
     int cancels = 0;
+    // The icon of each message told to the user.
+    std::vector<unsigned> toldIcons;
 };
 
 TEST_F(MacroPlayerTest, TokensTypeRunSendAndPause)
@@ -104,11 +108,10 @@ TEST_F(MacroPlayerTest, CancelAndReplacement)
 
 TEST_F(MacroPlayerTest, AnUnknownKeyNameEndsTheReplayWithAMessage)
 {
-    testsupport::ScriptedMessageBoxes boxes {platform::IDOK};
     MacroPlayer player(session, hooks);
     player.Play(Macro(QStringLiteral("a<Bogus^1>b")));
     EXPECT_EQ(session.log, QStringList {QStringLiteral("type a")});
-    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(toldIcons, std::vector<unsigned> {platform::MB_ICONEXCLAMATION});
     EXPECT_FALSE(player.IsPlaying());
 }
 

@@ -2,7 +2,7 @@
 // what Copy String to Presentation Space and Copy String to Field do to the screen.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "testsupport/SessionServicesRecorder.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "testsupport/CaseNames.h"
 
 #include "common/CTermoraCodePage.h"
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 
 #include <QFile>
 #include <QRect>

@@ -3,7 +3,7 @@
 #include "Tn5250Fixture.h"
 #include "testsupport/CaseNames.h"
 
-#include "termora/engine/HllRequestArea.h"
+#include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
 
 #include <limits>

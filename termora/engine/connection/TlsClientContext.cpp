@@ -1,9 +1,8 @@
-#include "termora/engine/TlsClientContext.h"
+#include "termora/engine/connection/TlsClientContext.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
-#include "platform/MessageBox.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -61,12 +60,12 @@ void wipe(QByteArray& bytes)
     bytes.clear();
 }
 
-SSL_CTX* fail(SSL_CTX* context, std::uint16_t text, const QString& file, const QString& reason)
+SSL_CTX* fail(SSL_CTX* context, QString& failure, std::uint16_t text, const QString& file,
+              const QString& reason)
 {
-    const QString message = file.isNull() ? FormatString(LoadResourceString(text), reason)
-                                          : FormatString(LoadResourceString(text), file, reason);
+    failure = file.isNull() ? FormatString(LoadResourceString(text), reason)
+                            : FormatString(LoadResourceString(text), file, reason);
     SSL_CTX_free(context);
-    platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONERROR);
     return nullptr;
 }
 
@@ -103,8 +102,9 @@ bool TlsClientContext::SetCiphers(SSL_CTX* context, const QString& cipherList)
 
 SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherList,
                                   const QString& certificateFile, const QString& passPhrase,
-                                  VersionBound bound)
+                                  QString& failure, VersionBound bound)
 {
+    failure.clear();
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
     ERR_clear_error();
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
@@ -132,7 +132,7 @@ SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherLis
     if (!certificateFile.isEmpty()) {
         const QByteArray file = QFile::encodeName(certificateFile);
         if (SSL_CTX_use_certificate_chain_file(context, file.constData()) != 1)
-            return fail(context, sessiontext::CertificateFileError, certificateFile,
+            return fail(context, failure, sessiontext::CertificateFileError, certificateFile,
                         latestTlsError());
         // The pass phrase serves this one key load and is wiped behind it.
         QByteArray holder = passPhrase.toLocal8Bit();
@@ -144,10 +144,10 @@ SSL_CTX* TlsClientContext::Create(std::uint32_t choice, const QString& cipherLis
         SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
         wipe(holder);
         if (!loaded)
-            return fail(context, sessiontext::PrivateKeyFileError, certificateFile,
+            return fail(context, failure, sessiontext::PrivateKeyFileError, certificateFile,
                         latestTlsError());
         if (SSL_CTX_check_private_key(context) != 1)
-            return fail(context, sessiontext::PrivateKeyCheckFailed, QString(), latestTlsError());
+            return fail(context, failure, sessiontext::PrivateKeyCheckFailed, QString(), latestTlsError());
     }
     return context;
 }

@@ -1,4 +1,4 @@
-#include "termora/engine/SshErrorText.h"
+#include "termora/engine/connection/SshErrorText.h"
 
 #include "common/ResourceText.h"
 

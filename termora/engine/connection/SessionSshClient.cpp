@@ -1,7 +1,7 @@
-#include "termora/engine/SessionSshClient.h"
+#include "termora/engine/connection/SessionSshClient.h"
 
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/SshEventSink.h"
+#include "termora/engine/connection/SshEventSink.h"
 
 SessionSshClient::SessionSshClient(CTermoraSession& session, SshEventSink& sink, int controlId)
     : m_session(session), m_sink(sink), m_controlId(controlId)

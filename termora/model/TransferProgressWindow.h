@@ -1,7 +1,7 @@
 #pragma once
-// TransferProgressWindow: the modeless window that shows a transfer's progress (the dialogs
-// library builds it). Its transfer makes it on the first status and may delete it; the window may
-// also close and delete itself, telling its source first.
+// TransferProgressWindow: the modeless window that shows a transfer's progress (the frame makes
+// it with the dialogs library). Its transfer has it made on the first status and may delete it;
+// the window may also close and delete itself, telling its source first.
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "termora/engine/AcceptedCertificates.h"
+#include "termora/engine/connection/AcceptedCertificates.h"
 
 #include <QFile>
 #include <QList>

@@ -20,12 +20,12 @@ public:
     enum class VersionBound { Lowest, Highest };
 
     // A new context owned by the caller, or null. A certificate file that cannot be read, a key
-    // that does not load and a key that does not match the certificate are shown in a message
-    // box (texts 20363, 20364, 20365) before null is returned. Choices 3-6 (TLS 1.0-1.3) set the
-    // bound they name; other choices set none.
+    // that does not load and a key that does not match the certificate leave the message for the
+    // user in `failure` (texts 20363, 20364, 20365; empty for any other failure). Choices 3-6
+    // (TLS 1.0-1.3) set the bound they name; other choices set none.
     static SSL_CTX* Create(std::uint32_t choice, const QString& cipherList,
                            const QString& certificateFile, const QString& passPhrase,
-                           VersionBound bound = VersionBound::Lowest);
+                           QString& failure, VersionBound bound = VersionBound::Lowest);
 
     // Sets the cipher list (names cut at ",", ":" and blanks): the TLS 1.3 suites (named
     // "TLS_...") as the context's TLS 1.3 suites, the other names and directives as its cipher

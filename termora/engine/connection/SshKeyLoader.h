@@ -11,9 +11,9 @@ class SshPrivateKey;
 class SshKeyLoader
 {
 public:
-    // The loaded key, or null: unless quiet, the user is then told why ("Error loading private
-    // key file '%s': %s." with the SSH error text).
+    // The loaded key, or null with why in `failure` ("Error loading private key file '%s': %s."
+    // with the SSH error text) for the caller to tell.
     static std::shared_ptr<const platform::SshPrivateKey> Load(const QString& file,
                                                                const QString& passphrase,
-                                                               bool quiet);
+                                                               QString& failure);
 };

@@ -1,0 +1,3 @@
+// Compiled by the tests termora_engine_refuses_*, with the engine's guard in front of the
+// project's and Qt's headers and the header the test names included first: the build must stop
+// at that include.

@@ -1,0 +1,32 @@
+// The windows the sessions open through their frame (SessionWindows runs the dialogs).
+#include "termora/shell/CMainFrame.h"
+
+#include "termora/dialogs/SessionWindows.h"
+
+int CMainFrame::Ask(const QString& text, unsigned style, const QString& caption)
+{
+    return SessionWindows::Ask(text, style, caption);
+}
+
+std::optional<std::uint8_t> CMainFrame::AskFileTransfer(CTermoraSessionProfile& profile,
+                                                        CTermoraPersistentData& store)
+{
+    return SessionWindows::AskFileTransfer(profile, store,
+                                           [this](std::uint32_t topic) { ShowHelp(topic); });
+}
+
+bool CMainFrame::AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
+                             bool userNameOnly)
+{
+    return SessionWindows::AskSshLogon(userName, secret, secondLabel, userNameOnly);
+}
+
+bool CMainFrame::AskAcceptCertificate(SSL* connection, long verifyResult)
+{
+    return SessionWindows::AskAcceptCertificate(connection, verifyResult);
+}
+
+TransferProgressWindow* CMainFrame::MakeTransferProgressWindow(TransferProgressSource& source)
+{
+    return SessionWindows::MakeTransferProgressWindow(source);
+}
