@@ -20,6 +20,7 @@
 #include "termora/engine/connection/ConnectionTimers.h"
 #include "termora/engine/connection/TlsState.h"
 #include "termora/engine/files/SessionFiles.h"
+#include "termora/engine/keys/KeyInput.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/selection/SessionSelection.h"
@@ -71,7 +72,9 @@ class SessionSshClient;
 class TypeAheadRing;
 class SshTransport;
 class ProxySettings;
-struct PresentationState;
+class ScreenPresentation;
+class SessionKeyInputPort;
+class SessionPresentationPort;
 class ScreenFonts;
 class ScreenPainter;
 class ScreenRenderer;
@@ -401,10 +404,11 @@ protected:
     friend class Personality5250;
     // Parts in other folders that read the session's own state.
     friend class SessionSelectionPort;
+    friend class SessionPresentationPort;
+    friend class SessionKeyInputPort;
     friend class ScreenFileWriter;
     friend class ScreenPrinter;
     friend class ServerCertificateCheck;
-    friend class ScreenUndo;
     // The steps of a record family's installer before and after the family's own.
     void BeginRecordInstall(const TerminalPersonality& table);
     void EndRecordInstall();
@@ -472,7 +476,7 @@ public:
     int CellWidth() const;
     int CellHeight() const;
     // 1 when the status row is shown below the screen, else 0.
-    int StatusLineRows() const { return m_statusLineShown ? 1 : 0; }
+    int StatusLineRows() const;
 
     // The caret's rectangle (screen pixels) at a buffer address and its shape code for the view.
     QRect GetCursorRect(int address) const;
@@ -614,7 +618,7 @@ protected:
     // wait there already) and the session replays them, in order, once it unlocks.
 public:
     // The key-flags bit of a key-down that repeats a key already down.
-    static constexpr unsigned kKeyRepeated = 0x4000;
+    static constexpr unsigned kKeyRepeated = KeyInput::kKeyRepeated;
     // A key-down through the keyboard map: -1 the key has no assignment (it takes its ordinary
     // course), 0 it was used here (a general command posted to the frame, or a repeat
     // swallowed), else the key-function id for ExecuteKeyFunction. Whenever the map claimed the
@@ -749,9 +753,6 @@ protected:
     int m_alternateColumns = 80;
     int m_cursorAddress = 0;
     bool m_screenChanged = false;
-    // The caret may use its blinking shape (families switch it).
-    bool m_cursorBlink = true;
-    bool m_statusLineShown = false;
     QString m_clockText;
 
     // Buffers and counters.
@@ -779,8 +780,14 @@ protected:
     std::uint32_t m_creationTick = 0;
     CSocketTrace* FrameTrace() const;
 
-    // What the session shows and how (presentation/PresentationState).
-    std::unique_ptr<PresentationState> m_look;
+    // What the session shows and how (presentation/ScreenPresentation), and its port to the
+    // session.
+    std::unique_ptr<SessionPresentationPort> m_presentationPort;
+    std::unique_ptr<ScreenPresentation> m_presentation;
+    // The key path, type-ahead and the key's macro and script (keys/KeyInput), and its port to the
+    // session.
+    std::unique_ptr<SessionKeyInputPort> m_keyInputPort;
+    std::unique_ptr<KeyInput> m_keyInput;
     // The selection: its cells (left, top inclusive; right, bottom exclusive), anchor and mouse.
     SessionSelectionPort m_selectionPort {*this};
     SessionSelection m_selectionModel {m_selectionPort};

@@ -2,7 +2,6 @@
 // (SessionObserver).
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
-#include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBox.h"
@@ -166,8 +165,8 @@ void CTermoraSession::NotifyScreenUpdated(std::uint8_t bits, bool fromHost)
 {
     if (fromHost && (bits & SessionObserver::kPsUpdated)) {
         if (m_frame && (m_profile->HostOptions & hostopt::TopOnUpdate))
-            m_frame->BringSessionToFront(this, m_look->scrollBack != 0);
-        if (m_frame && (!m_shown || m_look->scrollBack != 0)) {
+            m_frame->BringSessionToFront(this, ScrollBackPosition() != 0);
+        if (m_frame && (!m_shown || ScrollBackPosition() != 0)) {
             m_frame->HighlightSessionTab(this);
             m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
         }

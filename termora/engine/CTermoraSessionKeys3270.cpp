@@ -2,7 +2,6 @@
 // personality/Personality3270's).
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
-#include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"

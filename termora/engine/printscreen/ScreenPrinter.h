@@ -36,11 +36,6 @@ public:
     // "StartDoc() failed".
     static QString StartFailureText(bool noPrinter);
 
-    // The print pass's own steps around the session's paint; the printer font, its cell, the
-    // print offset and the header and footer lines are PrintScreenPage's, so they do nothing.
-    void BeginPass(ScreenPainter& painter);
-    void EndPass(ScreenPainter& painter);
-
 private:
     // A new empty file in the temporary folder ("Orvane..."); empty when none could be made.
     static QString NewTemporaryFile();

@@ -3,7 +3,7 @@
 // command and HTTP proxies, the SSH banner wait and local commands.
 #include "termora/engine/screen/DrawFlags.h"
 #include "testsupport/SessionTestSupport.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/SshTransport.h"
 
@@ -148,14 +148,14 @@ public:
     {
         if (blinking) {
             // A blinking cell as a paint walks it.
-            m_look->renderer.NoteBlinkingPresent();
-            m_look->renderer.DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
+            Renderer().NoteBlinkingPresent();
+            Renderer().DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
         } else
-            m_look->renderer.ClearBlinkingPresent();
+            Renderer().ClearBlinkingPresent();
     }
     // As after an earlier connection of the session.
     void MarkConnected() { m_hasConnected = true; }
-    bool BlinkPhase() { return m_look->renderer.BlinkPhase(); }
+    bool BlinkPhase() { return Renderer().BlinkPhase(); }
     void WriteOnScreen(const QString& text) { WriteHostText(text); }
     // Where OnConnected leaves a session connected to a command proxy.
     void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }
