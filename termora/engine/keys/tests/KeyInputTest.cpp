@@ -2,6 +2,7 @@
 // path's filters before the family, the functions every family shares, the type-ahead replay and
 // mouse buttons as keys.
 #include "termora/engine/keys/KeyInput.h"
+#include "termora/engine/keys/tests/KeyInputTestMap.h"
 
 #include "platform/KeyIdentity.h"
 #include "platform/MessagePump.h"
@@ -123,32 +124,6 @@ public:
     QStringList log;
 };
 
-// Right arrow: CursorRight (repeats); F5: PF5 (an AID, does not repeat); Ctrl+P: HostPrint, a
-// general command; a double click of the left button: PF5; F9: the macro "Logon"; F10: the
-// script "logon.tsc".
-std::shared_ptr<CTermoraKeyboardMap> KeyInputTestMap()
-{
-    auto map = std::make_shared<CTermoraKeyboardMap>(QStringLiteral("Keys"), kFamily3278);
-    const auto assign = [&](quint16 virtualKey, quint8 modifiers, std::uint32_t functionId,
-                            std::uint8_t group, const QString& data = QString()) {
-        KEYMAPENTRY entry;
-        entry.functionId = functionId;
-        entry.virtualKey = virtualKey;
-        entry.modifiers = modifiers;
-        entry.group = group;
-        entry.data = data;
-        EXPECT_TRUE(map->AssignKey(entry, {}, false));
-    };
-    assign(platform::VK_RIGHT, platform::KeyModExtended, kInputCursorRight, KeyGroupTerminal);
-    assign(platform::VK_F1 + 4, 0, kInputPf5, KeyGroupTerminal);
-    assign(kInputVkP, platform::KeyModCtrl, kInputHostPrint, KeyGroupGeneral);
-    assign(platform::VK_LBUTTON, platform::KeyModExtended, kInputPf5, KeyGroupTerminal);
-    assign(platform::VK_F1 + 8, 0, kPlayMacroFunction, KeyGroupMacro, QStringLiteral("Logon"));
-    assign(platform::VK_F1 + 9, 0, kRunScriptFunction, KeyGroupScript,
-           QStringLiteral("logon.tsc"));
-    return map;
-}
-
 // A filter that takes one key function with its own answer.
 class KeyInputTakingFilter : public KeyFilter
 {
@@ -166,7 +141,10 @@ class KeyInputTest : public ::testing::Test
 protected:
     KeyInputTest()
     {
-        port.map = KeyInputTestMap();
+        port.map = keyinputtest::KeyInputMap();
+        // A double click of the right button: PF5.
+        keyinputtest::AssignTestKey(*port.map, platform::VK_RBUTTON, platform::KeyModExtended,
+                                    kInputPf5, KeyGroupTerminal);
         port.input = &input;
         input.SizeTypeAhead(8);
     }
@@ -303,14 +281,14 @@ TEST_F(KeyInputTest, ParkedKeysReplayInOrderAfterTheUnlockUntilAKeyLocksAgain)
 
 TEST_F(KeyInputTest, MouseButtonsRunTheFamilysMouseActionAtTheirCell)
 {
-    // A double click (the extra modifier 0x08) of the left button is PF5 at the cell clicked.
-    EXPECT_TRUE(input.OnMouseKey(25, 45, platform::VK_LBUTTON, platform::KeyModExtended));
+    // A double click (the extra modifier 0x08) of the right button is PF5 at the cell clicked.
+    EXPECT_TRUE(input.OnMouseKey(25, 45, platform::VK_RBUTTON, platform::KeyModExtended));
     EXPECT_EQ(port.log.join(u'|'),
               QStringLiteral("end selection|mouse %1 at 2,2").arg(kInputPf5));
     // Outside the screen nothing runs; an unassigned middle click pastes the primary selection;
     // other unassigned buttons do nothing.
     port.log.clear();
-    EXPECT_FALSE(input.OnMouseKey(900, 5, platform::VK_LBUTTON, platform::KeyModExtended));
+    EXPECT_FALSE(input.OnMouseKey(900, 5, platform::VK_RBUTTON, platform::KeyModExtended));
     EXPECT_TRUE(input.OnMouseKey(5, 5, platform::VK_MBUTTON, 0));
     EXPECT_FALSE(input.OnMouseKey(5, 5, platform::VK_RBUTTON, 0));
     EXPECT_EQ(port.log.join(u'|'), QStringLiteral("paste primary"));
