@@ -47,7 +47,8 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
       m_presentationPort(std::make_unique<SessionPresentationPort>(*this)),
       m_presentation(std::make_unique<ScreenPresentation>(*m_presentationPort)),
       m_keyInputPort(std::make_unique<SessionKeyInputPort>(*this)),
-      m_keyInput(std::make_unique<KeyInput>(*m_keyInputPort)), m_parts(MakeCollaborators())
+      m_keyInput(std::make_unique<KeyInput>(*m_keyInputPort)),
+      m_collaborators(MakeCollaborators())
 {
     CTermoraSessionProfile& p = *m_profile;
     ++p.OpenSessionCount;
@@ -83,10 +84,10 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
     m_reconnectDelay = p.ReconnectDelay;
 
-    m_keyInput->Path().AddFilter(&m_parts->hllapi);
-    m_keyInput->Path().AddFilter(&m_parts->reconnectFilter);
-    m_keyInput->Path().AddFilter(&m_parts->recorder);
-    m_parts->hllapi.Register();
+    m_keyInput->Path().AddFilter(&m_collaborators->hllapi);
+    m_keyInput->Path().AddFilter(&m_collaborators->reconnectFilter);
+    m_keyInput->Path().AddFilter(&m_collaborators->recorder);
+    m_collaborators->hllapi.Register();
 }
 
 CTermoraSession::~CTermoraSession()
@@ -359,7 +360,8 @@ void CTermoraSession::ForgetTraceCharacterTable()
 {
     // The frame's trace may still show data through this session's host code page.
     if (m_hostCodePage)
-        m_parts->traceWriter.ForgetCharacterTable(m_hostCodePage->GetHostToTextTable().data());
+        m_collaborators->traceWriter.ForgetCharacterTable(
+            m_hostCodePage->GetHostToTextTable().data());
 }
 
 std::int64_t CTermoraSession::CurrentTime() const

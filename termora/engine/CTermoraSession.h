@@ -438,8 +438,7 @@ protected:
     std::pair<int, int> DbcsCodePageIds() const override;
 
     // ==== Screen presentation: the paint, fonts, caret, status line, scroll-back, history ====
-    // (CTermoraSessionPaint.cpp, CTermoraSessionStatus.cpp, CTermoraSessionScroll.cpp,
-    // CTermoraSessionCaret.cpp)
+    // (CTermoraSessionPresentation.cpp: each forwards to presentation/ScreenPresentation)
     void SaveScreenHistory() override;
     void ClearScreenHistory() override;
     void Alert(unsigned kind) override;
@@ -549,7 +548,7 @@ protected:
     // The status-bar panes from the status text.
     void UpdateStatusPanes();
 
-    // ==== 3270 field tooltips (CTermoraSessionPaint3270.cpp) ====
+    // ==== 3270 field tooltips (CTermoraSessionPresentation.cpp) ====
     // The field tooltips a 3270 screen paint adds while attribute characters are shown: kept with
     // their texts and given to the view as tooltip areas.
     void ClearFieldTips() override;
@@ -611,11 +610,12 @@ public:
 
 protected:
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
-    // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
-    // a reconnect that counts down, macro recording, the keystroke trace, the functions that are
-    // the same in every family, and then the family's KeyFunction or Character entry. The 3270
-    // and 5250 families park keys in the type-ahead ring while their keyboard is locked (or keys
-    // wait there already) and the session replays them, in order, once it unlocks.
+    // Each forwards to keys/KeyInput. Every key passes, in this order: the keyboard map, the
+    // WinHLLAPI reservation and intercept, a reconnect that counts down, macro recording, the
+    // keystroke trace, the functions that are the same in every family, and then the family's
+    // KeyFunction or Character entry. The 3270 and 5250 families park keys in the type-ahead ring
+    // while their keyboard is locked (or keys wait there already) and KeyInput replays them, in
+    // order, once it unlocks.
 public:
     // The key-flags bit of a key-down that repeats a key already down.
     static constexpr unsigned kKeyRepeated = KeyInput::kKeyRepeated;
@@ -795,7 +795,7 @@ protected:
     // The subscribers to the session's notices, and the collaborators (made by the constructor,
     // gone after the families).
     std::vector<SessionObserver*> m_observers;
-    std::unique_ptr<SessionCollaborators> m_parts;
+    std::unique_ptr<SessionCollaborators> m_collaborators;
     // Tells the observers (a copy of the list: an observer may leave meanwhile). A host update
     // also brings the session to the front when the profile asks, and marks a hidden session's
     // tab, as a local one does.

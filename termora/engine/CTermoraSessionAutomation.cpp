@@ -93,7 +93,7 @@ void CTermoraSession::KeyAlert()
 
 SessionAutomation::TransferState CTermoraSession::Transfer() const
 {
-    const IndFileTransfer& transfer = m_parts->fileTransfer;
+    const IndFileTransfer& transfer = m_collaborators->fileTransfer;
     TransferState state;
     state.active = transfer.Active();
     state.progress = transfer.BytesDone();
@@ -106,7 +106,7 @@ SessionAutomation::TransferState CTermoraSession::Transfer() const
 
 transfer::StartResult CTermoraSession::StartTransfer(const TransferRequest& given)
 {
-    IndFileTransfer& transfer = m_parts->fileTransfer;
+    IndFileTransfer& transfer = m_collaborators->fileTransfer;
     if (transfer.Active())
         return transfer::StartResult::Busy;
     if (!m_personality.FileTransfer)
@@ -136,7 +136,7 @@ transfer::StartResult CTermoraSession::StartTransfer(const TransferRequest& give
 
 void CTermoraSession::CancelTransfer()
 {
-    m_parts->fileTransfer.Cancel();
+    m_collaborators->fileTransfer.Cancel();
 }
 
 void CTermoraSession::DeliverKey(const TypeAheadEntry& key)

@@ -822,7 +822,7 @@ void CTermoraSession::OnTimerTickDuties()
     m_ssh->DeleteRetired();
 
     if (m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
-        m_parts->printer.Tick();
+        m_collaborators->printer.Tick();
 
     if (m_connectCountdown > 0 && !m_hasConnected && --m_connectCountdown == 0) {
         CloseConnection(true);

@@ -172,7 +172,7 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
     printer.profile = [this]() -> const CTermoraSessionProfile& { return *m_profile; };
     printer.sessionName = [this] { return m_name; };
     printer.expandFileName = [this](const QString& name) {
-        return m_parts->screenFiles.ExpandPrintVariables(name, true);
+        return m_collaborators->screenFiles.ExpandPrintVariables(name, true);
     };
     printer.hostCodePageFile = [this] { return m_hostCodePageFile; };
     printer.doubleByteHostCodePage = [this] { return DoubleByteMode(); };
@@ -217,75 +217,75 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
 
 IndFileTransfer* CTermoraSession::FileTransfer()
 {
-    return &m_parts->fileTransfer;
+    return &m_collaborators->fileTransfer;
 }
 
 HllapiServer& CTermoraSession::Hllapi()
 {
-    return m_parts->hllapi;
+    return m_collaborators->hllapi;
 }
 
 const HllapiServer& CTermoraSession::Hllapi() const
 {
-    return m_parts->hllapi;
+    return m_collaborators->hllapi;
 }
 
 DdeItems& CTermoraSession::Dde()
 {
-    return m_parts->dde;
+    return m_collaborators->dde;
 }
 
 const DdeItems& CTermoraSession::Dde() const
 {
-    return m_parts->dde;
+    return m_collaborators->dde;
 }
 
 MacroRecorder& CTermoraSession::Recorder()
 {
-    return m_parts->recorder;
+    return m_collaborators->recorder;
 }
 
 MacroPlayer& CTermoraSession::Macros()
 {
-    return m_parts->macroPlayer;
+    return m_collaborators->macroPlayer;
 }
 
 void CTermoraSession::NextMacroStep()
 {
-    m_parts->macroPlayer.Resume();
+    m_collaborators->macroPlayer.Resume();
 }
 
 PrinterSession& CTermoraSession::Printer()
 {
-    return m_parts->printer;
+    return m_collaborators->printer;
 }
 
 PrintJobSink& CTermoraSession::PrintJobs()
 {
-    return m_parts->printer;
+    return m_collaborators->printer;
 }
 
 ResponseTimeStats& CTermoraSession::ResponseTimes()
 {
-    return m_parts->responseTimes;
+    return m_collaborators->responseTimes;
 }
 
 ScreenFileWriter& CTermoraSession::ScreenFiles()
 {
-    return m_parts->screenFiles;
+    return m_collaborators->screenFiles;
 }
 
 ScreenPrinter& CTermoraSession::PrintScreens()
 {
-    return m_parts->printScreens;
+    return m_collaborators->printScreens;
 }
 
 const ScreenPrinter& CTermoraSession::PrintScreens() const
 {
-    return m_parts->printScreens;
+    return m_collaborators->printScreens;
 }
 
 ScreenUndo& CTermoraSession::UndoHistory()
 {
-    return m_parts->screenUndo;
+    return m_collaborators->screenUndo;
 }

@@ -68,9 +68,9 @@ public:
     }
     void SetAidSentAgo(std::uint32_t milliseconds)
     {
-        m_parts->responseTimes.Start(platform::tickCount() - milliseconds);
+        m_collaborators->responseTimes.Start(platform::tickCount() - milliseconds);
     }
-    std::uint32_t LastResponseTime() const { return m_parts->responseTimes.Last(); }
+    std::uint32_t LastResponseTime() const { return m_collaborators->responseTimes.Last(); }
     std::vector<ScreenCell>& MutableCells() { return m_cells; }
 
     // The family's Paint slot: one cell 'A' at the top-left corner.
