@@ -205,8 +205,8 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
                             if (m_frame)
                                 m_frame->PostDdeAdvise(item, this);
                         }),
-        .screenFiles = ScreenFileWriter(*this),
-        .printScreens = ScreenPrinter(*this),
+        .screenFiles = ScreenFileWriter(*this, *m_presentation),
+        .printScreens = ScreenPrinter(*this, *m_presentation),
         .screenUndo = ScreenUndo(m_presentation->History(), *m_presentationPort),
         .fileTransfer = IndFileTransfer(std::move(transferHooks)),
         .printer = PrinterSession(std::move(printer)),

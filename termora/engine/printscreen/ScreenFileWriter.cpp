@@ -187,8 +187,8 @@ QString ScreenFileWriter::PrintFileText(bool showNonDisplay)
                                 screentext::kWholeCharacters
                                     | (showNonDisplay ? screentext::kShowNonDisplay : 0));
     if (p.PrintOptions & printopt::PrintStatusLine) {
-        m_session.m_presentation->BuildStatusText();
-        text += m_session.m_presentation->StatusLine() + QStringLiteral("\r\n");
+        m_presentation.BuildStatusText();
+        text += m_presentation.StatusLine() + QStringLiteral("\r\n");
     }
     if (!p.PrintScreenFooter.isEmpty())
         text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");

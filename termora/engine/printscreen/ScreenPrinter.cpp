@@ -94,7 +94,7 @@ bool ScreenPrinter::SpoolPrintScreen()
         return false;
     if (++files.printSpool.screens >= m_session.m_profile->PrintScreensToSpool)
         return FlushPrintScreens();
-    m_session.DrawStatusLine();
+    m_presentation.DrawStatusLine();
     return true;
 }
 
@@ -106,7 +106,7 @@ bool ScreenPrinter::FlushPrintScreens()
     const QString path = std::exchange(files.printSpool, SessionFiles::PrintSpool {}).file;
     const bool printed = SubmitPrintFile(
         path, files.printerFileFormat == TEXT_FILE_UTF16LE ? PrinterJobFlags::Utf16Input : 0);
-    m_session.DrawStatusLine();
+    m_presentation.DrawStatusLine();
     return printed;
 }
 
@@ -127,7 +127,6 @@ bool ScreenPrinter::PrintText(const QString& text)
 bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
 {
     const CTermoraSessionProfile& p = *m_session.m_profile;
-    ScreenPresentation& presentation = *m_session.m_presentation;
     const ScreenFileWriter& titles = m_session.ScreenFiles();
     PrintScreenPage::Settings page;
     page.columns = m_session.m_columns;
@@ -141,13 +140,13 @@ bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
     page.face = p.PrinterFont.faceName;
     page.points = p.PrinterFontPoints > 0 ? p.PrinterFontPoints : 10;
     page.weight = p.PrinterFont.weight;
-    page.fallbackFace = presentation.Fonts().FaceName();
+    page.fallbackFace = m_presentation.Fonts().FaceName();
     page.ink = screencolour::FromColourWord(p.PrinterFontColor);
-    // The session's paint draws the cells in the printer's fonts and cell.
-    const bool printed = PrintScreenPage::Print(printer, page, [&presentation](ScreenPainter& painter, QSize cell) {
-        presentation.PrintPass(painter, cell);
+    // The presentation's paint draws the cells in the printer's fonts and cell.
+    const bool printed = PrintScreenPage::Print(printer, page, [this](ScreenPainter& painter, QSize cell) {
+        m_presentation.PrintPass(painter, cell);
     });
     // The view paints afresh what the pass left dirty.
-    presentation.RepaintAfterPass();
+    m_presentation.RepaintAfterPass();
     return printed;
 }
