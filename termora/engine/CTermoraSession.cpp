@@ -15,7 +15,9 @@
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/ProxySettings.h"
 #include "termora/engine/connection/SshTransport.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/keys/SessionKeyInputPort.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
+#include "termora/engine/presentation/SessionPresentationPort.h"
 #include "termora/engine/screen/FontCodePages.h"
 #include "termora/engine/SessionView.h"
 #include "termora/engine/SessionObserver.h"
@@ -42,9 +44,12 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     : CMSocket(nullptr, ID_SOCKET_EVENT), m_store(store), m_frame(frame),
       m_profile(std::move(profile)), m_proxy(std::make_unique<ProxySettings>()),
       m_proxyReply(std::make_unique<HttpProxyReply>()), m_ssh(std::make_unique<SshTransport>()),
-      m_look(std::make_unique<PresentationState>()), m_parts(MakeCollaborators())
+      m_presentationPort(std::make_unique<SessionPresentationPort>(*this)),
+      m_presentation(std::make_unique<ScreenPresentation>(*m_presentationPort)),
+      m_keyInputPort(std::make_unique<SessionKeyInputPort>(*this)),
+      m_keyInput(std::make_unique<KeyInput>(*m_keyInputPort)),
+      m_collaborators(MakeCollaborators())
 {
-    m_look->statusPacer = std::make_unique<FramePacer>([this] { RefreshStatus(); });
     CTermoraSessionProfile& p = *m_profile;
     ++p.OpenSessionCount;
     m_sessionNumber = number;
@@ -79,10 +84,10 @@ CTermoraSession::CTermoraSession(std::uint16_t number,
     m_ansiCodePage = p.ANSICodePage > 0 ? p.ANSICodePage : m_systemAnsiCodePage;
     m_reconnectDelay = p.ReconnectDelay;
 
-    m_parts->keyPath.AddFilter(&m_parts->hllapi);
-    m_parts->keyPath.AddFilter(&m_parts->reconnectFilter);
-    m_parts->keyPath.AddFilter(&m_parts->recorder);
-    m_parts->hllapi.Register();
+    m_keyInput->Path().AddFilter(&m_collaborators->hllapi);
+    m_keyInput->Path().AddFilter(&m_collaborators->reconnectFilter);
+    m_keyInput->Path().AddFilter(&m_collaborators->recorder);
+    m_collaborators->hllapi.Register();
 }
 
 CTermoraSession::~CTermoraSession()
@@ -216,14 +221,14 @@ void CTermoraSession::ApplySettings()
     m_keyboardMap = m_store.FindKeyboardMap(p.KeyboardMapName);
 
     const int typeAheadSize = p.TypeAheadBufferSize > 0 ? p.TypeAheadBufferSize : 0;
-    if (typeAheadSize != m_parts->keyInput.typeAhead.Capacity())
-        m_parts->keyInput.typeAhead.Reallocate(typeAheadSize);
+    m_keyInput->SizeTypeAhead(typeAheadSize);
     if (p.KeyboardOptions & kbdopt::TypeAheadDisabled)
-        m_parts->keyInput.typeAhead.Clear();
+        m_keyInput->ClearTypeAhead();
 
     const bool framesShowStatus = m_frame && m_frame->ShowsStatusLines()
         && !(m_store.configuration.preferences & ProgramConfiguration::kFullScreenKeepsSessionBars);
-    m_statusLineShown = framesShowStatus || (p.DisplayOptions & dispopt::StatusLineInWindow) != 0;
+    m_presentation->SetStatusRowShown(framesShowStatus
+                                      || (p.DisplayOptions & dispopt::StatusLineInWindow) != 0);
 
     if (p.KeepAliveInterval != m_timers.keepAliveInterval) {
         m_timers.keepAliveInterval = p.KeepAliveInterval;
@@ -231,7 +236,7 @@ void CTermoraSession::ApplySettings()
     }
 
     if (p.TerminalOptions & termopt::NonBlinkCursorDisabled)
-        m_cursorBlink = true;
+        m_presentation->SetCursorBlink(true);
 
     m_proxy->Load(p);
 
@@ -366,7 +371,8 @@ void CTermoraSession::ForgetTraceCharacterTable()
 {
     // The frame's trace may still show data through this session's host code page.
     if (m_hostCodePage)
-        m_parts->traceWriter.ForgetCharacterTable(m_hostCodePage->GetHostToTextTable().data());
+        m_collaborators->traceWriter.ForgetCharacterTable(
+            m_hostCodePage->GetHostToTextTable().data());
 }
 
 std::int64_t CTermoraSession::CurrentTime() const

@@ -20,6 +20,7 @@
 #include "termora/engine/connection/ConnectionTimers.h"
 #include "termora/engine/connection/TlsState.h"
 #include "termora/engine/files/SessionFiles.h"
+#include "termora/engine/keys/KeyInput.h"
 #include "platform/NamedEvent.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/selection/SessionSelection.h"
@@ -71,7 +72,9 @@ class SessionSshClient;
 class TypeAheadRing;
 class SshTransport;
 class ProxySettings;
-struct PresentationState;
+class ScreenPresentation;
+class SessionKeyInputPort;
+class SessionPresentationPort;
 class ScreenFonts;
 class ScreenPainter;
 class ScreenRenderer;
@@ -406,10 +409,11 @@ protected:
     friend class Personality5250;
     // Parts in other folders that read the session's own state.
     friend class SessionSelectionPort;
+    friend class SessionPresentationPort;
+    friend class SessionKeyInputPort;
     friend class ScreenFileWriter;
     friend class ScreenPrinter;
     friend class ServerCertificateCheck;
-    friend class ScreenUndo;
     // The steps of a record family's installer before and after the family's own.
     void BeginRecordInstall(const TerminalPersonality& table);
     void EndRecordInstall();
@@ -439,8 +443,7 @@ protected:
     std::pair<int, int> DbcsCodePageIds() const override;
 
     // ==== Screen presentation: the paint, fonts, caret, status line, scroll-back, history ====
-    // (CTermoraSessionPaint.cpp, CTermoraSessionStatus.cpp, CTermoraSessionScroll.cpp,
-    // CTermoraSessionCaret.cpp)
+    // (CTermoraSessionPresentation.cpp: each forwards to presentation/ScreenPresentation)
     void SaveScreenHistory() override;
     void ClearScreenHistory() override;
     void Alert(unsigned kind) override;
@@ -477,7 +480,7 @@ public:
     int CellWidth() const;
     int CellHeight() const;
     // 1 when the status row is shown below the screen, else 0.
-    int StatusLineRows() const { return m_statusLineShown ? 1 : 0; }
+    int StatusLineRows() const;
 
     // The caret's rectangle (screen pixels) at a buffer address and its shape code for the view.
     QRect GetCursorRect(int address) const;
@@ -550,7 +553,7 @@ protected:
     // The status-bar panes from the status text.
     void UpdateStatusPanes();
 
-    // ==== 3270 field tooltips (CTermoraSessionPaint3270.cpp) ====
+    // ==== 3270 field tooltips (CTermoraSessionPresentation.cpp) ====
     // The field tooltips a 3270 screen paint adds while attribute characters are shown: kept with
     // their texts and given to the view as tooltip areas.
     void ClearFieldTips() override;
@@ -612,14 +615,15 @@ public:
 
 protected:
     // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
-    // Every key passes, in this order: the keyboard map, the WinHLLAPI reservation and intercept,
-    // a reconnect that counts down, macro recording, the keystroke trace, the functions that are
-    // the same in every family, and then the family's KeyFunction or Character entry. The 3270
-    // and 5250 families park keys in the type-ahead ring while their keyboard is locked (or keys
-    // wait there already) and the session replays them, in order, once it unlocks.
+    // Each forwards to keys/KeyInput. Every key passes, in this order: the keyboard map, the
+    // WinHLLAPI reservation and intercept, a reconnect that counts down, macro recording, the
+    // keystroke trace, the functions that are the same in every family, and then the family's
+    // KeyFunction or Character entry. The 3270 and 5250 families park keys in the type-ahead ring
+    // while their keyboard is locked (or keys wait there already) and KeyInput replays them, in
+    // order, once it unlocks.
 public:
     // The key-flags bit of a key-down that repeats a key already down.
-    static constexpr unsigned kKeyRepeated = 0x4000;
+    static constexpr unsigned kKeyRepeated = KeyInput::kKeyRepeated;
     // A key-down through the keyboard map: -1 the key has no assignment (it takes its ordinary
     // course), 0 it was used here (a general command posted to the frame, or a repeat
     // swallowed), else the key-function id for ExecuteKeyFunction. Whenever the map claimed the
@@ -754,9 +758,6 @@ protected:
     int m_alternateColumns = 80;
     int m_cursorAddress = 0;
     bool m_screenChanged = false;
-    // The caret may use its blinking shape (families switch it).
-    bool m_cursorBlink = true;
-    bool m_statusLineShown = false;
     QString m_clockText;
 
     // Buffers and counters.
@@ -784,8 +785,14 @@ protected:
     std::uint32_t m_creationTick = 0;
     CSocketTrace* FrameTrace() const;
 
-    // What the session shows and how (presentation/PresentationState).
-    std::unique_ptr<PresentationState> m_look;
+    // What the session shows and how (presentation/ScreenPresentation), and its port to the
+    // session.
+    std::unique_ptr<SessionPresentationPort> m_presentationPort;
+    std::unique_ptr<ScreenPresentation> m_presentation;
+    // The key path, type-ahead and the key's macro and script (keys/KeyInput), and its port to the
+    // session.
+    std::unique_ptr<SessionKeyInputPort> m_keyInputPort;
+    std::unique_ptr<KeyInput> m_keyInput;
     // The selection: its cells (left, top inclusive; right, bottom exclusive), anchor and mouse.
     SessionSelectionPort m_selectionPort {*this};
     SessionSelection m_selectionModel {m_selectionPort};
@@ -793,7 +800,7 @@ protected:
     // The subscribers to the session's notices, and the collaborators (made by the constructor,
     // gone after the families).
     std::vector<SessionObserver*> m_observers;
-    std::unique_ptr<SessionCollaborators> m_parts;
+    std::unique_ptr<SessionCollaborators> m_collaborators;
     // Tells the observers (a copy of the list: an observer may leave meanwhile). A host update
     // also brings the session to the front when the profile asks, and marks a hidden session's
     // tab, as a local one does.

@@ -2,7 +2,6 @@
 // (SessionObserver).
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
-#include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBoxStyle.h"
@@ -94,7 +93,7 @@ void CTermoraSession::KeyAlert()
 
 SessionAutomation::TransferState CTermoraSession::Transfer() const
 {
-    const IndFileTransfer& transfer = m_parts->fileTransfer;
+    const IndFileTransfer& transfer = m_collaborators->fileTransfer;
     TransferState state;
     state.active = transfer.Active();
     state.progress = transfer.BytesDone();
@@ -107,7 +106,7 @@ SessionAutomation::TransferState CTermoraSession::Transfer() const
 
 transfer::StartResult CTermoraSession::StartTransfer(const TransferRequest& given)
 {
-    IndFileTransfer& transfer = m_parts->fileTransfer;
+    IndFileTransfer& transfer = m_collaborators->fileTransfer;
     if (transfer.Active())
         return transfer::StartResult::Busy;
     if (!m_personality.FileTransfer)
@@ -137,7 +136,7 @@ transfer::StartResult CTermoraSession::StartTransfer(const TransferRequest& give
 
 void CTermoraSession::CancelTransfer()
 {
-    m_parts->fileTransfer.Cancel();
+    m_collaborators->fileTransfer.Cancel();
 }
 
 void CTermoraSession::DeliverKey(const TypeAheadEntry& key)
@@ -166,8 +165,8 @@ void CTermoraSession::NotifyScreenUpdated(std::uint8_t bits, bool fromHost)
 {
     if (fromHost && (bits & SessionObserver::kPsUpdated)) {
         if (m_frame && (m_profile->HostOptions & hostopt::TopOnUpdate))
-            m_frame->BringSessionToFront(this, m_look->scrollBack != 0);
-        if (m_frame && (!m_shown || m_look->scrollBack != 0)) {
+            m_frame->BringSessionToFront(this, ScrollBackPosition() != 0);
+        if (m_frame && (!m_shown || ScrollBackPosition() != 0)) {
             m_frame->HighlightSessionTab(this);
             m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
         }

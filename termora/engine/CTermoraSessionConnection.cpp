@@ -4,7 +4,7 @@
 #include "termora/engine/SessionObserver.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/ProxySettings.h"
 #include "termora/engine/connection/SshTransport.h"
@@ -822,7 +822,7 @@ void CTermoraSession::OnTimerTickDuties()
     m_ssh->DeleteRetired();
 
     if (m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer)
-        m_parts->printer.Tick();
+        m_collaborators->printer.Tick();
 
     if (m_connectCountdown > 0 && !m_hasConnected && --m_connectCountdown == 0) {
         CloseConnection(true);
@@ -833,15 +833,15 @@ void CTermoraSession::OnTimerTickDuties()
         EndSshBannerWait();
 
     // The blink tick: a blink pass repaints only the blinking cells in the new phase.
-    if (m_shown && m_look->renderer.BlinkingPresent()
+    if (m_shown && Renderer().BlinkingPresent()
         && !(m_profile->DisplayOptions & dispopt::BlinkAsReverse) && m_view
         && !m_view->HasPendingUpdate() && !(m_frame && m_frame->IsMinimized())) {
-        m_look->renderer.ToggleBlinkPhase();
-        m_look->renderer.SetBlinkPass(true);
+        Renderer().ToggleBlinkPhase();
+        Renderer().SetBlinkPass(true);
         m_view->DestroyCursor();
         // Only the blinking cells: the rest of the screen is neither erased nor drawn.
         const QPoint origin = m_view->ScreenOrigin();
-        for (const QRect& rect : m_look->renderer.BlinkRegion())
+        for (const QRect& rect : Renderer().BlinkRegion())
             m_view->InvalidateRect(rect.translated(-origin));
         return;
     }

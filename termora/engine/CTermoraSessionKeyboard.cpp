@@ -1,8 +1,13 @@
-// Key input: the key path from the keyboard map to the terminal family, type-ahead and macro
-// playback.
+// Key input: the session's named key methods forward to keys/KeyInput, which owns the key path,
+// type-ahead and the macro and script of a key; the collaborators made (with the macro player's
+// hooks) and reached.
 
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
+#include "termora/engine/keys/KeyInput.h"
+#include "termora/engine/keys/SessionKeyInputPort.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
+#include "termora/engine/presentation/SessionPresentationPort.h"
 
 #include "termora/engine/personality/CharacterPersonality.h"
 
@@ -28,278 +33,105 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace {
-
-// The alert of a refused key (a message-box kind: the exclamation).
-
-// Function ids of the functions every family shares.
-constexpr int kEditSelectionUp = 33302;
-constexpr int kEditSelectionDown = 33303;
-constexpr int kEditSelectionLeft = 33304;
-constexpr int kEditSelectionRight = 33305;
-constexpr int kToggleCrossHairCursor = 33307;
-constexpr int kEditSelectWord = 33308;
-constexpr int kDeadKey = 33313;
-constexpr int kAlternateCodePage = 33314;
-
-// The administrator policy that takes macros away from the user.
-const QString kMacrosMenuPolicy = QStringLiteral("DisableMacrosMenu");
-
-} // namespace
-
-// ---- Key path ----
+// ---- Key path (keys/KeyInput) ----
 
 int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers)
 {
-    m_parts->keyInput.keyMapped = false;
-    const bool repeated = (keyFlags & kKeyRepeated) != 0;
-    // A character host can switch the repeat off as well (DECARM).
-    const bool autoRepeat =
-        m_parts->keyInput.autoRepeat && !(m_personality.Paint == CharacterPersonality::kTable.Paint && !m_vt.State().autoRepeat);
-    const KEYMAPENTRY* entry = nullptr;
-    if (m_keyboardMap && virtualKey >= 0 && virtualKey <= 0xFFFF)
-        entry = m_keyboardMap->FindEntry(std::uint16_t(virtualKey), modifiers);
-    if (!entry) {
-        if (repeated && !autoRepeat) {
-            m_parts->keyInput.keyMapped = true;
-            return 0;
-        }
-        return -1;
-    }
+    return m_keyInput->LookupKeyMapping(virtualKey, keyFlags, modifiers);
+}
 
-    m_parts->keyInput.keyMapped = true;
-    const std::uint32_t functionId = entry->functionId;
-    if (functionId == 0)
-        return 0;
+bool CTermoraSession::KeyWasMapped() const
+{
+    return m_keyInput->KeyWasMapped();
+}
 
-    if (entry->group == KeyGroupGeneral) {
-        // General commands go to the frame on every repeat.
-        if (m_frame)
-            m_frame->PostCommand(functionId, 0);
-        m_parts->recorder.RecordGeneral(int(functionId));
-        if (IsTracing())
-            TraceKeyFunction(int(functionId), 0);
-        return 0;
-    }
-
-    if (repeated) {
-        if (!autoRepeat)
-            return 0;
-        if (!m_keyboardMap->IsRepeatable(functionId)) {
-            const bool typematicAid = (m_profile->KeyboardOptions & kbdopt::TypematicAidKeys) != 0;
-            if (!typematicAid || CTermoraStatic::GetAidForFunction(m_currentFamily, functionId) == 0
-                || KeyboardLocked())
-                return 0;
-        }
-    }
-
-    if (functionId == kRunScriptFunction)
-        m_parts->keyInput.keyScriptFile = entry->data;
-    else if (functionId == kPlayMacroFunction)
-        m_parts->keyInput.keyMacroName = entry->data;
-    return int(functionId);
+void CTermoraSession::ClearKeyMapped()
+{
+    m_keyInput->ClearKeyMapped();
 }
 
 int CTermoraSession::ExecuteKeyFunction(int functionId)
 {
-    // The filters: the WinHLLAPI reservation and intercept, the reconnect on a key, recording.
-    if (const std::optional<int> answer =
-            m_parts->keyPath.Filter({TypeAheadEntry::kKeyFunction, functionId}))
-        return *answer;
-    if (!m_personality.KeyFunction)
-        return 0;
-    if (IsTracing())
-        TraceKeyFunction(functionId, m_currentFamily);
-    if (!ExecuteGeneralFunction(functionId))
-        m_personality.KeyFunction(*this, functionId);
-    return 1;
+    return m_keyInput->ExecuteKeyFunction(functionId);
 }
 
 int CTermoraSession::TypeCharacter(char16_t character)
 {
-    if (const std::optional<int> answer =
-            m_parts->keyPath.Filter({TypeAheadEntry::kCharacter, character}))
-        return *answer;
-    if (!m_personality.Character) {
-        Alert(platform::MB_ICONEXCLAMATION);
-        return 0;
-    }
-    EndSelection();
-    // What the proxy login types can hold a password: it is neither recorded nor traced.
-    if (!m_hideSentData && IsTracing())
-        TraceCharacter(character);
-    return m_personality.Character(*this, character);
+    return m_keyInput->TypeCharacter(character);
 }
 
 int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text)
 {
-    // A key the WinHLLAPI client holds or a reconnect would use goes the character's way instead.
-    if (m_personality.Paint != CharacterPersonality::kTable.Paint || m_parts->hllapi.Keyboard().reserved
-        || m_parts->hllapi.Intercepts({TypeAheadEntry::kKeyFunction, -1}) || IsReconnectCountingDown())
-        return 0;
-    // Shift+Insert pastes the primary selection, as in xterm.
-    if (virtualKey == platform::VK_INSERT && modifiers == platform::KeyModShift) {
-        m_selectionModel.PastePrimary();
-        return 1;
-    }
-    return m_vt.UnmappedKey(virtualKey, modifiers, text);
+    return m_keyInput->SendUnmappedKey(virtualKey, modifiers, text);
 }
 
 bool CTermoraSession::ExecuteGeneralFunction(int functionId)
 {
-    // A file transfer owns the host screen: every key function is refused.
-    if (m_parts->fileTransfer.Active()) {
-        Alert(platform::MB_ICONEXCLAMATION);
-        return true;
-    }
-    switch (functionId) {
-    case int(kPlayMacroFunction): {
-        platform::AppBase* app = platform::AppBase::instance();
-        if (!app || app->GetPolicy(kMacrosMenuPolicy, 0) == 0)
-            PlayMacroByKey();
-        return true;
-    }
-    case int(kRunScriptFunction):
-        RunKeyScript();
-        return true;
-    case kDeadKey:
-        // The application's alert, whatever the session's alarm options say.
-        if (m_frame)
-            m_frame->PlayAlert(platform::MB_ICONEXCLAMATION);
-        return true;
-    case kToggleCrossHairCursor:
-        ToggleCrossHairCursor();
-        return true;
-    case kEditSelectWord:
-        if (m_columns > 0)
-            SelectWordAt(m_cursorAddress % m_columns, m_cursorAddress / m_columns);
-        return true;
-    case kAlternateCodePage:
-        ToggleCodePage();
-        return true;
-    case kEditSelectionUp:
-    case kEditSelectionDown:
-        m_selectionModel.ExtendByKeyRows(functionId == kEditSelectionUp ? -1 : 1);
-        return true;
-    case kEditSelectionLeft:
-    case kEditSelectionRight:
-        m_selectionModel.ExtendByKey(functionId == kEditSelectionLeft ? -1 : 1);
-        return true;
-    default:
-        return false;
-    }
+    return m_keyInput->ExecuteGeneralFunction(functionId);
 }
 
 bool CTermoraSession::OnMouseKey(int x, int y, int virtualKey, std::uint8_t extraModifiers)
 {
-    const std::uint8_t modifiers = std::uint8_t(
-        CTermoraStatic::GetModifierState(std::uint16_t(virtualKey), 0) | extraModifiers);
-    const int functionId = LookupKeyMapping(virtualKey, 0, modifiers);
-    // As on an X desktop, a middle click the map leaves alone pastes the primary selection.
-    if (functionId < 0 && virtualKey == platform::VK_MBUTTON && extraModifiers == 0)
-        return m_selectionModel.PastePrimary();
-    if (functionId < 0)
-        return false;
-    if (functionId == 0)
-        return true;
-    int column = 0;
-    int row = 0;
-    if (!PointToCell(x, y, column, row))
-        return false;
-    EndSelection();
-    if (!m_personality.MouseAction)
-        return false;
-    m_personality.MouseAction(*this, functionId, column, row);
-    return true;
+    return m_keyInput->OnMouseKey(x, y, virtualKey, extraModifiers);
 }
 
 // ---- Type-ahead ----
 
 bool CTermoraSession::PushTypeAhead(std::uint8_t kind, int value)
 {
-    if (m_profile->KeyboardOptions & kbdopt::TypeAheadDisabled)
-        return false;
-    return m_parts->keyInput.typeAhead.Push(TypeAheadEntry {kind, value});
+    return m_keyInput->PushTypeAhead(kind, value);
 }
 
 bool CTermoraSession::TypeAheadWaiting() const
 {
-    return !m_parts->keyInput.typeAhead.IsEmpty() && !m_parts->keyInput.replayingTypeAhead;
+    return m_keyInput->TypeAheadWaiting();
 }
 
 void CTermoraSession::ClearTypeAhead()
 {
-    m_parts->keyInput.typeAhead.Clear();
+    m_keyInput->ClearTypeAhead();
 }
 
 void CTermoraSession::KeyboardUnlocked()
 {
-    // The replay runs after the host's record is done, from the event queue, once however often
-    // the keyboard unlocks meanwhile.
-    if (m_parts->keyInput.typeAhead.IsEmpty() || m_parts->keyInput.typeAheadReplayPosted)
-        return;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
-        ReplayTypeAhead();
-        return;
-    }
-    m_parts->keyInput.typeAheadReplayPosted = true;
-    QMetaObject::invokeMethod(
-        application,
-        [this, life = LifeToken()] {
-            if (life.expired())
-                return;
-            m_parts->keyInput.typeAheadReplayPosted = false;
-            ReplayTypeAhead();
-        },
-        Qt::QueuedConnection);
+    m_keyInput->KeyboardUnlocked();
 }
 
 void CTermoraSession::ReplayTypeAhead()
 {
-    if (m_parts->keyInput.replayingTypeAhead || m_parts->keyInput.typeAhead.IsEmpty())
-        return;
-    // The screen the host just sent is painted before the replayed keys change it.
-    if (m_view)
-        m_view->UpdateNow();
-    m_parts->keyInput.replayingTypeAhead = true;
-    // The entry leaves the ring before it runs: a key that empties the ring (Reset) must not
-    // have its own slot advanced past afterwards. Replayed keys passed the reservation, the
-    // intercept, the recording and the trace when they were typed. A key that shows a message
-    // lets window messages run, which may close the session.
-    const std::weak_ptr<const void> life = LifeToken();
-    while (!KeyboardLocked()) {
-        const std::optional<TypeAheadEntry> entry = m_parts->keyInput.typeAhead.Take();
-        if (!entry)
-            break;
-        if (entry->kind == TypeAheadEntry::kCharacter && m_personality.Character)
-            m_personality.Character(*this, char16_t(entry->value));
-        else if (entry->kind == TypeAheadEntry::kKeyFunction && m_personality.KeyFunction)
-            m_personality.KeyFunction(*this, entry->value);
-        if (life.expired())
-            return;
-    }
-    m_parts->keyInput.replayingTypeAhead = false;
+    m_keyInput->ReplayTypeAhead();
+}
+
+bool CTermoraSession::IsReplayingTypeAhead() const
+{
+    return m_keyInput->IsReplayingTypeAhead();
+}
+
+const TypeAheadRing& CTermoraSession::TypeAhead() const
+{
+    return m_keyInput->TypeAhead();
+}
+
+bool CTermoraSession::AutoRepeat() const
+{
+    return m_keyInput->AutoRepeat();
+}
+
+void CTermoraSession::SetAutoRepeat(bool on)
+{
+    m_keyInput->SetAutoRepeat(on);
 }
 
 // ---- Macros and scripts ----
 
 void CTermoraSession::PlayMacroByKey()
 {
-    std::shared_ptr<CTermoraMacro> macro = m_store.FindMacro(m_parts->keyInput.keyMacroName);
-    if (!macro) {
-        TellUser(FormatString(LoadResourceString(sessiontext::MacroNotFound),
-                              m_parts->keyInput.keyMacroName),
-                 platform::MB_ICONEXCLAMATION);
-        return;
-    }
-    m_parts->macroPlayer.Play(std::move(macro));
+    m_keyInput->PlayMacroByKey();
 }
 
 void CTermoraSession::RunKeyScript()
 {
-    if (m_frame)
-        m_frame->StartScript(this, m_parts->keyInput.keyScriptFile);
+    m_keyInput->RunKeyScript();
 }
 
 // The collaborators, with what the macro player needs of the session.
@@ -340,7 +172,7 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
     printer.profile = [this]() -> const CTermoraSessionProfile& { return *m_profile; };
     printer.sessionName = [this] { return m_name; };
     printer.expandFileName = [this](const QString& name) {
-        return m_parts->screenFiles.ExpandPrintVariables(name, true);
+        return m_collaborators->screenFiles.ExpandPrintVariables(name, true);
     };
     printer.hostCodePageFile = [this] { return m_hostCodePageFile; };
     printer.doubleByteHostCodePage = [this] { return DoubleByteMode(); };
@@ -362,8 +194,6 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
         .responseTimes = ResponseTimeStats(),
         .traceWriter = SessionTraceWriter([this] { return FrameTrace(); },
                                           [this] { return handle() < 0 ? 0 : handle(); }),
-        .keyInput = KeyInputState(),
-        .keyPath = KeyPath(),
         .reconnectFilter = ReconnectKeyFilter([this] { return IsReconnectCountingDown(); },
                                               [this] { Reconnect(); }),
         .recorder = MacroRecorder([this] { return m_currentFamily; },
@@ -375,9 +205,9 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
                             if (m_frame)
                                 m_frame->PostDdeAdvise(item, this);
                         }),
-        .screenFiles = ScreenFileWriter(*this),
-        .printScreens = ScreenPrinter(*this),
-        .screenUndo = ScreenUndo(*this),
+        .screenFiles = ScreenFileWriter(*this, *m_presentation),
+        .printScreens = ScreenPrinter(*this, *m_presentation),
+        .screenUndo = ScreenUndo(m_presentation->History(), *m_presentationPort),
         .fileTransfer = IndFileTransfer(std::move(transferHooks)),
         .printer = PrinterSession(std::move(printer)),
     });
@@ -387,105 +217,75 @@ std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
 
 IndFileTransfer* CTermoraSession::FileTransfer()
 {
-    return &m_parts->fileTransfer;
+    return &m_collaborators->fileTransfer;
 }
 
 HllapiServer& CTermoraSession::Hllapi()
 {
-    return m_parts->hllapi;
+    return m_collaborators->hllapi;
 }
 
 const HllapiServer& CTermoraSession::Hllapi() const
 {
-    return m_parts->hllapi;
+    return m_collaborators->hllapi;
 }
 
 DdeItems& CTermoraSession::Dde()
 {
-    return m_parts->dde;
+    return m_collaborators->dde;
 }
 
 const DdeItems& CTermoraSession::Dde() const
 {
-    return m_parts->dde;
+    return m_collaborators->dde;
 }
 
 MacroRecorder& CTermoraSession::Recorder()
 {
-    return m_parts->recorder;
+    return m_collaborators->recorder;
 }
 
 MacroPlayer& CTermoraSession::Macros()
 {
-    return m_parts->macroPlayer;
+    return m_collaborators->macroPlayer;
 }
 
 void CTermoraSession::NextMacroStep()
 {
-    m_parts->macroPlayer.Resume();
+    m_collaborators->macroPlayer.Resume();
 }
 
 PrinterSession& CTermoraSession::Printer()
 {
-    return m_parts->printer;
+    return m_collaborators->printer;
 }
 
 PrintJobSink& CTermoraSession::PrintJobs()
 {
-    return m_parts->printer;
+    return m_collaborators->printer;
 }
 
 ResponseTimeStats& CTermoraSession::ResponseTimes()
 {
-    return m_parts->responseTimes;
+    return m_collaborators->responseTimes;
 }
 
 ScreenFileWriter& CTermoraSession::ScreenFiles()
 {
-    return m_parts->screenFiles;
+    return m_collaborators->screenFiles;
 }
 
 ScreenPrinter& CTermoraSession::PrintScreens()
 {
-    return m_parts->printScreens;
+    return m_collaborators->printScreens;
 }
 
 const ScreenPrinter& CTermoraSession::PrintScreens() const
 {
-    return m_parts->printScreens;
+    return m_collaborators->printScreens;
 }
 
 ScreenUndo& CTermoraSession::UndoHistory()
 {
-    return m_parts->screenUndo;
-}
-
-bool CTermoraSession::KeyWasMapped() const
-{
-    return m_parts->keyInput.keyMapped;
-}
-
-void CTermoraSession::ClearKeyMapped()
-{
-    m_parts->keyInput.keyMapped = false;
-}
-
-bool CTermoraSession::IsReplayingTypeAhead() const
-{
-    return m_parts->keyInput.replayingTypeAhead;
-}
-
-const TypeAheadRing& CTermoraSession::TypeAhead() const
-{
-    return m_parts->keyInput.typeAhead;
-}
-
-bool CTermoraSession::AutoRepeat() const
-{
-    return m_parts->keyInput.autoRepeat;
-}
-
-void CTermoraSession::SetAutoRepeat(bool on)
-{
-    m_parts->keyInput.autoRepeat = on;
+    return m_collaborators->screenUndo;
 }

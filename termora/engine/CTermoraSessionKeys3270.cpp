@@ -2,7 +2,6 @@
 // personality/Personality3270's).
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
-#include "termora/engine/presentation/PresentationState.h"
 
 #include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"
@@ -49,12 +48,12 @@ int CTermoraSession::TypeKeyCharacter(char16_t character)
 
 void CTermoraSession::StartResponseClock()
 {
-    m_parts->responseTimes.Start(platform::tickCount());
+    m_collaborators->responseTimes.Start(platform::tickCount());
 }
 
 void CTermoraSession::StopResponseClock()
 {
-    m_parts->responseTimes.Stop(platform::tickCount());
+    m_collaborators->responseTimes.Stop(platform::tickCount());
 }
 
 std::uint16_t CTermoraSession::CharacterToHost(char16_t character) const

@@ -41,7 +41,7 @@ void CTermoraSession::EndRecordInstall()
     // A printer session shows its job log instead of a screen and takes no keys.
     if (m_currentFamily == kFamily3287 || m_currentFamily == kFamily5250Printer) {
         PrinterRoutines::Apply(m_personality);
-        m_parts->printer.Install(m_currentFamily == kFamily3287);
+        m_collaborators->printer.Install(m_currentFamily == kFamily3287);
     }
     m_personalityInstalled = true;
     if (m_view)
@@ -102,7 +102,7 @@ bool CTermoraSession::RunHostPcCommand(const QString& command, bool wait)
 
 int CTermoraSession::RemoveRecordFamily()
 {
-    m_parts->printer.Remove();
+    m_collaborators->printer.Remove();
     m_personality = TerminalPersonality();
     m_personalityInstalled = false;
     m_telnet.ClearRecord();

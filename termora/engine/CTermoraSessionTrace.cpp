@@ -15,7 +15,7 @@ CSocketTrace* CTermoraSession::FrameTrace() const
 
 bool CTermoraSession::IsTracing() const
 {
-    return m_parts->traceWriter.IsActive();
+    return m_collaborators->traceWriter.IsActive();
 }
 
 void CTermoraSession::TraceData(const std::uint8_t* bytes, int count, char kind)
@@ -30,13 +30,13 @@ void CTermoraSession::TraceData(const std::uint8_t* bytes, int count, char kind)
     // While the host sends EBCDIC (record mode, which runs only while the host sends BINARY), the
     // text column of the dump shows it through the host code page.
     const bool ebcdic = IsRecordFamily(m_currentFamily) && m_hostCodePage;
-    m_parts->traceWriter.Data(bytes, count, kind,
+    m_collaborators->traceWriter.Data(bytes, count, kind,
                        ebcdic ? m_hostCodePage->GetHostToTextTable().data() : nullptr);
 }
 
 void CTermoraSession::TraceHidden(char kind)
 {
-    m_parts->traceWriter.Hidden(kind);
+    m_collaborators->traceWriter.Hidden(kind);
 }
 
 void CTermoraSession::TraceText(char kind, const char* format, ...)
@@ -47,7 +47,7 @@ void CTermoraSession::TraceText(char kind, const char* format, ...)
     va_start(arguments, format);
     const QString text = SessionTraceWriter::Format(format, arguments);
     va_end(arguments);
-    m_parts->traceWriter.Text(kind, text);
+    m_collaborators->traceWriter.Text(kind, text);
 }
 
 void CTermoraSession::TraceTelnet(char direction, const char* format, ...)
@@ -58,16 +58,16 @@ void CTermoraSession::TraceTelnet(char direction, const char* format, ...)
     va_start(arguments, format);
     const QString command = SessionTraceWriter::Format(format, arguments);
     va_end(arguments);
-    m_parts->traceWriter.Telnet(direction, command);
+    m_collaborators->traceWriter.Telnet(direction, command);
 }
 
 void CTermoraSession::TraceCharacter(char16_t character)
 {
-    m_parts->traceWriter.Character(character, m_ansiCodePage);
+    m_collaborators->traceWriter.Character(character, m_ansiCodePage);
 }
 
 void CTermoraSession::TraceKeyFunction(int functionId, TerminalFamily family)
 {
-    m_parts->traceWriter.KeyFunction(functionId, family);
+    m_collaborators->traceWriter.KeyFunction(functionId, family);
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/CommandTarget.h"
 #include "termora/engine/SessionView.h"
-#include "termora/engine/presentation/PresentationState.h"
 
 namespace {
 
@@ -12,16 +11,6 @@ namespace {
 constexpr std::uint32_t kHostPrintScreenCommand = 57608;
 
 } // namespace
-
-void CTermoraSession::SetHostTitle(const QString& title)
-{
-    m_look->hostTitle = title;
-}
-
-const QString& CTermoraSession::HostTitle() const
-{
-    return m_look->hostTitle;
-}
 
 void CTermoraSession::RunHostCommand(const QString& command)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The collaborators a session owns, in one place: the response-time statistics, the trace writer,
-// the key path with its filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
+// the key path's filters (WinHLLAPI reservation and intercept, reconnect on a key, macro
 // recording), the macro player, the WinHLLAPI server, the DDE items of the session's topic, the
 // screen files and print screen, Undo and Redo, the IND$FILE file transfer and the print jobs
 // (printer sessions, the VT printer data).
@@ -8,11 +8,9 @@
 // files that use it and no others. The session makes it first thing in its constructor; it goes
 // after the families, in the reverse order of its members.
 
-#include "termora/engine/collaborators/KeyInputState.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 #include "termora/engine/hllapi/HllapiServer.h"
-#include "termora/engine/keys/KeyPath.h"
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/engine/keys/ReconnectKeyFilter.h"
@@ -29,10 +27,8 @@ struct SessionCollaborators
     ResponseTimeStats responseTimes;
     // The session's records in the frame's trace, stamped with the socket's handle.
     SessionTraceWriter traceWriter;
-    KeyInputState keyInput;
-    // The key path's filters, in order: the WinHLLAPI reservation and intercept (hllapi), the
-    // reconnect on a key, macro recording.
-    KeyPath keyPath;
+    // The key path's filters (keys/KeyInput holds them in order): the WinHLLAPI reservation and
+    // intercept (hllapi), the reconnect on a key, macro recording.
     ReconnectKeyFilter reconnectFilter;
     MacroRecorder recorder;
     // Replays into the session; its pause is the session's deferred call.

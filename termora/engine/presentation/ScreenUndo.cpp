@@ -1,46 +1,46 @@
 #include "termora/engine/presentation/ScreenUndo.h"
 
-#include "termora/engine/CTermoraSession.h"
+#include "termora/engine/ScreenHistory.h"
 #include "termora/engine/SessionView.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/presentation/PresentationPort.h"
 
 bool ScreenUndo::Undo()
 {
-    if (!m_session.m_look->history.Undo(m_session.m_cells, m_session.m_cursorAddress))
-        return false;
-    AfterSwap();
-    return true;
+    return Swap(false);
 }
 
 bool ScreenUndo::Redo()
 {
-    if (!m_session.m_look->history.Redo(m_session.m_cells, m_session.m_cursorAddress))
-        return false;
-    AfterSwap();
-    return true;
+    return Swap(true);
 }
 
 std::size_t ScreenUndo::UndoCount() const
 {
-    return m_session.m_look->history.UndoCount();
+    return m_history.UndoCount();
 }
 
 std::size_t ScreenUndo::RedoCount() const
 {
-    return m_session.m_look->history.RedoCount();
+    return m_history.RedoCount();
 }
 
-void ScreenUndo::AfterSwap()
+bool ScreenUndo::Swap(bool redo)
 {
-    CTermoraSession& s = m_session;
+    std::vector<ScreenCell>& cells = m_screen.CellBuffer();
+    int cursor = m_screen.Cursor();
+    if (!(redo ? m_history.Redo(cells, cursor) : m_history.Undo(cells, cursor)))
+        return false;
     // A snapshot taken before the screen grew must still cover the screen.
-    if (int(s.m_cells.size()) < s.m_cellCount)
-        s.m_cells.resize(std::size_t(s.m_cellCount));
-    if (s.m_cellCount > 0 && (s.m_cursorAddress < 0 || s.m_cursorAddress >= s.m_cellCount))
-        s.m_cursorAddress = 0;
-    s.m_screenChanged = true;
-    if (s.m_shown && s.m_view) {
-        s.m_view->InvalidateAll();
-        s.m_view->UpdateNow();
+    const int cellCount = m_screen.ScreenCellCount();
+    if (int(cells.size()) < cellCount)
+        cells.resize(std::size_t(cellCount));
+    if (cellCount > 0 && (cursor < 0 || cursor >= cellCount))
+        cursor = 0;
+    m_screen.StoreCursor(cursor);
+    m_screen.SetCellsChanged(true);
+    if (SessionView* view = m_screen.View(); m_screen.Shown() && view) {
+        view->InvalidateAll();
+        view->UpdateNow();
     }
+    return true;
 }

@@ -1,17 +1,18 @@
 #pragma once
 // ScreenUndo: Undo and Redo of local edits on a session's screen, from the snapshots its
-// presentation state keeps (ScreenHistory; the families save them through the session). After a
-// swap the cells cover the screen, the cursor lies in it and the view repaints at once. The
+// presentation keeps (ScreenPresentation::History; the families save them through the session).
+// After a swap the cells cover the screen, the cursor lies in it and the view repaints at once. The
 // session owns one among its collaborators; the shell reaches it through UndoHistory().
 
 #include <cstddef>
 
-class CTermoraSession;
+class PresentationPort;
+class ScreenHistory;
 
 class ScreenUndo
 {
 public:
-    explicit ScreenUndo(CTermoraSession& session) : m_session(session) {}
+    ScreenUndo(ScreenHistory& history, PresentationPort& screen) : m_history(history), m_screen(screen) {}
 
     // False when there is nothing to go back (forth) to.
     bool Undo();
@@ -20,7 +21,8 @@ public:
     std::size_t RedoCount() const;
 
 private:
-    void AfterSwap();
+    bool Swap(bool redo);
 
-    CTermoraSession& m_session;
+    ScreenHistory& m_history;
+    PresentationPort& m_screen;
 };

@@ -9,7 +9,7 @@
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/printscreen/PrintVariables.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
 #include "termora/engine/screen/FontCodePages.h"
@@ -187,8 +187,8 @@ QString ScreenFileWriter::PrintFileText(bool showNonDisplay)
                                 screentext::kWholeCharacters
                                     | (showNonDisplay ? screentext::kShowNonDisplay : 0));
     if (p.PrintOptions & printopt::PrintStatusLine) {
-        m_session.BuildStatusText();
-        text += m_session.m_look->statusLine + QStringLiteral("\r\n");
+        m_presentation.BuildStatusText();
+        text += m_presentation.StatusLine() + QStringLiteral("\r\n");
     }
     if (!p.PrintScreenFooter.isEmpty())
         text += QStringLiteral("\r\n") + ExpandTitleLine(p.PrintScreenFooter) + QStringLiteral("\r\n");

@@ -9,13 +9,17 @@
 #include <QString>
 
 class CTermoraSession;
+class ScreenPresentation;
 
 class ScreenFileWriter
 {
 public:
     enum Kind : int { LogScreenFile = 0, PrintScreenFile = 1, ClipboardScreenFile = 2 };
 
-    explicit ScreenFileWriter(CTermoraSession& session) : m_session(session) {}
+    ScreenFileWriter(CTermoraSession& session, ScreenPresentation& presentation)
+        : m_session(session), m_presentation(presentation)
+    {
+    }
 
     // The screen (log and print file) or the clipboard's text (clipboard file) written to the
     // session's file of that kind; the print file gets the header and footer lines. With
@@ -51,4 +55,6 @@ public:
 
 private:
     CTermoraSession& m_session;
+    // The status line of a printed screen.
+    ScreenPresentation& m_presentation;
 };

@@ -11,7 +11,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionView.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/printscreen/PrintScreenPage.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenTextFile.h"
@@ -94,7 +94,7 @@ bool ScreenPrinter::SpoolPrintScreen()
         return false;
     if (++files.printSpool.screens >= m_session.m_profile->PrintScreensToSpool)
         return FlushPrintScreens();
-    m_session.DrawStatusLine();
+    m_presentation.DrawStatusLine();
     return true;
 }
 
@@ -106,7 +106,7 @@ bool ScreenPrinter::FlushPrintScreens()
     const QString path = std::exchange(files.printSpool, SessionFiles::PrintSpool {}).file;
     const bool printed = SubmitPrintFile(
         path, files.printerFileFormat == TEXT_FILE_UTF16LE ? PrinterJobFlags::Utf16Input : 0);
-    m_session.DrawStatusLine();
+    m_presentation.DrawStatusLine();
     return printed;
 }
 
@@ -124,14 +124,9 @@ bool ScreenPrinter::PrintText(const QString& text)
     return SubmitPrintFile(path, PrinterJobFlags::Utf16Input);
 }
 
-void ScreenPrinter::BeginPass(ScreenPainter& /*painter*/) {}
-
-void ScreenPrinter::EndPass(ScreenPainter& /*painter*/) {}
-
 bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
 {
     const CTermoraSessionProfile& p = *m_session.m_profile;
-    PresentationState& look = *m_session.m_look;
     const ScreenFileWriter& titles = m_session.ScreenFiles();
     PrintScreenPage::Settings page;
     page.columns = m_session.m_columns;
@@ -145,18 +140,13 @@ bool ScreenPrinter::PrintScreenOn(QPagedPaintDevice& printer)
     page.face = p.PrinterFont.faceName;
     page.points = p.PrinterFontPoints > 0 ? p.PrinterFontPoints : 10;
     page.weight = p.PrinterFont.weight;
-    page.fallbackFace = look.fonts.FaceName();
+    page.fallbackFace = m_presentation.Fonts().FaceName();
     page.ink = screencolour::FromColourWord(p.PrinterFontColor);
-    // The session's paint draws the cells in the printer's fonts and cell.
-    const bool printed = PrintScreenPage::Print(printer, page, [this, &look](ScreenPainter& painter, QSize cell) {
-        look.printCell = cell;
-        m_session.Paint(painter, true);
-        look.printCell = QSize();
-        m_session.UpdateRendererSettings();
+    // The presentation's paint draws the cells in the printer's fonts and cell.
+    const bool printed = PrintScreenPage::Print(printer, page, [this](ScreenPainter& painter, QSize cell) {
+        m_presentation.PrintPass(painter, cell);
     });
     // The view paints afresh what the pass left dirty.
-    m_session.m_screenChanged = true;
-    if (m_session.m_shown && m_session.m_view)
-        m_session.m_view->InvalidateAll();
+    m_presentation.RepaintAfterPass();
     return printed;
 }

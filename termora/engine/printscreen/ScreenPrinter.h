@@ -10,13 +10,17 @@
 #include <cstdint>
 
 class CTermoraSession;
+class ScreenPresentation;
 class QPagedPaintDevice;
 class ScreenPainter;
 
 class ScreenPrinter
 {
 public:
-    explicit ScreenPrinter(CTermoraSession& session) : m_session(session) {}
+    ScreenPrinter(CTermoraSession& session, ScreenPresentation& presentation)
+        : m_session(session), m_presentation(presentation)
+    {
+    }
 
     // Prints the screen as one page on the printer (a file or a queue) in the profile's printer
     // font, with the profile's header and footer lines, centred or at the margins
@@ -36,11 +40,6 @@ public:
     // "StartDoc() failed".
     static QString StartFailureText(bool noPrinter);
 
-    // The print pass's own steps around the session's paint; the printer font, its cell, the
-    // print offset and the header and footer lines are PrintScreenPage's, so they do nothing.
-    void BeginPass(ScreenPainter& painter);
-    void EndPass(ScreenPainter& painter);
-
 private:
     // A new empty file in the temporary folder ("Orvane..."); empty when none could be made.
     static QString NewTemporaryFile();
@@ -48,4 +47,6 @@ private:
     bool SubmitPrintFile(const QString& path, std::uint32_t flags);
 
     CTermoraSession& m_session;
+    // Draws the printed page's cells and shows the spooled screens' count.
+    ScreenPresentation& m_presentation;
 };

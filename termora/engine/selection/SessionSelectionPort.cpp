@@ -10,7 +10,7 @@
 #include "termora/engine/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/SessionView.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -25,8 +25,10 @@
 
 SelectionPort::Geometry SessionSelectionPort::SelectionGeometry() const
 {
-    return {m_session.m_columns, m_session.m_rows, m_session.m_look->cellWidth, m_session.m_look->cellHeight, m_session.m_look->scrollBack,
-            std::max(0, m_session.VirtualRows() - m_session.m_rows)};
+    const ScreenPresentation& presentation = *m_session.m_presentation;
+    return {m_session.m_columns, m_session.m_rows, presentation.CellWidth(),
+            presentation.CellHeight(), presentation.ScrollBackPosition(),
+            std::max(0, presentation.VirtualRows() - m_session.m_rows)};
 }
 
 std::uint32_t SessionSelectionPort::SelectionEditOptions() const
@@ -101,25 +103,26 @@ void SessionSelectionPort::PasteText(const QString& text)
 QImage SessionSelectionPort::CellsImage(const QRect& cells)
 {
     const QRect screen = cells.intersected(QRect(0, 0, m_session.m_columns, m_session.m_rows));
-    if (screen.isEmpty() || m_session.m_look->cellWidth <= 0 || m_session.m_look->cellHeight <= 0)
+    ScreenPresentation& presentation = *m_session.m_presentation;
+    const int cellWidth = presentation.CellWidth();
+    const int cellHeight = presentation.CellHeight();
+    if (screen.isEmpty() || cellWidth <= 0 || cellHeight <= 0)
         return QImage();
     // The cells as the screen paint draws them (no caret, no status row), then cut out.
-    QImage whole(m_session.m_columns * m_session.m_look->cellWidth, m_session.m_rows * m_session.m_look->cellHeight, QImage::Format_RGB32);
+    QImage whole(m_session.m_columns * cellWidth, m_session.m_rows * cellHeight, QImage::Format_RGB32);
     whole.fill(Qt::black);
     {
         QPainter painter(&whole);
-        QtScreenPainter screenPainter(painter, m_session.m_look->fonts);
+        QtScreenPainter screenPainter(painter, presentation.Fonts());
         const std::uint32_t printOptions = m_session.m_profile->PrintOptions;
         m_session.m_profile->PrintOptions = printOptions & ~printopt::PrintStatusLine;
-        m_session.Paint(screenPainter, true);
+        presentation.Paint(screenPainter, true);
         m_session.m_profile->PrintOptions = printOptions;
     }
     // The view paints afresh what the pass left dirty.
-    m_session.m_screenChanged = true;
-    if (m_session.m_shown && m_session.m_view)
-        m_session.m_view->InvalidateAll();
-    return whole.copy(screen.left() * m_session.m_look->cellWidth, screen.top() * m_session.m_look->cellHeight,
-                      screen.width() * m_session.m_look->cellWidth, screen.height() * m_session.m_look->cellHeight);
+    presentation.RepaintAfterPass();
+    return whole.copy(screen.left() * cellWidth, screen.top() * cellHeight,
+                      screen.width() * cellWidth, screen.height() * cellHeight);
 }
 
 void SessionSelectionPort::ClipboardFailure(std::uint16_t textId)

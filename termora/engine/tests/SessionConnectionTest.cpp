@@ -4,7 +4,7 @@
 #include "termora/engine/screen/DrawFlags.h"
 #include "testsupport/SessionTestSupport.h"
 #include "testsupport/ProgramSessionDialogs.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/SshTransport.h"
 
@@ -149,14 +149,14 @@ public:
     {
         if (blinking) {
             // A blinking cell as a paint walks it.
-            m_look->renderer.NoteBlinkingPresent();
-            m_look->renderer.DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
+            Renderer().NoteBlinkingPresent();
+            Renderer().DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
         } else
-            m_look->renderer.ClearBlinkingPresent();
+            Renderer().ClearBlinkingPresent();
     }
     // As after an earlier connection of the session.
     void MarkConnected() { m_hasConnected = true; }
-    bool BlinkPhase() { return m_look->renderer.BlinkPhase(); }
+    bool BlinkPhase() { return Renderer().BlinkPhase(); }
     void WriteOnScreen(const QString& text) { WriteHostText(text); }
     // Where OnConnected leaves a session connected to a command proxy.
     void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }

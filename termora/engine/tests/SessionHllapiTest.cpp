@@ -110,7 +110,7 @@ public:
         m_tn3270.State().lockReason = reason;
     }
     void SetHostError(int number) { m_tn3270.State().lastError = number; }
-    bool Reserved() { return m_parts->hllapi.Keyboard().reserved; }
+    bool Reserved() { return m_collaborators->hllapi.Keyboard().reserved; }
 
     QStringList ran;
 

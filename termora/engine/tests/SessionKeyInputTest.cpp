@@ -2,6 +2,7 @@
 // key, auto-repeat, the type-ahead ring and its replay, recording, and macro playback with its
 // pauses, against a 3270-like family that locks its keyboard with every AID key.
 #include "testsupport/SessionTestSupport.h"
+#include "termora/engine/keys/tests/KeyInputTestMap.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/TypeAheadRing.h"
@@ -128,30 +129,7 @@ private:
     }
 };
 
-// Right arrow: CursorRight (repeats); F5: PF5 (an AID, does not repeat); Ctrl+P: the general
-// command HostPrint; F9: the macro "Logon"; F10: the script "logon.tsc".
-std::shared_ptr<CTermoraKeyboardMap> KeyInputMap()
-{
-    auto map = std::make_shared<CTermoraKeyboardMap>(QStringLiteral("Keys"), kFamily3278);
-    const auto assign = [&](quint16 virtualKey, quint8 modifiers, std::uint32_t functionId,
-                            std::uint8_t group, const QString& data = QString()) {
-        KEYMAPENTRY entry;
-        entry.functionId = functionId;
-        entry.virtualKey = virtualKey;
-        entry.modifiers = modifiers;
-        entry.group = group;
-        entry.data = data;
-        EXPECT_TRUE(map->AssignKey(entry, {}, false));
-    };
-    assign(platform::VK_RIGHT, platform::KeyModExtended, kKeyCursorRight, KeyGroupTerminal);
-    assign(platform::VK_F1 + 4, 0, kKeyPf5, KeyGroupTerminal);
-    assign(kVkP, platform::KeyModCtrl, kCommandHostPrint, KeyGroupGeneral);
-    assign(platform::VK_LBUTTON, platform::KeyModExtended, kCommandHostPrint, KeyGroupGeneral);
-    assign(platform::VK_F1 + 8, 0, kPlayMacroFunction, KeyGroupMacro, QStringLiteral("Logon"));
-    assign(platform::VK_F1 + 9, 0, kRunScriptFunction, KeyGroupScript,
-           QStringLiteral("logon.tsc"));
-    return map;
-}
+using keyinputtest::KeyInputMap;
 
 class SessionKeyInputTest : public ::testing::Test
 {

@@ -6,7 +6,7 @@
 #include "termora/engine/dde/DdeItems.h"
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/FontCodePages.h"
 
 #include "termora/engine/screen/tests/RecordingScreenPainter.h"
@@ -41,17 +41,14 @@ public:
         m_view = view;
         SetShown(shown);
     }
-    void SetCell(int width, int height)
-    {
-        m_look->cellWidth = width;
-        m_look->cellHeight = height;
-    }
-    void SetVirtualRows(int rows) { m_look->virtualRows = rows; }
+    void SetCell(int width, int height) { m_presentation->SetCellSize(width, height); }
+    // The family's scroll-back ring holds the rows.
+    void SetVirtualRows(int rows) { HistoryChanged(rows, 0); }
     void SetSelection(const QRect& cells) { m_selectionModel.SelectCells(cells); }
-    void SetStatusRowShown(bool shown) { m_statusLineShown = shown; }
+    void SetStatusRowShown(bool shown) { m_presentation->SetStatusRowShown(shown); }
     void SetScreenChangedFlag() { m_screenChanged = true; }
     bool ScreenChangedFlag() const { return m_screenChanged; }
-    void SetCaretBlink(bool allowed) { m_cursorBlink = allowed; }
+    void SetCaretBlink(bool allowed) { m_presentation->SetCursorBlink(allowed); }
     // A key refused without locking: typed on the attribute of a protected field (Erase/Write,
     // SF protected).
     void TypeIntoProtectedField()
@@ -71,9 +68,9 @@ public:
     }
     void SetAidSentAgo(std::uint32_t milliseconds)
     {
-        m_parts->responseTimes.Start(platform::tickCount() - milliseconds);
+        m_collaborators->responseTimes.Start(platform::tickCount() - milliseconds);
     }
-    std::uint32_t LastResponseTime() const { return m_parts->responseTimes.Last(); }
+    std::uint32_t LastResponseTime() const { return m_collaborators->responseTimes.Last(); }
     std::vector<ScreenCell>& MutableCells() { return m_cells; }
 
     // The family's Paint slot: one cell 'A' at the top-left corner.

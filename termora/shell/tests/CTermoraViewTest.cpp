@@ -13,7 +13,7 @@
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
-#include "termora/engine/presentation/PresentationState.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 
 #include "platform/KeyIdentity.h"
 #include "platform/MessagePump.h"
@@ -75,8 +75,8 @@ public:
         m_keyboardMap = std::move(map);
         m_currentFamily = kFamily3278;
     }
-    void SetHeldRows(int rows) { m_look->virtualRows = rows; }
-    void ShowStatusRow(bool shown) { m_statusLineShown = shown; }
+    void SetHeldRows(int rows) { HistoryChanged(rows, 0); }
+    void ShowStatusRow(bool shown) { m_presentation->SetStatusRowShown(shown); }
 
     QStringList input;
 
