@@ -130,8 +130,8 @@ public:
         TextAttributeAsTab = screentext::kAttributeAsTab,
         TextCompressBlanks = screentext::kCompressBlanks,
         TextShowNonDisplay = screentext::kShowNonDisplay,
-        TextColourBytes = 0x200000,   // with TextAttributeWords: colour bytes
-        TextAttributeWords = 0x400000, // an attribute word before each cell's character
+        TextColourBytes = screentext::k3270ColourWords,     // with TextAttributeWords: colours
+        TextAttributeWords = screentext::k3270AttributeWords, // an attribute word a cell
         TextAttributeBytes = screentext::kAttributeBytes,
     };
     // The text of `count` cells from the address, appended to `text`; the count of characters

@@ -140,7 +140,7 @@ public:
         TextAttributeAsTab = screentext::kAttributeAsTab,
         TextCompressBlanks = screentext::kCompressBlanks,
         TextShowNonDisplay = screentext::kShowNonDisplay,
-        TextColourBytes = 0x400000,
+        TextColourBytes = screentext::k5250ColourBytes,
         TextNonDisplayNulls = screentext::kNonDisplayNulls,
         TextAttributeBytes = screentext::kAttributeBytes,
     };
