@@ -9,6 +9,7 @@
 #include "platform/NamedEvent.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
+#include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/engine/keys/KeystrokeString.h"
 #include "termora/model/CTermoraStatic.h"
@@ -22,6 +23,28 @@
 namespace {
 
 using namespace hllshared;
+
+// The text options of a copy from the caller's session parameters: the ones every family shares
+// pass as they stand (DISPLAY, ATTRB and the low bits); EAB and XLATE ask for the family's own:
+// on a 3270 session attribute words (XLATE: with colours), on a 5250 session colour bytes, on a
+// character session blanks kept.
+screentext::Flags CopyTextFlags(std::uint32_t parameters, TerminalFamily family)
+{
+    screentext::Flags flags = parameters & screentext::kShared;
+    const bool eab = (parameters & kFlagEab) != 0;
+    if (IsFamilyIn3270Group(family)) {
+        if (eab)
+            flags |= screentext::k3270AttributeWords;
+        if (parameters & kFlagXlate)
+            flags |= screentext::k3270ColourWords;
+    } else if (IsFamilyIn5250Group(family)) {
+        if (eab)
+            flags |= screentext::k5250ColourBytes;
+    } else if (eab) {
+        flags |= screentext::kVtKeepBlanks;
+    }
+    return flags;
+}
 
 // Function numbers the server answers itself; the others go to the family.
 enum HllFunction : int {
@@ -312,7 +335,7 @@ int HllapiServer::CopyPsToString(Call& call)
         return hll::kParameterError;
 
     QString text;
-    m_session.ScreenTextAt(position - 1, length, text, flags);
+    m_session.ScreenTextAt(position - 1, length, text, CopyTextFlags(flags, m_session.CurrentFamily()));
     // The converted text is counted: a zero character converts like any other.
     const QByteArray bytes = CodePageConverter::toBytes(text, unsigned(m_session.AnsiCodePage()));
     const std::size_t copied = std::min<std::size_t>(std::size_t(bytes.size()), call.room);

@@ -43,7 +43,7 @@ void CharacterPersonality::Install(CTermoraSession& s)
     }
     s.m_cellCount = s.m_rows * s.m_columns;
 
-    s.m_vt.Install(int(s.m_currentFamily));
+    s.m_vt.Install(s.m_currentFamily);
     s.m_personalityInstalled = true;
 }
 

@@ -17,6 +17,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/ProgramConfiguration.h"
+#include "termora/model/ProxyType.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"

@@ -29,6 +29,7 @@ using hllshared::HllSessionRecord;
 using hllshared::HllSharedView;
 using hllshared::kCloseInterceptActive;
 using hllshared::kFlagEab;
+using hllshared::kFlagXlate;
 using hllshared::kFlagNewOia;
 using hllshared::kFlagNoReset;
 using hllshared::kInterceptActive;
@@ -93,6 +94,15 @@ public:
         // Erase/Write: a field attribute at 0, "AB" in the field.
         const std::uint8_t record[] = {0xF5, 0xC3, 0x11, 0x40, 0x40, 0x1D, 0x60, 0xC1, 0xC2};
         m_personality.HostData(*this, int(sizeof record), record);
+    }
+    // A session of the family with the screen the host data writes.
+    void InstallWithScreen(TerminalFamily family, const QByteArray& hostData)
+    {
+        ApplySettings();
+        InstallPersonality(family);
+        m_currentFamily = family;
+        m_personality.HostData(*this, int(hostData.size()),
+                               reinterpret_cast<const std::uint8_t*>(hostData.constData()));
     }
     // Keys and characters are recorded instead of reaching a family.
     void RecordKeys()
@@ -230,6 +240,47 @@ TEST_F(SessionHllapiTest, CopyPresentationSpaceChecksPositionAndLength)
     session->Lock();
     EXPECT_EQ(Call(*session, 8, 2, 2), 5);
     EXPECT_EQ(DataBytes(2), QByteArray("AB"));
+}
+
+// EAB and XLATE ask each family for its own reading of the copy: a 3270 session gives an
+// attribute word before each character (XLATE: the word carries the colours), a 5250 session a
+// colour byte before each character, a character session keeps the blanks it would fold into a
+// TAB.
+TEST_F(SessionHllapiTest, CopyOptionsTakeTheMeaningOfTheSessionsFamily)
+{
+    // Erase/Write: a field attribute at 0, then "AB" in red.
+    const QByteArray write3270 = QByteArray::fromHex("f5c31140401d602842f2c1c2");
+    // Write To Display (keyboard unlocked): the underscore attribute in row 1 column 1, then "AB".
+    const QByteArray write5250 = QByteArray::fromHex("001412a00000040000030411000811010124c1c2");
+    struct Case
+    {
+        const char* name;
+        TerminalFamily family;
+        QByteArray hostData;
+        std::uint16_t length;
+        std::uint32_t flags;
+        QByteArray copied;
+    };
+    const Case cases[] = {
+        {"3270", kFamily3278, write3270, 2, 0, "AB"},
+        {"3270 EAB", kFamily3278, write3270, 4, kFlagEab, "\x10" "A\x10" "B"},
+        {"3270 EAB XLATE", kFamily3278, write3270, 4, kFlagEab | kFlagXlate, "\x04" "A\x04" "B"},
+        {"5250", kFamily5250, write5250, 2, 0, "AB"},
+        {"5250 EAB", kFamily5250, write5250, 2, kFlagEab, "@A@B"},
+        {"5250 XLATE", kFamily5250, write5250, 2, kFlagXlate, "AB"},
+        {"VT blanks folded", kFamilyVt220, "a   b", 3, 0x4, "a\tb"},
+        {"VT EAB", kFamilyVt220, "a   b", 5, 0x4 | kFlagEab, "a   b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.SetFamily(c.family, 24, 80);
+        auto session = bed.MakeSession<HllSession>();
+        session->InstallWithScreen(c.family, c.hostData);
+        const std::uint16_t position = IsCharacterFamily(c.family) ? 1 : 2;
+        ASSERT_EQ(Call(*session, 8, c.length, position, c.flags), 0);
+        EXPECT_EQ(DataBytes(int(c.copied.size())).toHex(' '), c.copied.toHex(' '));
+        EXPECT_EQ(area.Request().Length, c.copied.size());
+    }
 }
 
 TEST_F(SessionHllapiTest, CopyNeverWritesPastASmallMapping)

@@ -11,25 +11,11 @@ const std::array<std::uint8_t, 64> kAddressCodes = {
 };
 
 namespace {
-constexpr const char* kOrders = "3270 data stream, orders";
 constexpr const char* kStructuredFields = "3270 data stream, structured fields";
 } // namespace
 
 const char* const kCommandsReference = "3270 data stream, commands";
-
-const std::array<CodeName, 11> kOrderNames = {{
-    {OrderProgramTab, "PT", kOrders},
-    {OrderGraphicEscape, "GE", kOrders},
-    {OrderSetBufferAddress, "SBA", kOrders},
-    {OrderEraseUnprotected, "EUA", kOrders},
-    {OrderInsertCursor, "IC", kOrders},
-    {OrderDup19, "DUP", kOrders},
-    {OrderStartField, "SF", kOrders},
-    {OrderSetAttribute, "SA", kOrders},
-    {OrderStartFieldExtended, "SFE", kOrders},
-    {OrderModifyField, "MF", kOrders},
-    {OrderRepeatToAddress, "RA", kOrders},
-}};
+const char* const kOrdersReference = "3270 data stream, orders";
 
 const std::array<CodeName, 6> kStructuredFieldNames = {{
     {SfReadPartition, "Read Partition", kStructuredFields},

@@ -142,18 +142,27 @@ extern const std::array<std::uint8_t, 64> kAddressCodes;
 
 // The name of a command, order or structured field code and the part of the standard that
 // defines it, for the family's debug trace (one line for each command, each order of a write and
-// each structured field it handles or drops). The commands' rows are the family's command table,
-// which also holds their handlers.
+// each structured field it handles or drops). The commands' and orders' rows are the family's
+// command and order tables, which also hold their handlers.
 struct CodeName
 {
     std::uint8_t code;
     const char* name;
     const char* reference;
 };
-extern const std::array<CodeName, 11> kOrderNames;
 extern const std::array<CodeName, 6> kStructuredFieldNames;
-// The references of the command table's rows.
+// The references of the command and order tables' rows.
 extern const char* const kCommandsReference;
+extern const char* const kOrdersReference;
+// Why the trace drops an order or a structured field.
+inline constexpr const char* kDroppedCutShort = "cut short";
+inline constexpr const char* kDroppedBadAddress = "address past the largest screen";
+inline constexpr const char* kDroppedOrderAsCharacter = "an order code as its character";
+inline constexpr const char* kDroppedHalfCharacter = "half a double-byte character";
+inline constexpr const char* kDroppedBadLength = "bad length";
+inline constexpr const char* kDroppedUnknownType = "unknown type";
+inline constexpr const char* kDroppedNotEndOfJob = "not an end of job";
+inline constexpr const char* kDroppedNoTransfer = "no file transfer";
 // The row of the code, or null.
 const CodeName* FindCodeName(std::span<const CodeName> table, std::uint8_t code);
 

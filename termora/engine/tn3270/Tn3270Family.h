@@ -34,6 +34,7 @@
 #include <span>
 
 class ScreenPainter;
+class RecordReader;
 class ScreenRenderer;
 class SessionServices;
 struct HllRequestArea;
@@ -129,8 +130,8 @@ public:
         TextAttributeAsTab = screentext::kAttributeAsTab,
         TextCompressBlanks = screentext::kCompressBlanks,
         TextShowNonDisplay = screentext::kShowNonDisplay,
-        TextColourBytes = 0x200000,   // with TextAttributeWords: colour bytes
-        TextAttributeWords = 0x400000, // an attribute word before each cell's character
+        TextColourBytes = screentext::k3270ColourWords,     // with TextAttributeWords: colours
+        TextAttributeWords = screentext::k3270AttributeWords, // an attribute word a cell
         TextAttributeBytes = screentext::kAttributeBytes,
     };
     // The text of `count` cells from the address, appended to `text`; the count of characters
@@ -380,7 +381,55 @@ private:
     int ReadBufferCommand(const std::uint8_t* bytes, int length);
     int ReadModifiedCommand(const std::uint8_t* bytes, int length);
     int EraseAllUnprotectedCommand(const std::uint8_t* bytes, int length);
+
+    // ---- The write and its orders (Tn3270FamilyOrders.cpp) ----
+    // A write from its command byte: the write control character, then orders and characters.
     int Write(const std::uint8_t* bytes, int length);
+    // A write under way (its reader, control character, current attributes).
+    struct WriteState;
+    // One row of the order table: the order's code, the name and reference of its trace line,
+    // and the handler, which takes the operands after the order byte and gives null when the
+    // order was carried out, else why the write stops there.
+    struct Order
+    {
+        tn3270::CodeName id;
+        const char* (Tn3270Family::*run)(WriteState& write);
+    };
+    static const std::array<Order, 11> kOrders;
+    // The order's row, or null for a character.
+    static const Order* FindOrder(std::uint8_t code);
+    // The orders' handlers, each named after its order.
+    const char* ProgramTabOrder(WriteState& write);
+    const char* GraphicEscapeOrder(WriteState& write);
+    const char* SetBufferAddressOrder(WriteState& write);
+    const char* EraseUnprotectedOrder(WriteState& write);
+    const char* InsertCursorOrder(WriteState& write);
+    const char* Dup19Order(WriteState& write);
+    const char* StartFieldOrder(WriteState& write);
+    const char* SetAttributeOrder(WriteState& write);
+    const char* StartFieldExtendedOrder(WriteState& write);
+    const char* ModifyFieldOrder(WriteState& write);
+    const char* RepeatToAddressOrder(WriteState& write);
+    // What Start Field Extended (a new field attribute) and Modify Field share: the attribute
+    // pairs.
+    const char* FieldAttributePairs(WriteState& write, bool modify);
+    // The characters from the reader's position up to the next order.
+    void WriteCharacters(WriteState& write);
+    // A buffer address from the reader, decoded as DecodeAddress decodes it.
+    int ReadAddress(RecordReader& reader);
+    // An order that cannot be carried out ends the write (traced as dropped, with the reason):
+    // what was written so far stays and shows, and the host hears that its record was not
+    // processed whole (a printer prints nothing of it). 0.
+    int StopWrite(const tn3270::CodeName& order, const char* reason);
+    // A write that ran to its end: a printer prints and answers; a display restores the keyboard
+    // as the control character asks, shows and logs the screen, sounds the alarm; a file
+    // transfer takes the write. Write's result.
+    int EndWrite(std::uint8_t wcc, int length, bool printed);
+    // Applies one extended attribute pair to cell bytes 1 to 10 (type 0xC0 sets the attribute).
+    static void ApplyAttributePair(std::uint8_t type, std::uint8_t value, std::uint8_t* cellBytes);
+    // -- end of the write --
+
+    // ---- Write Structured Field (Tn3270FamilyStructuredFields.cpp) ----
     int ProcessStructuredFields(const std::uint8_t* bytes, int length);
     // Why a structured field (of a length that fits the record) is dropped, or null when it is
     // handled: the one place its checks are made.
@@ -388,9 +437,9 @@ private:
     // Query and Query List answers; false when there is no reply set (negative response sent).
     bool AnswerQuery(const std::uint8_t* field, int length, bool& responded);
     void SendReply(std::span<const std::uint8_t> reply, int slot);
+    // -- end of Write Structured Field --
+
     void EndOutputRecord();
-    // Applies one extended attribute pair to cell bytes 1 to 10 (type 0xC0 sets the attribute).
-    static void ApplyAttributePair(std::uint8_t type, std::uint8_t value, std::uint8_t* cellBytes);
     // The cell of a character written with the attributes (graphic escape: the loaded-set mark).
     static ScreenCell CharacterCell(std::uint8_t character, const CharacterAttributes& attributes,
                                     bool graphicEscape);

@@ -3,6 +3,7 @@
 // position and length is checked against the screen and the data string.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
+#include "common/hllapi/HllSharedArea.h"
 #include "termora/engine/hllapi/HllCodes.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/ScreenCell.h"
@@ -14,9 +15,6 @@
 namespace {
 
 using namespace hll;
-
-// The session-parameter flag of data strings that carry an attribute byte before each character.
-constexpr std::uint32_t kExtendedAttributeBytes = 0x400000;
 
 } // namespace
 
@@ -82,7 +80,8 @@ int Tn3270Family::TypeString(const std::uint8_t* data, int length, int address,
     std::span<ScreenCell> cells = Cells();
     if (!data || length <= 0 || address < 0 || address >= size || int(cells.size()) < size)
         return 0;
-    const bool attributeBytes = parameters & kExtendedAttributeBytes;
+    // EAB: an attribute byte before each character.
+    const bool attributeBytes = parameters & hllshared::kFlagEab;
     const int step = attributeBytes ? 2 : 1;
     int used = 0;
     int stored = 0;

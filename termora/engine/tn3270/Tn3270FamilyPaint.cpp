@@ -8,6 +8,7 @@
 
 #include "common/ResourceText.h"
 #include "platform/MessageBoxStyle.h"
+#include "termora/engine/EraseSelectedCells.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/SessionStringIds.h"
@@ -211,35 +212,17 @@ QString Tn3270Family::FieldInfoText(int row, int column, const ScreenCell& attri
 
 void Tn3270Family::EraseSelection()
 {
-    const QRect selection = m_session.SelectionRect();
-    const int rows = m_session.Rows();
-    const int columns = m_session.Columns();
     const int size = ScreenSize();
     std::span<ScreenCell> cells = Cells();
-    if (selection.isEmpty() || size <= 0 || int(cells.size()) < size)
-        return;
-    const int left = std::max(selection.x(), 0);
-    const int right = std::min(selection.x() + selection.width(), columns);
-    const int top = std::max(selection.y(), 0);
-    const int bottom = std::min(selection.y() + selection.height(), rows);
-    if (left >= right || top >= bottom)
-        return;
-
-    m_session.SaveScreenHistory();
-    for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column) {
-            const int address = row * columns + column;
-            ScreenCell& cell = cells[std::size_t(address)];
-            if (cell.attribute)
-                continue;
-            const int field = FindFieldAttribute(address);
-            if (field >= 0 && (cells[std::size_t(field)].attribute & tn3270::FaProtected))
-                continue;
-            cell.character = tn3270::CharBlank;
-            if (field >= 0)
-                cells[std::size_t(field)].attribute |= tn3270::FaModified;
-        }
-    }
-    m_session.MarkScreenChanged();
-    m_session.ScreenChanged(m_session.CursorAddress(), false);
+    EraseSelectedCells(m_session, int(cells.size()) < size ? 0 : size, [&](int address) {
+        ScreenCell& cell = cells[std::size_t(address)];
+        if (cell.attribute)
+            return;
+        const int field = FindFieldAttribute(address);
+        if (field >= 0 && (cells[std::size_t(field)].attribute & tn3270::FaProtected))
+            return;
+        cell.character = tn3270::CharBlank;
+        if (field >= 0)
+            cells[std::size_t(field)].attribute |= tn3270::FaModified;
+    });
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+class RecordReader;
 class ScreenRenderer;
 class SessionServices;
 struct HllRequestArea;
@@ -139,7 +140,7 @@ public:
         TextAttributeAsTab = screentext::kAttributeAsTab,
         TextCompressBlanks = screentext::kCompressBlanks,
         TextShowNonDisplay = screentext::kShowNonDisplay,
-        TextColourBytes = 0x400000,
+        TextColourBytes = screentext::k5250ColourBytes,
         TextNonDisplayNulls = screentext::kNonDisplayNulls,
         TextAttributeBytes = screentext::kAttributeBytes,
     };
@@ -210,14 +211,16 @@ private:
 
     // ---- Write To Display and its orders (Tn5250FamilyOrders.cpp) ----
     int WriteToDisplay(int at, int length, const std::uint8_t* record);
-    int StartOfField(int at, int length, const std::uint8_t* record);
+    // A Start of Field order from its operands on; false after a negative response.
+    bool StartOfField(RecordReader& reader);
     int CreateWindow(int at, int end, const std::uint8_t* record);
     int WriteErrorCode(int at, int length, const std::uint8_t* record);
     int Roll(int at, int length, const std::uint8_t* record);
     void ApplyCc1(std::uint8_t cc1);
     void ApplyCc2(std::uint8_t cc2);
-    // The address of a row/column pair (row 1 column 0 gives -1); false after sending 0x10050122.
-    bool DecodeAddress(std::uint8_t row, std::uint8_t column, int& address);
+    // The address of the reader's row/column pair (row 1 column 0 gives -1); false after sending
+    // 0x10050122.
+    bool ReadAddress(RecordReader& reader, int& address);
     // Writes the character byte of a cell (into the error-line save while a message covers it).
     void PutCell(int address, std::uint8_t byte);
     void NullField(const FieldEntry5250& field);

@@ -2,6 +2,7 @@
 // a Write Display Structured Field creates.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
+#include "termora/engine/RecordReader.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -31,8 +32,9 @@ bool IsAttribute(std::uint8_t byte)
 
 } // namespace
 
-bool Tn5250Family::DecodeAddress(std::uint8_t row, std::uint8_t column, int& address)
+bool Tn5250Family::ReadAddress(RecordReader& reader, int& address)
 {
+    const auto [row, column] = reader.Address5250();
     const int rows = m_session.Rows();
     const int columns = m_session.Columns();
     if (row == 1 && column == 0) {
@@ -146,15 +148,16 @@ void Tn5250Family::ApplyCc2(std::uint8_t cc2)
 int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
 {
     // The command table made sure of CC1 and CC2.
-    const std::uint8_t cc1 = record[at + 1];
-    const std::uint8_t cc2 = record[at + 2];
+    RecordReader reader(record, length, at + 1);
+    const std::uint8_t cc1 = reader.Byte();
+    const std::uint8_t cc2 = reader.Byte();
     ApplyCc1(cc1);
     bool icGiven = false;
     int moveCursor = -2; // -2: no MC
-    int i = at + 3;
     const int count = CellCount();
+    // The order's operands (after the order byte) are all in the record.
     auto need = [&](int operands) {
-        if (i + 1 + operands > length) {
+        if (!reader.Has(operands)) {
             SendNegativeResponse(kShortData);
             return false;
         }
@@ -172,110 +175,109 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         traceOrder(order, m_lastNegativeResponse);
         return -1;
     };
-    while (i < length && record[i] != kEscape) {
-        const std::uint8_t order = record[i];
+    while (!reader.AtEnd() && reader.Peek() != kEscape) {
+        const std::uint8_t order = reader.Byte();
         switch (order) {
         case 0x01: { // Start of Header
             if (!need(1))
                 return drop(order);
-            const int headerLength = record[i + 1];
+            const int headerLength = reader.Peek();
             if (headerLength > 7) {
                 SendNegativeResponse(kHeaderTooLong);
                 return drop(order);
             }
             if (!need(1 + headerLength))
                 return drop(order);
+            reader.Skip(1);
             ClearFormatTable();
             m_state.table.header[FormatTable5250::kHeaderLength] = std::uint8_t(headerLength);
-            std::memcpy(m_state.table.header.data() + 1, record + i + 2, std::size_t(headerLength));
-            i += 2 + headerLength;
+            std::memcpy(m_state.table.header.data() + 1, reader.Here(), std::size_t(headerLength));
+            reader.Skip(headerLength);
             break;
         }
         case 0x02: { // Repeat to Address
             if (!need(3))
                 return drop(order);
             int target = 0;
-            if (!DecodeAddress(record[i + 1], record[i + 2], target))
+            if (!ReadAddress(reader, target))
                 return drop(order);
-            const std::uint8_t character = record[i + 3];
-            for (int address = std::max(m_state.writeAddress, 0); address <= target; ++address)
-                PutCell(address, character);
+            const std::uint8_t character = reader.Byte();
+            for (int cell = std::max(m_state.writeAddress, 0); cell <= target; ++cell)
+                PutCell(cell, character);
             if (target >= m_state.writeAddress)
                 m_state.writeAddress = target + 1;
             m_session.MarkScreenChanged();
-            i += 4;
             break;
         }
         case 0x03: { // Erase to Address
             if (!need(3))
                 return drop(order);
             int target = 0;
-            if (!DecodeAddress(record[i + 1], record[i + 2], target))
+            if (!ReadAddress(reader, target))
                 return drop(order);
-            const int typeCount = record[i + 3];
+            const int typeCount = reader.Peek();
             if (typeCount < 1) {
                 // The length counts itself, so 0 cannot be.
                 SendNegativeResponse(kShortData);
                 return drop(order);
             }
-            if (!need(3 + typeCount - 1))
+            if (!need(typeCount))
                 return drop(order);
+            reader.Skip(1);
             bool erase = false;
-            for (int k = 0; k < typeCount - 1; ++k)
-                erase = erase || record[i + 4 + k] == 0x00 || record[i + 4 + k] == 0xFF;
+            for (int k = 0; k < typeCount - 1; ++k) {
+                const std::uint8_t type = reader.Byte();
+                erase = erase || type == 0x00 || type == 0xFF;
+            }
             if (erase) {
-                for (int address = std::max(m_state.writeAddress, 0); address <= target; ++address)
-                    PutCell(address, 0x00);
+                for (int cell = std::max(m_state.writeAddress, 0); cell <= target; ++cell)
+                    PutCell(cell, 0x00);
                 m_session.MarkScreenChanged();
             }
             if (target >= m_state.writeAddress)
                 m_state.writeAddress = target + 1;
-            i += 4 + typeCount - 1;
             break;
         }
         case 0x10: { // Transparent Data
             if (!need(2))
                 return drop(order);
-            const int dataLength = (record[i + 1] << 8) | record[i + 2];
+            const int dataLength = reader.Peek() << 8 | reader.Peek(1);
             if (!need(2 + dataLength))
                 return drop(order);
+            reader.Skip(2);
             for (int k = 0; k < dataLength; ++k) {
                 if (m_state.writeAddress >= count) {
                     SendNegativeResponse(kWritePastEnd);
                     return drop(order);
                 }
-                PutCell(m_state.writeAddress, record[i + 3 + k]);
+                PutCell(m_state.writeAddress, reader.Byte());
                 ++m_state.writeAddress;
             }
             m_session.MarkScreenChanged();
-            i += 3 + dataLength;
             break;
         }
         case 0x11: // Set Buffer Address
-            if (!need(2) || !DecodeAddress(record[i + 1], record[i + 2], m_state.writeAddress))
+            if (!need(2) || !ReadAddress(reader, m_state.writeAddress))
                 return drop(order);
-            i += 3;
             break;
         case 0x12: // Write Extended Attribute
             if (!need(2))
                 return drop(order);
-            i += 3;
+            reader.Skip(2);
             break;
         case 0x13: { // Insert Cursor
-            int address = 0;
-            if (!need(2) || !DecodeAddress(record[i + 1], record[i + 2], address))
+            int cursor = 0;
+            if (!need(2) || !ReadAddress(reader, cursor))
                 return drop(order);
-            m_state.insertCursor = std::max(address, 0);
+            m_state.insertCursor = std::max(cursor, 0);
             icGiven = true;
-            i += 3;
             break;
         }
         case 0x14: { // Move Cursor
-            int address = 0;
-            if (!need(2) || !DecodeAddress(record[i + 1], record[i + 2], address))
+            int cursor = 0;
+            if (!need(2) || !ReadAddress(reader, cursor))
                 return drop(order);
-            moveCursor = std::max(address, 0);
-            i += 3;
+            moveCursor = std::max(cursor, 0);
             break;
         }
         case 0x15: { // Write Display Structured Field
@@ -285,30 +287,31 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
             }
             if (!need(2))
                 return drop(order);
-            const int fieldLength = (record[i + 1] << 8) | record[i + 2];
+            // The length counts itself and what follows it.
+            const int fieldLength = reader.Peek() << 8 | reader.Peek(1);
             if (fieldLength < 4) {
                 SendNegativeResponse(kShortData);
                 return drop(order);
             }
             if (!need(fieldLength))
                 return drop(order);
-            const int end = i + 1 + fieldLength;
-            const std::uint8_t fieldClass = record[i + 3];
-            const std::uint8_t type = record[i + 4];
+            const int orderAt = reader.Position() - 1;
+            const int end = reader.Position() + fieldLength;
+            const std::uint8_t fieldClass = reader.Peek(2);
+            const std::uint8_t type = reader.Peek(3);
             if (fieldClass == 0xD9 && type == 0x51) {
-                if (CreateWindow(i, end, record) < 0)
+                if (CreateWindow(orderAt, end, record) < 0)
                     return drop(order);
             } else if (fieldClass != 0xD9
                        || (type != 0x58 && type != 0x59 && type != 0x5B && type != 0x5F)) {
                 SendNegativeResponse(kUnknownStructuredField);
                 return drop(order);
             }
-            i = end;
+            reader.Skip(fieldLength);
             break;
         }
         case 0x1D: // Start of Field
-            i = StartOfField(i, length, record);
-            if (i < 0)
+            if (!StartOfField(reader))
                 return drop(order);
             break;
         default: {
@@ -329,7 +332,6 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
                 }
             }
             m_session.MarkScreenChanged();
-            ++i;
             break;
         }
         }
@@ -355,15 +357,14 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
     // 5250 keyboard and fields: a written screen starts without field-exit flags.
     m_fieldExitFlag = false;
     m_typedInField = false;
-    return i;
+    return reader.Position();
 }
 
-int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
+bool Tn5250Family::StartOfField(RecordReader& reader)
 {
     const int count = CellCount();
-    int i = at + 1;
     auto need = [&](int bytes) {
-        if (i + bytes > length) {
+        if (!reader.Has(bytes)) {
             SendNegativeResponse(kShortData);
             return false;
         }
@@ -376,7 +377,7 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
         if (field.last >= first) {
             if (field.first != first) {
                 SendNegativeResponse(kFieldOverlap);
-                return -1;
+                return false;
             }
             index = field.index;
         }
@@ -386,7 +387,7 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
     if (isNew) {
         if (table.FieldCount() >= FormatTable5250::kMaxFields) {
             SendNegativeResponse(kTooManyFields);
-            return -1;
+            return false;
         }
         entry.first = std::int16_t(first);
         entry.index = table.FieldCount();
@@ -396,16 +397,15 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
     }
 
     if (!need(1))
-        return -1;
-    if ((record[i] & 0xC0) == 0x40) {
+        return false;
+    if ((reader.Peek() & 0xC0) == 0x40) {
         if (!need(2))
-            return -1;
-        entry.ffw[0] = record[i];
-        entry.ffw[1] = record[i + 1];
+            return false;
+        entry.ffw[0] = reader.Byte();
+        entry.ffw[1] = reader.Byte();
         LockKeyboard();
         if (entry.Modified())
             m_state.someMdtOn = true;
-        i += 2;
     }
     const bool colour = !(m_session.TerminalOptions() & termopt::Monochrome);
     // A first segment opens its chain only once it is in the table: a field refused further on
@@ -413,15 +413,14 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
     bool opensChain = false;
     while (true) {
         if (!need(1))
-            return -1;
-        if (record[i] < 0x80 || record[i] > 0xBF)
+            return false;
+        if (reader.Peek() < 0x80 || reader.Peek() > 0xBF)
             break;
         if (!need(2))
-            return -1;
-        const std::uint8_t kind = record[i];
-        const std::uint8_t value = record[i + 1];
+            return false;
+        const std::uint8_t kind = reader.Byte();
+        const std::uint8_t value = reader.Byte();
         const std::uint16_t fcw = std::uint16_t(kind << 8 | value);
-        i += 2;
         if (!isNew)
             continue;
         switch (kind) {
@@ -457,7 +456,7 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
                     opensChain = true;
                 } else if (m_state.openChain < 0) {
                     SendNegativeResponse(kNoFirstSegment);
-                    return -1;
+                    return false;
                 } else {
                     // A later segment shares the first segment's FFW and FCWs.
                     const FieldEntry5250& head = table.fields[std::size_t(m_state.openChain)];
@@ -490,14 +489,13 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
     }
     // The attribute byte, then the 2-byte length (a redefined field keeps its own).
     if (!need(3))
-        return -1;
-    const std::uint8_t attribute = record[i];
-    const int fieldLength = (record[i + 1] << 8) | record[i + 2];
-    i += 3;
+        return false;
+    const std::uint8_t attribute = reader.Byte();
+    const int fieldLength = reader.Word();
     entry.attribute = attribute;
     if (isNew && (fieldLength < 1 || first + fieldLength > count)) {
         SendNegativeResponse(kFieldPastEnd);
-        return -1;
+        return false;
     }
     if (m_state.writeAddress >= 0)
         PutCell(m_state.writeAddress, attribute);
@@ -505,7 +503,7 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
     if (!isNew) {
         table.fields[std::size_t(index)] = entry;
         m_session.MarkScreenChanged();
-        return i;
+        return true;
     }
     entry.last = std::int16_t(first + fieldLength - 1);
     entry.length = std::int16_t(fieldLength);
@@ -531,7 +529,7 @@ int Tn5250Family::StartOfField(int at, int length, const std::uint8_t* record)
         m_state.openChain = -1;
     }
     m_session.MarkScreenChanged();
-    return i;
+    return true;
 }
 
 int Tn5250Family::Roll(int at, int /*length*/, const std::uint8_t* record)
@@ -587,21 +585,20 @@ int Tn5250Family::WriteErrorCode(int at, int length, const std::uint8_t* record)
     m_state.pendingAid = 0;
     if (m_session.InsertMode())
         m_session.SetInsertMode(false);
-    int i = at + 1;
+    RecordReader reader(record, length, at + 1);
     int column = 0;
     auto cells = m_session.ScreenCells();
-    while (i < length && record[i] != kEscape) {
-        const std::uint8_t byte = record[i];
+    while (!reader.AtEnd() && reader.Peek() != kEscape) {
+        const std::uint8_t byte = reader.Byte();
         if (byte == 0x13 || byte == 0x14) {
-            if (i + 3 > length) {
+            if (!reader.Has(2)) {
                 SendNegativeResponse(kShortData);
                 return -1;
             }
             int address = 0;
-            if (!DecodeAddress(record[i + 1], record[i + 2], address))
+            if (!ReadAddress(reader, address))
                 return -1;
             m_session.MoveCursor(std::max(address, 0));
-            i += 3;
             continue;
         }
         if (column >= columns || rowStart + column >= CellCount()) {
@@ -611,10 +608,9 @@ int Tn5250Family::WriteErrorCode(int at, int length, const std::uint8_t* record)
         // The message itself is shown on the screen row; the save buffer keeps what it covers.
         cells[rowStart + column].character = byte;
         ++column;
-        ++i;
     }
     m_session.MarkScreenChanged();
-    return i;
+    return reader.Position();
 }
 
 int Tn5250Family::CreateWindow(int at, int end, const std::uint8_t* record)

@@ -5,6 +5,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBoxStyle.h"
+#include "termora/engine/EraseSelectedCells.h"
 #include "termora/engine/ScreenCell.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/SessionStringIds.h"
@@ -246,35 +247,14 @@ QString Tn5250Family::FieldInfoText(int address) const
 
 void Tn5250Family::EraseSelection()
 {
-    const QRect selection = m_session.SelectionRect();
-    const int rows = m_session.Rows();
-    const int columns = m_session.Columns();
-    const int size = CellCount();
-    if (selection.isEmpty() || size <= 0)
-        return;
-    const int left = std::max(selection.x(), 0);
-    const int right = std::min(selection.x() + selection.width(), columns);
-    const int top = std::max(selection.y(), 0);
-    const int bottom = std::min(selection.y() + selection.height(), rows);
-    if (left >= right || top >= bottom)
-        return;
-
     auto cells = m_session.ScreenCells();
-    m_session.SaveScreenHistory();
-    for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column) {
-            const int address = row * columns + column;
-            if (address >= size)
-                break;
-            const int index = FieldIndexAt(address);
-            if (index < 0 || m_state.table.fields[std::size_t(index)].Bypass())
-                continue;
-            cells[std::size_t(address)].character = kBlank;
-            SetFieldModified(index);
-        }
-    }
-    m_session.MarkScreenChanged();
-    m_session.ScreenChanged(m_session.CursorAddress(), false);
+    EraseSelectedCells(m_session, CellCount(), [&](int address) {
+        const int index = FieldIndexAt(address);
+        if (index < 0 || m_state.table.fields[std::size_t(index)].Bypass())
+            return;
+        cells[std::size_t(address)].character = kBlank;
+        SetFieldModified(index);
+    });
 }
 
 int Tn5250Family::MouseAction(int functionId, int column, int row)

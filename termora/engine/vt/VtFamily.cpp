@@ -6,6 +6,7 @@
 #include "termora/engine/vt/VtCellCode.h"
 #include "termora/engine/vt/VtCommandTables.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilyCodes.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +16,6 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kCsi = 0x9B;
 constexpr std::uint8_t kStringTerminator = 0x9C;
-constexpr int kFamilyNvt = 257;
-constexpr int kFamilyAnsi = 258;
-constexpr int kFamilyVt220 = 260;
 constexpr int kUtf8 = 65001;
 // The largest parameter value; a longer run of digits stops growing there.
 constexpr int kParameterLimit = 32767;
@@ -36,7 +34,7 @@ std::span<const VtCommandRow> Table(bool vt52)
 
 // ---- Installation ----
 
-void VtFamily::Install(int family)
+void VtFamily::Install(TerminalFamily family)
 {
     m_family = family;
     m_state = VtState();

@@ -17,6 +17,7 @@
 
 #include "termora/engine/vt/VtScreen.h"
 #include "termora/engine/vt/VtState.h"
+#include "termora/model/TerminalFamilyCodes.h"
 
 #include <QString>
 #include <array>
@@ -38,7 +39,7 @@ public:
 
     // The installer's part: state cleared, the ring allocated for the session's current size, and
     // a full reset. `family` is the session's terminal family (257-260).
-    void Install(int family);
+    void Install(TerminalFamily family);
     void Remove();
     // A run of received bytes. Takes the bytes up to the next Telnet command (IAC followed by a
     // byte of 0xEF or above, or an IAC that ends the run), or a doubled IAC at the start as one
@@ -59,7 +60,7 @@ public:
     const VtState& State() const { return m_state; }
     VtScreen& Screen() { return m_screen; }
     const VtScreen& Screen() const { return m_screen; }
-    int Family() const { return m_family; }
+    TerminalFamily Family() const { return m_family; }
 
     // ---- Keyboard, painting and text access (VtFamilyKeys.cpp, VtFamilyPaint.cpp,
     //      VtFamilyText.cpp) ----
@@ -143,8 +144,9 @@ public:
     // screentext::kWholeCharacters; the count of characters appended.
     int GetText(ScreenTextArea& area) const;
     // Cells from the position onward, row by row, read by cell and appended until `count`
-    // characters are stored (a cell's character counts one whatever its UTF-16 length): -1 for
-    // option 0x1; with option 0x4 (and not 0x400000) a run of two or more blanks becomes one TAB.
+    // characters are stored (a cell's character counts one whatever its UTF-16 length): -1 with
+    // screentext::kStopAtField; with kCompressBlanks (and not kVtKeepBlanks) a run of two or more
+    // blanks becomes one TAB.
     // The count of UTF-16 units appended.
     int GetTextAt(int position, int count, QString& text, int flags) const;
     // Every screen row to the log with line ends; the count of rows.
@@ -378,5 +380,5 @@ private:
     SessionServices& m_session;
     VtState m_state;
     VtScreen m_screen;
-    int m_family = 259;
+    TerminalFamily m_family = kFamilyVt100;
 };

@@ -2,7 +2,7 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "termora/engine/SessionServices.h"
-#include "termora/model/TerminalFamilies.h"
+#include "termora/model/TerminalFamilyCodes.h"
 
 #include <algorithm>
 
@@ -156,7 +156,7 @@ void VtFamily::CursorPrecedingLine()
 void VtFamily::NextTabStop()
 {
     const int columns = m_screen.Columns();
-    const bool wraps = m_family == int(kFamilyAnsi) && m_state.autowrap;
+    const bool wraps = m_family == kFamilyAnsi && m_state.autowrap;
     if (wraps && m_state.cursorColumn >= columns) {
         m_state.cursorColumn = 0;
         IndexDown();

@@ -12,6 +12,7 @@
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilyCodes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int kFamilyNvt = 257;
-constexpr int kFamilyAnsi = 258;
 constexpr unsigned kUtf8 = 65001;
 
 // The Backspace, Enter and Tab functions of a block-mode family, by configured family.
@@ -32,13 +31,13 @@ struct LineKeys
     int tab;
 };
 
-std::optional<LineKeys> LineKeysOf(int configuredFamily)
+std::optional<LineKeys> LineKeysOf(TerminalFamily configuredFamily)
 {
-    if (configuredFamily >= 16 && configuredFamily <= 18)
+    if (configuredFamily >= kFamily3278 && configuredFamily <= kFamily3287)
         return LineKeys {32901, 32913, 32949};
-    if (configuredFamily == 32 || configuredFamily == 34)
+    if (configuredFamily == kFamily5250 || configuredFamily == kFamily5250Printer)
         return LineKeys {33001, 33012, 33028};
-    if (configuredFamily >= kFamilyAnsi && configuredFamily <= 260)
+    if (configuredFamily >= kFamilyAnsi && configuredFamily <= kFamilyVt220)
         return LineKeys {VtFamily::KeyBackspace, VtFamily::KeyEnter, VtFamily::KeyTab};
     return std::nullopt;
 }
@@ -364,7 +363,7 @@ int VtFamily::SetCursor(int address)
 
 int VtFamily::NvtLineKey(int functionId)
 {
-    const std::optional<LineKeys> keys = LineKeysOf(m_session.ConfiguredFamily());
+    const std::optional<LineKeys> keys = LineKeysOf(TerminalFamily(m_session.ConfiguredFamily()));
     if (!keys)
         return 0;
     if (functionId == keys->backspace) {

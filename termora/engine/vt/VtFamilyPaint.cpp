@@ -11,14 +11,13 @@
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/vt/VtCellCode.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/model/TerminalFamilyCodes.h"
 
 #include <array>
 #include <optional>
 
 namespace {
 
-constexpr int kFamilyNvt = 257;
-constexpr int kFamilyAnsi = 258;
 constexpr unsigned kUtf8 = 65001;
 // Colour-scheme entries: the default foreground, the first and last bold colour (the normal
 // entry plus kBoldOffset) and the reverse-video pair.
@@ -66,7 +65,7 @@ void VtFamily::Paint(ScreenRenderer& renderer)
     const bool blinkPass = renderer.InBlinkPass();
     const std::uint32_t displayOptions = m_session.DisplayOptions();
     const unsigned codePage = unsigned(m_session.AnsiCodePage());
-    const bool glyphsAsLines = m_family == 259 || m_family == 260
+    const bool glyphsAsLines = m_family == kFamilyVt100 || m_family == kFamilyVt220
         || (m_family == kFamilyAnsi && !m_session.FontHasLineDrawing());
     const int scrollBack = m_session.ScrollBackLines();
     const ScreenPainter::Font previousFont = painter->SelectedFont();

@@ -4,7 +4,7 @@
 
 #include "common/CodePageConverter.h"
 #include "termora/engine/SessionServices.h"
-#include "termora/model/TerminalFamilies.h"
+#include "termora/model/TerminalFamilyCodes.h"
 
 #include <algorithm>
 #include <optional>
@@ -69,7 +69,7 @@ void VtFamily::Reply(const QByteArray& bytes)
 
 void VtFamily::DeviceAttributes()
 {
-    if (m_family == int(kFamilyVt220))
+    if (m_family == kFamilyVt220)
         Reply(QByteArrayLiteral("\x1b[?62;1;2;6;7;8c"));
     else
         Reply(QByteArrayLiteral("\x1b[?1;0c"));
@@ -219,7 +219,7 @@ void VtFamily::WriteText(const QByteArray& text)
 
 void VtFamily::DefineUserKeys(int firstParameter, const QByteArray& definitions)
 {
-    if (m_family != int(kFamilyVt220))
+    if (m_family != kFamilyVt220)
         return;
     if (firstParameter == -1 || firstParameter == 0)
         m_state.userKeys.fill(std::nullopt);

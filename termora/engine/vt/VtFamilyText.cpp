@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kTextAtRefused = 0x1;
-constexpr int kTextAtBlanksAsTab = 0x4;
-constexpr int kTextAtKeepBlanks = 0x400000;
-
 // The text character of a line-drawing glyph number: corners and crossings '+', horizontal lines
 // '-', vertical ones '|', pi, not-equal, pound and the centred dot as themselves, the rest a blank.
 char16_t GlyphText(std::uint8_t glyph)
@@ -180,13 +176,15 @@ int VtFamily::GetText(ScreenTextArea& area) const
 
 int VtFamily::GetTextAt(int position, int count, QString& text, int flags) const
 {
-    if (flags & kTextAtRefused)
+    // No fields to stop at.
+    if (flags & screentext::kStopAtField)
         return -1;
     const int columns = m_screen.Columns();
     const int size = m_screen.Rows() * columns;
     if (m_screen.Empty() || position < 0 || position >= size || count <= 0)
         return 0;
-    const bool blanksAsTab = (flags & kTextAtBlanksAsTab) && !(flags & kTextAtKeepBlanks);
+    const bool blanksAsTab =
+        (flags & screentext::kCompressBlanks) && !(flags & screentext::kVtKeepBlanks);
     const qsizetype before = text.size();
     // Characters stored: one per cell (whatever its UTF-16 length), one per TAB.
     int stored = 0;

@@ -61,7 +61,7 @@ TEST_F(VtTextTest, GetTextAt)
     const VtTextAtCase cases[] = {
         {"blanks as TAB", "a   b", 0, 3, 0x4, 3, "a\tb"},
         {"a single blank stays", "a b", 0, 3, 0x4, 3, "a b"},
-        {"blanks kept", "a   b", 0, 5, 0x4 | 0x400000, 5, "a   b"},
+        {"blanks kept", "a   b", 0, 5, 0x4 | screentext::kVtKeepBlanks, 5, "a   b"},
         {"plain", "a   b", 1, 4, 0, 4, "   b"},
         {"on into the next row", "abcdefghij", 8, 4, 0, 4, "ij  "},
         // A byte reads in the code page, as GetText reads it.
