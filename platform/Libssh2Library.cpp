@@ -1,39 +1,28 @@
 #include "platform/Libssh2Library.h"
 
-#include <libssh2.h>
-#include <dlfcn.h>
+#include "platform/LazyLibrary.h"
 
-#include <mutex>
+#include <libssh2.h>
 
 namespace {
 
-void* LibraryHandle()
+platform::LazyLibrary& Libssh2()
 {
-    static void* handle = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { handle = ::dlopen("libssh2.so.1", RTLD_NOW | RTLD_LOCAL); });
-    return handle;
-}
-
-// The library's own function of the name, or null without the library.
-template <typename Function>
-Function LibraryFunction(const char* name)
-{
-    void* handle = LibraryHandle();
-    return handle ? reinterpret_cast<Function>(::dlsym(handle, name)) : nullptr;
+    static platform::LazyLibrary library("libssh2.so.1");
+    return library;
 }
 
 } // namespace
 
 bool platform::libssh2Available()
 {
-    return LibraryHandle() != nullptr;
+    return Libssh2().Handle() != nullptr;
 }
 
 // The function's body: the library's function found once, then called with the arguments; the
 // fallback when there is none.
 #define LIBSSH2_FORWARD(name, fallback, ...)                                                       \
-    static const auto real = LibraryFunction<decltype(&name)>(#name);                              \
+    static const auto real = Libssh2().Get<decltype(&name)>(#name);                                \
     return real ? real(__VA_ARGS__) : fallback
 
 extern "C" {
