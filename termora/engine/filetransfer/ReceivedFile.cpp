@@ -66,6 +66,9 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     struct stat existing {};
     const QByteArray target = QFile::encodeName(m_pcFile);
     const bool exists = ::stat(target.constData(), &existing) == 0;
+    // A PC file that may not be written is not replaced either (a rename would get past it).
+    if (mode == Mode::Replace && exists && ::access(target.constData(), W_OK) != 0)
+        return Fail(errno);
     if (mode == Mode::Append) {
         // Append needs the file (it is not made here).
         const int probe = ::open(target.constData(), O_WRONLY | O_CLOEXEC);

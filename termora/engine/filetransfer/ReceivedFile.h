@@ -26,8 +26,8 @@ public:
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
 
-    // Makes the file beside the PC file (Append: the PC file must exist and be writable). False
-    // with ErrorString() when it cannot.
+    // Makes the file beside the PC file (an existing PC file must be writable; Append: it must
+    // exist). False with ErrorString() when it cannot.
     bool Open(const QString& pcFile, Mode mode);
     bool IsOpen() const { return m_descriptor >= 0; }
     // Whether the file refused bytes (or could not be made).
