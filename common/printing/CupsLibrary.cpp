@@ -1,39 +1,28 @@
 #include "common/printing/CupsLibrary.h"
 
-#include <cups/cups.h>
-#include <dlfcn.h>
+#include "platform/LazyLibrary.h"
 
-#include <mutex>
+#include <cups/cups.h>
 
 namespace {
 
-void* CupsHandle()
+platform::LazyLibrary& Cups()
 {
-    static void* handle = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL); });
-    return handle;
-}
-
-// The library's own function of the name, or null without the library.
-template <typename Function>
-Function CupsFunction(const char* name)
-{
-    void* handle = CupsHandle();
-    return handle ? reinterpret_cast<Function>(::dlsym(handle, name)) : nullptr;
+    static platform::LazyLibrary library("libcups.so.2");
+    return library;
 }
 
 } // namespace
 
 bool CupsLibraryAvailable()
 {
-    return CupsHandle() != nullptr;
+    return Cups().Handle() != nullptr;
 }
 
 // The function's body: the library's function found once, then called with the arguments; the
 // fallback when there is none.
 #define CUPS_FORWARD(name, fallback, ...)                                                          \
-    static const auto real = CupsFunction<decltype(&name)>(#name);                                         \
+    static const auto real = Cups().Get<decltype(&name)>(#name);                                   \
     return real ? real(__VA_ARGS__) : fallback
 
 extern "C" {

@@ -483,6 +483,9 @@ TEST_F(IndFileTransferPeerTest, ScriptFileTransferReportsHowTheTransferFailed)
         // Two blocks, less than a file buffer holds: nothing may wait in a buffer for the close.
         {"a PC file that cannot be written", "full.bin", true, 4000, -1,
          "Error writing PC file %1 - ", true},
+        // Many blocks: the buffer fills while the transfer runs, and the failure is told once.
+        {"a PC file that cannot be written, more than a buffer", "fuller.bin", true, 200000, -1,
+         "Error writing PC file %1 - ", true},
         {"the host ends the transfer", "part.bin", false, 30000, 2,
          "TRANS99 Host ended the transfer", false},
     };

@@ -3,12 +3,10 @@
 // printing code's calls reach the library's own functions once it is loaded.
 #include "common/printing/CupsLibrary.h"
 
-#include <cups/cups.h>
-#include <elf.h>
-#include <link.h>
+#include "testsupport/LoadedLibraries.h"
 
-#include <QFile>
-#include <QString>
+#include <cups/cups.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,44 +14,14 @@
 
 namespace {
 
-// The DT_NEEDED names of the program itself.
-std::vector<std::string> ProgramNeeds()
-{
-    std::vector<std::string> names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto& found = *static_cast<std::vector<std::string>*>(data);
-            // The program is the first object, the one with an empty name.
-            if (info->dlpi_name && info->dlpi_name[0] != '\0')
-                return 1;
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
-                    continue;
-                const auto* dynamic =
-                    reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-                const char* strings = nullptr;
-                for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d)
-                    if (d->d_tag == DT_STRTAB)
-                        strings = reinterpret_cast<const char*>(d->d_un.d_ptr);
-                for (const ElfW(Dyn)* d = dynamic; strings && d->d_tag != DT_NULL; ++d)
-                    if (d->d_tag == DT_NEEDED)
-                        found.emplace_back(strings + d->d_un.d_val);
-            }
-            return 1;
-        },
-        &names);
-    return names;
-}
-
 bool CupsMapped()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcups.so");
+    return testsupport::libraryMapped("/libcups.so");
 }
 
 TEST(CupsLibraryTest, LoadedOnFirstUseNotAtStart)
 {
-    const std::vector<std::string> needs = ProgramNeeds();
+    const std::vector<std::string> needs = testsupport::programNeeds();
     ASSERT_FALSE(needs.empty());
     for (const std::string& name : needs)
         EXPECT_EQ(name.find("libcups"), std::string::npos) << name;

@@ -12,10 +12,7 @@
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/filetransfer/TransferTextTable.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -174,29 +171,12 @@ bool IndFileTransfer::OpenPcFile(bool download, QString& error)
     // A download goes into a file of its own beside the PC file, which it replaces or extends
     // only when the host says the transfer is complete: a refusal, a cancel or a failure leave
     // the PC file as it was.
-    if (m_request.pcFileMode == transfer::PcFileMode::Append) {
-        // Append needs the file (it is not made here).
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-            error = m_file.errorString();
-            return false;
-        }
-        m_file.close();
-        const QFileInfo target(m_request.pcFile);
-        auto received = std::make_unique<QTemporaryFile>(
-            target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
-        if (!received->open()) {
-            error = received->errorString();
-            return false;
-        }
-        m_received = std::move(received);
-        return true;
-    }
-    auto received = std::make_unique<QSaveFile>(m_request.pcFile);
-    if (!received->open(QIODevice::WriteOnly)) {
-        error = received->errorString();
+    const bool append = m_request.pcFileMode == transfer::PcFileMode::Append;
+    if (!m_received.Open(m_request.pcFile,
+                         append ? ReceivedFile::Mode::Append : ReceivedFile::Mode::Replace)) {
+        error = m_received.ErrorString();
         return false;
     }
-    m_received = std::move(received);
     return true;
 }
 
@@ -208,39 +188,24 @@ void IndFileTransfer::CloseTransferFile()
 
 void IndFileTransfer::FinishReceivedFile(bool complete)
 {
-    std::unique_ptr<QFileDevice> received = std::move(m_received);
-    if (!received)
+    if (!m_received.IsOpen())
         return;
     if (!complete) {
         // The temporary file goes; the PC file stays as it was.
-        if (auto* save = dynamic_cast<QSaveFile*>(received.get()))
-            save->cancelWriting();
+        m_received.Discard();
         return;
     }
-    if (auto* save = dynamic_cast<QSaveFile*>(received.get())) {
-        if (!save->commit())
-            ReportFileError(false, save->errorString());
-        return;
-    }
-    // Append: what arrived goes to the end of the PC file, whole or not at all.
-    QFile target(m_request.pcFile);
-    if (!target.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        ReportFileError(false, target.errorString());
-        return;
-    }
-    const qint64 kept = target.size();
-    bool written = received->seek(0) && target.seek(kept);
-    while (written && !received->atEnd()) {
-        const QByteArray block = received->read(1 << 16);
-        written = !block.isEmpty() && target.write(block) == block.size();
-    }
-    written = written && target.flush();
-    if (!written) {
-        const QString why = target.error() != QFileDevice::NoError ? target.errorString()
-                                                                   : received->errorString();
-        target.resize(kept);
-        ReportFileError(false, why);
-    }
+    if (!m_received.Commit())
+        ReportFileError(false, m_received.ErrorString());
+}
+
+bool IndFileTransfer::FlushReceived()
+{
+    // A file that failed before has had its failure reported.
+    if (!m_received.IsOpen() || m_received.Failed() || m_received.Flush())
+        return true;
+    ReportFileError(false, m_received.ErrorString());
+    return false;
 }
 
 void IndFileTransfer::End()
@@ -353,16 +318,19 @@ std::uint8_t IndFileTransfer::TransferToPc(std::uint8_t byte) const
     return m_codePage->GetHostToTextTable()[TransferTextTable::TransferToHost(byte)];
 }
 
-bool IndFileTransfer::WritePc(const QByteArray& bytes)
+bool IndFileTransfer::WritePc(const char* bytes, qsizetype count, bool gathered)
 {
-    if (bytes.isEmpty())
+    if (count <= 0)
         return true;
-    // Flushed at once: a block the file does not take fails now, never unseen at the end.
-    if (!m_received || m_received->write(bytes) != bytes.size() || !m_received->flush()) {
-        ReportFileError(false, m_received ? m_received->errorString() : QString());
+    // Once the file refused bytes the failure is reported; what follows is not written.
+    if (m_received.Failed())
+        return false;
+    // A CUT frame's bytes are flushed at once: a frame the file does not take fails now.
+    if (!m_received.Write(bytes, count) || (!gathered && !m_received.Flush())) {
+        ReportFileError(false, m_received.ErrorString());
         return false;
     }
-    m_bytes += bytes.size();
+    m_bytes += count;
     return true;
 }
 
@@ -401,10 +369,13 @@ bool IndFileTransfer::HandleDftField(std::span<const std::uint8_t> field)
         break;
     }
     case DftRecords::Close:
-        // An upload's file closes; what a download received waits for the host's last word.
+        // An upload's file closes; what a download received waits for the host's last word, all
+        // of it in the file: a file that does not take it has the cancel answer the Close.
         CloseTransferFile();
-        m_terminal->SendDftRecord(DftRecords::Reply(DftRecords::Close));
         m_dftMode = DftMode::None;
+        if (!FlushReceived())
+            break;
+        m_terminal->SendDftRecord(DftRecords::Reply(DftRecords::Close));
         break;
     case DftRecords::Get:
         if (m_phase == Phase::DftUpload)
@@ -483,17 +454,17 @@ void IndFileTransfer::SendDftData()
 
 void IndFileTransfer::WriteDftData(std::span<const std::uint8_t> data)
 {
+    if (!Ascii()) {
+        WritePc(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()), true);
+        return;
+    }
     QByteArray bytes;
     bytes.reserve(qsizetype(data.size()));
-    if (Ascii()) {
-        for (const std::uint8_t byte : data)
-            bytes.append(char(TransferToPc(byte)));
-        if (Crlf() && !data.empty() && data.back() == kEndOfText)
-            bytes.chop(1);
-    } else {
-        bytes.append(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
-    }
-    WritePc(bytes);
+    for (const std::uint8_t byte : data)
+        bytes.append(char(TransferToPc(byte)));
+    if (Crlf() && !data.empty() && data.back() == kEndOfText)
+        bytes.chop(1);
+    WritePc(bytes.constData(), bytes.size(), true);
 }
 
 // ---- CUT ----
@@ -613,7 +584,7 @@ void IndFileTransfer::CutReceiveStep()
         m_previous[1] = byte;
         bytes.append(char(byte));
     }
-    WritePc(bytes);
+    WritePc(bytes.constData(), bytes.size(), false);
     ++m_blocks;
     ShowStatus(nullptr);
     Answer();

@@ -10,6 +10,7 @@
 // session's one accessor and attaches itself as the TransferTerminal while it is installed. GUI
 // thread only.
 
+#include "termora/engine/filetransfer/ReceivedFile.h"
 #include "termora/model/TransferProgressSource.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
 
@@ -127,6 +128,9 @@ private:
     // What a download received: replaces or extends the PC file when the transfer is complete,
     // else goes.
     void FinishReceivedFile(bool complete);
+    // What a DFT download's buffer holds goes to the file; false (the file error reported, the
+    // cancel asked for) when the file does not take it now.
+    bool FlushReceived();
     // The host's closing message: shown, and the transfer ends (complete when it says so).
     void EndWithMessage(const QString& message);
     void Finish(bool complete);
@@ -152,7 +156,9 @@ private:
     // Text conversions: a PC byte to the byte that travels, and back.
     std::uint8_t PcToTransfer(std::uint8_t byte) const;
     std::uint8_t TransferToPc(std::uint8_t byte) const;
-    bool WritePc(const QByteArray& bytes);
+    // Received PC bytes to the file: at once (CUT frames), or gathered (DFT blocks, which
+    // FlushReceived writes out by the host's Close at the latest).
+    bool WritePc(const char* bytes, qsizetype count, bool gathered);
 
     Hooks m_hooks;
     TransferTerminal* m_terminal = nullptr;
@@ -162,9 +168,8 @@ private:
     std::unique_ptr<CTermoraCodePage> m_codePage;
     // The PC file of an upload.
     QFile m_file;
-    // What a download receives: a file beside the PC file (Replace: it takes the PC file's place
-    // at the end; Append: its bytes go to the PC file's end).
-    std::unique_ptr<QFileDevice> m_received;
+    // What a download receives, beside the PC file until the transfer is complete.
+    ReceivedFile m_received;
     std::int64_t m_fileSize = 0;
     // PC bytes sent (uploads: the file offset of the next block) or received.
     std::int64_t m_bytes = 0;

@@ -1,0 +1,57 @@
+#pragma once
+// ReceivedFile: what a download receives, kept in a file of its own beside the PC file until the
+// transfer is complete. Commit then puts it in the PC file's place (Replace: a rename, the PC
+// file's permissions kept; a new file gets 0666 less the umask) or appends it to the PC file's
+// end (Append: whole or not at all); Discard, or an object that goes uncommitted, leaves the PC
+// file as it was. A PC file that is a symbolic link is replaced where the link points.
+//
+// Writes gather in a buffer and reach the file in pieces of kBufferBytes at offsets that are
+// multiples of it: a file system takes one such piece for a small part of what eight blocks of
+// 8,000 bytes at uneven offsets cost. Flush writes what waits; a file that does not take the
+// bytes shows there (or at the write that filled the buffer) and at Commit, which flushes first.
+// Commit does not wait for the disk: like any copy made on Linux, the file reaches it with the
+// system's write-back.
+
+#include <QByteArray>
+#include <QString>
+
+class ReceivedFile
+{
+public:
+    enum class Mode { Replace, Append };
+    static constexpr qsizetype kBufferBytes = 64 * 1024;
+
+    ReceivedFile() = default;
+    ~ReceivedFile();
+    ReceivedFile(const ReceivedFile&) = delete;
+    ReceivedFile& operator=(const ReceivedFile&) = delete;
+
+    // Makes the file beside the PC file (an existing PC file must be writable; Append: it must
+    // exist). False with ErrorString() when it cannot.
+    bool Open(const QString& pcFile, Mode mode);
+    bool IsOpen() const { return m_descriptor >= 0; }
+    // Whether the file refused bytes (or could not be made).
+    bool Failed() const { return m_failed; }
+    // Takes the bytes; false once the file refused bytes (nothing more is written then).
+    bool Write(const char* bytes, qsizetype count);
+    // Writes what waits in the buffer.
+    bool Flush();
+    // Flushes, then replaces or extends the PC file; the temporary file is gone either way.
+    bool Commit();
+    // The temporary file goes; the PC file stays as it was.
+    void Discard();
+    QString ErrorString() const { return m_error; }
+
+private:
+    bool WriteOut(const char* bytes, qsizetype count);
+    bool AppendToPcFile();
+    bool Fail(int error);
+
+    QString m_pcFile;
+    Mode m_mode = Mode::Replace;
+    QByteArray m_temporaryPath;
+    int m_descriptor = -1;
+    QByteArray m_pending;
+    bool m_failed = false;
+    QString m_error;
+};

@@ -1,0 +1,163 @@
+// The file a download writes: what the PC file holds after a commit, a discard and a file that
+// does not take the bytes (Replace and Append), the permissions a replaced and a new file get, a
+// symbolic link replaced where it points, and bytes gathered across the buffer's bounds.
+#include "termora/engine/filetransfer/ReceivedFile.h"
+
+#include "testsupport/ScopedFileSizeLimit.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray ReceivedBytes(qsizetype size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 13 + seed + i / 253) & 0xFF);
+    return bytes;
+}
+
+// Writes the bytes in pieces of the given size.
+bool WriteReceivedInPieces(ReceivedFile& file, const QByteArray& bytes, qsizetype piece)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        if (!file.Write(bytes.constData() + at, std::min(piece, bytes.size() - at)))
+            return false;
+    return true;
+}
+
+class ReceivedFileTest : public ::testing::Test
+{
+protected:
+    QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    // The folder's file names: a temporary file left behind shows here.
+    QStringList Names() const { return QDir(folder.path()).entryList(QDir::Files | QDir::System); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ReceivedFileTest, ThePcFileChangesOnlyWithACommit)
+{
+    struct Case
+    {
+        const char* name;
+        ReceivedFile::Mode mode;
+        bool commit;
+        const char* expected; // "old", "new" or "old+new"
+    };
+    const Case cases[] = {
+        {"replace, committed", ReceivedFile::Mode::Replace, true, "new"},
+        {"replace, discarded", ReceivedFile::Mode::Replace, false, "old"},
+        {"append, committed", ReceivedFile::Mode::Append, true, "old+new"},
+        {"append, discarded", ReceivedFile::Mode::Append, false, "old"},
+    };
+    const QByteArray old = ReceivedBytes(5000, 1);
+    // More than the buffer holds, in blocks that do not divide it.
+    const QByteArray received = ReceivedBytes(3 * ReceivedFile::kBufferBytes + 1234, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pcFile = Path("data.bin");
+        ASSERT_TRUE(testfiles::writeBytes(pcFile, old));
+        {
+            ReceivedFile file;
+            ASSERT_TRUE(file.Open(pcFile, c.mode)) << file.ErrorString().toStdString();
+            ASSERT_TRUE(WriteReceivedInPieces(file, received, 8000));
+            if (c.commit) {
+                ASSERT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+            }
+        }
+        const QString expected = QString::fromLatin1(c.expected);
+        EXPECT_EQ(testfiles::readBytes(pcFile),
+                  expected == u"new" ? received : expected == u"old" ? old : old + received);
+        EXPECT_EQ(Names(), QStringList {QStringLiteral("data.bin")});
+    }
+}
+
+TEST_F(ReceivedFileTest, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask)
+{
+    const mode_t savedMask = ::umask(027);
+    const QString existing = Path("existing.txt");
+    ASSERT_TRUE(testfiles::writeBytes(existing, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(existing).constData(), 0604), 0);
+    const QString fresh = Path("fresh.txt");
+    for (const QString& pcFile : {existing, fresh}) {
+        ReceivedFile file;
+        ASSERT_TRUE(file.Open(pcFile, ReceivedFile::Mode::Replace));
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+        EXPECT_EQ(testfiles::readBytes(pcFile), "new");
+    }
+    ::umask(savedMask);
+    EXPECT_EQ(testfiles::modeOf(existing), mode_t(0604));
+    EXPECT_EQ(testfiles::modeOf(fresh), mode_t(0640));
+}
+
+TEST_F(ReceivedFileTest, ALinkIsReplacedWhereItPoints)
+{
+    const QString target = Path("target.bin");
+    const QString link = Path("link.bin");
+    ASSERT_TRUE(testfiles::writeBytes(target, "old"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ReceivedFile file;
+    ASSERT_TRUE(file.Open(link, ReceivedFile::Mode::Replace));
+    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testfiles::readBytes(target), "new");
+}
+
+TEST_F(ReceivedFileTest, BytesTheFileDoesNotTakeFailAtTheFlushAndLeaveThePcFile)
+{
+    for (const ReceivedFile::Mode mode : {ReceivedFile::Mode::Replace, ReceivedFile::Mode::Append}) {
+        SCOPED_TRACE(mode == ReceivedFile::Mode::Replace ? "replace" : "append");
+        const QString pcFile = Path("full.bin");
+        ASSERT_TRUE(testfiles::writeBytes(pcFile, "old"));
+        ReceivedFile file;
+        ASSERT_TRUE(file.Open(pcFile, mode));
+        {
+            const testsupport::ScopedFileSizeLimit noRoom(100);
+            // Less than the buffer holds is gathered; the flush finds that the file refuses it.
+            EXPECT_TRUE(file.Write(ReceivedBytes(4000, 3).constData(), 4000));
+            EXPECT_FALSE(file.Flush());
+            EXPECT_TRUE(file.Failed());
+            EXPECT_FALSE(file.ErrorString().isEmpty());
+            // Nothing more is taken, and the commit fails.
+            EXPECT_FALSE(file.Write("x", 1));
+            EXPECT_FALSE(file.Commit());
+        }
+        EXPECT_EQ(testfiles::readBytes(pcFile), "old");
+        EXPECT_EQ(Names(), QStringList {QStringLiteral("full.bin")});
+    }
+}
+
+TEST_F(ReceivedFileTest, OpenFailsWithoutAFolderOrWithoutTheFileToAppendTo)
+{
+    struct Case
+    {
+        const char* name;
+        const char* pcFile;
+        ReceivedFile::Mode mode;
+    };
+    const Case cases[] = {
+        {"no such folder", "missing/data.bin", ReceivedFile::Mode::Replace},
+        {"append to a file that is not there", "absent.bin", ReceivedFile::Mode::Append},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceivedFile file;
+        EXPECT_FALSE(file.Open(Path(c.pcFile), c.mode));
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file.ErrorString().isEmpty());
+        EXPECT_TRUE(Names().isEmpty());
+    }
+}
+
+} // namespace
