@@ -422,6 +422,31 @@ TEST_P(FtpCommandPeerTest, ScriptListsTransfersMakesRenamesDeletesAndJumps)
     EXPECT_TRUE(log.contains("Script ended")) << Log();
 }
 
+// A script's line starts only once the request of the line before has ended: when the end of the
+// slot's last request is still to be taken up as the script starts, the script goes on by one
+// line, and the upload after "cd" waits for the server's answer to the change of folder.
+TEST_P(FtpCommandPeerTest, AScriptLineWaitsForTheRequestOfTheLineBefore)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer vsftpd;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(GetParam(), pyftpdlib, vsftpd, side, error)) << error.toStdString();
+    testfiles::writeBytes(local.filePath("up.bin"), "uploaded\n");
+    const int slot = Connect(side, 0);
+    const QString script = local.filePath("job.scp");
+    testfiles::writeBytes(script, "cd " + side.folder.toUtf8() + "\nput up.bin\n");
+    // The end of the slot's last request, not yet taken up.
+    doc->continueSlot(slot, FtpResultCode::kSuccess);
+    ASSERT_TRUE(commands->StartScript(script, slot));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !commands->ScriptRunning(slot) && !commands->Queue(slot).IsRunning(); }, kPatience))
+        << Log();
+    EXPECT_EQ(testfiles::readBytes(side.root + "/up.bin"), "uploaded\n") << Log();
+    EXPECT_TRUE(log.filter("Could not open target file").isEmpty()) << Log();
+    EXPECT_TRUE(log.contains("Script ended")) << Log();
+}
+
 // The folder descriptions of index.txt (option 0x400000): read after a listing and shown with
 // their entries, written back after an upload with the uploaded file, refused when the server's
 // file is larger than a description file can sensibly be.

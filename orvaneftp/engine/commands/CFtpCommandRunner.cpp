@@ -299,9 +299,18 @@ void CFtpCommandRunner::OnRunEnded(int slot, int32_t worst)
 
 void CFtpCommandRunner::Continue(int slot, int32_t result)
 {
-    Later([this, slot, result] {
+    // One continuation of a slot waits at a time, with the latest result: a request's end and a
+    // script's start in the same turn go on by one line, not two.
+    m_pendingResults[size_t(slot)] = result;
+    if (m_continuing[size_t(slot)])
+        return;
+    m_continuing[size_t(slot)] = true;
+    Later([this, slot] {
+        m_continuing[size_t(slot)] = false;
+        const int32_t result = m_pendingResults[size_t(slot)];
         if (ScriptRunning(slot)) {
-            if (!Script(slot).IsWaiting())
+            // A line's request still running goes on with the script as it ends.
+            if (!Script(slot).IsWaiting() && !m_doc.Session(slot).IsBusy() && !Queue(slot).IsRunning())
                 RunNextScriptCommand(slot, result);
             return;
         }

@@ -45,7 +45,8 @@ public:
     bool ScriptRunning(int slot) const { return m_scripts[size_t(slot)].IsRunning(); }
     void RunNextScriptCommand(int slot, int32_t previousResult);
     // A request of the slot ended (or a command finished at once): the script or the prompt
-    // goes on, from the event loop.
+    // goes on, from the event loop; a script's next line waits while the slot's session or
+    // queue is still at work.
     void Continue(int slot, int32_t result);
     void OnTimerTick();
 
@@ -67,4 +68,6 @@ private:
     std::array<std::unique_ptr<CFtpQueue>, 10> m_queues;
     std::array<CScriptFile, 10> m_scripts;
     bool m_inPrompt = false;
+    std::array<bool, 10> m_continuing{};
+    std::array<int32_t, 10> m_pendingResults{};
 };
