@@ -2,11 +2,11 @@
 
 #include "platform/IniCache.h"
 #include "platform/IniFileLock.h"
+#include "platform/FileWriting.h"
 #include "platform/Windows1252.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -80,23 +80,6 @@ int readWholeFile(const QString& path, QByteArray& out)
     return 0;
 }
 
-int writeAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t put = ::write(fd, p, static_cast<size_t>(left));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        p += put;
-        left -= put;
-    }
-    return 0;
-}
-
 // Writes the file through a temporary file in its folder and a rename, so a reader sees either the
 // old or the new text, never a part. An existing file keeps its mode (and, where allowed, its
 // owner); a new one gets 0666 less the umask, or 0600 when it will hold secrets. A file without
@@ -128,17 +111,10 @@ int writeFileAtomically(const QString& path, const QByteArray& data, bool secret
     const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
 
     QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/." + base + "."
-               + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    (exists || secret) ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
+    const int fd = createUniqueFile(folder + "/." + base + ".", ".tmp",
+                                    (exists || secret) ? 0600 : 0666, &temp);
     if (fd < 0)
-        return EEXIST;
+        return errno;
 
     int error = writeAll(fd, data);
     if (error == 0 && exists) {

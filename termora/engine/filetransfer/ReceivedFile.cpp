@@ -1,9 +1,10 @@
 #include "termora/engine/filetransfer/ReceivedFile.h"
 
+#include "platform/FileWriting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -27,24 +28,6 @@ QString FinalName(const QString& name)
     for (int links = 0; file.isSymLink() && links < 16; ++links)
         file.setFile(file.symLinkTarget());
     return file.filePath();
-}
-
-// Writes all the bytes, going on after an interrupted or short write; the error number or 0.
-int WriteAll(int descriptor, const char* bytes, qsizetype count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor, bytes, std::size_t(count));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return ENOSPC;
-        bytes += written;
-        count -= written;
-    }
-    return 0;
 }
 
 } // namespace
@@ -79,27 +62,14 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     }
     const QFileInfo info(m_pcFile);
     const QByteArray stem = QFile::encodeName(info.dir().filePath(info.fileName())) + '.';
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray path = stem;
-        for (int i = 0; i < 6; ++i)
-            path += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int descriptor =
-            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
-        if (descriptor < 0) {
-            if (errno == EEXIST)
-                continue;
-            return Fail(errno);
-        }
-        m_descriptor = descriptor;
-        m_temporaryPath = path;
-        // A replaced file keeps its permissions.
-        if (mode == Mode::Replace && exists && S_ISREG(existing.st_mode))
-            ::fchmod(descriptor, existing.st_mode & 07777);
-        return true;
-    }
-    return Fail(EEXIST);
+    const int descriptor = platform::createUniqueFile(stem, QByteArray(), permissions, &m_temporaryPath);
+    if (descriptor < 0)
+        return Fail(errno);
+    m_descriptor = descriptor;
+    // A replaced file keeps its permissions.
+    if (mode == Mode::Replace && exists && S_ISREG(existing.st_mode))
+        ::fchmod(descriptor, existing.st_mode & 07777);
+    return true;
 }
 
 bool ReceivedFile::Fail(int error)
@@ -114,7 +84,7 @@ bool ReceivedFile::WriteOut(const char* bytes, qsizetype count)
 {
     if (m_failed || m_descriptor < 0)
         return false;
-    const int error = WriteAll(m_descriptor, bytes, count);
+    const int error = platform::writeAll(m_descriptor, bytes, count);
     return error == 0 || Fail(error);
 }
 
@@ -183,7 +153,7 @@ bool ReceivedFile::AppendToPcFile()
             error = got < 0 ? errno : 0;
             break;
         }
-        error = WriteAll(target, block.constData(), got);
+        error = platform::writeAll(target, block.constData(), got);
     }
     if (error != 0 && kept >= 0) {
         // The error of the copy is the one told, whatever the cut gives.
