@@ -4,14 +4,14 @@
 // The scripted TN3270E host of the peer tests (tests/peers/IndFileHost) plays IND$FILE on a free
 // port of 127.0.0.1; the session connects, types the GET command and receives 10 MB of binary
 // bytes (or the megabytes given) in Insert records of 8000 bytes, each acknowledged before the
-// next goes, and writes them to a file; three times, the fastest counting. The program prints
+// next goes, and writes them to a file; five times, the fastest counting. The program prints
 // MB/s from the command to the end of the transfer and whether the file has the host's bytes;
 // beside it, in the same run, the same bytes through a plain TCP connection on 127.0.0.1, and the
 // time a block takes beside a bare round trip of the same sizes on loopback (the block's record
 // one way, its acknowledgement back): the floor a protocol that waits for each block's answer
-// allows. Both also as CPU time of the process (the host's thread and the session's; the round
-// trip's two threads). The host frames its records before the transfer, and the session runs in
-// a plain event loop, as in the program.
+// allows, each transfer followed at once by its round trips. Both also as CPU time of the process
+// (the host's thread and the session's; the round trip's two threads). The host frames its
+// records before the transfer, and the session runs in a plain event loop, as in the program.
 //
 // It measures and prints; it asserts nothing about time. Usage: bench_file_transfer [megabytes]
 #include "bench/TcpLoopback.h"
@@ -19,6 +19,7 @@
 #include "tests/peers/IndFileHost.h"
 #include "testsupport/SessionTestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -43,19 +44,21 @@ double CpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs an event loop until the condition holds (looked at every 10 ms) or the time is over.
+// Runs an event loop until the condition holds or the time is over. The condition is looked at
+// each time the loop is about to wait, so the end is seen in the pass it comes in (a look every
+// few milliseconds would add up to that much to every run).
 bool RunLoopUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    look.start(10);
+    const QMetaObject::Connection look = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (condition())
+                loop.quit();
+        });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     if (!condition())
         loop.exec();
+    QObject::disconnect(look);
     return condition();
 }
 
@@ -73,7 +76,8 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < script.download.size(); ++i)
         script.download[i] = char((i * 7 + i / 251) & 0xFF);
     script.blockBytes = kBlock;
-    script.transfers = 3;
+    constexpr int kRuns = 5;
+    script.transfers = kRuns;
     IndFileHost host(script);
 
     sessiontest::SessionBed bed;
@@ -87,10 +91,21 @@ int main(int argc, char** argv)
         std::printf("the scripted host could not be reached: %s\n", host.failure());
         return 1;
     }
+    // A block's record on the wire: the TN3270E header, the Write Structured Field command, the
+    // Insert field's 10 bytes ahead of the data, every 0xFF doubled, IAC EOR. Its
+    // acknowledgement: the header, the AID and the 11-byte field, IAC EOR.
+    const int blocks = int((script.download.size() + kBlock - 1) / kBlock);
+    const QByteArray block = script.download.left(kBlock);
+    const std::int64_t record = 5 + 1 + 10 + kBlock + block.count(char(0xFF)) + 2;
+    const std::int64_t answer = 5 + 1 + 11 + 2;
+
+    // Each transfer is followed at once by the round trips it is compared with, so that both
+    // figures come from the same moments of the machine.
     QTemporaryDir folder;
-    constexpr int kRuns = 3;
     double seconds = 0;
     double cpu = 0;
+    double floor = -1;
+    double floorCpu = -1;
     bool ended = true;
     bool same = true;
     for (int run = 0; run < kRuns && ended && same; ++run) {
@@ -109,40 +124,31 @@ int main(int argc, char** argv)
         const double runCpu = CpuSeconds() - cpuStart;
         seconds = run == 0 ? runSeconds : std::min(seconds, runSeconds);
         cpu = run == 0 ? runCpu : std::min(cpu, runCpu);
+
+        const double tripsCpuStart = CpuSeconds();
+        const double trips = bench::TcpRoundTripSeconds(record, answer, blocks);
+        const double tripsCpu = CpuSeconds() - tripsCpuStart;
+        if (trips > 0) {
+            floor = floor < 0 ? trips : std::min(floor, trips);
+            floorCpu = floorCpu < 0 ? tripsCpu : std::min(floorCpu, tripsCpu);
+        }
+
         QFile file(request.pcFile);
         same = file.open(QIODevice::ReadOnly) && file.readAll() == script.download;
     }
 
     const double size = double(script.download.size()) / (1024 * 1024);
-    const int blocks = int((script.download.size() + kBlock - 1) / kBlock);
     std::printf("DFT download: %d MB in Insert records of %d bytes, each acknowledged; the "
                 "fastest of %d\n", megabytes, kBlock, kRuns);
     std::printf("transfer ended: %s (%s); file has the host's bytes: %s\n", ended ? "yes" : "NO",
                 host.failure(), same ? "yes" : "NO");
     std::printf("session:      %.3f s: %.1f MB/s\n", seconds, size / seconds);
-    const QByteArray block = script.download.left(kBlock);
     const double tcpSeconds = bench::TcpLoopbackSeconds(block, blocks);
     if (tcpSeconds > 0) {
         std::printf("tcp loopback: %.3f s: %.1f MB/s\n", tcpSeconds, size / tcpSeconds);
         std::printf("ratio session/tcp: %.2f\n", seconds / tcpSeconds);
     } else {
         std::printf("tcp loopback: could not be measured\n");
-    }
-    // A block's record on the wire: the TN3270E header, the Write Structured Field command, the
-    // Insert field's 10 bytes ahead of the data, every 0xFF doubled, IAC EOR. Its
-    // acknowledgement: the header, the AID and the 11-byte field, IAC EOR.
-    const std::int64_t record = 5 + 1 + 10 + kBlock + block.count(char(0xFF)) + 2;
-    const std::int64_t answer = 5 + 1 + 11 + 2;
-    double floor = -1;
-    double floorCpu = -1;
-    for (int run = 0; run < kRuns; ++run) {
-        const double cpuStart = CpuSeconds();
-        const double trips = bench::TcpRoundTripSeconds(record, answer, blocks);
-        const double tripsCpu = CpuSeconds() - cpuStart;
-        if (trips > 0) {
-            floor = floor < 0 ? trips : std::min(floor, trips);
-            floorCpu = floorCpu < 0 ? tripsCpu : std::min(floorCpu, tripsCpu);
-        }
     }
     std::printf("per block:    %.1f us, CPU %.1f us (the host's thread with the session's)\n",
                 seconds / blocks * 1e6, cpu / blocks * 1e6);
