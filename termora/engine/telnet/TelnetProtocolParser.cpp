@@ -109,12 +109,21 @@ bool TelnetProtocol::Receive(const std::uint8_t* bytes, int count)
 int TelnetProtocol::TakeData(const std::uint8_t* bytes, int count)
 {
     if (m_events.InRecordMode()) {
-        // The run up to the next command goes into the record at once.
-        const auto* iac =
-            static_cast<const std::uint8_t*>(std::memchr(bytes, IAC, std::size_t(count)));
-        const int run = iac ? int(iac - bytes) : count;
-        AppendRecord(bytes, run);
-        return run;
+        // The runs up to the next command go into the record at once, a doubled IAC as the one
+        // 0xFF byte of data it stands for. An IAC whose next byte is in the next chunk is left
+        // to the command parser, as is any other command.
+        int from = 0;
+        for (;;) {
+            const auto* iac = static_cast<const std::uint8_t*>(
+                std::memchr(bytes + from, IAC, std::size_t(count - from)));
+            const int at = iac ? int(iac - bytes) : count;
+            if (at + 1 >= count || bytes[at + 1] != IAC) {
+                AppendRecord(bytes + from, at - from);
+                return at;
+            }
+            AppendRecord(bytes + from, at + 1 - from);
+            from = at + 2;
+        }
     }
     // A family that takes nothing still moves the parser on by the byte it was given.
     return std::clamp(m_events.DeliverStream(bytes, count), 1, count);
