@@ -103,14 +103,22 @@ bool IndFileHost::SendRecord(const QByteArray& data)
 
 bool IndFileHost::SendFramedRecord(const QByteArray& framed)
 {
-    // The header escaped ahead of the framed data, the two in one send.
-    const QByteArray header = Escaped(QByteArray::fromHex("000000") + Big16(m_sequence++));
-    iovec parts[2] = {{const_cast<char*>(header.constData()), std::size_t(header.size())},
+    // The header escaped ahead of the framed data, the two in one send; nothing is allocated,
+    // so that a block costs the host no more than a bare peer's send.
+    char header[7] = {0, 0, 0};
+    std::size_t length = 3;
+    for (const int part : {m_sequence >> 8, m_sequence & 0xFF}) {
+        header[length++] = char(part);
+        if (part == kIac)
+            header[length++] = char(kIac);
+    }
+    ++m_sequence;
+    iovec parts[2] = {{header, length},
                       {const_cast<char*>(framed.constData()), std::size_t(framed.size())}};
     msghdr message {};
     message.msg_iov = parts;
     message.msg_iovlen = 2;
-    return ::sendmsg(connection(), &message, MSG_NOSIGNAL) == header.size() + framed.size();
+    return ::sendmsg(connection(), &message, MSG_NOSIGNAL) == qsizetype(length) + framed.size();
 }
 
 bool IndFileHost::NextClientRecord(QByteArray& record)
@@ -118,7 +126,7 @@ bool IndFileHost::NextClientRecord(QByteArray& record)
     Unit unit;
     while (NextUnit(unit)) {
         if (unit.kind == Unit::Record && unit.bytes.size() > 5 && unit.bytes[0] == 0x00) {
-            record = unit.bytes.mid(5);
+            record = std::move(unit.bytes.remove(0, 5));
             return true;
         }
     }
@@ -177,7 +185,7 @@ const char* IndFileHost::RunTransfer()
 const char* IndFileHost::ExpectDft(const QByteArray& expected, QByteArray* record)
 {
     // A data acknowledgement still on its way after a cancel is passed over.
-    const QByteArray staleAck = QByteArray::fromHex("000bd047");
+    static const QByteArray staleAck = QByteArray::fromHex("000bd047");
     QByteArray answer;
     for (;;) {
         if (!NextClientRecord(answer))
@@ -191,11 +199,12 @@ const char* IndFileHost::ExpectDft(const QByteArray& expected, QByteArray* recor
         }
         if (std::uint8_t(answer[0]) != kAidStructuredField)
             continue;
-        if (m_cancelSeen && answer.mid(1).startsWith(staleAck) && !expected.startsWith(staleAck))
+        if (m_cancelSeen && QByteArrayView(answer).sliced(1).startsWith(staleAck)
+            && !expected.startsWith(staleAck))
             continue;
         break;
     }
-    if (!answer.mid(1).startsWith(expected))
+    if (!QByteArrayView(answer).sliced(1).startsWith(expected))
         return "unexpected DFT answer";
     if (record)
         *record = answer;
@@ -238,7 +247,9 @@ const char* IndFileHost::DftDownload()
         if (!SendFramedRecord(m_framedInserts[std::size_t(block)]))
             return "send failed";
         ++block;
-        const QByteArray ack = QByteArray::fromHex("000bd047056306") + Big16(0) + Big16(block);
+        const char ackBytes[] = {0x00, 0x0b, char(0xd0), 0x47, 0x05, 0x63, 0x06, 0x00, 0x00,
+                                 char(block >> 8), char(block)};
+        const QByteArray ack = QByteArray::fromRawData(ackBytes, sizeof ackBytes);
         if (const char* failure = ExpectDft(ack))
             return m_cancelSeen ? DftMessage(m_script.cancelMessage) : failure;
     }

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <cstring>
+
 namespace {
 
 // TN3270E (RFC 2355).
@@ -92,13 +94,18 @@ bool TelnetRecordHost::NextUnit(Unit& unit)
                 return true;
             }
         } else if (size >= 1 && !(size == 1 && at(0) == kIac)) {
-            // Data: a record up to IAC EOR.
+            // Data: a record up to IAC EOR, the runs between the 0xFF bytes taken whole; a
+            // doubled 0xFF counts once, any other command inside is passed over.
+            const char* data = m_pending.constData();
             QByteArray record;
-            for (qsizetype i = 0; i + 1 < size; ++i) {
-                if (at(i) != kIac) {
-                    record.append(char(at(i)));
-                    continue;
-                }
+            qsizetype from = 0;
+            for (;;) {
+                const auto* iac = static_cast<const char*>(
+                    std::memchr(data + from, kIac, std::size_t(size - from)));
+                const qsizetype i = iac ? iac - data : size;
+                if (i + 1 >= size)
+                    break;
+                record.append(data + from, i - from);
                 if (at(i + 1) == kEor) {
                     unit = {Unit::Record, kEor, 0, record};
                     m_pending.remove(0, i + 2);
@@ -106,7 +113,7 @@ bool TelnetRecordHost::NextUnit(Unit& unit)
                 }
                 if (at(i + 1) == kIac)
                     record.append(char(kIac));
-                ++i;
+                from = i + 2;
             }
         }
 
