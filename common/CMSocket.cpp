@@ -523,13 +523,23 @@ int CMSocket::ReadAllAsString(QByteArray& text)
     return TakeReceiveBuffer(text);
 }
 
-int CMSocket::ReadPlain(QByteArray& block, std::uint32_t readable)
+int CMSocket::ReadPlain(QByteArray& block)
 {
-    block.resize(static_cast<qsizetype>(readable));
-    const int count = receive(block.data(), static_cast<int>(readable));
-    if (count >= 0)
-        block.truncate(count);
-    return count;
+    constexpr int kReadChunk = 64 * 1024;
+    int got = 0;
+    for (;;) {
+        block.resize(got + kReadChunk);
+        const int count = receive(block.data() + got, kReadChunk);
+        if (count <= 0 && got == 0)
+            return count;
+        // What came is read; a close or an error behind it shows at the next notification.
+        if (count > 0)
+            got += count;
+        if (count < kReadChunk)
+            break;
+    }
+    block.truncate(got);
+    return got;
 }
 
 // Reads what the socket reported, decrypted. The raw bytes may hold only part of a record, so
@@ -581,11 +591,22 @@ void CMSocket::onReceive(int error)
         StepTlsConnect();
         return;
     }
-    std::uint32_t readable = 0;
-    if (!readableBytes(readable) || readable == 0)
-        return;
     QByteArray block;
-    const int count = m_tls ? ReadTls(block, readable) : ReadPlain(block, readable);
+    int count = 0;
+    if (m_tls) {
+        std::uint32_t readable = 0;
+        if (!readableBytes(readable) || readable == 0)
+            return;
+        count = ReadTls(block, readable);
+    } else {
+        count = ReadPlain(block);
+        if (count < 0) {
+            // Woken with nothing to read; else the reset or failure that ends the connection.
+            if (lastSocketError() != platform::WSAEWOULDBLOCK)
+                onClose(lastSocketError());
+            return;
+        }
+    }
     if (count < 0) {
         Notify(SocketEventError, lastSocketError(), false);
         return;

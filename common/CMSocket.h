@@ -168,6 +168,8 @@ public:
     static void PumpMessages();
 
 protected:
+    // A plain connection reads what comes, a buffer at a time; TLS sizes its reads by the count.
+    bool readsWithoutCount() const override { return !m_tls && !m_handshake; }
     void onReceive(int error) override;
     void onSend(int error) override;
     void onConnect(int error) override;
@@ -228,8 +230,10 @@ private:
     void StepTlsConnect();
     // Ends the handshake of StartTlsConnect with the result and tells its caller.
     void FinishTlsConnect(int result);
-    // One OnReceive read: the count read, 0 for nothing, -1 for an error (lastSocketError).
-    int ReadPlain(QByteArray& block, std::uint32_t readable);
+    // One OnReceive read of what is waiting, kReadChunk at a time for as long as the reads fill
+    // it: the count read, 0 for the peer's close, -1 for an error (lastSocketError; 10035 when
+    // nothing was waiting).
+    int ReadPlain(QByteArray& block);
     int ReadTls(QByteArray& block, std::uint32_t readable);
     void FreeTls();
     void PurgeAcceptedSockets();

@@ -28,6 +28,8 @@ namespace platform {
 //    read; with none, a one-byte MSG_PEEK tells an orderly close (0) from a reset (ECONNRESET)
 //    from a wake-up with nothing to report (EAGAIN). The close is thus seen only once every byte
 //    has been read.
+//    An owner whose readsWithoutCount() holds is spared that look while it selects reading: its
+//    own read tells the bytes from the close.
 //  - One read or accept notification at a time, as on Windows: the read notifier is parked before
 //    onReceive or onAccept is called and stays parked until the owner calls receive() (or
 //    accept(), or select()). The socket is then looked at again, so bytes or a connection still
@@ -488,6 +490,13 @@ void AsyncSocket::readReady()
     }
     if (!m_connected || m_closed) {
         updateNotifiers();
+        return;
+    }
+    // An owner that reads without a count is told at once; its read finds what there is.
+    if ((m_events & FD_READ) && m_peerError == 0 && readsWithoutCount()) {
+        m_readParked = true; // until receive() is called
+        m_knownReadable = 0;
+        onReceive(0);
         return;
     }
 

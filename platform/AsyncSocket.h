@@ -9,7 +9,9 @@
 //                     data after a send had blocked (10035); not while the socket simply stays
 //                     writable;
 //   onReceive(error)  bytes are waiting to be read; the next onReceive comes only after the owner
-//                     has called receive(), and then only if bytes are still waiting;
+//                     has called receive(), and then only if bytes are still waiting. An owner
+//                     whose readsWithoutCount() holds hears it as soon as the socket turns
+//                     readable, and its own read tells the rest (see there);
 //   onAccept(error)   a listening socket has a connection to accept; the next one comes only after
 //                     the owner has called accept(), and then only if a connection is waiting;
 //   onClose(error)    the peer closed: 0 for an orderly close, 10054 for a reset, or another error.
@@ -95,6 +97,12 @@ public:
     int detach();
 
 protected:
+    // Whether the owner reads what comes without asking how much is waiting (each time the socket
+    // turns readable with reading selected). It then spares the system call that counts the
+    // bytes: onReceive comes at once, and the owner's receive() finds the bytes, 0 for the
+    // peer's orderly close, or an error: 10035 when there was nothing after all, else the reset
+    // or failure that ends the connection. No onClose follows a close the owner's read found.
+    virtual bool readsWithoutCount() const { return false; }
     virtual void onReceive(int error);
     virtual void onSend(int error);
     virtual void onConnect(int error);

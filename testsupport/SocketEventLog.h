@@ -7,6 +7,8 @@
 #include "platform/CommandTarget.h"
 #include "platform/MessagePump.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,18 @@ public:
         if (action)
             action(notification);
         return true;
+    }
+
+    // Makes the action take each data notification's bytes out of the socket onto `into`.
+    void gatherData(QByteArray& into)
+    {
+        action = [&into](const SocketNotification& notification) {
+            if (notification.code == SocketEventData) {
+                QByteArray piece;
+                notification.socket->TakeReceiveBuffer(piece);
+                into += piece;
+            }
+        };
     }
 
     // "0 2 5 4 7": the codes in order, leaving out the code `omit` (ready to send comes whenever

@@ -136,6 +136,51 @@ TEST_F(CMSocketTest, DataStillBufferedAtACloseIsReportedBeforeTheClose)
     }
 }
 
+TEST_F(CMSocketTest, TheFarEndsCloseOrResetIsReportedOnceAsTheClose)
+{
+    const struct
+    {
+        const char* name;
+        bool reset;
+        int value;
+    } cases[] = {{"orderly close", false, 0}, {"reset", true, WSAECONNRESET}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.events.clear();
+        LoopbackFarEnd farEnd;
+        auto socket = connectTo(farEnd);
+        ASSERT_TRUE(log.waitFor(SocketEventReadyToSend));
+        if (c.reset)
+            farEnd.reset();
+        else
+            farEnd.close();
+        ASSERT_TRUE(log.waitFor(SocketEventClosed));
+        settle();
+        EXPECT_EQ(log.trace(), "0 2 5 7");
+        EXPECT_EQ(log.last(SocketEventClosed).value, c.value);
+        EXPECT_EQ(socket->State(), SocketStateIdle);
+    }
+}
+
+TEST_F(CMSocketTest, MoreThanOneReadBufferArrivesWholeAndInOrder)
+{
+    LoopbackFarEnd farEnd;
+    auto socket = connectTo(farEnd);
+    ASSERT_TRUE(log.waitFor(SocketEventReadyToSend));
+    QByteArray sent(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        sent[i] = char(i * 31 / 7);
+    QByteArray received;
+    log.gatherData(received);
+    ASSERT_TRUE(farEnd.write(sent));
+    farEnd.close();
+    ASSERT_TRUE(log.waitFor(SocketEventClosed));
+    log.action = nullptr;
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_EQ(log.events.back().code, SocketEventClosed);
+}
+
 TEST_F(CMSocketTest, RefusedConnectEndsIdleWithTheError)
 {
     const unsigned port = LoopbackFarEnd::closedPort();

@@ -40,13 +40,7 @@ std::unique_ptr<CMSocket> connectThrough(SocketEventLog& log, unsigned proxyPort
 QByteArray echo(SocketEventLog& log, CMSocket& socket, const QByteArray& text)
 {
     QByteArray received;
-    log.action = [&](const SocketNotification& notification) {
-        if (notification.code == SocketEventData) {
-            QByteArray piece;
-            notification.socket->TakeReceiveBuffer(piece);
-            received += piece;
-        }
-    };
+    log.gatherData(received);
     socket.SendString(text);
     pumpUntil([&] { return received.size() >= text.size() || log.count(SocketEventClosed) > 0; },
               SocketEventLog::kDeadlineMs);
