@@ -386,9 +386,15 @@ bool IndFileTransfer::HandleDftField(std::span<const std::uint8_t> field)
             break;
         const std::span<const std::uint8_t> data = DftRecords::InsertData(field);
         if (m_phase == Phase::DftDownload && m_dftMode == DftMode::Data) {
-            WriteDftData(data);
+            // The acknowledgement leaves first: the host's next block is on its way while the
+            // file takes this one. A file that refuses the bytes has the cancel follow, as it
+            // does for bytes that waited in the buffer. A send that ended the transfer (the
+            // connection gone) leaves nothing to write.
             ++m_blocks;
             m_terminal->SendDftRecord(DftRecords::DataAcknowledgement(m_blocks));
+            if (m_phase != Phase::DftDownload)
+                return true;
+            WriteDftData(data);
             ShowStatus(nullptr);
         } else if (m_dftMode == DftMode::Message || m_phase == Phase::DftUpload) {
             const QString message = DftRecords::MessageText(data);
