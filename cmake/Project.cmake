@@ -127,18 +127,19 @@ function(project_add_tests)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
-# Include guards: a GUARD folder stands in front of the project's and Qt's headers for a library's
-# sources, with headers of the names it refuses that stop the build. For each of HEADERS
+# Include guards: GUARD folders stand in front of the project's and Qt's headers for a library's
+# sources, with headers of the names they refuse that stop the build. For each of HEADERS
 # (name:header) the test <prefix>_<name> compiles the PROBE file with the guard in front and the
 # header included first; it passes when the build stops at the guard (its MESSAGE).
 function(project_add_include_guard_tests prefix)
-  cmake_parse_arguments(ARG "" "GUARD;PROBE;MESSAGE" "HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROBE;MESSAGE" "GUARD;HEADERS" ${ARGN})
+  list(TRANSFORM ARG_GUARD PREPEND -I)
   foreach(probe IN LISTS ARG_HEADERS)
     string(REPLACE ":" ";" probe ${probe})
     list(GET probe 0 name)
     list(GET probe 1 header)
     add_test(NAME ${prefix}_${name}
-      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fPIC -fsyntax-only -I${ARG_GUARD}
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fPIC -fsyntax-only ${ARG_GUARD}
               -I${PROJECT_SOURCE_DIR}
               "-isystem$<JOIN:$<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>,;-isystem>"
               -include ${header} ${ARG_PROBE}
