@@ -47,15 +47,31 @@ function(project_use_unity_build target)
   endif()
 endfunction()
 
-# One library per folder: every .cpp of the folder (tests excluded) goes into it. UNITY compiles
-# it in batches (see TERMORA_UNITY_BUILD).
+# One library per folder: every .cpp of the folder (tests excluded) goes into it. EXCLUDE leaves
+# out files (main.cpp) or parts (a name: its .cpp and .h). FILES instead takes only the parts named
+# (each its .cpp and .h), for a second library of a folder: the side of it that needs widgets.
+# UNITY compiles it in batches (see TERMORA_UNITY_BUILD).
 function(project_add_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "UNITY" "" "LIBS;EXCLUDE;FILES" ${ARGN})
+  if(ARG_FILES)
+    set(sources)
+    set(headers)
+    foreach(part IN LISTS ARG_FILES)
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${part}.cpp)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${part}.h)
+        list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${part}.h)
+      endif()
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${excluded}.cpp)
+    list(REMOVE_ITEM headers ${CMAKE_CURRENT_SOURCE_DIR}/${excluded}
+         ${CMAKE_CURRENT_SOURCE_DIR}/${excluded}.h)
   endforeach()
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources} ${headers})
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -109,4 +125,80 @@ function(project_add_tests)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# Include guards: GUARD folders stand in front of the project's and Qt's headers for a library's
+# sources, with headers of the names they refuse that stop the build. For each of HEADERS
+# (name:header) the test <prefix>_<name> compiles the PROBE file with the guard in front and the
+# header included first; it passes when the build stops at the guard (its MESSAGE).
+function(project_add_include_guard_tests prefix)
+  cmake_parse_arguments(ARG "" "PROBE;MESSAGE" "GUARD;HEADERS" ${ARGN})
+  list(TRANSFORM ARG_GUARD PREPEND -I)
+  foreach(probe IN LISTS ARG_HEADERS)
+    string(REPLACE ":" ";" probe ${probe})
+    list(GET probe 0 name)
+    list(GET probe 1 header)
+    add_test(NAME ${prefix}_${name}
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fPIC -fsyntax-only ${ARG_GUARD}
+              -I${PROJECT_SOURCE_DIR}
+              "-isystem$<JOIN:$<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>,;-isystem>"
+              -include ${header} ${ARG_PROBE}
+      COMMAND_EXPAND_LISTS)
+    set_tests_properties(${prefix}_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${ARG_MESSAGE}")
+  endforeach()
+endfunction()
+
+# Link guards: a test that fails when the link of a library reaches one of the REFUSED libraries,
+# directly or through the link interfaces of the libraries it links; the failure names the chain.
+# The libraries reached are listed when the whole project has been configured (every
+# target_link_libraries seen), into a file the test reads.
+function(project_add_link_guard test target)
+  cmake_parse_arguments(ARG "" "" "REFUSED" ${ARGN})
+  set(closure ${CMAKE_BINARY_DIR}/link-closures/${target}.txt)
+  string(REPLACE ";" "," refused "${ARG_REFUSED}")
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+                   CALL project_write_link_closure [[${target}]] [[${closure}]])")
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DTARGET=${target} -DCLOSURE=${closure} -DREFUSED=${refused}
+            -P ${PROJECT_SOURCE_DIR}/cmake/RefuseLinks.cmake)
+endfunction()
+
+# Writes each library the target's link reaches, one a line: the library, a tab, the chain of
+# libraries it is reached through.
+function(project_write_link_closure target file)
+  set(queue ${target})
+  set(seen ${target})
+  set(chain_${target} ${target})
+  set(lines)
+  while(queue)
+    list(POP_FRONT queue current)
+    set(links)
+    if(current STREQUAL target)
+      get_target_property(own ${current} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # A static library's private links come as $<LINK_ONLY:...>; links made from another folder
+      # are marked with ::@(folder) entries.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(link MATCHES "^::@" OR link MATCHES "\\$<" OR link STREQUAL "" OR link IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      set(chain_${link} "${chain_${current}} -> ${link}")
+      list(APPEND lines "${link}\t${chain_${link}}")
+      if(TARGET ${link})
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  list(JOIN lines "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()

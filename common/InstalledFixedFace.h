@@ -5,6 +5,10 @@
 
 #include <QString>
 
+// True when a font family of that name (any case) is installed; false in a program without a GUI
+// application, which has no font database.
+bool IsFontInstalled(const QString& family);
+
 class InstalledFixedFace
 {
 public:

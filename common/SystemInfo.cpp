@@ -1,7 +1,5 @@
 #include "common/SystemInfo.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <limits.h>
@@ -55,12 +53,4 @@ QString GetLogonUserName()
     if (name.isEmpty())
         name = qEnvironmentVariable("USER");
     return name.left(kUserNameLength);
-}
-
-bool IsFontInstalled(const QString& family)
-{
-    // The font database exists only in a program with a GUI application; elsewhere it aborts.
-    if (family.isEmpty() || !qGuiApp)
-        return false;
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }

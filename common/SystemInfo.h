@@ -16,7 +16,3 @@ QString GetClientComputerName(bool preferClient);
 
 // The login name of the user running the program, at most 256 characters.
 QString GetLogonUserName();
-
-// True when a font family of that name (any case) is installed; false in a program without a GUI
-// application, which has no font database.
-bool IsFontInstalled(const QString& family);

@@ -1,10 +1,8 @@
 #include "platform/MessageBox.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QThread>
+#include <QVariant>
 
 #include <array>
 #include <mutex>
@@ -13,62 +11,8 @@ namespace platform {
 
 namespace {
 
-// The buttons of a style's set, left to right, and the answer when the box is closed with Escape.
-struct ButtonSet
-{
-    std::array<MessageBoxResult, 3> buttons;
-    int count;
-    MessageBoxResult escape;
-};
-
-const ButtonSet& buttonSet(unsigned style)
-{
-    static const ButtonSet sets[] = {
-        {{IDOK}, 1, IDOK},                          // MB_OK
-        {{IDOK, IDCANCEL}, 2, IDCANCEL},            // MB_OKCANCEL
-        {{IDABORT, IDRETRY, IDIGNORE}, 3, IDABORT}, // MB_ABORTRETRYIGNORE
-        {{IDYES, IDNO, IDCANCEL}, 3, IDCANCEL},     // MB_YESNOCANCEL
-        {{IDYES, IDNO}, 2, IDNO},                   // MB_YESNO
-        {{IDRETRY, IDCANCEL}, 2, IDCANCEL},         // MB_RETRYCANCEL
-    };
-    const unsigned type = style & MB_TYPEMASK;
-    return type < std::size(sets) ? sets[type] : sets[MB_OK];
-}
-
-// MB_DEFBUTTONn picks the n-th button; one the set does not have means the first.
-int defaultIndex(unsigned style, const ButtonSet& set)
-{
-    const int index = static_cast<int>((style & MB_DEFMASK) >> 8);
-    return index < set.count ? index : 0;
-}
-
-QMessageBox::StandardButton standardButton(MessageBoxResult result)
-{
-    switch (result) {
-    case IDOK: return QMessageBox::Ok;
-    case IDCANCEL: return QMessageBox::Cancel;
-    case IDABORT: return QMessageBox::Abort;
-    case IDRETRY: return QMessageBox::Retry;
-    case IDIGNORE: return QMessageBox::Ignore;
-    case IDYES: return QMessageBox::Yes;
-    case IDNO: return QMessageBox::No;
-    }
-    return QMessageBox::NoButton;
-}
-
-QMessageBox::Icon icon(unsigned style)
-{
-    switch (style & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-    }
-}
-
 std::mutex handlerMutex;
-MessageBoxHandler handler; // empty: the Qt handler
+MessageBoxHandler handler; // empty: no box is shown
 // The program's own name for boxes without a caption (empty: the display name).
 QString defaultCaption;
 
@@ -87,7 +31,11 @@ int runHandler(const MessageBoxRequest& request)
         Shown() { ++shownBoxes; }
         ~Shown() { --shownBoxes; }
     } shown;
-    return current ? current(request) : qtMessageBox(request);
+    if (!current) {
+        qWarning("message box without a handler: %s", qPrintable(request.text));
+        return 0;
+    }
+    return current(request);
 }
 
 } // namespace
@@ -133,41 +81,38 @@ QString programName()
         if (!defaultCaption.isEmpty())
             return defaultCaption;
     }
-    return QGuiApplication::applicationDisplayName();
+    // The display name of a GUI application (a property of QGuiApplication), else its name.
+    if (const QCoreApplication* app = QCoreApplication::instance()) {
+        const QVariant displayName = app->property("applicationDisplayName");
+        if (displayName.isValid())
+            return displayName.toString();
+    }
+    return QCoreApplication::applicationName();
 }
 
-int qtMessageBox(const MessageBoxRequest& request)
+MessageBoxButtons messageBoxButtons(unsigned style)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        qWarning("message box without a widget application: %s", qPrintable(request.text));
-        return 0;
-    }
-    const ButtonSet& set = buttonSet(request.style);
-    QMessageBox box(request.parent);
-    box.setIcon(icon(request.style));
-    box.setWindowTitle(request.caption.isEmpty() ? programName() : request.caption);
-    // Texts often carry outside input (host names, file names): never read them as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(request.text);
-    QPushButton* buttons[3] = {};
-    for (int i = 0; i < set.count; ++i)
-        buttons[i] = box.addButton(standardButton(set.buttons[i]));
-    box.setDefaultButton(buttons[defaultIndex(request.style, set)]);
-    for (int i = 0; i < set.count; ++i)
-        if (set.buttons[i] == set.escape)
-            box.setEscapeButton(buttons[i]);
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    for (int i = 0; i < set.count; ++i)
-        if (clicked == buttons[i])
-            return set.buttons[i];
-    return set.escape;
+    // The sets by MB_TYPEMASK, with the answer Escape gives.
+    static const MessageBoxButtons sets[] = {
+        {{IDOK}, 1, 0, IDOK},                          // MB_OK
+        {{IDOK, IDCANCEL}, 2, 0, IDCANCEL},            // MB_OKCANCEL
+        {{IDABORT, IDRETRY, IDIGNORE}, 3, 0, IDABORT}, // MB_ABORTRETRYIGNORE
+        {{IDYES, IDNO, IDCANCEL}, 3, 0, IDCANCEL},     // MB_YESNOCANCEL
+        {{IDYES, IDNO}, 2, 0, IDNO},                   // MB_YESNO
+        {{IDRETRY, IDCANCEL}, 2, 0, IDCANCEL},         // MB_RETRYCANCEL
+    };
+    const unsigned type = style & MB_TYPEMASK;
+    MessageBoxButtons set = type < std::size(sets) ? sets[type] : sets[MB_OK];
+    // MB_DEFBUTTONn picks the n-th button; one the set does not have means the first.
+    const int index = static_cast<int>((style & MB_DEFMASK) >> 8);
+    set.defaultIndex = index < set.count ? index : 0;
+    return set;
 }
 
 int defaultAnswer(unsigned style)
 {
-    const ButtonSet& set = buttonSet(style);
-    return set.buttons[defaultIndex(style, set)];
+    const MessageBoxButtons set = messageBoxButtons(style);
+    return set.buttons[set.defaultIndex];
 }
 
 } // namespace platform

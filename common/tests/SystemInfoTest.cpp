@@ -1,3 +1,4 @@
+#include "common/InstalledFixedFace.h"
 #include "common/SystemInfo.h"
 #include "testsupport/EnvironmentGuard.h"
 

@@ -11,11 +11,17 @@
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
+#include "orvaneftp/ui/ViewApplication.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QThread>
+#include <QUrl>
 
 int CFtpWindowServices::Ask(const QString& text, unsigned style)
 {
@@ -136,4 +142,24 @@ bool CFtpWindowServices::OfferDefaultClient(bool& doNotShowAgain)
     });
     doNotShowAgain = ticked != 0;
     return answer == QDialog::Accepted;
+}
+
+const QMimeData* CFtpWindowServices::ClipboardData()
+{
+    return QGuiApplication::clipboard()->mimeData();
+}
+
+void CFtpWindowServices::SetClipboardData(std::unique_ptr<QMimeData> data)
+{
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+void CFtpWindowServices::OpenFile(const QString& path, const QString& viewApplication,
+                                  const QString& folder)
+{
+    const QStringList viewer = ViewApplication::Command(viewApplication);
+    if (viewer.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else
+        ViewApplication::Start(viewer, path, folder, false);
 }

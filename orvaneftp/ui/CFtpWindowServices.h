@@ -9,7 +9,8 @@ class QWidget;
 // The windows' answers to what the engine asks: message boxes, the user-name and password dialog,
 // the server certificate's details, a transfer's replace and copy-error questions, the offer to
 // handle ftp: links and the "Copy Files" progress of a foreground transfer, shown on the GUI
-// thread whatever thread asks; view updates and socket-trace blocks handed to the frame.
+// thread whatever thread asks; view updates and socket-trace blocks handed to the frame; the
+// desktop's clipboard, and files opened with the view application or the desktop's handler.
 class CFtpWindowServices : public FtpUserInterface
 {
 public:
@@ -27,6 +28,9 @@ public:
     int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,
                      const QString& reason) override;
     bool OfferDefaultClient(bool& doNotShowAgain) override;
+    const QMimeData* ClipboardData() override;
+    void SetClipboardData(std::unique_ptr<QMimeData> data) override;
+    void OpenFile(const QString& path, const QString& viewApplication, const QString& folder) override;
 
     std::function<void(FtpViewHint hint, uint32_t slot)> onUpdateViews;
     std::function<void(char direction, int socket, const char* data, int length)> onTrace;

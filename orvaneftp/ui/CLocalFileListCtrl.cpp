@@ -8,7 +8,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/engine/app/LocalTrash.h"
-#include "orvaneftp/engine/app/ViewApplication.h"
+#include "orvaneftp/ui/ViewApplication.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"

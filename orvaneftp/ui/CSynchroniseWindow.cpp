@@ -214,7 +214,7 @@ void CSynchroniseWindow::LoadFolders(int slot)
         m_remoteFolderText.clear();
     } else {
         CFtpPersistentSession& session = m_doc.Session(slot);
-        auto sync = std::make_unique<CSynchroniser>(session, m_app.HostTypes());
+        auto sync = std::make_unique<CSynchroniser>(session, m_app.HostTypes(), m_app.UserInterface());
         // Options that the session does not set stay as the boxes show them.
         sync->includeSubfolders = m_subfolders->isChecked();
         sync->ignoreCase = m_ignoreCase->isChecked();

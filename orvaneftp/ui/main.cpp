@@ -11,6 +11,7 @@
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/DisplayCheck.h"
+#include "platform/QtMessageBox.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     if (parent != 0 && !platform::DisplayCheck::Available(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
+    platform::setMessageBoxHandler(platform::qtMessageBox);
     COrvaneftpApp app;
     // What the program asks before its frame is up, and after it is gone, in boxes of their own;
     // a program that no one sees asks nothing.

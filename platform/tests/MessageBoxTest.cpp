@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
+#include "platform/QtMessageBox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/Patience.h"
 
@@ -238,14 +239,23 @@ TEST(MessageBoxTest, QtBoxWithoutCaptionCarriesTheProgramsName)
     EXPECT_EQ(answerer.shown.title, QGuiApplication::applicationDisplayName());
 }
 
-TEST(MessageBoxTest, WithoutAHandlerMessageBoxShowsTheQtBox)
+// The programs install the Qt handler at their start: messageBox then shows the Qt box. Without
+// any handler (a program without windows) nothing is shown and the answer is 0.
+TEST(MessageBoxTest, TheInstalledQtHandlerShowsTheBoxAndNoHandlerShowsNone)
 {
-    MessageBoxHandler previous = setMessageBoxHandler({});
-    BoxAnswerer answerer(QMessageBox::Yes);
-    const int result = messageBox(QStringLiteral("Really?"), QStringLiteral("Termora"), MB_YESNO);
+    MessageBoxHandler previous = setMessageBoxHandler(qtMessageBox);
+    {
+        BoxAnswerer answerer(QMessageBox::Yes);
+        const int result = messageBox(QStringLiteral("Really?"), QStringLiteral("Termora"), MB_YESNO);
+        EXPECT_TRUE(answerer.shown.seen);
+        EXPECT_EQ(answerer.shown.title, QStringLiteral("Termora"));
+        EXPECT_EQ(result, IDYES);
+    }
+    setMessageBoxHandler({});
+    {
+        BoxAnswerer answerer(QMessageBox::Yes);
+        EXPECT_EQ(messageBox(QStringLiteral("Really?"), QStringLiteral("Termora"), MB_YESNO), 0);
+        EXPECT_FALSE(answerer.shown.seen);
+    }
     setMessageBoxHandler(std::move(previous));
-
-    EXPECT_TRUE(answerer.shown.seen);
-    EXPECT_EQ(answerer.shown.title, QStringLiteral("Termora"));
-    EXPECT_EQ(result, IDYES);
 }

@@ -2,6 +2,7 @@
 // message loop runs until the main window has closed (in tray mode only its menu's Exit closes
 // it).
 #include "platform/DisplayCheck.h"
+#include "platform/QtMessageBox.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     if (!platform::DisplayCheck::Require(QStringLiteral("Spoolex"), argc, argv))
         return 1;
     QApplication app(argc, argv);
+    platform::setMessageBoxHandler(platform::qtMessageBox);
     // The settings live under the maker's and the suite's names.
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Termora"));

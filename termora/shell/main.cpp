@@ -1,6 +1,7 @@
 // Termora's program entry: the application object starts the program and, when it is to run,
 // the message loop runs until the main window is gone.
 #include "platform/DisplayCheck.h"
+#include "platform/QtMessageBox.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CommandLineParser.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     if (!platform::DisplayCheck::Require(QStringLiteral("Termora"), argc, argv))
         return 1;
     QApplication app(argc, argv);
+    platform::setMessageBoxHandler(platform::qtMessageBox);
     // The settings live under the maker's and the product's names.
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
     QApplication::setApplicationName(QStringLiteral("Termora"));

@@ -776,7 +776,7 @@ TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
     EXPECT_EQ(log.filter("lists the same entries as a folder above it").size(), 1) << Log();
     EXPECT_LE(log.filter(QRegularExpression("^LIST")).size(), 3) << Log();
 
-    CSynchroniser sync(doc->Session(slot), app.HostTypes());
+    CSynchroniser sync(doc->Session(slot), app.HostTypes(), app.UserInterface());
     sync.LoadFolders(local.filePath("tree"), "*.*", "/pub/tree/", QString());
     sync.direction = CSynchroniser::kDownload;
     sync.includeSubfolders = true;
@@ -923,6 +923,10 @@ TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
     EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path(), false, CFtpQueue::kOpenView)));
     const QString fetched = WithTrailingSlash(app.TempFolder()) + "notes.txt";
     ASSERT_TRUE(QFile::exists(fetched)) << Log();
+    // The windows open it with the view application, in the Temp folder.
+    ASSERT_TRUE(platform::pumpUntil([&] { return !progressWindows.opened.isEmpty(); }, kPatience));
+    EXPECT_EQ(progressWindows.opened,
+              QList<QStringList>({{fetched, "true", app.TempFolder()}}));
     EXPECT_FALSE(QFile::exists(local.filePath("notes.txt")));
     app.ExitInstance();
     EXPECT_FALSE(QFile::exists(fetched));
@@ -1072,7 +1076,7 @@ TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
     }
     const int slot = Connect(side, 0);
     CFtpPersistentSession& session = doc->Session(slot);
-    CSynchroniser sync(session, app.HostTypes());
+    CSynchroniser sync(session, app.HostTypes(), app.UserInterface());
     sync.LoadFolders(mine, "*.*", "/pub/", QString());
     sync.direction = CSynchroniser::kUpload;
     sync.includeSubfolders = true;

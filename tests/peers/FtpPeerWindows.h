@@ -2,7 +2,7 @@
 // The windows' side of the FTP engine in the peer tests, which cannot link the program's windows
 // (their main frame's name is Termora's too): the real certificate dialog and the real Copy Files
 // progress dialog, shown through the platform's handlers like the program's own windows show them;
-// message boxes go to the platform handler, prompts are refused.
+// message boxes go to the platform handler, prompts are refused, the files to open are recorded.
 
 #include "common/CSSLCertificateDialog.h"
 #include "common/FormatString.h"
@@ -15,6 +15,8 @@
 #include "platform/ModalDialog.h"
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
 
 class FtpPeerWindows : public FtpUserInterface
 {
@@ -40,4 +42,11 @@ public:
     }
     void UpdateViews(FtpViewHint, uint32_t) override {}
     void TraceSocketData(char, int, const char*, int) override {}
+    void OpenFile(const QString& path, const QString& viewApplication, const QString& folder) override
+    {
+        opened << QStringList{path, viewApplication, folder};
+    }
+
+    // Path, view application and folder of each file to open.
+    QList<QStringList> opened;
 };

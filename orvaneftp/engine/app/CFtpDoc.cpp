@@ -15,8 +15,6 @@
 #include "orvaneftp/engine/app/FtpStringIds.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 
-#include <QGuiApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
@@ -595,7 +593,8 @@ bool CFtpDoc::TransferFiles(const FtpTransferRequest& request)
 
 bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    FtpUserInterface* windows = m_app.UserInterface();
+    const QMimeData* data = windows != nullptr ? windows->ClipboardData() : nullptr;
     QByteArray block;
     int format = 0;
     if (!FtpMimeData::ReadList(data, block, format))

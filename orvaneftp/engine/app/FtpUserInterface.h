@@ -5,17 +5,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <openssl/types.h>
 
 class CFtpQueue;
+class QMimeData;
 struct FtpTransferRequest;
 
 // What the engine asks of the program's windows, when it has them: questions and messages for
 // the user, the server certificate to accept, a transfer run in the foreground under its progress
-// window, view updates and the socket trace. The engine opens no window itself: the application
-// passes every such request on to the one installed; without one (the program started hidden for
-// a parent) every question is cancelled, a foreground transfer runs quietly and the rest is
-// dropped. May be called from any thread: the windows' side shows its dialogs on the GUI thread.
+// window, view updates, the socket trace, the clipboard and opening files with other programs.
+// The engine opens no window and reaches no desktop service itself: the application passes every
+// such request on to the one installed; without one (the program started hidden for a parent)
+// every question is cancelled, a foreground transfer runs quietly and the rest is dropped. May be
+// called from any thread, unless said otherwise: the windows' side shows its dialogs on the GUI
+// thread.
 class FtpUserInterface
 {
 public:
@@ -64,6 +68,17 @@ public:
     {
         (void)question;
         return kReplaceCancel;
+    }
+    // The clipboard's contents: none when it is empty or there are no windows. GUI thread only.
+    virtual const QMimeData* ClipboardData() { return nullptr; }
+    // Puts the data on the clipboard. GUI thread only.
+    virtual void SetClipboardData(std::unique_ptr<QMimeData> data) { (void)data; }
+    // Opens the local file for the user: with the view application (its setting, a program with
+    // its arguments that gets the file last, started in folder) when one is set, otherwise with
+    // the desktop's application for the file. Never runs the file itself. GUI thread only.
+    virtual void OpenFile(const QString& path, const QString& viewApplication, const QString& folder)
+    {
+        (void)path, (void)viewApplication, (void)folder;
     }
     // The offer to make this program the desktop's handler of ftp: links: true for Yes; the
     // answer to "Do not show this warning again" in doNotShowAgain, whatever the button.

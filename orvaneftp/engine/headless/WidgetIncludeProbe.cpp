@@ -1,3 +1,2 @@
-// Compiled by the test orvaneftp_engine_refuses_widgets with the engine's guard in front of Qt's
-// headers: the build must stop at the widget header.
-#include <QDialog>
+// Compiled by the tests orvaneftp_engine_refuses_* with the engine's guard in front of Qt's headers
+// and the header the test names included first: the build must stop at that include.

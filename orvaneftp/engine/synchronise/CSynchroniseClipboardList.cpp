@@ -1,7 +1,7 @@
 #include "orvaneftp/engine/synchronise/CSynchroniseClipboardList.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "orvaneftp/engine/app/FtpUserInterface.h"
+
 #include <QMimeData>
 
 QString CSynchroniseClipboardList::MimeType()
@@ -31,18 +31,20 @@ void CSynchroniseClipboardList::Publish()
 {
     if (m_block.isEmpty())
         return;
-    auto* data = new QMimeData;
-    data->setData(MimeType(), m_block);
-    QGuiApplication::clipboard()->setMimeData(data);
+    if (m_windows != nullptr) {
+        auto data = std::make_unique<QMimeData>();
+        data->setData(MimeType(), m_block);
+        m_windows->SetClipboardData(std::move(data));
+    }
     m_block.clear();
 }
 
 bool CSynchroniseClipboardList::ReadNext(int index, CSynchroniseClipboardItem& item)
 {
     if (index == 0) {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        if (data == nullptr || !data->hasFormat(MimeType()))
+        if (!IsFormatAvailable())
             return false;
+        const QMimeData* data = m_windows->ClipboardData();
         m_block = data->data(MimeType());
         m_used = 0;
         m_firstCount = 0;
@@ -76,8 +78,8 @@ void CSynchroniseClipboardList::TakeUndo(CSynchroniseClipboardList& other)
     other.m_undo.clear();
 }
 
-bool CSynchroniseClipboardList::IsFormatAvailable()
+bool CSynchroniseClipboardList::IsFormatAvailable() const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = m_windows != nullptr ? m_windows->ClipboardData() : nullptr;
     return data != nullptr && data->hasFormat(MimeType());
 }

@@ -7,12 +7,17 @@
 
 #include <deque>
 
+class FtpUserInterface;
+
 // The undo list of the synchronise rows (newest first) and the clipboard block being written or
 // read, under the private format "Orvane Ftp Synchronise Window Clipboard". A block read from
-// the clipboard is checked record by record against its size.
+// the clipboard is checked record by record against its size. The clipboard is the windows'
+// (FtpUserInterface); without windows nothing is published and nothing can be read.
 class CSynchroniseClipboardList
 {
 public:
+    explicit CSynchroniseClipboardList(FtpUserInterface* windows = nullptr) : m_windows(windows) {}
+
     static constexpr const char* kFormatName = "Orvane Ftp Synchronise Window Clipboard";
     // The clipboard's MIME type for the format.
     static QString MimeType();
@@ -27,11 +32,12 @@ public:
     bool PopUndo(CSynchroniseClipboardItem& item);
     // Moves the other list's records to the head of this one, keeping their order.
     void TakeUndo(CSynchroniseClipboardList& other);
-    static bool IsFormatAvailable();
+    bool IsFormatAvailable() const;
     void Clear() { m_undo.clear(); }
     bool HasUndo() const { return !m_undo.empty(); }
 
 private:
+    FtpUserInterface* m_windows;
     std::deque<CSynchroniseClipboardItem> m_undo;
     QByteArray m_block;
     qsizetype m_used = 0;

@@ -47,8 +47,9 @@ std::vector<const CFileListItem*> WalkOrder(const CSortedFileList* listing, bool
 
 } // namespace
 
-CSynchroniser::CSynchroniser(CFtpPersistentSession& session, const CHostTypeTable& hostTypes)
-    : m_session(session), m_hostTypes(hostTypes)
+CSynchroniser::CSynchroniser(CFtpPersistentSession& session, const CHostTypeTable& hostTypes,
+                             FtpUserInterface* windows)
+    : rowClipboard(windows), m_session(session), m_hostTypes(hostTypes)
 {
 }
 

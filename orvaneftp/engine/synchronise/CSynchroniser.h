@@ -13,6 +13,7 @@
 class CFileListItem;
 class CFtpPersistentSession;
 class CHostTypeTable;
+class FtpUserInterface;
 
 // Folder synchronisation without its window: compares the local folder with a session's remote
 // folder, file by file and optionally through all sub-folders, keeps one row per pair of entries
@@ -56,7 +57,9 @@ public:
         uint32_t resultColour = 0;
     };
 
-    CSynchroniser(CFtpPersistentSession& session, const CHostTypeTable& hostTypes);
+    // The rows go to and come from the clipboard of the windows (none: no clipboard).
+    CSynchroniser(CFtpPersistentSession& session, const CHostTypeTable& hostTypes,
+                  FtpUserInterface* windows);
 
     // The base folders and filters; the options from the session's synchronisation options.
     void LoadFolders(const QString& localFolder, const QString& localFilter,
@@ -81,7 +84,7 @@ public:
     // Inserts the clipboard's rows at the focused row (-1: at the end).
     void Paste(int focused);
     void Undo();
-    bool CanPaste() const { return CSynchroniseClipboardList::IsFormatAvailable(); }
+    bool CanPaste() const { return rowClipboard.IsFormatAvailable(); }
     bool CanUndo() const { return rowClipboard.HasUndo(); }
     CSynchroniseClipboardList rowClipboard;
     static QString ResultText(int code);

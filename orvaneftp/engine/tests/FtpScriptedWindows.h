@@ -1,14 +1,18 @@
 #pragma once
 // The windows' side of the engine in tests without windows: message boxes go to the platform's
 // handler (answered by testsupport::ScriptedMessageBoxes), warnings are recorded, prompts and
-// certificates are refused and a foreground transfer runs quietly.
+// certificates are refused, a foreground transfer runs quietly, the clipboard is a field of its
+// own and the files to open are recorded.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "platform/MessageBox.h"
 
+#include <QMimeData>
 #include <QStringList>
+
+#include <memory>
 
 class FtpScriptedWindows : public FtpUserInterface
 {
@@ -26,6 +30,15 @@ public:
     }
     void UpdateViews(FtpViewHint, uint32_t) override {}
     void TraceSocketData(char, int, const char*, int) override {}
+    const QMimeData* ClipboardData() override { return clipboard.get(); }
+    void SetClipboardData(std::unique_ptr<QMimeData> data) override { clipboard = std::move(data); }
+    void OpenFile(const QString& path, const QString& viewApplication, const QString& folder) override
+    {
+        opened << QStringList{path, viewApplication, folder};
+    }
 
     QStringList warnings;
+    std::unique_ptr<QMimeData> clipboard;
+    // Path, view application and folder of each file to open.
+    QList<QStringList> opened;
 };

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/synchronise/CSynchroniseClipboardItem.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
+#include "orvaneftp/engine/tests/FtpScriptedWindows.h"
 #include "orvaneftp/engine/tests/FtpSessionHarness.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ class FtpSynchroniserTest : public ::testing::Test
 protected:
     FtpSessionHarness harness{21};
     CHostTypeTable hostTypes;
-    Sync sync{harness.session, hostTypes};
+    FtpScriptedWindows windows;
+    Sync sync{harness.session, hostTypes, &windows};
 
     Sync::Row MakeRow(int code, const char* localSize, const char* localTime, const char* remoteSize,
                       const char* remoteTime)
@@ -123,7 +125,7 @@ TEST_F(FtpSynchroniserTest, CutPasteDeleteAndUndoRestoreTheRows)
     EXPECT_EQ(Names(sync.rows), all);
 
     // Another synchroniser's rows pasted at the focused row, then undone.
-    Sync other{harness.session, hostTypes};
+    Sync other{harness.session, hostTypes, &windows};
     other.rows = {MakeRow(Sync::kNoLocalFile, "0", "", "5", ""), MakeRow(Sync::kDone, "1", "", "1", ""),
                   MakeRow(Sync::kFailed, "2", "", "2", "")};
     for (int i = 0; i < 3; ++i)

@@ -3,7 +3,6 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
-#include "orvaneftp/engine/app/ViewApplication.h"
 #include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -16,9 +15,7 @@
 #include "common/ErrorText.h"
 #include "platform/MessageBox.h"
 
-#include <QDesktopServices>
 #include <QFile>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -626,13 +623,11 @@ void CFtpQueue::EndOfFile()
     }
     // A file that did not arrive whole is neither shown nor opened.
     if ((flags & TF_VIEW) && failure.isEmpty()) {
-        const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
+        const QString viewer = m_app.GetOption(COrvaneftpApp::kViewApp);
         const QString temp = m_app.TempFolder();
-        OnGuiThread([viewer, localPath, temp] {
-            if (viewer.isEmpty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
-            else
-                ViewApplication::Start(viewer, localPath, temp, false);
+        OnGuiThread([this, viewer, localPath, temp] {
+            if (FtpUserInterface* windows = m_app.UserInterface())
+                windows->OpenFile(localPath, viewer, temp);
         });
     }
     if ((flags & TF_RUN) && failure.isEmpty()) {
@@ -642,8 +637,10 @@ void CFtpQueue::EndOfFile()
             if (m_app.HasParentChannel() || m_app.IsHidden())
                 return;
             const QString question = QStringLiteral("Open %1 with the program the desktop chooses for it?").arg(localPath);
-            if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
-                QDesktopServices::openUrl(QUrl::fromLocalFile(localPath));
+            if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+                return;
+            if (FtpUserInterface* windows = m_app.UserInterface())
+                windows->OpenFile(localPath, QString(), QString());
         });
     }
     if (IsUpload() && failure.isEmpty() && DescriptionsOn()) {

@@ -1,7 +1,7 @@
 // The view application: a program with its own arguments, started without a shell with the file
 // as its last argument.
 
-#include "orvaneftp/engine/app/ViewApplication.h"
+#include "orvaneftp/ui/ViewApplication.h"
 #include "testsupport/ArgumentRecorder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "orvaneftp/engine/app/ViewApplication.h"
+#include "orvaneftp/ui/ViewApplication.h"
 
 #include "common/ShellCommands.h"
 

@@ -1,0 +1,20 @@
+# The check of a link guard (project_add_link_guard): fails when the library TARGET's link reaches
+# one of REFUSED, by the list of what it reaches in CLOSURE.
+cmake_policy(VERSION 3.25)
+if(NOT EXISTS "${CLOSURE}")
+  message(FATAL_ERROR "no list of what ${TARGET} links: ${CLOSURE}")
+endif()
+string(REPLACE "," ";" REFUSED "${REFUSED}")
+file(STRINGS "${CLOSURE}" lines)
+foreach(line IN LISTS lines)
+  string(REPLACE "\t" ";" fields "${line}")
+  list(GET fields 0 library)
+  list(GET fields 1 chain)
+  if(library IN_LIST REFUSED)
+    # On a line of its own, as written (an error's text would be wrapped).
+    message("${TARGET} links ${library}: ${chain}")
+    message(FATAL_ERROR "a refused library is linked")
+  endif()
+endforeach()
+list(LENGTH lines count)
+message(STATUS "${TARGET} links ${count} libraries, none of ${REFUSED}")
