@@ -81,7 +81,7 @@ bool DdeClient::receive(DdeMessage& message, std::int64_t deadline)
 bool DdeClient::tryEndpoint(const QString& path, const QString& service, const QString& topic,
                             int timeoutMs)
 {
-    const int fd = LocalEndpoint::Connect(QFile::encodeName(path).toStdString());
+    const int fd = LocalEndpoint::Connect(QFile::encodeName(path).toStdString(), timeoutMs);
     if (fd < 0)
         return false;
     m_fd = fd;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,19 +28,35 @@ bool addressOf(const std::string& path, sockaddr_un& address)
 
 } // namespace
 
-int LocalEndpoint::Connect(const std::string& path)
+int LocalEndpoint::Connect(const std::string& path, int timeoutMs)
 {
     sockaddr_un address;
     if (!addressOf(path, address))
         return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking while connecting: a listener whose queue is full refuses at once (EAGAIN)
+    // instead of holding the caller, and the attempt is made again until the time-out.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    int result;
-    do
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    while (result != 0 && errno == EINTR);
-    if (result != 0 || !PeerCredentials::IsThisUser(fd)) {
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000LL;
+        if (errno != EAGAIN || (timeoutMs >= 0 && waited >= timeoutMs)) {
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(5000);
+    }
+    if (!PeerCredentials::IsThisUser(fd)
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }

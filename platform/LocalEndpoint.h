@@ -11,9 +11,10 @@ namespace platform {
 class LocalEndpoint
 {
 public:
-    // A connected, blocking socket to the path, or -1 when nobody listens there or the peer does
-    // not run under this user's id (SO_PEERCRED).
-    static int Connect(const std::string& path);
+    // A connected, blocking socket to the path, or -1 when nobody listens there, the peer does not
+    // run under this user's id (SO_PEERCRED), or a listener that takes no connection (its queue
+    // full) has not taken this one within timeoutMs (-1: no limit).
+    static int Connect(const std::string& path, int timeoutMs = -1);
     // A non-blocking socket listening at the path, its file closed to everyone but this user
     // (mode 0600); -1 when the path is too long or taken, or the socket cannot listen. Whatever
     // is at the path stays: the caller decides whether a socket left there may go.

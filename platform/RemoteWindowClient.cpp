@@ -17,10 +17,10 @@ namespace {
 class ClientSocket
 {
 public:
-    ClientSocket(std::string_view windowClass, std::uint32_t handle)
+    ClientSocket(std::string_view windowClass, std::uint32_t handle, int timeoutMs = -1)
         : m_fd(handle == 0 ? -1
                            : LocalEndpoint::Connect(
-                                 RemoteWindowClient::SocketPath(windowClass, handle)))
+                                 RemoteWindowClient::SocketPath(windowClass, handle), timeoutMs))
     {
     }
     ~ClientSocket()
@@ -69,7 +69,7 @@ std::optional<std::int64_t> RemoteWindowClient::Send(std::string_view windowClas
                                                      std::uint64_t wParam, std::int64_t lParam,
                                                      int timeoutMs)
 {
-    const ClientSocket socket(windowClass, handle);
+    const ClientSocket socket(windowClass, handle, timeoutMs);
     if (!socket.open())
         return std::nullopt;
     const timespec deadlineValue = SharedSync::Deadline(timeoutMs < 0 ? 0 : timeoutMs);

@@ -14,9 +14,12 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -123,6 +126,33 @@ TEST_F(LocalStreamTest, WhatThePeerCannotTakeYetGoesOutLaterAndTheCloseWaitsForI
     EXPECT_EQ(received.size(), big.size());
     EXPECT_GE(written, 1);
     EXPECT_EQ(disconnects, 1);
+}
+
+// A listener that takes no connection (its queue full) does not hold a client past its time-out.
+TEST_F(LocalStreamTest, AConnectToAListenerThatTakesNothingEndsAtItsTimeOut)
+{
+    const int held = LocalEndpoint::Listen(QFile::encodeName(path).toStdString(), 0);
+    ASSERT_GE(held, 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            break;   // the queue is full
+        }
+        waiting.push_back(fd);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(LocalEndpoint::Connect(QFile::encodeName(path).toStdString(), 100), -1);
+    EXPECT_LT(clock.elapsed(), qint64(kPatience));
+    for (const int fd : waiting)
+        ::close(fd);
+    ::close(held);
 }
 
 } // namespace

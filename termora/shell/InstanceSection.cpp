@@ -339,7 +339,8 @@ InstanceSection::MessageState InstanceSection::DecodeMessage(const QByteArray& b
 bool InstanceSection::deliver(const QString& socketPath, quint32 magic,
                               const QStringList& arguments, int timeoutMs)
 {
-    const int fd = platform::LocalEndpoint::Connect(QFile::encodeName(socketPath).toStdString());
+    const int fd =
+        platform::LocalEndpoint::Connect(QFile::encodeName(socketPath).toStdString(), timeoutMs);
     if (fd < 0)
         return false;
     QByteArray message;
