@@ -17,8 +17,11 @@
            The figures are per turn of the loop.
   startup  from the program's start until its window shows a connected session and it stands
            idle: Termora and xterm, each with a VT session to a host that greets it; Termora
-           also with a 3270 session. The least CPU and wall time of three starts count (after
-           one that fills the file caches). Beside it the shared libraries each has loaded.
+           also with a 3270 session; and a bare Qt window (bench/BareQtWindow.cpp: an
+           application, a main window and a label, shown; built beside Termora as
+           bench/bench_bare_qt_window), the floor any Qt widget program starts from. The least
+           CPU and wall time of three starts count (after one that fills the file caches).
+           Beside it the shared libraries each has loaded.
 
 The programs run in one desktop session: a virtual X server and a session bus of their own.
 CPU is user and system time of the program and its descendants, read from /proc. "Idle" is a
@@ -477,9 +480,20 @@ def run_startup(client, env, accept):
         stop(process)
 
 
+def bare_qt_window(termora):
+    """The bare Qt window program of the build Termora comes from."""
+    build = os.path.dirname(os.path.dirname(os.path.dirname(termora)))
+    program = os.path.join(build, "bench", "bench_bare_qt_window")
+    if not os.access(program, os.X_OK):
+        sys.exit(f"whole_program: {program} is missing (cmake --build {build} "
+                 "--target bench_bare_qt_window)")
+    return program
+
+
 def bench_startup(termora, desktop):
     xterm = need("xterm")
     telnet = need("telnet")
+    bare = bare_qt_window(termora)
     figures = {}
     libraries = {}
     with tempfile.TemporaryDirectory() as home:
@@ -493,6 +507,7 @@ def bench_startup(termora, desktop):
             ("termora, 3270", [termora, profile],
              lambda: greeting.connections.append(host3270.accept())),
             ("xterm", [xterm, "-e", telnet, "127.0.0.1", str(greeting.port)], greeting.accept),
+            ("bare Qt window", [bare], lambda: None),
         ]:
             # The first start of each fills the file caches; of the next three the fastest counts.
             run_startup(client, env, accept)
@@ -502,8 +517,10 @@ def bench_startup(termora, desktop):
             libraries[name] = count
     print("start-up to the first painted session")
     report(figures, "termora, VT", ["xterm"])
-    report({k: v for k, v in figures.items() if k != "termora, VT"}, "termora, 3270", ["xterm"],
-           header=False)
+    report(figures, "termora, 3270", ["xterm"], header=False)
+    report(figures, "bare Qt window", ["xterm"], header=False)
+    report(figures, "termora, VT", ["bare Qt window"], header=False)
+    report(figures, "termora, 3270", ["bare Qt window"], header=False)
     for name, count in libraries.items():
         print(f"  shared libraries loaded, {name}: {count}")
 

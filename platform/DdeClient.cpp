@@ -3,19 +3,14 @@
 #include "platform/DdeCodes.h"
 #include "platform/DdeMessage.h"
 #include "platform/DdeServer.h"
-#include "platform/PeerCredentials.h"
+#include "platform/LocalEndpoint.h"
 #include "platform/RuntimeFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <algorithm>
 #include <time.h>
 #include <unistd.h>
 
@@ -61,17 +56,7 @@ void DdeClient::Disconnect()
 bool DdeClient::send(const DdeMessage& message)
 {
     const QByteArray bytes = message.Encode();
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const ssize_t sent =
-            ::send(m_fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        at += sent;
-    }
-    return true;
+    return LocalEndpoint::SendAll(m_fd, bytes.constData(), size_t(bytes.size()));
 }
 
 bool DdeClient::receive(DdeMessage& message, std::int64_t deadline)
@@ -85,16 +70,8 @@ bool DdeClient::receive(DdeMessage& message, std::int64_t deadline)
         }
         if (state == DdeMessage::State::Invalid)
             return false;
-        pollfd wait {m_fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, msLeft(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
         char buffer[16384];
-        const ssize_t got = ::recv(m_fd, buffer, sizeof(buffer), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const long got = LocalEndpoint::ReceiveSome(m_fd, buffer, sizeof(buffer), msLeft(deadline));
         if (got <= 0)
             return false;
         m_pending.append(buffer, got);
@@ -104,20 +81,9 @@ bool DdeClient::receive(DdeMessage& message, std::int64_t deadline)
 bool DdeClient::tryEndpoint(const QString& path, const QString& service, const QString& topic,
                             int timeoutMs)
 {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = LocalEndpoint::Connect(QFile::encodeName(path).toStdString(), timeoutMs);
     if (fd < 0)
         return false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
-        || !PeerCredentials::IsThisUser(fd)) {
-        ::close(fd);
-        return false;
-    }
     m_fd = fd;
     DdeMessage connect;
     connect.kind = DdeMessage::Connect;

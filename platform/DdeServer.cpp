@@ -2,12 +2,11 @@
 
 #include "platform/DdeCodes.h"
 #include "platform/DdeMessage.h"
-#include "platform/PeerCredentials.h"
+#include "platform/LocalListener.h"
+#include "platform/LocalStream.h"
 #include "platform/RuntimeFolder.h"
 
 #include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 
 #include <vector>
@@ -54,7 +53,7 @@ QString DdeServer::EndpointPath() const
 {
     if (!m_server)
         return QString();
-    return m_server->fullServerName();
+    return m_server->Path();
 }
 
 bool DdeServer::IsRegistered() const
@@ -68,15 +67,12 @@ bool DdeServer::Register(const QString& service)
     const std::string folder = RuntimeFolder::Path();
     if (service.isEmpty() || folder.empty())
         return false;
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Peers of another user are refused by the listener before they are read.
+    auto server = std::make_unique<LocalListener>();
     const QString path = QString::fromStdString(folder) + QLatin1Char('/')
         + EndpointName(service, QCoreApplication::applicationPid());
-    QLocalServer::removeServer(path);
-    if (!server->listen(path))
+    if (!server->Listen(path, [this](LocalStream* socket) { accept(socket); }))
         return false;
-    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(),
-                     [this] { accept(); });
     m_server = std::move(server);
     m_service = service;
     return true;
@@ -86,12 +82,7 @@ void DdeServer::Unregister()
 {
     while (!m_conversations.empty())
         dropSocket(m_conversations.begin()->first, false);
-    if (m_server) {
-        const QString path = m_server->fullServerName();
-        m_server->close();
-        m_server.reset();
-        QLocalServer::removeServer(path);
-    }
+    m_server.reset();   // removes the socket file
     m_service.clear();
 }
 
@@ -103,41 +94,28 @@ int DdeServer::ConversationCount() const
     return count;
 }
 
-DdeServer::Conversation* DdeServer::find(QLocalSocket* socket)
+DdeServer::Conversation* DdeServer::find(LocalStream* socket)
 {
     const auto found = m_conversations.find(socket);
     return found == m_conversations.end() ? nullptr : found->second.get();
 }
 
-void DdeServer::accept()
+void DdeServer::accept(LocalStream* socket)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!PeerCredentials::IsThisUser(int(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_conversations.emplace(socket, std::make_unique<Conversation>());
-        QObject::connect(socket, &QLocalSocket::readyRead, socket,
-                         [this, socket] { readFrom(socket); });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket,
-                         [this, socket] { dropSocket(socket, true); });
-        QObject::connect(socket, &QLocalSocket::bytesWritten, socket,
-                         [this, socket] { sendHeldUpdates(socket); });
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
-    }
+    m_conversations.emplace(socket, std::make_unique<Conversation>());
+    socket->SetHandlers([this, socket] { readFrom(socket); },
+                        [this, socket] { dropSocket(socket, true); },
+                        [this, socket] { sendHeldUpdates(socket); });
 }
 
-void DdeServer::dropSocket(QLocalSocket* socket, bool tell)
+void DdeServer::dropSocket(LocalStream* socket, bool tell)
 {
     const auto found = m_conversations.find(socket);
     if (found == m_conversations.end())
         return;
     const std::unique_ptr<Conversation> conversation = std::move(found->second);
     m_conversations.erase(found);
-    socket->disconnect();
-    socket->abort();
+    socket->Abort();
     socket->deleteLater();
     if (tell && conversation->handle != 0 && m_callback) {
         DdeTransaction transaction;
@@ -158,14 +136,14 @@ void DdeServer::Disconnect(DdeConversation handle)
     }
 }
 
-void DdeServer::readFrom(QLocalSocket* socket)
+void DdeServer::readFrom(LocalStream* socket)
 {
     Conversation* conversation = find(socket);
     if (!conversation || conversation->busy)
         return;   // a running callback reads on when it is done
-    QPointer<QLocalSocket> alive(socket);
+    QPointer<LocalStream> alive(socket);
     for (;;) {
-        conversation->pending.append(socket->readAll());
+        conversation->pending.append(socket->ReadAll());
         DdeMessage message;
         qsizetype used = 0;
         const DdeMessage::State state = DdeMessage::Decode(conversation->pending, message, used);
@@ -189,9 +167,9 @@ void DdeServer::readFrom(QLocalSocket* socket)
     }
 }
 
-bool DdeServer::handle(QLocalSocket* socket, Conversation& conversation, const DdeMessage& message)
+bool DdeServer::handle(LocalStream* socket, Conversation& conversation, const DdeMessage& message)
 {
-    QPointer<QLocalSocket> alive(socket);
+    QPointer<LocalStream> alive(socket);
     Conversation* const self = &conversation;
     const auto reply = [&](std::uint32_t value, const QByteArray& data = QByteArray(),
                            const QByteArray& second = QByteArray()) {
@@ -204,8 +182,7 @@ bool DdeServer::handle(QLocalSocket* socket, Conversation& conversation, const D
         answer.value = value;
         answer.second = second;
         answer.data = data;
-        socket->write(answer.Encode());
-        socket->flush();
+        socket->Write(answer.Encode());
     };
     if (!m_callback)
         return false;
@@ -315,11 +292,11 @@ int DdeServer::postAdvise(const std::function<bool(const Conversation&)>& wanted
     if (!m_callback)
         return 0;
     // The callback may end conversations: walk a copy and look each one up again.
-    std::vector<QPointer<QLocalSocket>> sockets;
+    std::vector<QPointer<LocalStream>> sockets;
     for (const auto& [socket, conversation] : m_conversations)
         sockets.emplace_back(socket);
     int sent = 0;
-    for (const QPointer<QLocalSocket>& socket : sockets) {
+    for (const QPointer<LocalStream>& socket : sockets) {
         Conversation* conversation = socket ? find(socket.data()) : nullptr;
         if (!conversation || conversation->handle == 0 || !wanted(*conversation))
             continue;
@@ -347,12 +324,11 @@ int DdeServer::postAdvise(const std::function<bool(const Conversation&)>& wanted
     return sent;
 }
 
-void DdeServer::queueUpdate(QLocalSocket* socket, Conversation& conversation, const QString& key,
+void DdeServer::queueUpdate(LocalStream* socket, Conversation& conversation, const QString& key,
                             const QByteArray& encoded)
 {
-    if (conversation.heldUpdates.empty() && socket->bytesToWrite() <= kAdviseBacklogLimit) {
-        socket->write(encoded);
-        socket->flush();
+    if (conversation.heldUpdates.empty() && socket->BytesToWrite() <= kAdviseBacklogLimit) {
+        socket->Write(encoded);
         return;
     }
     // The client is behind: an update not yet sent is replaced by the newer one.
@@ -365,16 +341,16 @@ void DdeServer::queueUpdate(QLocalSocket* socket, Conversation& conversation, co
     conversation.heldUpdates.emplace_back(key, encoded);
 }
 
-void DdeServer::sendHeldUpdates(QLocalSocket* socket)
+void DdeServer::sendHeldUpdates(LocalStream* socket)
 {
     Conversation* conversation = find(socket);
     if (!conversation)
         return;
     auto& held = conversation->heldUpdates;
-    while (!held.empty() && socket->bytesToWrite() <= kAdviseBacklogLimit) {
+    while (!held.empty() && socket->BytesToWrite() <= kAdviseBacklogLimit) {
         const QByteArray encoded = std::move(held.front().second);
         held.erase(held.begin());
-        socket->write(encoded);
+        socket->Write(encoded);
     }
 }
 

@@ -19,10 +19,10 @@
 #include <map>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace platform {
+
+class LocalListener;
+class LocalStream;
 
 class DdeServer
 {
@@ -61,22 +61,22 @@ public:
 private:
     struct Conversation;
 
-    void accept();
-    void readFrom(QLocalSocket* socket);
+    void accept(LocalStream* socket);
+    void readFrom(LocalStream* socket);
     // Handles one message; false when the peer is dropped.
-    bool handle(QLocalSocket* socket, Conversation& conversation, const class DdeMessage& message);
-    void dropSocket(QLocalSocket* socket, bool tell);
-    Conversation* find(QLocalSocket* socket);
+    bool handle(LocalStream* socket, Conversation& conversation, const class DdeMessage& message);
+    void dropSocket(LocalStream* socket, bool tell);
+    Conversation* find(LocalStream* socket);
     int postAdvise(const std::function<bool(const Conversation&)>& wanted, const QString& item);
     // Writes an advise update, or holds it (the newest per loop) while the client is behind.
-    void queueUpdate(QLocalSocket* socket, Conversation& conversation, const QString& key,
+    void queueUpdate(LocalStream* socket, Conversation& conversation, const QString& key,
                      const QByteArray& encoded);
-    void sendHeldUpdates(QLocalSocket* socket);
+    void sendHeldUpdates(LocalStream* socket);
 
     Callback m_callback;
     QString m_service;
-    std::unique_ptr<QLocalServer> m_server;
-    std::map<QLocalSocket*, std::unique_ptr<Conversation>> m_conversations;
+    std::unique_ptr<LocalListener> m_server;
+    std::map<LocalStream*, std::unique_ptr<Conversation>> m_conversations;
     DdeConversation m_lastHandle = 0;
 };
 

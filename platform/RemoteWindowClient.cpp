@@ -1,26 +1,28 @@
 #include "platform/RemoteWindowClient.h"
 
-#include "platform/PeerCredentials.h"
+#include "platform/LocalEndpoint.h"
 #include "platform/RemoteWindowMessage.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SharedSync.h"
 
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// Closes the socket when it goes.
+// Connects to the window's socket and closes it when it goes; open() when a peer of this user id
+// took the connection.
 class ClientSocket
 {
 public:
-    ClientSocket() : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ClientSocket(std::string_view windowClass, std::uint32_t handle, int timeoutMs = -1)
+        : m_fd(handle == 0 ? -1
+                           : LocalEndpoint::Connect(
+                                 RemoteWindowClient::SocketPath(windowClass, handle), timeoutMs))
+    {
+    }
     ~ClientSocket()
     {
         if (m_fd >= 0)
@@ -28,31 +30,12 @@ public:
     }
     ClientSocket(const ClientSocket&) = delete;
     ClientSocket& operator=(const ClientSocket&) = delete;
+    bool open() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 
 private:
     int m_fd;
 };
-
-// Connects to the window's socket; true when a peer of this user id took the connection.
-bool connectToWindow(const ClientSocket& socket, std::string_view windowClass,
-                     std::uint32_t handle)
-{
-    const std::string path = RemoteWindowClient::SocketPath(windowClass, handle);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (socket.fd() < 0 || path.empty() || path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int result;
-    do
-        result = ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address),
-                           sizeof(address));
-    while (result != 0 && errno == EINTR);
-    if (result != 0)
-        return false;
-    return PeerCredentials::IsThisUser(socket.fd());
-}
 
 // Milliseconds left until the deadline (-1: no deadline), 0 when it has passed.
 int remainingMs(const timespec* deadline)
@@ -78,8 +61,7 @@ std::string RemoteWindowClient::SocketPath(std::string_view windowClass, std::ui
 
 bool RemoteWindowClient::Exists(std::string_view windowClass, std::uint32_t handle)
 {
-    ClientSocket socket;
-    return handle != 0 && connectToWindow(socket, windowClass, handle);
+    return ClientSocket(windowClass, handle).open();
 }
 
 std::optional<std::int64_t> RemoteWindowClient::Send(std::string_view windowClass,
@@ -87,38 +69,23 @@ std::optional<std::int64_t> RemoteWindowClient::Send(std::string_view windowClas
                                                      std::uint64_t wParam, std::int64_t lParam,
                                                      int timeoutMs)
 {
-    ClientSocket socket;
-    if (handle == 0 || !connectToWindow(socket, windowClass, handle))
+    const ClientSocket socket(windowClass, handle, timeoutMs);
+    if (!socket.open())
         return std::nullopt;
     const timespec deadlineValue = SharedSync::Deadline(timeoutMs < 0 ? 0 : timeoutMs);
     const timespec* deadline = timeoutMs < 0 ? nullptr : &deadlineValue;
 
     const RemoteWindowMessage::Request request {RemoteWindowMessage::kRequestMagic, msg, wParam,
                                                 lParam};
-    const auto* out = reinterpret_cast<const char*>(&request);
-    std::size_t sent = 0;
-    while (sent < sizeof(request)) {
-        const ssize_t n = ::send(socket.fd(), out + sent, sizeof(request) - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        sent += static_cast<std::size_t>(n);
-    }
+    if (!LocalEndpoint::SendAll(socket.fd(), &request, sizeof(request)))
+        return std::nullopt;
 
     RemoteWindowMessage::Reply reply {};
     auto* in = reinterpret_cast<char*>(&reply);
     std::size_t received = 0;
     while (received < sizeof(reply)) {
-        pollfd readable {socket.fd(), POLLIN, 0};
-        const int ready = ::poll(&readable, 1, remainingMs(deadline));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        const ssize_t n = ::recv(socket.fd(), in + received, sizeof(reply) - received, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long n = LocalEndpoint::ReceiveSome(socket.fd(), in + received,
+                                                  sizeof(reply) - received, remainingMs(deadline));
         if (n <= 0)
             return std::nullopt;
         received += static_cast<std::size_t>(n);

@@ -1,17 +1,14 @@
 #include "platform/RemoteWindowServer.h"
 
-#include "platform/PeerCredentials.h"
+#include "platform/LocalListener.h"
+#include "platform/LocalStream.h"
 #include "platform/RemoteWindowClient.h"
 #include "platform/RemoteWindowMessage.h"
 
-#include <QObject>
-#include <QSocketNotifier>
+#include <QPointer>
+#include <QString>
 
-#include <cerrno>
 #include <cstring>
-#include <map>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,140 +16,68 @@ namespace platform {
 class RemoteWindowServer::Impl
 {
 public:
-    ~Impl() { close(); }
-
     bool listen(std::string_view windowClass, std::uint32_t handle, Handler handler)
     {
         close();
         const std::string path = RemoteWindowClient::SocketPath(windowClass, handle);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (path.empty() || path.size() >= sizeof(address.sun_path))
+        if (path.empty())
             return false;
         // A socket of that name whose window still answers belongs to someone else; one that
-        // nobody listens on any more is left over and goes.
-        if (::access(path.c_str(), F_OK) == 0) {
-            if (RemoteWindowClient::Exists(windowClass, handle))
-                return false;
-            ::unlink(path.c_str());
-        }
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        // nobody listens on any more is left over and goes (the listener replaces it).
+        if (::access(path.c_str(), F_OK) == 0 && RemoteWindowClient::Exists(windowClass, handle))
             return false;
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
-            || ::listen(fd, 16) != 0) {
-            ::close(fd);
+        auto listener = std::make_unique<LocalListener>();
+        if (!listener->Listen(QString::fromStdString(path),
+                              [this](LocalStream* connection) { accept(connection); }))
             return false;
-        }
-        m_fd = fd;
-        m_path = path;
+        m_listener = std::move(listener);
         m_handler = std::move(handler);
-        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-        QObject::connect(m_notifier, &QSocketNotifier::activated, [this] { accept(); });
         return true;
     }
 
-    void close()
-    {
-        for (auto& [fd, connection] : m_connections) {
-            connection.notifier->setEnabled(false);
-            connection.notifier->deleteLater();
-            ::close(fd);
-        }
-        m_connections.clear();
-        if (m_notifier) {
-            m_notifier->setEnabled(false);
-            m_notifier->deleteLater();
-            m_notifier = nullptr;
-        }
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_path.c_str());
-        }
-        m_fd = -1;
-        m_path.clear();
-    }
+    // Connections still open end with the listener (its children).
+    void close() { m_listener.reset(); }
 
-    bool listening() const { return m_fd >= 0; }
+    bool listening() const { return m_listener != nullptr; }
 
 private:
-    struct Connection
+    void accept(LocalStream* connection)
     {
-        QSocketNotifier* notifier = nullptr;
-        std::string received;
-    };
-
-    void accept()
-    {
-        for (;;) {
-            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            if (!PeerCredentials::IsThisUser(fd)) {
-                ::close(fd);   // another user: no answer at all
-                continue;
-            }
-            Connection& connection = m_connections[fd];
-            connection.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
-            QObject::connect(connection.notifier, &QSocketNotifier::activated,
-                             [this, fd] { receive(fd); });
-        }
+        const auto drop = [connection] {
+            connection->Abort();
+            connection->deleteLater();
+        };
+        connection->SetHandlers([this, connection, drop] { receive(connection, drop); }, drop);
     }
 
-    void drop(int fd)
+    void receive(LocalStream* connection, const std::function<void()>& drop)
     {
-        auto found = m_connections.find(fd);
-        if (found == m_connections.end())
-            return;
-        found->second.notifier->setEnabled(false);
-        found->second.notifier->deleteLater();
-        m_connections.erase(found);
-        ::close(fd);
-    }
-
-    void receive(int fd)
-    {
-        auto found = m_connections.find(fd);
-        if (found == m_connections.end())
-            return;
-        char buffer[sizeof(RemoteWindowMessage::Request)];
-        const std::size_t wanted = sizeof(buffer) - found->second.received.size();
-        const ssize_t n = ::recv(fd, buffer, wanted, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            return;
-        if (n <= 0) {
-            drop(fd);
-            return;
-        }
-        found->second.received.append(buffer, static_cast<std::size_t>(n));
-        if (found->second.received.size() < sizeof(RemoteWindowMessage::Request))
+        if (connection->BytesAvailable() < qint64(sizeof(RemoteWindowMessage::Request)))
             return;
         RemoteWindowMessage::Request request {};
-        std::memcpy(&request, found->second.received.data(), sizeof(request));
-        // One message per connection: the notifier stops here, so a nested event loop in the
-        // handler does not read from this connection again.
-        found->second.notifier->setEnabled(false);
-        if (request.magic != RemoteWindowMessage::kRequestMagic || !m_handler) {
-            drop(fd);
+        const QByteArray received = connection->ReadAll();
+        std::memcpy(&request, received.constData(), sizeof(request));
+        // One message per connection: whatever comes after it (also while a nested event loop
+        // in the handler runs) ends the connection unanswered.
+        connection->SetHandlers(drop, drop);
+        if (received.size() != qsizetype(sizeof(request))
+            || request.magic != RemoteWindowMessage::kRequestMagic || !m_handler) {
+            drop();
             return;
         }
+        QPointer<LocalStream> alive(connection);
         const Handler handler = m_handler;
         const std::int64_t result = handler(request.msg, request.wParam, request.lParam);
+        // The handler may have closed the server, and with it this connection.
+        if (!alive || !connection->IsOpen())
+            return;
         const RemoteWindowMessage::Reply reply {RemoteWindowMessage::kReplyMagic, 0, result};
-        // The server may have been closed by the handler; the socket is still this one's then
-        // only when the connection is still listed.
-        if (m_connections.count(fd)) {
-            ::send(fd, &reply, sizeof(reply), MSG_NOSIGNAL);
-            drop(fd);
-        }
+        connection->Write(QByteArray(reinterpret_cast<const char*>(&reply), sizeof(reply)));
+        connection->CloseAfterWriting();
     }
 
-    int m_fd = -1;
-    std::string m_path;
+    std::unique_ptr<LocalListener> m_listener;
     Handler m_handler;
-    QSocketNotifier* m_notifier = nullptr;
-    std::map<int, Connection> m_connections;
 };
 
 RemoteWindowServer::RemoteWindowServer() : m_impl(std::make_unique<Impl>()) {}

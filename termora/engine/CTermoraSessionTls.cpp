@@ -14,11 +14,12 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+
+#include <arpa/inet.h>
 
 namespace {
 
@@ -132,7 +133,9 @@ void CTermoraSession::StartTls(std::function<void(const QString& error)> done)
     // The certificate must name the host the session connects to.
     X509_VERIFY_PARAM* parameters = SSL_CTX_get0_param(m_tls.context);
     const QByteArray host = m_currentHost.toUtf8();
-    if (!QHostAddress(m_currentHost).isNull()) {
+    in6_addr address {};
+    if (::inet_pton(AF_INET, host.constData(), &address) == 1
+        || ::inet_pton(AF_INET6, host.constData(), &address) == 1) {
         X509_VERIFY_PARAM_set1_host(parameters, nullptr, 0);
         X509_VERIFY_PARAM_set1_ip_asc(parameters, host.constData());
     } else {

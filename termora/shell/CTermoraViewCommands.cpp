@@ -35,6 +35,7 @@
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -123,10 +124,27 @@ constexpr PasteMode kPasteModes[] = {
     {32874, editopt::PasteStream},
 };
 
+// Whether the clipboard holds text. The toolbar asks at every update; on X each answer is a round
+// trip to the clipboard's owner and a copy of all its text, so the answer is kept until the
+// clipboard changes.
 bool hasClipboardText()
 {
-    const QClipboard* board = QGuiApplication::clipboard();
-    return board && !board->text().isEmpty();
+    QClipboard* board = QGuiApplication::clipboard();
+    if (!board)
+        return false;
+    static QPointer<QClipboard> watched;
+    static std::optional<bool> known;
+    if (watched != board) {
+        watched = board;
+        known.reset();
+        QObject::connect(board, &QClipboard::changed, board, [](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                known.reset();
+        });
+    }
+    if (!known)
+        known = !board->text().isEmpty();
+    return *known;
 }
 
 // "Text|*.txt|All|*.*||" as a Qt file-dialog filter.

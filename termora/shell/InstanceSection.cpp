@@ -1,10 +1,12 @@
 #include "termora/shell/InstanceSection.h"
 
+#include "platform/LocalEndpoint.h"
+#include "platform/LocalListener.h"
+#include "platform/LocalStream.h"
+
 #include <QDataStream>
 #include <QtEndian>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -46,16 +48,6 @@ bool isPrivateFolder(const QString& folder)
     if (::lstat(path.constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
-bool peerIsThisUser(const QLocalSocket& socket)
-{
-    struct ucred credentials {};
-    socklen_t length = sizeof(credentials);
-    const int fd = static_cast<int>(socket.socketDescriptor());
-    return fd >= 0
-        && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0
-        && credentials.uid == ::getuid();
 }
 
 } // namespace
@@ -205,55 +197,43 @@ bool InstanceSection::PublishMainWindow(std::function<void(const QStringList&)> 
 {
     if (!IsJoined())
         return false;
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = windowSocket(m_serial);
-    QLocalServer::removeServer(path);
-    if (!server->listen(path))
-        return false;
-
-    QLocalServer* raw = server.get();
-    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, onHandOver, onRaise]() {
-        while (QLocalSocket* socket = raw->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket,
-                             &QLocalSocket::deleteLater);
-            if (!peerIsThisUser(*socket)) {
-                socket->abort();
-                continue;
-            }
-            QObject::connect(socket, &QLocalSocket::readyRead, socket,
-                             [socket, onHandOver, onRaise]() {
-                if (socket->bytesAvailable() > kMaxHandOverBytes) {
-                    socket->abort();
+    // Peers of another user are refused by the listener before they are read.
+    auto server = std::make_unique<platform::LocalListener>();
+    const auto accept = [onHandOver, onRaise](platform::LocalStream* socket) {
+        const auto end = [socket] {
+            socket->Abort();
+            socket->deleteLater();
+        };
+        socket->SetHandlers(
+            [socket, end, onHandOver, onRaise]() {
+                if (socket->BytesAvailable() > kMaxHandOverBytes) {
+                    end();
                     return;
                 }
                 quint32 magic = 0;
                 QStringList arguments;
-                const MessageState state =
-                    DecodeMessage(socket->peek(socket->bytesAvailable()), magic, arguments);
+                const MessageState state = DecodeMessage(socket->Buffered(), magic, arguments);
                 if (state == MessageState::Incomplete)
                     return;   // more to come
-                if (state == MessageState::Invalid) {
-                    socket->abort();
+                if (state == MessageState::Invalid
+                    || (magic != kHandOverMagic && magic != kRaiseMagic)) {
+                    end();
                     return;
                 }
-                socket->readAll();
-                if (magic != kHandOverMagic && magic != kRaiseMagic) {
-                    socket->abort();
-                    return;
-                }
-                socket->write("1", 1);
-                socket->flush();
-                socket->disconnectFromServer();
+                socket->ReadAll();
+                socket->Write(QByteArray("1", 1));
+                socket->CloseAfterWriting();
                 if (magic == kRaiseMagic) {
                     if (onRaise)
                         onRaise();
                 } else if (onHandOver) {
                     onHandOver(arguments);
                 }
-            });
-        }
-    });
+            },
+            [socket] { socket->deleteLater(); });
+    };
+    if (!server->Listen(windowSocket(m_serial), accept))
+        return false;
     m_server = std::move(server);
 
     SectionLock lock(m_folder);
@@ -359,19 +339,20 @@ InstanceSection::MessageState InstanceSection::DecodeMessage(const QByteArray& b
 bool InstanceSection::deliver(const QString& socketPath, quint32 magic,
                               const QStringList& arguments, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    const int fd =
+        platform::LocalEndpoint::Connect(QFile::encodeName(socketPath).toStdString(), timeoutMs);
+    if (fd < 0)
         return false;
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << magic << arguments;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
-    return socket.read(1) == "1";
+    // A window that does not answer within the time-out counts as gone.
+    const timeval limit {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    char answer = 0;
+    const bool taken = platform::LocalEndpoint::SendAll(fd, message.constData(), size_t(message.size()))
+        && platform::LocalEndpoint::ReceiveSome(fd, &answer, 1, timeoutMs) == 1 && answer == '1';
+    ::close(fd);
+    return taken;
 }

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+namespace platform {
+class LocalListener;
+}
 
 class InstanceSection
 {
@@ -91,5 +93,5 @@ private:
     QString m_folder;
     int m_serial = 0;
     int m_instanceFd = -1;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<platform::LocalListener> m_server;
 };

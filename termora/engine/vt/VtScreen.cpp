@@ -1,6 +1,17 @@
 #include "termora/engine/vt/VtScreen.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
+
+VtScreen::Cells VtScreen::allocate(std::size_t count)
+{
+    // calloc: a large block comes as fresh zero pages, which cost nothing until written.
+    Cells cells(static_cast<ScreenCell*>(std::calloc(count, sizeof(ScreenCell))));
+    if (!cells)
+        throw std::bad_alloc();
+    return cells;
+}
 
 void VtScreen::Reset(int rows, int columns, int scrollBackLines, const ScreenCell& blank)
 {
@@ -8,9 +19,11 @@ void VtScreen::Reset(int rows, int columns, int scrollBackLines, const ScreenCel
     m_columns = std::max(columns, 1);
     m_scrollBackLines = std::max(scrollBackLines, 0);
     m_ringRows = m_rows + m_scrollBackLines;
-    m_cells.assign(std::size_t(m_ringRows) * std::size_t(m_columns), blank);
+    m_cells = allocate(std::size_t(m_ringRows) * std::size_t(m_columns));
     m_origin = 0;
     m_rowsInUse = m_rows;
+    // Only the screen is in use; the other ring rows are written before they are read.
+    std::fill_n(m_cells.get(), std::size_t(m_rows) * std::size_t(m_columns), blank);
 }
 
 bool VtScreen::Resize(int rows, int columns, int scrollBackLines, const ScreenCell& blank)
@@ -18,7 +31,7 @@ bool VtScreen::Resize(int rows, int columns, int scrollBackLines, const ScreenCe
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
     scrollBackLines = std::max(scrollBackLines, 0);
-    if (m_cells.empty()) {
+    if (!m_cells) {
         Reset(rows, columns, scrollBackLines, blank);
         return true;
     }
@@ -26,33 +39,32 @@ bool VtScreen::Resize(int rows, int columns, int scrollBackLines, const ScreenCe
         return false;
 
     const int ringRows = rows + scrollBackLines;
-    std::vector<ScreenCell> cells(std::size_t(ringRows) * std::size_t(columns), blank);
+    Cells cells = allocate(std::size_t(ringRows) * std::size_t(columns));
     // The newest lines in use (history, then the screen) that fit, leaving room below the old
     // screen for the rows a taller screen adds.
     const int room = ringRows - std::max(0, rows - m_rows);
     const int copied = std::min(m_rowsInUse, room);
+    // The old screen's top row stays the top row when the whole old screen was kept; the lines
+    // above it are the history.
+    const int origin = copied >= m_rows ? copied - m_rows : 0;
+    const int inUse = std::min(origin + rows, ringRows);
+    std::fill_n(cells.get(), std::size_t(inUse) * std::size_t(columns), blank);
     const int width = std::min(columns, m_columns);
     for (int i = 0; i < copied; ++i) {
         // Line i of the copied ones; the last is the old screen's bottom row.
         const int fromBottom = copied - 1 - i;
         const int oldScreenRow = m_rows - 1 - fromBottom;
-        const int ringRow = (m_origin + oldScreenRow + m_ringRows) % m_ringRows;
-        const ScreenCell* source = &m_cells[std::size_t(ringRow) * std::size_t(m_columns)];
-        std::copy(source, source + width, &cells[std::size_t(i) * std::size_t(columns)]);
+        const ScreenCell* source = ringRowCells((m_origin + oldScreenRow + m_ringRows) % m_ringRows);
+        std::copy(source, source + width, cells.get() + std::size_t(i) * std::size_t(columns));
     }
 
-    if (copied >= m_rows) {
-        // The old screen's top row stays the top row; the lines above it are the history.
-        m_origin = copied - m_rows;
-    } else {
-        m_origin = 0;
-    }
+    m_origin = origin;
     m_cells = std::move(cells);
     m_rows = rows;
     m_columns = columns;
     m_scrollBackLines = scrollBackLines;
     m_ringRows = ringRows;
-    m_rowsInUse = std::min(m_origin + m_rows, m_ringRows);
+    m_rowsInUse = inUse;
     return true;
 }
 
@@ -63,35 +75,32 @@ int VtScreen::RingRow(int screenRow) const
 
 ScreenCell* VtScreen::Row(int row)
 {
-    if (row < 0 || row >= m_rows || m_cells.empty())
+    if (row < 0 || row >= m_rows || !m_cells)
         return nullptr;
-    return &m_cells[std::size_t(RingRow(row)) * std::size_t(m_columns)];
+    return ringRowCells(RingRow(row));
 }
 
 const ScreenCell* VtScreen::Row(int row) const
 {
-    if (row < 0 || row >= m_rows || m_cells.empty())
+    if (row < 0 || row >= m_rows || !m_cells)
         return nullptr;
-    return &m_cells[std::size_t(RingRow(row)) * std::size_t(m_columns)];
+    return ringRowCells(RingRow(row));
 }
 
 const ScreenCell* VtScreen::HistoryRow(int line) const
 {
-    if (line < 1 || line > HistoryLines() || m_cells.empty())
+    if (line < 1 || line > HistoryLines() || !m_cells)
         return nullptr;
-    const int ringRow = ((m_origin - line) % m_ringRows + m_ringRows) % m_ringRows;
-    return &m_cells[std::size_t(ringRow) * std::size_t(m_columns)];
+    return ringRowCells(((m_origin - line) % m_ringRows + m_ringRows) % m_ringRows);
 }
 
 bool VtScreen::ScrollUp(int top, int bottom, const ScreenCell& blank, bool keepInHistory)
 {
-    if (m_cells.empty())
+    if (!m_cells)
         return false;
     top = std::clamp(top, 0, m_rows - 1);
     bottom = std::clamp(bottom, top, m_rows - 1);
-    const auto ringRow = [this](int ring) {
-        return &m_cells[std::size_t(ring % m_ringRows) * std::size_t(m_columns)];
-    };
+    const auto ringRow = [this](int ring) { return ringRowCells(ring % m_ringRows); };
     const auto copyRow = [this](const ScreenCell* from, ScreenCell* to) {
         std::copy(from, from + m_columns, to);
     };
@@ -123,7 +132,7 @@ bool VtScreen::ScrollUp(int top, int bottom, const ScreenCell& blank, bool keepI
 
 void VtScreen::ScrollDown(int top, int bottom, const ScreenCell& blank)
 {
-    if (m_cells.empty())
+    if (!m_cells)
         return;
     top = std::clamp(top, 0, m_rows - 1);
     bottom = std::clamp(bottom, top, m_rows - 1);
@@ -134,7 +143,7 @@ void VtScreen::ScrollDown(int top, int bottom, const ScreenCell& blank)
 
 void VtScreen::PushScreenToHistory()
 {
-    if (m_cells.empty() || m_scrollBackLines == 0)
+    if (!m_cells || m_scrollBackLines == 0)
         return;
     std::vector<ScreenCell> screen;
     screen.reserve(std::size_t(m_rows) * std::size_t(m_columns));

@@ -5,12 +5,17 @@
 // the top row advances the origin by one row, so the top line enters the history without being
 // copied. Each ring row is contiguous, so a row is addressed by a pointer to its first cell.
 //
+// The ring is allocated zeroed by the system (its pages are touched only when written), and only
+// the rows in use are set: a large scroll-back costs nothing until lines enter it.
+//
 // Rows are 0-based screen rows; history lines are counted back from the screen: line 1 is the one
 // just above the top row, up to HistoryLines().
 
 #include "termora/engine/ScreenCell.h"
 
-#include <vector>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
 
 class VtScreen
 {
@@ -31,7 +36,7 @@ public:
     int HistoryLines() const { return m_rowsInUse - m_rows; }
     // Screen rows plus history lines.
     int RowsInUse() const { return m_rowsInUse; }
-    bool Empty() const { return m_cells.empty(); }
+    bool Empty() const { return !m_cells; }
 
     // The first cell of a screen row (0 .. rows-1); null outside.
     ScreenCell* Row(int row);
@@ -56,9 +61,22 @@ public:
     void ClearScreen(const ScreenCell& blank);
 
 private:
-    int RingRow(int screenRow) const;
+    struct FreeCells
+    {
+        void operator()(ScreenCell* cells) const { std::free(cells); }
+    };
+    using Cells = std::unique_ptr<ScreenCell[], FreeCells>;
 
-    std::vector<ScreenCell> m_cells;
+    // Cells of all-zero bytes (a default ScreenCell each), from pages the system zeroes when
+    // first touched.
+    static Cells allocate(std::size_t count);
+    int RingRow(int screenRow) const;
+    ScreenCell* ringRowCells(int ringRow) const
+    {
+        return m_cells.get() + std::size_t(ringRow) * std::size_t(m_columns);
+    }
+
+    Cells m_cells;
     int m_rows = 0;
     int m_columns = 0;
     int m_scrollBackLines = 0;

@@ -135,6 +135,22 @@ TEST_F(ViewEditCommands, PasteFollowsTheModeAndUpperCasesOnlyTheFirstPart)
     EXPECT_EQ(view.alerts.size(), 1u);
 }
 
+// The clipboard's answer is kept between toolbar updates: each change of the clipboard is seen.
+TEST_F(ViewEditCommands, PasteAndSaveClipboardFollowEveryChangeOfTheClipboard)
+{
+    QClipboard& board = *QGuiApplication::clipboard();
+    board.setText(QStringLiteral("one"));
+    EXPECT_TRUE(State(57637).enabled);
+    EXPECT_TRUE(State(33383).enabled);
+    board.clear();
+    EXPECT_FALSE(State(57637).enabled);
+    EXPECT_FALSE(State(33383).enabled);
+    board.setText(QStringLiteral("two"));
+    EXPECT_TRUE(State(57637).enabled);
+    board.setText(QString());
+    EXPECT_FALSE(State(57637).enabled);
+}
+
 TEST_F(ViewEditCommands, SelectAllCopyAndDeselectThroughTheCommands)
 {
     EXPECT_FALSE(State(57632).enabled);
