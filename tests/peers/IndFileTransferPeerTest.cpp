@@ -296,6 +296,39 @@ TEST_F(IndFileTransferPeerTest, ProgressWindowCancelEndsADftDownload)
     EXPECT_EQ(window->CancelButton()->text(), QStringLiteral("&Close"));
 }
 
+// A PC file that refuses bytes during a download the user watches: the report is a modal box
+// whose event loop runs while the host's next block is on its way (each block is acknowledged
+// before it is written). The session takes that block only once the box is closed, answers it
+// with the cancel, and the transfer ends cancelled with one report and no PC file.
+TEST_F(IndFileTransferPeerTest, AFileThatRefusesBytesCancelsWhileItsReportIsShown)
+{
+    IndFileHost::Script script;
+    script.download = RandomBytes(400000, 29);
+    IndFileHost host(script);
+    Connect(host);
+    // The box runs the event loop as a modal box does, then is answered.
+    platform::setMessageBoxHandler([this](const platform::MessageBoxRequest& r) {
+        boxes.append(r.text);
+        platform::pumpUntil([] { return false; }, 400);
+        return int(platform::IDOK);
+    });
+    TransferRequest request = Request(PcFile("full.bin"), true, 0);
+    request.flags = std::uint8_t(request.flags & ~transfer::Quiet);
+    std::optional<testsupport::ScopedFileSizeLimit> noRoom;
+    noRoom.emplace(0);
+    ASSERT_EQ(session->StartTransfer(request), transfer::StartResult::Started);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return host.finished() && !session->Transfer().active; }, kWaitMs))
+        << host.failure();
+    noRoom.reset();
+    EXPECT_STREQ(host.failure(), "");
+    EXPECT_TRUE(host.cancelSeen());
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Error writing PC file"))) << boxes[0].toStdString();
+    EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS13 File transfer canceled"));
+    EXPECT_TRUE(FolderEntries().isEmpty()) << FolderEntries().join(u'|').toStdString();
+}
+
 TEST_F(IndFileTransferPeerTest, CutDownloadAndUploadGoRoundByteForByte)
 {
     const QByteArray file = RandomBytes(5000, 13);
