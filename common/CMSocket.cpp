@@ -598,6 +598,10 @@ void CMSocket::onReceive(int error)
         if (!readableBytes(readable) || readable == 0)
             return;
         count = ReadTls(block, readable);
+        if (count < 0) {
+            Notify(SocketEventError, lastSocketError(), false);
+            return;
+        }
     } else {
         count = ReadPlain(block);
         if (count < 0) {
@@ -606,10 +610,6 @@ void CMSocket::onReceive(int error)
                 onClose(lastSocketError());
             return;
         }
-    }
-    if (count < 0) {
-        Notify(SocketEventError, lastSocketError(), false);
-        return;
     }
     if (count == 0) {
         if (m_tls) {

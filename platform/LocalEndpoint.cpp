@@ -16,26 +16,26 @@ namespace platform {
 
 namespace {
 
-bool addressOf(const std::string& path, sockaddr_un& address)
+// A non-blocking Unix-domain stream socket and the path's address for it; -1 when the path does
+// not fit an address or no socket can be made.
+int openSocket(const std::string& path, sockaddr_un& address)
 {
     address = {};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path))
-        return false;
+        return -1;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
 } // namespace
 
 int LocalEndpoint::Connect(const std::string& path, int timeoutMs)
 {
-    sockaddr_un address;
-    if (!addressOf(path, address))
-        return -1;
     // Non-blocking while connecting: a listener whose queue is full refuses at once (EAGAIN)
     // instead of holding the caller, and the attempt is made again until the time-out.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    const int fd = openSocket(path, address);
     if (fd < 0)
         return -1;
     timespec start {};
@@ -66,9 +66,7 @@ int LocalEndpoint::Connect(const std::string& path, int timeoutMs)
 int LocalEndpoint::Listen(const std::string& path, int backlog)
 {
     sockaddr_un address;
-    if (!addressOf(path, address))
-        return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = openSocket(path, address);
     if (fd < 0)
         return -1;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {

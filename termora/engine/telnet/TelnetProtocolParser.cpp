@@ -112,33 +112,17 @@ int TelnetProtocol::TakeData(const std::uint8_t* bytes, int count)
         // The runs up to the next command go into the record at once, a doubled IAC as the one
         // 0xFF byte of data it stands for. An IAC whose next byte is in the next chunk is left
         // to the command parser, as is any other command. Room for the whole chunk is made once
-        // and the runs are copied straight in, unless the record could pass its limit: then
-        // AppendRecord takes each run and tells when it does.
-        const qsizetype start = m_record.size();
-        const bool direct = !m_recordTooLong && start + count <= kRecordLimit;
-        if (direct) {
+        // (AppendRecord tells a record that passes its limit).
+        if (!m_recordTooLong && m_record.size() + count <= kRecordLimit)
             GrowRecordBuffer(count);
-            m_record.resize(start + count);
-        }
-        qsizetype end = start;
-        int from = 0;
-        for (;;) {
+        for (int from = 0;;) {
             const auto* iac = static_cast<const std::uint8_t*>(
                 std::memchr(bytes + from, IAC, std::size_t(count - from)));
             const int at = iac ? int(iac - bytes) : count;
             const bool doubled = at + 1 < count && bytes[at + 1] == IAC;
-            const int run = doubled ? at + 1 - from : at - from;
-            if (direct) {
-                std::memcpy(m_record.data() + end, bytes + from, std::size_t(run));
-                end += run;
-            } else {
-                AppendRecord(bytes + from, run);
-            }
-            if (!doubled) {
-                if (direct)
-                    m_record.truncate(end);
+            AppendRecord(bytes + from, doubled ? at + 1 - from : at - from);
+            if (!doubled)
                 return at;
-            }
             from = at + 2;
         }
     }
