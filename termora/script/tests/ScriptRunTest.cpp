@@ -341,13 +341,59 @@ TEST_F(ScriptRunTest, CancelAndClosedSessionEndOnce)
     frame.Pump(host);
     EXPECT_EQ(host.Count(), 0u);
 
-    // A second script: its session closes while it runs.
+    EXPECT_EQ(frame.sessionStatus.filter(QStringLiteral("Script complete: ")).size(), 1);
+
+    // A second script: its session closes while it runs. It forgets the session at once (and is
+    // no longer its running script) and ends on the next turn, once, on the frame's status bar.
     ASSERT_TRUE(host.Run(&session, path, false));
     session.Close();
-    EXPECT_TRUE(session.observers.size() == 1u); // still subscribed, but it forgot the session
-    frame.Pump(host);
+    EXPECT_EQ(host.RunningScript(&session), nullptr);
+    int deletions = 0;
+    for (int limit = 0; !frame.events.empty() && limit < 100; ++limit) {
+        const auto [id, ended] = frame.events.front();
+        frame.events.pop_front();
+        deletions += ended ? 1 : 0;
+        host.OnScriptEvent(id, ended);
+    }
+    EXPECT_EQ(deletions, 1);
     EXPECT_EQ(host.Count(), 0u);
-    EXPECT_TRUE(session.observers.empty() || host.Count() == 0u);
+    EXPECT_EQ(frame.status.filter(QStringLiteral("Script complete: ")).size(), 1);
+    EXPECT_EQ(frame.sessionStatus.filter(QStringLiteral("Script complete: ")).size(), 1);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(ScriptRunTest, ATimerThatCannotStartIsReportedUntilCancelled)
+{
+    // OK tries again; Cancel ends the script.
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDCANCEL};
+    frame.timersFail = true;
+    const QString path = Write(QStringLiteral("timer.scr"), QStringLiteral("wait 50\n$after = 1\n"));
+    ASSERT_TRUE(host.Run(nullptr, path, false));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(Value(deleted[0], QStringLiteral("$after")), QStringLiteral("<unset>"));
+    const auto requests = boxes.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+        EXPECT_TRUE(request.text.endsWith(QStringLiteral(
+            "Unable to set timer; close some applications and click OK to continue")))
+            << request.text.toStdString();
+    EXPECT_TRUE(frame.timers.empty());
+}
+
+TEST_F(ScriptRunTest, TracedLinesKeepAPercentSignOfThePath)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = Write(QStringLiteral("100%d %s.scr"),
+                               QStringLiteral("$a = \"50%\"\t& \"%s\"\n"));
+    ASSERT_TRUE(host.Run(nullptr, path, false));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(Value(deleted[0], QStringLiteral("$a")), QStringLiteral("50%%s"));
+    // The progress text keeps the path as it is; the source line has its tab and percent signs
+    // as blanks.
+    EXPECT_EQ(frame.trace, (QStringList {QStringLiteral("Script processing line 1 of 1: ") + path,
+                                         QStringLiteral("$a = \"50 \" & \" s\"")}));
     EXPECT_TRUE(boxes.requests().empty());
 }
 
