@@ -74,8 +74,11 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
         m_session->AddObserver(this);
     LoadGlobals();
     SetVariable(QStringLiteral("$FILEERROR"), QStringLiteral("0"));
+    // A short date format the locale cannot give in numbers (the C locale's names a month, for
+    // one) leaves the script the ISO order.
     m_userDateFormat = ScriptDates::UserShortDateFormat();
-    m_dateFormat = m_userDateFormat;
+    m_dateFormat = m_userDateFormat.isEmpty() ? QString::fromLatin1(ScriptDates::kIsoFormat)
+                                              : m_userDateFormat;
 }
 
 CTermoraScript::~CTermoraScript()

@@ -219,7 +219,8 @@ private:
     ScriptResult m_lastErrorResult = ScriptContinue;
     std::map<QString, QString> m_variables;
     std::set<QString> m_secrets;
-    // The script's date format ("option DATEFORMAT(") and the user's short date format.
+    // The script's date format ("option DATEFORMAT(") and the user's short date format (empty
+    // when the locale's is not one in numbers: the script's then starts as ISO).
     QString m_dateFormat;
     QString m_userDateFormat;
     std::array<Placement, 4> m_placements {};

@@ -397,6 +397,57 @@ TEST_F(ScriptRunTest, TracedLinesKeepAPercentSignOfThePath)
     EXPECT_TRUE(boxes.requests().empty());
 }
 
+// The script's date format and "$DATE(" in a C locale (whose short date names the month) and in
+// locales whose short date is all numbers.
+TEST_F(ScriptRunTest, DatesInTheCAndOtherLocales)
+{
+    const QLocale previous;
+    const QDate today = QDate::currentDate();
+    const QString iso = today.toString(Qt::ISODate);
+    const QString day = QString::number(today.day());
+    const QString year = QString::number(today.year());
+    const QString path = Write(QStringLiteral("dates.scr"), QStringLiteral(
+        "$a = $DATE(YYYY-MM-DD)\n"
+        "$b = $DATE(dd.mm.yy)\n"
+        "$d = day($DATE)\n$m = month($DATE)\n$y = year($DATE)\n"
+        "$w = day(\"%1\", \"YYYY-MM-DD\")\n"
+        "option DATEFORMAT(YMD)\n"
+        "$c = $DATE(YYYY-MM-DD)\n$e = day(\"%1\")\n").arg(iso));
+    struct Case
+    {
+        QLocale locale;
+        int yearDigits; // of the locale's short date, read by "year($DATE)"
+    };
+    const Case cases[] = {
+        {QLocale::c(), 4},
+        {QLocale(QLocale::German, QLocale::Germany), 2},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        testsupport::ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(host.Run(nullptr, path, false));
+        const auto deleted = RunToEnd();
+        ASSERT_EQ(deleted.size(), 1u);
+        const std::uint32_t id = deleted[0];
+        const std::pair<const char*, QString> values[] = {
+            {"$a", iso}, {"$b", today.toString(QStringLiteral("dd.MM.yy"))}, {"$w", day},
+            {"$c", iso}, {"$e", day},
+        };
+        for (const auto& [name, value] : values)
+            EXPECT_EQ(Value(id, QString::fromLatin1(name)), value) << name;
+        // As the locale writes them (perhaps with a leading zero, perhaps two year digits).
+        EXPECT_EQ(Value(id, QStringLiteral("$d")).toInt(), today.day());
+        EXPECT_EQ(Value(id, QStringLiteral("$m")).toInt(), today.month());
+        EXPECT_EQ(Value(id, QStringLiteral("$y")),
+                  c.yearDigits == 4 ? year : year.right(2));
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].text.toStdString();
+        host.OnScriptEvent(id, true);
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST_F(ScriptRunTest, ArgumentsAndSessionBusy)
 {
     EXPECT_EQ(CTermoraScript::SplitArguments(QStringLiteral("\"a b.scr\" one two")),
