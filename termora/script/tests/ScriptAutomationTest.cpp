@@ -24,6 +24,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -796,6 +802,60 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
     Settle();
     EXPECT_TRUE(Ended(closed));
     EXPECT_EQ(Value(closed, QStringLiteral("$r")), QStringLiteral("<unset>"));
+}
+
+// A short text gets a box just wide enough for it on one line; a long paragraph is wrapped at
+// half the screen's width and the box grows in height.
+TEST_F(ScriptAutomationTest, ATextBoxIsAsWideAsItsText)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString paragraph = QStringLiteral("A paragraph long enough to be wrapped. ").repeated(12);
+    struct Case
+    {
+        QString written;
+        QString shown;
+        bool wrapped;
+        bool widerThanTheButtons; // else the buttons decide the width
+    };
+    const Case cases[] = {
+        {QStringLiteral("Short text"), QStringLiteral("Short text"), false, false},
+        {QStringLiteral("Payroll is signed on; run the nightly report now?"),
+         QStringLiteral("Payroll is signed on; run the nightly report now?"), false, true},
+        {QStringLiteral("{\\rtf1 Payroll is signed on; run the {\\b nightly} report now?}"),
+         QStringLiteral("Payroll is signed on; run the nightly report now?"), false, true},
+        {paragraph, paragraph, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.left(30).toStdString());
+        Start(QStringLiteral("textbox \"%1\", \"nowait\"\n").arg(c.written), nullptr);
+        Settle();
+        auto* box = OpenWindow<CTextBoxDialog>();
+        ASSERT_NE(box, nullptr);
+        auto* browser = box->findChild<QTextBrowser*>(QStringLiteral("2100"));
+        ASSERT_NE(browser, nullptr);
+        QTextDocument* document = browser->document();
+        EXPECT_EQ(document->toPlainText(), c.shown);
+        const int lines = document->firstBlock().layout()->lineCount();
+        const int halfScreen = box->screen()->availableGeometry().width() / 2;
+        // The whole text shows without scrolling.
+        EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+        if (c.wrapped) {
+            EXPECT_GT(lines, 1);
+            EXPECT_LE(browser->width(), halfScreen + 2 * browser->frameWidth()
+                                            + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        } else {
+            EXPECT_EQ(lines, 1) << "text width " << browser->viewport()->width();
+        }
+        if (c.widerThanTheButtons && !c.wrapped) {
+            // Not much wider than the text either: its width, the margins and a scroll bar.
+            EXPECT_LE(browser->viewport()->width(),
+                      int(document->idealWidth()) + 2 * int(document->documentMargin())
+                          + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+        }
+        box->reject();
+        Settle();
+    }
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 // The three windows a script opens, laid out with their controls inside; with
