@@ -107,6 +107,9 @@ public:
     bool CallValue(const ScriptStatement& statement, QString& call, QString& error);
     ScriptResult CallCommandAsFunction(ScriptStatement& statement, const ScriptCommand& row,
                                        const QString& arguments);
+    // An ordinary command whose parameters hold expressions (ScriptStatement::expressions): run
+    // with their values, or the evaluation's error reported.
+    ScriptResult DispatchWithExpressions(ScriptStatement& statement, const ScriptCommand& row);
     static bool CompareValues(const QString& left, const QString& op, const QString& right,
                               bool ignoreCase, QString& error);
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 struct ScriptStatement
 {
@@ -25,6 +26,12 @@ struct ScriptStatement
     QString target;  // the variable before "=", "$" for a command used as a function
     QString command; // lower-cased; "=" for an assignment; empty for a label alone
     QStringList parameters;
+    // Bit n: parameter n of an ordinary command is an expression ("a" & $x) that is evaluated
+    // before the command runs.
+    quint64 expressions = 0;
+    // "if" and "elseif" with a command after "then": that command as written, its continuation
+    // lines after "\n"; empty otherwise.
+    QString thenCommand;
 
     bool operator==(const ScriptStatement&) const = default;
 };

@@ -286,6 +286,25 @@ TEST_F(ScriptRunTest, ScriptsAndTheirEffects)
          {platform::IDOK},
          {{"$after", QStringLiteral("1")}},
          {QStringLiteral("Parameter 2 is invalid")}},
+        {"a one-line if runs its command with the parameters as written",
+         QStringLiteral("$a = 1\n$f = \"%1/then.txt\"\n"
+                        "if $a = 1 then putstring \"x, y\",$f,CREATE\n"
+                        "if $a = 1 then calcvar $r,7,/,2,,TRIM\n"
+                        "if $a = 1 then getstring $line,$f,1\n"
+                        "if $a = 1 then setvar $s,\"a\" & $a,! ' a comment\n"
+                        "if $a = 2 then calcvar $q,1,+,1\n").arg(m_dir.path()),
+         {},
+         {{"$r", QStringLiteral("3")}, {"$line", QStringLiteral("x, y")},
+          {"$s", QStringLiteral("a1!")}, {"$q", QStringLiteral("<unset>")}},
+         {}},
+        {"an expression in an ordinary command's parameter gives its whole value",
+         QStringLiteral("$x = \"b\"\nsetvar $t,\"a\" & $x & \"\"\"c\",!\n"
+                        "setvar $u,\"a\" &  $x,\"\" & \"$x\"\n"
+                        "setvar $w,\"a\" & $nosuch,!\n$after = 1\n"),
+         {platform::IDOK},
+         {{"$t", QStringLiteral("ab\"c!")}, {"$u", QStringLiteral("ab$x")},
+          {"$w", QStringLiteral("<unset>")}, {"$after", QStringLiteral("1")}},
+         {QStringLiteral("Variable $nosuch not found")}},
         {"a number beyond the range of a double is infinite, not 0",
          QStringLiteral("$n = %1\n$m = 0 - %1\n").arg(big),
          {},
