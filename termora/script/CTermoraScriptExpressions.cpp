@@ -255,7 +255,7 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
             ScriptStatement call;
             call.lineNumber = statement.lineNumber;
             call.label = statement.label;
-            call.flags = statement.flags | ScriptStatement::kValues;
+            call.flags = statement.flags | ScriptStatement::kValues | ScriptStatement::kInExpression;
             call.target = QStringLiteral("$");
             call.command = token.left(nameLength);
             QString inner = token.mid(nameLength + 1, token.size() - nameLength - 2);
@@ -275,6 +275,12 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
                 m_variables[QStringLiteral("$")] = savedValue;
             else
                 m_variables.erase(QStringLiteral("$"));
+            // A command that would wait for the user cannot give a value here: it answers
+            // suspended before it shows anything, and the expression reports it.
+            if (answer == ScriptSuspended) {
+                error = InvalidText(token);
+                return expression;
+            }
             if (answer != ScriptContinue) {
                 error = m_lastErrorReport;
                 return expression;

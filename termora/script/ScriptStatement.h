@@ -18,6 +18,9 @@ struct ScriptStatement
         // The target stands before the parameters already (a command that takes its result
         // variable as its first parameter); a parameter that happens to equal it is a parameter.
         kTargetInserted = 16,
+        // The command stands inside an expression, which needs its value at once: a command that
+        // would wait for the user answers ScriptSuspended instead, before it shows anything.
+        kInExpression = 32,
     };
 
     int lineNumber = 0; // 1-based line on which the statement begins
