@@ -276,9 +276,11 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
             else
                 m_variables.erase(QStringLiteral("$"));
             // A command that would wait for the user cannot give a value here: it answers
-            // suspended before it shows anything, and the expression reports it.
+            // suspended before it shows anything, and it is reported as the command's own error
+            // (so also where the caller does not report, as in a condition).
             if (answer == ScriptSuspended) {
-                error = InvalidText(token);
+                ReportError(call, InvalidText(token), false);
+                error = m_lastErrorReport;
                 return expression;
             }
             if (answer != ScriptContinue) {

@@ -394,6 +394,9 @@ ScriptResult ScriptControlCommands::CmdAssign(CTermoraScript& script, ScriptStat
     const QString expression = statement.parameters.join(QString());
     QString error;
     const QString value = script.EvaluateExpression(statement, expression, error);
+    // A command used as a function has reported its own error already.
+    if (!error.isEmpty() && error == script.LastErrorReport())
+        return script.LastErrorResult();
     if (!error.isEmpty())
         return Report(script, statement, error);
     QString target = statement.target;

@@ -807,17 +807,18 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
 TEST_F(ScriptAutomationTest, ExpressionParametersAndCommandsThatWaitInExpressions)
 {
     testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDOK, platform::IDOK,
-                                             platform::IDOK};
+                                             platform::IDOK, platform::IDOK};
     const std::uint32_t id = Start(QStringLiteral(
         "$x = \"b\"\n"
         "msgbox \"a\" & $x, ICONSTOP, \"T\"\n"
         "if $x = b then msgbox \"c\" & $x & \"d\", ICONQUESTION, \"U\"\n"
         "$y = \"h:\" & textbox(\"Read me\")\n"
         "$z = \"n:\" & askfor(\"Name?\")\n"
+        "if askfor(\"Again?\") = \"yes\" then $q = 1\n"
         "$h = \"h:\" & textbox(\"Later\", \"nowait\")\n"
         "$after = 1\n"), &session);
     Settle();
-    ASSERT_EQ(boxes.requests().size(), 4u);
+    ASSERT_EQ(boxes.requests().size(), 5u);
     const auto requests = boxes.requests();
     // The expression's whole value, and the icon and title after it.
     EXPECT_EQ(requests[0].text, QStringLiteral("ab"));
@@ -832,6 +833,10 @@ TEST_F(ScriptAutomationTest, ExpressionParametersAndCommandsThatWaitInExpression
         << requests[2].text.toStdString();
     EXPECT_TRUE(requests[3].text.endsWith(QStringLiteral("Parameter askfor(\"Name?\") is invalid")))
         << requests[3].text.toStdString();
+    EXPECT_TRUE(requests[4].text.endsWith(QStringLiteral("Parameter askfor(\"Again?\") is invalid")))
+        << requests[4].text.toStdString();
+    EXPECT_TRUE(requests[4].text.contains(QStringLiteral("Command:\taskfor\n")))
+        << requests[4].text.toStdString();
     EXPECT_EQ(OpenWindow<CTermoraScriptPromptDialog>(), nullptr);
     EXPECT_TRUE(Ended(id));
     EXPECT_EQ(Value(id, QStringLiteral("$y")), QStringLiteral("<unset>"));
