@@ -74,8 +74,11 @@ CTermoraScript::CTermoraScript(ScriptHost& host, ScriptFrame& frame, std::uint32
         m_session->AddObserver(this);
     LoadGlobals();
     SetVariable(QStringLiteral("$FILEERROR"), QStringLiteral("0"));
+    // A short date format the locale cannot give in numbers (the C locale's names a month, for
+    // one) leaves the script the ISO order.
     m_userDateFormat = ScriptDates::UserShortDateFormat();
-    m_dateFormat = m_userDateFormat;
+    m_dateFormat = m_userDateFormat.isEmpty() ? QString::fromLatin1(ScriptDates::kIsoFormat)
+                                              : m_userDateFormat;
 }
 
 CTermoraScript::~CTermoraScript()
@@ -291,7 +294,32 @@ ScriptResult CTermoraScript::Dispatch(ScriptStatement& statement)
             return ReportError(statement, Text(IDS_MISSING_PAREN), false);
         }
     }
+    if (statement.expressions && !(statement.flags & ScriptStatement::kValues))
+        return DispatchWithExpressions(statement, *row);
     return row->handler(*this, statement);
+}
+
+ScriptResult CTermoraScript::DispatchWithExpressions(ScriptStatement& statement,
+                                                     const ScriptCommand& row)
+{
+    // The command gets each expression's value as a quoted literal (quotes inside doubled), so
+    // its other parameters are read as written and the value is never read as script text.
+    ScriptStatement evaluated = statement;
+    evaluated.expressions = 0;
+    for (int i = 0; i < int(evaluated.parameters.size()) && i < 64; ++i) {
+        if (!(statement.expressions & (quint64(1) << i)))
+            continue;
+        QString error;
+        QString value = EvaluateExpression(statement, statement.parameters[i], error);
+        if (!error.isEmpty()) {
+            if (error == m_lastErrorReport)
+                return m_lastErrorResult;
+            return ReportError(statement, error, false);
+        }
+        value.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        evaluated.parameters[i] = u'"' + value + u'"';
+    }
+    return row.handler(*this, evaluated);
 }
 
 void CTermoraScript::End(ScriptResult result)

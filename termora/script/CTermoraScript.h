@@ -107,6 +107,9 @@ public:
     bool CallValue(const ScriptStatement& statement, QString& call, QString& error);
     ScriptResult CallCommandAsFunction(ScriptStatement& statement, const ScriptCommand& row,
                                        const QString& arguments);
+    // An ordinary command whose parameters hold expressions (ScriptStatement::expressions): run
+    // with their values, or the evaluation's error reported.
+    ScriptResult DispatchWithExpressions(ScriptStatement& statement, const ScriptCommand& row);
     static bool CompareValues(const QString& left, const QString& op, const QString& right,
                               bool ignoreCase, QString& error);
 
@@ -219,7 +222,8 @@ private:
     ScriptResult m_lastErrorResult = ScriptContinue;
     std::map<QString, QString> m_variables;
     std::set<QString> m_secrets;
-    // The script's date format ("option DATEFORMAT(") and the user's short date format.
+    // The script's date format ("option DATEFORMAT(") and the user's short date format (empty
+    // when the locale's is not one in numbers: the script's then starts as ISO).
     QString m_dateFormat;
     QString m_userDateFormat;
     std::array<Placement, 4> m_placements {};

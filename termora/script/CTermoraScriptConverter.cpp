@@ -133,6 +133,7 @@ CTermoraScriptConverter::Outcome CTermoraScriptConverter::Convert(const QString&
                                                                   QStringList& lines)
 {
     m_path = scriptPath;
+    m_newProfiles.clear();
     if (!IsOldFormat(lines))
         return Outcome::NotOld;
     const QString oldName = OldFileName(scriptPath);
@@ -151,13 +152,23 @@ CTermoraScriptConverter::Outcome CTermoraScriptConverter::Convert(const QString&
         return Outcome::Refused;
     if (!WriteFiles(scriptPath, output))
         return Outcome::Refused;
+    // The profiles of "Connect" lines are stored once the new script is in place.
+    StoreNewProfiles();
     lines = output;
     return Outcome::Converted;
+}
+
+void CTermoraScriptConverter::StoreNewProfiles()
+{
+    for (std::size_t i = 0; i < m_newProfiles.size(); ++i)
+        m_store->AddSessionProfile(m_newProfiles[i], i + 1 == m_newProfiles.size());
+    m_newProfiles.clear();
 }
 
 bool CTermoraScriptConverter::ConvertLines(const QStringList& source, QStringList& output)
 {
     output.clear();
+    m_newProfiles.clear();
     for (int i = 0; i < source.size(); ++i) {
         m_lineNumber = i + 1;
         if (!ConvertLine(source[i], output)) {
@@ -254,7 +265,12 @@ QString CTermoraScriptConverter::ProfileName() const
 {
     // An empty name is no name a profile can have.
     auto taken = [this](const QString& name) {
-        return name.isEmpty() || m_store->FindSessionProfile(name) != nullptr;
+        if (name.isEmpty() || m_store->FindSessionProfile(name) != nullptr)
+            return true;
+        for (const auto& profile : m_newProfiles)
+            if (profile->Name == name)
+                return true;
+        return false;
     };
     QString name = m_title;
     const QString steps[] = {
@@ -297,7 +313,7 @@ bool CTermoraScriptConverter::ConvertConnect(const LineParts& parts, QStringList
     const QString name = ProfileName();
     profile->SetName(*m_store, name);
     profile->Modified = true;
-    m_store->AddSessionProfile(profile, true);
+    m_newProfiles.push_back(std::move(profile));
     output.append(QStringLiteral("Connect") + parts.separator + u'"' + name + u'"');
     return true;
 }

@@ -8,13 +8,18 @@
 // temporary name beside the script (UTF-16 little-endian with a byte-order mark, CR LF line ends);
 // only then is the old file renamed to the ".203" name (an existing one replaced after 20468) and
 // the new one renamed to the script's name. Any failure before that last step leaves the old
-// script where it was and the script does not run. A new profile never replaces an existing one:
-// its name gets a numeric suffix when every name built from the old values is taken.
+// script where it was and the script does not run; the new profiles are stored only after that
+// last step, so a refusal or a failure leaves the settings as they were. A new profile never
+// replaces an existing one: its name gets a numeric suffix when every name built from the old
+// values is taken.
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class CTermoraPersistentData;
+class CTermoraSessionProfile;
 class CTermoraTerminalTypes;
 class QWidget;
 
@@ -51,8 +56,12 @@ public:
     // A line's first word (lower-cased) is one of the old format's own keywords.
     static bool IsOldFormat(const QStringList& lines);
     static LineParts SplitLine(const QString& line);
-    // The converted lines, no file touched; false when a line could not be converted.
+    // The converted lines, no file touched and no profile stored (the profiles of "Connect"
+    // lines wait until Convert has put the new script in place); false when a line could not be
+    // converted.
     bool ConvertLines(const QStringList& source, QStringList& output);
+    // Adds the profiles of the last ConvertLines to the store and saves them.
+    void StoreNewProfiles();
     // The name of the kept old file: the path up to its last "." (of the file name) and ".203".
     static QString OldFileName(const QString& scriptPath);
 
@@ -84,4 +93,5 @@ private:
     QString m_recfm;
     QString m_lrecl;
     QString m_blksize;
+    std::vector<std::shared_ptr<CTermoraSessionProfile>> m_newProfiles;
 };

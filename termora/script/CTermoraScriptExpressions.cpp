@@ -255,7 +255,7 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
             ScriptStatement call;
             call.lineNumber = statement.lineNumber;
             call.label = statement.label;
-            call.flags = statement.flags | ScriptStatement::kValues;
+            call.flags = statement.flags | ScriptStatement::kValues | ScriptStatement::kInExpression;
             call.target = QStringLiteral("$");
             call.command = token.left(nameLength);
             QString inner = token.mid(nameLength + 1, token.size() - nameLength - 2);
@@ -275,6 +275,14 @@ QString CTermoraScript::EvaluateExpression(const ScriptStatement& statement,
                 m_variables[QStringLiteral("$")] = savedValue;
             else
                 m_variables.erase(QStringLiteral("$"));
+            // A command that would wait for the user cannot give a value here: it answers
+            // suspended before it shows anything, and it is reported as the command's own error
+            // (so also where the caller does not report, as in a condition).
+            if (answer == ScriptSuspended) {
+                ReportError(call, InvalidText(token), false);
+                error = m_lastErrorReport;
+                return expression;
+            }
             if (answer != ScriptContinue) {
                 error = m_lastErrorReport;
                 return expression;

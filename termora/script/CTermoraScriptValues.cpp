@@ -196,6 +196,8 @@ QString CTermoraScript::ValueOfBuiltIn(const QString& name, bool& found)
     } else if (name == u"$USERNAME") {
         return GetLogonUserName();
     } else if (name == u"$DATE") {
+        if (m_userDateFormat.isEmpty())
+            return QDate::currentDate().toString(Qt::ISODate);
         return FormatShortDate();
     } else if (name == u"$DATEYMD") {
         return FormatTimestamp(true, true).left(10);
@@ -372,16 +374,11 @@ bool CTermoraScript::CallFunction(const QString& name, const QString& inner,
     if (name == u"$DATE") {
         const QString formatText = argument(0);
         const ScriptDates::Format format = ScriptDates::ParseDateFormat(formatText);
-        // Today's date as the user's short date format writes it, read back by that format
-        // (whatever the script's own date format is).
-        if (format.order < 0 || m_userDateFormat.isEmpty())
+        // Today's date written in that format (whatever the script's own date format is).
+        if (format.order < 0)
             return false;
-        int day = 0;
-        int month = 0;
-        int year = 0;
-        if (ScriptDates::ParseDate(FormatShortDate(), m_userDateFormat, day, month, year) != 0)
-            return false;
-        value = ScriptDates::FormatDate(format, day, month, year);
+        const QDate today = QDate::currentDate();
+        value = ScriptDates::FormatDate(format, today.day(), today.month(), today.year());
         return true;
     }
     return false;

@@ -13,7 +13,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -51,17 +53,27 @@ CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QS
     else
         m_text->setPlainText(text);
 
-    // The text's own size, wrapped at half the screen's width.
+    // The text's own size, wrapped at half the screen's width. It is measured on a copy of the
+    // document: the edit lays out its own at its present (small) width, whatever is asked of it.
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const int halfScreen = screen ? screen->availableGeometry().width() / 2 : 640;
     QTextDocument* document = m_text->document();
-    document->setTextWidth(halfScreen);
-    const int idealWidth = int(document->idealWidth()) + 1;
-    document->setTextWidth(idealWidth);
-    const int frame = 2 * m_text->frameWidth() + 2 * int(document->documentMargin());
+    QTextDocument measure;
+    measure.setDefaultFont(document->defaultFont());
+    measure.setDocumentMargin(document->documentMargin());
+    measure.setDefaultTextOption(document->defaultTextOption());
+    if (m_rich)
+        measure.setHtml(document->toHtml());
+    else
+        measure.setPlainText(text);
+    measure.setTextWidth(halfScreen);
+    const int idealWidth = int(std::ceil(measure.idealWidth()));
+    measure.setTextWidth(idealWidth);
+    const int textHeight = int(std::ceil(measure.size().height()));
+    const int frame = 2 * m_text->frameWidth();
     m_text->setFixedSize(QSize(std::min(idealWidth, halfScreen) + frame
                                    + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
-                               int(document->size().height()) + frame));
+                               textHeight + frame));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);

@@ -192,18 +192,25 @@ ScriptResult ScriptControlCommands::RunIfThen(CTermoraScript& script, ScriptStat
         script.SetBranchTaken(true);
         return ScriptContinue;
     }
-    // The command after "then", parsed from a line of its own and run with the if's line number.
-    QString command;
-    for (int i = then + 1; i < parameters.size(); ++i)
-        command += parameters[i] + u' ';
+    // The command after "then" as written, parsed from lines of its own (its commas and blanks
+    // as the command's own rules read them) and run with the if's line number.
+    QStringList command;
+    if (!statement.thenCommand.isEmpty()) {
+        command = statement.thenCommand.split(u'\n');
+    } else {
+        QString joined;
+        for (int i = then + 1; i < parameters.size(); ++i)
+            joined += parameters[i] + u' ';
+        command.append(joined);
+    }
     QStringList& lines = script.SourceLines();
+    const int index = int(lines.size());
     lines.append(command);
-    const int index = int(lines.size()) - 1;
     ScriptStatement inner;
     const int position = script.Parser().ParseCommand(inner, lines, index);
     if (position >= 0)
         script.Parser().ParseAllParameters(inner, lines, index, position);
-    lines.removeLast();
+    lines.resize(index);
     inner.lineNumber = statement.lineNumber;
     if (inner.command.isEmpty())
         return ScriptContinue;
@@ -387,6 +394,9 @@ ScriptResult ScriptControlCommands::CmdAssign(CTermoraScript& script, ScriptStat
     const QString expression = statement.parameters.join(QString());
     QString error;
     const QString value = script.EvaluateExpression(statement, expression, error);
+    // A command used as a function has reported its own error already.
+    if (!error.isEmpty() && error == script.LastErrorReport())
+        return script.LastErrorResult();
     if (!error.isEmpty())
         return Report(script, statement, error);
     QString target = statement.target;

@@ -15,6 +15,8 @@ class ScriptDates
 public:
     // The latest year a two-digit year stands for (the desktop calendars' default).
     static constexpr int kTwoDigitYearMax = 2049;
+    // The format of scripts whose locale has no short date format in numbers.
+    static constexpr const char* kIsoFormat = "YYYY-MM-DD";
 
     struct Format
     {

@@ -25,6 +25,32 @@ int SkipParenGroup(const QString& line, int i)
     return int(line.size());
 }
 
+// "=", "if" and "elseif" separate their parameters by blanks (expressions and conditions).
+bool IsBlankSeparated(const QString& command)
+{
+    return command == u"=" || command == u"if" || command == u"elseif";
+}
+
+// The end of an expression from i: the next comma outside quotes and parentheses, or the line's
+// end.
+int ExpressionEnd(const QString& line, int i)
+{
+    const int length = int(line.size());
+    while (i < length && line[i] != u',') {
+        int close = -1;
+        if (line[i] == u'"')
+            close = ScriptText::FindClosingQuote(line, i);
+        else if (line[i] == u'(')
+            close = ScriptText::FindClosingParen(line, i);
+        else {
+            ++i;
+            continue;
+        }
+        i = close < 0 ? length : close + 1;
+    }
+    return i;
+}
+
 } // namespace
 
 bool ScriptParser::IsComment(const QString& line) const
@@ -176,6 +202,19 @@ int ScriptParser::ParseParameters(ScriptStatement& statement, const QStringList&
             }
         }
     }
+    // A parameter of an ordinary command followed by "&" is an expression: it runs on to the next
+    // comma, and its value is taken when the command runs.
+    if (m_enhanced && !callForm && !IsBlankSeparated(statement.command)) {
+        const int next = SkipBlanks(line, p);
+        if (next < length && line[next] == u'&') {
+            p = ExpressionEnd(line, next);
+            text = line.mid(start, p - start);
+            while (!text.isEmpty() && ScriptText::IsBlank(text.back()))
+                text.chop(1);
+            if (index < 64)
+                statement.expressions |= quint64(1) << index;
+        }
+    }
     statement.parameters[index] += text;
 
     if (m_enhanced && !callForm && p < length && line[p] == u',')
@@ -184,8 +223,7 @@ int ScriptParser::ParseParameters(ScriptStatement& statement, const QStringList&
     const QString& command = statement.command;
     const bool blankSeparated =
         m_enhanced && !(statement.flags & ScriptStatement::kCommas)
-        && (command == u"=" || command == u"if" || command == u"elseif"
-            || (statement.flags & ScriptStatement::kCallForm));
+        && (IsBlankSeparated(command) || (statement.flags & ScriptStatement::kCallForm));
     if (blankSeparated) {
         p = SkipBlanks(line, p);
         if (statement.parameters[index].endsWith(u'_') || (p < length && line[p] == u'_'))
@@ -209,6 +247,11 @@ int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines
     int last = lineIndex;
     int line = lineIndex;
     int p = position;
+    // Where the command after the first "then" of an "if" begins (line, position).
+    const bool condition = m_enhanced && !fileTransfer
+                           && (statement.command == u"if" || statement.command == u"elseif");
+    int thenLine = -1;
+    int thenPosition = 0;
     while (line < lines.size() && p < lines[line].size()) {
         last = line;
         if (line != lineIndex && p == 0 && IsComment(lines[line])) {
@@ -232,6 +275,11 @@ int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines
         } else {
             next = ParseParameters(statement, lines, line, p, parameter);
         }
+        if (condition && thenLine < 0 && parameter >= 1 && parameter < statement.parameters.size()
+            && statement.parameters[parameter].compare(u"then", Qt::CaseInsensitive) == 0) {
+            thenLine = next == 0 ? line + 1 : line;
+            thenPosition = next == 0 ? 0 : next;
+        }
         ++parameter;
         if (next == 0) {
             ++line;
@@ -239,6 +287,14 @@ int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines
         } else {
             p = next > p ? next : int(lines[line].size());
         }
+    }
+    // The command after "then" keeps its text as written, so that it is parsed by its own rules.
+    if (thenLine >= 0 && thenLine <= last) {
+        QString command = lines[thenLine].mid(thenPosition);
+        for (int i = thenLine + 1; i <= last; ++i)
+            command += u'\n' + lines[i];
+        if (!command.trimmed().isEmpty())
+            statement.thenCommand = command;
     }
     return last;
 }

@@ -7,8 +7,9 @@
 // Comments: enhanced, an empty line or one whose first non-blank is "*" or "'"; plain, an empty
 // line or one starting with "*". A word ending or beginning with ":" is a label. Parameters of
 // ordinary commands are separated by commas; a comma at the end of a line or followed by white
-// space carries the list on to the next line; anything else after a parameter ends the
-// statement. The parser reports nothing: odd text becomes an odd statement that reports when it
+// space carries the list on to the next line; a "&" after a parameter makes it an expression that
+// runs on to the next comma; anything else after a parameter ends the statement. The command
+// after the "then" of a one-line "if" is kept as written. The parser reports nothing: odd text becomes an odd statement that reports when it
 // runs; an unclosed quote or parenthesis takes the rest of the line. Each step consumes at least
 // one character, so no text makes it loop.
 

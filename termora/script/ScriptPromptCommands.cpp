@@ -49,6 +49,9 @@ ScriptResult ScriptPromptCommands::CmdAskFor(CTermoraScript& script, ScriptState
     ScriptResult result = ScriptContinue;
     if (!CountOk(script, statement, 1, 5, result))
         return result;
+    // The answer comes later, so an expression cannot have it.
+    if (statement.flags & ScriptStatement::kInExpression)
+        return ScriptSuspended;
     const QStringList& parameters = statement.parameters;
     ScriptAutomationState& state = script.Automation();
     state.answerTarget.clear();
@@ -62,9 +65,13 @@ ScriptResult ScriptPromptCommands::CmdAskFor(CTermoraScript& script, ScriptState
         next = 2;
     }
     QString initial;
+    // The target's present value starts the box; it is a variable name, also in a statement of
+    // values, so it is looked up.
+    bool initialFromTarget = false;
     if (IsFunctionForm(script, statement) && statement.target != u"$") {
         state.answerTarget = statement.target;
         initial = statement.target;
+        initialFromTarget = true;
     } else if (next < parameters.size() && parameters[next].startsWith(u'$')) {
         state.answerTarget = parameters[next];
         initial = parameters[next];
@@ -86,6 +93,7 @@ ScriptResult ScriptPromptCommands::CmdAskFor(CTermoraScript& script, ScriptState
             back = true;
         } else {
             initial = parameter;
+            initialFromTarget = false;
         }
     }
     if (next < parameters.size())
@@ -97,7 +105,14 @@ ScriptResult ScriptPromptCommands::CmdAskFor(CTermoraScript& script, ScriptState
     if (!state.answerTarget.isEmpty())
         script.ResolveVariableName(state.answerTarget);
     if (!initial.isEmpty()) {
-        initial = Value(script, statement, initial);
+        if (initialFromTarget) {
+            QString error;
+            script.GetVariableValue(initial, error);
+            if (!error.isEmpty())
+                initial.clear();
+        } else {
+            initial = Value(script, statement, initial);
+        }
         if (initial.startsWith(u'$'))
             initial.clear();
     }
@@ -291,6 +306,9 @@ ScriptResult ScriptPromptCommands::CmdTextBox(CTermoraScript& script, ScriptStat
             titled = true;
         }
     }
+    // A box that waits cannot give an expression its value (see kInExpression).
+    if (wait && (statement.flags & ScriptStatement::kInExpression))
+        return ScriptSuspended;
     if (title.isEmpty())
         title = QStringLiteral("Termora");
     if (size.width() > 0 && size.height() > 0 && script.Session() && (mode == 3 || mode == 4)) {

@@ -24,6 +24,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -796,6 +802,136 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
     Settle();
     EXPECT_TRUE(Ended(closed));
     EXPECT_EQ(Value(closed, QStringLiteral("$r")), QStringLiteral("<unset>"));
+}
+
+TEST_F(ScriptAutomationTest, ExpressionParametersAndCommandsThatWaitInExpressions)
+{
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDOK, platform::IDOK,
+                                             platform::IDOK, platform::IDOK};
+    const std::uint32_t id = Start(QStringLiteral(
+        "$x = \"b\"\n"
+        "msgbox \"a\" & $x, ICONSTOP, \"T\"\n"
+        "if $x = b then msgbox \"c\" & $x & \"d\", ICONQUESTION, \"U\"\n"
+        "$y = \"h:\" & textbox(\"Read me\")\n"
+        "$z = \"n:\" & askfor(\"Name?\")\n"
+        "if askfor(\"Again?\") = \"yes\" then $q = 1\n"
+        "$h = \"h:\" & textbox(\"Later\", \"nowait\")\n"
+        "$after = 1\n"), &session);
+    Settle();
+    ASSERT_EQ(boxes.requests().size(), 5u);
+    const auto requests = boxes.requests();
+    // The expression's whole value, and the icon and title after it.
+    EXPECT_EQ(requests[0].text, QStringLiteral("ab"));
+    EXPECT_EQ(requests[0].style & platform::MB_ICONMASK, unsigned(platform::MB_ICONSTOP));
+    EXPECT_EQ(requests[0].caption, QStringLiteral("T"));
+    EXPECT_EQ(requests[1].text, QStringLiteral("cbd"));
+    EXPECT_EQ(requests[1].style & platform::MB_ICONMASK, unsigned(platform::MB_ICONQUESTION));
+    EXPECT_EQ(requests[1].caption, QStringLiteral("U"));
+    // A command that would wait for the user cannot give an expression its value: reported, no
+    // window shown, and the script goes on in turn.
+    EXPECT_TRUE(requests[2].text.endsWith(QStringLiteral("Parameter textbox(\"Read me\") is invalid")))
+        << requests[2].text.toStdString();
+    EXPECT_TRUE(requests[3].text.endsWith(QStringLiteral("Parameter askfor(\"Name?\") is invalid")))
+        << requests[3].text.toStdString();
+    EXPECT_TRUE(requests[4].text.endsWith(QStringLiteral("Parameter askfor(\"Again?\") is invalid")))
+        << requests[4].text.toStdString();
+    EXPECT_TRUE(requests[4].text.contains(QStringLiteral("Command:\taskfor\n")))
+        << requests[4].text.toStdString();
+    EXPECT_EQ(OpenWindow<CTermoraScriptPromptDialog>(), nullptr);
+    EXPECT_TRUE(Ended(id));
+    EXPECT_EQ(Value(id, QStringLiteral("$y")), QStringLiteral("<unset>"));
+    EXPECT_EQ(Value(id, QStringLiteral("$z")), QStringLiteral("<unset>"));
+    EXPECT_EQ(Value(id, QStringLiteral("$after")), QStringLiteral("1"));
+    // One that does not wait gives its value, and its window is the only one open.
+    const QString handle = Value(id, QStringLiteral("$h"));
+    ASSERT_TRUE(handle.startsWith(QStringLiteral("h:"))) << handle.toStdString();
+    CTextBoxDialog* later = CTextBoxDialog::FindByHandle(handle.mid(2).toUInt(nullptr, 16));
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(OpenWindow<CTextBoxDialog>(), later);
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        open += qobject_cast<CTextBoxDialog*>(widget) && !widget->isHidden() ? 1 : 0;
+    EXPECT_EQ(open, 1);
+}
+
+TEST_F(ScriptAutomationTest, AskForAsAnAssignmentStartsWithTheVariablesValue)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const std::uint32_t id = Start(QStringLiteral(
+        "$name = \"Ann\"\n"
+        "$name = askfor(\"Your name?\")\n"
+        "$other = askfor(\"Other?\")\n"), nullptr);
+    Settle();
+    auto* prompt = OpenWindow<CTermoraScriptPromptDialog>();
+    ASSERT_NE(prompt, nullptr);
+    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("1304"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Ann"));
+    edit->setText(QStringLiteral("Bob"));
+    prompt->accept();
+    Settle();
+    EXPECT_EQ(Value(id, QStringLiteral("$name")), QStringLiteral("Bob"));
+    // A variable that does not exist yet starts the box empty.
+    prompt = OpenWindow<CTermoraScriptPromptDialog>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->findChild<QLineEdit*>(QStringLiteral("1304"))->text(), QString());
+    prompt->reject();
+    Settle();
+    EXPECT_TRUE(Ended(id));
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// A short text gets a box just wide enough for it on one line; a long paragraph is wrapped at
+// half the screen's width and the box grows in height.
+TEST_F(ScriptAutomationTest, ATextBoxIsAsWideAsItsText)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString paragraph = QStringLiteral("A paragraph long enough to be wrapped. ").repeated(12);
+    struct Case
+    {
+        QString written;
+        QString shown;
+        bool wrapped;
+        bool widerThanTheButtons; // else the buttons decide the width
+    };
+    const Case cases[] = {
+        {QStringLiteral("Short text"), QStringLiteral("Short text"), false, false},
+        {QStringLiteral("Payroll is signed on; run the nightly report now?"),
+         QStringLiteral("Payroll is signed on; run the nightly report now?"), false, true},
+        {QStringLiteral("{\\rtf1 Payroll is signed on; run the {\\b nightly} report now?}"),
+         QStringLiteral("Payroll is signed on; run the nightly report now?"), false, true},
+        {paragraph, paragraph, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.left(30).toStdString());
+        Start(QStringLiteral("textbox \"%1\", \"nowait\"\n").arg(c.written), nullptr);
+        Settle();
+        auto* box = OpenWindow<CTextBoxDialog>();
+        ASSERT_NE(box, nullptr);
+        auto* browser = box->findChild<QTextBrowser*>(QStringLiteral("2100"));
+        ASSERT_NE(browser, nullptr);
+        QTextDocument* document = browser->document();
+        EXPECT_EQ(document->toPlainText(), c.shown);
+        const int lines = document->firstBlock().layout()->lineCount();
+        const int halfScreen = box->screen()->availableGeometry().width() / 2;
+        // The whole text shows without scrolling.
+        EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+        if (c.wrapped) {
+            EXPECT_GT(lines, 1);
+            EXPECT_LE(browser->width(), halfScreen + 2 * browser->frameWidth()
+                                            + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        } else {
+            EXPECT_EQ(lines, 1) << "text width " << browser->viewport()->width();
+        }
+        if (c.widerThanTheButtons && !c.wrapped) {
+            // Not much wider than the text either: its width, the margins and a scroll bar.
+            EXPECT_LE(browser->viewport()->width(),
+                      int(document->idealWidth()) + 2 * int(document->documentMargin())
+                          + box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
+        }
+        box->reject();
+        Settle();
+    }
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 // The three windows a script opens, laid out with their controls inside; with

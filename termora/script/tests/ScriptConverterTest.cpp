@@ -1,6 +1,7 @@
 // The converter of the older script format: lines converted (a table), "Connect" making profiles
 // whose names never replace one, old scripts converted on disk and run, and the failure paths
 // leaving the old script in place.
+#include "platform/AppBase.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/OldTerminalTypeNames.h"
 #include "termora/model/StoreStrings.h"
@@ -23,6 +24,9 @@ QStringList Convert(const QStringList& lines, CTermoraPersistentData* store = nu
     QStringList output;
     if (!converter.ConvertLines(lines, output))
         return {QStringLiteral("<failed>")};
+    // As a completed conversion does.
+    if (store)
+        converter.StoreNewProfiles();
     return output;
 }
 
@@ -124,6 +128,8 @@ protected:
     QStringList Files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
 
     ConfigSandbox sandbox;
+    // Profiles are written only by a running program.
+    platform::AppBase app;
     QString m_data = sandbox.root() + QStringLiteral("/data/");
     QTemporaryDir m_dir;
     std::unique_ptr<CTermoraPersistentData> store;
@@ -193,6 +199,11 @@ TEST_F(ScriptConverterFilesTest, ConnectMakesProfilesThatNeverReplaceOne)
     // Without a title the name starts with the host.
     EXPECT_EQ(Convert({QStringLiteral("Connect \"h2\"")}, store.get()),
               QStringList {QStringLiteral("Connect \"h2\"")});
+    // Two connections of one script get two names.
+    EXPECT_EQ(Convert({QStringLiteral("Connect \"h3\""), QStringLiteral("Connect \"h3\"")},
+                      store.get()),
+              (QStringList {QStringLiteral("Connect \"h3\""),
+                            QStringLiteral("Connect \"h3_IBM 3278-2 (24x80)\"")}));
 }
 
 TEST_F(ScriptConverterFilesTest, FailuresLeaveTheOldScriptInPlace)
@@ -206,15 +217,37 @@ TEST_F(ScriptConverterFilesTest, FailuresLeaveTheOldScriptInPlace)
         EXPECT_EQ(Files(), QStringList {QStringLiteral("old.scr")});
     }
     {
-        // An old copy exists and is not to be replaced.
+        // An old copy exists and is not to be replaced: the script, the old copy and the
+        // settings stay as they were, however often the user tries (the "Connect" line's
+        // profile is neither saved nor kept).
+        const QString connecting = Write(QStringLiteral("conv.scr"), kOldScript + "Connect \"host\"\r\n");
+        const QByteArray before = Read(connecting);
         Write(QStringLiteral("old.203"), "older");
-        testsupport::ScriptedMessageBoxes boxes {platform::IDYES, platform::IDNO};
-        EXPECT_FALSE(bed.host.Run(&bed.session, path, false));
-        ASSERT_EQ(boxes.requests().size(), 2u);
-        EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("already exists")));
+        Write(QStringLiteral("conv.203"), "older");
+        for (const QString& script : {path, connecting, connecting}) {
+            testsupport::ScriptedMessageBoxes boxes {platform::IDYES, platform::IDNO};
+            EXPECT_FALSE(bed.host.Run(&bed.session, script, false));
+            ASSERT_EQ(boxes.requests().size(), 2u);
+            EXPECT_TRUE(boxes.requests()[1].text.contains(QStringLiteral("already exists")));
+        }
         EXPECT_EQ(Read(path), kOldScript);
+        EXPECT_EQ(Read(connecting), before);
         EXPECT_EQ(Read(m_dir.filePath(QStringLiteral("old.203"))), QByteArray("older"));
+        EXPECT_EQ(QDir(m_data).entryList({QStringLiteral("*.tsp")}), QStringList());
+        EXPECT_EQ(store->FindSessionProfile(QStringLiteral("Main")), nullptr);
+        // Yes: the script is converted and its profile is stored.
+        testsupport::ScriptedMessageBoxes boxes {platform::IDYES, platform::IDYES};
+        EXPECT_TRUE(bed.host.Run(&bed.session, connecting, false));
+        EXPECT_EQ(QDir(m_data).entryList({QStringLiteral("*.tsp")}),
+                  QStringList {QStringLiteral("Main.tsp")});
+        ASSERT_NE(store->FindSessionProfile(QStringLiteral("Main")), nullptr);
+        bed.frame.events.clear();
+        for (std::uint32_t id = 1; id < 100; ++id)
+            if (bed.host.Find(id))
+                bed.host.Discard(id);
         QFile::remove(m_dir.filePath(QStringLiteral("old.203")));
+        QFile::remove(m_dir.filePath(QStringLiteral("conv.203")));
+        QFile::remove(connecting);
     }
     {
         // The old copy's name cannot be taken (a folder holds it): the rename fails.

@@ -14,8 +14,13 @@ struct ParseCase
 
 QString Describe(const ScriptStatement& s)
 {
-    return s.label + u'|' + s.command + u'|' + s.target + u'|' + QString::number(s.flags) + u'|'
-           + s.parameters.join(u';') + u'@' + QString::number(s.lineNumber);
+    QString text = s.label + u'|' + s.command + u'|' + s.target + u'|' + QString::number(s.flags)
+                   + u'|' + s.parameters.join(u';') + u'@' + QString::number(s.lineNumber);
+    if (s.expressions)
+        text += QStringLiteral(" expressions %1").arg(s.expressions);
+    if (!s.thenCommand.isEmpty())
+        text += QStringLiteral(" then[%1]").arg(s.thenCommand);
+    return text;
 }
 
 TEST(ScriptParserTest, SourceLinesToStatements)
@@ -58,6 +63,19 @@ TEST(ScriptParserTest, SourceLinesToStatements)
         {true,
          {QStringLiteral("if $a = 1 _"), QStringLiteral("' c"), QStringLiteral("  then")},
          {QStringLiteral("|if||0|$a;=;1;then@1")}},
+        // A parameter of an ordinary command followed by "&" is an expression up to the next
+        // comma; "=" and "if" keep their blank-separated parts.
+        {true, {QStringLiteral("msgbox \"a\" & $x,ICONSTOP,\"T\" & \"(,\" & $F(1,2)")},
+         {QStringLiteral("|msgbox||4|\"a\" & $x;ICONSTOP;\"T\" & \"(,\" & $F(1,2)@1 expressions 5")}},
+        {true, {QStringLiteral("$y = \"a\" & $x")}, {QStringLiteral("|=|$y|1|\"a\";&;$x@1")}},
+        // The command after "then" as written, continuation lines included.
+        {true, {QStringLiteral("if $a = 1 then putstring \"x, y\",$f,CREATE")},
+         {QStringLiteral("|if||4|$a;=;1;then;putstring;\"x, y\";$f;CREATE@1"
+                         " then[putstring \"x, y\",$f,CREATE]")}},
+        {true, {QStringLiteral("if $a = 1 _"), QStringLiteral("then setvar $s,a, "),
+                QStringLiteral("b")},
+         {QStringLiteral("|if||4|$a;=;1;then;setvar;$s;a;b@1 then[setvar $s,a, \nb]")}},
+        {true, {QStringLiteral("if $a = 1 then")}, {QStringLiteral("|if||0|$a;=;1;then@1")}},
         // Command words are lower-cased.
         {true, {QStringLiteral("GoTo x:")}, {QStringLiteral("|goto||0|x:@1")}},
         // File transfer: keyword=value per line.

@@ -286,6 +286,30 @@ TEST_F(ScriptRunTest, ScriptsAndTheirEffects)
          {platform::IDOK},
          {{"$after", QStringLiteral("1")}},
          {QStringLiteral("Parameter 2 is invalid")}},
+        {"a one-line if runs its command with the parameters as written",
+         QStringLiteral("$a = 1\n$f = \"%1/then.txt\"\n"
+                        "if $a = 1 then putstring \"x, y\",$f,CREATE\n"
+                        "if $a = 1 then calcvar $r,7,/,2,,TRIM\n"
+                        "if $a = 1 then getstring $line,$f,1\n"
+                        "if $a = 1 then setvar $s,\"a\" & $a,! ' a comment\n"
+                        "if $a = 2 then calcvar $q,1,+,1\n").arg(m_dir.path()),
+         {},
+         {{"$r", QStringLiteral("3")}, {"$line", QStringLiteral("x, y")},
+          {"$s", QStringLiteral("a1!")}, {"$q", QStringLiteral("<unset>")}},
+         {}},
+        {"an expression in an ordinary command's parameter gives its whole value",
+         QStringLiteral("$x = \"b\"\nsetvar $t,\"a\" & $x & \"\"\"c\",!\n"
+                        "setvar $u,\"a\" &  $x,\"\" & \"$x\"\n"
+                        "setvar $w,\"a\" & $nosuch,!\n$after = 1\n"),
+         {platform::IDOK},
+         {{"$t", QStringLiteral("ab\"c!")}, {"$u", QStringLiteral("ab$x")},
+          {"$w", QStringLiteral("<unset>")}, {"$after", QStringLiteral("1")}},
+         {QStringLiteral("Variable $nosuch not found")}},
+        {"a command used as a function in an assignment reports its own error once",
+         QStringLiteral("$v = \"a\" & len()\n$after = 1\n"),
+         {platform::IDCANCEL},
+         {{"$v", QStringLiteral("<unset>")}, {"$after", QStringLiteral("<unset>")}},
+         {QStringLiteral("A required parameter is missing")}},
         {"a number beyond the range of a double is infinite, not 0",
          QStringLiteral("$n = %1\n$m = 0 - %1\n").arg(big),
          {},
@@ -341,14 +365,111 @@ TEST_F(ScriptRunTest, CancelAndClosedSessionEndOnce)
     frame.Pump(host);
     EXPECT_EQ(host.Count(), 0u);
 
-    // A second script: its session closes while it runs.
+    EXPECT_EQ(frame.sessionStatus.filter(QStringLiteral("Script complete: ")).size(), 1);
+
+    // A second script: its session closes while it runs. It forgets the session at once (and is
+    // no longer its running script) and ends on the next turn, once, on the frame's status bar.
     ASSERT_TRUE(host.Run(&session, path, false));
     session.Close();
-    EXPECT_TRUE(session.observers.size() == 1u); // still subscribed, but it forgot the session
-    frame.Pump(host);
+    EXPECT_EQ(host.RunningScript(&session), nullptr);
+    int deletions = 0;
+    for (int limit = 0; !frame.events.empty() && limit < 100; ++limit) {
+        const auto [id, ended] = frame.events.front();
+        frame.events.pop_front();
+        deletions += ended ? 1 : 0;
+        host.OnScriptEvent(id, ended);
+    }
+    EXPECT_EQ(deletions, 1);
     EXPECT_EQ(host.Count(), 0u);
-    EXPECT_TRUE(session.observers.empty() || host.Count() == 0u);
+    EXPECT_EQ(frame.status.filter(QStringLiteral("Script complete: ")).size(), 1);
+    EXPECT_EQ(frame.sessionStatus.filter(QStringLiteral("Script complete: ")).size(), 1);
     EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(ScriptRunTest, ATimerThatCannotStartIsReportedUntilCancelled)
+{
+    // OK tries again; Cancel ends the script.
+    testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDCANCEL};
+    frame.timersFail = true;
+    const QString path = Write(QStringLiteral("timer.scr"), QStringLiteral("wait 50\n$after = 1\n"));
+    ASSERT_TRUE(host.Run(nullptr, path, false));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(Value(deleted[0], QStringLiteral("$after")), QStringLiteral("<unset>"));
+    const auto requests = boxes.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests)
+        EXPECT_TRUE(request.text.endsWith(QStringLiteral(
+            "Unable to set timer; close some applications and click OK to continue")))
+            << request.text.toStdString();
+    EXPECT_TRUE(frame.timers.empty());
+}
+
+TEST_F(ScriptRunTest, TracedLinesKeepAPercentSignOfThePath)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    const QString path = Write(QStringLiteral("100%d %s.scr"),
+                               QStringLiteral("$a = \"50%\"\t& \"%s\"\n"));
+    ASSERT_TRUE(host.Run(nullptr, path, false));
+    const auto deleted = RunToEnd();
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(Value(deleted[0], QStringLiteral("$a")), QStringLiteral("50%%s"));
+    // The progress text keeps the path as it is; the source line has its tab and percent signs
+    // as blanks.
+    EXPECT_EQ(frame.trace, (QStringList {QStringLiteral("Script processing line 1 of 1: ") + path,
+                                         QStringLiteral("$a = \"50 \" & \" s\"")}));
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// The script's date format and "$DATE(" in a C locale (whose short date names the month) and in
+// locales whose short date is all numbers.
+TEST_F(ScriptRunTest, DatesInTheCAndOtherLocales)
+{
+    const QLocale previous;
+    const QDate today = QDate::currentDate();
+    const QString iso = today.toString(Qt::ISODate);
+    const QString day = QString::number(today.day());
+    const QString year = QString::number(today.year());
+    const QString path = Write(QStringLiteral("dates.scr"), QStringLiteral(
+        "$a = $DATE(YYYY-MM-DD)\n"
+        "$b = $DATE(dd.mm.yy)\n"
+        "$d = day($DATE)\n$m = month($DATE)\n$y = year($DATE)\n"
+        "$w = day(\"%1\", \"YYYY-MM-DD\")\n"
+        "option DATEFORMAT(YMD)\n"
+        "$c = $DATE(YYYY-MM-DD)\n$e = day(\"%1\")\n").arg(iso));
+    struct Case
+    {
+        QLocale locale;
+        int yearDigits; // of the locale's short date, read by "year($DATE)"
+    };
+    const Case cases[] = {
+        {QLocale::c(), 4},
+        {QLocale(QLocale::German, QLocale::Germany), 2},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        testsupport::ScriptedMessageBoxes boxes;
+        ASSERT_TRUE(host.Run(nullptr, path, false));
+        const auto deleted = RunToEnd();
+        ASSERT_EQ(deleted.size(), 1u);
+        const std::uint32_t id = deleted[0];
+        const std::pair<const char*, QString> values[] = {
+            {"$a", iso}, {"$b", today.toString(QStringLiteral("dd.MM.yy"))}, {"$w", day},
+            {"$c", iso}, {"$e", day},
+        };
+        for (const auto& [name, value] : values)
+            EXPECT_EQ(Value(id, QString::fromLatin1(name)), value) << name;
+        // As the locale writes them (perhaps with a leading zero, perhaps two year digits).
+        EXPECT_EQ(Value(id, QStringLiteral("$d")).toInt(), today.day());
+        EXPECT_EQ(Value(id, QStringLiteral("$m")).toInt(), today.month());
+        EXPECT_EQ(Value(id, QStringLiteral("$y")),
+                  c.yearDigits == 4 ? year : year.right(2));
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.requests()[0].text.toStdString();
+        host.OnScriptEvent(id, true);
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ScriptRunTest, ArgumentsAndSessionBusy)

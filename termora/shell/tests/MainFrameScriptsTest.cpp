@@ -5,11 +5,20 @@
 
 #include "termora/model/TerminalFamilies.h"
 #include "termora/script/CTermoraScript.h"
+#include "termora/script/CTermoraScriptPromptDialog.h"
+#include "termora/script/CTextBoxDialog.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainFrameScriptPort.h"
 #include "termora/shell/MainMenuResource.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -244,6 +253,56 @@ TEST(MainFrameScriptsTest, KeyWaitsForTheLockedKeyboardOfA3278Session)
     }));
     EXPECT_EQ(std::uint8_t(sent[0]), 0xF3u) << sent.toHex().toStdString();
     EXPECT_TRUE(bed.boxes.requests().empty());
+}
+
+// A script's windows over the real frame: a text box that would wait cannot stand in an
+// expression (reported, no window), a short text box shows its text on one line, and "askfor" as
+// an assignment starts with the variable's value.
+TEST(MainFrameScriptsTest, ScriptWindowsOverTheFrame)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    CTermoraSession* session = bed.OpenSessions(1)[0];
+    ASSERT_NE(session, nullptr);
+    const QString text = QStringLiteral("Payroll is signed on; run the nightly report now?");
+    const QString path = WriteScript(bed.folder + QStringLiteral("windows.scr"), QStringLiteral(
+        "$name = \"Ann\"\n"
+        "$y = \"h:\" & textbox(\"Read me\")\n"
+        "textbox \"%1\",\"nowait\"\n"
+        "$name = askfor(\"Your name?\")\n"
+        "msgbox \"Hello \" & $name,ICONINFORMATION,\"Greeting\"\n").arg(text));
+    bed.boxes.push(platform::IDOK);
+    bed.boxes.push(platform::IDOK);
+    ASSERT_TRUE(frame.Scripts().Run(session, path, false));
+    CTermoraScriptPromptDialog* prompt = nullptr;
+    ASSERT_TRUE(bed.PumpUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CTermoraScriptPromptDialog*>(widget); dialog && dialog->isVisible())
+                prompt = dialog;
+        return prompt != nullptr;
+    }));
+    ASSERT_EQ(bed.boxes.requests().size(), 1u);
+    EXPECT_TRUE(bed.boxes.requests()[0].text.endsWith(
+        QStringLiteral("Parameter textbox(\"Read me\") is invalid")))
+        << bed.boxes.requests()[0].text.toStdString();
+    std::vector<CTextBoxDialog*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<CTextBoxDialog*>(widget); box && box->isVisible())
+            boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 1u);
+    QTextDocument* document = boxes[0]->findChild<QTextBrowser*>(QStringLiteral("2100"))->document();
+    EXPECT_EQ(document->toPlainText(), text);
+    EXPECT_EQ(document->firstBlock().layout()->lineCount(), 1);
+
+    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("1304"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Ann"));
+    edit->setText(QStringLiteral("Bob"));
+    prompt->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    ASSERT_TRUE(bed.PumpUntil([&] { return frame.Scripts().Count() == 0; }));
+    ASSERT_EQ(bed.boxes.requests().size(), 2u);
+    EXPECT_EQ(bed.boxes.requests()[1].text, QStringLiteral("Hello Bob"));
+    EXPECT_EQ(bed.boxes.requests()[1].caption, QStringLiteral("Greeting"));
+    boxes[0]->reject();
 }
 
 } // namespace
