@@ -1,14 +1,12 @@
 #include "tests/peers/PeerNetwork.h"
 
 #include "platform/MessagePump.h"
+#include "testsupport/ClosedPort.h"
 
 #include <QFile>
 #include <QList>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace peers {
@@ -106,17 +104,7 @@ Holder listenerHolder(long group, unsigned port)
 // A TCP port of 127.0.0.1 that is free now (another program can take it before the peer binds it).
 unsigned freePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    unsigned port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    return ClosedPort().port();
 }
 
 // Whether something listens on the TCP port (IPv4 or IPv6), as the kernel's socket tables in
