@@ -127,8 +127,7 @@ bool HttpPeers::startPeer(int index, const QStringList& arguments, QString& erro
     all.insert(1, QStringLiteral("0"));
     m_ports[index] =
         m_processes[index]->start(QString::fromLatin1(kPython), all)
-            ? peers::waitReportedPort(*m_processes[index],
-                                      peers::scriptPortLine())
+            ? peers::waitReportedPort(*m_processes[index], peers::scriptPortLine())
             : 0;
     if (m_ports[index] == 0) {
         error = m_processes[index]->describe();

@@ -154,8 +154,7 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
                         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),
                         hostileNames ? QStringLiteral("hostile") : QString(),
                         QString::fromLatin1(kFaultNames[int(fault)])})
-            ? peers::waitReportedPort(m_server,
-                                      peers::scriptPortLine())
+            ? peers::waitReportedPort(m_server, peers::scriptPortLine())
             : 0;
     if (port == 0) {
         error = QStringLiteral("port %1: %2").arg(m_port).arg(describe());
