@@ -1,10 +1,11 @@
 // bench_ftp_listing: how long a remote folder of many entries (20,000 unless a number is given)
 // takes from the LIST request to the filled remote file list, against vsftpd on 127.0.0.1.
 //
-// The folder is listed three times; each run is split into the server's part (request to the
-// end of the listing's data), the parse and sort into a listing, and the fill of the pane's list
-// (rows, icons, size and date texts), all on the GUI thread as the program does it. The fastest
-// run counts. It also parses the listing and fills the list once more, each alone.
+// The folder is listed three times, each time from the server (a refresh, which the folder cache
+// does not answer); each run is split into the server's part with the parse and sort into a
+// listing (request to the listing built) and the fill of the pane's list (rows, icons, size and
+// date texts), all on the GUI thread as the program does it. The fastest run counts. It also parses and sorts the listing's text and fills the list once more, each
+// alone.
 //
 // It measures and prints; it asserts nothing about time.
 // Usage: bench_ftp_listing [entries]
@@ -81,13 +82,19 @@ int main(int argc, char* argv[])
         std::printf("bench_ftp_listing: no listing: %s\n", qPrintable(server.describe()));
         return 1;
     }
+    // Into the folder first (its listing then stands in the folder cache, which a change of
+    // folder answers from); each run below lists it from the server.
+    shownRows = 0;
+    doc.ChangeRemoteFolder("/pub/many/");
+    if (!platform::pumpUntil([&] { return shownRows >= count && !session.IsBusy(); }, 120000)) {
+        std::printf("bench_ftp_listing: the folder showed %d rows\n", shownRows);
+        return 1;
+    }
     qint64 bestServer = -1, bestShow = -1, bestTotal = -1;
     for (int run = 0; run < 3; ++run) {
         shownRows = 0;
         clock.start();
-        doc.ChangeRemoteFolder(run % 2 == 0 ? "/pub/many/" : "/pub/many");
-        if (run > 0)
-            doc.ListRemoteFolder(session.m_currentFolder, 0);
+        doc.ListRemoteFolder(session.m_currentFolder, 0);
         if (!platform::pumpUntil([&] { return shownRows >= count && !session.IsBusy(); }, 120000)) {
             std::printf("bench_ftp_listing: run %d showed %d rows\n", run, shownRows);
             return 1;
@@ -99,19 +106,23 @@ int main(int argc, char* argv[])
             bestShow = shownAt - listedAt;
         }
     }
-    // The parse and sort alone, and the fill alone.
+    // The parse and sort alone (of the last listing's text: the session's own list of it is
+    // parsed already), and the fill alone.
     QElapsedTimer part;
     part.start();
-    CSortedFileList* listing = CSortedFileList::FromListing(session, sandbox.app.HostTypes());
+    CSortedFileList* listing = CSortedFileList::FromListingText(
+        session.ListingText(), sandbox.app.HostTypes(), session.Profile().hostType);
     builtMs = part.elapsed();
+    const int parsedEntries = listing->Count();
     part.restart();
     view.List(slot).SetListing("/pub/many/", listing);
     const qint64 fillMs = part.elapsed();
     std::printf("bench_ftp_listing: a folder of %d entries into the remote list\n", count);
     std::printf("  request to shown list: %lld ms (listing and parse %lld ms, list fill %lld ms)\n",
                 (long long)bestTotal, (long long)bestServer, (long long)bestShow);
-    std::printf("  parse and sort alone: %lld ms, list fill alone: %lld ms, rows %d\n",
-                (long long)builtMs, (long long)fillMs, view.List(slot).Model().Count());
+    std::printf("  parse and sort alone: %lld ms (%d entries), list fill alone: %lld ms, rows %d\n",
+                (long long)builtMs, parsedEntries, (long long)fillMs,
+                view.List(slot).Model().Count());
     doc.onHint = nullptr;
     return 0;
 }

@@ -4,8 +4,10 @@
 // vsftpd is started on a free port of 127.0.0.1 (plain FTP, passive mode, anonymous login) with
 // 1,000 files of 10 KB (or the count given) in its upload folder. Our queue downloads them as one
 // list in the background, every file a record of its queue file; then `lftp -e "mirror"` fetches
-// the same folder into another one. Each side runs twice and the faster run counts. It prints
-// files per second for each side, the ratio ours / lftp, and whether every copy has its bytes.
+// the same folder into another one. Each side runs twice and the faster run counts; each has ten
+// minutes to finish. It prints files per second for each side, the ratio of their times
+// (queue / lftp, as the other benches: above 1 the queue is slower), and whether every copy has
+// its bytes.
 //
 // It measures and prints; it asserts nothing about time. Usage: bench_ftp_queue [files]
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
@@ -29,6 +31,8 @@
 namespace {
 
 constexpr int kRuns = 2;
+// How long one run of either side may take.
+constexpr int kRunLimitMs = 600000;
 constexpr int kFileSize = 10 * 1024;
 
 QByteArray Content(int i)
@@ -107,24 +111,31 @@ int main(int argc, char* argv[])
                                     .format = CFtpDataSource::kFtpDropFiles,
                                     .target = target.path()},
                                    nullptr);
-        platform::pumpUntil([&] { return ended; }, 600000);
+        const bool finished = platform::pumpUntil([&] { return ended; }, kRunLimitMs);
         const qint64 ms = timer.elapsed();
         oursMs = oursMs < 0 ? ms : std::min(oursMs, ms);
-        oursGood = oursGood && AllThere(target.path(), count);
+        oursGood = oursGood && finished && AllThere(target.path(), count);
     }
     if (!lftp.isEmpty()) {
         for (int run = 0; run < kRuns; ++run) {
             QTemporaryDir target;
             QElapsedTimer timer;
             timer.start();
-            PeerProcess::run(lftp, {"-e",
-                                    QStringLiteral("set ftp:passive-mode on; mirror --parallel=1 /pub/many %1; quit")
-                                        .arg(target.path()),
-                                    "-u", "anonymous,bench@localhost",
-                                    QStringLiteral("ftp://127.0.0.1:%1").arg(server.port())});
+            QByteArray errors;
+            const bool finished = PeerProcess::run(
+                lftp,
+                {"-e",
+                 QStringLiteral("set ftp:passive-mode on; mirror --parallel=1 /pub/many %1; quit")
+                     .arg(target.path()),
+                 "-u", "anonymous,bench@localhost",
+                 QStringLiteral("ftp://127.0.0.1:%1").arg(server.port())},
+                &errors, kRunLimitMs);
             const qint64 ms = timer.elapsed();
+            if (!finished)
+                std::printf("  lftp did not end well within %d s: %s\n", kRunLimitMs / 1000,
+                            errors.right(300).constData());
             lftpMs = lftpMs < 0 ? ms : std::min(lftpMs, ms);
-            lftpGood = lftpGood && AllThere(target.path(), count);
+            lftpGood = lftpGood && finished && AllThere(target.path(), count);
         }
     }
     const double ours = oursMs > 0 ? count * 1000.0 / double(oursMs) : 0;
@@ -135,7 +146,8 @@ int main(int argc, char* argv[])
         const double theirs = lftpMs > 0 ? count * 1000.0 / double(lftpMs) : 0;
         std::printf("  lftp mirror: %.1f files/s (%lld ms), copies %s\n", theirs, (long long)lftpMs,
                     lftpGood ? "good" : "WRONG");
-        std::printf("  ratio queue / lftp: %.2f\n", theirs > 0 ? ours / theirs : 0.0);
+        std::printf("  ratio queue/lftp (time): %.2f\n",
+                    lftpMs > 0 ? double(oursMs) / double(lftpMs) : 0.0);
     } else {
         std::printf("  lftp is not installed (package lftp): no comparison\n");
     }

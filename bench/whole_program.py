@@ -24,8 +24,11 @@
            Beside it the shared libraries each has loaded.
 
 The programs run in one desktop session: a virtual X server and a session bus of their own.
-CPU is user and system time of the program and its descendants, read from /proc. "Idle" is a
-half second in which the program's CPU grew by at most one clock tick. Figures are printed with
+CPU is user and system time of the program and its descendants, by the scheduler's nanosecond
+clock (/proc/PID/task/TID/schedstat); a start-up's total is the program's own resource use as
+wait4 reports it when it is stopped, with its live descendants'. "Idle" is a half second in which
+the program's CPU grew by at most 10 ms; its time is the end of the last 10 ms sample in which it
+used more than 2 ms. Figures are printed with
 the ratio Termora / peer; nothing is asserted. Usage:
 
   whole_program.py TERMORA [3270|vt|startup|script|all] [--records N] [--megabytes N]
@@ -34,6 +37,7 @@ the ratio Termora / peer; nothing is asserted. Usage:
 
 import argparse
 import os
+import re
 import shutil
 import signal
 import socket
@@ -45,6 +49,11 @@ import time
 
 TICK = os.sysconf("SC_CLK_TCK")
 IDLE_WINDOW = 0.5
+# Idle: at most this much CPU (seconds) in IDLE_WINDOW.
+IDLE_CPU = 0.01
+# A sample interval in which the program used more CPU than this (seconds) is one it worked in.
+BUSY_CPU = 0.002
+SAMPLE_INTERVAL = 0.01
 
 # ---- processes and their CPU ----
 
@@ -56,8 +65,8 @@ def _stat_fields(pid):
     return data[data.rindex(")") + 2:].split()
 
 
-def tree_cpu(pid):
-    """Seconds of CPU of the process, its live descendants and the children it waited for."""
+def _tree(pid):
+    """The process and its live descendants."""
     parents = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -73,20 +82,45 @@ def tree_cpu(pid):
             if parent in tree and child not in tree:
                 tree.add(child)
                 grew = True
-    ticks = 0
-    for member in tree:
+    return tree
+
+
+def _live_seconds(pid):
+    """CPU seconds of the process's live threads by the scheduler's own clock (nanoseconds, in
+    /proc/PID/task/TID/schedstat), not the clock ticks of the stat file: a start of a few tens
+    of milliseconds is a few ticks only."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0.0
+    for tid in tasks:
         try:
-            fields = _stat_fields(member)
-        except OSError:
-            continue
-        # utime, stime, cutime, cstime (fields 14 to 17 of stat).
-        ticks += sum(int(v) for v in fields[11:15])
-    return ticks / TICK
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e9
+
+
+def tree_cpu(pid):
+    """Seconds of CPU of the process, its live descendants and the children they waited for (the
+    last in clock ticks, as the kernel keeps them)."""
+    seconds = 0.0
+    for member in _tree(pid):
+        seconds += _live_seconds(member)
+        try:
+            # cutime, cstime (fields 16 and 17 of stat).
+            seconds += sum(int(v) for v in _stat_fields(member)[13:15]) / TICK
+        except (OSError, ValueError, IndexError):
+            pass
+    return seconds
 
 
 def wait_idle(pid, timeout=600.0):
-    """Waits until the tree's CPU grows by at most one tick in IDLE_WINDOW seconds. Returns the
-    CPU then and the time of the last growth before the quiet window."""
+    """Waits until the tree's CPU grows by at most IDLE_CPU in IDLE_WINDOW seconds. Returns the
+    CPU then and the end of the last sample interval before the quiet window in which it worked
+    (used more than BUSY_CPU), or the first sample's time when it worked in none."""
     samples = []
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -94,16 +128,29 @@ def wait_idle(pid, timeout=600.0):
         cpu = tree_cpu(pid)
         samples.append((now, cpu))
         window = [s for s in samples if s[0] >= now - IDLE_WINDOW]
-        if now - samples[0][0] >= IDLE_WINDOW and cpu - window[0][1] <= 1.0 / TICK:
+        if now - samples[0][0] >= IDLE_WINDOW and cpu - window[0][1] <= IDLE_CPU:
             last = samples[0][0]
             for (t0, c0), (t1, c1) in zip(samples, samples[1:]):
-                if c1 > c0 + 1.0 / TICK / 2 and t1 < now - IDLE_WINDOW:
+                if c1 > c0 + BUSY_CPU and t1 < now - IDLE_WINDOW:
                     last = t1
             return cpu, last
-        if len(samples) > 2000:
-            samples = samples[-1000:]
-        time.sleep(0.02)
+        if len(samples) > 4000:
+            samples = samples[-2000:]
+        time.sleep(SAMPLE_INTERVAL)
     raise RuntimeError("the program did not become idle")
+
+
+def stop_counting(process):
+    """Stops the program and returns its CPU seconds: the process's own resource use as wait4
+    reports it (every thread, the children it waited for), and its live descendants'."""
+    descendants = sum(_live_seconds(member) for member in _tree(process.pid) - {process.pid})
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        process.kill()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = status
+    return usage.ru_utime + usage.ru_stime + descendants
 
 
 def shared_libraries(pid):
@@ -368,21 +415,21 @@ class TelnetDaemon:
         need("socat")
         if not os.path.exists("/usr/sbin/telnetd"):
             sys.exit("whole_program: /usr/sbin/telnetd is missing (tools/install-deps)")
-        probe = socket.socket()
-        probe.bind(("127.0.0.1", 0))
-        self.port = probe.getsockname()[1]
-        probe.close()
+        # socat listens on a port the system picks and says which among its notices (-d -d);
+        # the rest of them is read away so that it never waits on a full pipe.
         self.process = subprocess.Popen(
-            ["socat", f"TCP-LISTEN:{self.port},bind=127.0.0.1,reuseaddr,fork",
+            ["socat", "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
              f"EXEC:/usr/sbin/telnetd -h -E {program},nofork"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-        for _ in range(500):
-            try:
-                socket.create_connection(("127.0.0.1", self.port), 0.1).close()
-                return
-            except OSError:
-                time.sleep(0.01)
-        sys.exit("whole_program: the telnet daemon did not listen")
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+        self.port = 0
+        for line in self.process.stderr:
+            found = re.search(rb"listening on AF=2 127\.0\.0\.1:(\d+)", line)
+            if found:
+                self.port = int(found.group(1))
+                break
+        if not self.port:
+            sys.exit("whole_program: the telnet daemon did not listen")
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
 
     def close(self):
         stop(self.process)
@@ -474,8 +521,10 @@ def run_startup(client, env, accept):
     process = spawn(client, env)
     try:
         accept()
-        cpu, last = wait_idle(process.pid)
-        return cpu, last - begin, shared_libraries(process.pid)
+        _, last = wait_idle(process.pid)
+        libraries = shared_libraries(process.pid)
+        # Its CPU from the start: the process's own count, as it ends.
+        return stop_counting(process), last - begin, libraries
     finally:
         stop(process)
 
@@ -611,7 +660,7 @@ def bench_script(termora, desktop, count):
 def report(figures, ours, peers, header=True):
     if header:
         for name, (cpu, wall) in figures.items():
-            print(f"  {name:28s} CPU {cpu:8.2f} s   wall {wall:8.2f} s")
+            print(f"  {name:28s} CPU {cpu:8.3f} s   wall {wall:8.3f} s")
     for peer in peers:
         cpu, wall = figures[ours]
         peer_cpu, peer_wall = figures[peer]

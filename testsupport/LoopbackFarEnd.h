@@ -52,18 +52,6 @@ public:
         return address;
     }
 
-    // A port on 127.0.0.1 where nothing listens (it was free a moment ago).
-    static unsigned closedPort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(0);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-
     unsigned port() const { return m_port; }
     bool connected() const { return m_connection >= 0; }
 

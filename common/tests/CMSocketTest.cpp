@@ -3,6 +3,7 @@
 // state and event selection at that moment.
 #include "common/CMSocket.h"
 #include "testsupport/ByteList.h"
+#include "testsupport/ClosedPort.h"
 #include "testsupport/LoopbackFarEnd.h"
 #include "testsupport/SocketEventLog.h"
 #include "platform/MessagePump.h"
@@ -183,7 +184,8 @@ TEST_F(CMSocketTest, MoreThanOneReadBufferArrivesWholeAndInOrder)
 
 TEST_F(CMSocketTest, RefusedConnectEndsIdleWithTheError)
 {
-    const unsigned port = LoopbackFarEnd::closedPort();
+    const ClosedPort closed;
+    const unsigned port = closed.port();
     CMSocket socket(&log, ID_SOCKET_EVENT);
     ASSERT_TRUE(socket.CreateSocket(false, port, "127.0.0.1", SOCK_STREAM, FD_ALL_EVENTS));
     ASSERT_TRUE(socket.Connect("127.0.0.1", int(port)));

@@ -3,6 +3,7 @@
 #include "platform/AsyncSocket.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
+#include "testsupport/ClosedPort.h"
 
 #include <gtest/gtest.h>
 
@@ -198,14 +199,6 @@ void rawReset(Fd& fd)
     fd.reset();
 }
 
-// A port on which nothing listens: bound once, then given up.
-unsigned closedPort()
-{
-    unsigned port = 0;
-    Fd listener = rawListener(port);
-    return port;
-}
-
 // Starts a non-blocking connect to 127.0.0.1: it is done at once or under way (10035).
 ::testing::AssertionResult startConnect(AsyncSocket& socket, unsigned port)
 {
@@ -258,7 +251,8 @@ protected:
 TEST_F(AsyncSocketTest, ConnectToClosedPortReportsRefusedOnce)
 {
     ASSERT_TRUE(socket->create());
-    const unsigned port = closedPort();
+    const ClosedPort closed;
+    const unsigned port = closed.port();
     EXPECT_FALSE(socket->connect(QStringLiteral("127.0.0.1"), port));
     EXPECT_EQ(lastSocketError(), WSAEWOULDBLOCK);
     ASSERT_TRUE(log.waitFor("connect 10061"));
@@ -698,7 +692,8 @@ TEST_P(DeleteInsideHandlerTest, IsSafe)
         }
     };
     ASSERT_TRUE(raw->create());
-    const unsigned port = event == "connect 10061" ? closedPort() : listenPort;
+    const ClosedPort closed;
+    const unsigned port = event == "connect 10061" ? closed.port() : listenPort;
     ASSERT_TRUE(startConnect(*raw, port));
     if (event != "connect 10061") {
         peer = rawAccept(listener.fd);

@@ -24,8 +24,8 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/HerculesConsole.h"
-#include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/TelnetDaemon.h"
 #include "tests/peers/TermoraSandbox.h"
 #include "termora/engine/ScreenTextFlags.h"
 #include "testsupport/EnvironmentGuard.h"
@@ -86,17 +86,7 @@ protected:
     // inetutils telnetd with a shell (no login), run by socat for each connection; its port.
     unsigned startTelnetDaemon(const QString& shell = QStringLiteral("/bin/sh"))
     {
-        const QString socat = PeerProcess::find(QStringLiteral("socat"));
-        const QString telnetd = PeerProcess::find(QStringLiteral("telnetd"));
-        if (socat.isEmpty() || telnetd.isEmpty())
-            return 0;
-        const unsigned port = peers::freePort();
-        const QString listen = QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork");
-        if (!m_telnetd.start(socat, {listen.arg(port),
-                                     QStringLiteral("EXEC:%1 -h -E %2,nofork").arg(telnetd, shell)})
-            || !peers::waitListening(port))
-            return 0;
-        return port;
+        return m_telnetd.start(shell) ? m_telnetd.port() : 0;
     }
 
     // ---- The program ----
@@ -303,7 +293,7 @@ protected:
     }
 
     HerculesConsole m_hercules;
-    PeerProcess m_telnetd;
+    TelnetDaemon m_telnetd;
     unsigned m_telnetPort = 0;
     // Last: the program ends before its hosts and its folders go.
     TermoraSandbox m_termora;

@@ -210,25 +210,29 @@ bool CupsScheduler::start()
         m_failure = why;
         return false;
     }
-    m_port = peers::freePort();
-    if (!prepareFolder())
-        return false;
-
     // Every client from here on (ours in this process, the programs it starts) finds it.
     if (!m_serverSet) {
         m_hadServer = qEnvironmentVariableIsSet(kServerVariable);
         m_previousServer = qgetenv(kServerVariable);
         m_serverSet = true;
     }
-    qputenv(kServerVariable, server().toUtf8());
-    // libcups keeps the server it looked up once per thread.
-    cupsSetServer(nullptr);
-
-    if (!m_cupsd.start(QString::fromLatin1(kCupsd),
-                       {QStringLiteral("-f"), QStringLiteral("-c"),
-                        path(QString::fromLatin1(kCupsdConf)), QStringLiteral("-s"),
-                        path(QString::fromLatin1(kFilesConf))})) {
-        m_failure = QStringLiteral("cupsd did not start");
+    const auto launch = [this](unsigned port) {
+        m_port = port;
+        if (!prepareFolder())
+            return false;
+        qputenv(kServerVariable, server().toUtf8());
+        // libcups keeps the server it looked up once per thread.
+        cupsSetServer(nullptr);
+        return m_cupsd.start(QString::fromLatin1(kCupsd),
+                             {QStringLiteral("-f"), QStringLiteral("-c"),
+                              path(QString::fromLatin1(kCupsdConf)), QStringLiteral("-s"),
+                              path(QString::fromLatin1(kFilesConf))});
+    };
+    unsigned port = 0;
+    QString error;
+    if (!peers::startOnFreePort(m_cupsd, port, launch, [this] { return describe(); }, error)) {
+        if (m_failure.isEmpty())
+            m_failure = error;
         return false;
     }
     // It answers within a few tens of milliseconds; a scheduler that ended is not waited for.

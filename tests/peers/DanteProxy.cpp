@@ -14,14 +14,11 @@ bool DanteProxy::start(const Options& options)
     const QString danted = program();
     if (danted.isEmpty() || !m_folder.isValid())
         return false;
-    m_port = peers::freePort();
     const char* method = options.userPassword ? "username" : "none";
     QByteArray config = QStringLiteral("logoutput: stderr\n"
-                                       "internal: 127.0.0.1 port = %1\n"
                                        "external: 127.0.0.1\n"
                                        "clientmethod: none\n"
-                                       "socksmethod: %2\n")
-                            .arg(m_port)
+                                       "socksmethod: %1\n")
                             .arg(QLatin1String(method))
                             .toUtf8();
     if (::geteuid() == 0) {
@@ -48,10 +45,14 @@ bool DanteProxy::start(const Options& options)
     if (options.userPassword)
         config += "    socksmethod: username\n";
     config += "}\n";
-    if (!m_folder.write("danted.conf", config))
-        return false;
-    if (!m_process.start(danted, {"-f", m_folder.path("danted.conf"), "-p",
-                                  m_folder.path("danted.pid")}))
-        return false;
-    return peers::waitListening(m_port);
+    const auto launch = [&](unsigned port) {
+        return m_folder.write("danted.conf",
+                              "internal: 127.0.0.1 port = " + QByteArray::number(port) + '\n'
+                                  + config)
+            && m_process.start(danted, {"-f", m_folder.path("danted.conf"), "-p",
+                                        m_folder.path("danted.pid")});
+    };
+    m_port = 0;
+    return peers::startOnFreePort(m_process, m_port, launch,
+                                  [this] { return m_process.describe(); }, m_failure);
 }

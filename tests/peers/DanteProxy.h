@@ -28,10 +28,12 @@ public:
     void stop() { m_process.stop(); }
     unsigned port() const { return m_port; }
     // For failure messages.
-    QString describe() { return m_process.describe(); }
+    // A failed start's last port and the program's error; else the program's state.
+    QString describe() { return m_failure.isEmpty() ? m_process.describe() : m_failure; }
 
 private:
     PeerFolder m_folder;
     PeerProcess m_process;
     unsigned m_port = 0;
+    QString m_failure;
 };

@@ -1,17 +1,13 @@
 #pragma once
-// Start-up steps that the FTP servers of the peer tests (vsftpd, pyftpdlib) share: the server's
-// certificate for 127.0.0.1 and the start that waits until the server listens.
+// What the FTP servers of the peer tests (vsftpd, pyftpdlib) share: the server's certificate for
+// 127.0.0.1.
 
 #include "tests/peers/PeerFolder.h"
-#include "tests/peers/PeerNetwork.h"
 #include "tests/peers/PeerProcess.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QStringList>
-
-#include <functional>
 
 namespace ftppeers {
 
@@ -25,19 +21,6 @@ inline bool makeLoopbackCertificate(const PeerFolder& folder, QString& error)
     if (!folder.makeCertificate(PeerProcess::find("openssl"), "/CN=127.0.0.1",
                                 "IP:127.0.0.1,DNS:localhost", &errors)) {
         error = QString::fromLocal8Bit(errors);
-        return false;
-    }
-    return true;
-}
-
-// Starts the server and waits until it listens on the port; false with the server's own
-// description (its state and the end of its output or log) in `error`.
-inline bool startListening(PeerProcess& server, const QString& program,
-                           const QStringList& arguments, unsigned port,
-                           const std::function<QString()>& describe, QString& error)
-{
-    if (!server.start(program, arguments) || !peers::waitListening(port)) {
-        error = describe();
         return false;
     }
     return true;

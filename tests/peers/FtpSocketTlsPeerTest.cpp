@@ -52,13 +52,11 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
         ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=ftp test",
                                            QString::fromLatin1(certificateCase.altNames), &errors))
             << errors.toStdString();
-        const unsigned port = peers::freePort();
         PeerProcess server;
-        ASSERT_TRUE(server.start(openssl, {"s_server", "-accept",
-                                           QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
-                                           folder.path("cert.pem"), "-key",
-                                           folder.path("key.pem"), "-naccept", "1"}));
-        ASSERT_TRUE(peers::waitListening(port)) << server.describe().toStdString();
+        const unsigned port = peers::startOpensslServer(
+            server, openssl,
+            {"-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"), "-naccept", "1"});
+        ASSERT_NE(port, 0u) << server.describe().toStdString();
 
         // The chain is trusted: only the name decides.
         SSL_CTX* context = CFtpTlsContexts::Create(CFtpTlsContexts::Any);

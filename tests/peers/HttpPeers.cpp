@@ -17,11 +17,13 @@ if len(sys.argv) > 4:
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(sys.argv[3], sys.argv[4])
     server.socket = ctx.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+print("listening on port %d" % server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )";
 
 const char kSilentScript[] = R"(import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(64)
+print("listening on port %d" % s.getsockname()[1], flush=True)
 time.sleep(3600)
 )";
 
@@ -49,6 +51,7 @@ def handle(c):
     threading.Thread(target=pipe, args=(s, c), daemon=True).start(); pipe(c, s)
 ls = socket.socket(); ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 ls.bind(("127.0.0.1", port)); ls.listen(16)
+print("listening on port %d" % ls.getsockname()[1], flush=True)
 while True: threading.Thread(target=handle, args=(ls.accept()[0],), daemon=True).start()
 )";
 
@@ -118,12 +121,15 @@ bool HttpPeers::makeCertificates(QString& error)
 
 bool HttpPeers::startPeer(int index, const QStringList& arguments, QString& error)
 {
-    m_ports[index] = peers::freePort();
+    // Each script listens on a port the system picks (port 0) and says which.
     m_processes[index] = std::make_unique<PeerProcess>();
     QStringList all = arguments;
-    all.insert(1, QString::number(m_ports[index]));
-    if (!m_processes[index]->start(QString::fromLatin1(kPython), all)
-        || !peers::waitListening(m_ports[index])) {
+    all.insert(1, QStringLiteral("0"));
+    m_ports[index] =
+        m_processes[index]->start(QString::fromLatin1(kPython), all)
+            ? peers::waitReportedPort(*m_processes[index], peers::scriptPortLine())
+            : 0;
+    if (m_ports[index] == 0) {
         error = m_processes[index]->describe();
         return false;
     }

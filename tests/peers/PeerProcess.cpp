@@ -29,13 +29,14 @@ QString PeerProcess::find(const QString& name)
     return path;
 }
 
-bool PeerProcess::run(const QString& program, const QStringList& arguments, QByteArray* errors)
+bool PeerProcess::run(const QString& program, const QStringList& arguments, QByteArray* errors,
+                      std::uint32_t timeoutMs)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     const bool finished =
-        process.waitForStarted(kDeadlineMs) && process.waitForFinished(kDeadlineMs);
+        process.waitForStarted(kDeadlineMs) && process.waitForFinished(int(timeoutMs));
     if (errors)
         *errors = process.readAllStandardError();
     if (!finished) {

@@ -26,10 +26,10 @@ public:
     // /usr/sbin or /sbin; empty when the program is not installed.
     static QString find(const QString& name);
 
-    // Runs a program to its end (a tool such as a key generator); true when it exits with 0.
-    // Its error output goes to `errors` when given.
+    // Runs a program to its end (a tool such as a key generator); true when it exits with 0
+    // within the deadline (else it is killed). Its error output goes to `errors` when given.
     static bool run(const QString& program, const QStringList& arguments,
-                    QByteArray* errors = nullptr);
+                    QByteArray* errors = nullptr, std::uint32_t timeoutMs = kDeadlineMs);
 
     bool start(const QString& program, const QStringList& arguments);
     // SIGTERM to the process group, then SIGKILL when it has not ended within a few seconds.

@@ -3,7 +3,7 @@
 // scheduler answers.
 #include "common/printing/Printers.h"
 #include "tests/peers/CupsScheduler.h"
-#include "tests/peers/PeerNetwork.h"
+#include "testsupport/ClosedPort.h"
 #include "testsupport/PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +95,9 @@ TEST(PrinterRoutinesWithoutSchedulerTest, ReportTheFailure)
 {
     const QByteArray previous = qgetenv("CUPS_SERVER");
     const bool hadPrevious = qEnvironmentVariableIsSet("CUPS_SERVER");
-    qputenv("CUPS_SERVER", QStringLiteral("127.0.0.1:%1").arg(peers::freePort()).toUtf8());
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0u);
+    qputenv("CUPS_SERVER", QStringLiteral("127.0.0.1:%1").arg(closed.port()).toUtf8());
 
     QStringList names;
     const int error = EnumPrinterNames(names);

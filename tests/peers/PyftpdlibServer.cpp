@@ -11,8 +11,9 @@ namespace {
 
 const char kPython[] = "/usr/bin/python3";
 
-// argv: port, root, user, password, passive port, certificate ("" for plain), key, "refuse-prot"
-// or "", "hostile" or "", the fault to play or "". A hostile server lists each file
+// argv: port (0: one the system picks; the server says which), root, user, password, certificate
+// ("" for plain), key, "refuse-prot" or "", "hostile" or "", the fault to play or "". Passive
+// data connections listen on ports the system picks. A hostile server lists each file
 // "HOSTILE-<n>" under a name that tries to leave the client's folder. The faults:
 //   stor-full      an upload keeps its first 5 bytes and ends with 552
 //   retr-abort     a download sends its first 1000 bytes, closes the data connection, says 426
@@ -23,7 +24,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-port, root, user, password, passive, cert, key, refuse, hostile, fault = sys.argv[1:11]
+port, root, user, password, cert, key, refuse, hostile, fault = sys.argv[1:10]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 handler = FTPHandler
@@ -95,9 +96,9 @@ if fault == "self-listing":
             return AbstractedFS.stat(self, path if not path.endswith("/loop") else path[:-5] or "/")
     handler.abstracted_fs = LoopingFS
 handler.authorizer = authorizer
-handler.passive_ports = range(int(passive), int(passive) + 10)
 handler.masquerade_address = "127.0.0.1"
 server = FTPServer(("127.0.0.1", int(port)), handler)
+print("listening on port %d" % server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )py";
 
@@ -143,19 +144,24 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
         return false;
     if (m_password.isEmpty())
         m_password = QString::number(QRandomGenerator::system()->generate64(), 36);
-    if (m_port == 0)
-        m_port = peers::freePort();
-    const unsigned passive = peers::freePort();
+    // Started again, it keeps its port: its clients know it.
     const bool secure = tls == Tls::Explicit;
-    return ftppeers::startListening(
-        m_server, kPython,
-        {"-u", m_folder.path("server.py"), QString::number(m_port), root(), userName(), m_password,
-         QString::number(passive), secure ? certificateFile() : QString(),
-         secure ? m_folder.path("key.pem") : QString(),
-         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),
-         hostileNames ? QStringLiteral("hostile") : QString(),
-         QString::fromLatin1(kFaultNames[int(fault)])},
-        m_port, [this] { return describe(); }, error);
+    const unsigned port =
+        m_server.start(kPython,
+                       {"-u", m_folder.path("server.py"), QString::number(m_port), root(),
+                        userName(), m_password, secure ? certificateFile() : QString(),
+                        secure ? m_folder.path("key.pem") : QString(),
+                        secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),
+                        hostileNames ? QStringLiteral("hostile") : QString(),
+                        QString::fromLatin1(kFaultNames[int(fault)])})
+            ? peers::waitReportedPort(m_server, peers::scriptPortLine())
+            : 0;
+    if (port == 0) {
+        error = QStringLiteral("port %1: %2").arg(m_port).arg(describe());
+        return false;
+    }
+    m_port = port;
+    return true;
 }
 
 void PyftpdlibServer::stop()

@@ -11,7 +11,7 @@
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "tests/peers/DanteProxy.h"
 #include "tests/peers/EchoServer.h"
-#include "tests/peers/PeerNetwork.h"
+#include "testsupport/ClosedPort.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/SshSocksForward.h"
 #include "tests/peers/TinyProxy.h"
@@ -348,8 +348,9 @@ TEST_F(TinyProxySessionTest, ConnectToAPortTheProxyDoesNotAllowIsAnError)
 {
     ASSERT_TRUE(proxy.start({{echo.port()}, {}, {}})) << S(proxy.describe());
     ScriptedMessageBoxes boxes{platform::IDOK};
-    const unsigned other = peers::freePort();
-    auto session = Open(5, proxy.port(), QStringLiteral("127.0.0.1:%1").arg(other));
+    const ClosedPort other;
+    ASSERT_NE(other.port(), 0u);
+    auto session = Open(5, proxy.port(), QStringLiteral("127.0.0.1:%1").arg(other.port()));
     EXPECT_FALSE(WaitThrough(*session, &boxes));
     ASSERT_EQ(boxes.requests().size(), 1u) << S(session->StatusMessage());
     const QString text = boxes.requests()[0].text;

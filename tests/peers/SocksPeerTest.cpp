@@ -6,7 +6,7 @@
 #include "platform/SocketError.h"
 #include "tests/peers/DanteProxy.h"
 #include "tests/peers/EchoServer.h"
-#include "tests/peers/PeerNetwork.h"
+#include "testsupport/ClosedPort.h"
 #include "tests/peers/SshSocksForward.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ protected:
         if (DanteProxy::program().isEmpty())
             GTEST_FAIL() << "danted (package dante-server) is not installed";
         ASSERT_NE(echoServer.port(), 0u);
-        blockedPort = peers::freePort();
+        blockedPort = closedPort.port();
+        ASSERT_NE(blockedPort, 0u);
         // Connections to the blocked port are refused by a rule.
         ASSERT_TRUE(proxy.start({blockedPort, false})) << proxy.describe().toStdString();
         proxyPort = proxy.port();
@@ -66,6 +67,7 @@ protected:
 
     EchoServer echoServer;
     DanteProxy proxy;
+    ClosedPort closedPort;
     unsigned proxyPort = 0;
     unsigned blockedPort = 0;
     SocketEventLog log;

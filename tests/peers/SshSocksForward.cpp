@@ -51,52 +51,51 @@ bool SshSocksForward::start(QString& error)
     }
     QFile::copy(m_folder.path("client_key.pub"), m_folder.path("authorized_keys"));
 
-    const unsigned sshPort = peers::freePort();
     const QString user = currentUserName();
     if (user.isEmpty()) {
         error = QStringLiteral("no user name for the current user");
         return false;
     }
     const QByteArray config =
-        QStringLiteral("Port %1\n"
-                       "ListenAddress 127.0.0.1\n"
-                       "HostKey %2\n"
-                       "PidFile %3\n"
-                       "AuthorizedKeysFile %4\n"
+        QStringLiteral("ListenAddress 127.0.0.1\n"
+                       "HostKey %1\n"
+                       "PidFile %2\n"
+                       "AuthorizedKeysFile %3\n"
                        "StrictModes no\n"
                        "PubkeyAuthentication yes\n"
                        "PasswordAuthentication no\n"
                        "KbdInteractiveAuthentication no\n"
                        "UsePAM no\n"
                        "PermitRootLogin prohibit-password\n"
-                       "AllowUsers %5\n"
+                       "AllowUsers %4\n"
                        "AllowTcpForwarding yes\n"
                        "LogLevel VERBOSE\n")
-            .arg(sshPort)
             .arg(m_folder.path("host_key"), m_folder.path("sshd.pid"),
                  m_folder.path("authorized_keys"), user)
             .toUtf8();
-    if (!m_folder.write("sshd_config", config)
-        || !m_server.start(kSshd, {"-D", "-e", "-f", m_folder.path("sshd_config")})
-        || !peers::waitListening(sshPort)) {
-        error = m_server.describe();
+    unsigned sshPort = 0;
+    const auto launchServer = [&](unsigned port) {
+        return m_folder.write("sshd_config", "Port " + QByteArray::number(port) + '\n' + config)
+            && m_server.start(kSshd, {"-D", "-e", "-f", m_folder.path("sshd_config")});
+    };
+    if (!peers::startOnFreePort(m_server, sshPort, launchServer,
+                                [this] { return m_server.describe(); }, error))
         return false;
-    }
 
-    m_proxyPort = peers::freePort();
-    if (!m_client.start(PeerProcess::find("ssh"),
-                        {"-N", "-F", "/dev/null", "-D",
-                         QStringLiteral("127.0.0.1:%1").arg(m_proxyPort), "-p",
-                         QString::number(sshPort), "-i", m_folder.path("client_key"), "-o",
-                         "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o",
-                         "ExitOnForwardFailure=yes", "-o", "UserKnownHostsFile=/dev/null", "-o",
-                         "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR",
-                         user + "@127.0.0.1"})
-        || !peers::waitListening(m_proxyPort)) {
-        error = describe();
-        return false;
-    }
-    return true;
+    // With ExitOnForwardFailure, ssh ends when it cannot listen on the port.
+    const auto launchClient = [&](unsigned port) {
+        return m_client.start(PeerProcess::find("ssh"),
+                              {"-N", "-F", "/dev/null", "-D",
+                               QStringLiteral("127.0.0.1:%1").arg(port), "-p",
+                               QString::number(sshPort), "-i", m_folder.path("client_key"), "-o",
+                               "IdentitiesOnly=yes", "-o", "BatchMode=yes", "-o",
+                               "ExitOnForwardFailure=yes", "-o", "UserKnownHostsFile=/dev/null",
+                               "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR",
+                               user + "@127.0.0.1"});
+    };
+    m_proxyPort = 0;
+    return peers::startOnFreePort(m_client, m_proxyPort, launchClient,
+                                  [this] { return describe(); }, error);
 }
 
 void SshSocksForward::stop()

@@ -65,37 +65,33 @@ bool SshTestServer::start(const QString& user, QString& error, const QString& ho
         ::chmod(QFile::encodeName(path(".")).constData(), 0755);
     }
 
-    if (m_port == 0)
-        m_port = peers::freePort();
     QByteArray config =
-        QStringLiteral("Port %1\n"
-                       "ListenAddress 127.0.0.1\n"
-                       "HostKey %2\n"
-                       "PidFile %3\n"
-                       "AuthorizedKeysFile %4\n"
+        QStringLiteral("ListenAddress 127.0.0.1\n"
+                       "HostKey %1\n"
+                       "PidFile %2\n"
+                       "AuthorizedKeysFile %3\n"
                        "StrictModes no\n"
                        "PubkeyAuthentication yes\n"
                        "PasswordAuthentication yes\n"
                        "KbdInteractiveAuthentication yes\n"
                        "UsePAM yes\n"
                        "PermitRootLogin prohibit-password\n"
-                       "AllowUsers %5\n"
+                       "AllowUsers %4\n"
                        "PrintMotd no\n"
                        "LogLevel VERBOSE\n")
-            .arg(m_port)
             .arg(path("host_key"), path("sshd.pid"), path("authorized_keys"), user)
             .toUtf8();
     // The client's library signs with RSA only by the SHA-1 scheme ("ssh-rsa"), which OpenSSH
     // no longer offers unless told to.
     if (hostKeyType == QLatin1String("rsa"))
         config += "HostKeyAlgorithms +ssh-rsa\n";
-    if (!m_folder.write("sshd_config", config)
-        || !m_server.start(kSshdProgram, {"-D", "-e", "-f", path("sshd_config")})
-        || !peers::waitListening(m_port)) {
-        error = m_server.describe();
-        return false;
-    }
-    return true;
+    // Started again, it keeps its port: its clients know it.
+    const auto launch = [&](unsigned port) {
+        return m_folder.write("sshd_config", "Port " + QByteArray::number(port) + '\n' + config)
+            && m_server.start(kSshdProgram, {"-D", "-e", "-f", path("sshd_config")});
+    };
+    return peers::startOnFreePort(m_server, m_port, launch, [this] { return describe(); },
+                                  error);
 }
 
 void SshTestServer::stop()

@@ -18,13 +18,16 @@ bool TelnetDaemon::start(const QString& program)
     const QString telnetd = PeerProcess::find(QStringLiteral("telnetd"));
     if (socat.isEmpty() || telnetd.isEmpty())
         return false;
+    // socat listens on a port the system picks and says which (-d -d: its notices); telnetd
     // -h: no host banner; -E: the program instead of a login.
-    m_port = peers::freePort();
-    return m_process.start(
-               socat,
-               {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(m_port),
-                QStringLiteral("EXEC:%1 -h -E %2,nofork").arg(telnetd, program)})
-        && peers::waitListening(m_port);
+    m_port = m_process.start(socat, {QStringLiteral("-d"), QStringLiteral("-d"),
+                                     QStringLiteral("TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork"),
+                                     QStringLiteral("EXEC:%1 -h -E %2,nofork").arg(telnetd, program)})
+                 ? peers::waitReportedPort(m_process,
+                                           QRegularExpression(QStringLiteral(
+                                               "listening on AF=2 127\\.0\\.0\\.1:(\\d+)")))
+                 : 0;
+    return m_port != 0;
 }
 
 QStringList TelnetDaemon::screen(const CTermoraSession& session)

@@ -73,13 +73,11 @@ protected:
     // standard input and reports the end of the TLS session ("DONE" for a close-notify).
     void startServer(const QStringList& extra = {})
     {
-        serverPort = peers::freePort();
-        ASSERT_TRUE(peer.start(openssl, QStringList {"s_server", "-accept",
-                                                     QStringLiteral("127.0.0.1:%1").arg(serverPort),
-                                                     "-cert", folder.path("cert.pem"), "-key",
-                                                     folder.path("key.pem"), "-naccept", "1"}
-                                            + extra));
-        ASSERT_TRUE(peers::waitListening(serverPort)) << peer.describe().toStdString();
+        serverPort = peers::startOpensslServer(peer, openssl,
+                                               QStringList{"-cert", folder.path("cert.pem"), "-key",
+                                                           folder.path("key.pem"), "-naccept", "1"}
+                                                   + extra);
+        ASSERT_NE(serverPort, 0u) << peer.describe().toStdString();
     }
 
     template <typename Socket = CMSocket> std::unique_ptr<Socket> connectToServer()

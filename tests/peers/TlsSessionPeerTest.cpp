@@ -61,17 +61,15 @@ protected:
     }
 
     // s_server for one connection; what it reads is in its output, what it is given to write
-    // goes to the session. The session dials the host name given, on the port given (0: a free
-    // one).
+    // goes to the session. The session dials the host name given, on the port given (0: one the
+    // system picks).
     void StartServer(const QStringList& extra = {},
                      const QString& hostName = QStringLiteral("127.0.0.1"), unsigned onPort = 0)
     {
-        port = onPort != 0 ? onPort : peers::freePort();
-        QStringList arguments{"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
-                              "-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"),
-                              "-naccept", "1"};
-        ASSERT_TRUE(peer.start(openssl, arguments + extra)) << peer.describe().toStdString();
-        ASSERT_TRUE(peers::waitListening(port)) << peer.describe().toStdString();
+        const QStringList arguments{"-cert", folder.path("cert.pem"), "-key",
+                                    folder.path("key.pem"), "-naccept", "1"};
+        port = peers::startOpensslServer(peer, openssl, arguments + extra, onPort);
+        ASSERT_NE(port, 0u) << peer.describe().toStdString();
         bed.profile->Host = QStringLiteral("%1:%2").arg(hostName).arg(port);
         bed.profile->SSLOptions = kTls12;
     }
@@ -208,12 +206,14 @@ TEST_F(TlsSessionPeerTest, AnAcceptedCertificateIsRememberedForItsHostNotItsErro
         {"another certificate, accepted", false, QDialog::Accepted, true},
         {"that one again", false, -1, true},
     };
-    const unsigned samePort = peers::freePort();
+    // The first start takes a port; the others keep it, where the remembered certificate is.
+    unsigned samePort = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         if (step.newCertificate)
             MakeCertificate(QStringLiteral("IP:127.0.0.1"), false);
         StartServer({}, QStringLiteral("127.0.0.1"), samePort);
+        samePort = port;
         testsupport::ScriptedDialogs dialogs;
         if (step.answer >= 0)
             dialogs.push(step.answer);

@@ -90,48 +90,39 @@ bool VsftpdServer::start(const Options& options, QString& error)
         }
     }
 
-    if (m_port == 0)
-        m_port = peers::freePort();
-    const unsigned passive = peers::freePort();
     const auto yesNo = [](bool on) { return on ? QStringLiteral("YES") : QStringLiteral("NO"); };
     const bool tls = options.tls != Tls::Plain;
     QString config = QStringLiteral(
                          "listen=YES\n"
                          "listen_ipv6=NO\n"
                          "listen_address=127.0.0.1\n"
-                         "listen_port=%1\n"
                          "background=NO\n"
                          "seccomp_sandbox=NO\n"
-                         "secure_chroot_dir=%2\n"
-                         "vsftpd_log_file=%3\n"
+                         "secure_chroot_dir=%1\n"
+                         "vsftpd_log_file=%2\n"
                          "xferlog_enable=YES\n"
                          "log_ftp_protocol=YES\n"
                          "pasv_enable=YES\n"
                          "pasv_address=127.0.0.1\n"
-                         "pasv_min_port=%4\n"
-                         "pasv_max_port=%5\n"
                          "port_enable=YES\n"
                          "connect_from_port_20=NO\n"
                          "write_enable=YES\n"
                          "anonymous_enable=YES\n"
-                         "anon_root=%6\n"
+                         "anon_root=%3\n"
                          "no_anon_password=YES\n"
                          "anon_upload_enable=YES\n"
                          "anon_mkdir_write_enable=YES\n"
                          "anon_other_write_enable=YES\n"
                          "anon_umask=022\n"
-                         "local_enable=%7\n"
-                         "local_root=%8\n"
+                         "local_enable=%4\n"
+                         "local_root=%5\n"
                          "local_umask=022\n"
                          "chroot_local_user=YES\n"
                          "allow_writeable_chroot=YES\n"
                          "pam_service_name=vsftpd\n"
                          "delay_failed_login=0\n")
-                         .arg(m_port)
-                         .arg(m_folder.path("empty"), m_folder.path("vsftpd.log"))
-                         .arg(passive)
-                         .arg(passive + 10)
-                         .arg(anonymousRoot(), yesNo(options.localUser), localRoot());
+                         .arg(m_folder.path("empty"), m_folder.path("vsftpd.log"), anonymousRoot(),
+                              yesNo(options.localUser), localRoot());
     config += QStringLiteral("ssl_enable=%1\n").arg(yesNo(tls));
     if (options.localMaxRate != 0)
         config += QStringLiteral("local_max_rate=%1\n").arg(options.localMaxRate);
@@ -150,19 +141,22 @@ bool VsftpdServer::start(const Options& options, QString& error)
                       .arg(certificateFile(), m_folder.path("key.pem"),
                            yesNo(options.requireSslReuse),
                            yesNo(options.tls == Tls::Implicit));
-    if (!m_folder.write("vsftpd.conf", config.toLocal8Bit(), 0600)) {
-        error = QStringLiteral("cannot write vsftpd.conf");
-        return false;
-    }
 
     // vsftpd writes its start-up complaints to descriptor 0, where inetd would put the socket:
-    // a read-write file there keeps them.
+    // a read-write file there keeps them. Started again, it keeps its port: its clients know it.
     const QString startupErrors = m_folder.path("startup.err");
-    return ftppeers::startListening(
-        m_server, "/bin/sh",
-        {"-c", "exec \"$0\" \"$1\" 0<>\"$2\"", PeerProcess::find("vsftpd"),
-         m_folder.path("vsftpd.conf"), startupErrors},
-        m_port, [this] { return describe(); }, error);
+    const auto launch = [&](unsigned port) {
+        const QString withPort = config + QStringLiteral("listen_port=%1\n").arg(port);
+        if (!m_folder.write("vsftpd.conf", withPort.toLocal8Bit(), 0600)) {
+            error = QStringLiteral("cannot write vsftpd.conf");
+            return false;
+        }
+        QFile::remove(startupErrors);
+        return m_server.start("/bin/sh", {"-c", "exec \"$0\" \"$1\" 0<>\"$2\"",
+                                          PeerProcess::find("vsftpd"),
+                                          m_folder.path("vsftpd.conf"), startupErrors});
+    };
+    return peers::startOnFreePort(m_server, m_port, launch, [this] { return describe(); }, error);
 }
 
 void VsftpdServer::stop()

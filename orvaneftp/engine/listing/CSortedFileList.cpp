@@ -44,10 +44,15 @@ CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& sessi
     // descriptions), when it has one.
     if (CSortedFileList* own = session.NewListing())
         return own;
+    return FromListingText(session.ListingText(), hostTypes, session.Profile().hostType);
+}
+
+CSortedFileList* CSortedFileList::FromListingText(const QByteArray& text,
+                                                  const CHostTypeTable& hostTypes, int hostType)
+{
     auto* list = new CSortedFileList;
     list->AddRef();
-    const QList<FtpListingEntry> entries =
-        CFtpListingParser(hostTypes, session.Profile().hostType).ParseListing(session.ListingText());
+    const QList<FtpListingEntry> entries = CFtpListingParser(hostTypes, hostType).ParseListing(text);
     for (const FtpListingEntry& entry : entries) {
         CFileListItem item;
         item.Name = QString::fromUtf8(entry.name);

@@ -21,6 +21,10 @@ public:
     // session's own list when it keeps one (shared with its folder cache), else a new list.
     static CSortedFileList* FromListing(const CFtpPersistentSession& session,
                                         const CHostTypeTable& hostTypes);
+    // A new list of a listing's text, parsed for the host type, holding one reference for the
+    // caller.
+    static CSortedFileList* FromListingText(const QByteArray& text,
+                                            const CHostTypeTable& hostTypes, int hostType);
 
     CSortedFileList() = default;
     ~CSortedFileList() = default;

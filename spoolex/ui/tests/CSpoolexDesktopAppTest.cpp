@@ -55,7 +55,7 @@ protected:
         app->SetDataFolder(m_data.path() + QStringLiteral("/data/"));
         QDir().mkpath(app->DataFolder());
         app->WriteProfileIntEx(CSpoolexApp::Section(QStringLiteral("Settings")),
-                               QStringLiteral("Port"), SpoolexUiBed::freePort());
+                               QStringLiteral("Port"), int(m_lpdPort.port()));
         EXPECT_TRUE(app->InitInstance(false));
     }
 
@@ -66,6 +66,8 @@ protected:
 
 private:
     QTemporaryDir m_data;
+    // The LPD port of the settings, held for the server's own listener.
+    ClosedPort m_lpdPort{ClosedPort::ForOwnListener};
 
 protected:
     std::unique_ptr<CSpoolexDesktopApp> app;

@@ -23,7 +23,7 @@ protected:
         InstallSpoolexStringTables();
         app.SetDataFolder(m_data.path() + QStringLiteral("/data/"));
         app.WriteProfileIntEx(CSpoolexApp::Section(QStringLiteral("Settings")),
-                              QStringLiteral("Port"), SpoolexUiBed::freePort());
+                              QStringLiteral("Port"), int(m_lpdPort.port()));
         EXPECT_TRUE(app.InitInstance(false));
     }
 
@@ -31,6 +31,8 @@ protected:
 
 private:
     QTemporaryDir m_data;
+    // The LPD port of the settings, held for the server's own listener.
+    ClosedPort m_lpdPort{ClosedPort::ForOwnListener};
 
 protected:
     CSpoolexDesktopApp app;

@@ -11,6 +11,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/SocketErrorText.h"
+#include "testsupport/ClosedPort.h"
 #include "testsupport/LoopbackFarEnd.h"
 #include "platform/MessagePump.h"
 #include "platform/SocketError.h"
@@ -364,9 +365,9 @@ TEST_F(SessionConnectionTest, AlternatesAreTriedOnlyBeforeTheFirstConnection)
     auto first = std::make_unique<LoopbackFarEnd>();
     const int firstPort = int(first->port());
     LoopbackFarEnd second;
-    const unsigned closed = LoopbackFarEnd::closedPort();
+    const ClosedPort closed;
     bed.profile->Host =
-        Entry(closed) + u',' + Entry(first->port()) + u',' + Entry(second.port());
+        Entry(closed.port()) + u',' + Entry(first->port()) + u',' + Entry(second.port());
     bed.profile->HostOptions |= hostopt::AutoReconnect;
     bed.profile->ReconnectDelay = 0;
     auto session = Attach();
@@ -639,8 +640,9 @@ TEST_F(SessionConnectionTest, ConnectThatFailsAtOnceLaterEndsInReconnectOrClosin
                 session->StartReconnect();
                 session->Tick(3); // 2, 1, the screen text, then the connect
             } else {
+                const ClosedPort closed;
                 bed.profile->Host =
-                    Entry(LoopbackFarEnd::closedPort()) + QStringLiteral(",255.255.255.255:23");
+                    Entry(closed.port()) + QStringLiteral(",255.255.255.255:23");
                 session = Make();
                 session->SetShown(true);
                 ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
