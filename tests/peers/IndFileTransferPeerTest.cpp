@@ -482,6 +482,9 @@ TEST_F(IndFileTransferPeerTest, ScriptFileTransferPollsUntilTheFileHasArrived)
             return session->IsMarkedForClosing();
         });
         ASSERT_TRUE(ended) << host.failure();
+        // The host's thread ends its part a moment after the client's last reply.
+        ASSERT_TRUE(platform::pumpUntil([&] { return host.finished(); }, kWaitMs))
+            << host.failure();
         EXPECT_STREQ(host.failure(), "");
         EXPECT_FALSE(wentOnEarly);
         EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("done"));
@@ -544,6 +547,8 @@ TEST_F(IndFileTransferPeerTest, ScriptFileTransferReportsHowTheTransferFailed)
                                    [&] { return session->IsMarkedForClosing(); });
         noRoom.reset();
         ASSERT_TRUE(ended) << host.failure();
+        ASSERT_TRUE(platform::pumpUntil([&] { return host.finished(); }, kWaitMs))
+            << host.failure();
         EXPECT_STREQ(host.failure(), "");
         EXPECT_EQ(host.cancelSeen(), c.cancelSent);
         ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
