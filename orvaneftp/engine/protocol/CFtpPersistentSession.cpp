@@ -563,9 +563,14 @@ void CFtpPersistentSession::SetOptionFlags(uint32_t clearMask, uint32_t setBits)
     const uint32_t flags = (m_profile.optionFlags & ~clearMask) | setBits;
     if (flags == m_profile.optionFlags)
         return;
+    // Only the parts of the option word that follow the flags changed here are set anew: what
+    // `set` chose for the others stays.
+    const uint32_t changed = flags ^ m_profile.optionFlags;
+    const uint32_t following = ((changed & 0x800) != 0 ? 0x1u : 0u)
+                               | ((changed & 0x80000) != 0 ? 0x10u : 0u) | (changed & kOptionPassive);
     m_profile.optionFlags = flags;
     m_changed = true;
-    m_optionWord = OptionWordFor(flags);
+    m_optionWord = (m_optionWord & ~following) | (OptionWordFor(flags) & following);
     if ((clearMask & kOptionConnectAtStartup) != 0 && m_services != nullptr)
         m_services->ConnectAtStartupChanged(m_filePath, (flags & kOptionConnectAtStartup) == 0);
 }
