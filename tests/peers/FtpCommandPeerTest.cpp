@@ -23,6 +23,7 @@
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
+#include "tests/peers/ProftpdServer.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1113,6 +1115,86 @@ TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
     EXPECT_EQ(testfiles::readBytes(mine + "/new-there.txt"), "new there") << Log();
     EXPECT_EQ(testfiles::readBytes(mine + "/rsub/deep.txt"), "deep");
     EXPECT_EQ(codeOf("../rsub/deep.txt"), CSynchroniser::kDone);
+}
+
+class FtpProftpdQueuePeerTest : public FtpQueuePeerTest
+{
+protected:
+    // proftpd with the test's files in its root, logged in on a slot with these options.
+    int ConnectToProftpd(const ProftpdServer::Options& options, uint32_t extraOptions)
+    {
+        QString error;
+        EXPECT_TRUE(proftpd.start(options, error)) << error.toStdString();
+        side = {proftpd.root(), "/", proftpd.port(), ProftpdServer::userName(),
+                ProftpdServer::password()};
+        QDir().mkpath(local.filePath("target"));
+        EXPECT_TRUE(doc->SetLocalFolder(local.filePath("target")));
+        return Connect(side, extraOptions);
+    }
+
+    ProftpdServer proftpd;
+    FtpServerSide side;
+};
+
+// A server that dies in the middle of a download (its session killed, both connections cut):
+// the run ends at once as failed, every time, and never waits on a connection that is gone;
+// shown in the Copy Files dialog, the dialog closes with it.
+TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
+{
+    const int slot = ConnectToProftpd({.downloadRate = 4096}, 0);
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    CFtpPersistentSession& session = doc->Session(slot);
+    constexpr int kSize = 48 << 20;
+    testfiles::writeBytes(side.root + "/big.bin", QByteArray(kSize, 'b'));
+    const QString fetched = local.filePath("target/big.bin");
+    for (int trial = 0; trial < 6; ++trial) {
+        const bool dialog = trial % 2 == 1;
+        SCOPED_TRACE(QStringLiteral("trial %1 %2").arg(trial).arg(dialog ? "dialog" : "quiet").toStdString());
+        if (!session.IsConnected()) {
+            doc->ConnectSession(session, false);
+            ASSERT_TRUE(platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); },
+                                            kPatience))
+                << Log();
+        }
+        session.SetOptionFlags(0x200, dialog ? 0 : 0x200); // quiet or not
+        QFile::remove(fetched);
+        CFtpDataSource list;
+        ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/big.bin", kSize, 0, 0, 0, false, 1));
+        CFtpQueue& queue = commands->Queue(slot);
+        int32_t worst = 0;
+        queue.onRunEnded = [&worst](int32_t result) { worst = result; };
+        // Some bytes came, many are missing: the server dies. Each trial cuts at another point.
+        const qint64 cutAfter = (trial + 1) * 300000;
+        bool killed = false;
+        QTimer cutter;
+        QObject::connect(&cutter, &QTimer::timeout, [&] {
+            if (!killed && QFileInfo(fetched).size() > cutAfter)
+                killed = proftpd.killSessions() > 0;
+        });
+        cutter.start(20);
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            queue.Stop();
+        });
+        watchdog.start(int(kPatience));
+        ASSERT_TRUE(commands->TransferFiles(slot, {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                                                   .format = CFtpDataSource::kFtpDropFiles,
+                                                   .target = local.filePath("target")}));
+        EXPECT_TRUE(platform::pumpUntil([&] { return worst != 0 || hung; }, kPatience * 2)) << Log();
+        watchdog.stop();
+        cutter.stop();
+        queue.onRunEnded = nullptr;
+        EXPECT_TRUE(killed) << Log();
+        EXPECT_FALSE(hung) << Log();
+        EXPECT_FALSE(worst >= 200 && worst <= 299) << worst;
+        EXPECT_LT(QFileInfo(fetched).size(), kSize);
+        platform::pumpUntil([&] { return !queue.IsRunning(); }, kPatience);
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

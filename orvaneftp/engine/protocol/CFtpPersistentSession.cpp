@@ -199,9 +199,13 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
 
     CFtpRequest toRun = request;
     const int32_t type = request.type;
+    // The steps of an open transfer belong to the connection that opened it: once it is gone
+    // they end (StartDataRead, StartDataWrite, SendAbort) rather than connect anew.
+    const bool transferStep =
+        type == Type::kRead || type == Type::kWrite || type == Type::kCloseTransfer;
     if (!IsConnected() && type != Type::kConnect && type != Type::kConnectForParked &&
         type != Type::kClose && type != Type::kConnectForParkedBlocking && type != Type::kCancel &&
-        type != Type::kStop) {
+        type != Type::kStop && !transferStep) {
         m_parked = request;
         SetRuntime(kRuntimeParked);
         toRun = CFtpRequest(request.IsBlocking() ? Type::kConnectForParkedBlocking

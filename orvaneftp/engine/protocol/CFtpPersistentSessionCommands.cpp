@@ -172,6 +172,17 @@ int32_t CFtpPersistentSession::StartDataRead()
         return Code::kInternalFailure;
     if (TransferFailed())
         return m_transferEnd;
+    if (!IsConnected() && !m_data.HasSocket()) {
+        // The server went with the data connection: the end of a transfer it had finished, else
+        // a failure.
+        if (m_transferEnd == 0)
+            return Code::kConnectionClosed;
+        if (m_current.result != nullptr)
+            *m_current.result = 0;
+        m_result = Code::kSuccess;
+        EndRequest();
+        return Code::kSuccess;
+    }
     SetState(State::kRead);
     m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
                             int(std::min<uint32_t>(m_current.number, INT_MAX)));
@@ -186,6 +197,8 @@ int32_t CFtpPersistentSession::StartDataWrite()
         return Code::kInternalFailure;
     if (TransferFailed())
         return m_transferEnd;
+    if (!IsConnected())
+        return Code::kConnectionClosed;
     m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
     SetState(State::kWrite);
     if (m_data.HasSocket())
