@@ -1197,4 +1197,27 @@ TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
     }
 }
 
+// A folder walk over a folder whose LIST fails (proftpd answers 450 for a link that leads
+// nowhere): the failure is the run's error, logged, and the folders after it are still walked
+// and their files fetched.
+TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
+{
+    const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    QDir().mkpath(side.root + "/tree/a");
+    QDir().mkpath(side.root + "/tree/z");
+    testfiles::writeBytes(side.root + "/tree/a/first.txt", "first");
+    testfiles::writeBytes(side.root + "/tree/z/last.txt", "last");
+    testfiles::writeBytes(side.root + "/tree/middle.txt", "middle");
+    ASSERT_TRUE(QFile::link("/nonexistent-peer-folder", side.root + "/tree/dangling"));
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/tree", 0, 0, 0x10, 0, false, 1));
+    const int32_t worst = RunQueue(slot, list, false, local.filePath("target"));
+    EXPECT_EQ(FilesBelow(local.filePath("target")),
+              QStringList({"tree/a/first.txt", "tree/middle.txt", "tree/z/last.txt"}))
+        << Log();
+    EXPECT_FALSE(worst >= 200 && worst <= 299) << worst << Log();
+    EXPECT_FALSE(log.filter("dangling").isEmpty()) << Log();
+}
+
 } // namespace

@@ -269,8 +269,16 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
         int32_t result = 0;
         listing = ListRemoteFolder(folder + relative, &result, false);
         if (listing == nullptr) {
-            m_run.noteResult(result >= 200 && result < 300 ? CFtpQueue::kNoListing : result);
-            return false;
+            const int32_t code = result >= 200 && result < 300 ? CFtpQueue::kNoListing : result;
+            m_run.noteResult(code);
+            // A folder the server cannot list is an error of the run, and the walk goes on past
+            // it; a stop or a lost connection ends the walk.
+            if (m_run.stopWanted || code == CFtpQueue::kStopped || !m_session.IsConnected())
+                return false;
+            m_session.LogLine(kLogError, QStringLiteral("Could not list the folder '%1' (%2)")
+                                             .arg(folder + relative)
+                                             .arg(code));
+            return true;
         }
         listing->AddRef();
     } else {
