@@ -24,6 +24,7 @@
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
 #include "tests/peers/ProftpdServer.h"
+#include "tests/peers/PureFtpdServer.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
@@ -1218,6 +1219,48 @@ TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
         << Log();
     EXPECT_FALSE(worst >= 200 && worst <= 299) << worst << Log();
     EXPECT_FALSE(log.filter("dangling").isEmpty()) << Log();
+}
+
+// pure-ftpd splits LIST's argument at its blanks: a folder whose path has blanks is listed from
+// inside it (CWD, LIST, CWD back), so a walk fetches its files, and the session's own folder
+// is the same afterwards.
+TEST_F(FtpQueuePeerTest, AFolderWithBlanksInItsPathIsListedFromInside)
+{
+    PureFtpdServer pureftpd;
+    QString error;
+    ASSERT_TRUE(pureftpd.start(error)) << error.toStdString();
+    QDir().mkpath(pureftpd.root() + "/dir with blanks/inner one");
+    testfiles::writeBytes(pureftpd.root() + "/dir with blanks/file one.txt", "one");
+    testfiles::writeBytes(pureftpd.root() + "/dir with blanks/inner one/deep.txt", "deep");
+    testfiles::writeBytes(pureftpd.root() + "/top.txt", "top");
+    const FtpServerSide side{pureftpd.root(), "/", pureftpd.port(), pureftpd.userName(),
+                             pureftpd.password()};
+    QDir().mkpath(local.filePath("target"));
+    ASSERT_TRUE(doc->SetLocalFolder(local.filePath("target")));
+    const int slot = Connect(side, 0x100 | 0x200); // sub-folders, quiet
+    CFtpPersistentSession& session = doc->Session(slot);
+    const QString before = session.m_currentFolder;
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/dir with blanks", 0, 0, 0x10, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
+    EXPECT_EQ(FilesBelow(local.filePath("target")),
+              QStringList({"dir with blanks/file one.txt", "dir with blanks/inner one/deep.txt"}))
+        << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("target/dir with blanks/inner one/deep.txt")), "deep");
+    // The server is back in the session's folder: a plain listing shows its files.
+    EXPECT_EQ(session.m_currentFolder, before);
+    doc->ListRemoteFolder(before, 0);
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            CSortedFileList* listing = doc->GetSessionListing(slot);
+            QString name = QStringLiteral("top.txt");
+            const bool found = listing != nullptr && listing->Find(name, nullptr) >= 0;
+            if (listing != nullptr)
+                listing->Release();
+            return found && !session.IsBusy();
+        },
+        kPatience))
+        << Log();
 }
 
 } // namespace

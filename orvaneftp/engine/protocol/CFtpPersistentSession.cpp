@@ -314,11 +314,34 @@ void CFtpPersistentSession::OnListingData(const char* buffer, int count)
     m_listingReceived = true;
     if (m_state == State::kList)
         SetState(State::kListDone);
-    if (m_state == State::kListDone && m_endReplySeen) {
-        m_result = Code::kSuccess;
-        if (EndListing())
-            EndRequest();
+    if (m_state == State::kListDone && m_endReplySeen)
+        FinishListing();
+}
+
+void CFtpPersistentSession::FinishListing()
+{
+    if (m_listInFolder) {
+        m_listInFolder = false;
+        HandleStep(Send(QStringLiteral("CWD ") + m_currentFolder, State::kListCwdBack), 0);
+        return;
     }
+    m_result = Code::kSuccess;
+    if (EndListing())
+        EndRequest();
+}
+
+bool CFtpPersistentSession::LeaveListedFolder(int code)
+{
+    const bool listing = m_state == State::kListPasv || m_state == State::kListPort
+                         || m_state == State::kListType || m_state == State::kList
+                         || m_state == State::kListDone;
+    if (!m_listInFolder || !listing)
+        return false;
+    m_data.Close();
+    m_listFailure = code;
+    m_listInFolder = false;
+    HandleStep(Send(QStringLiteral("CWD ") + m_currentFolder, State::kListCwdBack), 0);
+    return true;
 }
 
 CSortedFileList* CFtpPersistentSession::NewListing() const

@@ -136,6 +136,13 @@ int32_t CFtpPersistentSession::ListFolder()
 
 int32_t CFtpPersistentSession::StartListing()
 {
+    // A path with a blank cannot be passed to LIST (servers split its argument at blanks): the
+    // listing is made inside the folder, as the current folder.
+    if (!m_listInFolder && m_listingFolder.contains(u' ') && m_listingFolder != m_currentFolder
+        && !m_currentFolder.isEmpty() && m_profile.hostType != 1 && m_profile.hostType != 3) {
+        m_listFailure = 0;
+        return Send(QStringLiteral("CWD ") + m_listingFolder, State::kListCwd);
+    }
     m_endReplySeen = false;
     m_listingReceived = false;
     m_listingText.clear();
@@ -422,7 +429,7 @@ int32_t CFtpPersistentSession::SendType(FtpSessionState state)
 int32_t CFtpPersistentSession::SendList()
 {
     QString line = QStringLiteral("LIST");
-    if (m_listingFolder != m_currentFolder && !m_listingFolder.isEmpty())
+    if (m_listingFolder != m_currentFolder && !m_listingFolder.isEmpty() && !m_listInFolder)
         line += u' ' + m_listingFolder;
     if (!m_profile.remoteFilter.isEmpty() && m_profile.remoteFilter != QLatin1String("*.*"))
         line += u' ' + m_profile.remoteFilter;

@@ -1,0 +1,66 @@
+#include "tests/peers/PureFtpdServer.h"
+
+#include "tests/peers/PeerNetwork.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kUnpacked = QStringLiteral("/opt/peer-servers/pure-ftpd");
+
+QString program()
+{
+    return kUnpacked + QStringLiteral("/usr/sbin/pure-ftpd");
+}
+
+} // namespace
+
+QString PureFtpdServer::missing()
+{
+    if (!QFile::exists(program()))
+        return QStringLiteral("pure-ftpd is not unpacked in %1 (tools/install-deps)").arg(kUnpacked);
+    if (!SshTestAccount::possible())
+        return QStringLiteral("pure-ftpd's test account needs root and useradd");
+    return QString();
+}
+
+bool PureFtpdServer::start(QString& error)
+{
+    stop();
+    error = missing();
+    if (!error.isEmpty())
+        return false;
+    if (!m_folder.isValid()) {
+        error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    if (!m_account.make(error))
+        return false;
+    // The account's home is the folder the test fills; the server locks the user in it.
+    QDir().mkpath(root());
+    const passwd* account = ::getpwnam(userName().toLocal8Bit().constData());
+    if (!account || ::chmod(QFile::encodeName(m_folder.path(".")).constData(), 0755) != 0
+        || ::chown(QFile::encodeName(root()).constData(), account->pw_uid, account->pw_gid) != 0
+        || !PeerProcess::run(PeerProcess::find("usermod"), {"-d", root(), userName()})) {
+        error = QStringLiteral("cannot give the test account its home");
+        return false;
+    }
+    m_port = peers::freePort();
+    const QString libraries =
+        QStringLiteral("LD_LIBRARY_PATH=") + kUnpacked + QStringLiteral("/usr/lib/x86_64-linux-gnu");
+    // -l unix: system accounts, -E: no anonymous users, -A: each user locked in the home,
+    // -H: no name look-ups. It stays in the foreground.
+    if (!m_server.start(PeerProcess::find("env"),
+                        {libraries, program(), "-S", QStringLiteral("127.0.0.1,%1").arg(m_port),
+                         "-l", "unix", "-E", "-A", "-H"})
+        || !peers::waitListening(m_port)) {
+        error = describe();
+        return false;
+    }
+    return true;
+}
