@@ -1221,6 +1221,19 @@ TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
     EXPECT_FALSE(log.filter("dangling").isEmpty()) << Log();
 }
 
+// A name that begins with blanks keeps them: the walk fetches the file under its own name.
+TEST_F(FtpProftpdQueuePeerTest, ANameThatBeginsWithBlanksKeepsThem)
+{
+    const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    QDir().mkpath(side.root + "/names");
+    testfiles::writeBytes(side.root + "/names/  lead.txt", "leading");
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/names", 0, 0, 0x10, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("target/names/  lead.txt")), "leading") << Log();
+}
+
 // pure-ftpd splits LIST's argument at its blanks: a folder whose path has blanks is listed from
 // inside it (CWD, LIST, CWD back), so a walk fetches its files, and the session's own folder
 // is the same afterwards.
