@@ -13,6 +13,8 @@
 #include "spoolex/LpdNames.h"
 #include "spoolex/SpoolexStrings.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -212,6 +214,8 @@ void CPrintJob::Print()
         return;
     m_inputFileList.clear();
     m_width = m_queue->Columns();
+    m_bannerAsked = std::any_of(m_controlLines.cbegin(), m_controlLines.cend(),
+                                [](const QString& line) { return line.startsWith(u'L'); });
     for (const QString& line : m_controlLines) {
         const QChar letter = line[0];
         const QString value = line.mid(1);
@@ -295,7 +299,8 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::AppendFormFeed;
     if (options & CPrintQueue::PrintNulls)
         flags |= PrinterJobFlags::NulAsBlank;
-    if (!(options & CPrintQueue::SuppressBanner)) {
+    // A banner page only when the control file asks for one (its L line).
+    if (!(options & CPrintQueue::SuppressBanner) && m_bannerAsked) {
         flags |= PrinterJobFlags::Banner;
         m_request.user = m_user;
         m_request.host = m_host;
@@ -312,6 +317,9 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::FortranCarriageControl;
     else if (letter == u'v')
         flags |= PrinterJobFlags::Raw;
+    // Raw data goes to the printer byte for byte.
+    if (flags & PrinterJobFlags::Raw)
+        flags &= ~PrinterJobFlags::LineFeedReturns;
 
     m_request.linesPerPage = queue.Rows();
     m_request.columns = m_width;

@@ -141,6 +141,25 @@ TEST_F(SpoolexPeerTest, CupsLpdBackendJobLandsWithItsNameAndBytes)
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 
+// CUPS's lpd backend asks for no banner (no L line) and sends a PDF or PostScript file raw: a raw
+// queue with its default line-end substitution and no banner suppression prints it byte for
+// byte, without a banner page in front.
+TEST_F(SpoolexPeerTest, RawJobsWithoutABannerLineArriveByteForByte)
+{
+    if (!QFileInfo(kCupsLpd).isExecutable())
+        GTEST_FAIL() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("plainq"), QStringLiteral("$SOURCE.out"),
+                                       CPrintQueue::RawData | CPrintQueue::CrLfForLf);
+    const QByteArray payload = kRawBytes + "bare\nline feeds\n";
+    const QString file = writeFile(QStringLiteral("document.pdf"), payload);
+    ASSERT_NO_FATAL_FAILURE(cupsLpd(QStringLiteral("plainq"), QStringLiteral("77"),
+                                    QStringLiteral("dave"), QStringLiteral("document"), file));
+    const QStringList outputs = bed.outputFiles();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(bed.output(outputs.front()), payload);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
 TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
 {
     if (PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
