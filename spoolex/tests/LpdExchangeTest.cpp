@@ -247,7 +247,7 @@ TEST_F(LpdExchangeTest, LongListingIsSentWholeBeforeTheClose)
                                     QStringLiteral("cfA") + digits + QStringLiteral("client"),
                                     false));
     }
-    const QByteArray expected = bed.app->FormatQueueState(QStringLiteral("lp"), QString(), false)
+    const QByteArray expected = bed.app->FormatQueueState(QStringLiteral("lp"), QString(), true)
                                     .toLatin1();
     ASSERT_GT(expected.size(), 20000);
 
@@ -406,9 +406,31 @@ TEST_F(LpdExchangeTest, QueueListingText)
     const QByteArray expected =
         "Rank   Owner      Job  Files                                 Total Size\n"
         "2nd    alice      11   a-source-file-name-of-forty-chars ... 10 bytes\n";
-    EXPECT_EQ(exchange({"\x03lp\n"}), expected);
-    EXPECT_EQ(exchange({"\x04lp alice 11\n"}), expected);
-    EXPECT_EQ(exchange({"\x03nosuch\n"}), QByteArray("Queue is empty.\n"));
+    const QByteArray empty = "Queue is empty.\n";
+    // The list selects by user name and job number: any that matches.
+    const struct
+    {
+        const char* request;
+        QByteArray reply;
+    } cases[] = {
+        {"\x03lp\n", expected},
+        {"\x03lp alice\n", expected},
+        {"\x03lp 11\n", expected},
+        {"\x03lp bob 11\n", expected},
+        {"\x03lp bob\n", empty},
+        {"\x03lp 10 12\n", empty},
+        // The long form: owner, rank and job, then each file with its bytes.
+        {"\x04lp alice\n",
+         "\nalice: 2nd                              [job 011client]\n"
+         "        a-source-file-name-of-forty-chars.txt!!! 10 bytes\n"},
+        {"\x04lp bob\n", empty},
+        {"\x03nosuch\n", "nosuch: unknown queue\n"},
+        {"\x04nosuch alice\n", "nosuch: unknown queue\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QByteArray(c.request + 1).trimmed().toStdString());
+        EXPECT_EQ(exchange({c.request}), c.reply);
+    }
 }
 
 class LpdRemovalTest : public LpdExchangeTest

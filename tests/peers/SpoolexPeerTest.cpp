@@ -160,6 +160,51 @@ TEST_F(SpoolexPeerTest, RawJobsWithoutABannerLineArriveByteForByte)
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 
+// rlpq's questions: its user and job operands select the jobs listed, -l asks for the long form
+// (each job's files with their sizes), and an unknown queue is said to be unknown.
+TEST_F(SpoolexPeerTest, QueueStatusAnswersSelectAndTellTheLongForm)
+{
+    const QString rlpq = PeerProcess::find(QStringLiteral("rlpq"));
+    if (rlpq.isEmpty() || PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
+        GTEST_FAIL() << "rlpq and rlpr (package rlpr) are not installed";
+    // Printed jobs stay listed.
+    bed.diskQueue(QStringLiteral("keptq"), QStringLiteral("$USER-$SOURCE.out"),
+                  CPrintQueue::RawData | CPrintQueue::SuppressBanner
+                      | CPrintQueue::HoldAfterPrinting);
+    int sent = 0;
+    for (const char* user : {"alice", "bob"}) {
+        ++sent;
+        const QString file = writeFile(QStringLiteral("%1.txt").arg(QLatin1String(user)), "hello\n");
+        ASSERT_NO_FATAL_FAILURE(rlpr(QStringLiteral("keptq"),
+                                     {QStringLiteral("-U"), QString::fromLatin1(user)}, file));
+        ASSERT_TRUE(bed.waitForFinished(sent, 30000));
+    }
+    const auto ask = [&](const QString& queue, const QStringList& more) {
+        PeerProcess client;
+        EXPECT_TRUE(client.start(rlpq, QStringList{QStringLiteral("-N"), QStringLiteral("-H"),
+                                                   QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("--port=") + port(),
+                                                   QStringLiteral("-P"), queue}
+                                           + more));
+        EXPECT_TRUE(client.waitForExit(30000)) << client.describe().toStdString();
+        return QString::fromLatin1(client.output());
+    };
+    const QString all = ask(QStringLiteral("keptq"), {});
+    EXPECT_TRUE(all.contains(QStringLiteral("alice")) && all.contains(QStringLiteral("bob")))
+        << all.toStdString();
+    const QString alice = ask(QStringLiteral("keptq"), {QStringLiteral("alice")});
+    EXPECT_TRUE(alice.contains(QStringLiteral("alice.txt"))) << alice.toStdString();
+    EXPECT_FALSE(alice.contains(QStringLiteral("bob"))) << alice.toStdString();
+    const QString longForm = ask(QStringLiteral("keptq"), {QStringLiteral("-l"), QStringLiteral("bob")});
+    EXPECT_TRUE(longForm.contains(QRegularExpression(QStringLiteral("bob: \\S+ +\\[job \\d{3}"))))
+        << longForm.toStdString();
+    EXPECT_TRUE(longForm.contains(QRegularExpression(QStringLiteral("\n +bob\\.txt +6 bytes\n"))))
+        << longForm.toStdString();
+    EXPECT_FALSE(longForm.contains(QStringLiteral("alice"))) << longForm.toStdString();
+    const QString unknown = ask(QStringLiteral("nosuchq"), {});
+    EXPECT_TRUE(unknown.contains(QStringLiteral("nosuchq: unknown queue"))) << unknown.toStdString();
+}
+
 TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
 {
     if (PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
