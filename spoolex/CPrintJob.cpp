@@ -101,7 +101,9 @@ CPrintJob::~CPrintJob()
 
 bool CPrintJob::IsDataFileLetter(QChar letter)
 {
-    return letter == u'f' || letter == u'l' || letter == u'p' || letter == u'r' || letter == u'v';
+    // o: PostScript, which goes to the printer as it is.
+    return letter == u'f' || letter == u'l' || letter == u'o' || letter == u'p' || letter == u'r'
+        || letter == u'v';
 }
 
 bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
@@ -315,7 +317,7 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::PageHeader;
     else if (letter == u'r')
         flags |= PrinterJobFlags::FortranCarriageControl;
-    else if (letter == u'v')
+    else if (letter == u'v' || letter == u'o')
         flags |= PrinterJobFlags::Raw;
     // Raw data goes to the printer byte for byte.
     if (flags & PrinterJobFlags::Raw)

@@ -70,10 +70,11 @@ protected:
     }
 
     void cupsLpd(const QString& queue, const QString& jobId, const QString& user,
-                 const QString& title, const QString& file)
+                 const QString& title, const QString& file, const QString& moreOptions = QString())
     {
         EnvironmentGuard uri("DEVICE_URI", QStringLiteral("lpd://127.0.0.1:%1/%2?reserve=none&banner=off")
-                                               .arg(port(), queue));
+                                               .arg(port(), queue)
+                                               + moreOptions);
         runClient(kCupsLpd, {jobId, user, title, QStringLiteral("1"), QString(), file});
     }
 
@@ -203,6 +204,26 @@ TEST_F(SpoolexPeerTest, QueueStatusAnswersSelectAndTellTheLongForm)
     EXPECT_FALSE(longForm.contains(QStringLiteral("alice"))) << longForm.toStdString();
     const QString unknown = ask(QStringLiteral("nosuchq"), {});
     EXPECT_TRUE(unknown.contains(QStringLiteral("nosuchq: unknown queue"))) << unknown.toStdString();
+}
+
+// CUPS's lpd backend with format=o names its file as PostScript: the job is printed raw and
+// leaves nothing in the spool folder.
+TEST_F(SpoolexPeerTest, PostScriptJobsOfTheCupsBackendPrintRaw)
+{
+    if (!QFileInfo(kCupsLpd).isExecutable())
+        GTEST_FAIL() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("psq"), QStringLiteral("$SOURCE.out"),
+                                       CPrintQueue::SuppressBanner);
+    const QByteArray postscript = "%!PS-Adobe-3.0\n/Courier findfont 12 scalefont setfont\n"
+                                  "72 720 moveto (hello) show showpage\n%%EOF\n";
+    const QString file = writeFile(QStringLiteral("page.ps"), postscript);
+    ASSERT_NO_FATAL_FAILURE(cupsLpd(QStringLiteral("psq"), QStringLiteral("78"),
+                                    QStringLiteral("erin"), QStringLiteral("page"), file,
+                                    QStringLiteral("&format=o")));
+    const QStringList outputs = bed.outputFiles();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(bed.output(outputs.front()), postscript);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 
 TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
