@@ -1198,9 +1198,9 @@ TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
     }
 }
 
-// A folder walk over a folder whose LIST fails (proftpd answers 450 for a link that leads
-// nowhere): the failure is the run's error, logged, and the folders after it are still walked
-// and their files fetched.
+// A folder walk over a folder whose LIST fails (proftpd answers 450 for a folder that is not
+// there): the failure is the run's error, logged, and the folders after it are still walked and
+// their files fetched.
 TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
 {
     const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
@@ -1210,15 +1210,15 @@ TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
     testfiles::writeBytes(side.root + "/tree/a/first.txt", "first");
     testfiles::writeBytes(side.root + "/tree/z/last.txt", "last");
     testfiles::writeBytes(side.root + "/tree/middle.txt", "middle");
-    ASSERT_TRUE(QFile::link("/nonexistent-peer-folder", side.root + "/tree/dangling"));
     CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/gone", 0, 0, 0x10, 0, false, 1));
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/tree", 0, 0, 0x10, 0, false, 1));
     const int32_t worst = RunQueue(slot, list, false, local.filePath("target"));
     EXPECT_EQ(FilesBelow(local.filePath("target")),
               QStringList({"tree/a/first.txt", "tree/middle.txt", "tree/z/last.txt"}))
         << Log();
     EXPECT_FALSE(worst >= 200 && worst <= 299) << worst << Log();
-    EXPECT_FALSE(log.filter("dangling").isEmpty()) << Log();
+    EXPECT_FALSE(log.filter("Could not list the folder '/gone/'").isEmpty()) << Log();
 }
 
 // A name that begins with blanks keeps them: the walk fetches the file under its own name.
@@ -1232,6 +1232,27 @@ TEST_F(FtpProftpdQueuePeerTest, ANameThatBeginsWithBlanksKeepsThem)
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/names", 0, 0, 0x10, 0, false, 1));
     EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
     EXPECT_EQ(testfiles::readBytes(local.filePath("target/names/  lead.txt")), "leading") << Log();
+}
+
+// A link is a folder only when the server changes into it: a link to a file comes as that file,
+// a link to a folder as a folder with its files.
+TEST_F(FtpProftpdQueuePeerTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
+{
+    const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    QDir().mkpath(side.root + "/links");
+    QDir().mkpath(side.root + "/elsewhere");
+    testfiles::writeBytes(side.root + "/links/real", "the file");
+    testfiles::writeBytes(side.root + "/elsewhere/inner.txt", "inner");
+    ASSERT_TRUE(QFile::link("real", side.root + "/links/filelink"));
+    ASSERT_TRUE(QFile::link("../elsewhere", side.root + "/links/dirlink"));
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/links", 0, 0, 0x10, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
+    EXPECT_EQ(FilesBelow(local.filePath("target")),
+              QStringList({"links/dirlink/inner.txt", "links/filelink", "links/real"}))
+        << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("target/links/filelink")), "the file");
 }
 
 // pure-ftpd splits LIST's argument at its blanks: a folder whose path has blanks is listed from

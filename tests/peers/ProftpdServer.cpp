@@ -42,6 +42,8 @@ bool ProftpdServer::start(const Options& options, QString& error)
         return false;
     }
     QDir().mkpath(root());
+    // The user, nobody, reaches its files through the folders of the test.
+    QFile::setPermissions(m_folder.path("."), QFileDevice::Permissions(0x7755));
     // The user's password as crypt(3) keeps it (SHA-512), made by openssl.
     QProcess hasher;
     hasher.start(PeerProcess::find("openssl"), {"passwd", "-6", "-salt", "peertest", password()});
@@ -57,12 +59,21 @@ bool ProftpdServer::start(const Options& options, QString& error)
         error = QStringLiteral("the server's own account is unknown");
         return false;
     }
+    // The user is nobody's account, so that the server's file rights hold for it.
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) {
+        error = QStringLiteral("the nobody account is missing");
+        return false;
+    }
     const QString users = QStringLiteral("%1:%2:%3:%4::%5:/bin/sh\n")
                               .arg(userName(), QString::fromLatin1(hashed))
-                              .arg(::geteuid())
-                              .arg(::getegid())
+                              .arg(nobody->pw_uid)
+                              .arg(nobody->pw_gid)
                               .arg(root());
-    const QString groups = QStringLiteral("%1:x:%2:\n").arg(QString::fromLocal8Bit(team->gr_name)).arg(::getegid());
+    const QString groups = QStringLiteral("%1:x:%2:\nnobodies:x:%3:\n")
+                               .arg(QString::fromLocal8Bit(team->gr_name))
+                               .arg(::getegid())
+                               .arg(nobody->pw_gid);
     // proftpd refuses user and group files that others can read.
     if (!m_folder.write("passwd", users.toUtf8(), 0600) || !m_folder.write("group", groups.toUtf8(), 0600)) {
         error = QStringLiteral("cannot write the user files");

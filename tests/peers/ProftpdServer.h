@@ -1,7 +1,8 @@
 #pragma once
 // proftpd on 127.0.0.1 for the FTP client's tests, run from its unpacked Debian package (its
 // package conflicts with vsftpd's; tools/install-deps unpacks it under /opt/peer-servers). One
-// user, with a password of the test, logs in to root(), which the test fills. Downloads can be
+// user, with a password of the test, logs in to root(), which the test fills; its files are
+// nobody's, so the test's files are read by the rights of others. Downloads can be
 // slowed to a rate, and the sessions (one process each) killed as a server that dies would.
 
 #include "tests/peers/PeerFolder.h"

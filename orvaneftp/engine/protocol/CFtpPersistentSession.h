@@ -212,6 +212,11 @@ public:
     const QString& FilePath() const { return m_filePath; }
     void SetFilePath(const QString& path) { m_filePath = path; }
     uint32_t OptionWord() const { return m_optionWord; }
+    // A listing request whose text2 is this is made from inside its folder (CWD, LIST, CWD back).
+    static constexpr const char* kListFromInside = "from inside";
+    // The last listing made from inside its folder failed because the server would not change
+    // into it (it is no folder).
+    bool ListingFolderRefused() const { return m_listCwdRefused; }
     // The document's state words kept with the session.
     uint32_t DocumentState(int index) const { return m_documentState[index]; }
     void SetDocumentState(int index, uint32_t value) { m_documentState[index] = value; }
@@ -333,6 +338,7 @@ private:
     // that ends that listing once the folder is left.
     bool m_listInFolder = false;
     int m_listFailure = 0;
+    bool m_listCwdRefused = false;
     bool m_systWarningShown = false;
     bool m_haltingRead = false;
     // The final reply of the running file transfer once it came (0 before): a server may end a

@@ -138,9 +138,12 @@ int32_t CFtpPersistentSession::StartListing()
 {
     // A path with a blank cannot be passed to LIST (servers split its argument at blanks): the
     // listing is made inside the folder, as the current folder.
-    if (!m_listInFolder && m_listingFolder.contains(u' ') && m_listingFolder != m_currentFolder
+    const bool inside = m_listingFolder.contains(u' ')
+                        || m_current.text2 == QLatin1String(kListFromInside);
+    if (!m_listInFolder && inside && m_listingFolder != m_currentFolder
         && !m_currentFolder.isEmpty() && m_profile.hostType != 1 && m_profile.hostType != 3) {
         m_listFailure = 0;
+        m_listCwdRefused = false;
         return Send(QStringLiteral("CWD ") + m_listingFolder, State::kListCwd);
     }
     m_endReplySeen = false;

@@ -434,6 +434,7 @@ void CFtpPersistentSession::OnTransientReply(int code)
         EndRequest();
         return;
     }
+    m_listCwdRefused = m_state == State::kListCwd;
     if (LeaveListedFolder(code))
         return;
     ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
@@ -463,6 +464,7 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
         EndRequest();
         return;
     }
+    m_listCwdRefused = m_state == State::kListCwd;
     if (code != 530 && LeaveListedFolder(code))
         return;
     if (m_state == State::kSyst) {
