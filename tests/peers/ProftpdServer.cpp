@@ -1,6 +1,7 @@
 #include "tests/peers/ProftpdServer.h"
 
 #include "tests/peers/PeerNetwork.h"
+#include "tests/peers/UnpackedPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +14,15 @@
 
 namespace {
 
-const QString kUnpacked = QStringLiteral("/opt/peer-servers/proftpd");
-
-QString program()
-{
-    return kUnpacked + QStringLiteral("/usr/sbin/proftpd");
-}
+const UnpackedPeer kUnpacked(QStringLiteral("proftpd"));
+const QString kProgram = QStringLiteral("usr/sbin/proftpd");
 
 } // namespace
 
 QString ProftpdServer::missing()
 {
-    if (!QFile::exists(program()))
-        return QStringLiteral("proftpd is not unpacked in %1 (tools/install-deps)").arg(kUnpacked);
+    if (const QString unpacked = kUnpacked.missing(kProgram); !unpacked.isEmpty())
+        return unpacked;
     if (::geteuid() != 0)
         return QStringLiteral("proftpd needs root");
     return QString();
@@ -114,12 +111,8 @@ bool ProftpdServer::start(const Options& options, QString& error)
         error = QStringLiteral("cannot write the configuration");
         return false;
     }
-    // The unpacked libraries beside it; env execs, so the process is proftpd's own. -n: in the
-    // foreground, -q: no start-up chatter.
-    const QString libraries =
-        QStringLiteral("LD_LIBRARY_PATH=") + kUnpacked + QStringLiteral("/usr/lib/x86_64-linux-gnu");
-    if (!m_server.start(PeerProcess::find("env"),
-                        {libraries, program(), "-n", "-q", "-c", m_folder.path("proftpd.conf")})
+    // -n: in the foreground, -q: no start-up chatter.
+    if (!kUnpacked.start(m_server, kProgram, {"-n", "-q", "-c", m_folder.path("proftpd.conf")})
         || !peers::waitListening(m_port)) {
         error = describe();
         return false;

@@ -1,6 +1,7 @@
 #include "tests/peers/PureFtpdServer.h"
 
 #include "tests/peers/PeerNetwork.h"
+#include "tests/peers/UnpackedPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,19 +12,15 @@
 
 namespace {
 
-const QString kUnpacked = QStringLiteral("/opt/peer-servers/pure-ftpd");
-
-QString program()
-{
-    return kUnpacked + QStringLiteral("/usr/sbin/pure-ftpd");
-}
+const UnpackedPeer kUnpacked(QStringLiteral("pure-ftpd"));
+const QString kProgram = QStringLiteral("usr/sbin/pure-ftpd");
 
 } // namespace
 
 QString PureFtpdServer::missing()
 {
-    if (!QFile::exists(program()))
-        return QStringLiteral("pure-ftpd is not unpacked in %1 (tools/install-deps)").arg(kUnpacked);
+    if (const QString unpacked = kUnpacked.missing(kProgram); !unpacked.isEmpty())
+        return unpacked;
     if (!SshTestAccount::possible())
         return QStringLiteral("pure-ftpd's test account needs root and useradd");
     return QString();
@@ -51,13 +48,11 @@ bool PureFtpdServer::start(QString& error)
         return false;
     }
     m_port = peers::freePort();
-    const QString libraries =
-        QStringLiteral("LD_LIBRARY_PATH=") + kUnpacked + QStringLiteral("/usr/lib/x86_64-linux-gnu");
     // -l unix: system accounts, -E: no anonymous users, -A: each user locked in the home,
     // -H: no name look-ups. It stays in the foreground.
-    if (!m_server.start(PeerProcess::find("env"),
-                        {libraries, program(), "-S", QStringLiteral("127.0.0.1,%1").arg(m_port),
-                         "-l", "unix", "-E", "-A", "-H"})
+    if (!kUnpacked.start(m_server, kProgram,
+                         {"-S", QStringLiteral("127.0.0.1,%1").arg(m_port), "-l", "unix", "-E",
+                          "-A", "-H"})
         || !peers::waitListening(m_port)) {
         error = describe();
         return false;
