@@ -8,8 +8,8 @@
 // validity, "1746" protocol and cipher, "1747" verification message (red), buttons "1" (Accept /
 // OK), "2" (Reject), "1831" (previous certificate), "1832" (next certificate).
 
-#include <QByteArray>
 #include <QDialog>
+#include <QByteArray>
 #include <QString>
 
 #include <openssl/types.h>
