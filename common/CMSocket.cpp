@@ -553,6 +553,7 @@ int CMSocket::ReadTls(QByteArray& block, std::uint32_t readable)
     int got = 0;
     int error = 0;
     bool failed = false;
+    m_tlsReadFailure.clear();
     for (;;) {
         ERR_clear_error();
         setLastSocketError(0);
@@ -573,6 +574,10 @@ int CMSocket::ReadTls(QByteArray& block, std::uint32_t readable)
         if (errorClass != SSL_ERROR_ZERO_RETURN && got == 0) {
             failed = true;
             error = errorClass;
+            const unsigned long reason = ERR_peek_last_error();
+            const char* reasonText = reason != 0 ? ERR_reason_error_string(reason) : nullptr;
+            if (errorClass == SSL_ERROR_SSL && reasonText)
+                m_tlsReadFailure = QString::fromUtf8(reasonText);
         }
         break;
     }

@@ -123,6 +123,9 @@ public:
     QString Host() const { return m_host; }
     int Port() const { return m_port; }
     SSL* TlsSession() const { return m_tls; }
+    // Why OpenSSL failed the last TLS read (error class 1): its reason, which names an alert the
+    // peer sent ("tlsv13 alert certificate required"); empty after a read that did not fail so.
+    QString TlsReadFailure() const { return m_tlsReadFailure; }
     SSL_CTX* TlsContext() const { return m_tlsContext; }
 
     // TLS handshake on the connected socket as client or server with the given context, which
@@ -241,6 +244,7 @@ private:
     SSL* m_tls = nullptr;
     SSL_CTX* m_tlsContext = nullptr; // borrowed
     int m_tlsReadCarry = 0;
+    QString m_tlsReadFailure;
     platform::CommandTarget* m_owner = nullptr;
     std::uint32_t m_notifyId = 0;
     SocketState m_state = SocketStateIdle;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr std::uint16_t kCertificateCaption = 20374;      // "Server Certificate Details - %s"
 constexpr std::uint16_t kCertificateVerifyFailed = 20560; // "Certificate verification failed, reason: '%s'"
+constexpr std::uint16_t kCertificateChanged = 20971;      // "The server's certificate changed ..."
 
 const QString kCertificateProgram = QStringLiteral("Termora");
 
@@ -150,6 +152,12 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     }
 
     ShowProtocolAndCipher();
+    if (X509* peer = connection ? SSL_get0_peer_certificate(connection) : nullptr) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (X509_digest(peer, EVP_sha256(), digest, &length) == 1)
+            m_presentedFingerprint = QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    }
     // Nothing reads the connection once the dialog stands.
     m_connection = nullptr;
 
@@ -165,6 +173,27 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
         m_verifyMessage->setPlainText(
             FormatString(LoadResourceString(kCertificateVerifyFailed),
                          QString::fromUtf8(X509_verify_cert_error_string(result))));
+}
+
+QString CSSLCertificateDialog::ChangedCertificateNotice(const QByteArray& accepted,
+                                                       const QByteArray& presented)
+{
+    const auto hex = [](const QByteArray& digest) {
+        return QString::fromLatin1(digest.toHex(':').toUpper());
+    };
+    return FormatString(LoadResourceString(kCertificateChanged), hex(accepted), hex(presented));
+}
+
+void CSSLCertificateDialog::SetAcceptedBefore(const QByteArray& fingerprint)
+{
+    if (fingerprint.isEmpty())
+        return;
+    const QString notice = ChangedCertificateNotice(fingerprint, m_presentedFingerprint);
+    const QString reason = m_verifyMessage->toPlainText();
+    m_verifyMessage->setPlainText(reason.isEmpty() ? notice : notice + u'\n' + reason);
+    const int lines = int(notice.count(u'\n')) + 1 + (reason.isEmpty() ? 0 : 2);
+    m_verifyMessage->setFixedHeight(m_verifyMessage->fontMetrics().lineSpacing() * lines
+                                    + 2 * m_verifyMessage->frameWidth() + 8);
 }
 
 CSSLCertificateDialog::~CSSLCertificateDialog()

@@ -9,6 +9,7 @@
 // OK), "2" (Reject), "1831" (previous certificate), "1832" (next certificate).
 
 #include <QDialog>
+#include <QByteArray>
 #include <QString>
 
 #include <openssl/types.h>
@@ -42,6 +43,14 @@ public:
     // out of range.
     static QString ValidityDate(const QByteArray& utcTime);
 
+    // The text of a certificate that is not the one the user accepted for the host before: says
+    // so, with the SHA-256 fingerprints of both (as "AB:CD:...").
+    static QString ChangedCertificateNotice(const QByteArray& accepted, const QByteArray& presented);
+    // The server's certificate is not the one whose SHA-256 fingerprint the user accepted for the
+    // host before: the verification message says so first, with both fingerprints. Nothing
+    // when the fingerprint is empty.
+    void SetAcceptedBefore(const QByteArray& fingerprint);
+
     int CurrentIndex() const { return m_index; }
 
 private:
@@ -56,6 +65,7 @@ private:
     STACK_OF(X509)* m_chain = nullptr;
     int m_chainLength = 0;
     int m_index = 0;
+    QByteArray m_presentedFingerprint; // SHA-256 of the server's certificate
 
     QPlainTextEdit* m_issuedTo;
     QPlainTextEdit* m_issuedBy;

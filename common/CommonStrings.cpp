@@ -13,6 +13,8 @@ const platform::StringTableEntry kCommonStrings[] = {
     // The server certificate dialog
     {20374, "Server Certificate Details - %s"},
     {20560, "Certificate verification failed, reason: '%s'"},
+    {20971, "WARNING: the server's certificate changed since it was accepted.\n"
+            "Accepted: %s\nNow: %s\nAccept replaces the accepted certificate."},
     // Host code pages and the code page dialog
     {20376, "Code Page Setup - %s"},
     {20694, "Can't open Code Page file %s, error = %u\n"},

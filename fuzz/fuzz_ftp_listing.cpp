@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString detail = QString::fromLatin1(name.toHex());
         FUZZ_CHECK_MSG(!name.isEmpty() && name != "." && name != "..", detail);
         FUZZ_CHECK_MSG(!name.startsWith('/') && !name.contains('\\'), detail);
-        FUZZ_CHECK_MSG(!name.contains('\r') && !name.contains('\n') && !name.contains('\0'),
-                       detail);
+        // A CR inside a name is part of it; a line feed or NUL never is.
+        FUZZ_CHECK_MSG(!name.contains('\n') && !name.contains('\0'), detail);
         FUZZ_CHECK_MSG(qualifiedNames || !name.contains('/'), detail);
         for (const QByteArray& part : name.split('/'))
             FUZZ_CHECK_MSG(!part.isEmpty() && part != "..", detail);

@@ -517,8 +517,29 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     ++cursor;
     --remaining;
     m_jobBytes += m_bytesWritten;
+    if (file && file == m_controlFile.get() && ControlFileNamesUnprintableType()) {
+        // Refused now, while the client can still be told: never acknowledged and then left.
+        LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
+                             logText(m_controlName)));
+        RefuseJob();
+        return false;
+    }
     SendAck();
     return true;
+}
+
+bool CDataSocket::ControlFileNamesUnprintableType() const
+{
+    m_controlFile->flush();
+    QFile control(m_controlPath);
+    if (!control.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray kUnprintable = "cdgnt";
+    for (const QByteArray& line : control.readAll().split('\n')) {
+        if (!line.isEmpty() && kUnprintable.contains(line[0]) && line.size() > 1)
+            return true;
+    }
+    return false;
 }
 
 bool CDataSocket::WriteSpoolFile(QFile* file, const char* bytes, qsizetype length)
@@ -649,7 +670,13 @@ void CDataSocket::HandleClose()
         }
     }
     if (m_controlFile) {
-        m_app->AddJob(m_queueName, m_controlName, true);
+        // A job that cannot become the queue's (a data file it names never came) is said in the
+        // log and leaves nothing in the spool folder.
+        if (!m_app->AddJob(m_queueName, m_controlName, true)) {
+            LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
+                                 logText(m_controlName)));
+            AbortJob();
+        }
         m_controlFile.reset();
         m_controlPath.clear();
         m_receivedDataPaths.clear();

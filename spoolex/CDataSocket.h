@@ -82,6 +82,9 @@ private:
     bool JobSizeFits(std::int64_t count, bool announced);
     // The job is refused: NAK, its files dropped, the connection ended.
     void RefuseJob();
+    // The received control file names a data file of a type this server does not print
+    // (c, d, g, n, t).
+    bool ControlFileNamesUnprintableType() const;
     void ProcessInput();
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
     bool ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining);

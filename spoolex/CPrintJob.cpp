@@ -13,6 +13,8 @@
 #include "spoolex/LpdNames.h"
 #include "spoolex/SpoolexStrings.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +101,9 @@ CPrintJob::~CPrintJob()
 
 bool CPrintJob::IsDataFileLetter(QChar letter)
 {
-    return letter == u'f' || letter == u'l' || letter == u'p' || letter == u'r' || letter == u'v';
+    // o: PostScript, which goes to the printer as it is.
+    return letter == u'f' || letter == u'l' || letter == u'o' || letter == u'p' || letter == u'r'
+        || letter == u'v';
 }
 
 bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
@@ -212,6 +216,8 @@ void CPrintJob::Print()
         return;
     m_inputFileList.clear();
     m_width = m_queue->Columns();
+    m_bannerAsked = std::any_of(m_controlLines.cbegin(), m_controlLines.cend(),
+                                [](const QString& line) { return line.startsWith(u'L'); });
     for (const QString& line : m_controlLines) {
         const QChar letter = line[0];
         const QString value = line.mid(1);
@@ -295,7 +301,8 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::AppendFormFeed;
     if (options & CPrintQueue::PrintNulls)
         flags |= PrinterJobFlags::NulAsBlank;
-    if (!(options & CPrintQueue::SuppressBanner)) {
+    // A banner page only when the control file asks for one (its L line).
+    if (!(options & CPrintQueue::SuppressBanner) && m_bannerAsked) {
         flags |= PrinterJobFlags::Banner;
         m_request.user = m_user;
         m_request.host = m_host;
@@ -310,8 +317,11 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::PageHeader;
     else if (letter == u'r')
         flags |= PrinterJobFlags::FortranCarriageControl;
-    else if (letter == u'v')
+    else if (letter == u'v' || letter == u'o')
         flags |= PrinterJobFlags::Raw;
+    // Raw data goes to the printer byte for byte.
+    if (flags & PrinterJobFlags::Raw)
+        flags &= ~PrinterJobFlags::LineFeedReturns;
 
     m_request.linesPerPage = queue.Rows();
     m_request.columns = m_width;

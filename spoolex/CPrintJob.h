@@ -116,6 +116,8 @@ private:
     bool m_removed = false;
     bool m_requestPending = false;
     QStringList m_controlLines;
+    // The control file asks for a banner page (an L line).
+    bool m_bannerAsked = false;
     QString m_inputFileList;
     PrinterThreadJob m_request;
 };

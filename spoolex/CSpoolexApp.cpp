@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -515,21 +516,52 @@ QString CSpoolexApp::FormatRank(int rank)
 QString CSpoolexApp::FormatQueueState(const QString& queueName, const QString& list,
                                       bool longFormat) const
 {
-    // Short and long requests get the same answer, and the list selects nothing.
-    Q_UNUSED(list);
-    Q_UNUSED(longFormat);
+    // The queue the jobs sent to that name go to; none: the name is unknown, and the answer says
+    // so.
+    const CPrintQueue* queue = FindQueue(queueName);
+    if (!queue)
+        queue = GetDefaultQueue();
+    if (!queue)
+        return FormatString(LoadResourceString(IDS_QUEUE_UNKNOWN), queueName);
+    // The list names users and job numbers; a job that matches any of them is listed (every job
+    // when the list is empty).
+    const QStringList operands = list.split(QRegularExpression(QStringLiteral("[ \t]+")),
+                                            Qt::SkipEmptyParts);
+    const auto selected = [&operands](const CPrintJob& job) {
+        if (operands.isEmpty())
+            return true;
+        for (const QString& operand : operands) {
+            bool number = false;
+            const int value = operand.toInt(&number);
+            if (number ? value == job.JobNumber()
+                             || value == static_cast<std::int16_t>(job.JobNumber())
+                       : operand == job.User())
+                return true;
+        }
+        return false;
+    };
     QString lines;
     int ordinal = 0;
     for (const CPrintJob* job : m_jobList) {
         ++ordinal;
-        if (job->QueueName() != queueName)
+        if (job->QueueName().compare(queue->GetName(), Qt::CaseInsensitive) != 0 || !selected(*job))
             continue;
-        QString files = job->GetFileList();
-        if (files.size() > 34)
-            files = files.left(33) + QStringLiteral(" ...");
         const QString rank = job->JobState() == CPrintJob::Printing
                                  ? LoadResourceString(IDS_RANK_ACTIVE)
                                  : FormatRank(ordinal);
+        if (longFormat) {
+            // The long form: the owner, rank and job, then each file with its size.
+            const QString head = job->User() + QStringLiteral(": ") + rank;
+            lines += u'\n' + head.leftJustified(40, u' ')
+                     + FormatString(u"[job %.3d%s]", job->JobNumber() % 1000, job->Host()) + u'\n';
+            for (const DataFileEntry& entry : job->DataFiles())
+                lines += QStringLiteral("        ") + entry.sourceName.leftJustified(32, u' ')
+                         + FormatString(u" %d bytes", entry.size * entry.copies) + u'\n';
+            continue;
+        }
+        QString files = job->GetFileList();
+        if (files.size() > 34)
+            files = files.left(33) + QStringLiteral(" ...");
         lines += FormatString(u"%-6.6hs %-10.10hs %-4.1hd %-37.37hs %d bytes", rank, job->User(),
                               static_cast<std::int16_t>(job->JobNumber()), files,
                               job->GetTotalSize())
@@ -537,7 +569,7 @@ QString CSpoolexApp::FormatQueueState(const QString& queueName, const QString& l
     }
     if (lines.isEmpty())
         return LoadResourceString(IDS_QUEUE_EMPTY);
-    return LoadResourceString(IDS_QUEUE_HEADING) + lines;
+    return longFormat ? lines : LoadResourceString(IDS_QUEUE_HEADING) + lines;
 }
 
 void CSpoolexApp::TraceSocket(CSocketTrace::Kind kind, int socket, QByteArrayView bytes)

@@ -10,6 +10,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     // Queue listing
     {336, "Queue is empty.\n"},
     {337, "Rank   Owner      Job  Files                                 Total Size\n"},
+    {430, "%s: unknown queue\n"},
     // The trace and file dialogs
     {338, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"},
     {339, "Trace files (*.trc)|*.trc|All Files (*.*)|*.*||"},

@@ -51,6 +51,7 @@ inline constexpr std::uint16_t IDS_QUEUE_NAME_NOT_FILE_NAME = 465;
 inline constexpr std::uint16_t IDS_CREATE_SPOOL_FOLDER_FAILED = 335;
 inline constexpr std::uint16_t IDS_QUEUE_EMPTY = 336;
 inline constexpr std::uint16_t IDS_QUEUE_HEADING = 337;
+inline constexpr std::uint16_t IDS_QUEUE_UNKNOWN = 430; // "%s: unknown queue\n"
 inline constexpr std::uint16_t IDS_RANK_ACTIVE = 343;
 inline constexpr std::uint16_t IDS_JOB_LOG = 344;
 inline constexpr std::uint16_t IDS_JOB_FAILED = 345;

@@ -118,10 +118,10 @@ public:
         sshLogons.push_back({userName, secondLabel, userNameOnly});
         return sshLogonDialog && sshLogonDialog(userName, secret, secondLabel, userNameOnly);
     }
-    bool AskAcceptCertificate(SSL* connection, long verifyResult) override
+    bool AskAcceptCertificate(SSL* connection, long verifyResult, const QByteArray& acceptedBefore) override
     {
         certificateResults.push_back(verifyResult);
-        return certificateDialog && certificateDialog(connection, verifyResult);
+        return certificateDialog && certificateDialog(connection, verifyResult, acceptedBefore);
     }
     TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source) override
     {
@@ -173,7 +173,7 @@ public:
     std::function<bool(QString& userName, QString& secret, const QString& secondLabel,
                        bool userNameOnly)>
         sshLogonDialog;
-    std::function<bool(SSL*, long)> certificateDialog;
+    std::function<bool(SSL*, long, const QByteArray&)> certificateDialog;
     std::function<TransferProgressWindow*(TransferProgressSource&)> progressWindow;
     // The print jobs handed to the printer thread.
     std::vector<std::unique_ptr<PrinterThreadJob>> printJobs;

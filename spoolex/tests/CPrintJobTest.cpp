@@ -139,7 +139,8 @@ TEST_F(PrintJobTest, ControlFilesThatMakeNoJob)
     EXPECT_FALSE(missing.LoadControlFile(lp, QStringLiteral("cfA404host.cfa")));
 }
 
-// Which request flags each queue option and data-file letter gives.
+// Which request flags each queue option and data-file letter gives; a banner only for a control
+// file that asks for one (an L line), raw data without line-end changes.
 TEST_F(PrintJobTest, RequestFlagsFromQueueOptionsAndLetters)
 {
     using namespace PrinterJobFlags;
@@ -148,9 +149,14 @@ TEST_F(PrintJobTest, RequestFlagsFromQueueOptionsAndLetters)
         std::uint32_t options;
         char letter;
         std::uint32_t flags;
+        bool bannerLine = false;
     } cases[] = {
         {CPrintQueue::SuppressBanner, 'l', 0},
-        {0, 'l', Banner},
+        {0, 'l', 0},
+        {0, 'l', Banner, true},
+        {CPrintQueue::SuppressBanner, 'l', 0, true},
+        {CPrintQueue::RawData | CPrintQueue::CrLfForLf, 'l', Raw},
+        {CPrintQueue::CrLfForLf, 'v', Raw},
         {CPrintQueue::SuppressBanner | CPrintQueue::ScaleFontWidth, 'l', ScaleFontWidth},
         {CPrintQueue::SuppressBanner | CPrintQueue::UseLinesPerInch, 'l', LinesPerInch},
         {CPrintQueue::SuppressBanner | CPrintQueue::CrLfForLf, 'l', LineFeedReturns},
@@ -172,7 +178,9 @@ TEST_F(PrintJobTest, RequestFlagsFromQueueOptionsAndLetters)
         ++number;
         const QString data = QStringLiteral("dfA%1host").arg(number, 3, 10, QLatin1Char('0'));
         auto job = load(QStringLiteral("cfA%1host").arg(number, 3, 10, QLatin1Char('0')),
-                        QByteArray(1, c.letter) + data.toLatin1() + "\n", {{data, "x"}});
+                        QByteArray(c.bannerLine ? "Lbob\n" : "") + QByteArray(1, c.letter)
+                            + data.toLatin1() + "\n",
+                        {{data, "x"}});
         ASSERT_TRUE(job);
         job->Print();
         // Metric margins follow the locale; they are not the subject here.

@@ -152,6 +152,23 @@ TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
          {job.left(job.size() - 3)}, acks(4), {}, 0},
         {"abort drops the job received so far",
          {job + "\x01\n"}, acks(6), {}, 0},
+        // PostScript (o) is a job like any other; the types it cannot print are refused at
+        // the end of their control file, and a job whose data file never came leaves nothing.
+        {"PostScript job",
+         {"\x02lp\n" + fileSubcommand('\x02', "cfA006client", "Hclient\nPbob\nodfA006client\n")
+          + fileSubcommand('\x03', "dfA006client", "hello\n")},
+         acks(5), {"cfA006client.cfa", "dfA006client.dfa"}, 1},
+        {"type that cannot be printed",
+         {"\x02lp\n" + fileSubcommand('\x02', "cfA007client", "Hclient\nPbob\ntdfA007client\n")
+          + fileSubcommand('\x03', "dfA007client", "hello\n")},
+         acks(2) + kNak, {}, 0},
+        {"type that cannot be printed after its data",
+         {"\x02lp\n" + fileSubcommand('\x03', "dfA008client", "hello\n")
+          + fileSubcommand('\x02', "cfA008client", "Hclient\nPbob\nldfA008client\ngdfA008client\n")},
+         acks(4) + kNak, {}, 0},
+        {"data file that never came",
+         {"\x02lp\n" + fileSubcommand('\x02', "cfA009client", controlFor("dfA009client"))},
+         acks(3), {}, 0},
         // Command and subcommand lines ended by CR LF; the files' own bytes stay as sent.
         {"lines ending in CR LF",
          {"\x02lp\r\n\x02" + QByteArray::number(controlFor("dfA005client").size())
@@ -169,7 +186,7 @@ TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
         expected.sort();
         EXPECT_EQ(spoolFiles(), expected);
         EXPECT_EQ(int(lp->Jobs().size()), c.jobs);
-        if (c.jobs == 1 && c.files.size() == 2) {
+        if (c.jobs == 1 && c.files.size() == 2 && lp->Jobs().size() == 1) {
             const CPrintJob* received = lp->Jobs().begin()->second.get();
             EXPECT_EQ(received->User(), QStringLiteral("bob"));
             const QString dataPath = spool(c.files[1]);
@@ -247,7 +264,7 @@ TEST_F(LpdExchangeTest, LongListingIsSentWholeBeforeTheClose)
                                     QStringLiteral("cfA") + digits + QStringLiteral("client"),
                                     false));
     }
-    const QByteArray expected = bed.app->FormatQueueState(QStringLiteral("lp"), QString(), false)
+    const QByteArray expected = bed.app->FormatQueueState(QStringLiteral("lp"), QString(), true)
                                     .toLatin1();
     ASSERT_GT(expected.size(), 20000);
 
@@ -406,9 +423,31 @@ TEST_F(LpdExchangeTest, QueueListingText)
     const QByteArray expected =
         "Rank   Owner      Job  Files                                 Total Size\n"
         "2nd    alice      11   a-source-file-name-of-forty-chars ... 10 bytes\n";
-    EXPECT_EQ(exchange({"\x03lp\n"}), expected);
-    EXPECT_EQ(exchange({"\x04lp alice 11\n"}), expected);
-    EXPECT_EQ(exchange({"\x03nosuch\n"}), QByteArray("Queue is empty.\n"));
+    const QByteArray empty = "Queue is empty.\n";
+    // The list selects by user name and job number: any that matches.
+    const struct
+    {
+        const char* request;
+        QByteArray reply;
+    } cases[] = {
+        {"\x03lp\n", expected},
+        {"\x03lp alice\n", expected},
+        {"\x03lp 11\n", expected},
+        {"\x03lp bob 11\n", expected},
+        {"\x03lp bob\n", empty},
+        {"\x03lp 10 12\n", empty},
+        // The long form: owner, rank and job, then each file with its bytes.
+        {"\x04lp alice\n",
+         "\nalice: 2nd                              [job 011client]\n"
+         "        a-source-file-name-of-forty-chars.txt!!! 10 bytes\n"},
+        {"\x04lp bob\n", empty},
+        {"\x03nosuch\n", "nosuch: unknown queue\n"},
+        {"\x04nosuch alice\n", "nosuch: unknown queue\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QByteArray(c.request + 1).trimmed().toStdString());
+        EXPECT_EQ(exchange({c.request}), c.reply);
+    }
 }
 
 class LpdRemovalTest : public LpdExchangeTest

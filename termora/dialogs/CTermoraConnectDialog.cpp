@@ -50,11 +50,12 @@ void warn(QWidget* owner, const QString& text)
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, owner);
 }
 
-// The TLS protocol code the TLS choice leaves: the profile's own, else TLS 1.3.
+// The TLS protocol code the TLS choice leaves: the profile's own, else TLS 1.2, the lowest
+// version the session then accepts (the highest the library offers is still negotiated).
 std::uint32_t tlsCodeFor(std::uint32_t sslOptions)
 {
     const std::uint32_t code = sslOptions & sslopt::ProtocolMask;
-    return code != sslopt::TlsNone ? code : sslopt::TlsV1_3;
+    return code != sslopt::TlsNone ? code : sslopt::TlsV1_2;
 }
 
 } // namespace

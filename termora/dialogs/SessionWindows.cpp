@@ -46,9 +46,11 @@ bool SessionWindows::AskSshLogon(QString& userName, QString& secret, const QStri
     return true;
 }
 
-bool SessionWindows::AskAcceptCertificate(SSL* connection, long verifyResult)
+bool SessionWindows::AskAcceptCertificate(SSL* connection, long verifyResult,
+                                          const QByteArray& acceptedBefore)
 {
     CSSLCertificateDialog dialog(connection, verifyResult);
+    dialog.SetAcceptedBefore(acceptedBefore);
     return platform::runModalDialog(dialog) == QDialog::Accepted;
 }
 

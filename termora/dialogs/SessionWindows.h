@@ -33,7 +33,7 @@ public:
     static bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
                             bool userNameOnly);
     // The certificate dialog: true on Accept (or OK when the certificate passed).
-    static bool AskAcceptCertificate(SSL* connection, long verifyResult);
+    static bool AskAcceptCertificate(SSL* connection, long verifyResult, const QByteArray& acceptedBefore);
     // The modeless progress window over the active window.
     static TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source);
 };

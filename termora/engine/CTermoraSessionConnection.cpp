@@ -42,6 +42,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -524,8 +526,12 @@ void CTermoraSession::OnHostClosed()
 
 void CTermoraSession::OnConnectionError(int error)
 {
+    // A TLS read the peer ended with an alert names the alert.
+    QString reason = SocketErrorText(error);
+    if (error == SSL_ERROR_SSL && !TlsReadFailure().isEmpty())
+        reason += QStringLiteral("\r\n") + TlsReadFailure();
     ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ErrorOnSession),
-                                   int(m_sessionNumber), m_currentEntry, SocketErrorText(error)));
+                                   int(m_sessionNumber), m_currentEntry, reason));
     // The socket tells nothing more while it closes: a close of the host already on its way would
     // otherwise be handled in the middle of this error (and the session be gone after it).
     if (handle() != platform::kInvalidSocket)

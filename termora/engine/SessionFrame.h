@@ -120,9 +120,11 @@ public:
     virtual bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
                              bool userNameOnly) = 0;
     // The certificate dialog of a TLS connection with its verification result (0: the
-    // certificate passed and is only shown). True when the user accepts it (or closes the
-    // information with OK).
-    virtual bool AskAcceptCertificate(SSL* connection, long verifyResult) = 0;
+    // certificate passed and is only shown) and, when the server's certificate is not the one
+    // the user accepted for the host before, that one's SHA-256 fingerprint (else empty). True
+    // when the user accepts it (or closes the information with OK).
+    virtual bool AskAcceptCertificate(SSL* connection, long verifyResult,
+                                      const QByteArray& acceptedBefore) = 0;
     // A new modeless progress window of a file transfer, which the transfer drives and may delete
     // (TransferProgressWindow); null when none can be shown.
     virtual TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source) = 0;

@@ -311,7 +311,7 @@ public:
                                                 CTermoraPersistentData& store) override;
     bool AskSshLogon(QString& userName, QString& secret, const QString& secondLabel,
                      bool userNameOnly) override;
-    bool AskAcceptCertificate(SSL* connection, long verifyResult) override;
+    bool AskAcceptCertificate(SSL* connection, long verifyResult, const QByteArray& acceptedBefore) override;
     TransferProgressWindow* MakeTransferProgressWindow(TransferProgressSource& source) override;
 
     // ---- DDE server "Termora" (CMainFrameDde.cpp) ----

@@ -21,9 +21,9 @@ bool CMainFrame::AskSshLogon(QString& userName, QString& secret, const QString& 
     return SessionWindows::AskSshLogon(userName, secret, secondLabel, userNameOnly);
 }
 
-bool CMainFrame::AskAcceptCertificate(SSL* connection, long verifyResult)
+bool CMainFrame::AskAcceptCertificate(SSL* connection, long verifyResult, const QByteArray& acceptedBefore)
 {
-    return SessionWindows::AskAcceptCertificate(connection, verifyResult);
+    return SessionWindows::AskAcceptCertificate(connection, verifyResult, acceptedBefore);
 }
 
 TransferProgressWindow* CMainFrame::MakeTransferProgressWindow(TransferProgressSource& source)

@@ -23,6 +23,8 @@
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
+#include "tests/peers/ProftpdServer.h"
+#include "tests/peers/PureFtpdServer.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
@@ -31,6 +33,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1113,6 +1116,185 @@ TEST_F(FtpQueuePeerTest, SynchronisationBothWaysOfATree)
     EXPECT_EQ(testfiles::readBytes(mine + "/new-there.txt"), "new there") << Log();
     EXPECT_EQ(testfiles::readBytes(mine + "/rsub/deep.txt"), "deep");
     EXPECT_EQ(codeOf("../rsub/deep.txt"), CSynchroniser::kDone);
+}
+
+class FtpProftpdQueuePeerTest : public FtpQueuePeerTest
+{
+protected:
+    // proftpd with the test's files in its root, logged in on a slot with these options.
+    int ConnectToProftpd(const ProftpdServer::Options& options, uint32_t extraOptions)
+    {
+        QString error;
+        EXPECT_TRUE(proftpd.start(options, error)) << error.toStdString();
+        side = {proftpd.root(), "/", proftpd.port(), ProftpdServer::userName(),
+                ProftpdServer::password()};
+        QDir().mkpath(local.filePath("target"));
+        EXPECT_TRUE(doc->SetLocalFolder(local.filePath("target")));
+        return Connect(side, extraOptions);
+    }
+
+    ProftpdServer proftpd;
+    FtpServerSide side;
+};
+
+// A server that dies in the middle of a download (its session killed, both connections cut):
+// the run ends at once as failed, every time, and never waits on a connection that is gone;
+// shown in the Copy Files dialog, the dialog closes with it.
+TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
+{
+    const int slot = ConnectToProftpd({.downloadRate = 4096}, 0);
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    CFtpPersistentSession& session = doc->Session(slot);
+    constexpr int kSize = 48 << 20;
+    testfiles::writeBytes(side.root + "/big.bin", QByteArray(kSize, 'b'));
+    const QString fetched = local.filePath("target/big.bin");
+    for (int trial = 0; trial < 6; ++trial) {
+        const bool dialog = trial % 2 == 1;
+        SCOPED_TRACE(QStringLiteral("trial %1 %2").arg(trial).arg(dialog ? "dialog" : "quiet").toStdString());
+        if (!session.IsConnected()) {
+            doc->ConnectSession(session, false);
+            ASSERT_TRUE(platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); },
+                                            kPatience))
+                << Log();
+        }
+        session.SetOptionFlags(0x200, dialog ? 0 : 0x200); // quiet or not
+        QFile::remove(fetched);
+        CFtpDataSource list;
+        ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/big.bin", kSize, 0, 0, 0, false, 1));
+        CFtpQueue& queue = commands->Queue(slot);
+        int32_t worst = 0;
+        queue.onRunEnded = [&worst](int32_t result) { worst = result; };
+        // Some bytes came, many are missing: the server dies. Each trial cuts at another point.
+        const qint64 cutAfter = (trial + 1) * 300000;
+        bool killed = false;
+        QTimer cutter;
+        QObject::connect(&cutter, &QTimer::timeout, [&] {
+            if (!killed && QFileInfo(fetched).size() > cutAfter)
+                killed = proftpd.killSessions() > 0;
+        });
+        cutter.start(20);
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            queue.Stop();
+        });
+        watchdog.start(int(kPatience));
+        ASSERT_TRUE(commands->TransferFiles(slot, {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                                                   .format = CFtpDataSource::kFtpDropFiles,
+                                                   .target = local.filePath("target")}));
+        EXPECT_TRUE(platform::pumpUntil([&] { return worst != 0 || hung; }, kPatience * 2)) << Log();
+        watchdog.stop();
+        cutter.stop();
+        queue.onRunEnded = nullptr;
+        EXPECT_TRUE(killed) << Log();
+        EXPECT_FALSE(hung) << Log();
+        EXPECT_FALSE(worst >= 200 && worst <= 299) << worst;
+        EXPECT_LT(QFileInfo(fetched).size(), kSize);
+        platform::pumpUntil([&] { return !queue.IsRunning(); }, kPatience);
+        if (HasFailure())
+            break;
+    }
+}
+
+// A folder walk over a folder whose LIST fails (proftpd answers 450 for a folder that is not
+// there): the failure is the run's error, logged, and the folders after it are still walked and
+// their files fetched.
+TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
+{
+    const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    QDir().mkpath(side.root + "/tree/a");
+    QDir().mkpath(side.root + "/tree/z");
+    testfiles::writeBytes(side.root + "/tree/a/first.txt", "first");
+    testfiles::writeBytes(side.root + "/tree/z/last.txt", "last");
+    testfiles::writeBytes(side.root + "/tree/middle.txt", "middle");
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/gone", 0, 0, 0x10, 0, false, 1));
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/tree", 0, 0, 0x10, 0, false, 1));
+    const int32_t worst = RunQueue(slot, list, false, local.filePath("target"));
+    EXPECT_EQ(FilesBelow(local.filePath("target")),
+              QStringList({"tree/a/first.txt", "tree/middle.txt", "tree/z/last.txt"}))
+        << Log();
+    EXPECT_FALSE(worst >= 200 && worst <= 299) << worst << Log();
+    EXPECT_FALSE(log.filter("Could not list the folder '/gone/'").isEmpty()) << Log();
+}
+
+// A name that begins with blanks keeps them: the walk fetches the file under its own name.
+TEST_F(FtpProftpdQueuePeerTest, ANameThatBeginsWithBlanksKeepsThem)
+{
+    const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    QDir().mkpath(side.root + "/names");
+    testfiles::writeBytes(side.root + "/names/  lead.txt", "leading");
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/names", 0, 0, 0x10, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("target/names/  lead.txt")), "leading") << Log();
+}
+
+// A link is a folder only when the server changes into it: a link to a file comes as that file,
+// a link to a folder as a folder with its files.
+TEST_F(FtpProftpdQueuePeerTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
+{
+    const int slot = ConnectToProftpd({}, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    QDir().mkpath(side.root + "/links");
+    QDir().mkpath(side.root + "/elsewhere");
+    testfiles::writeBytes(side.root + "/links/real", "the file");
+    testfiles::writeBytes(side.root + "/elsewhere/inner.txt", "inner");
+    ASSERT_TRUE(QFile::link("real", side.root + "/links/filelink"));
+    ASSERT_TRUE(QFile::link("../elsewhere", side.root + "/links/dirlink"));
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/links", 0, 0, 0x10, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
+    EXPECT_EQ(FilesBelow(local.filePath("target")),
+              QStringList({"links/dirlink/inner.txt", "links/filelink", "links/real"}))
+        << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("target/links/filelink")), "the file");
+}
+
+// pure-ftpd splits LIST's argument at its blanks: a folder whose path has blanks is listed from
+// inside it (CWD, LIST, CWD back), so a walk fetches its files, and the session's own folder
+// is the same afterwards.
+TEST_F(FtpQueuePeerTest, AFolderWithBlanksInItsPathIsListedFromInside)
+{
+    PureFtpdServer pureftpd;
+    QString error;
+    ASSERT_TRUE(pureftpd.start(error)) << error.toStdString();
+    QDir().mkpath(pureftpd.root() + "/dir with blanks/inner one");
+    testfiles::writeBytes(pureftpd.root() + "/dir with blanks/file one.txt", "one");
+    testfiles::writeBytes(pureftpd.root() + "/dir with blanks/inner one/deep.txt", "deep");
+    testfiles::writeBytes(pureftpd.root() + "/top.txt", "top");
+    const FtpServerSide side{pureftpd.root(), "/", pureftpd.port(), pureftpd.userName(),
+                             pureftpd.password()};
+    QDir().mkpath(local.filePath("target"));
+    ASSERT_TRUE(doc->SetLocalFolder(local.filePath("target")));
+    const int slot = Connect(side, 0x100 | 0x200); // sub-folders, quiet
+    CFtpPersistentSession& session = doc->Session(slot);
+    const QString before = session.m_currentFolder;
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/dir with blanks", 0, 0, 0x10, 0, false, 1));
+    EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
+    EXPECT_EQ(FilesBelow(local.filePath("target")),
+              QStringList({"dir with blanks/file one.txt", "dir with blanks/inner one/deep.txt"}))
+        << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("target/dir with blanks/inner one/deep.txt")), "deep");
+    // The server is back in the session's folder: a plain listing shows its files.
+    EXPECT_EQ(session.m_currentFolder, before);
+    doc->ListRemoteFolder(before, 0);
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            CSortedFileList* listing = doc->GetSessionListing(slot);
+            QString name = QStringLiteral("top.txt");
+            const bool found = listing != nullptr && listing->Find(name, nullptr) >= 0;
+            if (listing != nullptr)
+                listing->Release();
+            return found && !session.IsBusy();
+        },
+        kPatience))
+        << Log();
 }
 
 } // namespace

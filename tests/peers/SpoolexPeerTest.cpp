@@ -70,10 +70,11 @@ protected:
     }
 
     void cupsLpd(const QString& queue, const QString& jobId, const QString& user,
-                 const QString& title, const QString& file)
+                 const QString& title, const QString& file, const QString& moreOptions = QString())
     {
         EnvironmentGuard uri("DEVICE_URI", QStringLiteral("lpd://127.0.0.1:%1/%2?reserve=none&banner=off")
-                                               .arg(port(), queue));
+                                               .arg(port(), queue)
+                                               + moreOptions);
         runClient(kCupsLpd, {jobId, user, title, QStringLiteral("1"), QString(), file});
     }
 
@@ -138,6 +139,90 @@ TEST_F(SpoolexPeerTest, CupsLpdBackendJobLandsWithItsNameAndBytes)
                     .hasMatch())
         << outputs.front().toStdString();
     EXPECT_EQ(bed.output(outputs.front()), kRawBytes);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+// CUPS's lpd backend asks for no banner (no L line) and sends a PDF or PostScript file raw: a raw
+// queue with its default line-end substitution and no banner suppression prints it byte for
+// byte, without a banner page in front.
+TEST_F(SpoolexPeerTest, RawJobsWithoutABannerLineArriveByteForByte)
+{
+    if (!QFileInfo(kCupsLpd).isExecutable())
+        GTEST_FAIL() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("plainq"), QStringLiteral("$SOURCE.out"),
+                                       CPrintQueue::RawData | CPrintQueue::CrLfForLf);
+    const QByteArray payload = kRawBytes + "bare\nline feeds\n";
+    const QString file = writeFile(QStringLiteral("document.pdf"), payload);
+    ASSERT_NO_FATAL_FAILURE(cupsLpd(QStringLiteral("plainq"), QStringLiteral("77"),
+                                    QStringLiteral("dave"), QStringLiteral("document"), file));
+    const QStringList outputs = bed.outputFiles();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(bed.output(outputs.front()), payload);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+// rlpq's questions: its user and job operands select the jobs listed, -l asks for the long form
+// (each job's files with their sizes), and an unknown queue is said to be unknown.
+TEST_F(SpoolexPeerTest, QueueStatusAnswersSelectAndTellTheLongForm)
+{
+    const QString rlpq = PeerProcess::find(QStringLiteral("rlpq"));
+    if (rlpq.isEmpty() || PeerProcess::find(QStringLiteral("rlpr")).isEmpty())
+        GTEST_FAIL() << "rlpq and rlpr (package rlpr) are not installed";
+    // Printed jobs stay listed.
+    bed.diskQueue(QStringLiteral("keptq"), QStringLiteral("$USER-$SOURCE.out"),
+                  CPrintQueue::RawData | CPrintQueue::SuppressBanner
+                      | CPrintQueue::HoldAfterPrinting);
+    int sent = 0;
+    for (const char* user : {"alice", "bob"}) {
+        ++sent;
+        const QString file = writeFile(QStringLiteral("%1.txt").arg(QLatin1String(user)), "hello\n");
+        ASSERT_NO_FATAL_FAILURE(rlpr(QStringLiteral("keptq"),
+                                     {QStringLiteral("-U"), QString::fromLatin1(user)}, file));
+        ASSERT_TRUE(bed.waitForFinished(sent, 30000));
+    }
+    const auto ask = [&](const QString& queue, const QStringList& more) {
+        PeerProcess client;
+        EXPECT_TRUE(client.start(rlpq, QStringList{QStringLiteral("-N"), QStringLiteral("-H"),
+                                                   QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("--port=") + port(),
+                                                   QStringLiteral("-P"), queue}
+                                           + more));
+        EXPECT_TRUE(client.waitForExit(30000)) << client.describe().toStdString();
+        return QString::fromLatin1(client.output());
+    };
+    const QString all = ask(QStringLiteral("keptq"), {});
+    EXPECT_TRUE(all.contains(QStringLiteral("alice")) && all.contains(QStringLiteral("bob")))
+        << all.toStdString();
+    const QString alice = ask(QStringLiteral("keptq"), {QStringLiteral("alice")});
+    EXPECT_TRUE(alice.contains(QStringLiteral("alice.txt"))) << alice.toStdString();
+    EXPECT_FALSE(alice.contains(QStringLiteral("bob"))) << alice.toStdString();
+    const QString longForm = ask(QStringLiteral("keptq"), {QStringLiteral("-l"), QStringLiteral("bob")});
+    EXPECT_TRUE(longForm.contains(QRegularExpression(QStringLiteral("bob: \\S+ +\\[job \\d{3}"))))
+        << longForm.toStdString();
+    EXPECT_TRUE(longForm.contains(QRegularExpression(QStringLiteral("\n +bob\\.txt +6 bytes\n"))))
+        << longForm.toStdString();
+    EXPECT_FALSE(longForm.contains(QStringLiteral("alice"))) << longForm.toStdString();
+    const QString unknown = ask(QStringLiteral("nosuchq"), {});
+    EXPECT_TRUE(unknown.contains(QStringLiteral("nosuchq: unknown queue"))) << unknown.toStdString();
+}
+
+// CUPS's lpd backend with format=o names its file as PostScript: the job is printed raw and
+// leaves nothing in the spool folder.
+TEST_F(SpoolexPeerTest, PostScriptJobsOfTheCupsBackendPrintRaw)
+{
+    if (!QFileInfo(kCupsLpd).isExecutable())
+        GTEST_FAIL() << kCupsLpd.toStdString() << " is not installed (package cups-daemon)";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("psq"), QStringLiteral("$SOURCE.out"),
+                                       CPrintQueue::SuppressBanner);
+    const QByteArray postscript = "%!PS-Adobe-3.0\n/Courier findfont 12 scalefont setfont\n"
+                                  "72 720 moveto (hello) show showpage\n%%EOF\n";
+    const QString file = writeFile(QStringLiteral("page.ps"), postscript);
+    ASSERT_NO_FATAL_FAILURE(cupsLpd(QStringLiteral("psq"), QStringLiteral("78"),
+                                    QStringLiteral("erin"), QStringLiteral("page"), file,
+                                    QStringLiteral("&format=o")));
+    const QStringList outputs = bed.outputFiles();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(bed.output(outputs.front()), postscript);
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 

@@ -17,12 +17,17 @@
 #include "termora/engine/connection/TlsUpgrade.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "tests/peers/PeerScriptRun.h"
+#include "tests/peers/StunnelServer.h"
+#include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/model/CTermoraPersistentData.h"
 
 #include <QTimer>
 #include <csignal>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,17 @@ protected:
         ASSERT_NE(port, 0u) << peer.describe().toStdString();
         bed.profile->Host = QStringLiteral("%1:%2").arg(hostName).arg(port);
         bed.profile->SSLOptions = kTls12;
+    }
+
+    // The certificate file's SHA-256 fingerprint as openssl prints it ("AB:CD:...").
+    QString Sha256Fingerprint(const QString& file)
+    {
+        QProcess x509;
+        x509.start(openssl, {"x509", "-noout", "-fingerprint", "-sha256", "-in", file});
+        if (!x509.waitForFinished(PeerProcess::kDeadlineMs))
+            return QString();
+        const QString line = QString::fromLatin1(x509.readAllStandardOutput()).trimmed();
+        return line.mid(line.indexOf(u'=') + 1);
     }
 
     bool ScreenShows(const QString& text) const
@@ -189,7 +205,8 @@ TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDeci
 
 // Accepting a self-signed certificate remembers that certificate for the host and port, not the
 // whole error class: it connects again without a question, and another self-signed certificate
-// there is asked about again.
+// there is asked about again, with word that it changed and both fingerprints; only Accept
+// replaces the one remembered.
 TEST_F(TlsSessionPeerTest, AnAcceptedCertificateIsRememberedForItsHostNotItsErrorClass)
 {
     struct Step
@@ -198,27 +215,49 @@ TEST_F(TlsSessionPeerTest, AnAcceptedCertificateIsRememberedForItsHostNotItsErro
         bool newCertificate;
         int answer;             // -1: no dialog expected
         bool connects;
+        bool changed;           // the dialog says the certificate changed
     };
     const Step steps[] = {
-        {"first time, accepted", true, QDialog::Accepted, true},
-        {"the same certificate", false, -1, true},
-        {"another certificate, rejected", true, QDialog::Rejected, false},
-        {"another certificate, accepted", false, QDialog::Accepted, true},
-        {"that one again", false, -1, true},
+        {"first time, accepted", true, QDialog::Accepted, true, false},
+        {"the same certificate", false, -1, true, false},
+        {"another certificate, rejected", true, QDialog::Rejected, false, true},
+        {"another certificate, accepted", false, QDialog::Accepted, true, true},
+        {"that one again", false, -1, true, false},
     };
     // The first start takes a port; the others keep it, where the remembered certificate is.
     unsigned samePort = 0;
+    QString acceptedPrint;
+    QString presentedPrint;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        if (step.newCertificate)
+        if (step.newCertificate) {
             MakeCertificate(QStringLiteral("IP:127.0.0.1"), false);
+            presentedPrint = Sha256Fingerprint(folder.path("cert.pem"));
+        }
         StartServer({}, QStringLiteral("127.0.0.1"), samePort);
         samePort = port;
         testsupport::ScriptedDialogs dialogs;
         if (step.answer >= 0)
             dialogs.push(step.answer);
         ConnectAndHandshake();
-        EXPECT_EQ(dialogs.shown().size(), step.answer >= 0 ? 1u : 0u);
+        ASSERT_EQ(dialogs.shown().size(), step.answer >= 0 ? 1u : 0u);
+        if (step.answer >= 0) {
+            const QString message = dialogs.shown()[0].fields.value("1747");
+            EXPECT_EQ(message.startsWith(QStringLiteral(
+                          "WARNING: the server's certificate changed since it was accepted.\n")),
+                      step.changed)
+                << message.toStdString();
+            if (step.changed) {
+                EXPECT_TRUE(message.contains(QStringLiteral("Accepted: ") + acceptedPrint + u'\n'))
+                    << message.toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("Now: ") + presentedPrint + u'\n'))
+                    << message.toStdString();
+            }
+            EXPECT_TRUE(message.contains(QStringLiteral("self-signed certificate")))
+                << message.toStdString();
+        }
+        if (step.answer == QDialog::Accepted)
+            acceptedPrint = presentedPrint;
         EXPECT_EQ(session->State() == SocketStateConnected, step.connects)
             << session->StatusMessage().toStdString();
         EXPECT_EQ(bed.profile->SSLOptions, kTls12);
@@ -424,6 +463,68 @@ TEST_F(TlsSessionPeerTest, AClientCertificateWithAnEncryptedKeyLogsIn)
     EXPECT_TRUE(platform::pumpUntil(
         [&] { return (peer.output() + peer.errors()).contains("termora client"); }, kWaitMs))
         << peer.describe().toStdString();
+}
+
+// stunnel limited to TLS 1.2, reached by a profile whose TLS the Connect dialog chose: that
+// choice accepts TLS 1.2 and up.
+TEST_F(TlsSessionPeerTest, TheConnectDialogsTlsChoiceReachesAServerLimitedToTls12)
+{
+    ASSERT_FALSE(StunnelServer::program().isEmpty()) << "stunnel (package stunnel4) is not installed";
+    MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
+    StunnelServer server;
+    ASSERT_TRUE(server.start({folder.path("cert.pem"), folder.path("key.pem"),
+                              QStringLiteral("TLSv1.2"), QString()}))
+        << server.describe().toStdString();
+
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    bed.profile->SSLOptions = 0;
+    bed.store->AddSessionProfile(bed.profile, true);
+    bed.store->configuration.sessionName = bed.profile->Name;
+    {
+        CTermoraConnectDialog dialog(*bed.store);
+        auto previous = platform::setModalDialogHandler([](QDialog& shown) {
+            shown.findChild<QAbstractButton*>(QStringLiteral("1848"))->click();
+            shown.accept();
+            return shown.result();
+        });
+        const bool connect = dialog.DoModal();
+        platform::setModalDialogHandler(previous);
+        ASSERT_TRUE(connect);
+    }
+    bed.profile = bed.store->FindSessionProfile(bed.profile->Name);
+    ASSERT_NE(bed.profile, nullptr);
+
+    testsupport::ScriptedMessageBoxes boxes;
+    ConnectAndHandshake();
+    ASSERT_EQ(session->State(), SocketStateConnected) << session->StatusMessage().toStdString();
+    EXPECT_STREQ(SSL_get_version(session->TlsSession()), "TLSv1.2");
+    session->TypeCharacter(u'K');
+    EXPECT_TRUE(platform::pumpUntil([&] { return ScreenShows(QStringLiteral("K")); }, kWaitMs))
+        << server.describe().toStdString();
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// A server that requires a client certificate the profile does not have ends the connection with
+// an alert (after the TLS 1.3 handshake, at the first read): the message names it.
+TEST_F(TlsSessionPeerTest, AMissingClientCertificateNamesTheServersAlert)
+{
+    ASSERT_FALSE(StunnelServer::program().isEmpty()) << "stunnel (package stunnel4) is not installed";
+    MakeCertificate(QStringLiteral("IP:127.0.0.1"), true);
+    StunnelServer server;
+    ASSERT_TRUE(server.start({folder.path("cert.pem"), folder.path("key.pem"), QString(),
+                              folder.path("cert.pem")}))
+        << server.describe().toStdString();
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    bed.profile->SSLOptions = kTls12;
+
+    testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
+    ConnectAndHandshake();
+    ASSERT_TRUE(platform::pumpUntil([&] { return session->IsMarkedForClosing(); }, kWaitMs))
+        << server.describe().toStdString();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("certificate required")))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(session->StatusMessage(), boxes.requests()[0].text);
 }
 
 // The host's name goes to the server in the handshake: s_server switches to the certificate for

@@ -179,6 +179,7 @@ bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
     QByteArrayView nameToken, extensionToken, sizeToken, timeToken, lastToken;
     qsizetype cursor = 0;
     for (char letter : templ) {
+        const qsizetype afterPrevious = cursor;
         const QByteArrayView token = NextListingToken(line, cursor);
         if (token.isEmpty())
             break;
@@ -207,7 +208,13 @@ bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
         case 'S': sizeToken = token; break;
         case 'T': timeToken = token; break;
         case 'L':
-            nameToken = line.sliced(token.data() - line.data());
+            // A Unix listing puts one blank between the time and the name: blanks after it
+            // belong to the name.
+            if ((options & kUnixAttributes) && afterPrevious > 0 && afterPrevious < line.size()
+                && (line[afterPrevious] == ' ' || line[afterPrevious] == '\t'))
+                nameToken = line.sliced(afterPrevious + 1);
+            else
+                nameToken = line.sliced(token.data() - line.data());
             cursor = line.size();
             lastToken = nameToken;
             break;
@@ -393,17 +400,17 @@ QList<FtpListingEntry> CFtpListingParser::ParseListing(QByteArrayView data) cons
     uint32_t memberOptions = 0;
     QByteArray memberTemplate;
 
-    // The end of the line that starts at start, and where the next one starts.
-    const auto lineEnd = [&data](qsizetype start, qsizetype& next) {
+    // The end of the line that starts at start, and where the next one starts. Lines end with
+    // LF or CR LF; a CR of its own is part of a name, unless the listing has no LF at all and
+    // ends its lines with CRs.
+    const char lineBreak = data.contains('\n') ? '\n' : '\r';
+    const auto lineEnd = [&data, lineBreak](qsizetype start, qsizetype& next) {
         qsizetype end = start;
-        while (end < data.size() && data[end] != '\r' && data[end] != '\n')
+        while (end < data.size() && data[end] != lineBreak)
             ++end;
-        next = end;
-        if (next < data.size()) {
-            ++next;
-            if (data[end] == '\r' && next < data.size() && data[next] == '\n')
-                ++next;
-        }
+        next = end < data.size() ? end + 1 : end;
+        if (lineBreak == '\n' && end > start && data[end - 1] == '\r')
+            --end;
         return end;
     };
 

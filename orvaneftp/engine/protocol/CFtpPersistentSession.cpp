@@ -199,9 +199,13 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
 
     CFtpRequest toRun = request;
     const int32_t type = request.type;
+    // The steps of an open transfer belong to the connection that opened it: once it is gone
+    // they end (StartDataRead, StartDataWrite, SendAbort) rather than connect anew.
+    const bool transferStep =
+        type == Type::kRead || type == Type::kWrite || type == Type::kCloseTransfer;
     if (!IsConnected() && type != Type::kConnect && type != Type::kConnectForParked &&
         type != Type::kClose && type != Type::kConnectForParkedBlocking && type != Type::kCancel &&
-        type != Type::kStop) {
+        type != Type::kStop && !transferStep) {
         m_parked = request;
         SetRuntime(kRuntimeParked);
         toRun = CFtpRequest(request.IsBlocking() ? Type::kConnectForParkedBlocking
@@ -310,11 +314,34 @@ void CFtpPersistentSession::OnListingData(const char* buffer, int count)
     m_listingReceived = true;
     if (m_state == State::kList)
         SetState(State::kListDone);
-    if (m_state == State::kListDone && m_endReplySeen) {
-        m_result = Code::kSuccess;
-        if (EndListing())
-            EndRequest();
+    if (m_state == State::kListDone && m_endReplySeen)
+        FinishListing();
+}
+
+void CFtpPersistentSession::FinishListing()
+{
+    if (m_listInFolder) {
+        m_listInFolder = false;
+        HandleStep(Send(QStringLiteral("CWD ") + m_currentFolder, State::kListCwdBack), 0);
+        return;
     }
+    m_result = Code::kSuccess;
+    if (EndListing())
+        EndRequest();
+}
+
+bool CFtpPersistentSession::LeaveListedFolder(int code)
+{
+    const bool listing = m_state == State::kListPasv || m_state == State::kListPort
+                         || m_state == State::kListType || m_state == State::kList
+                         || m_state == State::kListDone;
+    if (!m_listInFolder || !listing)
+        return false;
+    m_data.Close();
+    m_listFailure = code;
+    m_listInFolder = false;
+    HandleStep(Send(QStringLiteral("CWD ") + m_currentFolder, State::kListCwdBack), 0);
+    return true;
 }
 
 CSortedFileList* CFtpPersistentSession::NewListing() const
@@ -563,9 +590,14 @@ void CFtpPersistentSession::SetOptionFlags(uint32_t clearMask, uint32_t setBits)
     const uint32_t flags = (m_profile.optionFlags & ~clearMask) | setBits;
     if (flags == m_profile.optionFlags)
         return;
+    // Only the parts of the option word that follow the flags changed here are set anew: what
+    // `set` chose for the others stays.
+    const uint32_t changed = flags ^ m_profile.optionFlags;
+    const uint32_t following = ((changed & 0x800) != 0 ? 0x1u : 0u)
+                               | ((changed & 0x80000) != 0 ? 0x10u : 0u) | (changed & kOptionPassive);
     m_profile.optionFlags = flags;
     m_changed = true;
-    m_optionWord = OptionWordFor(flags);
+    m_optionWord = (m_optionWord & ~following) | (OptionWordFor(flags) & following);
     if ((clearMask & kOptionConnectAtStartup) != 0 && m_services != nullptr)
         m_services->ConnectAtStartupChanged(m_filePath, (flags & kOptionConnectAtStartup) == 0);
 }

@@ -212,6 +212,11 @@ public:
     const QString& FilePath() const { return m_filePath; }
     void SetFilePath(const QString& path) { m_filePath = path; }
     uint32_t OptionWord() const { return m_optionWord; }
+    // A listing request whose text2 is this is made from inside its folder (CWD, LIST, CWD back).
+    static constexpr const char* kListFromInside = "from inside";
+    // The last listing made from inside its folder failed because the server would not change
+    // into it (it is no folder).
+    bool ListingFolderRefused() const { return m_listCwdRefused; }
     // The document's state words kept with the session.
     uint32_t DocumentState(int index) const { return m_documentState[index]; }
     void SetDocumentState(int index, uint32_t value) { m_documentState[index] = value; }
@@ -267,6 +272,12 @@ private:
     // A listing arrived whole: it goes into the folder cache; with option 0x400000 the folder's
     // descriptions are read first (false: the reader ends the request).
     bool EndListing();
+    // The listing's data and end reply are in: back to the current folder when the listing
+    // changed into its folder, else the listing ends.
+    void FinishListing();
+    // A refusal of a listing made inside its folder: back to the current folder first, the
+    // refusal ending the request after that. False when the listing was not made so.
+    bool LeaveListedFolder(int code);
     void SetNewListing(CSortedFileList* listing);
     void StartDescriptionReader(const QString& folder, CSortedFileList* listing);
     void EndDescriptionReader(const CFtpRequest& listing);
@@ -323,6 +334,11 @@ private:
     CFtpCompletionEvent m_completion;
     bool m_endReplySeen = false;
     bool m_listingReceived = false;
+    // The server's current folder is the listing's folder (kListCwd succeeded), and the refusal
+    // that ends that listing once the folder is left.
+    bool m_listInFolder = false;
+    int m_listFailure = 0;
+    bool m_listCwdRefused = false;
     bool m_systWarningShown = false;
     bool m_haltingRead = false;
     // The final reply of the running file transfer once it came (0 before): a server may end a

@@ -136,6 +136,16 @@ int32_t CFtpPersistentSession::ListFolder()
 
 int32_t CFtpPersistentSession::StartListing()
 {
+    // A path with a blank cannot be passed to LIST (servers split its argument at blanks): the
+    // listing is made inside the folder, as the current folder.
+    const bool inside = m_listingFolder.contains(u' ')
+                        || m_current.text2 == QLatin1String(kListFromInside);
+    if (!m_listInFolder && inside && m_listingFolder != m_currentFolder
+        && !m_currentFolder.isEmpty() && m_profile.hostType != 1 && m_profile.hostType != 3) {
+        m_listFailure = 0;
+        m_listCwdRefused = false;
+        return Send(QStringLiteral("CWD ") + m_listingFolder, State::kListCwd);
+    }
     m_endReplySeen = false;
     m_listingReceived = false;
     m_listingText.clear();
@@ -172,6 +182,17 @@ int32_t CFtpPersistentSession::StartDataRead()
         return Code::kInternalFailure;
     if (TransferFailed())
         return m_transferEnd;
+    if (!IsConnected() && !m_data.HasSocket()) {
+        // The server went with the data connection: the end of a transfer it had finished, else
+        // a failure.
+        if (m_transferEnd == 0)
+            return Code::kConnectionClosed;
+        if (m_current.result != nullptr)
+            *m_current.result = 0;
+        m_result = Code::kSuccess;
+        EndRequest();
+        return Code::kSuccess;
+    }
     SetState(State::kRead);
     m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
                             int(std::min<uint32_t>(m_current.number, INT_MAX)));
@@ -186,6 +207,8 @@ int32_t CFtpPersistentSession::StartDataWrite()
         return Code::kInternalFailure;
     if (TransferFailed())
         return m_transferEnd;
+    if (!IsConnected())
+        return Code::kConnectionClosed;
     m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
     SetState(State::kWrite);
     if (m_data.HasSocket())
@@ -409,7 +432,7 @@ int32_t CFtpPersistentSession::SendType(FtpSessionState state)
 int32_t CFtpPersistentSession::SendList()
 {
     QString line = QStringLiteral("LIST");
-    if (m_listingFolder != m_currentFolder && !m_listingFolder.isEmpty())
+    if (m_listingFolder != m_currentFolder && !m_listingFolder.isEmpty() && !m_listInFolder)
         line += u' ' + m_listingFolder;
     if (!m_profile.remoteFilter.isEmpty() && m_profile.remoteFilter != QLatin1String("*.*"))
         line += u' ' + m_profile.remoteFilter;

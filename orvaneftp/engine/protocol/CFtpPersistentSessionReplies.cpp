@@ -9,6 +9,8 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
 
+#include <utility>
+
 using namespace FtpSessionInternals;
 
 namespace {
@@ -126,6 +128,8 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         switch (m_state) {
         case State::kCwd:
         case State::kCdup:
+        case State::kListCwd:
+        case State::kListCwdBack:
         case State::kListDone:
         case State::kRetrStor:
         case State::kCloseTransfer:
@@ -239,11 +243,22 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         HandleStep(SendList(), closeFlag);
         return;
     case State::kListDone:
-        if (m_listingReceived) {
-            m_result = Code::kSuccess;
-            if (EndListing())
-                EndRequest();
+        if (m_listingReceived)
+            FinishListing();
+        return;
+    case State::kListCwd:
+        m_listInFolder = true;
+        HandleStep(StartListing(), closeFlag);
+        return;
+    case State::kListCwdBack:
+        if (m_listFailure != 0) {
+            m_result = std::exchange(m_listFailure, 0);
+            EndRequest();
+            return;
         }
+        m_result = Code::kSuccess;
+        if (EndListing())
+            EndRequest();
         return;
     case State::kTransferPort:
         HandleStep(SendType(State::kTransferType), closeFlag);
@@ -419,6 +434,9 @@ void CFtpPersistentSession::OnTransientReply(int code)
         EndRequest();
         return;
     }
+    m_listCwdRefused = m_state == State::kListCwd;
+    if (LeaveListedFolder(code))
+        return;
     ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
     // Every transient refusal ends the request with its code: nothing else would, since no
     // further reply comes for the command. A refusal during the login leaves no usable
@@ -446,6 +464,9 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
         EndRequest();
         return;
     }
+    m_listCwdRefused = m_state == State::kListCwd;
+    if (code != 530 && LeaveListedFolder(code))
+        return;
     if (m_state == State::kSyst) {
         m_profile.hostType = m_welcomeText.isEmpty() || m_services == nullptr
                          ? -1

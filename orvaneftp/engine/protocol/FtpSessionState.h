@@ -50,6 +50,10 @@ enum class FtpSessionState : std::int32_t {
     kPbsz = 42,
     kProt = 43,
     kLoggedIn = 44,
+    // A listing of a folder whose path the server would split at its blanks: CWD into it, LIST,
+    // then CWD back to the current folder.
+    kListCwd = 45,
+    kListCwdBack = 46,
 };
 
 // Whether the session is on its way in: from the host look-up to the system type, before it is
@@ -151,6 +155,10 @@ constexpr const char* FtpSessionStateName(FtpSessionState state)
         return "Prot";
     case FtpSessionState::kLoggedIn:
         return "LoggedIn";
+    case FtpSessionState::kListCwd:
+        return "ListCwd";
+    case FtpSessionState::kListCwdBack:
+        return "ListCwdBack";
     }
     return "?";
 }

@@ -3,6 +3,7 @@
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/commands/FtpCommandHelp.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "testsupport/TestFiles.h"
 
@@ -198,6 +199,32 @@ TEST_F(FtpDocTest, TransferModesAndTheirCycle)
     doc->TogglePassive();
     EXPECT_NE(!doc->StatusPassiveText().isEmpty(), passive);
     EXPECT_EQ(session.Profile().optionFlags, flags);
+}
+
+// A script's `binary`, `ascii` and `auto` change the transfer mode and nothing that `set` chose.
+TEST_F(FtpDocTest, TransferModeCommandsKeepTheSetKeywords)
+{
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    CFtpCommandRunner runner(app, *doc);
+    const auto execute = [&](const char* line) {
+        FtpParsedCommand command;
+        QString name;
+        QString message;
+        FtpCommandLine::Parse(QString::fromLatin1(line), command, name);
+        runner.ExecuteCommand(slot, command, message);
+    };
+    execute("set replace_local off");
+    execute("set delete_remote on");
+    const uint32_t chosen = session.OptionWord();
+    for (const char* mode : {"binary", "ascii", "auto"}) {
+        SCOPED_TRACE(mode);
+        execute(mode);
+        EXPECT_EQ(session.OptionWord(), chosen);
+        EXPECT_EQ(FtpCommandHelp::SettingValueText(session, 4), "REPLACE_LOCAL=OFF");
+    }
+    EXPECT_EQ(session.Profile().optionFlags & 0x70000000u, uint32_t(CFtpDoc::kModeAuto));
 }
 
 TEST_F(FtpDocTest, OpeningASessionFileFillsAFreeSlotOrLeavesNone)

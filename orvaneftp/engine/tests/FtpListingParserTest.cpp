@@ -81,6 +81,8 @@ const ListingCase kListingCases[] = {
      "older", "", "-rw-r--r--", 10, 0, 2020, 7, 4, 9, 5, 0, true, 0},
     {"tab separated", kU, "-rw-r--r--\t1\tu\tg\t7\tJun\t1\t2020\ttabbed", "tabbed", "",
      "-rw-r--r--", 7, 0, 2020, 6, 1, 0, 0, 0, false, 0},
+    {"blanks at the start of a name", kU, "-rw-r--r-- 1 u g 5 Jan 3 12:34   lead.txt",
+     "  lead.txt", "", "-rw-r--r--", 5, 0, 2021, 1, 3, 12, 34, 0, true, 0},
     {"link to folder", kU, "lrwxrwxrwx 1 root root 7 Jan 3 12:34 lib -> usr/lib", "lib",
      "Unix Link -> usr/lib", "lrwxrwxrwx", 7, kLink | kFolder, 2021, 1, 3, 12, 34, 0, true, 0},
     {"link to file", kU, "lrwxrwxrwx 1 root root 8 Jan 3 12:34 conf -> app.conf", "conf",
@@ -260,14 +262,29 @@ TEST_F(ListingParserTest, LinesOfEveryHostType)
     }
 }
 
+// Lines end with LF or CR LF, or with CR in a listing that has no LF; a CR inside a line of a
+// listing with LFs is part of the name.
 TEST_F(ListingParserTest, LineEndsOfEveryKindAndNulEndsALine)
 {
-    const QByteArray listing("one\rtwo\n\nthree\r\n\r\rfour\0/../../x\r\nfive", 38);
-    const QList<FtpListingEntry> entries = parse(CHostTypeTable::kNone, listing);
-    QList<QByteArray> names;
-    for (const FtpListingEntry& entry : entries)
-        names.append(entry.name);
-    EXPECT_EQ(names, (QList<QByteArray>{"one", "two", "three", "four", "five"}));
+    struct
+    {
+        int hostType;
+        QByteArray listing;
+        QList<QByteArray> names;
+    } cases[] = {
+        {CHostTypeTable::kNone, QByteArray("one\ntwo\n\nthree\r\n\r\nfour\0/../../x\r\nfive", 37),
+         {"one", "two", "three", "four", "five"}},
+        {CHostTypeTable::kNone, "one\rtwo\r\rthree", {"one", "two", "three"}},
+        {kU, "-rw-r--r-- 1 u g 5 Jan 3 12:34 car\rriage\r\n-rw-r--r-- 1 u g 5 Jan 3 12:34 next\n",
+         {"car\rriage", "next"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listing.toStdString());
+        QList<QByteArray> names;
+        for (const FtpListingEntry& entry : parse(c.hostType, c.listing))
+            names.append(entry.name);
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 // After a member-list heading every line is a member, even one that looks like a Unix line, and

@@ -95,11 +95,14 @@ TEST(FtpSessionProfile, SettersMarkChangedOnlyOnRealChange)
     EXPECT_FALSE(session.IsChanged());
     EXPECT_EQ(session.OptionWord(), 3u);
 
-    // The ASCII transfer mode: one of the three bits.
+    // The ASCII transfer mode: one of the three bits; the option word keeps what was chosen.
     session.SetOptionFlags(0x70000000, 0x20000000);
     EXPECT_TRUE(session.IsChanged());
     EXPECT_EQ(session.Profile().optionFlags & 0x70000000, 0x20000000u);
-    EXPECT_EQ(session.OptionWord(), 85u);
+    EXPECT_EQ(session.OptionWord(), 3u);
+    // A flag the word follows sets its part anew, and only that part.
+    session.SetOptionFlags(0, 0x800);
+    EXPECT_EQ(session.OptionWord(), 2u);
 
     session.SetChanged(false);
     session.SetLocalFolder("");

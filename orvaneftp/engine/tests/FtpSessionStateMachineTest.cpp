@@ -561,6 +561,36 @@ TEST(FtpSessionTransfer, ReadClosedEarlyEndsOnTheServersOneReply)
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
 }
 
+// A server that dies in the middle of a download, its control connection gone while no request of
+// the transfer runs: the transfer's next read and its close end at once as failed. Neither starts
+// a new connection to wait there for data that can never come.
+TEST(FtpSessionTransfer, AReadAfterTheControlConnectionWentFailsAtOnce)
+{
+    FtpScriptedServer server(ScriptThen(
+        SessionLoginScript(),
+        {FtpScriptedServer::Pasv(), FtpScriptedServer::Answer("TYPE I", "200 binary"),
+         FtpScriptedServer::Answer("RETR big.bin", "150 Opening BINARY mode (40000 bytes)"),
+         FtpScriptedServer::Hold(), ScriptStep{{}, {}, ScriptStep::Close, {}, {}, false}}));
+    FtpSessionHarness harness(server.port());
+    SessionLogIn(harness);
+    ASSERT_TRUE(harness.Run(OpenForReading("big.bin")));
+    ASSERT_EQ(harness.session.Result(), 200);
+
+    server.release();
+    ASSERT_TRUE(platform::pumpUntil([&] { return !harness.session.IsConnected(); }, kPatience));
+    harness.window.log.clear();
+
+    QByteArray block(8192, '\0');
+    uint32_t count = 0;
+    ASSERT_TRUE(harness.Run(ReadInto(block, count)));
+    EXPECT_EQ(harness.session.Result(), FtpResultCode::kConnectionClosed);
+    ASSERT_TRUE(harness.Run(CFtpRequest(Type::kCloseTransfer)));
+    EXPECT_EQ(harness.session.Result(), FtpResultCode::kConnectionClosed);
+    EXPECT_FALSE(harness.session.IsConnected());
+    for (const auto& line : harness.window.log)
+        EXPECT_FALSE(line.second.startsWith("Connecting to")) << line.second.toStdString();
+}
+
 // A read submitted on a worker thread starts on the GUI thread a little later. A download's end
 // reply that the GUI thread takes in between belongs to the open, which ended on the 150: it must
 // not end the read, which still gets the file's bytes.

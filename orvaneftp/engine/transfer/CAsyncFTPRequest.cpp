@@ -71,9 +71,10 @@ bool CAsyncFTPRequest::Rename(const QString& oldName, const QString& newName)
 }
 
 CSortedFileList* CAsyncFTPRequest::ListFolder(const QString& folder,
-                                              const CHostTypeTable& hostTypes)
+                                              const CHostTypeTable& hostTypes, bool fromInside)
 {
-    if (!Run(Type::kListBlocking, folder))
+    if (!Run(Type::kListBlocking, folder,
+             fromInside ? QString::fromLatin1(CFtpPersistentSession::kListFromInside) : QString()))
         return nullptr;
     return CSortedFileList::FromListing(m_session, hostTypes);
 }

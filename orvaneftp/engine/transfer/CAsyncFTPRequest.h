@@ -20,8 +20,11 @@ public:
     bool MakeFolder(const QString& folder);
     bool ChangeMode(const QString& argument);
     bool Rename(const QString& oldName, const QString& newName);
-    // The folder's listing with a reference for the caller; null on failure.
-    CSortedFileList* ListFolder(const QString& folder, const CHostTypeTable& hostTypes);
+    // The folder's listing with a reference for the caller; null on failure. From inside: the
+    // session changes into the folder to list it (and back), so that a folder the server
+    // cannot change into fails (CFtpPersistentSession::ListingFolderRefused).
+    CSortedFileList* ListFolder(const QString& folder, const CHostTypeTable& hostTypes,
+                                bool fromInside = false);
     // Copies a local file to the remote name (upload) or the remote file to the local path.
     bool CopyFile(const QString& localPath, const QString& remoteName, bool upload);
 

@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
+#include "orvaneftp/engine/listing/FtpListingEntry.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
@@ -12,6 +13,7 @@
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <cstring>
@@ -256,7 +258,7 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 }
 
 bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& name, const QString& target,
-                               uint32_t flags, FolderDescent& descent)
+                               uint32_t flags, FolderDescent& descent, bool link)
 {
     const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
     const QString relative = WithTrailingSlash(name);
@@ -267,10 +269,18 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
             return false;
         }
         int32_t result = 0;
-        listing = ListRemoteFolder(folder + relative, &result, false);
+        listing = ListRemoteFolder(folder + relative, &result, false, link);
         if (listing == nullptr) {
-            m_run.noteResult(result >= 200 && result < 300 ? CFtpQueue::kNoListing : result);
-            return false;
+            const int32_t code = result >= 200 && result < 300 ? CFtpQueue::kNoListing : result;
+            m_run.noteResult(code);
+            // A folder the server cannot list is an error of the run, and the walk goes on past
+            // it; a stop or a lost connection ends the walk.
+            if (m_run.stopWanted || code == CFtpQueue::kStopped || !m_session.IsConnected())
+                return false;
+            m_session.LogLine(kLogError, QStringLiteral("Could not list the folder '%1' (%2)")
+                                             .arg(folder + relative)
+                                             .arg(code));
+            return true;
         }
         listing->AddRef();
     } else {
@@ -286,6 +296,8 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
         return true;
     }
     bool ok = true;
+    // A link is a folder only when the server changes into it; decided once, in the first pass.
+    QHash<QString, bool> linkIsFolder;
     for (int pass = 0; pass < 2 && ok; ++pass) {
         int position = 0;
         while (const CFileListItem* item = listing->GetNext(position)) {
@@ -298,12 +310,22 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
                 m_run.noteResult(CFtpQueue::kLocalFileError);
                 continue;
             }
+            bool isFolder = item->IsFolder();
+            if (!upload && (item->Attributes & FtpListingEntry::kLink) != 0) {
+                if (pass == 0)
+                    linkIsFolder.insert(item->Name, LinkLeadsToFolder(folder + relative + item->Name));
+                isFolder = linkIsFolder.value(item->Name);
+            }
             if (pass == 0) {
                 uint32_t entryFlags = flags & ~CFtpQueue::TF_FIRST;
-                ok = TransferEntry(folder, relative + item->Name, item->Attributes, item->Size,
+                const uint32_t attributes =
+                    isFolder ? item->Attributes | CFtpQueueFile::kFolderAttribute
+                             : item->Attributes & ~CFtpQueueFile::kFolderAttribute;
+                ok = TransferEntry(folder, relative + item->Name, attributes, item->Size,
                                    item->Modified, item->DateFlags, target, entryFlags);
-            } else if (item->IsFolder()) {
-                ok = TransferFolder(folder, relative + item->Name, target, flags & ~CFtpQueue::TF_FIRST, descent);
+            } else if (isFolder) {
+                ok = TransferFolder(folder, relative + item->Name, target, flags & ~CFtpQueue::TF_FIRST,
+                                    descent, linkIsFolder.contains(item->Name));
             }
             if (!ok)
                 break;
@@ -314,7 +336,20 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
     return ok;
 }
 
-CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache)
+bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
+{
+    CAsyncFTPRequest request(m_session, m_run.stopEvent);
+    CSortedFileList* listing =
+        request.ListFolder(WithTrailingSlash(path), m_app.HostTypes(), true);
+    if (listing != nullptr) {
+        listing->Release();
+        return true;
+    }
+    return !m_session.ListingFolderRefused();
+}
+
+CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache,
+                                                     bool fromInside)
 {
     if (cache && path == m_listedFolder) {
         if (result != nullptr)
@@ -322,7 +357,7 @@ CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_
         return m_listed;
     }
     CAsyncFTPRequest request(m_session, m_run.stopEvent);
-    CSortedFileList* listing = request.ListFolder(path, m_app.HostTypes());
+    CSortedFileList* listing = request.ListFolder(path, m_app.HostTypes(), fromInside);
     const int32_t code = m_run.stopWanted ? CFtpQueue::kStopped : request.Result();
     if (m_listed != nullptr)
         m_listed->Release();

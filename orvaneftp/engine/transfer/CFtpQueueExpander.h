@@ -57,15 +57,18 @@ private:
                        uint64_t size, uint64_t modified, uint32_t dateFlags,
                        const QString& target, uint32_t& flags);
     // Queues the folder's entries, and those of its sub-folders below it as far as the descent
-    // lets the walk go.
+    // lets the walk go. A link is listed from inside (servers list a link's path as the link).
     bool TransferFolder(const QString& folder, const QString& name, const QString& target,
-                        uint32_t flags, FolderDescent& descent);
+                        uint32_t flags, FolderDescent& descent, bool link = false);
     void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
+    // Whether the server changes into the remote link's path: only then is the link a folder.
+    bool LinkLeadsToFolder(const QString& path);
     bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
     bool AppendRecord(const CFtpQueueFile::Record& record);
     // The listing of a remote folder; with cache, the one listed last is listed once. Its result
     // goes to result, or (without one) into the run's results.
-    CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache);
+    CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache,
+                                      bool fromInside = false);
 
     COrvaneftpApp& m_app;
     CFtpPersistentSession& m_session;

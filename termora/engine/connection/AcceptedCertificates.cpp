@@ -41,14 +41,17 @@ QList<AcceptedCertificates::Entry> AcceptedCertificates::Read() const
 bool AcceptedCertificates::IsAccepted(const QString& host, int port,
                                       const QByteArray& fingerprint) const
 {
-    if (fingerprint.isEmpty())
-        return false;
+    return !fingerprint.isEmpty() && AcceptedFingerprint(host, port) == fingerprint;
+}
+
+QByteArray AcceptedCertificates::AcceptedFingerprint(const QString& host, int port) const
+{
     const QByteArray name = host.toLower().toUtf8();
     for (const Entry& entry : Read()) {
         if (entry.host == name && entry.port == port)
-            return entry.fingerprint == fingerprint;
+            return entry.fingerprint;
     }
-    return false;
+    return QByteArray();
 }
 
 bool AcceptedCertificates::Remember(const QString& host, int port,

@@ -25,6 +25,8 @@ public:
 
     // True when this fingerprint was accepted for the host and port.
     bool IsAccepted(const QString& host, int port, const QByteArray& fingerprint) const;
+    // The fingerprint accepted for the host and port; empty when none was.
+    QByteArray AcceptedFingerprint(const QString& host, int port) const;
     // Remembers the fingerprint for the host and port, in place of one accepted before; false
     // when the file could not be written.
     bool Remember(const QString& host, int port, const QByteArray& fingerprint) const;

@@ -70,8 +70,15 @@ int ServerCertificateCheck::Verify(SSL* session)
         AcceptedCertificates::Fingerprint(SSL_get0_peer_certificate(session));
     // The very certificate the user accepted for this host before is not asked about again.
     long result = m_session.m_tls.rejectedError;
-    if (result != 0 && Accepted().IsAccepted(m_session.m_currentHost, m_session.m_currentPort, fingerprint))
-        result = 0;
+    QByteArray acceptedBefore;
+    if (result != 0) {
+        acceptedBefore =
+            Accepted().AcceptedFingerprint(m_session.m_currentHost, m_session.m_currentPort);
+        if (!fingerprint.isEmpty() && acceptedBefore == fingerprint) {
+            result = 0;
+            acceptedBefore.clear();
+        }
+    }
     if (result == 0 && SSL_get_verify_result(session) != X509_V_OK)
         SSL_set_verify_result(session, X509_V_OK); // only errors the profile accepts
     if (result == 0 && !(profile.SSLOptions & sslopt::ShowCertificate))
@@ -82,7 +89,7 @@ int ServerCertificateCheck::Verify(SSL* session)
 
     const std::weak_ptr<const void> alive = m_session.LifeToken();
     SessionFrame* frame = m_session.m_frame;
-    const bool accepted = frame && frame->AskAcceptCertificate(session, result);
+    const bool accepted = frame && frame->AskAcceptCertificate(session, result, acceptedBefore);
     // The dialog's loop runs timers and posted messages: the session or its connection may be
     // gone, and the TLS object with it.
     if (alive.expired())
