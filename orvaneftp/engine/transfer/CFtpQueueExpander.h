@@ -72,5 +72,7 @@ private:
     Run m_run;
     QString m_listedFolder;
     int32_t m_listedResult = 550;
+    // The list being expanded was taken up from the queue file, which holds all of it already.
+    bool m_resumed = false;
     CSortedFileList* m_listed = nullptr;
 };
