@@ -208,7 +208,8 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
         const qsizetype slash = path.lastIndexOf(u'/');
         QString found = path.mid(slash + 1);
         int32_t result = 0;
-        CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
+        CSortedFileList* listing =
+            m_runInProgress ? nullptr : ListRemoteFolder(path.left(slash + 1), &result, true);
         CFileListItem item;
         if (listing == nullptr && !isFolder) {
             // A check that could not run (the session busy with the running queue) finds

@@ -569,8 +569,13 @@ TEST_P(OrvaneftpPanesTest, PropertiesNumericFieldTypedDigitByDigitGivesWhatWasTy
         EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaneWaitMs));
         return dialog.result();
     });
-    ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(Remote(), RemoteRow("payload.bin"),
-                                              m_frame->RemoteList().PaneAction(CFilePaneView::kProperties)));
+    // The file selected with a click; the command is taken straight (its context menu would
+    // stay on the stack under the dialog this test answers).
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("payload.bin"))));
+    QAction* properties = m_frame->RemoteList().PaneAction(CFilePaneView::kProperties);
+    ASSERT_NE(properties, nullptr);
+    m_frame->RemoteList().UpdateCommands();
+    properties->trigger();
     ASSERT_TRUE(platform::pumpUntil([&] { return !typed.isEmpty() && QApplication::activeModalWidget() == nullptr; },
                                     kPeerWaitMs));
     EXPECT_EQ(shown, "644");
