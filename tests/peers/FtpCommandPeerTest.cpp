@@ -1077,7 +1077,10 @@ TEST_F(FtpQueuePeerTest, DownloadThatFailsLeavesTheUsersFileAsItWas)
         const int32_t worst = RunQueue(slot, list, false, local.path());
         EXPECT_FALSE(worst >= 200 && worst < 300) << worst << "\n" << Log();
         EXPECT_EQ(testfiles::readBytes(local.filePath("report.bin")), old) << Log();
-        EXPECT_EQ(FilesBelow(local.path()), QStringList({"report.bin"}));
+        // Beside it at most the part that a restart of the run would go on from.
+        QStringList files = FilesBelow(local.path());
+        files.removeAll(QFileInfo(CFtpQueue::PartialPath(local.filePath("report.bin"))).fileName());
+        EXPECT_EQ(files, QStringList({"report.bin"}));
         doc->CloseSession(slot, false);
         ASSERT_TRUE(platform::pumpUntil([&] { return !doc->InUse(slot); }, kPatience));
     }
