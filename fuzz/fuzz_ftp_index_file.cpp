@@ -1,7 +1,7 @@
 // A folder's index.txt as a server sends it, read against a small cached listing: the reader
 // only describes entries the listing has, never adds or renames one, keeps each entry's size
-// and kind, and the index text written from the result reads back to the same descriptions and
-// times.
+// and kind, and each line of the index text written from the result reads back to the same
+// description and time.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -61,21 +61,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(item->IsFolder() == before->IsFolder());
     }
 
-    // What is written reads back: every entry described as it was (folders, names with blanks
-    // and long names with large sizes too), with the same time, and no other entry described.
+    // What is written reads back as written, or is not written: every line written describes one
+    // entry (folders, names with blanks and long names with large sizes too) as it was, with the
+    // same time, and no entry gets a description it did not have.
     CIndexFile again(session, QStringLiteral("/pub/"));
     again.SetListing(fresh);
-    again.ApplyDescriptions(entry.IndexText());
+    const QByteArray text = entry.IndexText();
+    again.ApplyDescriptions(text);
+    int describedLines = int(text.count("\r\n")) - 5;
     for (int index = 0; index < listing->Count() && index < fresh->Count(); ++index) {
         const CFileListItem* written = listing->GetAt(index);
         const CFileListItem* read = fresh->GetAt(index);
-        FUZZ_CHECK((written->DateFlags & CIndexFile::kDescriptionKnown)
-                   == (read->DateFlags & CIndexFile::kDescriptionKnown));
-        if (!(written->DateFlags & CIndexFile::kDescriptionKnown))
+        if (!(read->DateFlags & CIndexFile::kDescriptionKnown))
             continue;
+        --describedLines;
+        FUZZ_CHECK(written->DateFlags & CIndexFile::kDescriptionKnown);
         FUZZ_CHECK(read->AttributeText == written->AttributeText);
         FUZZ_CHECK(read->Modified == written->Modified);
     }
+    FUZZ_CHECK(describedLines == 0);
     fresh->Release();
     listing->Release();
     return 0;

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CFilePropertiesDialog::CFilePropertiesDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CFilePropertiesDialog"));
@@ -57,6 +59,10 @@ CFilePropertiesDialog::CFilePropertiesDialog(QWidget* parent) : QDialog(parent)
     m_numericEdit->setMaxLength(3);
     connect(m_numericEdit, &QLineEdit::textEdited, this,
             [this](const QString& text) { NumericEdited(text); });
+    connect(m_numericEdit, &QLineEdit::editingFinished, this, [this] {
+        if (!m_refreshing && m_numericEdit->text() != NumericText(m_mode))
+            m_numericEdit->setText(NumericText(m_mode));
+    });
     auto* numeric = new QFormLayout;
     numeric->addRow(QStringLiteral("Numeric:"), m_numericEdit);
     layout->addLayout(numeric);
@@ -126,19 +132,31 @@ void CFilePropertiesDialog::NumericEdited(const QString& text)
 {
     if (m_refreshing)
         return;
-    m_name = m_nameEdit->text();
-    m_mode = ModeOfDigits(text);
-    Refresh();
+    // The field keeps what is typed (its octal digits), so that digits typed one by one make the
+    // number; the boxes follow at once, the three-digit form comes when the typing ends.
+    QString digits;
+    m_mode = ModeOfDigits(text, &digits);
+    if (digits != text) {
+        const int cursor = m_numericEdit->cursorPosition();
+        m_numericEdit->setText(digits);
+        m_numericEdit->setCursorPosition(std::min(cursor, int(digits.size())));
+    }
+    m_refreshing = true;
+    for (size_t index = 0; index < m_boxes.size(); ++index)
+        m_boxes[index]->setChecked((m_mode & kBits[index]) != 0);
+    m_numeric = NumericText(m_mode);
+    m_refreshing = false;
 }
 
 void CFilePropertiesDialog::accept()
 {
     m_name = m_nameEdit->text();
-    m_numeric = m_numericEdit->text().left(3);
     m_mode = 0;
     for (size_t index = 0; index < m_boxes.size(); ++index) {
         if (m_boxes[index]->isChecked())
             m_mode |= kBits[index];
     }
+    // The three digits of the mode the boxes show, which follow the typed digits.
+    m_numeric = NumericText(m_mode);
     QDialog::accept();
 }

@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
+#include "common/ShellCommands.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
@@ -17,11 +18,9 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
-#include <QUrl>
 
 int CFtpWindowServices::Ask(const QString& text, unsigned style)
 {
@@ -158,8 +157,9 @@ void CFtpWindowServices::OpenFile(const QString& path, const QString& viewApplic
                                   const QString& folder)
 {
     const QStringList viewer = ViewApplication::Command(viewApplication);
+    // A fetched file is opened as a document by the desktop's handler, never started.
     if (viewer.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        ShellOpen(path, 10);
     else
         ViewApplication::Start(viewer, path, folder, false);
 }

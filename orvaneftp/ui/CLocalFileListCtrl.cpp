@@ -1,6 +1,7 @@
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
 
 #include "common/ResourceText.h"
+#include "common/ErrorText.h"
 #include "common/ShellCommands.h"
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
@@ -20,6 +21,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include "platform/MessageBox.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -164,12 +168,25 @@ void CLocalFileListCtrl::OpenItem(int row)
         return;
     }
     // The view application gets the path after its own arguments; without one the desktop's
-    // handler opens the file.
+    // handler opens the file. A program is not started here: only Run starts one.
     const QStringList viewer = ViewApplication::Command(m_app.GetOption(COrvaneftpApp::kViewApp));
-    if (viewer.isEmpty())
-        RunShellCommand(QStringLiteral("open"), path, {}, 10, true, folder);
-    else
+    if (!viewer.isEmpty()) {
         ViewApplication::Start(viewer, path, folder, true);
+        return;
+    }
+    const int error = ShellOpen(path, 10);
+    if (error == EACCES)
+        m_app.Ask(QStringLiteral("%1 is a program. It is started only by Run.").arg(path),
+                  platform::MB_OK | platform::MB_ICONINFORMATION);
+    else
+        ShowOpenError(path, error);
+}
+
+void CLocalFileListCtrl::ShowOpenError(const QString& path, int error)
+{
+    if (error != 0)
+        m_app.Ask(path + QStringLiteral("\n\n") + GetSystemErrorText(uint32_t(error)).trimmed(),
+                  platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void CLocalFileListCtrl::ViewSelection()
@@ -189,7 +206,17 @@ void CLocalFileListCtrl::RunSelection()
     if (entry == nullptr)
         return;
     const QString folder = m_view.GetLocalFolder();
-    RunShellCommand(QStringLiteral("open"), folder + entry->Name, {}, 10, true, folder);
+    const QString path = folder + entry->Name;
+    // A document opens with the desktop's handler; a program starts only when the user agrees.
+    if (const int error = ShellOpen(path, 10); error != EACCES) {
+        ShowOpenError(path, error);
+        return;
+    }
+    if (m_app.Ask(QStringLiteral("Start the program %1?").arg(path),
+                  platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2)
+        != platform::IDYES)
+        return;
+    RunShellCommand(QStringLiteral("open"), path, {}, 10, true, folder);
 }
 
 void CLocalFileListCtrl::UpOneLevel()

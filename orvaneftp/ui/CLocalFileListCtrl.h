@@ -58,6 +58,8 @@ protected:
 private:
     CFileListModel::Row MakeRow(const CFileListItem& entry, uint32_t itemData) const;
     QString DropTargetFolder() const;
+    // A file that could not be opened (an errno; nothing for 0) is told in a message box.
+    void ShowOpenError(const QString& path, int error);
 
     CLocalFileListView& m_view;
     CFtpDoc& m_doc;

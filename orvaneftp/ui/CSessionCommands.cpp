@@ -155,10 +155,20 @@ bool CSessionCommands::CanCloseFrame()
             continue;
         CFtpPersistentSession& session = m_doc.Session(slot);
         const bool connected = session.m_control.HasSocket();
+        const bool transferring = m_doc.queueRunning && m_doc.queueRunning(slot);
         if (!m_app.HasParentChannel()) {
-            if (!session.Profile().name.isEmpty() && connected) {
-                const QString question =
-                    LoadResourceString(ftptext::CloseConnectionQuestion) + session.Profile().name + u'?';
+            // A running transfer is told, with what becomes of its file.
+            QString question;
+            if (transferring)
+                question = QStringLiteral("A file transfer is running on %1. Exiting stops it: the file being "
+                                          "copied is left unfinished (a download keeps what has arrived in a "
+                                          "part file beside its target, which stays as it was), and the "
+                                          "transfer can be taken up again later. Exit anyway?")
+                               .arg(session.Profile().name.isEmpty() ? session.Profile().host
+                                                                      : session.Profile().name);
+            else if (!session.Profile().name.isEmpty() && connected)
+                question = LoadResourceString(ftptext::CloseConnectionQuestion) + session.Profile().name + u'?';
+            if (!question.isEmpty()) {
                 if (platform::messageBox(question, QString::fromLatin1(COrvaneftpApp::kProductName),
                                          platform::MB_OKCANCEL | platform::MB_ICONQUESTION,
                                          m_parent)

@@ -12,6 +12,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CIndexFile.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
@@ -20,8 +21,10 @@
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
 #include "tests/peers/FtpPeerWindows.h"
+#include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/TestFiles.h"
 #include "tests/peers/ProftpdServer.h"
 #include "tests/peers/PureFtpdServer.h"
@@ -538,6 +541,29 @@ TEST_P(FtpCommandPeerTest, FolderDescriptionsAreReadAfterAListingAndWrittenAfter
     EXPECT_NE(describedAs("notes.txt"), "Too far") << Log();
     EXPECT_TRUE(log.filter("index.txt is larger than").size() == 1) << Log();
     EXPECT_EQ(session.Result(), 200);
+
+    // An index.txt that was not read whole (too large, or unreadable) is never written again
+    // from what little was known of it.
+    const auto uploadKeepsIndex = [&](const QByteArray& name) {
+        testfiles::writeBytes(local.filePath(QString::fromLatin1(name)), "more\n");
+        log.clear();
+        RunScriptLine(slot, "put " + name);
+        EXPECT_TRUE(platform::pumpUntil([&] { return !log.filter("index.txt was not read whole").isEmpty(); },
+                                        kPatience))
+            << Log();
+        EXPECT_TRUE(QFile::exists(side.root + u'/' + QString::fromLatin1(name)));
+    };
+    uploadKeepsIndex("big-index.bin");
+    EXPECT_EQ(testfiles::readBytes(side.root + "/index.txt"), huge);
+    if (!GetParam())
+        return; // pyftpdlib runs as this test's user, who may read any file
+    testfiles::writeBytes(side.root + "/index.txt", header + line("notes.txt", 10, "Unread").toUtf8() + "\r\n");
+    ASSERT_TRUE(QFile::setPermissions(side.root + "/index.txt", QFile::WriteOwner | QFile::WriteUser
+                                                                    | QFile::WriteGroup | QFile::WriteOther));
+    listAgain();
+    uploadKeepsIndex("unread-index.bin");
+    ASSERT_TRUE(QFile::setPermissions(side.root + "/index.txt", QFile::Permissions(0x6666)));
+    EXPECT_TRUE(testfiles::readBytes(side.root + "/index.txt").contains("Unread"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpCommandPeerTest, ::testing::Values(false, true),
@@ -871,15 +897,21 @@ TEST_F(FtpQueuePeerTest, TwoSlotsOnOneSessionFileKeepTheirOwnQueues)
 // Text transfers use this system's line end in the file and CR LF on the wire: pyftpdlib sends a
 // text file with CR LF, which arrives with LF; vsftpd stores a text upload as it comes, so what it
 // keeps shows the CR LF that went out.
-TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLf)
+// Text transfers: a download gives local line ends; an upload to a Unix server (vsftpd, which
+// stores what it gets) sends the bytes as they are, and to another kind of host CR LF.
+TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLfToHostsThatAreNotUnix)
 {
     struct Case
     {
         const char* what;
         bool vsftpd;
         bool upload;
+        int hostType; // -1: as the server says
+        bool crLf;    // what the server's file holds
     };
-    for (const Case& c : {Case{"download from pyftpdlib", false, false}, Case{"upload to vsftpd", true, true}}) {
+    for (const Case& c : {Case{"download from pyftpdlib", false, false, -1, false},
+                          Case{"upload to vsftpd", true, true, -1, false},
+                          Case{"upload to vsftpd taken for a Windows host", true, true, 2, true}}) {
         SCOPED_TRACE(c.what);
         PyftpdlibServer pyftpdlib;
         VsftpdServer vsftpd;
@@ -890,6 +922,9 @@ TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLf)
         const QByteArray wire = "first line\r\nsecond line\r\n\r\nlast\r\n";
         const int slot = Connect(side, 0x200 | 0x20000);
         CFtpPersistentSession& session = doc->Session(slot);
+        EXPECT_EQ(session.Profile().hostType, CHostTypeTable::kUnix);
+        if (c.hostType >= 0)
+            session.Profile().hostType = c.hostType;
         session.SetOptionFlags(CFtpDoc::kModeAuto | CFtpDoc::kModeBinary | CFtpDoc::kModeText, CFtpDoc::kModeText);
         session.SetOptionWord(0xFF, 0);
         CFtpDataSource list;
@@ -904,9 +939,11 @@ TEST_F(FtpQueuePeerTest, TextTransfersGiveLocalLineEndsAndSendCrLf)
         EXPECT_TRUE(worst >= 200 && worst < 300) << worst << "\n" << Log();
         EXPECT_TRUE(log.filter("TYPE A").size() >= 1) << Log();
         if (c.upload)
-            EXPECT_EQ(testfiles::readBytes(side.root + "/sent.txt"), wire);
+            EXPECT_EQ(testfiles::readBytes(side.root + "/sent.txt"), c.crLf ? wire : lines);
         else
             EXPECT_EQ(testfiles::readBytes(local.filePath("fetched.txt")), lines);
+        doc->CloseSession(slot, false);
+        ASSERT_TRUE(platform::pumpUntil([&] { return !doc->InUse(slot); }, kPatience));
     }
 }
 
@@ -935,6 +972,32 @@ TEST_F(FtpQueuePeerTest, FilesFetchedForViewingGoWhenTheProgramEnds)
     EXPECT_FALSE(QFile::exists(fetched));
 }
 
+// A file fetched to be run is downloaded code: it is opened (as a document, by the desktop's
+// handler) only after a question that names it and the server it came from.
+TEST_F(FtpQueuePeerTest, FileFetchedToRunOpensOnlyAfterAQuestionNamingTheServer)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error)) << error.toStdString();
+    testfiles::writeBytes(side.root + "/setup.sh", "echo hello\n");
+    const int slot = Connect(side, 0x200);
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/setup.sh", 11, 0, 0, 0, false, 1));
+    const QString fetched = WithTrailingSlash(app.TempFolder()) + "setup.sh";
+    for (const int answer : {platform::IDNO, platform::IDYES}) {
+        testsupport::ScriptedMessageBoxes boxes({answer});
+        EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.path(), false, CFtpQueue::kOpenRun)));
+        ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kPatience)) << Log();
+        EXPECT_EQ(boxes.requests()[0].text, fetched + " was fetched from the server 127.0.0.1. Open it with the "
+                                                      "program the desktop chooses for it?");
+        platform::pumpUntil([&] { return !progressWindows.opened.isEmpty(); }, answer == platform::IDYES ? kPatience : 0);
+        EXPECT_EQ(progressWindows.opened.size(), answer == platform::IDYES ? 1 : 0);
+    }
+    EXPECT_FALSE(QFileInfo(fetched).isExecutable());
+}
+
 TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
 {
     PyftpdlibServer pyftpdlib;
@@ -948,7 +1011,8 @@ TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
         testfiles::writeBytes(side.root + QStringLiteral("/f%1.bin").arg(i, 3, 10, QChar(u'0')), content(i));
     const int slot = Connect(side, 0x200);
     CFtpPersistentSession& session = doc->Session(slot);
-    session.SetOptionWord(0xFF, 0); // replace without asking
+    // Replace questions on (quietly: refused): a file queued twice would show.
+    session.SetOptionWord(0xFF, CFtpQueue::kConfirmLocal);
     CFtpQueue& queue = commands->Queue(slot);
     int runs = 0;
     queue.onRunEnded = [&runs](int32_t) { ++runs; };
@@ -983,6 +1047,7 @@ TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
     ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 2)) << Log();
     EXPECT_TRUE(queue.WorstResult() >= 200 && queue.WorstResult() < 300) << Log();
     EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
+    EXPECT_TRUE(log.filter("not overwriting").isEmpty()) << Log();
     // Every file whole, none empty: a download whose end reply comes before its first read still
     // delivers its bytes.
     for (int i = 0; i < count; ++i) {
@@ -990,6 +1055,137 @@ TEST_F(FtpQueuePeerTest, TwoHundredFilesStoppedAndTakenUpFromTheQueueFile)
         ASSERT_EQ(bytes, content(i)) << i << "\n" << Log();
     }
     EXPECT_FALSE(QFile::exists(queue.QueueFileName()));
+}
+
+// A queue download over the user's file leaves that file as it was until the new one arrived
+// whole: a transfer the server breaks or cuts short changes nothing.
+TEST_F(FtpQueuePeerTest, DownloadThatFailsLeavesTheUsersFileAsItWas)
+{
+    for (const auto fault : {PyftpdlibServer::Fault::RetrieveAborted, PyftpdlibServer::Fault::RetrieveCut}) {
+        SCOPED_TRACE(int(fault));
+        PyftpdlibServer pyftpdlib;
+        VsftpdServer unused;
+        FtpServerSide side;
+        QString error;
+        ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, fault)) << error.toStdString();
+        const QByteArray remote(200000, 'r');
+        testfiles::writeBytes(side.root + "/report.bin", remote);
+        const QByteArray old = "the user's own report";
+        testfiles::writeBytes(local.filePath("report.bin"), old);
+        const int slot = Connect(side, 0x200);
+        doc->Session(slot).SetOptionWord(0xFF, 0); // replace without asking
+        CFtpDataSource list;
+        ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/report.bin", uint32_t(remote.size()), 0, 0,
+                                       0, false, 1));
+        const int32_t worst = RunQueue(slot, list, false, local.path());
+        EXPECT_FALSE(worst >= 200 && worst < 300) << worst << "\n" << Log();
+        EXPECT_EQ(testfiles::readBytes(local.filePath("report.bin")), old) << Log();
+        // Beside it at most the part that a restart of the run would go on from.
+        QStringList files = FilesBelow(local.path());
+        files.removeAll(QFileInfo(CFtpQueue::PartialPath(local.filePath("report.bin"))).fileName());
+        EXPECT_EQ(files, QStringList({"report.bin"}));
+        doc->CloseSession(slot, false);
+        ASSERT_TRUE(platform::pumpUntil([&] { return !doc->InUse(slot); }, kPatience));
+    }
+}
+
+// A download stopped inside the file keeps the user's file and its bytes so far beside it; taken
+// up again from the queue file it goes on from there, and the whole file takes the user's place.
+TEST_F(FtpQueuePeerTest, StoppedDownloadResumesBesideTheUsersFile)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer vsftpd;
+    QString error;
+    // Slow enough that the stop comes inside the file.
+    ASSERT_TRUE(vsftpd.start({.localUser = true, .localMaxRate = 256 * 1024}, error)) << error.toStdString();
+    const FtpServerSide side{vsftpd.localRoot(), "/", vsftpd.port(), vsftpd.userName(), vsftpd.password()};
+    QByteArray remote;
+    for (int i = 0; remote.size() < 1500000; ++i)
+        remote += QByteArray::number(i) + ' ';
+    testfiles::writeBytes(side.root + "/report.bin", remote);
+    const QString mine = local.filePath("report.bin");
+    const QByteArray old = "the user's own report";
+    testfiles::writeBytes(mine, old);
+    const int slot = Connect(side, 0x200);
+    doc->Session(slot).SetOptionWord(0xFF, 0);
+    CFtpQueue& queue = commands->Queue(slot);
+    int runs = 0;
+    queue.onRunEnded = [&runs](int32_t) { ++runs; };
+    CFtpDataSource list;
+    ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/report.bin", uint32_t(remote.size()), 0, 0, 0, false, 1));
+    const FtpTransferRequest request{.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                                     .format = CFtpDataSource::kFtpDropFiles,
+                                     .target = local.path()};
+    queue.Start(request, nullptr);
+    const QString partial = CFtpQueue::PartialPath(mine);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return QFileInfo(partial).size() > 100000 || QFileInfo(mine).size() != old.size(); }, kPatience))
+        << Log();
+    queue.Stop();
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    EXPECT_EQ(queue.WorstResult(), CFtpQueue::kStopped);
+    EXPECT_EQ(testfiles::readBytes(mine), old);
+    const qint64 kept = QFileInfo(partial).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, remote.size());
+
+    queue.Start(request, nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 3)) << Log();
+    EXPECT_TRUE(queue.WorstResult() >= 200 && queue.WorstResult() < 300) << Log();
+    EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
+    EXPECT_FALSE(log.filter(QRegularExpression("REST [1-9]")).isEmpty()) << Log();
+    EXPECT_EQ(testfiles::readBytes(mine), remote);
+    EXPECT_FALSE(QFile::exists(partial));
+}
+
+// An upload added while the queue runs cannot look for its target at once (the session is busy
+// with the running transfer); the run looks when it comes to the file, and an existing target is
+// not replaced without the question (quietly: refused).
+TEST_F(FtpQueuePeerTest, UploadAddedToARunningQueueKeepsTheConfirmRule)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer vsftpd;
+    QString error;
+    ASSERT_TRUE(vsftpd.start({.localUser = true, .localMaxRate = 256 * 1024}, error)) << error.toStdString();
+    const FtpServerSide side{vsftpd.localRoot(), "/", vsftpd.port(), vsftpd.userName(), vsftpd.password()};
+    testfiles::writeBytes(side.root + "/big.bin", QByteArray(1000000, 'b'));
+    const QString theirs = side.root + "/existing.txt";
+    testfiles::writeBytes(theirs, "the server's original");
+    ASSERT_TRUE(QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                  | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+    testfiles::writeBytes(local.filePath("existing.txt"), "a local replacement");
+    const int slot = Connect(side, 0x200);
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmRemote);
+    CFtpQueue& queue = commands->Queue(slot);
+    int runs = 0;
+    queue.onRunEnded = [&runs](int32_t) { ++runs; };
+    CFtpDataSource download;
+    ASSERT_TRUE(download.AddRemoteFile("peer", "127.0.0.1", "/big.bin", 1000000, 0, 0, 0, false, 1));
+    queue.Start({.list = download.RenderData(CFtpDataSource::kFtpDropFiles),
+                 .format = CFtpDataSource::kFtpDropFiles,
+                 .target = local.path()},
+                nullptr);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            uint64_t done = 0, total = 0;
+            int64_t seconds = 0;
+            queue.GetAmounts(done, total, seconds);
+            return done > 0;
+        },
+        kPatience))
+        << Log();
+    ASSERT_TRUE(queue.IsRunning());
+    CFtpDataSource upload;
+    ASSERT_TRUE(upload.AddLocalFile(local.filePath("existing.txt"), CFtpDataSource::kDropCopy));
+    queue.Start({.list = upload.RenderData(CFtpDataSource::kHdrop),
+                 .format = CFtpDataSource::kHdrop,
+                 .target = "/",
+                 .upload = true},
+                nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience * 2)) << Log();
+    EXPECT_EQ(testfiles::readBytes(theirs), "the server's original") << Log();
+    EXPECT_FALSE(log.filter("not overwriting").isEmpty()) << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("big.bin")), QByteArray(1000000, 'b'));
 }
 
 TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
@@ -1012,7 +1208,8 @@ TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
         ::close(fd);
     };
     writeSparse(side.root + "/big.bin", size);
-    writeSparse(local.filePath("big.bin"), fourGigabytes + 8192);
+    // The bytes so far wait beside the target.
+    writeSparse(CFtpQueue::PartialPath(local.filePath("big.bin")), fourGigabytes + 8192);
     const int slot = Connect(side, 0x200);
     CFtpPersistentSession& session = doc->Session(slot);
     session.SetOptionFlags(0x100, 0); // no sub-folders: the list's flags are the download's alone
@@ -1298,3 +1495,99 @@ TEST_F(FtpQueuePeerTest, AFolderWithBlanksInItsPathIsListedFromInside)
 }
 
 } // namespace
+
+namespace {
+
+// Both ways with newer files winning: the newer side's file is copied, keeping its time (the
+// listing's time on the way down, MFMT or MDTM on the way up), folders only on one side are made
+// and never fetched, folders on both sides are alike; a second comparison finds everything alike.
+// Without any option ticked, files of different sizes are not called alike.
+TEST_F(FtpQueuePeerTest, TwoWaySynchronisationSettles)
+{
+    for (const bool useVsftpd : {false, true}) {
+        SCOPED_TRACE(useVsftpd ? "vsftpd" : "pyftpdlib");
+        PyftpdlibServer pyftpdlib;
+        VsftpdServer vsftpd;
+        FtpServerSide side;
+        QString error;
+        if (useVsftpd) {
+            ASSERT_EQ(VsftpdServer::missing(), QString());
+            ASSERT_TRUE(vsftpd.start({.localUser = true}, error)) << error.toStdString();
+            side = {vsftpd.localRoot(), "/", vsftpd.port(), vsftpd.userName(), vsftpd.password()};
+        } else {
+            ASSERT_TRUE(StartServer(false, pyftpdlib, vsftpd, side, error)) << error.toStdString();
+        }
+        QTemporaryDir mineDir;
+        const QString mine = mineDir.path();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime hourAgo = now.addSecs(-3600), threeHoursAgo = now.addSecs(-3 * 3600);
+        const QDateTime sameTime = QDateTime(now.date(), QTime(now.time().hour(), 0), Qt::UTC).addSecs(-7200);
+        const struct
+        {
+            QString path;
+            QByteArray bytes;
+            QDateTime time;
+        } files[] = {
+            {mine + "/a.txt", "local newer", hourAgo},
+            {mine + "/b.txt", "local older", threeHoursAgo},
+            {mine + "/only-here.txt", "only here", hourAgo},
+            {mine + "/both/inner.txt", "inner", sameTime},
+            {side.root + "/a.txt", "remote older!", threeHoursAgo},
+            {side.root + "/b.txt", "remote newer!", hourAgo},
+            {side.root + "/only-there.txt", "only there", hourAgo},
+            {side.root + "/both/inner.txt", "inner", sameTime},
+            {side.root + "/there/deep.txt", "deep", hourAgo},
+        };
+        for (const auto& file : files) {
+            QDir().mkpath(QFileInfo(file.path).path());
+            ASSERT_TRUE(testfiles::writeBytes(file.path, file.bytes));
+            QFile handle(file.path);
+            ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(handle.setFileTime(file.time, QFileDevice::FileModificationTime));
+        }
+        if (useVsftpd) {
+            ASSERT_EQ(QProcess::execute("chown", {"-R", side.user + ":", side.root}), 0);
+        }
+        const int slot = Connect(side, 0);
+        CFtpPersistentSession& session = doc->Session(slot);
+        session.SetSyncOptions(0);
+        CSynchroniser sync(session, app.HostTypes(), app.UserInterface());
+        sync.LoadFolders(mine, "*.*", WithTrailingSlash(side.folder), QString());
+        auto codeOf = [&](const QString& name) {
+            for (const auto& row : sync.rows)
+                if (row.columns[0] == name)
+                    return row.code;
+            return -99;
+        };
+        sync.Compare();
+        EXPECT_EQ(codeOf("a.txt"), CSynchroniser::kLocalSmaller) << Log();
+
+        sync.direction = CSynchroniser::kBoth;
+        sync.includeSubfolders = true;
+        sync.transferNewer = true;
+        sync.Compare();
+        EXPECT_EQ(codeOf("a.txt"), CSynchroniser::kLocalNewer) << Log();
+        EXPECT_EQ(codeOf("b.txt"), CSynchroniser::kRemoteNewer);
+        EXPECT_EQ(codeOf("both"), CSynchroniser::kEqual);
+        EXPECT_EQ(codeOf("there"), CSynchroniser::kNoLocalFolder);
+        sync.Synchronise();
+        for (const auto& row : sync.rows)
+            EXPECT_NE(row.code, CSynchroniser::kFailed) << row.columns[0].toStdString() << "\n" << Log();
+        EXPECT_EQ(testfiles::readBytes(side.root + "/a.txt"), "local newer");
+        EXPECT_EQ(testfiles::readBytes(mine + "/b.txt"), "remote newer!");
+        EXPECT_EQ(testfiles::readBytes(mine + "/there/deep.txt"), "deep");
+        EXPECT_EQ(testfiles::readBytes(side.root + "/only-here.txt"), "only here");
+
+        sync.Compare();
+        ASSERT_FALSE(sync.rows.empty());
+        for (const auto& row : sync.rows)
+            EXPECT_EQ(row.code, CSynchroniser::kEqual)
+                << row.columns[0].toStdString() << " " << row.columns[2].toStdString() << " / "
+                << row.columns[6].toStdString() << "\n" << Log();
+        doc->CloseSession(slot, false);
+        ASSERT_TRUE(platform::pumpUntil([&] { return !doc->InUse(slot); }, kPatience));
+    }
+}
+
+} // namespace
+

@@ -7,6 +7,8 @@
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/app/CFtpParentChannel.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "platform/MessagePump.h"
@@ -161,6 +163,34 @@ TEST_F(FtpDocPeerTest, AnonymousSlotOnVsftpdListsAndChangesToTheParent)
     doc->ChangeToParentFolder();
     ASSERT_TRUE(WaitForListing(slot));
     EXPECT_EQ(doc->Session(slot).m_currentFolder, "/");
+    CloseAndExpectFree(slot);
+}
+
+// A Unix server tells names apart by case: each row's name finds its own entry, never its
+// namesake in other letters, so that a download, Properties or a move acts on the chosen file.
+TEST_F(FtpDocPeerTest, NamesDifferingOnlyInCaseFindTheirOwnEntryOnAUnixServer)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    ASSERT_TRUE(server.start({.localUser = true}, error)) << error.toStdString();
+    ASSERT_TRUE(testfiles::writeBytes(server.localRoot() + "/notes.txt", "lower"));
+    ASSERT_TRUE(testfiles::writeBytes(server.localRoot() + "/NOTES.txt", "UPPER CASE"));
+    const int slot = Connect(server.port(), server.userName(), server.password());
+    EXPECT_EQ(doc->Session(slot).Profile().hostType, CHostTypeTable::kUnix);
+
+    CSortedFileList* listing = doc->GetSessionListing(slot);
+    ASSERT_NE(listing, nullptr);
+    for (const char* name : {"notes.txt", "NOTES.txt"}) {
+        QString found = QString::fromLatin1(name);
+        CFileListItem entry;
+        EXPECT_GE(listing->Find(found, &entry), 0) << name;
+        EXPECT_EQ(found, QString::fromLatin1(name));
+        EXPECT_EQ(entry.Size, QFileInfo(server.localRoot() + u'/' + name).size()) << name;
+    }
+    QString other = QStringLiteral("Notes.txt");
+    EXPECT_LT(listing->Find(other), 0);
+    listing->Release();
     CloseAndExpectFree(slot);
 }
 

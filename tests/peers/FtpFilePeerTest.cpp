@@ -20,6 +20,7 @@
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -223,6 +224,73 @@ TEST(FtpFileCopyPeerTest, DownloadThatCannotMakeItsLocalFileLeavesTheSessionFree
     }
 }
 
+// A one-shot download over the user's file that is cancelled or fails on the way leaves that file
+// as it was (bytes and date) and nothing beside it.
+TEST(FtpFileCopyPeerTest, DownloadCancelledOrFailedLeavesTheUsersFileAsItWas)
+{
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "aborted by the server");
+        // Cancelled: vsftpd sends slowly, so that the stop comes inside the file; aborted:
+        // pyftpdlib stops sending after a part and says so.
+        PyftpdlibServer pyftpdlib;
+        VsftpdServer vsftpd;
+        QString error;
+        QString root;
+        unsigned port = 0;
+        QString user, password;
+        if (cancelled) {
+            ASSERT_EQ(VsftpdServer::missing(), QString());
+            ASSERT_TRUE(vsftpd.start({.localUser = true, .localMaxRate = 256 * 1024}, error)) << error.toStdString();
+            root = vsftpd.localRoot();
+            port = vsftpd.port();
+            user = vsftpd.userName();
+            password = vsftpd.password();
+        } else {
+            ASSERT_EQ(PyftpdlibServer::missing(), QString());
+            ASSERT_TRUE(pyftpdlib.start(PyftpdlibServer::Tls::Plain, error, false, false,
+                                        PyftpdlibServer::Fault::RetrieveAborted))
+                << error.toStdString();
+            root = pyftpdlib.root();
+            port = pyftpdlib.port();
+            user = pyftpdlib.userName();
+            password = pyftpdlib.password();
+        }
+        testfiles::writeBytes(root + "/report.bin", QByteArray(2 << 20, 'n'));
+        FtpSessionHarness harness(port);
+        harness.session.Profile().user = user;
+        harness.session.SetPassword(password);
+        ASSERT_TRUE(harness.Run(FtpRequestType::kConnect));
+
+        QTemporaryDir local;
+        const QString mine = local.filePath("report.bin");
+        const QByteArray old = "the user's own report";
+        testfiles::writeBytes(mine, old);
+        const QDateTime oldTime = QDateTime::currentDateTimeUtc().addDays(-3);
+        {
+            QFile file(mine);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(oldTime, QFileDevice::FileModificationTime));
+        }
+        CFtpCompletionEvent stop;
+        QTimer watch;
+        int ticks = 0;
+        if (cancelled) {
+            // Some ticks after the server announced the file: the download is under way.
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (harness.session.m_announcedSize > 0 && ++ticks >= 5)
+                    stop.Set();
+            });
+            watch.start(10);
+        }
+        CAsyncFTPRequest request(harness.session, stop);
+        EXPECT_FALSE(request.CopyFile(mine, "report.bin", false));
+        watch.stop();
+        EXPECT_EQ(testfiles::readBytes(mine), old);
+        EXPECT_EQ(QFileInfo(mine).lastModified().toSecsSinceEpoch(), oldTime.toSecsSinceEpoch());
+        EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList({"report.bin"}));
+    }
+}
+
 TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
 {
     ASSERT_TRUE(QDir().mkpath(server.root() + "/docs"));
@@ -235,6 +303,11 @@ TEST_F(FtpFilePeerTest, FolderDescriptionsWrittenToTheServerAndReadBack)
     CIndexFile written(harness->session, "/docs/");
     written.SetListing(listing);
     listing->Release();
+    // Not read yet: nothing is written. The folder has none, so nothing is lost by writing one.
+    ASSERT_TRUE(OnWorker([&] { EXPECT_FALSE(written.WriteIndexFile(stop)); }));
+    EXPECT_FALSE(QFile::exists(server.root() + "/docs/index.txt"));
+    ASSERT_TRUE(OnWorker([&] { EXPECT_FALSE(written.ReadDescriptions(stop)); }));
+    EXPECT_TRUE(written.OldContentKnown());
     written.ApplyDescriptions("1\r\n2\r\n3\r\n4\r\n5\r\nf.bin 5 01-02-24 10:00 five bytes\r\n");
     ASSERT_TRUE(OnWorker([&] { EXPECT_TRUE(written.WriteIndexFile(stop)); }));
     EXPECT_TRUE(FtpSessionDriver::FileBytes(server.root() + "/docs/index.txt").contains("five bytes"));

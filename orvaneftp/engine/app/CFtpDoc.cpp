@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/FtpUserInterface.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
@@ -16,7 +17,9 @@
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QMimeData>
 
 #include <sys/stat.h>
@@ -610,9 +613,79 @@ bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
 
 int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move)
 {
+    LocalCopyAnswers answers;
+    answers.oneFile = paths.size() == 1 && !QFileInfo(paths.front()).isDir();
+    return CopyLocalFiles(paths, target, move, answers);
+}
+
+namespace {
+
+// Copies the file over an existing one: the copy is made beside it and takes its place only
+// when whole.
+bool CopyOver(const QString& source, const QString& destination)
+{
+    QFile in(source);
+    QSaveFile out(destination);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = in.read(block.data(), block.size());
+        if (count == 0)
+            return out.commit();
+        if (count < 0 || out.write(block.constData(), count) != count) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+int CFtpDoc::AskLocalReplace(const QString& source, const QString& destination, LocalCopyAnswers& answers)
+{
+    if (answers.replaceAll)
+        return FtpUserInterface::kReplaceYes;
+    if (answers.skipAll)
+        return FtpUserInterface::kReplaceNo;
+    FtpUserInterface* windows = m_app.UserInterface();
+    if (windows == nullptr)
+        return FtpUserInterface::kReplaceNo;
+    const QFileInfo from(source);
+    const QFileInfo existing(destination);
+    FtpUserInterface::ReplaceQuestion question;
+    question.name = from.fileName();
+    question.newSize = uint64_t(from.size());
+    question.newTime = from.lastModified().toSecsSinceEpoch();
+    question.target = destination;
+    question.existingSize = uint64_t(existing.size());
+    question.existingTime = existing.lastModified().toSecsSinceEpoch();
+    question.lastRecord = answers.oneFile;
+    switch (windows->AskReplace(question)) {
+    case FtpUserInterface::kReplaceYesToAll:
+        answers.replaceAll = true;
+        return FtpUserInterface::kReplaceYes;
+    case FtpUserInterface::kReplaceYes:
+        return FtpUserInterface::kReplaceYes;
+    case FtpUserInterface::kReplaceNoToAll:
+        answers.skipAll = true;
+        return FtpUserInterface::kReplaceNo;
+    case FtpUserInterface::kReplaceNo:
+        return FtpUserInterface::kReplaceNo;
+    default:
+        answers.cancelled = true;
+        return FtpUserInterface::kReplaceCancel;
+    }
+}
+
+int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move,
+                            LocalCopyAnswers& answers)
+{
     const QString folder = WithTrailingSlash(target);
     int failed = 0;
     for (const QString& path : paths) {
+        if (answers.cancelled)
+            break;
         QString source = path;
         while (source.size() > 1 && source.endsWith(u'/'))
             source.chop(1);
@@ -633,7 +706,17 @@ int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, boo
                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QFileInfo& entry : entries)
                 inner << entry.filePath();
-            copied = CopyLocalFiles(inner, destination, false) == 0;
+            // A folder whose files were not all copied is not removed by a move.
+            const int keptBefore = answers.kept;
+            copied = CopyLocalFiles(inner, destination, false, answers) == 0 && answers.kept == keptBefore
+                     && !answers.cancelled;
+        } else if (QFileInfo(destination).isFile() && !QFileInfo(destination).isSymLink()) {
+            const int answer = AskLocalReplace(source, destination, answers);
+            if (answer == FtpUserInterface::kReplaceNo) {
+                ++answers.kept; // as the user chose
+                continue;
+            }
+            copied = answer == FtpUserInterface::kReplaceYes && CopyOver(source, destination);
         } else {
             copied = !QFileInfo::exists(destination) && QFile::copy(source, destination);
         }

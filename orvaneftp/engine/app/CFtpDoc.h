@@ -109,7 +109,8 @@ public:
     bool TransferFiles(const FtpTransferRequest& request);
     // The clipboard's files to the target ("Preferred DropEffect" 2 moves).
     bool PasteFiles(const QString& target, bool upload, bool member);
-    // Local files copied (or moved) into the folder; the number that failed.
+    // Local files copied (or moved) into the folder; the number that failed. A file that is
+    // there already is replaced only when the user agrees (asked as a transfer asks).
     int CopyLocalFiles(const QStringList& paths, const QString& target, bool move);
 
     // --- Commands ---------------------------------------------------------------------------
@@ -184,6 +185,20 @@ public:
     static constexpr uint32_t kDeleteOff = 0x80;
 
 private:
+    // The answers to the replace questions of one copy of local files.
+    struct LocalCopyAnswers
+    {
+        bool replaceAll = false;
+        bool skipAll = false;
+        bool cancelled = false;
+        int kept = 0;         // existing files the user kept
+        bool oneFile = false; // a single file: only Yes and No are offered
+    };
+    int CopyLocalFiles(const QStringList& paths, const QString& target, bool move,
+                       LocalCopyAnswers& answers);
+    // Whether the existing destination is replaced by the source (FtpUserInterface's answers:
+    // yes, no or cancel).
+    int AskLocalReplace(const QString& source, const QString& destination, LocalCopyAnswers& answers);
     void SetSlotListing(int slot, CSortedFileList* listing);
     void BuildRemoteListing(int slot);
     void ShowPrompt(int slot);

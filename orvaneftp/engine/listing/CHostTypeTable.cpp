@@ -123,6 +123,19 @@ bool CHostTypeTable::GetHostType(int index, uint32_t& options, QByteArray& templ
 }
 
 // An entry without a name would match every system, so lookups pass over it.
+bool CHostTypeTable::NamesIgnoreCase(int index) const
+{
+    if (index < 0 || index >= m_entries.size())
+        return false;
+    // Systems whose file names are blind to case, by the name their servers report.
+    static const char* const kCaseBlind[] = {"OS/400", "MVS", "Windows", "VMS", "VM", "NETWARE"};
+    const QString& name = m_entries[index].name;
+    for (const char* system : kCaseBlind)
+        if (name.startsWith(QLatin1StringView(system), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 int CHostTypeTable::FindHostTypeByName(const QString& text) const
 {
     for (int i = 0; i < Count(); ++i) {

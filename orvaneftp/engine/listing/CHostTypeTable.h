@@ -53,6 +53,10 @@ public:
 
     // The options and template of an index from 0 to Count() - 1; false for any other index.
     bool GetHostType(int index, uint32_t& options, QByteArray& templ) const;
+    // Whether the host type's file names are blind to case (MVS, VMS, Windows and the like), so
+    // that a name written in other letters names the same file. False for Unix-like hosts and for
+    // any index without an entry: their names compare exactly.
+    bool NamesIgnoreCase(int index) const;
     // The first entry whose name begins the text, without regard to case; -1 when none.
     int FindHostTypeByName(const QString& text) const;
     // The first entry whose name occurs anywhere in the text, without regard to case; -1 when

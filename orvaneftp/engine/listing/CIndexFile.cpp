@@ -32,13 +32,20 @@ QString PadTo(QString text, qsizetype column)
     return text;
 }
 
+// The blanks that part the tokens of a line when it is read back.
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 // Appends a field at its column. A line that already reaches the column (a long name, a size of
 // twelve characters or more) keeps one blank before the field, so that the field stays a token
-// of its own when the line is read back.
+// of its own when the line is read back (other white space, such as a no-break space or a form
+// feed, parts no tokens).
 void AppendAt(QString& line, qsizetype column, const QString& field)
 {
     line = PadTo(line, column);
-    if (!line.isEmpty() && !line.back().isSpace() && !field.isEmpty() && !field.front().isSpace())
+    if (!line.isEmpty() && !IsBlank(line.back()) && !field.isEmpty() && !IsBlank(field.front()))
         line += u' ';
     line += field;
 }
@@ -144,6 +151,52 @@ std::optional<uint64_t> SizeOf(QByteArrayView token)
     return digits > 0 ? std::optional<uint64_t>(size) : std::nullopt;
 }
 
+// How the reader takes a line of index.txt against the listing.
+struct LineReading
+{
+    EntryLine fields;
+    int index = -1; // the listing's entry the line describes; -1 for none
+    CFileListItem entry;
+};
+
+// The index of the entry of the fields' name, size and kind, or -1.
+int DescribedEntry(const CSortedFileList& listing, const EntryLine& fields, CFileListItem& entry)
+{
+    const bool folder = fields.size == "<DIR>";
+    const std::optional<uint64_t> size = folder ? std::optional<uint64_t>(0) : SizeOf(fields.size);
+    QString found = QString::fromUtf8(fields.name);
+    const int index = listing.Find(found, &entry);
+    if (index < 0 || !size || entry.Size != *size || entry.IsFolder() != folder)
+        return -1;
+    return index;
+}
+
+// A name with blanks reads whole when its size, date and time follow it and the listing has that
+// entry; else the plain token reading serves. None when the line ends the reading (fewer than
+// four tokens).
+std::optional<LineReading> ReadEntryLine(const CSortedFileList& listing, QByteArrayView line)
+{
+    const std::optional<EntryLine> tokens = TokenReading(line);
+    if (!tokens)
+        return std::nullopt;
+    LineReading reading;
+    if (const std::optional<EntryLine> spaced = SpacedNameReading(line)) {
+        reading.fields = *spaced;
+        reading.index = DescribedEntry(listing, *spaced, reading.entry);
+        if (reading.index >= 0)
+            return reading;
+    }
+    reading.fields = *tokens;
+    reading.index = DescribedEntry(listing, *tokens, reading.entry);
+    return reading;
+}
+
+// The description a read line carries.
+QByteArray DescriptionOf(QByteArrayView line, const EntryLine& fields)
+{
+    return line.sliced(SkipBlanks(line, fields.rest)).toByteArray().trimmed();
+}
+
 } // namespace
 
 CIndexFile::CIndexFile(CFtpPersistentSession& session, const QString& folder)
@@ -189,10 +242,20 @@ QByteArray CIndexFile::IndexText() const
             continue;
         // A folder's line carries a time as a file's does: a line of a name and "<DIR>" alone
         // would end the reading of every line after it.
+        const QByteArray description = item->AttributeText.toUtf8().trimmed();
         QString line = item->Name;
         AppendAt(line, kNameColumn, item->IsFolder() ? QStringLiteral("<DIR>") : FormatSize(item->Size));
         AppendAt(line, kTimeColumn, LocalTimeText(item->Modified));
-        AppendAt(line, kDescriptionColumn, item->AttributeText);
+        AppendAt(line, kDescriptionColumn, QString::fromUtf8(description));
+        // A line is written only when it reads back as written: to this entry (a name of blanks,
+        // or one that holds a size, date and time of its own, could end the reading or describe
+        // another entry) and with this description.
+        const QByteArray bytes = line.toUtf8();
+        const std::optional<LineReading> reading =
+            bytes.contains('\r') ? std::nullopt : ReadEntryLine(*m_listing, bytes);
+        if (!reading || reading->index < 0 || reading->entry.Name != item->Name
+            || DescriptionOf(bytes, reading->fields) != description)
+            continue;
         lines << line;
     }
     return lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
@@ -202,40 +265,26 @@ void CIndexFile::ApplyDescriptions(const QByteArray& text)
 {
     if (m_listing == nullptr)
         return;
-    // Attaches the line's description to the entry of the same name (without regard to case),
-    // size and kind; false when the listing has no such entry.
-    const auto Describe = [this](QByteArrayView line, const EntryLine& fields) {
-        const bool folder = fields.size == "<DIR>";
-        const std::optional<uint64_t> size = folder ? std::optional<uint64_t>(0) : SizeOf(fields.size);
-        QString found = QString::fromUtf8(fields.name);
-        CFileListItem entry;
-        const int index = m_listing->Find(found, &entry);
-        if (index < 0 || !size || entry.Size != *size || entry.IsFolder() != folder)
-            return false;
-        const QByteArray description = line.sliced(SkipBlanks(line, fields.rest)).toByteArray().trimmed();
-        const std::optional<uint64_t> modified = ParseDosListingTime(fields.date, fields.time);
-        const uint32_t flags = entry.DateFlags | kDescribedFlags;
-        QString displayName = entry.DisplayName;
-        QString typeName = entry.TypeName;
-        m_listing->UpdateDisplayInfo(index, entry.Name, QString(), displayName, typeName,
-                                     QString::fromUtf8(description),
-                                     modified ? *modified : entry.Modified, entry.Attributes,
-                                     &flags, false);
-        return true;
-    };
     const QList<QByteArray> lines = text.split('\r');
     for (qsizetype number = kHeaderLines; number < lines.size(); ++number) {
         QByteArrayView line = lines[number];
         if (line.startsWith('\n'))
             line = line.sliced(1);
-        const std::optional<EntryLine> tokens = TokenReading(line);
-        if (!tokens)
+        const std::optional<LineReading> reading = ReadEntryLine(*m_listing, line);
+        if (!reading)
             break;
-        // A name with blanks reads whole when its size, date and time follow it; the plain
-        // token reading serves when that finds no entry.
-        const std::optional<EntryLine> spaced = SpacedNameReading(line);
-        if (!(spaced && Describe(line, *spaced)))
-            Describe(line, *tokens);
+        if (reading->index < 0)
+            continue;
+        // The line's description goes to the entry of the same name, size and kind.
+        const CFileListItem& entry = reading->entry;
+        const std::optional<uint64_t> modified = ParseDosListingTime(reading->fields.date, reading->fields.time);
+        const uint32_t flags = entry.DateFlags | kDescribedFlags;
+        QString displayName = entry.DisplayName;
+        QString typeName = entry.TypeName;
+        m_listing->UpdateDisplayInfo(reading->index, entry.Name, QString(), displayName, typeName,
+                                     QString::fromUtf8(DescriptionOf(line, reading->fields)),
+                                     modified ? *modified : entry.Modified, entry.Attributes,
+                                     &flags, false);
     }
 }
 
@@ -243,8 +292,12 @@ bool CIndexFile::ReadDescriptions(CFtpCompletionEvent& stop)
 {
     CFtpFile file(m_session, stop);
     uint64_t offset = 0;
-    if (!file.OpenRemote(m_folder + QStringLiteral("index.txt"), CFtpFile::kReading, offset))
+    if (!file.OpenRemote(m_folder + QStringLiteral("index.txt"), CFtpFile::kReading, offset)) {
+        // Nothing to lose when the folder has no index.txt; one that cannot be read is kept.
+        QString name = QStringLiteral("index.txt");
+        m_oldContentKnown = m_listing != nullptr && m_listing->Find(name) < 0;
         return false;
+    }
     QByteArray text;
     bool complete = true;
     try {
@@ -267,11 +320,18 @@ bool CIndexFile::ReadDescriptions(CFtpCompletionEvent& stop)
     file.Close();
     if (complete)
         ApplyDescriptions(text);
+    m_oldContentKnown = complete;
     return complete;
 }
 
 bool CIndexFile::WriteIndexFile(CFtpCompletionEvent& stop)
 {
+    if (!m_oldContentKnown) {
+        m_session.LogLine(kLogError, QStringLiteral("%1index.txt was not read whole: it is not written "
+                                                    "again, so that its descriptions stay")
+                                         .arg(m_folder));
+        return false;
+    }
     CFtpFile file(m_session, stop);
     uint64_t offset = 0;
     if (!file.OpenRemote(m_folder + QStringLiteral("index.txt"), 0x40000000, offset))

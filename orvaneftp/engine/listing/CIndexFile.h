@@ -34,18 +34,24 @@ public:
     // The text of index.txt for the listing: headers and the entries that have a description.
     QByteArray IndexText() const;
     // Attaches the descriptions of an index.txt text to the listing's matching entries (same
-    // name without regard to case, same size and kind); the first line that is not an entry
-    // ends the reading.
+    // name, compared as the listing's host compares names, same size and kind); the first line
+    // that is not an entry ends the reading.
     void ApplyDescriptions(const QByteArray& text);
 
     // Reads the folder's index.txt from the server and attaches its descriptions (a worker
     // thread: the GUI thread runs the session meanwhile). False when it could not be read.
     bool ReadDescriptions(CFtpCompletionEvent& stop);
-    // Writes index.txt to the server; false when it could not be written.
+    // Writes index.txt to the server; false when it could not be written, or when the folder's
+    // index.txt is there and was not read whole (its descriptions would be lost).
     bool WriteIndexFile(CFtpCompletionEvent& stop);
+
+    // Whether what index.txt held is known: read whole, or the folder has none.
+    bool OldContentKnown() const { return m_oldContentKnown; }
+    void SetOldContentKnown(bool known) { m_oldContentKnown = known; }
 
 private:
     CFtpPersistentSession& m_session;
     QString m_folder;
     CSortedFileList* m_listing = nullptr;
+    bool m_oldContentKnown = false;
 };

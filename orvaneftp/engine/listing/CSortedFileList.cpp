@@ -52,6 +52,7 @@ CSortedFileList* CSortedFileList::FromListingText(const QByteArray& text,
 {
     auto* list = new CSortedFileList;
     list->AddRef();
+    list->SetNamesIgnoreCase(hostTypes.NamesIgnoreCase(hostType));
     const QList<FtpListingEntry> entries = CFtpListingParser(hostTypes, hostType).ParseListing(text);
     for (const FtpListingEntry& entry : entries) {
         CFileListItem item;
@@ -95,7 +96,7 @@ void CSortedFileList::ReadLocalFolder(const QString& folder, const QString& filt
     m_folder = folder;
     m_sortKey = key;
     m_ascending = ascending;
-    m_localNames = true;
+    m_namesIgnoreCase = false;
     QDir dir(folder);
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -124,7 +125,7 @@ void CSortedFileList::ReadLocalFolder(const QString& folder, const QString& filt
 
 int CSortedFileList::Find(QString& name, CFileListItem* found) const
 {
-    const Qt::CaseSensitivity sensitivity = m_localNames ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity sensitivity = m_namesIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (m_items[i]->Name.compare(name, sensitivity) == 0) {
             name = m_items[i]->Name;
@@ -154,7 +155,7 @@ CSortedFileList* CSortedFileList::SortedCopy(int key, bool ascending) const
     auto* copy = new CSortedFileList;
     copy->m_sortKey = key;
     copy->m_ascending = ascending;
-    copy->m_localNames = m_localNames;
+    copy->m_namesIgnoreCase = m_namesIgnoreCase;
     for (const auto& item : m_items)
         copy->Add(*item);
     copy->AddRef();

@@ -43,9 +43,11 @@ public:
     // Inserts an entry in sort order, after the entries it compares equal to.
     void Add(const CFileListItem& item);
 
-    // The index of the name, or -1; the stored spelling is written back into name. Names of a
-    // local listing compare with regard to case (Linux file names), remote ones without.
+    // The index of the name, or -1; the stored spelling is written back into name. Names compare
+    // exactly (Linux file names, Unix hosts) unless the list's host is blind to case.
     int Find(QString& name, CFileListItem* found = nullptr) const;
+    // Names of a host blind to case compare without regard to it (a listing's host type says).
+    void SetNamesIgnoreCase(bool ignoreCase) { m_namesIgnoreCase = ignoreCase; }
     const CFileListItem* GetAt(int index) const;
     // Walks the list: the entry at the position, which moves on; null at the end.
     const CFileListItem* GetNext(int& position) const;
@@ -88,7 +90,7 @@ private:
     int m_sortKey = CFileListItem::kName;
     bool m_ascending = true;
     bool m_hasAttributeText = false;
-    bool m_localNames = false;
+    bool m_namesIgnoreCase = false;
     QString m_nameFilter = QStringLiteral("*");
     QString m_extFilter = QStringLiteral("*");
 };

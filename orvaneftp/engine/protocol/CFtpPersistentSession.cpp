@@ -423,20 +423,26 @@ void CFtpPersistentSession::StartDescriptionReader(const QString& folder, CSorte
     listing->AddRef();
     const std::weak_ptr<int> alive = m_lifetime;
     m_descriptionReader = std::thread([this, folder, listing, listingRequest, alive] {
+        bool known = false;
         {
             CIndexFile reader(*this, folder);
             reader.SetListing(listing);
             listing->Release();
             reader.ReadDescriptions(m_readerStop);
+            known = reader.OldContentKnown();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, folder, listingRequest, alive] {
+            [this, folder, listingRequest, alive, known] {
                 if (alive.expired())
                     return;
-                // The cache keeps the folder's listing with its descriptions.
-                if (m_newListing != nullptr)
+                // The cache keeps the folder's listing with its descriptions, and whether the
+                // folder's index.txt may be written from them.
+                if (m_newListing != nullptr) {
                     StoreCopy(*m_indexCache, folder, *m_newListing, false);
+                    if (CIndexFile* entry = m_indexCache->FindEntry(folder))
+                        entry->SetOldContentKnown(known);
+                }
                 EndDescriptionReader(listingRequest);
             },
             Qt::QueuedConnection);

@@ -56,6 +56,8 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
         return CloseConnection();
     case Type::kLiteral:
         return SendLiteral();
+    case Type::kLiteralBlocking:
+        return Send(request.text, State::kLiteral);
     case Type::kStop:
         return StopTransfer();
     case Type::kOpenTransfer:

@@ -32,6 +32,8 @@ constexpr int32_t kMkdBlocking = 25;
 constexpr int32_t kRenameBlocking = 26;
 constexpr int32_t kSiteChmod = 27;
 constexpr int32_t kConnectForParkedBlocking = 28;
+// A command line sent as it stands, waited for (kLiteral's blocking form).
+constexpr int32_t kLiteralBlocking = 29;
 
 // Open modes (number of an open-transfer request).
 constexpr uint32_t kOpenRead = 0x80000000u;

@@ -6,11 +6,14 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
+#include "orvaneftp/engine/listing/FtpListingEntry.h"
 
 #include "common/ResourceText.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -43,6 +46,20 @@ std::vector<const CFileListItem*> WalkOrder(const CSortedFileList* listing, bool
         return a->Name.compare(b->Name, sensitivity) < 0;
     });
     return items;
+}
+
+// The order of a local and a remote time, compared as precisely as the listing shows the remote
+// one: to the minute when it shows the time of day, else to the day.
+int CompareTimes(uint64_t localTime, uint64_t remoteTime, uint32_t remoteDateFlags)
+{
+    const int64_t step = (remoteDateFlags & FtpListingEntry::kTimeKnown) ? 60000 : 86400000;
+    const auto floorTo = [step](uint64_t fileTime) {
+        const int64_t msecs = CSortedFileList::MsecsFromFileTime(fileTime);
+        return msecs >= 0 ? msecs / step : (msecs - step + 1) / step;
+    };
+    const int64_t local = floorTo(localTime);
+    const int64_t remote = floorTo(remoteTime);
+    return local < remote ? -1 : local > remote ? 1 : 0;
 }
 
 } // namespace
@@ -150,12 +167,33 @@ int CSynchroniser::PairCode(const CFileListItem* local, const CFileListItem* rem
         return local->IsFolder() ? kNoRemoteFolder : kNoRemoteFile;
     if (local == nullptr)
         return remote->IsFolder() ? kNoLocalFolder : kNoLocalFile;
-    if ((transferSmaller || transferLarger) && local->Size != remote->Size)
-        return local->Size < remote->Size ? kLocalSmaller : kRemoteSmaller;
-    if ((transferNewer || transferOlder) && (local->DateFlags & kSyncDateKnown)
-        && (remote->DateFlags & kSyncDateKnown) && local->Modified != remote->Modified)
-        return remote->Modified > local->Modified ? kRemoteNewer : kLocalNewer;
-    return kEqual;
+    Row row;
+    row.folder = local->IsFolder() || remote->IsFolder();
+    row.localSize = local->Size;
+    row.remoteSize = remote->Size;
+    row.localTime = local->Modified;
+    row.remoteTime = remote->Modified;
+    row.localDateFlags = local->DateFlags;
+    row.remoteDateFlags = remote->DateFlags;
+    return CompareCode(row);
+}
+
+int CSynchroniser::CompareCode(const Row& row) const
+{
+    // Two folders are alike: what they hold is compared in rows of its own.
+    if (row.folder)
+        return kEqual;
+    const int bySize = row.localSize < row.remoteSize ? kLocalSmaller : kRemoteSmaller;
+    if ((transferSmaller || transferLarger) && row.localSize != row.remoteSize)
+        return bySize;
+    if ((transferNewer || transferOlder) && (row.localDateFlags & kSyncDateKnown)
+        && (row.remoteDateFlags & kSyncDateKnown)) {
+        const int order = CompareTimes(row.localTime, row.remoteTime, row.remoteDateFlags);
+        if (order != 0)
+            return order < 0 ? kRemoteNewer : kLocalNewer;
+    }
+    // Files of different sizes are never the same, whichever options are ticked.
+    return row.localSize != row.remoteSize ? bySize : kEqual;
 }
 
 void CSynchroniser::AppendRow(int code, const CFileListItem* local, const CFileListItem* remote,
@@ -172,6 +210,17 @@ void CSynchroniser::AppendRow(int code, const CFileListItem* local, const CFileL
     row.columns[5] = remote ? QString::number(remote->Size) : QStringLiteral("0");
     row.columns[6] = remote ? TimeText(*remote) : QString();
     row.columns[7] = ResultText(code);
+    row.folder = (local && local->IsFolder()) || (remote && remote->IsFolder());
+    if (local) {
+        row.localSize = local->Size;
+        row.localTime = local->Modified;
+        row.localDateFlags = local->DateFlags;
+    }
+    if (remote) {
+        row.remoteSize = remote->Size;
+        row.remoteTime = remote->Modified;
+        row.remoteDateFlags = remote->DateFlags;
+    }
     rows.push_back(row);
     if (onRowChanged)
         onRowChanged(int(rows.size()) - 1);
@@ -280,21 +329,25 @@ void CSynchroniser::OnOptionChanged(uint32_t switchedBit, bool on)
     }
     for (Row& row : rows) {
         if (row.code == kNoRemoteFolder || row.code == kNoRemoteFile || row.code == kNoLocalFile
-            || row.code == kNoLocalFolder)
+            || row.code == kNoLocalFolder || row.folder)
             continue;
-        int code = row.code;
-        if (transferSmaller || transferLarger) {
-            const uint64_t local = row.columns[1].toULongLong();
-            const uint64_t remote = row.columns[5].toULongLong();
-            code = local < remote ? kLocalSmaller : local > remote ? kRemoteSmaller : kEqual;
-        }
+        const uint64_t local = row.columns[1].toULongLong();
+        const uint64_t remote = row.columns[5].toULongLong();
+        const int bySize = local < remote ? kLocalSmaller : local > remote ? kRemoteSmaller : kEqual;
+        int code = transferSmaller || transferLarger ? bySize : kEqual;
         if (transferNewer || transferOlder) {
-            const int order = row.columns[2].compare(row.columns[6]);
+            // The times as precisely as the remote listing shows them, when the row has them.
+            const bool known = (row.localDateFlags & kSyncDateKnown) && (row.remoteDateFlags & kSyncDateKnown);
+            const int order = known ? CompareTimes(row.localTime, row.remoteTime, row.remoteDateFlags)
+                                    : row.columns[2].compare(row.columns[6]);
             if (order < 0)
                 code = kRemoteNewer;
             else if (order > 0)
                 code = kLocalNewer;
         }
+        // Files of different sizes are never the same, whichever options are ticked.
+        if (code == kEqual)
+            code = bySize;
         if (code != row.code)
             SetCode(row, code);
     }
@@ -310,6 +363,9 @@ void CSynchroniser::Synchronise()
         const int image = GetRowStyle(row.code).image;
         if (image != kImageDownload && image != kImageUpload && image != kImageMakeLocal
             && image != kImageMakeRemote)
+            continue;
+        // A folder is made, never copied as a file.
+        if (row.folder && (image == kImageDownload || image == kImageUpload))
             continue;
         QString localRelative = row.columns[0];
         if (localRelative.startsWith(QStringLiteral("../")))
@@ -334,6 +390,12 @@ void CSynchroniser::Synchronise()
                 ok = request.MakeFolder(remotePath);
             else
                 ok = request.CopyFile(localPath, remotePath, image == kImageUpload);
+            // The copy keeps its source's time, so that the next comparison finds the pair alike:
+            // a download the listing's time, an upload the local file's where the server allows.
+            if (ok && image == kImageDownload && (row.remoteDateFlags & kSyncDateKnown))
+                CFtpQueue::SetLocalFileTime(localPath, row.remoteTime);
+            else if (ok && image == kImageUpload)
+                request.SetRemoteTime(remotePath, QFileInfo(localPath).lastModified().toMSecsSinceEpoch());
         }
         SetCode(rows[index], ok ? kDone : kFailed);
         if (onRowChanged)

@@ -48,6 +48,13 @@ public:
         // 6 remote time, 7 result.
         QString columns[8];
         int code = 0;
+        // A pair with a folder on either side: its contents have rows of their own, and it is
+        // never copied as a file.
+        bool folder = false;
+        uint64_t localSize = 0, remoteSize = 0;
+        // Modification times (FILETIME); the remote one as precise as its listing shows it.
+        uint64_t localTime = 0, remoteTime = 0;
+        uint32_t localDateFlags = 0, remoteDateFlags = 0;
     };
     struct Style
     {
@@ -105,6 +112,8 @@ public:
 private:
     void CompareFolders(const QString& localRelative, const QString& remoteRelative);
     int PairCode(const CFileListItem* local, const CFileListItem* remote) const;
+    // The code of a pair found on both sides, from the row's sizes and times.
+    int CompareCode(const Row& row) const;
     void AppendRow(int code, const CFileListItem* local, const CFileListItem* remote,
                    const QString& localRelative, const QString& remoteRelative);
     void SetCode(Row& row, int code);

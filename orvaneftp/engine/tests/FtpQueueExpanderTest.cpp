@@ -113,7 +113,7 @@ TEST_F(FtpQueueExpanderTest, DownloadListIsQueuedAndNamesThatLeaveTheTargetAreRe
 TEST_F(FtpQueueExpanderTest, AStoppedRunIsTakenUpOnlyByTheSameFirstFile)
 {
     // The stopped run left a.txt (10 bytes, restart point stored) and b.bin (20) in its queue
-    // file, and some bytes of a.txt in the target. The new list starts with one file.
+    // file, and some bytes of a.txt beside the target. The new list starts with one file.
     struct Case
     {
         const char* label;
@@ -137,7 +137,7 @@ TEST_F(FtpQueueExpanderTest, AStoppedRunIsTakenUpOnlyByTheSameFirstFile)
         file->header.restartOffset = c.restartPoint;
         ASSERT_TRUE(file->WriteHeader());
         file->Close();
-        testfiles::writeBytes(target.filePath("a.txt"), QByteArray(c.presentBytes, 'a'));
+        testfiles::writeBytes(CFtpQueue::PartialPath(target.filePath("a.txt")), QByteArray(c.presentBytes, 'a'));
         LogTexts();
 
         NewRun();
@@ -162,6 +162,25 @@ TEST_F(FtpQueueExpanderTest, AStoppedRunIsTakenUpOnlyByTheSameFirstFile)
         expander.reset();
         file->Discard();
     }
+}
+
+// The same list taken up again: its later entries are in the queue file already and are not
+// queued a second time.
+TEST_F(FtpQueueExpanderTest, AResumedListQueuesItsLaterEntriesOnce)
+{
+    const std::vector<RemoteFile> list = {{"/pub/a.txt", 10}, {"/pub/b.bin", 20}, {"/pub/c.bin", 30}};
+    NewRun();
+    ASSERT_TRUE(Expand(list));
+    file->header.restartOffset = 4;
+    ASSERT_TRUE(file->WriteHeader());
+    file->Close();
+    testfiles::writeBytes(CFtpQueue::PartialPath(target.filePath("a.txt")), "aaaa");
+    NewRun();
+    ASSERT_TRUE(Expand(list));
+    EXPECT_EQ(Records(), (RecordList{{"a.txt", 10}, {"b.bin", 20}, {"c.bin", 30}}));
+    EXPECT_EQ(totalBytes.load(), 60u);
+    expander.reset();
+    file->Discard();
 }
 
 } // namespace

@@ -150,6 +150,27 @@ TEST(HostTypeTable, ShippedRowsStayWhereTheEngineLooksForThem)
     EXPECT_TRUE(table.Entries()[CHostTypeTable::kNameFormat1].name.startsWith(QStringLiteral("OS/400")));
 }
 
+// Names on Unix-like hosts, and on hosts the table does not know, compare exactly; the systems
+// whose names are blind to case say so.
+TEST(HostTypeTable, NamesIgnoreCaseOnlyOnCaseBlindSystems)
+{
+    CHostTypeTable table;
+    table.Read(CHostTypeTable::ShippedText());
+    const struct
+    {
+        int index;
+        bool ignoreCase;
+    } rows[] = {
+        {CHostTypeTable::kNone, false}, {CHostTypeTable::kNameFormat0, true},
+        {CHostTypeTable::kMvs, true},   {2, true}, // Windows_NT
+        {CHostTypeTable::kVms, true},   {CHostTypeTable::kUnix, false},
+        {8, false}, // MACOS
+        {table.Count(), false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(table.NamesIgnoreCase(row.index), row.ignoreCase) << row.index;
+}
+
 TEST(HostTypeTable, WrittenTableReadsBackTheSame)
 {
     QTemporaryDir folder;

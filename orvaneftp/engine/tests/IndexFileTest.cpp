@@ -34,6 +34,8 @@ protected:
     {
         InstallFtpStringTables();
         listing->AddRef();
+        // The folder of a host whose names are blind to case.
+        listing->SetNamesIgnoreCase(true);
         listing->Add(RemoteEntry("a.txt", 10));
         listing->Add(RemoteEntry("B.txt", 5));
         listing->Add(RemoteEntry("c.txt", 7));
@@ -161,6 +163,60 @@ TEST(IndexFileRoundTrip, EveryDescribedLineReadsBackWithItsTime)
         ASSERT_NE(item, nullptr) << c.name;
         EXPECT_EQ(item->AttributeText, c.description) << c.name;
         EXPECT_EQ(item->Modified, c.modified != 0 ? c.modified : other) << c.name;
+    }
+    fresh->Release();
+    described->Release();
+}
+
+// Lines that could not read back as written are not written: a name of blanks (its line would
+// end the reading), a name that holds a size, date and time of another entry (its description
+// would go there). A description after a long line stays apart from the time, whatever white
+// space it starts with.
+TEST(IndexFileRoundTrip, WhatIsWrittenReadsBackAsWrittenOrIsNotWritten)
+{
+    InstallFtpStringTables();
+    struct Case
+    {
+        const char* name;
+        uint64_t size;
+        const char* description;
+        const char* readBack; // null: not written, no description read
+    };
+    const std::vector<Case> cases = {
+        {"   ", 3, "a name of blanks", nullptr},
+        {"a", 5, "", ""},
+        {"a 5 03/05/24 14:30 x", 9, "not for a", nullptr},
+        {"a-very-long-file-name.iso", 123456789012ULL, "\u00A0no-break space first", "\u00A0no-break space first"},
+        {"b-very-long-file-name.iso", 123456789013ULL, "\fform feed first", "form feed first"},
+        {"zz.txt", 1, "after the others", "after the others"},
+    };
+    CFtpPersistentSession session;
+    CSortedFileList* described = new CSortedFileList;
+    CSortedFileList* fresh = new CSortedFileList;
+    described->AddRef();
+    fresh->AddRef();
+    for (const Case& c : cases) {
+        CFileListItem item = RemoteEntry(QString::fromUtf8(c.name), c.size);
+        fresh->Add(item);
+        item.AttributeText = QString::fromUtf8(c.description);
+        item.DateFlags |= CIndexFile::kDescriptionKnown;
+        described->Add(item);
+    }
+    CIndexFile writer(session, "/pub/");
+    writer.SetListing(described);
+    const QByteArray text = writer.IndexText();
+    CIndexFile reader(session, "/pub/");
+    reader.SetListing(fresh);
+    reader.ApplyDescriptions(text);
+    for (const Case& c : cases) {
+        QString name = QString::fromUtf8(c.name);
+        const CFileListItem* item = fresh->GetAt(fresh->Find(name));
+        ASSERT_NE(item, nullptr) << c.name;
+        EXPECT_EQ(bool(item->DateFlags & CIndexFile::kDescriptionKnown), c.readBack != nullptr)
+            << c.name << "\n" << text.constData();
+        if (c.readBack != nullptr) {
+            EXPECT_EQ(item->AttributeText, QString::fromUtf8(c.readBack)) << c.name << "\n" << text.constData();
+        }
     }
     fresh->Release();
     described->Release();

@@ -117,19 +117,31 @@ TEST(SortedFileList, FiltersMatchNameAndExtensionAsPrefixes)
     }
 }
 
-TEST(SortedFileList, FindGivesTheStoredSpellingOfRemoteNames)
+// A host blind to case finds a name in other letters and gives its stored spelling; on any other
+// host names compare exactly, so that of two names that differ only in case each finds its own.
+TEST(SortedFileList, FindComparesNamesAsTheHostDoes)
 {
-    ListHolder holder;
-    holder.list->Add(Entry("other"));
-    holder.list->Add(Entry("ReadMe.txt", 42));
-    QString name = "README.TXT";
+    for (const bool ignoreCase : {true, false}) {
+        SCOPED_TRACE(ignoreCase ? "blind to case" : "exact");
+        ListHolder holder;
+        holder.list->SetNamesIgnoreCase(ignoreCase);
+        holder.list->Add(Entry("other"));
+        holder.list->Add(Entry("ReadMe.txt", 42));
+        QString name = "README.TXT";
+        CFileListItem found;
+        EXPECT_EQ(holder.list->Find(name, &found), ignoreCase ? 1 : -1);
+        EXPECT_EQ(name, ignoreCase ? "ReadMe.txt" : "README.TXT");
+        EXPECT_EQ(found.Size, ignoreCase ? 42u : 0u);
+        QString missing = "absent";
+        EXPECT_EQ(holder.list->Find(missing), -1);
+        EXPECT_EQ(missing, "absent");
+    }
+    ListHolder twins;
+    twins.list->Add(Entry("NOTES.txt", 1));
+    twins.list->Add(Entry("notes.txt", 2));
     CFileListItem found;
-    EXPECT_EQ(holder.list->Find(name, &found), 1);
-    EXPECT_EQ(name, "ReadMe.txt");
-    EXPECT_EQ(found.Size, 42u);
-    QString missing = "absent";
-    EXPECT_EQ(holder.list->Find(missing), -1);
-    EXPECT_EQ(missing, "absent");
+    QString lower = "notes.txt";
+    EXPECT_EQ(twins.list->GetAt(twins.list->Find(lower, &found))->Size, 2u);
 }
 
 TEST(SortedFileList, NewFolderNameFollowsTheHighestNumberedFolder)

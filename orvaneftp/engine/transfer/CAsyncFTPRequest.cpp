@@ -1,6 +1,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
@@ -9,7 +10,9 @@
 #include "platform/MessagePump.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <QThread>
 
 namespace Type = FtpRequestType;
@@ -79,19 +82,41 @@ CSortedFileList* CAsyncFTPRequest::ListFolder(const QString& folder,
     return CSortedFileList::FromListing(m_session, hostTypes);
 }
 
+bool CAsyncFTPRequest::SetRemoteTime(const QString& remoteName, int64_t msecs)
+{
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString commands[] = {
+        QStringLiteral("MFMT %1 %2").arg(time, remoteName),
+        QStringLiteral("MDTM %1 %2").arg(time, remoteName),
+        QStringLiteral("SITE UTIME %1 %2 %2 %2 UTC").arg(remoteName, time),
+    };
+    for (const QString& command : commands) {
+        if (Run(Type::kLiteralBlocking, command) && Result() >= 200 && Result() <= 299)
+            return true;
+        if (StopWanted())
+            return false;
+    }
+    return false;
+}
+
 bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteName, bool upload)
 {
-    QFile local(localPath);
+    QFile source(localPath);
+    // A download goes to a file beside the local one, which takes its place only when the copy
+    // arrived whole: a cancelled or failed copy leaves the user's file as it was.
+    QSaveFile target(localPath);
+    QIODevice& local = upload ? static_cast<QIODevice&>(source) : target;
     CAsyncFTPRequest remote(m_session, m_stop);
     uint64_t offset = 0;
     if (upload) {
-        if (!local.open(QIODevice::ReadOnly)
+        if (!source.open(QIODevice::ReadOnly)
             || !remote.OpenRemote(remoteName, Type::kOpenWrite, offset))
             return false;
     } else {
         if (!remote.OpenRemote(remoteName, Type::kOpenRead, offset))
             return false;
-        if (!local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!target.open(QIODevice::WriteOnly)) {
             // The download is ended, so that the session is free for the next request.
             remote.Close();
             return false;
@@ -99,8 +124,10 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
     }
     bool copied = true;
     QByteArray block(kBlockSize, '\0');
-    // A text transfer carries CR LF on the wire and LF in the local file.
-    const bool text = m_session.m_transferType == CFtpPersistentSession::kTransferAscii;
+    // A text transfer carries CR LF on the wire and LF in the local file; a text upload to a Unix
+    // server, whose files end their lines as the local ones do, sends the bytes as they are.
+    const bool text = m_session.m_transferType == CFtpPersistentSession::kTransferAscii
+                      && !(upload && m_session.Profile().hostType == CHostTypeTable::kUnix);
     TextLineEnds lineEnds;
     try {
         for (;;) {
@@ -127,9 +154,15 @@ bool CAsyncFTPRequest::CopyFile(const QString& localPath, const QString& remoteN
     } catch (const FtpFileException&) {
         copied = false;
     }
-    local.close();
     remote.Close();
     // The server's final word counts: a refused or broken transfer is no copy.
     const int32_t result = remote.Result();
-    return copied && result >= 200 && result <= 299;
+    copied = copied && result >= 200 && result <= 299;
+    if (upload)
+        source.close();
+    else if (!copied)
+        target.cancelWriting();
+    else
+        copied = target.commit();
+    return copied;
 }

@@ -27,6 +27,9 @@ public:
                                 bool fromInside = false);
     // Copies a local file to the remote name (upload) or the remote file to the local path.
     bool CopyFile(const QString& localPath, const QString& remoteName, bool upload);
+    // Gives the remote file a modification time (milliseconds since 1970, UTC), as the server
+    // allows it: MFMT, else MDTM with a time, else SITE UTIME. False when none took it.
+    bool SetRemoteTime(const QString& remoteName, int64_t msecs);
 
 private:
     bool Run(int32_t type, const QString& text, const QString& text2 = QString());

@@ -118,7 +118,9 @@ void CFtpQueue::Start(const FtpTransferRequest& request, FtpQueueProgress* progr
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_running.load()) {
+            m_expander.SetRunInProgress(true);
             ProcessList(request);
+            m_expander.SetRunInProgress(false);
             return;
         }
     }

@@ -46,6 +46,9 @@ public:
         TF_MEMBER = 0x00000002,
         TF_MVS = 0x00000004,
         TF_TARGET_EXISTS = 0x00000800,
+        // The upload's target could not be looked for when the record was queued (the session
+        // was busy): the run looks when it comes to the record.
+        TF_TARGET_UNCHECKED = 0x00001000,
         TF_RUN = 0x00002000,
         TF_NEVER_REPLACE = 0x00004000,
         TF_CONFIRM_REPLACE = 0x00008000,
@@ -112,6 +115,11 @@ public:
     static bool IsSafeRelativePath(const QString& path);
     // The statistics line of a run.
     static QString StatisticsText(uint64_t bytes, int64_t seconds);
+    // The file beside a download's target that receives its bytes until the file arrived whole
+    // (and that a restart goes on filling).
+    static QString PartialPath(const QString& target);
+    // Gives a local file a modification time (FILETIME).
+    static void SetLocalFileTime(const QString& path, uint64_t fileTime);
 
 private:
     static QString SystemText(int error);
@@ -128,6 +136,10 @@ private:
     int OpenUploadSource();
     bool DownloadFile();
     bool UploadFile();
+    // For an upload queued without its target check: looks for the target now. False when the
+    // record is to be skipped (an existing target not older, with newer-only); a target that
+    // cannot be looked for counts as there.
+    bool CheckUploadTarget(const QString& folder, uint32_t& flags);
     bool WriteChunk(int count);
     // All of the bytes to the local target; false on a write error.
     bool WriteLocal(const char* data, qsizetype size);
@@ -198,6 +210,11 @@ private:
     std::unique_ptr<CFtpFile> m_remote;
     int m_localFd = -1;
     bool m_targetOpen = false;
+    // The download's partial file while it is being filled; it takes the target's place only
+    // once the file arrived whole.
+    QString m_partialPath;
+    // Removes the partial file of a download that will not be taken up again.
+    void DiscardPartial();
     bool m_transferBinary = true;
     TextLineEnds m_lineEnds;
     QByteArray m_buffer;

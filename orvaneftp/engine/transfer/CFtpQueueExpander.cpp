@@ -52,6 +52,7 @@ void CFtpQueueExpander::ForgetListing()
 bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
 {
     m_listedFolder = QStringLiteral("---");
+    m_resumed = false;
     const uint32_t options = m_session.Profile().optionFlags;
     const uint32_t word = m_session.OptionWord();
     uint32_t flags = CFtpQueue::TF_FIRST;
@@ -102,6 +103,8 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
             if (!TransferEntry(folder, name, entry.attributes, entry.size, entry.modified,
                                dateFlags, target, flags))
                 return false;
+            if (m_resumed)
+                return true;
         }
         if (flags & CFtpQueue::TF_SUBFOLDERS) {
             for (const FtpDropList::RemoteEntry& entry : list.entries) {
@@ -134,6 +137,8 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         if (!TransferEntry(folder, name, attributes, found ? uint64_t(info.st_size) : 0,
                            found ? FileTimeOf(info) : 0, found ? CFtpQueueFile::kDateKnown : 0, target, flags))
             return false;
+        if (m_resumed)
+            return true;
     }
     if (flags & CFtpQueue::TF_SUBFOLDERS) {
         for (const auto& folder : folders) {
@@ -178,6 +183,8 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
                               uint64_t size, uint64_t modified, uint32_t dateFlags,
                               const QString& target, uint32_t& flags)
 {
+    // What was found of an earlier entry's target is not this one's.
+    flags &= ~(CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED);
     const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
     const bool isFolder = (attributes & CFtpQueueFile::kFolderAttribute) != 0;
     if (!upload && !CFtpQueue::IsSafeRelativePath(name)) {
@@ -203,9 +210,14 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
         const qsizetype slash = path.lastIndexOf(u'/');
         QString found = path.mid(slash + 1);
         int32_t result = 0;
-        CSortedFileList* listing = ListRemoteFolder(path.left(slash + 1), &result, true);
+        CSortedFileList* listing =
+            m_runInProgress ? nullptr : ListRemoteFolder(path.left(slash + 1), &result, true);
         CFileListItem item;
-        if (listing != nullptr && listing->Find(found, &item) >= 0) {
+        if (listing == nullptr && !isFolder) {
+            // A check that could not run (the session busy with the running queue) finds
+            // nothing absent: the run looks again when it comes to the file.
+            flags |= CFtpQueue::TF_TARGET_UNCHECKED;
+        } else if (listing != nullptr && listing->Find(found, &item) >= 0) {
             record.targetModified = item.Modified;
             record.targetSize = item.Size;
             if (isFolder) {
@@ -230,8 +242,11 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
     }
     record.flags = flags & ~CFtpQueue::TF_FIRST;
     if (!m_run.file.IsOpen() && (flags & CFtpQueue::TF_FIRST)) {
-        if (ResumeFromQueueFile(record, flags))
+        if (ResumeFromQueueFile(record, flags)) {
+            // The queue file holds this entry and every later one (sub-folders' too).
+            m_resumed = true;
             return true;
+        }
         m_run.file.header = CFtpQueueFile::Header();
     }
     flags &= ~CFtpQueue::TF_FIRST;
@@ -392,7 +407,8 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         code = 0x8004;
     else if (stored.targetFolder != entry.targetFolder)
         code = 0x8005;
-    else if ((stored.flags ^ flags) & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS))
+    else if ((stored.flags ^ flags)
+             & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED))
         code = 0x8006;
     if (code == 0 && !(entry.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
@@ -411,7 +427,9 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
                 present = item.Size;
         } else {
             struct stat info {};
-            if (::stat(QFile::encodeName(entry.targetFolder + entry.name).constData(), &info) == 0)
+            // A download goes on filling the partial file beside its target.
+            const QString partial = CFtpQueue::PartialPath(entry.targetFolder + entry.name);
+            if (::stat(QFile::encodeName(partial).constData(), &info) == 0)
                 present = uint64_t(info.st_size);
         }
         if (m_run.file.header.restartOffset > present) {

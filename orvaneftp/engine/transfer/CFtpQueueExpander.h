@@ -49,6 +49,9 @@ public:
     // Queues the request's list; false when the list cannot be read, a record cannot be
     // written, or a folder to walk cannot be listed.
     bool Expand(const FtpTransferRequest& request);
+    // While the session's run transfers a file its control connection is not free: targets are
+    // not looked for then, but when the run comes to them.
+    void SetRunInProgress(bool running) { m_runInProgress = running; }
     // The remote listing kept from the last expansion goes (the run ended).
     void ForgetListing();
 
@@ -75,5 +78,8 @@ private:
     Run m_run;
     QString m_listedFolder;
     int32_t m_listedResult = 550;
+    // The list being expanded was taken up from the queue file, which holds all of it already.
+    bool m_resumed = false;
+    bool m_runInProgress = false;
     CSortedFileList* m_listed = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -24,21 +25,6 @@
 #include <unistd.h>
 
 namespace Type = FtpRequestType;
-
-namespace {
-
-void SetFileTime(const QString& path, uint64_t fileTime)
-{
-    const int64_t msecs = CSortedFileList::MsecsFromFileTime(fileTime);
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = time_t(msecs / 1000);
-    times[1].tv_nsec = long((msecs % 1000) * 1000000);
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-}
-
-} // namespace
 
 // --- The run -------------------------------------------------------------------------------------
 
@@ -96,6 +82,7 @@ bool CFtpQueue::RunStep()
                 NoteSourceKept(QStringLiteral("the source could not be read"));
                 if (ReportFileError(QStringLiteral("Could not read from source file:"), QString()) != 1)
                     return false;
+                DiscardPartial();
                 CloseFiles();
                 return CompleteRecord();
             }
@@ -424,49 +411,64 @@ bool CFtpQueue::DownloadFile()
     const bool replace = m_replaceAll || (flags & (TF_VIEW | TF_RUN))
                          || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
     const uint64_t restart = m_file.header.restartOffset;
+    const QString partial = PartialPath(path);
+    const QByteArray partialName = QFile::encodeName(partial);
     int error = 0;
     if (restart != 0) {
         // Files over 4 GB resume too: the offset is 64-bit throughout.
-        m_localFd = ::open(encoded.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        m_localFd = ::open(partialName.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
             m_runBytesDone = restart;
+            m_partialPath = partial;
             m_targetOpen = true;
             return true;
         }
-        error = m_localFd >= 0 ? errno : errno;
+        error = errno;
     } else {
-        // Never an execute bit: the mode leaves it out whatever the source was.
+        // The user's file stays as it is until the download arrived whole; the bytes go to the
+        // partial file beside it.
         bool replaceNow = replace;
         for (;;) {
-            m_localFd = ::open(encoded.constData(),
-                               O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW
-                                   | (replaceNow ? O_TRUNC : O_EXCL),
-                               0666);
-            if (m_localFd >= 0) {
-                // A file fetched to be viewed or opened lives in the Temp folder until the
-                // program ends.
-                if (flags & (TF_VIEW | TF_RUN))
-                    OnGuiThread([this, path] { m_app.RememberTempFile(path); });
-                m_targetOpen = true;
-                return true;
-            }
-            error = errno;
-            if (error != EEXIST)
+            struct stat existing {};
+            if (::lstat(encoded.constData(), &existing) != 0) {
+                error = errno;
+                if (error != ENOENT)
+                    break;
+            } else if (S_ISLNK(existing.st_mode)) {
+                error = ELOOP; // never written through a link
                 break;
-            if (flags & TF_NEVER_REPLACE)
+            } else if (!replaceNow) {
+                if (flags & TF_NEVER_REPLACE)
+                    return false;
+                const int answer = AskReplace(path);
+                if (answer == 4)
+                    continue; // the target went meanwhile
+                if (answer == FtpUserInterface::kReplaceYes) {
+                    replaceNow = true;
+                    continue;
+                }
+                if (answer == FtpUserInterface::kReplaceNo) {
+                    CloseFiles();
+                    return true;
+                }
                 return false;
-            const int answer = AskReplace(path);
-            if (answer == 4)
-                continue; // the target went meanwhile
-            if (answer == FtpUserInterface::kReplaceYes) {
-                replaceNow = true;
-                continue;
             }
-            if (answer == FtpUserInterface::kReplaceNo) {
-                CloseFiles();
-                return true;
+            // Never an execute bit for a new file; a replaced one keeps its permissions.
+            m_localFd = ::open(partialName.constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (m_localFd < 0) {
+                error = errno;
+                break;
             }
-            return false;
+            if (error != ENOENT && S_ISREG(existing.st_mode))
+                ::fchmod(m_localFd, existing.st_mode & 0777);
+            // A file fetched to be viewed or opened lives in the Temp folder until the program
+            // ends.
+            if (flags & (TF_VIEW | TF_RUN))
+                OnGuiThread([this, path] { m_app.RememberTempFile(path); });
+            m_partialPath = partial;
+            m_targetOpen = true;
+            return true;
         }
     }
     if (m_localFd >= 0)
@@ -493,6 +495,29 @@ void CFtpQueue::WriteUploadIndex()
         m_session.IndexCache().WriteIndex(m_lastUploadFolder, m_stopEvent);
 }
 
+bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
+{
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    CSortedFileList* listing = request.ListFolder(folder, m_app.HostTypes());
+    QString name = m_name;
+    CFileListItem item;
+    const bool listed = listing != nullptr;
+    const bool found = !listed || listing->Find(name, &item) >= 0;
+    if (listed)
+        listing->Release();
+    if (!found)
+        return true;
+    m_record.targetModified = item.Modified;
+    m_record.targetSize = item.Size;
+    if (listed && (flags & TF_NEWER_ONLY) && (m_record.dateFlags & CFtpQueueFile::kDateKnown)
+        && (item.DateFlags & CFtpQueueFile::kDateKnown) && item.Modified >= m_record.modified) {
+        Log(kLogSummary, QStringLiteral("Skipping %1: the target is not older").arg(m_name));
+        return false;
+    }
+    flags |= TF_TARGET_EXISTS;
+    return true;
+}
+
 bool CFtpQueue::UploadFile()
 {
     const QString folder = m_record.targetFolder + m_nameFolder;
@@ -514,9 +539,13 @@ bool CFtpQueue::UploadFile()
         CloseFiles();
         return true;
     }
-    const uint32_t flags = m_record.flags;
+    uint32_t flags = m_record.flags;
     const bool replace = m_replaceAll || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
     const uint64_t restart = m_file.header.restartOffset;
+    if (restart == 0 && (flags & TF_TARGET_UNCHECKED) && !CheckUploadTarget(folder, flags)) {
+        CloseFiles();
+        return true;
+    }
     if (restart == 0 && !replace && (flags & TF_TARGET_EXISTS)) {
         if (flags & TF_NEVER_REPLACE)
             return false;
@@ -538,7 +567,10 @@ bool CFtpQueue::UploadFile()
         }
         return false;
     }
-    m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary;
+    // A Unix server's files end their lines with LF as the local ones do: a text upload to it
+    // sends the bytes as they are (a server that stores what it gets would keep added CRs).
+    m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary
+                       || m_session.Profile().hostType == CHostTypeTable::kUnix;
     m_lineEnds.Reset();
     m_targetOpen = true;
     return true;
@@ -599,9 +631,29 @@ void CFtpQueue::EndOfFile()
         NoteResult(kWriteError);
     }
     m_localFd = -1;
-    if (!IsUpload() && (m_record.dateFlags & CFtpQueueFile::kDateKnown))
-        SetFileTime(localPath, m_record.modified);
-    const QString failure = IncompleteTransfer(finalResult, expected);
+    QString failure = IncompleteTransfer(finalResult, expected);
+    if (!IsUpload() && !m_partialPath.isEmpty() && !failure.isEmpty() && StopWanted()) {
+        // Stopped as the file closed: the record stays, and a restart goes on from its part.
+        SaveRestartPoint(true);
+        m_partialPath.clear();
+        return;
+    }
+    if (!IsUpload() && !m_partialPath.isEmpty()) {
+        if (!failure.isEmpty()) {
+            DiscardPartial();
+        } else if (::rename(QFile::encodeName(m_partialPath).constData(),
+                            QFile::encodeName(localPath).constData())
+                   != 0) {
+            const int error = errno;
+            Log(kLogError, QStringLiteral("Error writing to %1: %2").arg(localPath, SystemText(error)));
+            NoteResult(kWriteError);
+            failure = SystemText(error);
+            DiscardPartial();
+        }
+        m_partialPath.clear();
+    }
+    if (!IsUpload() && failure.isEmpty() && (m_record.dateFlags & CFtpQueueFile::kDateKnown))
+        SetLocalFileTime(localPath, m_record.modified);
     if (!failure.isEmpty()) {
         NoteResult(finalResult >= 200 && finalResult <= 299 ? kIncomplete : finalResult);
         if (flags & TF_MOVE)
@@ -633,10 +685,14 @@ void CFtpQueue::EndOfFile()
     if ((flags & TF_RUN) && failure.isEmpty()) {
         // A downloaded file is opened by the desktop's handler after the user agreed; it is
         // never executed here, and it has no execute bit.
-        OnGuiThread([this, localPath] {
+        const QString server = m_session.Profile().host;
+        OnGuiThread([this, localPath, server] {
             if (m_app.HasParentChannel() || m_app.IsHidden())
                 return;
-            const QString question = QStringLiteral("Open %1 with the program the desktop chooses for it?").arg(localPath);
+            const QString question =
+                QStringLiteral("%1 was fetched from the server %2. Open it with the program the desktop "
+                               "chooses for it?")
+                    .arg(localPath, server);
             if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
                 return;
             if (FtpUserInterface* windows = m_app.UserInterface())
@@ -659,6 +715,29 @@ void CFtpQueue::EndOfFile()
     CloseFiles();
 }
 
+void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
+{
+    const int64_t msecs = CSortedFileList::MsecsFromFileTime(fileTime);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(msecs / 1000);
+    times[1].tv_nsec = long((msecs % 1000) * 1000000);
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QString CFtpQueue::PartialPath(const QString& target)
+{
+    return target + QStringLiteral(".orvaneftp-part");
+}
+
+void CFtpQueue::DiscardPartial()
+{
+    if (!m_partialPath.isEmpty())
+        ::unlink(QFile::encodeName(m_partialPath).constData());
+    m_partialPath.clear();
+}
+
 void CFtpQueue::CloseFiles()
 {
     if (m_remote) {
@@ -668,6 +747,8 @@ void CFtpQueue::CloseFiles()
     if (m_localFd >= 0)
         ::close(m_localFd);
     m_localFd = -1;
+    // A partial file left here is taken up by the queue file's restart point.
+    m_partialPath.clear();
     m_haveRecord = false;
     m_targetOpen = false;
 }

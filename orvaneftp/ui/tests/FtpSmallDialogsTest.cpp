@@ -253,7 +253,8 @@ TEST_F(FtpSmallDialogsTest, FilePropertiesDigitsAndBoxesFollowEachOther)
     EXPECT_EQ(CFilePropertiesDialog::ModeOfDigits("7"), 0x007u);
     EXPECT_EQ(CFilePropertiesDialog::ModeOfDigits(""), 0u);
 
-    // Unchecking owner write of 755 shows 555; typing 6a4 shows 064 and its boxes.
+    // Unchecking owner write of 755 shows 555; typing 6a4 keeps its digits 64 (three digits once
+    // the typing ends) and shows their boxes.
     QString afterClick;
     QString afterTyping;
     bool groupWrite = false;
@@ -276,9 +277,10 @@ TEST_F(FtpSmallDialogsTest, FilePropertiesDigitsAndBoxesFollowEachOther)
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     platform::setModalDialogHandler(previous);
     EXPECT_EQ(afterClick, "555");
-    EXPECT_EQ(afterTyping, "064");
+    EXPECT_EQ(afterTyping, "64");
     EXPECT_TRUE(groupWrite);
     EXPECT_EQ(dialog.m_mode, 0x064u);
+    EXPECT_EQ(dialog.m_numeric, "064");
     EXPECT_EQ(dialog.m_name, "run.sh");
 }
 

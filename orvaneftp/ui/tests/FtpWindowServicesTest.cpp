@@ -3,6 +3,7 @@
 
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "testsupport/ArgumentRecorder.h"
+#include "testsupport/TestFiles.h"
 #include "testsupport/FakeUrlHandler.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ TEST(FtpWindowServicesTest, FileOpensWithTheViewApplicationOrElseTheDesktop)
 {
     QTemporaryDir folder;
     const QString file = folder.path() + QStringLiteral("/fetched notes.txt");
+    ASSERT_TRUE(testfiles::writeBytes(file, "notes\n"));
     CFtpWindowServices windows(nullptr);
 
     FakeUrlHandler desktop({QStringLiteral("file")});

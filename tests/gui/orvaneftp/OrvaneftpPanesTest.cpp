@@ -12,6 +12,7 @@
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
@@ -231,6 +232,20 @@ protected:
         }
         arguments << "sleep" << "0.2" << "mouseup" << "1";
         act(arguments);
+    }
+    // Right-clicks the row and clicks the action in the menu that opens.
+    void chooseFromRowMenu(CFileListCtrl& list, int row, QAction* action)
+    {
+        ASSERT_NE(action, nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(list, row), 3));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr && menu->isVisible();
+            },
+            kPaneWaitMs));
+        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
     }
     QString RemoteFolder() { return m_doc->Session(m_slot).m_currentFolder; }
     // Clicks the Standard toolbar's button of the command.
@@ -490,6 +505,137 @@ TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
     EXPECT_FALSE(m_log.join(u'\n').contains("not overwriting")) << m_log.join(u'\n').toStdString();
 }
 
+// Enter and a double click on a program in the local list start nothing (they open documents);
+// Run starts it, and only after a question that names it.
+TEST_P(OrvaneftpPanesTest, EnterOnAProgramInTheLocalListStartsNothing)
+{
+    const QString marker = m_local.path() + "/ran";
+    const QString program = m_local.path() + "/tool.sh";
+    ASSERT_TRUE(WriteFile(program, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_frame->LocalList().OnRefresh();
+    ASSERT_GE(LocalRow("tool.sh"), 0);
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    testsupport::ScriptedMessageBoxes boxes({platform::IDOK, platform::IDOK, platform::IDNO, platform::IDYES});
+    const QString notStarted = program + " is a program. It is started only by Run.";
+
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("tool.sh"))));
+    ASSERT_NO_FATAL_FAILURE(act({"key", "Return"}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kPaneWaitMs));
+    EXPECT_EQ(boxes.requests()[0].text, notStarted);
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("tool.sh")), 1, 2));
+    ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 2; }, kPaneWaitMs));
+    EXPECT_EQ(boxes.requests()[1].text, notStarted);
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // Run from the list's menu: No starts nothing, Yes starts the program.
+    QAction* run = m_frame->LocalList().PaneAction(CFilePaneView::kRun);
+    for (const int expected : {3, 4}) {
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(Local(), LocalRow("tool.sh"), run));
+        ASSERT_TRUE(platform::pumpUntil([&] { return int(boxes.requests().size()) == expected; }, kPaneWaitMs));
+        EXPECT_EQ(boxes.requests()[expected - 1].text, "Start the program " + program + "?");
+        if (expected == 3) {
+            EXPECT_FALSE(QFile::exists(marker));
+        }
+    }
+    EXPECT_TRUE(platform::pumpUntil([&] { return QFile::exists(marker); }, kPaneWaitMs));
+}
+
+// The numeric permission field of File Properties takes digits typed one by one over the shown
+// mode, and OK changes the server file's mode to what was typed.
+TEST_P(OrvaneftpPanesTest, PropertiesNumericFieldTypedDigitByDigitGivesWhatWasTyped)
+{
+    ASSERT_TRUE(QFile::setPermissions(m_root + "/payload.bin", QFile::ReadOwner | QFile::WriteOwner
+                                                                   | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    QString shown;
+    QString typed;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        act({"windowfocus", "--sync", QString::number(dialog.winId())});
+        auto* numeric = dialog.findChild<QLineEdit*>("1108");
+        EXPECT_NE(numeric, nullptr);
+        if (numeric == nullptr)
+            return int(QDialog::Rejected);
+        shown = numeric->text();
+        clickAt(numeric->mapToGlobal(numeric->rect().center()));
+        act({"key", "ctrl+a"});
+        act({"type", "--delay", "40", "755"});
+        EXPECT_TRUE(platform::pumpUntil([&] { return numeric->text().size() >= 3; }, kPaneWaitMs));
+        typed = numeric->text();
+        act({"key", "Return"});
+        EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaneWaitMs));
+        return dialog.result();
+    });
+    // The file selected with a click; the command is taken straight (its context menu would
+    // stay on the stack under the dialog this test answers).
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("payload.bin"))));
+    QAction* properties = m_frame->RemoteList().PaneAction(CFilePaneView::kProperties);
+    ASSERT_NE(properties, nullptr);
+    m_frame->RemoteList().UpdateCommands();
+    properties->trigger();
+    ASSERT_TRUE(platform::pumpUntil([&] { return !typed.isEmpty() && QApplication::activeModalWidget() == nullptr; },
+                                    kPeerWaitMs));
+    EXPECT_EQ(shown, "644");
+    EXPECT_EQ(typed, "755");
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return QFileInfo(m_root + "/payload.bin").permissions() & QFile::ExeOwner; }, kPeerWaitMs))
+        << m_log.join(u'\n').toStdString();
+    EXPECT_TRUE(m_log.filter("SITE CHMOD 755 payload.bin").size() == 1) << m_log.join(u'\n').toStdString();
+}
+
+// Pasting a local file into a folder that holds its name asks as a download over a file does:
+// No keeps the file there, Yes replaces it.
+TEST_P(OrvaneftpPanesTest, PasteOntoAnExistingLocalNameAsksWhetherToReplaceIt)
+{
+    ASSERT_TRUE(QDir(m_local.path()).mkpath("dest"));
+    ASSERT_TRUE(WriteFile(m_local.path() + "/a.txt", "the new one"));
+    ASSERT_TRUE(WriteFile(m_local.path() + "/dest/a.txt", "the old one"));
+    m_frame->LocalList().OnRefresh();
+    ASSERT_GE(LocalRow("a.txt"), 0);
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    QStringList answers;
+    QStringList asked;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (dynamic_cast<CFileOverwriteDialog*>(&dialog) == nullptr || answers.isEmpty()) {
+            ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        dialog.show();
+        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        QStringList shown;
+        for (QPushButton* each : dialog.findChildren<QPushButton*>()) {
+            if (each->isVisible())
+                shown << each->objectName();
+        }
+        asked << shown.join(u',');
+        auto* button = dialog.findChild<QPushButton*>(answers.takeFirst());
+        EXPECT_NE(button, nullptr);
+        if (button != nullptr)
+            clickAt(button->mapToGlobal(button->rect().center()));
+        EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaneWaitMs));
+        return dialog.result();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("a.txt"))));
+    ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+c"}));
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("dest")), 1, 2));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_doc->GetLocalFolder().endsWith("/dest/") && LocalRow("a.txt") >= 0; },
+                                    kPaneWaitMs))
+        << m_doc->GetLocalFolder().toStdString();
+    for (const char* answer : {"7", "6"}) {
+        answers = {answer};
+        ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("a.txt"))));
+        ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+v"}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return answers.isEmpty(); }, kPaneWaitMs)) << answer;
+        ASSERT_TRUE(platform::pumpUntil([&] { return QApplication::activeModalWidget() == nullptr; }, kPaneWaitMs));
+        EXPECT_EQ(ReadFile(m_local.path() + "/dest/a.txt"), QByteArray(answer) == "7" ? "the old one" : "the new one");
+    }
+    EXPECT_EQ(asked, QStringList({"6,7", "6,7"}));
+    EXPECT_EQ(ReadFile(m_local.path() + "/a.txt"), "the new one");
+}
+
 TEST_P(OrvaneftpPanesTest, ExitAsksForTheConnectedSessionAndSendsQuit)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -542,13 +688,14 @@ TEST_P(OrvaneftpSlowDownloadTest, ExitDuringADownloadAsksSendsQuitAndKeepsThePar
     // The file downloads in the background (quiet, queued mode): Ctrl+D on its row.
     ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("big.bin"))));
     ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+d"}));
-    const QString part = m_local.path() + "/big.bin";
+    // The bytes so far wait beside the target until the file is whole.
+    const QString part = CFtpQueue::PartialPath(m_local.path() + "/big.bin");
     ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() >= 65536; }, kPeerWaitMs))
         << Describe().toStdString();
     ASSERT_TRUE(m_doc->queueRunning(m_slot));
 
-    // File > Exit asks for the connection (OK) and, the session being new, whether to save it
-    // (No); the window closes.
+    // File > Exit says that a transfer runs and what becomes of its file (OK) and, the session
+    // being new, asks whether to save it (No); the window closes.
     testsupport::ScriptedMessageBoxes boxes({platform::IDOK, platform::IDNO});
     ASSERT_NO_FATAL_FAILURE(choose("File", CFtpDoc::kCommandExit));
     ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->isVisible(); }, kPeerWaitMs))
@@ -556,8 +703,12 @@ TEST_P(OrvaneftpSlowDownloadTest, ExitDuringADownloadAsksSendsQuitAndKeepsThePar
     std::vector<QString> asked;
     for (const auto& request : boxes.requests())
         asked.push_back(request.text);
-    EXPECT_EQ(asked, (std::vector<QString>{"Close connection to panes?",
-                                           "Do you want to save the changes you made to panes?"}));
+    EXPECT_EQ(asked, (std::vector<QString>{
+                         "A file transfer is running on panes. Exiting stops it: the file being copied is "
+                         "left unfinished (a download keeps what has arrived in a part file beside its "
+                         "target, which stays as it was), and the transfer can be taken up again later. "
+                         "Exit anyway?",
+                         "Do you want to save the changes you made to panes?"}));
     EXPECT_FALSE(m_doc->queueRunning(m_slot));
     EXPECT_FALSE(m_doc->InUse(m_slot));
     EXPECT_TRUE(m_log.contains("QUIT")) << m_log.join(u'\n').toStdString();
@@ -568,6 +719,7 @@ TEST_P(OrvaneftpSlowDownloadTest, ExitDuringADownloadAsksSendsQuitAndKeepsThePar
     // Nothing of the user's is gone: the part downloaded stays, as the server sent it, with the
     // queue file that resumes it at its end.
     EXPECT_EQ(ReadFile(m_local.path() + "/kept.txt"), "mine");
+    EXPECT_FALSE(QFile::exists(m_local.path() + "/big.bin"));
     EXPECT_EQ(ReadFile(m_root + "/big.bin"), big);
     const QByteArray kept = ReadFile(part);
     ASSERT_GT(kept.size(), 0);
