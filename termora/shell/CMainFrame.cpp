@@ -250,7 +250,7 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         // The pointer is only compared until it is known to be an open session. Inside a modal
         // loop the session waits: the tick posts the close again.
         if (m_slots.IsOpen(session) && session->IsMarkedForClosing() && !InsideModalLoop())
-            CloseSession(session);
+            CloseSessionNow(session);
         return 0;
     case shellmsg::WM_SCRIPT_EVENT:
         // The script by its id: one that is gone already is simply not found.
@@ -323,8 +323,10 @@ void CMainFrame::onTimer(std::uint32_t id)
 bool CMainFrame::InsideModalLoop()
 {
     // The program's own loop is level 1; a dialog's exec is a level above it.
+    // A modal window (a file dialog's own loop) counts as well: in a program whose loop is not
+    // the outermost one its loop is the first level.
     return platform::messageBoxDepth() > 0 || platform::modalDialogDepth() > 0
-           || QThread::currentThread()->loopLevel() > 1;
+           || QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget();
 }
 
 void CMainFrame::PostMarkedSessions()
@@ -336,14 +338,14 @@ void CMainFrame::PostMarkedSessions()
     }
 }
 
-void CMainFrame::CloseSessionWhenFree(CTermoraSession* session)
+void CMainFrame::CloseSession(CTermoraSession* session)
 {
     if (!m_slots.IsOpen(session))
         return;
     if (InsideModalLoop())
         m_closesWaiting.insert(session);
     else
-        CloseSession(session);
+        CloseSessionNow(session);
 }
 
 void CMainFrame::CloseWaitingSessions()
@@ -353,7 +355,7 @@ void CMainFrame::CloseWaitingSessions()
     for (int n = 1; n <= m_slots.Capacity(); ++n) {
         CTermoraSession* session = m_slots.At(n);
         if (session && m_closesWaiting.count(session))
-            CloseSession(session);
+            CloseSessionNow(session);
     }
 }
 
@@ -389,7 +391,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         }
         for (int n = 1; n <= m_slots.Capacity(); ++n) {
             if (CTermoraSession* session = m_slots.At(n))
-                CloseSession(session);
+                CloseSessionNow(session);
         }
     }
     SaveBarState(QString::fromLatin1(kBarStateKey));

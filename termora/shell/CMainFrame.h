@@ -93,13 +93,11 @@ public:
     // start-up script given runs instead of the profile's once the session connects.
     CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile,
                                  const QString& startupScript = QString());
-    // Takes the session out of its slot, activates the next one when it was shown, deletes it.
+    // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
+    // or a handler may still hold the session): see CloseSessionNow.
     void CloseSession(CTermoraSession* session);
     // The settings store's Preferences word.
     std::uint32_t Preferences() const;
-    // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
-    // of the session's own code may be up).
-    void CloseSessionWhenFree(CTermoraSession* session);
     // Binds the session to the view; the session that was active before, or null.
     CTermoraSession* ActivateSession(CTermoraSession* session);
     // Brings the frame up and the session into the view (repainted when `force`).
@@ -396,6 +394,8 @@ private:
     bool DropUnconfirmedProfile(const QString& name);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.
     void PostMarkedSessions();
+    // Takes the session out of its slot, activates the next one when it was shown, deletes it.
+    void CloseSessionNow(CTermoraSession* session);
     // Closes the sessions whose close waited for the end of a modal loop.
     void CloseWaitingSessions();
     // A message box or another modal loop runs inside some handler: a session deleted now could

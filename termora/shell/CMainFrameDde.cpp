@@ -223,7 +223,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
             CTermoraSession* session = FindSessionByTopic(operand);
             if (!session)
                 return dde::DDE_FNOTPROCESSED;
-            CloseSessionWhenFree(session);
+            CloseSession(session);
             return dde::DDE_FACK;
         }
         if (is("script")) {
@@ -247,7 +247,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
         return dde::DDE_FNOTPROCESSED;
     if (is("disconnect") || is("close")) {
         session->Dde().SetConversation(0);
-        CloseSessionWhenFree(session);
+        CloseSession(session);
         return dde::DDE_FACK;
     }
     if (is("script")) {

@@ -169,7 +169,7 @@ CTermoraSession* CMainFrame::ShowSession(CTermoraSession* session, bool force)
     return session;
 }
 
-void CMainFrame::CloseSession(CTermoraSession* session)
+void CMainFrame::CloseSessionNow(CTermoraSession* session)
 {
     if (!m_slots.IsOpen(session))
         return;

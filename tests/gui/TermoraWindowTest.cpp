@@ -20,6 +20,7 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +50,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,22 @@ protected:
     }
 
     // ---- The program ----
+
+    // Runs the real ddexec to its end while this process serves DDE; its exit status, -1 when it
+    // did not end in time.
+    static int runDdexec(const QStringList& arguments)
+    {
+        QProcess ddexec;
+        ddexec.start(QStringLiteral(DDEXEC_PROGRAM), arguments);
+        if (!ddexec.waitForStarted(kHostWaitMs)
+            || !platform::pumpUntil([&] { return ddexec.state() == QProcess::NotRunning; },
+                                    kHostWaitMs)) {
+            ddexec.kill();
+            ddexec.waitForFinished();
+            return -1;
+        }
+        return ddexec.exitStatus() == QProcess::NormalExit ? ddexec.exitCode() : -1;
+    }
 
     // The application object and its real main frame, started with the command line's words.
     void startTermora(const QStringList& words) { m_termora.Start(words); }
@@ -894,6 +913,48 @@ TEST_F(ConnectRoadTest, HostConnectOpensTypedHostsInTabsAndFullScreenComesBack)
         << " before " << before.width() << "x" << before.height();
     EXPECT_TRUE(frame.statusBar()->isVisible());
     EXPECT_TRUE(frame.IsSessionOpen(console));
+}
+
+// ddexec, the real program, sends HostClose to the SYSTEM topic while Host > Save As... is open
+// on the session; the close question is answered Yes. The session stays until the dialog ends:
+// the chosen file gets the screen, and the session closes then.
+TEST_F(ConnectRoadTest, AHostCloseFromDdexecWaitsUntilTheSaveAsDialogEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CMainFrame& frame = *m_termora.frame;
+    CTermoraSession* session = activeSession();
+    const QString target = root("work") + QStringLiteral("/saved.log");
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+
+    // The dialog runs its own loop: the person acts from a timer inside it.
+    int ddexecStatus = -2;
+    bool openUnderDialog = false;
+    QTimer person;
+    person.setInterval(50);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        person.stop();
+        ddexecStatus = runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("HostClose")});
+        openUnderDialog = frame.IsSessionOpen(session);
+        focusWindow(*dialog);
+        key(QStringLiteral("ctrl+a"));
+        typeText(target);
+        key(QStringLiteral("Return"));
+    });
+    person.start();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, 57604));
+    ASSERT_TRUE(platform::pumpUntil([&] { return ddexecStatus != -2 && !person.isActive()
+                                                 && !QApplication::activeModalWidget(); },
+                                    kHostWaitMs))
+        << "ddexec " << ddexecStatus;
+    EXPECT_EQ(ddexecStatus, 0);
+    EXPECT_TRUE(openUnderDialog);
+    EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
 }
 
 } // namespace
