@@ -330,6 +330,9 @@ public:
     void OnDdeDisconnect(platform::DdeConversation conversation);
     std::uint32_t OnDdeExecute(platform::DdeConversation conversation, const QString& topic,
                                std::uint32_t format, const QByteArray& data);
+    // The execute "script": the path becomes the last script path and a script starts with it,
+    // on the session or on none.
+    std::uint32_t StartDdeScript(CTermoraSession* session, const QString& path);
     std::optional<QByteArray> OnDdeRequest(std::uint32_t format,
                                            platform::DdeConversation conversation,
                                            const QString& topic, const QString& item);

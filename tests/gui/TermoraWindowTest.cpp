@@ -676,6 +676,36 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 0);
 }
 
+// ddexec starts scripts: on SYSTEM a script bound to no session, on a session's topic one bound
+// to that session; a second on a session whose script still runs is answered busy.
+TEST_F(TermoraWindowTest, DdexecStartsScriptsAndASessionRunningOneIsBusy)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    const QString topic = activeSession()->GetName();
+    const auto writeScript = [&](const char* name, const QString& text) {
+        QFile file(root("work") + u'/' + QString::fromLatin1(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return file.fileName();
+    };
+    const QString mark = root("work") + QStringLiteral("/ran.txt");
+    const QString writes =
+        writeScript("writes.scr", QStringLiteral("putstring \"ran\",\"%1\",CREATE\r\n").arg(mark));
+    const QString waits = writeScript("waits.scr", QStringLiteral("wait 60000\r\n"));
+    // The failed start's message.
+    testsupport::ScriptedMessageBoxes boxes;
+
+    EXPECT_EQ(runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("script"), writes}), 0);
+    EXPECT_TRUE(platform::pumpUntil([&] { return QFile::exists(mark); }, kHostWaitMs));
+
+    EXPECT_EQ(runDdexec({topic, QStringLiteral("script"), waits}), 0);
+    // DMLERR_BUSY's low byte.
+    EXPECT_EQ(runDdexec({topic, QStringLiteral("script"), writes}), 1);
+    EXPECT_EQ(runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("script"),
+                         root("work") + QStringLiteral("/missing.scr")}),
+              9);
+}
+
 // A new user's road: Termora started with no argument, Host > Connect opens the Connect dialog,
 // a typed loopback host connects (Hercules' 3270 console, then a shell through the telnet daemon in
 // a second tab), the status bar shows the session's panes, and View > Full Screen goes to full
