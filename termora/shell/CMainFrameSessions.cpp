@@ -141,6 +141,9 @@ CTermoraSession* CMainFrame::ActivateSession(CTermoraSession* session)
         m_tabs->Select(index);
         m_tabs->SetHighlight(index, false);
     }
+    // The lists show the macros of the session's terminal group and its keys.
+    UpdateMacroMenus();
+    UpdateScriptMenus();
     if (m_view) {
         m_view->UpdateLayout();
         m_view->InvalidateAll();
@@ -200,6 +203,9 @@ void CMainFrame::CloseSessionNow(CTermoraSession* session)
         if (const int next = m_slots.NextNumber(number))
             ActivateSession(m_slots.At(next));
     }
+
+    UpdateMacroMenus();
+    UpdateScriptMenus();
 
     delete session;
 

@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -943,6 +944,52 @@ TEST_F(ConnectRoadTest, HostConnectOpensTypedHostsInTabsAndFullScreenComesBack)
         << " before " << before.width() << "x" << before.height();
     EXPECT_TRUE(frame.statusBar()->isVisible());
     EXPECT_TRUE(frame.IsSessionOpen(console));
+}
+
+// The Macros menu lists the recent macros of the shown session's terminal group: after a second
+// session (a shell) opens its own group's, and after it closes the console's again.
+TEST_F(ConnectRoadTest, TheMacrosMenuFollowsTheShownSessionsGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(allowOneInstance());
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CMainFrame& frame = *m_termora.frame;
+    CTermoraSession* console = activeSession();
+    CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+    for (const auto& [name, family] : {std::pair {"ToConsole", console->CurrentFamily()},
+                                       std::pair {"ToShell", std::uint32_t(kFamilyVt100)}}) {
+        auto macro = std::make_shared<CTermoraMacro>(QString::fromLatin1(name), family);
+        macro->SetText(QStringLiteral("x"));
+        store.AddMacro(macro, false);
+        store.AddRecentMacro(QString::fromLatin1(name));
+    }
+    // Macros > Replay as the person opens it: the list's entries.
+    const auto replayList = [&] {
+        QStringList texts;
+        QMenu* macros = frame.MainMenus().value(menuid::kMacros);
+        EXPECT_NE(macros, nullptr);
+        if (!macros)
+            return texts;
+        focusWindow(frame);
+        const QPoint at = frame.menuBar()->mapToGlobal(
+            frame.menuBar()->actionGeometry(macros->menuAction()).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(platform::pumpUntil([&] { return macros->isVisible(); }, kPaintWaitMs));
+        if (QMenu* replay = MainMenuResource::FindSubmenuHolding(*macros, menuid::ReplayMacro)) {
+            for (QAction* action : replay->actions())
+                texts.append(action->text());
+        }
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(platform::pumpUntil([&] { return !macros->isVisible(); }, kPaintWaitMs));
+        return texts;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openShellTab());
+    CTermoraSession* shell = activeSession();
+    EXPECT_EQ(replayList(), QStringList {QStringLiteral("&1 ToShell")});
+    frame.CloseSession(shell);
+    ASSERT_EQ(activeSession(), console);
+    EXPECT_EQ(replayList(), QStringList {QStringLiteral("&1 ToConsole")});
 }
 
 // ddexec, the real program, sends HostClose to the SYSTEM topic while Host > Save As... is open
