@@ -743,7 +743,8 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
     });
     dialog.SetToolbarWindows(
         {[this](const QString& toolbar) { return m_toolbars->CustomizeBar(toolbar); },
-         [this](const QString& toolbar) { m_toolbars->ReloadBar(toolbar); }});
+         [this](const QString& toolbar) { m_toolbars->ReloadBar(toolbar); },
+         [this](const QString& toolbar) { m_toolbars->RemakeBar(toolbar); }});
     const bool accepted = dialog.DoModal();
     m_settingsPage = dialog.PageId();
     // The keyboard map editor may have changed the keys the macro and script lists show.

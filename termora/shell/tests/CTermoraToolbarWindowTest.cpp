@@ -25,6 +25,7 @@
 #include "termora/shell/MainMenuResource.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -555,6 +556,46 @@ TEST(ToolbarWindowTest, MoveAndResetAreKeptAcrossARestart)
     });
     EXPECT_EQ(moved, loaded);
     EXPECT_EQ(shownAtStart(), loaded);
+}
+
+// Setup > Toolbars: the shown custom toolbar's Dockable turned over and three columns; after OK
+// its window is made anew and shows them.
+TEST(ToolbarWindowTest, ToolbarsPageApplyRemakesTheBarsWindow)
+{
+    frametest::FrameBed bed;
+    frametest::TestFrame& frame = bed.MakeFrame();
+    frame.show();
+    CTermoraSession* session = bed.OpenSessions(1).front();
+    session->Profile().DisplayOptions |= dispopt::CustomToolbar;
+    frame.ApplySessionBars(session->Profile());
+    CTermoraToolbarWindow* before = windowOf(frame, "VT100 Custom");
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(before->isHidden());
+    const bool dockable = before->Bar().GetDockable() != 0;
+    EXPECT_EQ(before->allowedAreas() != Qt::NoToolBarArea, dockable);
+
+    const auto previous = platform::setModalDialogHandler([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CTermoraEditSessionDialog*>(&shown);
+        if (!dialog) {
+            ADD_FAILURE() << "unexpected dialog";
+            return int(QDialog::Rejected);
+        }
+        dialog->findChild<QCheckBox*>(QStringLiteral("1638"))->setChecked(!dockable);
+        dialog->findChild<QLineEdit*>(QStringLiteral("1637"))->setText(QStringLiteral("3"));
+        dialog->accept();
+        return dialog->result();
+    });
+    frame.RunCommand(menuid::SetupToolbars);
+    platform::setModalDialogHandler(previous);
+
+    CTermoraToolbarWindow* after = windowOf(frame, "VT100 Custom");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Bar().GetDockable() != 0, !dockable);
+    EXPECT_EQ(after->allowedAreas() != Qt::NoToolBarArea, !dockable);
+    EXPECT_FALSE(after->isHidden());
+    ASSERT_GT(after->ButtonCount(), 3);
+    EXPECT_TRUE(after->Button(2).EndsRow());
+    EXPECT_FALSE(after->Button(1).EndsRow());
 }
 
 // A saved state naming a bar the store no longer has is deleted at start; the bars take their
