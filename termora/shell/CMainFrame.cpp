@@ -11,6 +11,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
+#include "common/ui/FileDialogFilters.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
@@ -37,6 +38,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -57,7 +60,9 @@ constexpr int kToolbarUpdateMs = 200;
 
 constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
 constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
+constexpr std::uint16_t IDS_TRACE_FILE_EXISTS = 20398;
 constexpr std::uint16_t IDS_TRACE_OPEN_FAILED = 20399;
+constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 20539;
 
 // The program's build date as "Dec 14 2026" (the compiler pads a one-digit day with a blank).
 QString buildDateText()
@@ -426,6 +431,47 @@ bool CMainFrame::StartTrace(const QString& path, bool append)
                                       FileExceptionText(cause)),
                          QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
     return false;
+}
+
+void CMainFrame::OnTraceSocket()
+{
+    if (m_trace.IsActive() && !m_trace.IsPaused()) {
+        m_trace.Stop();
+        return;
+    }
+    const QString section = QStringLiteral("Configuration");
+    platform::AppBase* app = platform::AppBase::instance();
+    int binary = app ? app->GetProfileIntEx(section, QStringLiteral("TraceFileBinary"), -1) : 1;
+    if (binary == -1) {
+        app->WriteProfileIntEx(section, QStringLiteral("TraceFileBinary"), 1);
+        binary = 1;
+    }
+    const QString filter = binary != 0
+                               ? QStringLiteral("Trace files (*.trc)|*.trc|All Files (*.*)|*.*||")
+                               : LoadResourceString(IDS_TEXT_FILE_FILTER);
+    QFileDialog dialog(this, FormatString(u"Select Trace File Name - %s", "Termora"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(file_dialog_filters::NameFilters(filter));
+    dialog.setDirectory(m_store.DataFolder());
+    dialog.selectFile(m_store.DataFolder()
+                      + (binary != 0 ? QStringLiteral("Termora.trc") : QStringLiteral("Termora.txt")));
+    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    bool append = false;
+    if (QFileInfo::exists(path)) {
+        const int answer = platform::messageBox(
+            FormatString(LoadResourceString(IDS_TRACE_FILE_EXISTS), path), QString(),
+            platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, this);
+        if (answer == platform::IDCANCEL)
+            return;
+        append = answer == platform::IDNO;
+    }
+    StartTrace(path, append);
+    if (app && app->GetProfileStringEx(section, QStringLiteral("TraceFilePath")).isEmpty())
+        app->WriteProfileStringEx(section, QStringLiteral("TraceFilePath"), path);
 }
 
 // ---- AppMainFrame ----

@@ -263,6 +263,9 @@ public:
 
     // Opens the socket trace with its header line; false (the user was told) when it cannot.
     bool StartTrace(const QString& path, bool append);
+    // Trace Socket: stops a running trace, else asks for the trace file (replace or append when
+    // it exists) and starts one; the first file chosen becomes the start-up trace file.
+    void OnTraceSocket();
 
     // Runs a command id as the menus do; false when no handler took it.
     bool RunCommand(std::uint32_t id, std::intptr_t parameter = 0);

@@ -449,6 +449,11 @@ void CMainFrame::UpdateCommand(QAction& action)
     case menuid::Preferences:
         action.setEnabled(true);
         return;
+    case menuid::TraceSocket:
+        action.setEnabled(true);
+        action.setCheckable(true);
+        action.setChecked(m_trace.IsActive() && !m_trace.IsPaused());
+        return;
     case menuid::StandardToolbar:
     case menuid::KeypadToolbar:
     case menuid::CustomToolbar: {
@@ -542,6 +547,9 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     switch (id) {
     case menuid::DesktopShortcut:
         OnDesktopShortcut();
+        return true;
+    case menuid::TraceSocket:
+        OnTraceSocket();
         return true;
     case menuid::Connect:
         OnConnect();

@@ -160,6 +160,7 @@ constexpr MenuLine kMenu201[] = {
 
     {MenuLine::Top, 0, "&Help"},
     {MenuLine::Item, menuid::HelpTopics, "&Help Topics"},
+    {MenuLine::Item, menuid::TraceSocket, "&Trace Socket"},
     kSep,
     {MenuLine::Item, menuid::About, "&About Termora..."},
 };
