@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -481,6 +482,25 @@ TEST_F(SessionSettingsPagesTest, ColorsSwatchesEditTheWorkingSchemeUntilApplied)
     ASSERT_TRUE(page->OnPageApplied());
     EXPECT_EQ(stored->GetColor(0), red);
     EXPECT_TRUE(QFileInfo::exists(folder + stored->GetFileName()));
+}
+
+// The selected attribute shows its own colours, framed in red, not the platform's selection.
+TEST_F(SessionSettingsPagesTest, ColorsTheSelectedAttributeShowsItsOwnColoursInARedFrame)
+{
+    family(kFamily3279);
+    auto page = open<CTermoraColorsDialog>();
+    auto* attributes = control<QListWidget>(*page, "1290");
+    attributes->setCurrentRow(2);
+    page->SetAttributeColor(CTermoraColorsDialog::kPalette[4], 1);
+    page->resize(500, 400);
+    page->show();
+    const QRect row = attributes->visualItemRect(attributes->item(2));
+    const QImage picture = attributes->viewport()->grab().toImage();
+    const QColor own = attributes->item(2)->background().color();
+    // The far end of the row, where no text stands.
+    EXPECT_EQ(picture.pixelColor(row.right() - 3, row.center().y()).rgb(), own.rgb());
+    EXPECT_EQ(picture.pixelColor(row.right(), row.center().y()).rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(picture.pixelColor(row.center().x(), row.top()).rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST_F(SessionSettingsPagesTest, ColorsAVanishedSchemeFallsBackToTheGroupDefault)
