@@ -116,6 +116,12 @@ TEST(MainFrameMenus, TheMenuBarHoldsItsPopupsWithoutTheRemovedItems)
     }
     EXPECT_NE(item(frame, menuid::Connect), nullptr);
     EXPECT_EQ(frame.HostMenu()->actions().last()->text(), u"E&xit"_s);
+    // The desktop shortcut is set up from the Setup menu.
+    const QAction* shortcut =
+        MainMenuResource::FindCommand(*frame.MainMenus()[menuid::kSetup], menuid::DesktopShortcut);
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->text(), u"Desktop Shortc&ut..."_s);
+    EXPECT_EQ(MainMenuResource::FindCommand(*frame.HostMenu(), menuid::DesktopShortcut), nullptr);
 }
 
 TEST(MainFrameMenus, PoliciesGreyOrHideTheirMenus)

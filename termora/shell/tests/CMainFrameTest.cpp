@@ -16,7 +16,7 @@ using frametest::MarkableSession;
 
 namespace {
 
-// The command ids of the Host menu's last part, after Desktop Shortcut and its separator (the
+// The command ids of the Host menu's last part, after Disable Logging and its separator (the
 // window list and Exit), separators as 0.
 std::vector<std::uint32_t> frameHostMenuIds(const CMainFrame& frame)
 {
@@ -26,7 +26,7 @@ std::vector<std::uint32_t> frameHostMenuIds(const CMainFrame& frame)
         const std::uint32_t id = action->isSeparator() ? 0 : SessionWindowList::CommandOf(action);
         if (tail)
             ids.push_back(id);
-        if (id == 33430)
+        if (id == 33422)
             tail = true;
     }
     if (!ids.empty())
