@@ -499,7 +499,9 @@ void CMainFrame::UpdateCommand(QAction& action)
         break;
     }
     if (isSettingsEntry(id)) {
-        action.setEnabled(!CurrentMenuPolicies().sessionChangesDisabled);
+        // A page's entry sets up the shown session: none without one.
+        action.setEnabled(!CurrentMenuPolicies().sessionChangesDisabled
+                          && (settingsPageOf(id) == 0 || session));
         return;
     }
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
@@ -603,7 +605,8 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         break;
     }
     if (isSettingsEntry(id)) {
-        if (!CurrentMenuPolicies().sessionChangesDisabled)
+        if (!CurrentMenuPolicies().sessionChangesDisabled
+            && (settingsPageOf(id) == 0 || GetActiveSession()))
             OnSessionSettings(settingsPageOf(id));
         return true;
     }

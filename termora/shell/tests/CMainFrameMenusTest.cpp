@@ -276,6 +276,10 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {menuid::ResponseTime, false, false}, // no response measured yet
         {32851, false, false},                // Next Session with one session
         {menuid::Sessions, true, true},       // on the first profile without a session
+        // A page of the settings sets up the shown session.
+        {menuid::SetupHost, false, true},
+        {menuid::SetupSecurity, false, true},
+        {menuid::DesktopShortcut, true, true},
         // Parts that are not built are greyed, never silent.
         {menuid::Close, false, false},
         {menuid::Preferences, true, true},
