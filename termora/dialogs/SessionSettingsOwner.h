@@ -50,4 +50,7 @@ public:
     virtual CKeyListDialog::Printer KeyListPrinter() const { return {}; }
     // The main frame's toolbar windows; none: toolbars cannot be customised here.
     virtual const ToolbarWindows* Toolbars() const { return nullptr; }
+    // The program's install folder, where the code page dialog lists the code pages; empty when
+    // unknown.
+    virtual QString InstallFolder() const { return QString(); }
 };

@@ -752,6 +752,8 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
     dialog.SetKeyListPrinter([this](const QString& header, const QByteArray& text) {
         return PrintKeyList(header, text);
     });
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        dialog.SetInstallFolder(app->GetInstallPath());
     dialog.SetToolbarWindows(
         {[this](const QString& toolbar) { return m_toolbars->CustomizeBar(toolbar); },
          [this](const QString& toolbar) { m_toolbars->ReloadBar(toolbar); },

@@ -62,6 +62,7 @@ public:
     bool SecurityChangesDisabled() const override { return securityLocked; }
     bool IsCurrentPage(const SessionSettingsPage* page) const override { return page == current; }
     CKeyListDialog::Printer KeyListPrinter() const override { return keyListPrinter; }
+    QString InstallFolder() const override { return installFolder; }
 
     bool modified = false;
     bool applyEnabled = false;
@@ -70,6 +71,7 @@ public:
     std::vector<CTermoraSessionProfile*> applied;
     const SessionSettingsPage* current = nullptr;
     CKeyListDialog::Printer keyListPrinter;
+    QString installFolder;
 
 private:
     CTermoraPersistentData& m_store;
@@ -288,6 +290,36 @@ TEST_F(SessionSettingsPagesTest, HostPrinterAndCharacterSessions)
 // The Host page's script Browse is Run Script's: its title and the script extension's filter first,
 // starting at the page's script, else the most recent script, else the data folder; the file
 // chosen goes into the field.
+// Browse beside the host code page lists the code pages that came with the program, in the
+// install folder, not the user's data folder.
+TEST_F(SessionSettingsPagesTest, HostCodePageBrowseListsTheInstallFolder)
+{
+    family(kFamily3278);
+    const QString install = folder + u"install/"_s;
+    ASSERT_TRUE(QDir().mkpath(install));
+    for (const auto& [path, text] : {std::pair {install + u"one.cpg"_s, "Name Installed\n"},
+                                     std::pair {folder + u"two.cpg"_s, "Name Own\n"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    owner->installFolder = install;
+    auto page = open<CTermoraHostDialog>();
+    QStringList listed;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        dialog.show(); // the list is filled as the dialog shows
+        if (auto* list = dialog.findChild<QComboBox*>()) {
+            for (int i = 0; i < list->count(); ++i)
+                listed.append(list->itemText(i));
+        }
+        return int(QDialog::Rejected);
+    });
+    click(*page, "1371");
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_TRUE(listed.contains(u"Installed"_s)) << listed.join(u", "_s).toStdString();
+    EXPECT_FALSE(listed.contains(u"Own"_s));
+}
+
 TEST_F(SessionSettingsPagesTest, HostScriptBrowseOffersScriptFilesFromTheScriptsFolder)
 {
     store->configuration.scriptExtension = u"scr"_s;
