@@ -686,6 +686,25 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
 
 // Set Font offers the colour of the printed text beside the font; both are stored, and a stored
 // colour outside the standard ones survives OK.
+// The Print Screen spool count stands right of its box, on the box's line.
+TEST_F(SessionSettingsPagesTest, PrinterSpoolCountSitsBesideItsBox)
+{
+    family(kFamily3278);
+    // The printer list may tell once that no print scheduler answers.
+    testsupport::ScriptedMessageBoxes boxes;
+    auto page = open<CTermoraPrinterDialog>();
+    page->resize(620, 420);
+    page->show();
+    auto* box = control<QCheckBox>(*page, "1565");
+    auto* count = control<QLineEdit>(*page, "1838");
+    const QRect boxArea(box->mapTo(page.get(), QPoint()), box->size());
+    const QRect countArea(count->mapTo(page.get(), QPoint()), count->size());
+    EXPECT_GE(countArea.left(), boxArea.right());
+    EXPECT_TRUE(countArea.top() <= boxArea.center().y() && boxArea.center().y() <= countArea.bottom())
+        << "box " << boxArea.top() << "-" << boxArea.bottom() << ", count " << countArea.top()
+        << "-" << countArea.bottom();
+}
+
 TEST_F(SessionSettingsPagesTest, PrinterSetFontOffersAndStoresTheFontColour)
 {
     family(kFamily3287);
