@@ -408,6 +408,9 @@ private:
     // still be in use when the handler goes on, so closing waits for the next tick.
     static bool InsideModalLoop();
     QLabel* StatusPane(int pane);
+    // The informational certificate dialog for the shown session's TLS connection; false when
+    // it has none.
+    bool ShowServerCertificate();
     void UpdateClientEdge();
     void CreateStatusPanes();
     void AttachMenu(QMenu& menu, bool runsCommands);
