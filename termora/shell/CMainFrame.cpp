@@ -4,6 +4,7 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "common/printing/PrintSetupPrompt.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainFrameScriptPort.h"
 
@@ -60,6 +61,7 @@ constexpr int kToolbarUpdateMs = 200;
 
 constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
 constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
+constexpr std::uint16_t IDS_PRINT_LIST_FAILED = 20391;
 constexpr std::uint16_t IDS_TRACE_FILE_EXISTS = 20398;
 constexpr std::uint16_t IDS_TRACE_OPEN_FAILED = 20399;
 constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 20539;
@@ -274,6 +276,12 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
     case shellmsg::WM_HLLAPI_REQUEST:
         return OnHllapiRequest(wParam, lParam);
     case shellmsg::WM_PRINT_JOB_DONE: {
+        // The worker asks for the print set-up dialog with its copy of the job, and waits.
+        if (int(wParam) == PrinterJobStatus::AskPrintSetup) {
+            if (lParam != 0)
+                AnswerPrintSetup(*reinterpret_cast<PrinterThreadJob*>(lParam), this);
+            return 0;
+        }
         const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
         // The job's session (still open) logs its status; a printer session shows it.
         for (int n = 1; job && n <= m_slots.Capacity(); ++n) {
@@ -291,7 +299,19 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
             for (const QString& path : job->inputFiles)
                 QFile::remove(path);
         }
+        // The frame's own jobs (the key list) have no session to tell a failure: the user is.
+        const bool failed = held && int(wParam) != PrinterJobStatus::Printed
+                            && int(wParam) != PrinterJobStatus::Aborted;
         std::erase_if(m_printJobs, [job](const auto& own) { return own.get() == job; });
+        // Told once the worker, which waits for this message, has gone on.
+        if (failed)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    platform::messageBox(LoadResourceString(IDS_PRINT_LIST_FAILED), QString(),
+                                         platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+                },
+                Qt::QueuedConnection);
         return 0;
     }
     case shellmsg::WM_CLOSE:
