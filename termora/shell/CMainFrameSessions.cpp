@@ -107,7 +107,17 @@ CTermoraSession* CMainFrame::OpenSession(int number,
         }
     }
 
-    CTermoraSession* session = CreateSession(std::uint16_t(number), profile).release();
+    std::unique_ptr<CTermoraSession> made = CreateSession(std::uint16_t(number), profile);
+    // Making it may run the message loop (registering it), and an open session may have taken
+    // the number meanwhile (a DDE connect): the new one goes again.
+    if (m_slots.At(number)) {
+        made.reset();
+        platform::messageBox(FormatString(LoadResourceString(IDS_SESSION_NUMBER_IN_USE), name,
+                                          number),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        return nullptr;
+    }
+    CTermoraSession* session = made.release();
     session->SetStartupScript(startupScript);
     m_slots.Put(number, session);
     UpdateWindowMenu(*m_hostMenu);

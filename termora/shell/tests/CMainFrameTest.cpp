@@ -450,3 +450,22 @@ TEST(MainFrameWindow, WindowStepsNeedAnotherInstance)
     EXPECT_TRUE(frame.RunCommand(shellmsg::ID_NEXT_WINDOW));
     EXPECT_TRUE(frame.RunCommand(shellmsg::ID_PREVIOUS_WINDOW));
 }
+
+// A DDE connect that takes the number while the new session is being made: the session already
+// in the slot stays, the new one goes again and the user is told the number is in use.
+TEST(MainFrameSlots, ANumberTakenWhileTheSessionIsMadeKeepsTheSessionThatTookIt)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    auto first = bed.AddProfile(QStringLiteral("First"));
+    auto other = bed.AddProfile(QStringLiteral("Other"));
+    CTermoraSession* taker = nullptr;
+    frame.whileCreating = [&] { taker = frame.OpenSession(1, other); };
+    EXPECT_EQ(frame.OpenSession(1, first), nullptr);
+    ASSERT_NE(taker, nullptr);
+    EXPECT_EQ(frame.Slots().At(1), taker);
+    EXPECT_EQ(frame.Slots().OpenCount(), 1);
+    ASSERT_FALSE(bed.boxes.requests().empty());
+    EXPECT_EQ(bed.boxes.requests().back().text,
+              QStringLiteral("Can't start session First - session 1 in use."));
+}
