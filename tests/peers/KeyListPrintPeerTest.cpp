@@ -6,8 +6,6 @@
 #include "tests/peers/TermoraSandbox.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
-#include "platform/ProfileStore.h"
-#include "termora/model/ProgramConfiguration.h"
 #include "testsupport/PeerRequired.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
@@ -29,11 +27,7 @@ protected:
         REQUIRE_PEER(CupsScheduler::missing());
         ASSERT_TRUE(cups.start()) << cups.describe().toStdString();
         ASSERT_NO_FATAL_FAILURE(termora.Prepare());
-        ASSERT_EQ(platform::ProfileStore::instance().writeNumber(
-                      QStringLiteral("Configuration"), QStringLiteral("Preferences"),
-                      ProgramConfiguration::kDefaultPreferences
-                          & ~std::uint32_t(ProgramConfiguration::kShowConnectDialogAtStart)),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(TermoraSandbox::NoConnectDialogAtStart());
     }
 
     void TearDown() override { platform::setModalDialogHandler(nullptr); }

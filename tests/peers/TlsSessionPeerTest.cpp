@@ -19,8 +19,6 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "tests/peers/PeerScriptRun.h"
 #include "tests/peers/TermoraSandbox.h"
-#include "platform/ProfileStore.h"
-#include "termora/model/ProgramConfiguration.h"
 #include "termora/model/TerminalFamilies.h"
 
 #include <QTimer>
@@ -574,11 +572,7 @@ TEST(TlsFramePeerTest, ADoubleClickOnTheSecurePaneShowsTheServersCertificate)
     // Last: the program ends before its host.
     TermoraSandbox termora;
     ASSERT_NO_FATAL_FAILURE(termora.Prepare());
-    ASSERT_EQ(platform::ProfileStore::instance().writeNumber(
-                  QStringLiteral("Configuration"), QStringLiteral("Preferences"),
-                  ProgramConfiguration::kDefaultPreferences
-                      & ~std::uint32_t(ProgramConfiguration::kShowConnectDialogAtStart)),
-              0);
+    ASSERT_NO_FATAL_FAILURE(TermoraSandbox::NoConnectDialogAtStart());
     ASSERT_NO_FATAL_FAILURE(termora.Start({}));
     CTermoraPersistentData& store = *termora.app->GetPersistentData();
     auto profile = std::make_shared<CTermoraSessionProfile>(store);
