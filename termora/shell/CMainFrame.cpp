@@ -12,7 +12,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
-#include "common/ui/FileDialogFilters.h"
+#include "common/ui/TraceFileChoice.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
@@ -39,8 +39,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -469,27 +467,15 @@ void CMainFrame::OnTraceSocket()
     const QString filter = binary != 0
                                ? QStringLiteral("Trace files (*.trc)|*.trc|All Files (*.*)|*.*||")
                                : LoadResourceString(IDS_TEXT_FILE_FILTER);
-    QFileDialog dialog(this, FormatString(u"Select Trace File Name - %s", "Termora"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(file_dialog_filters::NameFilters(filter));
-    dialog.setDirectory(m_store.DataFolder());
-    dialog.selectFile(m_store.DataFolder()
-                      + (binary != 0 ? QStringLiteral("Termora.trc") : QStringLiteral("Termora.txt")));
-    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<TraceFileChoice> chosen = TraceFileChoice::Ask(
+        this, FormatString(u"Select Trace File Name - %s", "Termora"),
+        m_store.DataFolder()
+            + (binary != 0 ? QStringLiteral("Termora.trc") : QStringLiteral("Termora.txt")),
+        filter, LoadResourceString(IDS_TRACE_FILE_EXISTS));
+    if (!chosen)
         return;
-    const QString path = dialog.selectedFiles().first();
-    bool append = false;
-    if (QFileInfo::exists(path)) {
-        const int answer = platform::messageBox(
-            FormatString(LoadResourceString(IDS_TRACE_FILE_EXISTS), path), QString(),
-            platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, this);
-        if (answer == platform::IDCANCEL)
-            return;
-        append = answer == platform::IDNO;
-    }
-    StartTrace(path, append);
+    const QString& path = chosen->path;
+    StartTrace(path, chosen->append);
     if (app && app->GetProfileStringEx(section, QStringLiteral("TraceFilePath")).isEmpty())
         app->WriteProfileStringEx(section, QStringLiteral("TraceFilePath"), path);
 }
