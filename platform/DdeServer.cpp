@@ -28,7 +28,6 @@ struct DdeServer::Conversation
     QString topic;
     // Advise loops: the item in lower case, then the item as started and the loop's format.
     std::map<QString, std::pair<QString, std::uint32_t>> loops;
-    QByteArray pending;
     bool busy = false;
     // Updates held back while the client is behind: the newest of each loop (by lower-case
     // item), in the order the loops were first held; sent as the client catches up.
@@ -143,17 +142,17 @@ void DdeServer::readFrom(LocalStream* socket)
         return;   // a running callback reads on when it is done
     QPointer<LocalStream> alive(socket);
     for (;;) {
-        conversation->pending.append(socket->ReadAll());
+        // A message in pieces stays in the stream, which bounds what it holds and how long.
         DdeMessage message;
         qsizetype used = 0;
-        const DdeMessage::State state = DdeMessage::Decode(conversation->pending, message, used);
+        const DdeMessage::State state = DdeMessage::Decode(socket->Buffered(), message, used);
         if (state == DdeMessage::State::Incomplete)
             return;
         if (state == DdeMessage::State::Invalid) {
             dropSocket(socket, true);
             return;
         }
-        conversation->pending.remove(0, used);
+        socket->Discard(used);
         conversation->busy = true;
         const bool keep = handle(socket, *conversation, message);
         // The callback may have ended the conversation or pumped messages meanwhile.

@@ -62,7 +62,15 @@ void LocalListener::acceptWaiting()
         const int fd = LocalEndpoint::Accept(m_fd);
         if (fd < 0)
             return;
+        if (m_connections >= m_maxConnections) {
+            ::close(fd);
+            continue;
+        }
         auto* stream = new LocalStream(fd, this);
+        stream->SetLimits(m_streamLimits);
+        ++m_connections;
+        // Counted until deleted, wherever the handler moves it.
+        connect(stream, &QObject::destroyed, this, [this] { --m_connections; });
         if (m_onConnection) {
             const Handler handler = m_onConnection;
             handler(stream);

@@ -3,7 +3,10 @@
 // user, served from the GUI thread's event loop. A socket file left at the path by an ended
 // process is replaced; the new one is closed to everyone but this user (mode 0600). Peers of
 // another user id (SO_PEERCRED) are closed unanswered; each other connection is handed over as a
-// LocalStream, a child of the listener. GUI thread only.
+// LocalStream, a child of the listener, with the listener's stream limits. Past the number of
+// connections the listener allows at once, a new one is closed unanswered. GUI thread only.
+
+#include "platform/LocalStream.h"
 
 #include <QObject>
 #include <QString>
@@ -12,8 +15,6 @@
 class QSocketNotifier;
 
 namespace platform {
-
-class LocalStream;
 
 class LocalListener : public QObject
 {
@@ -26,6 +27,17 @@ public:
     ~LocalListener() override;
     LocalListener(const LocalListener&) = delete;
     LocalListener& operator=(const LocalListener&) = delete;
+
+    static constexpr int kMaxConnections = 32;
+
+    // For the connections accepted from now on.
+    void SetLimits(const LocalStream::Limits& streams, int maxConnections = kMaxConnections)
+    {
+        m_streamLimits = streams;
+        m_maxConnections = maxConnections;
+    }
+    // Connections handed over and not yet deleted.
+    int ConnectionCount() const { return m_connections; }
 
     // Removes what is at the path and listens there; false when the path is too long or the
     // socket cannot listen.
@@ -44,6 +56,9 @@ private:
     QString m_path;
     Handler m_onConnection;
     QSocketNotifier* m_notifier = nullptr;
+    LocalStream::Limits m_streamLimits;
+    int m_maxConnections = kMaxConnections;
+    int m_connections = 0;
 };
 
 } // namespace platform

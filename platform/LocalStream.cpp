@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -30,6 +32,9 @@ LocalStream::LocalStream(int fd, QObject* parent) : QObject(parent), m_fd(fd)
     m_writeNotifier->setEnabled(false);
     connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { readable(); });
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { writable(); });
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { idleExpired(); });
 }
 
 LocalStream::~LocalStream()
@@ -50,7 +55,14 @@ QByteArray LocalStream::ReadAll()
 {
     QByteArray bytes;
     bytes.swap(m_input);
+    updateIdleTimer(false);
     return bytes;
+}
+
+void LocalStream::Discard(qsizetype count)
+{
+    m_input.remove(0, std::min(count, m_input.size()));
+    updateIdleTimer(false);
 }
 
 void LocalStream::Write(const QByteArray& bytes)
@@ -60,6 +72,11 @@ void LocalStream::Write(const QByteArray& bytes)
     m_output.append(bytes);
     if (!sendSome()) {
         end(true);   // the owner is inside a call of its own: it learns of it from the loop
+        return;
+    }
+    // A peer that does not read what it asked for.
+    if (m_output.size() > m_limits.maxQueued) {
+        drop();
         return;
     }
     updateWriteNotifier();
@@ -138,12 +155,53 @@ void LocalStream::readable()
     QPointer<LocalStream> alive(this);
     if (received > 0 && m_onReadyRead) {
         const std::function<void()> handler = m_onReadyRead;
+        ++m_inReadHandler;
         handler();
         if (!alive)
             return;
+        --m_inReadHandler;
     }
-    if (closed)
+    if (closed) {
         end(false);
+        return;
+    }
+    if (!IsOpen())
+        return;
+    if (m_input.size() > m_limits.maxHeld) {
+        drop();
+        return;
+    }
+    updateIdleTimer(received > 0);
+}
+
+void LocalStream::updateIdleTimer(bool progress)
+{
+    if (!m_idleTimer)
+        return;
+    if (m_input.isEmpty() || !IsOpen())
+        m_idleTimer->stop();
+    else if (progress || !m_idleTimer->isActive())
+        m_idleTimer->start(m_limits.idleMs);
+}
+
+void LocalStream::idleExpired()
+{
+    if (m_input.isEmpty() || !IsOpen())
+        return;
+    // The owner is still busy with what came (a handler running a loop of its own).
+    if (m_inReadHandler > 0) {
+        m_idleTimer->start(m_limits.idleMs);
+        return;
+    }
+    drop();
+}
+
+void LocalStream::drop()
+{
+    m_input.clear();
+    m_output.clear();
+    closeDescriptor();
+    end(true);
 }
 
 void LocalStream::writable()
@@ -195,6 +253,8 @@ void LocalStream::end(bool later)
 
 void LocalStream::closeDescriptor()
 {
+    if (m_idleTimer)
+        m_idleTimer->stop();
     if (m_readNotifier)
         m_readNotifier->setEnabled(false);
     if (m_writeNotifier)

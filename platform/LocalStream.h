@@ -7,6 +7,9 @@
 //   disconnected  the peer closed or the connection broke (after readyRead for the last bytes),
 //                 or a close the owner asked for (CloseAfterWriting) is done; once;
 //   bytesWritten  bytes held back because the peer was slow went out.
+// A peer cannot make the stream hold without bound: past a limit (bytes received and not taken,
+// bytes written and not sent, a message left in pieces with no new byte for a while outside the
+// owner's own read handler) the connection is dropped and disconnected follows.
 // A handler may end the stream (deleteLater) but must not delete it outright. GUI thread only.
 
 #include <QByteArray>
@@ -14,12 +17,24 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace platform {
 
 class LocalStream : public QObject
 {
 public:
+    struct Limits
+    {
+        // Bytes received and not yet taken: a message in pieces, or messages the owner has not
+        // come to yet.
+        qint64 maxHeld = 5 * 1024 * 1024;
+        // Bytes written and not yet taken by the peer.
+        qint64 maxQueued = 5 * 1024 * 1024;
+        // How long bytes received may wait untaken with no new byte coming.
+        int idleMs = 10000;
+    };
+
     // Takes over the connected descriptor (made non-blocking).
     explicit LocalStream(int fd, QObject* parent = nullptr);
     ~LocalStream() override;
@@ -28,6 +43,7 @@ public:
 
     void SetHandlers(std::function<void()> onReadyRead, std::function<void()> onDisconnected,
                      std::function<void()> onBytesWritten = {});
+    void SetLimits(const Limits& limits) { m_limits = limits; }
 
     // The descriptor; -1 once closed.
     int Descriptor() const { return m_fd; }
@@ -37,6 +53,8 @@ public:
     const QByteArray& Buffered() const { return m_input; }
     qint64 BytesAvailable() const { return m_input.size(); }
     QByteArray ReadAll();
+    // Takes the first bytes received (a message read from Buffered()).
+    void Discard(qsizetype count);
 
     // Sends what the peer takes now and keeps the rest for later; nothing once the stream ended.
     void Write(const QByteArray& bytes);
@@ -55,6 +73,11 @@ private:
     // Stops watching, reports disconnected once (from the event loop when `later`).
     void end(bool later);
     void closeDescriptor();
+    // Past a limit: everything held goes, the descriptor closes, disconnected follows.
+    void drop();
+    void idleExpired();
+    // The idle clock runs while received bytes wait untaken.
+    void updateIdleTimer(bool progress);
 
     int m_fd;
     QSocketNotifier* m_readNotifier = nullptr;
@@ -64,6 +87,9 @@ private:
     bool m_closing = false;
     bool m_ended = false;
     bool m_reported = false;
+    int m_inReadHandler = 0;
+    Limits m_limits;
+    QTimer* m_idleTimer = nullptr;
     std::function<void()> m_onReadyRead;
     std::function<void()> m_onDisconnected;
     std::function<void()> m_onBytesWritten;

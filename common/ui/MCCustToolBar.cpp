@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>
 
@@ -296,6 +297,7 @@ bool MCCustToolBar::InsertButton(int index, const ToolbarButton& button)
         return false;
     m_buttons.insert(m_buttons.begin() + index, button);
     Relayout();
+    OnButtonsEdited();
     OnToolBarChange();
     return true;
 }
@@ -306,6 +308,7 @@ bool MCCustToolBar::DeleteButton(int index)
         return false;
     m_buttons.erase(m_buttons.begin() + index);
     Relayout();
+    OnButtonsEdited();
     OnToolBarChange();
     return true;
 }
@@ -319,6 +322,7 @@ bool MCCustToolBar::MoveButton(int from, int to)
     m_buttons.erase(m_buttons.begin() + from);
     m_buttons.insert(m_buttons.begin() + to, moved);
     Relayout();
+    OnButtonsEdited();
     OnToolBarChange();
     return true;
 }
@@ -326,6 +330,7 @@ bool MCCustToolBar::MoveButton(int from, int to)
 void MCCustToolBar::ResetAdjust(bool loaded)
 {
     SetButtonArray(loaded || !m_adjusting ? m_loaded : m_snapshot);
+    OnButtonsEdited();
     OnToolBarChange();
 }
 
@@ -361,6 +366,19 @@ void MCCustToolBar::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
     OnRightClick(event->pos());
+}
+
+bool MCCustToolBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // A greyed button gets no context menu event: its right-button press opens the dialog.
+    auto* tool = qobject_cast<QToolButton*>(watched);
+    if (tool && !tool->isEnabled() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        event->accept();
+        OnRightClick(tool->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
+        return true;
+    }
+    return QToolBar::eventFilter(watched, event);
 }
 
 void MCCustToolBar::OnRightClick(const QPoint& /*point*/)
@@ -475,6 +493,10 @@ void MCCustToolBar::Relayout()
                                                   : Qt::ToolButtonIconOnly);
             if (m_buttonSize.isValid())
                 tool->setMinimumSize(m_buttonSize);
+            // Shown now: a cell the layout would show later counts for nothing in the sizes
+            // taken below.
+            tool->setVisible(true);
+            tool->installEventFilter(this);
             const int command = button.command;
             connect(tool, &QToolButton::clicked, this, [this, command] {
                 emit commandTriggered(command);

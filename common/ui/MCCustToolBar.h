@@ -107,6 +107,8 @@ public:
     // May a button go in at the index, may the button at the index go? Both are allowed here.
     virtual bool OnQueryInsert(int index);
     virtual bool OnQueryDelete(int index);
+    // After the user's insert, delete, move or reset, before the change handling.
+    virtual void OnButtonsEdited() {}
     // After every change: child windows follow, the layout is redone and, when a section is
     // remembered, the state saved.
     virtual void OnToolBarChange();
@@ -120,6 +122,7 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     // A right click on the bar at the point (toolbar coordinates); opens the customise dialog.
     virtual void OnRightClick(const QPoint& point);

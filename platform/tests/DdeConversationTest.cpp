@@ -388,6 +388,60 @@ TEST_F(DdeConversationTest, MalformedMessagesDropThePeer)
     EXPECT_TRUE(seen.empty());
 }
 
+// A client that asks and asks and never reads its replies is dropped once its unread replies pass
+// the connection's bound; the server goes on answering another client.
+TEST_F(DdeConversationTest, AClientThatNeverReadsItsRepliesIsDroppedAndTheServerGoesOn)
+{
+    answer = [](const DdeTransaction& t) {
+        DdeAnswer a = acceptingTopicA(t);
+        if (t.type == dde::XTYP_REQUEST)
+            a.data = QByteArray(64 * 1024, 'x');
+        return a;
+    };
+    const QByteArray path = QFile::encodeName(server->EndpointPath());
+    int sent = 0;
+    bool refused = false;
+    RunClient([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            return;
+        DdeMessage connect;
+        connect.kind = DdeMessage::Connect;
+        connect.first = DdeMessage::Name(QStringLiteral("Termora"));
+        connect.second = DdeMessage::Name(QStringLiteral("A"));
+        QByteArray bytes = connect.Encode();
+        // Far more replies than any bound takes: 64 MB.
+        for (sent = 0; sent < 1024 && !refused; ++sent) {
+            DdeMessage request;
+            request.kind = DdeMessage::Request;
+            request.id = std::uint32_t(sent + 1);
+            request.format = dde::CF_TEXT;
+            request.first = DdeMessage::Name(QStringLiteral("PS"));
+            bytes += request.Encode();
+            refused = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL)
+                      != bytes.size();
+            bytes.clear();
+        }
+        ::close(fd);
+    });
+    EXPECT_TRUE(refused) << sent << " requests sent";
+    EXPECT_TRUE(pumpUntil([&] { return !seen.empty() && seen.back().type == dde::XTYP_DISCONNECT; },
+                          kPatience));
+
+    QByteArray data;
+    std::uint32_t result = 1;
+    RunClient([&] {
+        DdeClient client;
+        if (client.Connect(QStringLiteral("Termora"), QStringLiteral("A")) == 0)
+            result = client.Request(QStringLiteral("PS"), dde::CF_TEXT, data, 2000);
+    });
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(data.size(), 64 * 1024);
+}
+
 TEST(DdeMessageTest, DecodeChecksEveryLength)
 {
     DdeMessage message;

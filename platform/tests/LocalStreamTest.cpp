@@ -17,7 +17,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -55,6 +57,19 @@ protected:
         EXPECT_GE(fd, 0);
         EXPECT_TRUE(platform::pumpUntil([this] { return !accepted.isNull(); }, kPatience));
         return fd;
+    }
+
+    // Reads what comes until the connection ends (a close or a reset); false when it does not.
+    static bool peerSeesTheEnd(int fd)
+    {
+        char buffer[4096];
+        return platform::pumpUntil(
+            [&] {
+                errno = 0;
+                const long n = LocalEndpoint::ReceiveSome(fd, buffer, sizeof(buffer), 0);
+                return n == 0 || (n < 0 && errno != 0);
+            },
+            kPatience);
     }
 
     QTemporaryDir folder;
@@ -153,6 +168,99 @@ TEST_F(LocalStreamTest, AConnectToAListenerThatTakesNothingEndsAtItsTimeOut)
     for (const int fd : waiting)
         ::close(fd);
     ::close(held);
+}
+
+// What a peer can make a stream hold is bounded: past a bound the connection is dropped
+// (disconnected is told) and the listener goes on taking others.
+TEST_F(LocalStreamTest, APeerPastABoundIsDroppedAndTheListenerGoesOn)
+{
+    struct Case
+    {
+        const char* bound;
+        LocalStream::Limits limits;
+        // What the peer (fd) and this side do to pass it.
+        std::function<void(int fd, LocalStream& stream)> pass;
+    };
+    const Case cases[] = {
+        {"half a message with no new byte", {1024, 1024, 100},
+         [](int fd, LocalStream&) { LocalEndpoint::SendAll(fd, "hal", 3); }},
+        {"bytes not taken", {1024, 1024, 60000},
+         [](int fd, LocalStream&) {
+             const QByteArray bytes(2048, 'x');
+             LocalEndpoint::SendAll(fd, bytes.constData(), size_t(bytes.size()));
+         }},
+        {"replies not read", {1024, 1024, 60000},
+         [](int, LocalStream& stream) {
+             // The socket's own buffer takes some; the rest waits in the stream.
+             for (int i = 0; i < 4096 && stream.IsOpen(); ++i)
+                 stream.Write(QByteArray(1024, 'r'));
+         }},
+    };
+    listen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        listener.SetLimits(c.limits);
+        disconnects = 0;
+        accepted.clear();
+        const int fd = connectClient();
+        ASSERT_FALSE(accepted.isNull());
+        c.pass(fd, *accepted);
+        EXPECT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kPatience));
+        EXPECT_TRUE(peerSeesTheEnd(fd));
+        ::close(fd);
+        accepted->deleteLater();
+    }
+}
+
+// Bytes of a message the owner is still reading (its handler runs a loop of its own) are not
+// taken as a peer that went quiet.
+TEST_F(LocalStreamTest, TheIdleClockWaitsForAnOwnerStillInItsReadHandler)
+{
+    int handled = 0;
+    int disconnectsInside = -1;
+    ASSERT_TRUE(listener.Listen(path, [&](LocalStream* stream) {
+        accepted = stream;
+        stream->SetHandlers(
+            [&] {
+                if (handled++ > 0)
+                    return;
+                // Longer than the idle time-out.
+                platform::pumpUntil([] { return false; }, 400);
+                disconnectsInside = disconnects;
+            },
+            [this] { ++disconnects; });
+    }));
+    listener.SetLimits({1024, 1024, 100});
+    const int fd = connectClient();
+    ASSERT_TRUE(LocalEndpoint::SendAll(fd, "abc", 3));
+    ASSERT_TRUE(platform::pumpUntil([&] { return disconnectsInside >= 0; }, kPatience));
+    EXPECT_EQ(disconnectsInside, 0);
+    EXPECT_EQ(disconnects, 0);
+    // Once the owner is back and leaves the bytes untaken, the clock ends the connection.
+    EXPECT_TRUE(platform::pumpUntil([this] { return disconnects == 1; }, kPatience));
+    ::close(fd);
+}
+
+// Past the number of connections the listener allows, a new one is closed unanswered; one more
+// is taken once an earlier one is gone.
+TEST_F(LocalStreamTest, ConnectionsPastTheLimitAreClosed)
+{
+    std::vector<QPointer<LocalStream>> streams;
+    ASSERT_TRUE(listener.Listen(path, [&](LocalStream* stream) { streams.emplace_back(stream); }));
+    listener.SetLimits({}, 2);
+    std::vector<int> fds;
+    for (int i = 0; i < 3; ++i)
+        fds.push_back(LocalEndpoint::Connect(QFile::encodeName(path).toStdString()));
+    ASSERT_TRUE(peerSeesTheEnd(fds[2]));
+    EXPECT_EQ(streams.size(), 2u);
+    EXPECT_EQ(listener.ConnectionCount(), 2);
+
+    delete streams[0].data();
+    const int again = LocalEndpoint::Connect(QFile::encodeName(path).toStdString());
+    EXPECT_TRUE(platform::pumpUntil([&] { return streams.size() == 3; }, kPatience));
+    for (const int fd : fds)
+        ::close(fd);
+    ::close(again);
 }
 
 } // namespace

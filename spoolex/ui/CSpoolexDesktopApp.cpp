@@ -10,10 +10,8 @@
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexChildView.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
-#include "common/ui/FileDialogFilters.h"
+#include "common/ui/TraceFileChoice.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QPrinterInfo>
 
 using namespace spoolex_strings;
@@ -75,29 +73,14 @@ void CSpoolexDesktopApp::OnTraceSocket()
     const bool binary = GetProfileIntEx(section, QStringLiteral("TraceFileBinary"), 1) != 0;
     const QString defaultName =
         DataFolder() + (binary ? QStringLiteral("Orvanelpd.trc") : QStringLiteral("Orvanelpd.txt"));
-    const QString filter = file_dialog_filters::NameFilters(
-        LoadResourceString(binary ? IDS_TRACE_FILE_FILTER : IDS_TEXT_FILE_FILTER));
-
-    QFileDialog dialog(m_frame.get(), LoadResourceString(IDS_SELECT_TRACE_FILE));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(filter);
-    dialog.setDirectory(DataFolder());
-    dialog.selectFile(defaultName);
-    if (platform::runModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<TraceFileChoice> chosen = TraceFileChoice::Ask(
+        m_frame.get(), LoadResourceString(IDS_SELECT_TRACE_FILE), defaultName,
+        LoadResourceString(binary ? IDS_TRACE_FILE_FILTER : IDS_TEXT_FILE_FILTER),
+        LoadResourceString(IDS_TRACE_FILE_EXISTS), LoadResourceString(IDS_PRODUCT_NAME));
+    if (!chosen)
         return;
-    const QString path = dialog.selectedFiles().front();
-    bool append = false;
-    if (QFileInfo::exists(path)) {
-        const int answer = platform::messageBox(
-            FormatString(LoadResourceString(IDS_TRACE_FILE_EXISTS), path),
-            LoadResourceString(IDS_PRODUCT_NAME),
-            platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, m_frame.get());
-        if (answer == platform::IDCANCEL)
-            return;
-        append = answer == platform::IDNO;
-    }
-    const int cause = trace.Open(path, GetVersionText(), binary, append);
+    const QString& path = chosen->path;
+    const int cause = trace.Open(path, GetVersionText(), binary, chosen->append);
     if (cause != 0)
         platform::messageBox(FormatString(LoadResourceString(IDS_TRACE_OPEN_FAILED),
                                           FileExceptionText(cause)),

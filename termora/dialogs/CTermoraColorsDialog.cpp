@@ -1,5 +1,7 @@
 #include "termora/dialogs/CTermoraColorsDialog.h"
 
+#include "termora/dialogs/ColourAttributeDelegate.h"
+
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CTermoraSaveAsDialog.h"
@@ -74,6 +76,7 @@ CTermoraColorsDialog::CTermoraColorsDialog(CTermoraSessionProfile& profile,
     auto* saveAs = Make<QPushButton>("1455", QStringLiteral("Save As..."));
     m_delete = Make<QPushButton>("1456", QStringLiteral("Delete"));
     m_attributes = new QListWidget(this);
+    m_attributes->setItemDelegate(new ColourAttributeDelegate(m_attributes));
     m_attributes->setObjectName(QStringLiteral("1290"));
     auto* resetColor = Make<QPushButton>("1464", QStringLiteral("Reset Color"));
     auto* resetAll = Make<QPushButton>("1029", QStringLiteral("Reset All"));

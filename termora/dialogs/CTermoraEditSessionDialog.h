@@ -47,6 +47,7 @@ public:
     }
     void SetKeyListPrinter(CKeyListDialog::Printer printer) { m_keyListPrinter = std::move(printer); }
     void SetToolbarWindows(ToolbarWindows windows) { m_toolbarWindows = std::move(windows); }
+    void SetInstallFolder(const QString& folder) { m_installFolder = folder; }
     void SetMaximumSessions(int count) { m_maximumSessions = count; }
     void SetSecurityChangesDisabled(bool disabled) { m_securityChangesDisabled = disabled; }
 
@@ -67,6 +68,7 @@ public:
     void Help(std::uint32_t topic) override;
     void ApplySettings(CTermoraSessionProfile* profile) override;
     CKeyListDialog::Printer KeyListPrinter() const override { return m_keyListPrinter; }
+    QString InstallFolder() const override { return m_installFolder; }
     const ToolbarWindows* Toolbars() const override
     {
         return m_toolbarWindows.customize ? &m_toolbarWindows : nullptr;
@@ -122,6 +124,7 @@ private:
     std::function<void(CTermoraSessionProfile*)> m_applySettings;
     CKeyListDialog::Printer m_keyListPrinter;
     ToolbarWindows m_toolbarWindows;
+    QString m_installFolder;
 
     QComboBox* m_sessionBox;
     QPushButton* m_saveAs;

@@ -361,7 +361,9 @@ void CTermoraHostDialog::OnBrowseCodePage()
 {
     CTermoraCodePageDialog dialog(this, true);
     dialog.SetInitialPath(m_codePage->GetFilePath());
-    dialog.SetDefaultFolder(Store().DataFolder());
+    // The code pages come with the program: the dialog lists the install folder.
+    const QString installFolder = m_owner.InstallFolder();
+    dialog.SetDefaultFolder(installFolder.isEmpty() ? Store().DataFolder() : installFolder);
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
     const QString chosen = dialog.GetCodePage().GetFilePath();

@@ -16,6 +16,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -124,10 +125,17 @@ CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
         const bool inverted = b.inverted;
         connect(box, &QCheckBox::clicked, this,
                 [this, box, bit, inverted] { OnOptionBox(box, bit, inverted); });
-        grid->addWidget(box, boxRow + n / 2, (n % 2) * 2, 1, 2);
         if (bit == printopt::SpoolPrintScreens) {
-            ++n;
-            grid->addWidget(m_spoolCount, boxRow + n / 2, (n % 2) * 2, 1, 1);
+            // The count stands right after its box, in the box's cell.
+            auto* spool = new QHBoxLayout;
+            spool->addWidget(box);
+            m_spoolCount->setFixedWidth(
+                m_spoolCount->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+            spool->addWidget(m_spoolCount);
+            spool->addStretch(1);
+            grid->addLayout(spool, boxRow + n / 2, (n % 2) * 2, 1, 2);
+        } else {
+            grid->addWidget(box, boxRow + n / 2, (n % 2) * 2, 1, 2);
         }
         ++n;
     }

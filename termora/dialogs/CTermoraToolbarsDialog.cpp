@@ -324,8 +324,12 @@ void CTermoraToolbarsDialog::Commit(const Group& group)
     toolbar->SetColumns(group.columns->text().toInt());
     if (group.labels)
         toolbar->SetLabels(group.labels->isChecked() ? 1 : 0);
-    if (toolbar->IsModified())
-        toolbar->WriteFile(Store().DataFolder(), toolbar->GetFilePath());
+    if (!toolbar->IsModified())
+        return;
+    toolbar->WriteFile(Store().DataFolder(), toolbar->GetFilePath());
+    const ToolbarWindows* windows = m_owner.Toolbars();
+    if (windows && windows->remake)
+        windows->remake(toolbar->GetName());
 }
 
 bool CTermoraToolbarsDialog::OnPageApplied()

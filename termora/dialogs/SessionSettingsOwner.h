@@ -22,6 +22,9 @@ struct ToolbarWindows
     std::function<bool(const QString& name)> customize;
     // The named toolbar's window shows the layout the toolbar holds again.
     std::function<void(const QString& name)> reload;
+    // The named toolbar's window, when it has one, is made anew: it takes the toolbar's dockable,
+    // columns and labels, which a window reads only when it is made.
+    std::function<void(const QString& name)> remake;
 };
 
 class SessionSettingsOwner
@@ -47,4 +50,7 @@ public:
     virtual CKeyListDialog::Printer KeyListPrinter() const { return {}; }
     // The main frame's toolbar windows; none: toolbars cannot be customised here.
     virtual const ToolbarWindows* Toolbars() const { return nullptr; }
+    // The program's install folder, where the code page dialog lists the code pages; empty when
+    // unknown.
+    virtual QString InstallFolder() const { return QString(); }
 };

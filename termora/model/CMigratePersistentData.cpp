@@ -41,7 +41,7 @@ constexpr std::uint64_t kMinTerminalModel = 1 + 1 + 4 * 4;
 constexpr std::uint64_t kMinObjectGroup = 1 + 4;
 constexpr std::uint64_t kMinColorScheme = 1 + 4 + 4;
 constexpr std::uint64_t kMinKeyboardMap = 1 + 4 + 4 + 4;
-constexpr std::uint64_t kMinToolbar = 2;
+constexpr std::uint64_t kMinToolbar = 1 + 4 + 2 + 2;
 // Eleven texts, two font records, colour, window placement, port, option words and the rest.
 constexpr std::uint64_t kMinSessionProfile =
     11 + 2 * OldArchiveObjects::kFontRecordSize + 4 + 36 + 4 + 8 * 4 + 10 * 4 + 10 * 2 + 10 * 4 + 4;

@@ -994,8 +994,9 @@ const Row kRows[] = {
     textRow("AttnKeyString", &Profile::AttnKeyString).initially(Init::Keep),
     textRow("SysreqKeyString", &Profile::SysreqKeyString).initially(Init::Keep),
     textRow("KeepAliveString", &Profile::KeepAliveString, u"FFF1").initially(Init::Keep),
-    numberRow<&Profile::TcpNoDelay>("TCP_NODELAY", 0, 1, 0),
-    numberRow<&Profile::SoKeepAlive>("SO_KEEPALIVE", 0, 1, 0),
+    // Socket option values as the socket takes them: any value but 0 is on.
+    numberRow<&Profile::TcpNoDelay>("TCP_NODELAY", kInt32Min, kInt32Max, 0),
+    numberRow<&Profile::SoKeepAlive>("SO_KEEPALIVE", kInt32Min, kInt32Max, 0),
     numberRow<&Profile::SoRcvBuf>("SO_RCVBUF", 1, kMaxSocketBuffer, kDefaultSocketBuffer),
     numberRow<&Profile::SoSndBuf>("SO_SNDBUF", 1, kMaxSocketBuffer, kDefaultSocketBuffer),
     fieldsRow("HexPassThrough", readHexPassThrough, writeHexPassThrough, nullptr)

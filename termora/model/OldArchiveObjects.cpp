@@ -5,6 +5,7 @@
 #include "termora/model/SessionProfileEnvironment.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "common/ToolbarLayoutBlock.h"
+#include "platform/AppBase.h"
 
 namespace OldArchiveObjects {
 
@@ -183,12 +184,27 @@ OldProfile ReadSessionProfile(ArchiveReader& in, SessionProfileEnvironment& envi
 
 std::shared_ptr<CTermoraToolbar> ReadToolbar(ArchiveReader& in)
 {
-    const auto length = in.Number<std::uint16_t>();
-    auto buttons = ToolbarLayoutBlock::Decode(in.Bytes(length));
-    if (!buttons)
-        throw ArchiveReader::Failure{ArchiveReader::kInvalidFormat};
-    auto toolbar = std::make_shared<CTermoraToolbar>();
-    toolbar->SetSavedButtons(std::move(*buttons));
+    const QString name = in.Text();
+    auto type = in.Number<std::uint32_t>();
+    MapOldTerminalFamily(type);
+    const auto id = in.Number<std::uint16_t>();
+    auto imageId = in.Number<std::uint16_t>();
+    if (imageId == 0)
+        imageId = id;
+    auto toolbar = std::make_shared<CTermoraToolbar>(name, type, imageId, 0, 0, 0);
+    toolbar->SetId(id);
+    QByteArray state;
+    platform::AppBase* app = platform::AppBase::instance();
+    if (app
+        && app->GetProfileBinaryEx(QString::fromLatin1(kOldToolbarStates),
+                                   QString::asprintf("ToolBar State(0x%04X)", unsigned(imageId)),
+                                   state)) {
+        // A damaged value leaves the resource's buttons.
+        if (const auto split = ToolbarLayoutBlock::SplitState(state)) {
+            if (auto buttons = ToolbarLayoutBlock::Decode(split->second))
+                toolbar->SetSavedButtons(std::move(*buttons));
+        }
+    }
     toolbar->SetModified(true);
     return toolbar;
 }

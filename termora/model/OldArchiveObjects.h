@@ -56,7 +56,11 @@ struct OldProfile
 };
 OldProfile ReadSessionProfile(ArchiveReader& in, SessionProfileEnvironment& environment);
 
-// A 16-bit length, then a toolbar layout block: the buttons of a bar that has no name.
+// The name (archive string), the type (32-bit, an old family number), the control id and the
+// image id (16-bit each; an image id of 0 is the control id). The buttons are not in the archive:
+// they come from the settings value kOldToolbarStates / "ToolBar State(0xNNNN)" of the image id
+// (a state block); without one the bar keeps its resource's buttons.
+inline constexpr const char* kOldToolbarStates = "Release 2.05\\ToolBars-States";
 std::shared_ptr<CTermoraToolbar> ReadToolbar(ArchiveReader& in);
 
 } // namespace OldArchiveObjects

@@ -4,6 +4,7 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "common/printing/PrintSetupPrompt.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainFrameScriptPort.h"
 
@@ -11,6 +12,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
+#include "common/ui/TraceFileChoice.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
@@ -57,7 +59,10 @@ constexpr int kToolbarUpdateMs = 200;
 
 constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
 constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
+constexpr std::uint16_t IDS_PRINT_LIST_FAILED = 20391;
+constexpr std::uint16_t IDS_TRACE_FILE_EXISTS = 20398;
 constexpr std::uint16_t IDS_TRACE_OPEN_FAILED = 20399;
+constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 20539;
 
 // The program's build date as "Dec 14 2026" (the compiler pads a one-digit day with a blank).
 QString buildDateText()
@@ -250,7 +255,7 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
         // The pointer is only compared until it is known to be an open session. Inside a modal
         // loop the session waits: the tick posts the close again.
         if (m_slots.IsOpen(session) && session->IsMarkedForClosing() && !InsideModalLoop())
-            CloseSession(session);
+            CloseSessionNow(session);
         return 0;
     case shellmsg::WM_SCRIPT_EVENT:
         // The script by its id: one that is gone already is simply not found.
@@ -269,6 +274,12 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
     case shellmsg::WM_HLLAPI_REQUEST:
         return OnHllapiRequest(wParam, lParam);
     case shellmsg::WM_PRINT_JOB_DONE: {
+        // The worker asks for the print set-up dialog with its copy of the job, and waits.
+        if (int(wParam) == PrinterJobStatus::AskPrintSetup) {
+            if (lParam != 0)
+                AnswerPrintSetup(*reinterpret_cast<PrinterThreadJob*>(lParam), this);
+            return 0;
+        }
         const auto* job = reinterpret_cast<const PrinterThreadJob*>(lParam);
         // The job's session (still open) logs its status; a printer session shows it.
         for (int n = 1; job && n <= m_slots.Capacity(); ++n) {
@@ -286,7 +297,19 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
             for (const QString& path : job->inputFiles)
                 QFile::remove(path);
         }
+        // The frame's own jobs (the key list) have no session to tell a failure: the user is.
+        const bool failed = held && int(wParam) != PrinterJobStatus::Printed
+                            && int(wParam) != PrinterJobStatus::Aborted;
         std::erase_if(m_printJobs, [job](const auto& own) { return own.get() == job; });
+        // Told once the worker, which waits for this message, has gone on.
+        if (failed)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    platform::messageBox(LoadResourceString(IDS_PRINT_LIST_FAILED), QString(),
+                                         platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+                },
+                Qt::QueuedConnection);
         return 0;
     }
     case shellmsg::WM_CLOSE:
@@ -323,8 +346,10 @@ void CMainFrame::onTimer(std::uint32_t id)
 bool CMainFrame::InsideModalLoop()
 {
     // The program's own loop is level 1; a dialog's exec is a level above it.
+    // A modal window (a file dialog's own loop) counts as well: in a program whose loop is not
+    // the outermost one its loop is the first level.
     return platform::messageBoxDepth() > 0 || platform::modalDialogDepth() > 0
-           || QThread::currentThread()->loopLevel() > 1;
+           || QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget();
 }
 
 void CMainFrame::PostMarkedSessions()
@@ -336,14 +361,14 @@ void CMainFrame::PostMarkedSessions()
     }
 }
 
-void CMainFrame::CloseSessionWhenFree(CTermoraSession* session)
+void CMainFrame::CloseSession(CTermoraSession* session)
 {
     if (!m_slots.IsOpen(session))
         return;
     if (InsideModalLoop())
         m_closesWaiting.insert(session);
     else
-        CloseSession(session);
+        CloseSessionNow(session);
 }
 
 void CMainFrame::CloseWaitingSessions()
@@ -353,7 +378,7 @@ void CMainFrame::CloseWaitingSessions()
     for (int n = 1; n <= m_slots.Capacity(); ++n) {
         CTermoraSession* session = m_slots.At(n);
         if (session && m_closesWaiting.count(session))
-            CloseSession(session);
+            CloseSessionNow(session);
     }
 }
 
@@ -389,7 +414,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         }
         for (int n = 1; n <= m_slots.Capacity(); ++n) {
             if (CTermoraSession* session = m_slots.At(n))
-                CloseSession(session);
+                CloseSessionNow(session);
         }
     }
     SaveBarState(QString::fromLatin1(kBarStateKey));
@@ -424,6 +449,35 @@ bool CMainFrame::StartTrace(const QString& path, bool append)
                                       FileExceptionText(cause)),
                          QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
     return false;
+}
+
+void CMainFrame::OnTraceSocket()
+{
+    if (m_trace.IsActive() && !m_trace.IsPaused()) {
+        m_trace.Stop();
+        return;
+    }
+    const QString section = QStringLiteral("Configuration");
+    platform::AppBase* app = platform::AppBase::instance();
+    int binary = app ? app->GetProfileIntEx(section, QStringLiteral("TraceFileBinary"), -1) : 1;
+    if (binary == -1) {
+        app->WriteProfileIntEx(section, QStringLiteral("TraceFileBinary"), 1);
+        binary = 1;
+    }
+    const QString filter = binary != 0
+                               ? QStringLiteral("Trace files (*.trc)|*.trc|All Files (*.*)|*.*||")
+                               : LoadResourceString(IDS_TEXT_FILE_FILTER);
+    const std::optional<TraceFileChoice> chosen = TraceFileChoice::Ask(
+        this, FormatString(u"Select Trace File Name - %s", "Termora"),
+        m_store.DataFolder()
+            + (binary != 0 ? QStringLiteral("Termora.trc") : QStringLiteral("Termora.txt")),
+        filter, LoadResourceString(IDS_TRACE_FILE_EXISTS));
+    if (!chosen)
+        return;
+    const QString& path = chosen->path;
+    StartTrace(path, chosen->append);
+    if (app && app->GetProfileStringEx(section, QStringLiteral("TraceFilePath")).isEmpty())
+        app->WriteProfileStringEx(section, QStringLiteral("TraceFilePath"), path);
 }
 
 // ---- AppMainFrame ----

@@ -93,13 +93,11 @@ public:
     // start-up script given runs instead of the profile's once the session connects.
     CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile,
                                  const QString& startupScript = QString());
-    // Takes the session out of its slot, activates the next one when it was shown, deletes it.
+    // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
+    // or a handler may still hold the session): see CloseSessionNow.
     void CloseSession(CTermoraSession* session);
     // The settings store's Preferences word.
     std::uint32_t Preferences() const;
-    // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
-    // of the session's own code may be up).
-    void CloseSessionWhenFree(CTermoraSession* session);
     // Binds the session to the view; the session that was active before, or null.
     CTermoraSession* ActivateSession(CTermoraSession* session);
     // Brings the frame up and the session into the view (repainted when `force`).
@@ -265,6 +263,9 @@ public:
 
     // Opens the socket trace with its header line; false (the user was told) when it cannot.
     bool StartTrace(const QString& path, bool append);
+    // Trace Socket: stops a running trace, else asks for the trace file (replace or append when
+    // it exists) and starts one; the first file chosen becomes the start-up trace file.
+    void OnTraceSocket();
 
     // Runs a command id as the menus do; false when no handler took it.
     bool RunCommand(std::uint32_t id, std::intptr_t parameter = 0);
@@ -332,6 +333,9 @@ public:
     void OnDdeDisconnect(platform::DdeConversation conversation);
     std::uint32_t OnDdeExecute(platform::DdeConversation conversation, const QString& topic,
                                std::uint32_t format, const QByteArray& data);
+    // The execute "script": the path becomes the last script path and a script starts with it,
+    // on the session or on none.
+    std::uint32_t StartDdeScript(CTermoraSession* session, const QString& path);
     std::optional<QByteArray> OnDdeRequest(std::uint32_t format,
                                            platform::DdeConversation conversation,
                                            const QString& topic, const QString& item);
@@ -396,12 +400,17 @@ private:
     bool DropUnconfirmedProfile(const QString& name);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.
     void PostMarkedSessions();
+    // Takes the session out of its slot, activates the next one when it was shown, deletes it.
+    void CloseSessionNow(CTermoraSession* session);
     // Closes the sessions whose close waited for the end of a modal loop.
     void CloseWaitingSessions();
     // A message box or another modal loop runs inside some handler: a session deleted now could
     // still be in use when the handler goes on, so closing waits for the next tick.
     static bool InsideModalLoop();
     QLabel* StatusPane(int pane);
+    // The informational certificate dialog for the shown session's TLS connection; false when
+    // it has none.
+    bool ShowServerCertificate();
     void UpdateClientEdge();
     void CreateStatusPanes();
     void AttachMenu(QMenu& menu, bool runsCommands);

@@ -1,9 +1,11 @@
 // CMainFrame: the status bar's panes and indicators, the bar commands and full screen.
 #include "termora/shell/CMainFrame.h"
 
+#include "common/CSSLCertificateDialog.h"
 #include "common/ui/MCCustToolBar.h"
 #include "platform/AppBase.h"
 #include "platform/KeyIdentity.h"
+#include "platform/ModalDialog.h"
 #include "termora/dialogs/CDialogCustomCommands.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
 #include "termora/dialogs/CTermoraResponseTimeDialog.h"
@@ -42,6 +44,9 @@
 #include <QStatusBar>
 
 #include <climits>
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <utility>
 #include <vector>
 
@@ -66,6 +71,7 @@ constexpr PaneWidth kPaneWidths[] = {
 };
 constexpr std::uint16_t IDS_SESSION_INACTIVE = 20537; // "Session %d (inactive)"
 constexpr std::uint16_t IDS_UNASSIGNED = 20544;       // "Unassigned"
+constexpr int kSecurePane = 1;
 constexpr int kCapsPane = 8;
 constexpr int kNumPane = 9;
 constexpr int kRecPane = 10;
@@ -240,6 +246,18 @@ QString CMainFrame::ToolTipText(std::uint32_t id)
     return text.left(79);
 }
 
+bool CMainFrame::ShowServerCertificate()
+{
+    CTermoraSession* session = GetActiveSession();
+    SSL* tls = session ? session->TlsSession() : nullptr;
+    if (!tls)
+        return false;
+    // Informs only: the result is that of a certificate that checked out.
+    CSSLCertificateDialog dialog(tls, X509_V_OK, this);
+    platform::runModalDialog(dialog);
+    return true;
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip && m_tabs && watched == m_tabs->Bar()) {
@@ -264,6 +282,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        // The secure pane (or its picture): the shown session's server certificate.
+        const auto secure = m_panes.find(kSecurePane);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (secure != m_panes.end() && widget
+            && (widget == secure->second || secure->second->isAncestorOf(widget))
+            && ShowServerCertificate())
+            return true;
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);

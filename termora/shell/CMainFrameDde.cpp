@@ -14,6 +14,7 @@
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/script/ScriptHost.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/ShellMessages.h"
 
@@ -223,13 +224,11 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
             CTermoraSession* session = FindSessionByTopic(operand);
             if (!session)
                 return dde::DDE_FNOTPROCESSED;
-            CloseSessionWhenFree(session);
+            CloseSession(session);
             return dde::DDE_FACK;
         }
-        if (is("script")) {
-            // Scripts come with the script language: none can be started yet.
-            return dde::DDE_FNOTPROCESSED;
-        }
+        if (is("script"))
+            return StartDdeScript(nullptr, operand);
         const QString name = is("key") ? operand : word;
         const int id = CTermoraStatic::GetFunctionIdByName(0, name);
         if (id < 0)
@@ -247,12 +246,13 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
         return dde::DDE_FNOTPROCESSED;
     if (is("disconnect") || is("close")) {
         session->Dde().SetConversation(0);
-        CloseSessionWhenFree(session);
+        CloseSession(session);
         return dde::DDE_FACK;
     }
     if (is("script")) {
-        // Scripts come with the script language: none can be started yet.
-        return dde::DDE_FNOTPROCESSED;
+        if (m_scripts->RunningScript(session))
+            return dde::DDE_FBUSY;
+        return StartDdeScript(session, operand);
     }
     if (is("macro")) {
         auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
@@ -270,6 +270,12 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
         return dde::DDE_FNOTPROCESSED;
     session->ExecuteKeyFunction(id);
     return dde::DDE_FACK;
+}
+
+std::uint32_t CMainFrame::StartDdeScript(CTermoraSession* session, const QString& path)
+{
+    m_lastScriptPath = path;
+    return m_scripts->Run(session, path, true) ? dde::DDE_FACK : dde::DDE_FNOTPROCESSED;
 }
 
 std::optional<QByteArray> CMainFrame::OnDdeRequest(std::uint32_t format,

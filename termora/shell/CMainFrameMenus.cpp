@@ -449,6 +449,11 @@ void CMainFrame::UpdateCommand(QAction& action)
     case menuid::Preferences:
         action.setEnabled(true);
         return;
+    case menuid::TraceSocket:
+        action.setEnabled(true);
+        action.setCheckable(true);
+        action.setChecked(m_trace.IsActive() && !m_trace.IsPaused());
+        return;
     case menuid::StandardToolbar:
     case menuid::KeypadToolbar:
     case menuid::CustomToolbar: {
@@ -494,7 +499,9 @@ void CMainFrame::UpdateCommand(QAction& action)
         break;
     }
     if (isSettingsEntry(id)) {
-        action.setEnabled(!CurrentMenuPolicies().sessionChangesDisabled);
+        // A page's entry sets up the shown session: none without one.
+        action.setEnabled(!CurrentMenuPolicies().sessionChangesDisabled
+                          && (settingsPageOf(id) == 0 || session));
         return;
     }
     if (id >= menuid::FirstEditScript && id < menuid::FirstEditScript + 10) {
@@ -542,6 +549,9 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
     switch (id) {
     case menuid::DesktopShortcut:
         OnDesktopShortcut();
+        return true;
+    case menuid::TraceSocket:
+        OnTraceSocket();
         return true;
     case menuid::Connect:
         OnConnect();
@@ -595,7 +605,8 @@ bool CMainFrame::RunMenuCommand(std::uint32_t id)
         break;
     }
     if (isSettingsEntry(id)) {
-        if (!CurrentMenuPolicies().sessionChangesDisabled)
+        if (!CurrentMenuPolicies().sessionChangesDisabled
+            && (settingsPageOf(id) == 0 || GetActiveSession()))
             OnSessionSettings(settingsPageOf(id));
         return true;
     }
@@ -741,9 +752,12 @@ bool CMainFrame::OnSessionSettings(std::uint16_t pageId, QString* name)
     dialog.SetKeyListPrinter([this](const QString& header, const QByteArray& text) {
         return PrintKeyList(header, text);
     });
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        dialog.SetInstallFolder(app->GetInstallPath());
     dialog.SetToolbarWindows(
         {[this](const QString& toolbar) { return m_toolbars->CustomizeBar(toolbar); },
-         [this](const QString& toolbar) { m_toolbars->ReloadBar(toolbar); }});
+         [this](const QString& toolbar) { m_toolbars->ReloadBar(toolbar); },
+         [this](const QString& toolbar) { m_toolbars->RemakeBar(toolbar); }});
     const bool accepted = dialog.DoModal();
     m_settingsPage = dialog.PageId();
     // The keyboard map editor may have changed the keys the macro and script lists show.

@@ -107,7 +107,17 @@ CTermoraSession* CMainFrame::OpenSession(int number,
         }
     }
 
-    CTermoraSession* session = CreateSession(std::uint16_t(number), profile).release();
+    std::unique_ptr<CTermoraSession> made = CreateSession(std::uint16_t(number), profile);
+    // Making it may run the message loop (registering it), and an open session may have taken
+    // the number meanwhile (a DDE connect): the new one goes again.
+    if (m_slots.At(number)) {
+        made.reset();
+        platform::messageBox(FormatString(LoadResourceString(IDS_SESSION_NUMBER_IN_USE), name,
+                                          number),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        return nullptr;
+    }
+    CTermoraSession* session = made.release();
     session->SetStartupScript(startupScript);
     m_slots.Put(number, session);
     UpdateWindowMenu(*m_hostMenu);
@@ -141,6 +151,9 @@ CTermoraSession* CMainFrame::ActivateSession(CTermoraSession* session)
         m_tabs->Select(index);
         m_tabs->SetHighlight(index, false);
     }
+    // The lists show the macros of the session's terminal group and its keys.
+    UpdateMacroMenus();
+    UpdateScriptMenus();
     if (m_view) {
         m_view->UpdateLayout();
         m_view->InvalidateAll();
@@ -169,7 +182,7 @@ CTermoraSession* CMainFrame::ShowSession(CTermoraSession* session, bool force)
     return session;
 }
 
-void CMainFrame::CloseSession(CTermoraSession* session)
+void CMainFrame::CloseSessionNow(CTermoraSession* session)
 {
     if (!m_slots.IsOpen(session))
         return;
@@ -200,6 +213,9 @@ void CMainFrame::CloseSession(CTermoraSession* session)
         if (const int next = m_slots.NextNumber(number))
             ActivateSession(m_slots.At(next));
     }
+
+    UpdateMacroMenus();
+    UpdateScriptMenus();
 
     delete session;
 

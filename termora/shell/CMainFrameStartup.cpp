@@ -20,10 +20,11 @@ void CMainFrame::OnStartupContinue()
     if (platform::AppBase* app = platform::AppBase::instance()) {
         const QString section = QStringLiteral("Configuration");
         if (app->GetProfileIntEx(section, QStringLiteral("TraceAtStartup"), 0) != 0) {
-            // Without a stored path the trace waits for the Trace Socket command, which asks
-            // for the file.
+            // Without a stored path the Trace Socket command asks for the file.
             const QString path = app->GetProfileStringEx(section, QStringLiteral("TraceFilePath"));
-            if (!path.isEmpty())
+            if (path.isEmpty())
+                OnTraceSocket();
+            else
                 StartTrace(path, false);
         }
     }

@@ -141,16 +141,9 @@ void CTermoraToolbarWindow::Customize()
     OnToolBarChange();
 }
 
-bool CTermoraToolbarWindow::OnQueryInsert(int /*index*/)
+void CTermoraToolbarWindow::OnButtonsEdited()
 {
     m_buttonsChanged = true;
-    return true;
-}
-
-bool CTermoraToolbarWindow::OnQueryDelete(int /*index*/)
-{
-    m_buttonsChanged = true;
-    return true;
 }
 
 void CTermoraToolbarWindow::OnToolBarChange()

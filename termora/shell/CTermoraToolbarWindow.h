@@ -36,8 +36,7 @@ public:
     void KeepLayout();
 
     void Customize() override;
-    bool OnQueryInsert(int index) override;
-    bool OnQueryDelete(int index) override;
+    void OnButtonsEdited() override;
     void OnToolBarChange() override;
     QString ButtonInfoText(int commandId) const override;
 

@@ -103,6 +103,21 @@ void FrameToolbars::ReloadBar(const QString& name)
     window->LoadButtons();
 }
 
+void FrameToolbars::RemakeBar(const QString& name)
+{
+    CTermoraToolbarWindow* old = Made(name);
+    if (!old)
+        return;
+    const std::shared_ptr<CTermoraToolbar> bar = old->SharedBar();
+    const bool shown = !old->isHidden();
+    m_windows.removeOne(old);
+    m_frame.removeToolBar(old);
+    old->hide();
+    old->deleteLater();
+    if (CTermoraToolbarWindow* made = WindowOf(bar))
+        made->setVisible(shown);
+}
+
 const QList<CTermoraToolbarWindow*>& FrameToolbars::Windows()
 {
     // The standard bar first, so it docks at the start of the top row.

@@ -56,6 +56,8 @@ public:
     // The named bar's window shows the bar's kept layout again (its resource's when it keeps
     // none).
     void ReloadBar(const QString& name);
+    // The named bar's window, when it was made, is made anew from the bar (shown as it was).
+    void RemakeBar(const QString& name);
     // The windows made so far.
     const QList<CTermoraToolbarWindow*>& MadeWindows() const { return m_windows; }
 

@@ -47,8 +47,6 @@ constexpr MenuLine kMenu201[] = {
     {MenuLine::Item, 33421, "&Enable Logging"},
     {MenuLine::Item, 33422, "&Disable Logging"},
     kSep,
-    {MenuLine::Item, menuid::DesktopShortcut, "Desktop S&hortcut..."},
-    kSep,
     {MenuLine::Item, menuid::Exit, "E&xit"},
 
     {MenuLine::Top, 0, "&Edit"},
@@ -130,6 +128,7 @@ constexpr MenuLine kMenu201[] = {
     {MenuLine::Item, 32857, "S&maller Font"},
     kSep,
     {MenuLine::Item, menuid::Preferences, "P&references..."},
+    {MenuLine::Item, menuid::DesktopShortcut, "Desktop Shortc&ut..."},
 
     {MenuLine::Top, 0, "&Macros"},
     {MenuLine::Item, 33332, "&Start Recording"},
@@ -160,6 +159,7 @@ constexpr MenuLine kMenu201[] = {
 
     {MenuLine::Top, 0, "&Help"},
     {MenuLine::Item, menuid::HelpTopics, "&Help Topics"},
+    {MenuLine::Item, menuid::TraceSocket, "&Trace Socket"},
     kSep,
     {MenuLine::Item, menuid::About, "&About Termora..."},
 };

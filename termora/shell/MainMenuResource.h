@@ -75,6 +75,7 @@ constexpr std::uint32_t StatusBar = 59393;
 constexpr std::uint32_t About = 57664;
 constexpr std::uint32_t Exit = 57665;
 constexpr std::uint32_t HelpTopics = 57667;
+constexpr std::uint32_t TraceSocket = 32787;
 } // namespace menuid
 
 class MainMenuResource

@@ -18,6 +18,7 @@ const platform::StringTableEntry kTermoraStrings[] = {
     {20392, "DDE initialization failed"},
     {20393, "There are still %d sessions active.\nPlease close all sessions before terminating %s."},
     {20394, "There are still %d sessions active.\nAre you sure you want to exit?"},
+    {20398, "File %s already exists.\n'Yes' to replace it, 'No' to append to it, else 'Cancel'"},
     {20399, "Unable to open trace file '%s': %s"},
     {20401, "Can't start session %s - all sessions in use."},
     {20402, "Can't start session %s - session %d in use."},
@@ -59,6 +60,7 @@ const platform::StringTableEntry kTermoraStrings[] = {
     // The standard toolbar's commands: prompt, tip and label
     {32780, "Connect to a host computer\nConnect\nConnect"},
     {32781, "Close the connection to the host\nClose\nClose"},
+    {32787, "Start or stop the socket trace\nTrace Socket"},
     {57603, "Save the session settings\nSave\nSave"},
     {32808, "Transfer files to or from the host\nFile Transfer\nTransfer"},
     {32854, "Run a script\nRun Script\nScript"},

@@ -12,6 +12,7 @@
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -20,6 +21,7 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
+#include "termora/model/tests/QStringPrinting.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +51,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -90,6 +94,22 @@ protected:
     }
 
     // ---- The program ----
+
+    // Runs the real ddexec to its end while this process serves DDE; its exit status, -1 when it
+    // did not end in time.
+    static int runDdexec(const QStringList& arguments)
+    {
+        QProcess ddexec;
+        ddexec.start(QStringLiteral(DDEXEC_PROGRAM), arguments);
+        if (!ddexec.waitForStarted(kHostWaitMs)
+            || !platform::pumpUntil([&] { return ddexec.state() == QProcess::NotRunning; },
+                                    kHostWaitMs)) {
+            ddexec.kill();
+            ddexec.waitForFinished();
+            return -1;
+        }
+        return ddexec.exitStatus() == QProcess::NormalExit ? ddexec.exitCode() : -1;
+    }
 
     // The application object and its real main frame, started with the command line's words.
     void startTermora(const QStringList& words) { m_termora.Start(words); }
@@ -647,6 +667,36 @@ TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
     EXPECT_EQ(m_termora.frame->Slots().OpenCount(), 0);
 }
 
+// ddexec starts scripts: on SYSTEM a script bound to no session, on a session's topic one bound
+// to that session; a second on a session whose script still runs is answered busy.
+TEST_F(TermoraWindowTest, DdexecStartsScriptsAndASessionRunningOneIsBusy)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    const QString topic = activeSession()->GetName();
+    const auto writeScript = [&](const char* name, const QString& text) {
+        QFile file(root("work") + u'/' + QString::fromLatin1(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return file.fileName();
+    };
+    const QString mark = root("work") + QStringLiteral("/ran.txt");
+    const QString writes =
+        writeScript("writes.scr", QStringLiteral("putstring \"ran\",\"%1\",CREATE\r\n").arg(mark));
+    const QString waits = writeScript("waits.scr", QStringLiteral("wait 60000\r\n"));
+    // The failed start's message.
+    testsupport::ScriptedMessageBoxes boxes;
+
+    EXPECT_EQ(runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("script"), writes}), 0);
+    EXPECT_TRUE(platform::pumpUntil([&] { return QFile::exists(mark); }, kHostWaitMs));
+
+    EXPECT_EQ(runDdexec({topic, QStringLiteral("script"), waits}), 0);
+    // DMLERR_BUSY's low byte.
+    EXPECT_EQ(runDdexec({topic, QStringLiteral("script"), writes}), 1);
+    EXPECT_EQ(runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("script"),
+                         root("work") + QStringLiteral("/missing.scr")}),
+              9);
+}
+
 // A new user's road: Termora started with no argument, Host > Connect opens the Connect dialog,
 // a typed loopback host connects (Hercules' 3270 console, then a shell through the telnet daemon in
 // a second tab), the status bar shows the session's panes, and View > Full Screen goes to full
@@ -884,6 +934,94 @@ TEST_F(ConnectRoadTest, HostConnectOpensTypedHostsInTabsAndFullScreenComesBack)
         << " before " << before.width() << "x" << before.height();
     EXPECT_TRUE(frame.statusBar()->isVisible());
     EXPECT_TRUE(frame.IsSessionOpen(console));
+}
+
+// The Macros menu lists the recent macros of the shown session's terminal group: after a second
+// session (a shell) opens its own group's, and after it closes the console's again.
+TEST_F(ConnectRoadTest, TheMacrosMenuFollowsTheShownSessionsGroup)
+{
+    ASSERT_NO_FATAL_FAILURE(allowOneInstance());
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CMainFrame& frame = *m_termora.frame;
+    CTermoraSession* console = activeSession();
+    CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+    for (const auto& [name, family] : {std::pair {"ToConsole", console->CurrentFamily()},
+                                       std::pair {"ToShell", std::uint32_t(kFamilyVt100)}}) {
+        auto macro = std::make_shared<CTermoraMacro>(QString::fromLatin1(name), family);
+        macro->SetText(QStringLiteral("x"));
+        store.AddMacro(macro, false);
+        store.AddRecentMacro(QString::fromLatin1(name));
+    }
+    // Macros > Replay as the person opens it: the list's entries.
+    const auto replayList = [&] {
+        QStringList texts;
+        QMenu* macros = frame.MainMenus().value(menuid::kMacros);
+        EXPECT_NE(macros, nullptr);
+        if (!macros)
+            return texts;
+        focusWindow(frame);
+        const QPoint at = frame.menuBar()->mapToGlobal(
+            frame.menuBar()->actionGeometry(macros->menuAction()).center());
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(platform::pumpUntil([&] { return macros->isVisible(); }, kPaintWaitMs));
+        if (QMenu* replay = MainMenuResource::FindSubmenuHolding(*macros, menuid::ReplayMacro)) {
+            for (QAction* action : replay->actions())
+                texts.append(action->text());
+        }
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(platform::pumpUntil([&] { return !macros->isVisible(); }, kPaintWaitMs));
+        return texts;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openShellTab());
+    CTermoraSession* shell = activeSession();
+    EXPECT_EQ(replayList(), QStringList {QStringLiteral("&1 ToShell")});
+    frame.CloseSession(shell);
+    ASSERT_EQ(activeSession(), console);
+    EXPECT_EQ(replayList(), QStringList {QStringLiteral("&1 ToConsole")});
+}
+
+// ddexec, the real program, sends HostClose to the SYSTEM topic while Host > Save As... is open
+// on the session; the close question is answered Yes. The session stays until the dialog ends:
+// the chosen file gets the screen, and the session closes then.
+TEST_F(ConnectRoadTest, AHostCloseFromDdexecWaitsUntilTheSaveAsDialogEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CMainFrame& frame = *m_termora.frame;
+    CTermoraSession* session = activeSession();
+    const QString target = root("work") + QStringLiteral("/saved.log");
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+
+    // The dialog runs its own loop: the person acts from a timer inside it.
+    int ddexecStatus = -2;
+    bool openUnderDialog = false;
+    QTimer person;
+    person.setInterval(50);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        person.stop();
+        ddexecStatus = runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("HostClose")});
+        openUnderDialog = frame.IsSessionOpen(session);
+        focusWindow(*dialog);
+        key(QStringLiteral("ctrl+a"));
+        typeText(target);
+        key(QStringLiteral("Return"));
+    });
+    person.start();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, 57604));
+    ASSERT_TRUE(platform::pumpUntil([&] { return ddexecStatus != -2 && !person.isActive()
+                                                 && !QApplication::activeModalWidget(); },
+                                    kHostWaitMs))
+        << "ddexec " << ddexecStatus;
+    EXPECT_EQ(ddexecStatus, 0);
+    EXPECT_TRUE(openUnderDialog);
+    EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
 }
 
 } // namespace

@@ -226,8 +226,6 @@ TEST_F(DdexecPeerTest, ExitCodesOfFailedRuns)
         {"unknown key", {"session#1", "execute", "NoSuchKey"}, nullptr,
          dde::DMLERR_NOTPROCESSED},
         {"unknown profile", {"SYSTEM", "connect", "NOSUCH"}, nullptr, dde::DMLERR_NOTPROCESSED},
-        {"script not supported", {"session#1", "script", "x.txt"}, nullptr,
-         dde::DMLERR_NOTPROCESSED},
         {"cursor outside", {"session#1", "poke", "Cursor", "1921"}, nullptr,
          dde::DMLERR_NOTPROCESSED},
         {"unknown item", {"session#1", "request", "/E", "", "R25"}, nullptr,

@@ -6,6 +6,7 @@
 // server, Panelbridge's customer-program tests).
 
 #include "platform/ProfileStore.h"
+#include "termora/model/ProgramConfiguration.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/TermoraStrings.h"
@@ -62,6 +63,17 @@ public:
         m_oldCurrent = QDir::currentPath();
         QDir::setCurrent(root("work"));
         platform::ProfileStore::reset();
+    }
+
+    // The program's default preferences but the Connect dialog at start-up, in the user's
+    // settings (after Prepare): the program starts with no dialog open.
+    static void NoConnectDialogAtStart()
+    {
+        ASSERT_EQ(platform::ProfileStore::instance().writeNumber(
+                      QStringLiteral("Configuration"), QStringLiteral("Preferences"),
+                      ProgramConfiguration::kDefaultPreferences
+                          & ~std::uint32_t(ProgramConfiguration::kShowConnectDialogAtStart)),
+                  0);
     }
 
     // A file or folder below the test's root.

@@ -3,6 +3,7 @@
 // another host (answered by ScriptedDialogs), the profile's accepted error classes, a client
 // certificate with an encrypted key, and the host name sent to the server (SNI). The test's
 // certificate is made trusted through SSL_CERT_FILE, which OpenSSL's default verify paths read.
+// Termora itself over TLS: the secure pane's double click shows the server's certificate.
 #include "testsupport/SessionTestSupport.h"
 #include "testsupport/ProgramSessionDialogs.h"
 
@@ -20,6 +21,8 @@
 #include "tests/peers/StunnelServer.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/model/CTermoraPersistentData.h"
+#include "tests/peers/TermoraSandbox.h"
+#include "termora/model/TerminalFamilies.h"
 
 #include <QTimer>
 #include <csignal>
@@ -28,6 +31,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
+#include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -639,3 +644,62 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
         session.reset();
     }
 }
+
+
+namespace {
+
+// Termora itself, with a session over TLS: a double click on the status bar's secure pane shows
+// the server's certificate for the user to look at (OK only).
+TEST(TlsFramePeerTest, ADoubleClickOnTheSecurePaneShowsTheServersCertificate)
+{
+    TermoraSandbox::InstallApplication();
+    const QString openssl = PeerProcess::find(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        GTEST_FAIL() << "openssl (package openssl) is not installed";
+    PeerFolder folder;
+    QByteArray errors;
+    ASSERT_TRUE(folder.makeCertificate(openssl, "/CN=termora test", QStringLiteral("IP:127.0.0.1"),
+                                       &errors))
+        << errors.toStdString();
+    qputenv("SSL_CERT_FILE", folder.path("cert.pem").toLocal8Bit());
+    const unsigned port = peers::freePort();
+    PeerProcess server;
+    ASSERT_TRUE(server.start(openssl, {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
+                                       "-cert", folder.path("cert.pem"), "-key",
+                                       folder.path("key.pem"), "-naccept", "1"}))
+        << server.describe().toStdString();
+    ASSERT_TRUE(peers::waitListening(port)) << server.describe().toStdString();
+
+    // Last: the program ends before its host.
+    TermoraSandbox termora;
+    ASSERT_NO_FATAL_FAILURE(termora.Prepare());
+    ASSERT_NO_FATAL_FAILURE(TermoraSandbox::NoConnectDialogAtStart());
+    ASSERT_NO_FATAL_FAILURE(termora.Start({}));
+    CTermoraPersistentData& store = *termora.app->GetPersistentData();
+    auto profile = std::make_shared<CTermoraSessionProfile>(store);
+    profile->SetName(store, QStringLiteral("Secure"));
+    profile->Host = QStringLiteral("127.0.0.1:%1").arg(port);
+    profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+    profile->SSLOptions = kTls12;
+    store.AddSessionProfile(profile, false);
+    CTermoraSession* session = termora.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return session->TlsSession() != nullptr && !session->TlsHandshakePending(); },
+        kWaitMs))
+        << session->StatusMessage().toStdString();
+
+    testsupport::ScriptedDialogs dialogs {QDialog::Accepted};
+    QWidget* pane = termora.frame->StatusPaneLabel(kSecurePane);
+    const QPointF at(pane->width() / 2.0, pane->height() / 2.0);
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, pane->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &click);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_TRUE(dialogs.shown()[0].fields.value("1741").contains(QStringLiteral("termora test")));
+    EXPECT_EQ(dialogs.shown()[0].fields.value("1"), QStringLiteral("OK"));
+    EXPECT_FALSE(dialogs.shown()[0].fields.contains("2"));
+    qunsetenv("SSL_CERT_FILE");
+}
+
+} // namespace

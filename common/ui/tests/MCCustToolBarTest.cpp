@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QString kStateSection = QStringLiteral("ToolbarStates");
@@ -224,6 +227,78 @@ TEST(CustToolBarTest, RowEndsMakeRowsAndAFloatingBarWithoutThemIsOneRow)
     bar->OnToolBarChange();
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(rowOf(i), rowOf(0));
+}
+
+// A bar docked in a shown frame: after each step of the customise dialog every button stands in
+// the bar's visible area, and a right click on a greyed button opens the dialog as anywhere else.
+TEST(CustToolBarTest, ADockedBarShowsItsButtonsAfterEachCustomiseStep)
+{
+    QMainWindow frame;
+    auto* bar = new MCCustToolBar(&frame);
+    frame.addToolBar(bar);
+    ASSERT_TRUE(bar->LoadBitmapButtons({101, 102, 0, 103}, {}));
+    for (int id : {101, 102, 103})
+        bar->SetButtonText(id, QStringLiteral("Button %1").arg(id));
+    frame.resize(600, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const auto allShown = [&] {
+        QCoreApplication::sendPostedEvents();
+        for (int i = 0; i < bar->ButtonCount(); ++i) {
+            if (bar->Button(i).IsSeparator())
+                continue;
+            QToolButton* tool = bar->ButtonWidget(i);
+            const QRect inBar(tool->mapTo(bar, QPoint()), tool->size());
+            if (!tool->isVisible() || tool->width() < 4 || !bar->rect().contains(inBar))
+                return false;
+        }
+        return bar->ButtonCount() > 0;
+    };
+    ASSERT_TRUE(allShown());
+    const std::pair<const char*, std::function<void(MCustomizeToolbarDialog&)>> steps[] = {
+        {"remove",
+         [](MCustomizeToolbarDialog& dialog) {
+             dialog.Current()->setCurrentRow(0);
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("remove")),
+                               Qt::LeftButton);
+         }},
+        {"add",
+         [](MCustomizeToolbarDialog& dialog) {
+             dialog.Available()->setCurrentRow(dialog.Available()->count() - 1);
+             dialog.Current()->setCurrentRow(0);
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("add")),
+                               Qt::LeftButton);
+         }},
+        {"move",
+         [](MCustomizeToolbarDialog& dialog) {
+             dialog.Current()->setCurrentRow(0);
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("down")),
+                               Qt::LeftButton);
+         }},
+        {"reset",
+         [](MCustomizeToolbarDialog& dialog) {
+             dialog.Current()->setCurrentRow(0);
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("remove")),
+                               Qt::LeftButton);
+             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("reset")),
+                               Qt::LeftButton, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        DialogSteps dialog(step);
+        bar->Customize();
+        EXPECT_EQ(dialog.shown, 1);
+        EXPECT_TRUE(allShown());
+    }
+
+    // The first button greyed, as the owner's update step does; a right click on it.
+    bar->SetCommandEnabled(101, false);
+    ASSERT_FALSE(bar->ButtonWidget(0)->isEnabled());
+    DialogSteps dialog([](MCustomizeToolbarDialog&) {});
+    QTest::mouseClick(bar->ButtonWidget(0), Qt::RightButton);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dialog.shown, 1);
 }
 
 TEST(CustToolBarTest, ButtonTextsComeFromTheStringTableParts)

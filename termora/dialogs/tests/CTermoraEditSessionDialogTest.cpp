@@ -334,6 +334,9 @@ TEST_F(CTermoraEditSessionDialogTest, EveryPageIsLaidOutInTheDialog)
     const QString folderOut = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
     testsupport::ScriptedMessageBoxes boxes;
     CTermoraEditSessionDialog dialog(*store);
+    // The toolbar windows as the main frame gives them: Customize is offered.
+    dialog.SetToolbarWindows({[](const QString&) { return true; }, [](const QString&) {},
+                              [](const QString&) {}});
     platform::setModalDialogHandler([&](QDialog&) {
         auto* pages = control<QListWidget>(dialog, "1355");
         for (int i = 0; i < pages->count(); ++i) {

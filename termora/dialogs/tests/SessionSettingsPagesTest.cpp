@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +62,7 @@ public:
     bool SecurityChangesDisabled() const override { return securityLocked; }
     bool IsCurrentPage(const SessionSettingsPage* page) const override { return page == current; }
     CKeyListDialog::Printer KeyListPrinter() const override { return keyListPrinter; }
+    QString InstallFolder() const override { return installFolder; }
 
     bool modified = false;
     bool applyEnabled = false;
@@ -69,6 +71,7 @@ public:
     std::vector<CTermoraSessionProfile*> applied;
     const SessionSettingsPage* current = nullptr;
     CKeyListDialog::Printer keyListPrinter;
+    QString installFolder;
 
 private:
     CTermoraPersistentData& m_store;
@@ -287,6 +290,36 @@ TEST_F(SessionSettingsPagesTest, HostPrinterAndCharacterSessions)
 // The Host page's script Browse is Run Script's: its title and the script extension's filter first,
 // starting at the page's script, else the most recent script, else the data folder; the file
 // chosen goes into the field.
+// Browse beside the host code page lists the code pages that came with the program, in the
+// install folder, not the user's data folder.
+TEST_F(SessionSettingsPagesTest, HostCodePageBrowseListsTheInstallFolder)
+{
+    family(kFamily3278);
+    const QString install = folder + u"install/"_s;
+    ASSERT_TRUE(QDir().mkpath(install));
+    for (const auto& [path, text] : {std::pair {install + u"one.cpg"_s, "Name Installed\n"},
+                                     std::pair {folder + u"two.cpg"_s, "Name Own\n"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    owner->installFolder = install;
+    auto page = open<CTermoraHostDialog>();
+    QStringList listed;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        dialog.show(); // the list is filled as the dialog shows
+        if (auto* list = dialog.findChild<QComboBox*>()) {
+            for (int i = 0; i < list->count(); ++i)
+                listed.append(list->itemText(i));
+        }
+        return int(QDialog::Rejected);
+    });
+    click(*page, "1371");
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_TRUE(listed.contains(u"Installed"_s)) << listed.join(u", "_s).toStdString();
+    EXPECT_FALSE(listed.contains(u"Own"_s));
+}
+
 TEST_F(SessionSettingsPagesTest, HostScriptBrowseOffersScriptFilesFromTheScriptsFolder)
 {
     store->configuration.scriptExtension = u"scr"_s;
@@ -483,6 +516,25 @@ TEST_F(SessionSettingsPagesTest, ColorsSwatchesEditTheWorkingSchemeUntilApplied)
     EXPECT_TRUE(QFileInfo::exists(folder + stored->GetFileName()));
 }
 
+// The selected attribute shows its own colours, framed in red, not the platform's selection.
+TEST_F(SessionSettingsPagesTest, ColorsTheSelectedAttributeShowsItsOwnColoursInARedFrame)
+{
+    family(kFamily3279);
+    auto page = open<CTermoraColorsDialog>();
+    auto* attributes = control<QListWidget>(*page, "1290");
+    attributes->setCurrentRow(2);
+    page->SetAttributeColor(CTermoraColorsDialog::kPalette[4], 1);
+    page->resize(500, 400);
+    page->show();
+    const QRect row = attributes->visualItemRect(attributes->item(2));
+    const QImage picture = attributes->viewport()->grab().toImage();
+    const QColor own = attributes->item(2)->background().color();
+    // The far end of the row, where no text stands.
+    EXPECT_EQ(picture.pixelColor(row.right() - 3, row.center().y()).rgb(), own.rgb());
+    EXPECT_EQ(picture.pixelColor(row.right(), row.center().y()).rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(picture.pixelColor(row.center().x(), row.top()).rgb(), QColor(255, 0, 0).rgb());
+}
+
 TEST_F(SessionSettingsPagesTest, ColorsAVanishedSchemeFallsBackToTheGroupDefault)
 {
     family(kFamily5250);
@@ -634,6 +686,25 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
 
 // Set Font offers the colour of the printed text beside the font; both are stored, and a stored
 // colour outside the standard ones survives OK.
+// The Print Screen spool count stands right of its box, on the box's line.
+TEST_F(SessionSettingsPagesTest, PrinterSpoolCountSitsBesideItsBox)
+{
+    family(kFamily3278);
+    // The printer list may tell once that no print scheduler answers.
+    testsupport::ScriptedMessageBoxes boxes;
+    auto page = open<CTermoraPrinterDialog>();
+    page->resize(620, 420);
+    page->show();
+    auto* box = control<QCheckBox>(*page, "1565");
+    auto* count = control<QLineEdit>(*page, "1838");
+    const QRect boxArea(box->mapTo(page.get(), QPoint()), box->size());
+    const QRect countArea(count->mapTo(page.get(), QPoint()), count->size());
+    EXPECT_GE(countArea.left(), boxArea.right());
+    EXPECT_TRUE(countArea.top() <= boxArea.center().y() && boxArea.center().y() <= countArea.bottom())
+        << "box " << boxArea.top() << "-" << boxArea.bottom() << ", count " << countArea.top()
+        << "-" << countArea.bottom();
+}
+
 TEST_F(SessionSettingsPagesTest, PrinterSetFontOffersAndStoresTheFontColour)
 {
     family(kFamily3287);

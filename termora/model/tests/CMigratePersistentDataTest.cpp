@@ -1,4 +1,5 @@
 #include "termora/model/CMigratePersistentData.h"
+#include "termora/model/OldArchiveObjects.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/StoreStrings.h"
 #include "termora/model/tests/OldSettingsFile.h"
@@ -116,7 +117,9 @@ Archive ObjectArchive()
         {QStringLiteral("kmap"), 1, map},
         {QStringLiteral("macr"), 0, {}},
         {QStringLiteral("sdat"), 1, profile.Bytes()},
-        {QStringLiteral("tbar"), 1, oldsettings::Toolbar({{0, 57601, 0x04, 0, 0, 0}})},
+        {QStringLiteral("tbar"), 2,
+         oldsettings::Toolbar(QStringLiteral("Old Bar"), 0, 0xE800, 0xC9)
+             + oldsettings::Toolbar(QStringLiteral("Old Pad"), 0, 0xE80A, 0)},
     };
     return archive;
 }
@@ -164,6 +167,11 @@ protected:
 
 TEST_F(MigratePersistentDataTest, ATaggedArchiveBringsItsObjectsAndValues)
 {
+    // The buttons of the old bar with image id 0xC9, kept where the old release kept them.
+    app.WriteProfileBinaryEx(QString::fromLatin1(OldArchiveObjects::kOldToolbarStates),
+                             QStringLiteral("ToolBar State(0x00C9)"),
+                             ToolbarLayoutBlock::EncodeState(
+                                 1, {{0, 57601, 0x04, 0, 0, 0}, {0, 0, 0x04, 0x01, 0, 0}}));
     auto store = FreshStore();
     CMigratePersistentData migration;
     ASSERT_EQ(migration.Import(*store, ObjectArchive().Bytes()), ArchiveReader::kNoError);
@@ -208,10 +216,23 @@ TEST_F(MigratePersistentDataTest, ATaggedArchiveBringsItsObjectsAndValues)
     EXPECT_EQ(profile->FileTransferHostFile, QStringLiteral("REPORT TEXT A"));
     EXPECT_EQ(profile->FileTransferLrecl, 80);
 
-    // The old session list is only converted for archives before 2.05; the nameless toolbar
-    // of the old form has no file to live in.
+    // The old session list is only converted for archives before 2.05.
     EXPECT_FALSE(store->FindSessionProfile(QStringLiteral("Listed")));
-    EXPECT_EQ(store->Toolbars().Size(), 7u);
+    // The bars, their buttons from the settings value of their image id when there is one.
+    EXPECT_EQ(store->Toolbars().Size(), 9u);
+    const auto bar = store->FindToolbar(QStringLiteral("Old Bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->GetType(), 16u);   // old family 0
+    EXPECT_EQ(bar->GetId(), 0xE800);
+    EXPECT_EQ(bar->GetImageId(), 0xC9);
+    ASSERT_EQ(bar->SavedButtons().size(), 2u);
+    EXPECT_EQ(bar->SavedButtons()[0].command, 57601);
+    EXPECT_TRUE(bar->SavedButtons()[1].IsSeparator());
+    EXPECT_TRUE(bar->IsModified());
+    const auto pad = store->FindToolbar(QStringLiteral("Old Pad"));
+    ASSERT_TRUE(pad);
+    EXPECT_EQ(pad->GetImageId(), 0xE80A);
+    EXPECT_TRUE(pad->SavedButtons().empty());
     EXPECT_EQ(store->configuration.sessionName, QStringLiteral("Old Session"));
     EXPECT_EQ(store->configuration.defaultCodePage, QStringLiteral("cp037"));
     EXPECT_EQ(store->configuration.preferences, 0x3Du);
@@ -381,7 +402,8 @@ TEST_F(MigratePersistentDataTest, DamagedArchivesLeaveTheStoreAsItWas)
     unknownTag.groups.insert(unknownTag.groups.begin() + 1,
                              Group{QStringLiteral("macr"), 2, QByteArray(40, 'm')});
     Archive badToolbar = ObjectArchive();
-    badToolbar.groups.push_back({QStringLiteral("tbar"), 1, QByteArray("\x04\0\x05\0\0\0", 6)});
+    badToolbar.groups.push_back({QStringLiteral("tbar"), 1,
+                                 oldsettings::Toolbar(QStringLiteral("Cut"), 0, 0xE800, 0).chopped(1)});
 
     const struct {
         const char* name;
@@ -399,7 +421,8 @@ TEST_F(MigratePersistentDataTest, DamagedArchivesLeaveTheStoreAsItWas)
         {"huge object count", hugeObjects.Bytes(), ArchiveReader::kEndOfFile,
          "Premature end of file"},
         {"unknown tag", unknownTag.Bytes(), ArchiveReader::kBadClass, "Wrong object type \"macr\""},
-        {"toolbar block longer than its bytes", badToolbar.Bytes(), 5, "Invalid file format"},
+        {"inside the last toolbar", badToolbar.Bytes(), ArchiveReader::kEndOfFile,
+         "Premature end of file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -583,7 +583,9 @@ TEST_F(SessionProfileTest, OutOfRangeValuesReadAsDefaults)
         {"ScreenFont=-16,8,0,0,0,0,400,0,0,0,0,0,0,0,0,Mono", FIELD(ScreenFontWidth), 8},
         {"ScreenFont=12,0,0,0,0,0,5000,0,0,0,0,0,0,0,0,Mono", FIELD(ScreenFont.weight), 0},
         {"PrinterFont=0,0,0,0,0,0,0,400,0,0,0,0,0,0,0,0,Mono", FIELD(PrinterFontPoints), 10},
-        {"TCP_NODELAY=5", FIELD(TcpNoDelay), 0},
+        // Socket options have no range: any value but 0 is on, kept as it stands.
+        {"TCP_NODELAY=5", FIELD(TcpNoDelay), 5},
+        {"SO_KEEPALIVE=-1", FIELD(SoKeepAlive), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -124,11 +124,13 @@ struct SessionProfile
     }
 };
 
-inline QByteArray Toolbar(const std::vector<ToolbarButton>& buttons)
+// A bar of the old form: its buttons are not in the archive but in a settings value.
+inline QByteArray Toolbar(const QString& name, std::uint32_t oldType, std::uint16_t controlId,
+                          std::uint16_t imageId)
 {
-    const QByteArray block = ToolbarLayoutBlock::Encode(buttons);
     ArchiveWriter out;
-    out.Number<std::uint16_t>(static_cast<std::uint16_t>(block.size())).Raw(block);
+    out.Text(name).Number<std::uint32_t>(oldType);
+    out.Number<std::uint16_t>(controlId).Number<std::uint16_t>(imageId);
     return out.Bytes();
 }
 

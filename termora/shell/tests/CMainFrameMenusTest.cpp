@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -115,6 +116,12 @@ TEST(MainFrameMenus, TheMenuBarHoldsItsPopupsWithoutTheRemovedItems)
     }
     EXPECT_NE(item(frame, menuid::Connect), nullptr);
     EXPECT_EQ(frame.HostMenu()->actions().last()->text(), u"E&xit"_s);
+    // The desktop shortcut is set up from the Setup menu.
+    const QAction* shortcut =
+        MainMenuResource::FindCommand(*frame.MainMenus()[menuid::kSetup], menuid::DesktopShortcut);
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->text(), u"Desktop Shortc&ut..."_s);
+    EXPECT_EQ(MainMenuResource::FindCommand(*frame.HostMenu(), menuid::DesktopShortcut), nullptr);
 }
 
 TEST(MainFrameMenus, PoliciesGreyOrHideTheirMenus)
@@ -269,6 +276,10 @@ TEST(MainFrameMenus, TheUpdateStepEnablesWhatWorksAndGreysTheRest)
         {menuid::ResponseTime, false, false}, // no response measured yet
         {32851, false, false},                // Next Session with one session
         {menuid::Sessions, true, true},       // on the first profile without a session
+        // A page of the settings sets up the shown session.
+        {menuid::SetupHost, false, true},
+        {menuid::SetupSecurity, false, true},
+        {menuid::DesktopShortcut, true, true},
         // Parts that are not built are greyed, never silent.
         {menuid::Close, false, false},
         {menuid::Preferences, true, true},
@@ -472,6 +483,89 @@ TEST(MainFrameMenus, AboutShowsTheAboutBox)
     frame.RunCommand(menuid::About);
     platform::setModalDialogHandler(nullptr);
     EXPECT_EQ(title, u"About Termora"_s);
+}
+
+// Help > Trace Socket: the first run asks for the file (a binary trace by default) and starts
+// the trace, which the item then shows checked; the next run stops it. A file that exists is
+// replaced, appended to or left alone, as the question's answer says. The first file chosen is
+// the one a trace at start-up opens.
+TEST(MainFrameMenus, TraceSocketAsksForTheFileAndStartsOrStopsTheTrace)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    const QString path = bed.folder + u"wire.trc"_s;
+    QString title;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        EXPECT_NE(files, nullptr);
+        if (!files)
+            return int(QDialog::Rejected);
+        title = files->windowTitle();
+        files->selectFile(path);
+        dialog.accept();
+        return dialog.result();
+    });
+    const auto traceSocket = [&] { return frame.RunCommand(menuid::TraceSocket); };
+    const auto traceRunning = [&] { return frame.Trace()->IsActive() && !frame.Trace()->IsPaused(); };
+    const auto fileSize = [&] { return QFileInfo(path).size(); };
+
+    ASSERT_TRUE(traceSocket());
+    EXPECT_EQ(title, u"Select Trace File Name - Termora"_s);
+    EXPECT_TRUE(traceRunning());
+    EXPECT_TRUE(updated(frame, menuid::TraceSocket)->isChecked());
+    EXPECT_EQ(bed.app.GetProfileIntEx(u"Configuration"_s, u"TraceFileBinary"_s, -1), 1);
+    EXPECT_EQ(bed.app.GetProfileStringEx(u"Configuration"_s, u"TraceFilePath"_s), path);
+    ASSERT_TRUE(traceSocket());
+    EXPECT_FALSE(traceRunning());
+    EXPECT_FALSE(updated(frame, menuid::TraceSocket)->isChecked());
+    const qint64 first = fileSize();
+    ASSERT_GT(first, 0);
+
+    const struct
+    {
+        int answer;
+        bool started;
+        bool grows; // than the file before
+    } answers[] = {
+        {platform::IDNO, true, true},
+        {platform::IDYES, true, false},
+        {platform::IDCANCEL, false, false},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        const qint64 before = fileSize();
+        bed.boxes.push(a.answer);
+        const std::size_t asked = bed.boxes.requests().size();
+        ASSERT_TRUE(traceSocket());
+        ASSERT_EQ(bed.boxes.requests().size(), asked + 1);
+        EXPECT_TRUE(bed.boxes.requests().back().text.startsWith(u"File "_s + path + u" already exists."_s));
+        EXPECT_EQ(traceRunning(), a.started);
+        if (traceRunning()) {
+            ASSERT_TRUE(traceSocket());
+        }
+        EXPECT_EQ(fileSize() > before, a.grows) << fileSize() << " " << before;
+    }
+    platform::setModalDialogHandler(nullptr);
+}
+
+// TraceAtStartup without a trace file asks for one at start-up.
+TEST(MainFrameMenus, ATraceAtStartupWithoutAFileAsksForIt)
+{
+    FrameBed bed;
+    bed.app.WriteProfileIntEx(u"Configuration"_s, u"TraceAtStartup"_s, 1);
+    const QString path = bed.folder + u"start.trc"_s;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        if (auto* files = dynamic_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(path);
+            dialog.accept();
+        }
+        return dialog.result();
+    });
+    auto& frame = bed.MakeFrame();
+    const bool started = bed.PumpUntil([&] { return frame.Trace()->IsActive(); });
+    platform::setModalDialogHandler(nullptr);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 TEST(MainFrameMenus, ConnectOpensASessionOfTheProfileTheDialogStored)

@@ -16,7 +16,7 @@ using frametest::MarkableSession;
 
 namespace {
 
-// The command ids of the Host menu's last part, after Desktop Shortcut and its separator (the
+// The command ids of the Host menu's last part, after Disable Logging and its separator (the
 // window list and Exit), separators as 0.
 std::vector<std::uint32_t> frameHostMenuIds(const CMainFrame& frame)
 {
@@ -26,7 +26,7 @@ std::vector<std::uint32_t> frameHostMenuIds(const CMainFrame& frame)
         const std::uint32_t id = action->isSeparator() ? 0 : SessionWindowList::CommandOf(action);
         if (tail)
             ids.push_back(id);
-        if (id == 33430)
+        if (id == 33422)
             tail = true;
     }
     if (!ids.empty())
@@ -449,4 +449,23 @@ TEST(MainFrameWindow, WindowStepsNeedAnotherInstance)
     EXPECT_FALSE(frame.CanStepWindows());
     EXPECT_TRUE(frame.RunCommand(shellmsg::ID_NEXT_WINDOW));
     EXPECT_TRUE(frame.RunCommand(shellmsg::ID_PREVIOUS_WINDOW));
+}
+
+// A DDE connect that takes the number while the new session is being made: the session already
+// in the slot stays, the new one goes again and the user is told the number is in use.
+TEST(MainFrameSlots, ANumberTakenWhileTheSessionIsMadeKeepsTheSessionThatTookIt)
+{
+    FrameBed bed;
+    auto& frame = bed.MakeFrame();
+    auto first = bed.AddProfile(QStringLiteral("First"));
+    auto other = bed.AddProfile(QStringLiteral("Other"));
+    CTermoraSession* taker = nullptr;
+    frame.whileCreating = [&] { taker = frame.OpenSession(1, other); };
+    EXPECT_EQ(frame.OpenSession(1, first), nullptr);
+    ASSERT_NE(taker, nullptr);
+    EXPECT_EQ(frame.Slots().At(1), taker);
+    EXPECT_EQ(frame.Slots().OpenCount(), 1);
+    ASSERT_FALSE(bed.boxes.requests().empty());
+    EXPECT_EQ(bed.boxes.requests().back().text,
+              QStringLiteral("Can't start session First - session 1 in use."));
 }

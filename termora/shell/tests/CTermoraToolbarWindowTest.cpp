@@ -25,6 +25,7 @@
 #include "termora/shell/MainMenuResource.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -35,8 +36,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -481,6 +487,115 @@ TEST(ToolbarWindowTest, BarPlacesAreKeptAcrossARestart)
     frame.ApplySessionBars(session->Profile());
     EXPECT_FALSE(custom->isHidden());
     EXPECT_EQ(frame.toolBarArea(custom), Qt::LeftToolBarArea);
+}
+
+// A move in the customise dialog, and Reset with Ctrl back to the loaded buttons, are kept in the
+// bar's file: the next start shows them.
+TEST(ToolbarWindowTest, MoveAndResetAreKeptAcrossARestart)
+{
+    frametest::FrameBed bed;
+    std::vector<std::int32_t> loaded;
+    std::vector<std::int32_t> moved;
+    const auto commandsOf = [](const CTermoraToolbarWindow& window) {
+        std::vector<std::int32_t> commands;
+        for (int i = 0; i < window.ButtonCount(); ++i)
+            commands.push_back(window.Button(i).command);
+        return commands;
+    };
+    // A start of the program: the settings read afresh from the data folder.
+    const auto start = [&]() -> frametest::TestFrame& {
+        bed.store = std::make_unique<CTermoraPersistentData>(bed.folder);
+        bed.store->Load();
+        bed.store->configuration.preferences = 0;
+        return bed.MakeFrame();
+    };
+    const auto customise = [&](std::function<void(MCustomizeToolbarDialog&)> steps) {
+        frametest::TestFrame& frame = start();
+        frame.show();
+        CTermoraToolbarWindow* standard = windowOf(frame, "Standard");
+        EXPECT_TRUE(standard);
+        if (!standard)
+            return;
+        if (loaded.empty())
+            loaded = commandsOf(*standard);
+        const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
+            if (auto* dialogOfBar = dynamic_cast<MCustomizeToolbarDialog*>(&dialog))
+                steps(*dialogOfBar);
+            return int(QDialog::Accepted);
+        });
+        rightClick(*standard, nullptr);
+        platform::setModalDialogHandler(previous);
+        moved = commandsOf(*standard);
+        EXPECT_TRUE(frame.close());
+        bed.frame.reset();
+    };
+    const auto shownAtStart = [&] {
+        frametest::TestFrame& frame = start();
+        CTermoraToolbarWindow* standard = windowOf(frame, "Standard");
+        std::vector<std::int32_t> commands;
+        if (standard)
+            commands = commandsOf(*standard);
+        EXPECT_TRUE(frame.close());
+        bed.frame.reset();
+        return commands;
+    };
+
+    customise([](MCustomizeToolbarDialog& dialog) {
+        dialog.Current()->setCurrentRow(0);
+        dialog.findChild<QPushButton*>(QStringLiteral("down"))->click();
+    });
+    ASSERT_GE(loaded.size(), 2u);
+    std::vector<std::int32_t> expected = loaded;
+    std::swap(expected[0], expected[1]);
+    EXPECT_EQ(moved, expected);
+    EXPECT_EQ(shownAtStart(), expected);
+
+    customise([](MCustomizeToolbarDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("reset")), Qt::LeftButton,
+                          Qt::ControlModifier);
+    });
+    EXPECT_EQ(moved, loaded);
+    EXPECT_EQ(shownAtStart(), loaded);
+}
+
+// Setup > Toolbars: the shown custom toolbar's Dockable turned over and three columns; after OK
+// its window is made anew and shows them.
+TEST(ToolbarWindowTest, ToolbarsPageApplyRemakesTheBarsWindow)
+{
+    frametest::FrameBed bed;
+    frametest::TestFrame& frame = bed.MakeFrame();
+    frame.show();
+    CTermoraSession* session = bed.OpenSessions(1).front();
+    session->Profile().DisplayOptions |= dispopt::CustomToolbar;
+    frame.ApplySessionBars(session->Profile());
+    CTermoraToolbarWindow* before = windowOf(frame, "VT100 Custom");
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(before->isHidden());
+    const bool dockable = before->Bar().GetDockable() != 0;
+    EXPECT_EQ(before->allowedAreas() != Qt::NoToolBarArea, dockable);
+
+    const auto previous = platform::setModalDialogHandler([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CTermoraEditSessionDialog*>(&shown);
+        if (!dialog) {
+            ADD_FAILURE() << "unexpected dialog";
+            return int(QDialog::Rejected);
+        }
+        dialog->findChild<QCheckBox*>(QStringLiteral("1638"))->setChecked(!dockable);
+        dialog->findChild<QLineEdit*>(QStringLiteral("1637"))->setText(QStringLiteral("3"));
+        dialog->accept();
+        return dialog->result();
+    });
+    frame.RunCommand(menuid::SetupToolbars);
+    platform::setModalDialogHandler(previous);
+
+    CTermoraToolbarWindow* after = windowOf(frame, "VT100 Custom");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Bar().GetDockable() != 0, !dockable);
+    EXPECT_EQ(after->allowedAreas() != Qt::NoToolBarArea, !dockable);
+    EXPECT_FALSE(after->isHidden());
+    ASSERT_GT(after->ButtonCount(), 3);
+    EXPECT_TRUE(after->Button(2).EndsRow());
+    EXPECT_FALSE(after->Button(1).EndsRow());
 }
 
 // A saved state naming a bar the store no longer has is deleted at start; the bars take their

@@ -25,7 +25,9 @@
 
 #include <QDir>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace frametest {
@@ -62,13 +64,18 @@ public:
     bool instanceStarts = true;
     QStringList scripts;
     bool runScripts = false;
+    // Runs while a session is being made (as a DDE connect may while it registers).
+    std::function<void()> whileCreating;
 
 protected:
     std::unique_ptr<CTermoraSession> CreateSession(
         std::uint16_t number, std::shared_ptr<CTermoraSessionProfile> profile) override
     {
         created.append(profile->Name);
-        return std::make_unique<MarkableSession>(number, std::move(profile), Store(), this);
+        auto session = std::make_unique<MarkableSession>(number, std::move(profile), Store(), this);
+        if (const std::function<void()> during = std::exchange(whileCreating, nullptr))
+            during();
+        return session;
     }
     bool StartInstanceForProfile(const QString& profileName) override
     {

@@ -76,7 +76,7 @@
         <translation>Protokollierung &amp;ausschalten</translation>
     </message>
     <message>
-        <source>Desktop S&amp;hortcut...</source>
+        <source>Desktop Shortc&amp;ut...</source>
         <translation>Desktop-&amp;Verknüpfung...</translation>
     </message>
     <message>
@@ -402,6 +402,10 @@
     <message>
         <source>&amp;Help Topics</source>
         <translation>&amp;Hilfethemen</translation>
+    </message>
+    <message>
+        <source>&amp;Trace Socket</source>
+        <translation>Socket-&amp;Ablaufverfolgung</translation>
     </message>
     <message>
         <source>&amp;About Termora...</source>

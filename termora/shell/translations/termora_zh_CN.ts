@@ -76,8 +76,8 @@
         <translation>禁用日志(&amp;D)</translation>
     </message>
     <message>
-        <source>Desktop S&amp;hortcut...</source>
-        <translation>桌面快捷方式(&amp;H)...</translation>
+        <source>Desktop Shortc&amp;ut...</source>
+        <translation>桌面快捷方式(&amp;U)...</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
@@ -402,6 +402,10 @@
     <message>
         <source>&amp;Help Topics</source>
         <translation>帮助主题(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;Trace Socket</source>
+        <translation>套接字跟踪(&amp;T)</translation>
     </message>
     <message>
         <source>&amp;About Termora...</source>
