@@ -106,11 +106,16 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
 {
     m_queue = queue;
     m_queueName = queue->GetName();
-    if (!lpd::IsSafeSpoolName(name) || name.size() <= 4)
+    m_loadError.clear();
+    const auto refuse = [this](std::uint16_t reason, const QString& argument = QString()) {
+        m_loadError = FormatString(LoadResourceString(reason), lpd::EscapeForLog(argument));
         return false;
+    };
+    if (!lpd::IsSafeSpoolName(name) || name.size() <= 4)
+        return refuse(IDS_REFUSED_CONTROL_NAME);
     const QString path = queue->SpoolFolder() + name;
     if (!QFileInfo::exists(path))
-        return false;
+        return refuse(IDS_REFUSED_CONTROL_MISSING);
 
     m_controlFileName = name;
     m_controlName = name.left(name.size() - 4);
@@ -129,7 +134,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return refuse(IDS_REFUSED_CONTROL_UNREADABLE, file.errorString());
     m_controlLines.clear();
     int entryCount = 0;
     // None before the first data-file line, so that line is always checked, even with no name.
@@ -140,7 +145,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         if (read == LineRead::End)
             break;
         if (read == LineRead::TooLong)
-            return false;
+            return refuse(IDS_REFUSED_CONTROL_LINE);
         if (line.isEmpty())
             continue;
         m_controlLines.append(line);
@@ -161,15 +166,16 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
             if (spoolName == previousSpoolName)
                 continue;
             // The name comes from the client: it must name a file of this spool folder.
-            if (!lpd::IsSafeSpoolName(spoolName)
-                || !QFileInfo(queue->GetDataSpoolPath(spoolName)).isFile())
-                return false;
+            if (!lpd::IsSafeSpoolName(spoolName))
+                return refuse(IDS_REFUSED_DATA_NAME, spoolName);
+            if (!QFileInfo(queue->GetDataSpoolPath(spoolName)).isFile())
+                return refuse(IDS_REFUSED_DATA_MISSING, spoolName);
             previousSpoolName = spoolName;
             ++entryCount;
         }
     }
     if (entryCount == 0)
-        return false;
+        return refuse(IDS_REFUSED_NO_DATA);
 
     const QFileInfo info(path);
     QDateTime created = info.birthTime();

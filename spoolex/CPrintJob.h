@@ -38,7 +38,9 @@ public:
     // Reads the control spool file (name with ".cfa") of the queue's folder; false when it is
     // missing or unreadable, has a line over the length limit, names a data file that is not a
     // plain spool name or is missing, or names no data file at all.
+    // LoadError() then says why.
     bool LoadControlFile(CPrintQueue* queue, const QString& name);
+    const QString& LoadError() const { return m_loadError; }
 
     // Builds the print request from the queue and the control lines and hands it to the
     // application; nothing while the job prints or the printer thread still holds its request.
@@ -118,4 +120,5 @@ private:
     QStringList m_controlLines;
     QString m_inputFileList;
     PrinterThreadJob m_request;
+    QString m_loadError;
 };

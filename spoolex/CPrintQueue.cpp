@@ -253,14 +253,20 @@ void CPrintQueue::CopySettings(const CPrintQueue& other)
     SetSpoolFolder(other.m_spoolFolder);
 }
 
-CPrintJob* CPrintQueue::AddJob(const QString& controlFileName)
+CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
 {
     auto job = std::make_unique<CPrintJob>(m_app);
-    if (!job->LoadControlFile(this, controlFileName))
+    if (!job->LoadControlFile(this, controlFileName)) {
+        if (refusal)
+            *refusal = job->LoadError();
         return nullptr;
+    }
     const auto key = static_cast<std::uint16_t>(job->JobNumber());
-    if (m_jobs.count(key))
+    if (m_jobs.count(key)) {
+        if (refusal)
+            *refusal = FormatString(LoadResourceString(IDS_REFUSED_NUMBER_TAKEN), job->JobNumber());
         return nullptr;
+    }
     if (m_options & HoldWithoutPrinting)
         job->SetJobStateField(CPrintJob::Held);
     else if (m_options & PausePrinting)

@@ -76,8 +76,8 @@ public:
     void CopySettings(const CPrintQueue& other);
 
     // A job for the control spool file (name with ".cfa"); none when the file does not make a job
-    // or its number is taken.
-    CPrintJob* AddJob(const QString& controlFileName);
+    // or its number is taken; then refusal (when given) says why.
+    CPrintJob* AddJob(const QString& controlFileName, QString* refusal = nullptr);
     // Every control spool file of the folder becomes a held job.
     void LoadSpooledJobs();
     bool SetSpoolFolder(const QString& folder);
