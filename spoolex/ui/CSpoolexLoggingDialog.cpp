@@ -4,7 +4,7 @@
 #include "common/FileErrorCause.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "common/ShellCommands.h"
+#include "spoolex/ui/PlainTextOpener.h"
 #include "platform/MessageBox.h"
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
@@ -67,7 +67,7 @@ CSpoolexLoggingDialog::CSpoolexLoggingDialog(CSpoolexApp& app, QWidget* parent)
     m_files->setSortingEnabled(true);
     m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     openFile = [](const QString& path) {
-        RunShellCommand(QStringLiteral("open"), path, {}, 1, true, QString());
+        PlainTextOpener::Open(path);
     };
 
     auto* locationLabel = new QLabel(QStringLiteral("&Log file location:"), this);
