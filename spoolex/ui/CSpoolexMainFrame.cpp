@@ -247,8 +247,7 @@ bool CSpoolexMainFrame::onCommand(std::uint32_t id, int code, void* extra)
         activateWindow();
         return true;
     case ID_TRAY_EXIT:
-        m_closeAllowed = true;
-        close();
+        EndProgram(true);
         return true;
     case ID_APP_ABOUT: m_app.OnAbout(); return true;
     case ID_APP_EXIT: m_app.OnExit(); return true;
@@ -273,6 +272,17 @@ std::intptr_t CSpoolexMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wPa
         return 0;
     }
     return platform::MessageWindow::onMessage(msg, wParam, lParam);
+}
+
+bool CSpoolexMainFrame::EndProgram(bool ask)
+{
+    Q_UNUSED(ask);
+    const bool wasAllowed = m_closeAllowed;
+    m_closeAllowed = true;
+    if (close())
+        return true;
+    m_closeAllowed = wasAllowed;
+    return false;
 }
 
 void CSpoolexMainFrame::closeEvent(QCloseEvent* event)

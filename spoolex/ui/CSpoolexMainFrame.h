@@ -54,6 +54,9 @@ public:
     void SetTrayMode(bool on);
     bool IsTrayMode() const { return m_trayMode; }
     bool IsCloseAllowed() const { return m_closeAllowed; }
+    // Closes the window for good, ending the program (the tray menu's Exit). With ask, the user
+    // is asked first while a job prints; false when he keeps the program running.
+    bool EndProgram(bool ask);
     // The tray mode the profile asks for at start-up.
     bool StoredTrayMode() const;
 
