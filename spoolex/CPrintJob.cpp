@@ -328,7 +328,12 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         m_outputFileName = ExpandOutputFileName(queue.PrinterFileName(), entry,
                                                 FormatTimestamp(true, true));
         m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite;
-        if ((options & CPrintQueue::CreateDiskFile) || !QFileInfo::exists(m_outputFileName))
+        // A new file for each job is the job's own, whatever name its template gives: never
+        // one that exists (another job's output).
+        if (options & CPrintQueue::CreateDiskFile)
+            m_request.fileOpenMode |=
+                PrinterThreadJob::FileOpenCreate | PrinterThreadJob::FileOpenExclusive;
+        else if (!QFileInfo::exists(m_outputFileName))
             m_request.fileOpenMode |= PrinterThreadJob::FileOpenCreate;
         m_request.outputFile = m_outputFileName;
     }

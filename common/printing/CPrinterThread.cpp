@@ -212,6 +212,9 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     }
 
     job.error = work.error;
+    // A new output file may have taken a numbered name.
+    if (work.outputFile != job.outputFile)
+        job.outputFile = work.outputFile;
     // The last access to the record: the final message below goes by the window read above.
     job.status = status;
     SendStatus(window, message, job, status);

@@ -26,6 +26,10 @@ struct PrinterThreadJob
     // at its end and a missing one fails the job.
     static constexpr std::uint32_t FileOpenWrite = 0x0001;
     static constexpr std::uint32_t FileOpenCreate = 0x1000;
+    // With create: a new file made exclusively, never over an existing one; when the name is
+    // taken a number goes before its extension, and outputFile tells the name used
+    // (OpenNewOutputFile).
+    static constexpr std::uint32_t FileOpenExclusive = 0x2000;
 
     PrinterThreadJob() = default;
     PrinterThreadJob(const PrinterThreadJob& other);

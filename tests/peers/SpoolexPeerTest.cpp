@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace spoolexpeer {
 
 const QString kCupsLpd = QStringLiteral("/usr/lib/cups/backend/lpd");
@@ -78,8 +81,6 @@ protected:
     }
 
     SpoolexPrintBed bed;
-
-private:
     QTemporaryDir m_files;
 };
 
@@ -139,6 +140,42 @@ TEST_F(SpoolexPeerTest, CupsLpdBackendJobLandsWithItsNameAndBytes)
         << outputs.front().toStdString();
     EXPECT_EQ(bed.output(outputs.front()), kRawBytes);
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+// Many rlpr senders at once, whose jobs all expand to one output name (and whose job numbers
+// may well collide): every job prints into a file of its own, none over another.
+TEST_F(SpoolexPeerTest, ManyRlprSendersAtOnceEachGetTheirOwnFile)
+{
+    const QString program = PeerProcess::find(QStringLiteral("rlpr"));
+    if (program.isEmpty())
+        GTEST_FAIL() << "rlpr is not installed";
+    constexpr int kSenders = 16;
+    bed.diskQueue(QStringLiteral("manyq"), QStringLiteral("$USER.out"),
+                  CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+    std::vector<std::unique_ptr<PeerProcess>> senders;
+    for (int n = 0; n < kSenders; ++n) {
+        const QString file = m_files.filePath(writeFile(QStringLiteral("job%1.bin").arg(n),
+                                                        "payload of sender " + QByteArray::number(n)));
+        senders.push_back(std::make_unique<PeerProcess>());
+        ASSERT_TRUE(senders.back()->start(
+            program, {QStringLiteral("-N"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("--port=") + port(), QStringLiteral("-P"),
+                      QStringLiteral("manyq"), QStringLiteral("-l"), QStringLiteral("-U"),
+                      QStringLiteral("dave"), file}));
+    }
+    for (const auto& sender : senders) {
+        ASSERT_TRUE(sender->waitForExit(30000)) << sender->describe().toStdString();
+        EXPECT_EQ(sender->exitCode(), 0) << sender->describe().toStdString();
+    }
+    ASSERT_TRUE(bed.waitForFinished(kSenders, 60000));
+    EXPECT_EQ(bed.status->printed, kSenders);
+    const QStringList outputs = bed.outputFiles();
+    EXPECT_EQ(outputs.size(), kSenders) << outputs.join(u' ').toStdString();
+    QList<QByteArray> printed;
+    for (const QString& name : outputs)
+        printed.append(bed.output(name));
+    for (int n = 0; n < kSenders; ++n)
+        EXPECT_EQ(printed.count("payload of sender " + QByteArray::number(n)), 1) << n;
 }
 
 TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
