@@ -17,6 +17,7 @@
 #include "common/ui/FileDialogFilters.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/SpoolexHelp.h"
+#include "termora/dialogs/PrinterFontDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +25,6 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -539,10 +539,12 @@ void CSetupDialog::OnFontChange()
     initial.setItalic(current.italic != 0);
     initial.setUnderline(current.underline != 0);
     initial.setStrikeOut(current.strikeOut != 0);
-    QFontDialog dialog(initial, this);
+    // The font with its effects and the text's colour.
+    PrinterFontDialog dialog(initial, m_copy->FontColour(), this);
+    dialog.setObjectName(QStringLiteral("1015"));
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
-    const QFont chosen = dialog.selectedFont();
+    const QFont chosen = dialog.SelectedFont();
     CPrintQueue::Font font = current;
     font.faceName = chosen.family().left(31);
     font.weight = static_cast<std::int32_t>(chosen.weight());
@@ -552,7 +554,7 @@ void CSetupDialog::OnFontChange()
     const int pointSize = static_cast<int>(chosen.pointSizeF() * 10.0 + 0.5);
     font.height = (m_copy->Options() & CPrintQueue::UseLinesPerInch) ? m_copy->LinesPerInch()
                                                                      : pointSize;
-    m_copy->SetFont(font, pointSize, m_copy->FontColour());
+    m_copy->SetFont(font, pointSize, dialog.SelectedColour());
     m_font->setText(FontText());
     SetModified(true);
 }

@@ -7,6 +7,7 @@
 #include "platform/ModalDialog.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSetupDialog.h"
+#include "termora/dialogs/PrinterFontDialog.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/tests/SpoolexUiBed.h"
 #include "testsupport/EnvironmentGuard.h"
@@ -453,6 +454,34 @@ TEST_F(SetupDialogTest, PrintSetupStartsFromTheQueueSettingsAndCancelKeepsThem)
     EXPECT_TRUE(child<QPushButton>(dialog, "1746")->isEnabled());
     dialog.OnPrinterSelected(LoadResourceString(IDS_DISK_FILE_CREATE));
     EXPECT_FALSE(child<QPushButton>(dialog, "1746")->isEnabled());
+}
+
+// The font step offers the text's colour beside the font, starts from the queue's, and keeps
+// the one chosen.
+TEST_F(SetupDialogTest, FontChangeOffersAndKeepsTheColour)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("laser"));
+    queue->SetFont(queue->GetFont(), queue->PointSize(), 0x008000); // green
+    queue->Save();
+    CSetupDialog dialog(*bed.app, QStringLiteral("laser"));
+    std::uint32_t offered = 0xFFFFFFFF;
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&](QDialog& shown) {
+            auto* font = dynamic_cast<PrinterFontDialog*>(&shown);
+            if (!font)
+                return int(QDialog::Rejected);
+            offered = font->SelectedColour();
+            font->ColourList()->setCurrentIndex(font->ColourList()->findText(QStringLiteral("Red")));
+            return int(QDialog::Accepted);
+        });
+    auto* button = child<QPushButton>(dialog, "1015");
+    ASSERT_TRUE(button && button->isEnabled());
+    button->click();
+    platform::setModalDialogHandler(previous);
+    EXPECT_EQ(offered, 0x008000u);
+    EXPECT_TRUE(dialog.IsModified());
+    ASSERT_TRUE(dialog.ApplyChanges());
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("laser"))->FontColour(), 0x0000FFu);
 }
 
 TEST_F(SetupDialogTest, CancelWritesNothing)
