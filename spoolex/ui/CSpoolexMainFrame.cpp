@@ -9,13 +9,16 @@
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexListCtrl.h"
 #include "spoolex/ui/CTrayIcon.h"
+#include "spoolex/ui/LockKeyState.h"
 #include "spoolex/ui/SpoolexHelp.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -39,6 +42,23 @@ CSpoolexMainFrame::CSpoolexMainFrame(CSpoolexDesktopApp& app)
     setCentralWidget(m_view);
     BuildMenus();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    // The indicator panes; their state is asked for a few times a second, as a lock key may
+    // change in any window.
+    for (const char* name : {"CAPS", "NUM", "SCRL"}) {
+        auto* pane = new QLabel(statusBar());
+        pane->setObjectName(QString::fromLatin1(name));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromLatin1(name))
+                              + 8);
+        statusBar()->addPermanentWidget(pane);
+        m_indicators[QString::fromLatin1(name)] = pane;
+    }
+    m_indicatorTimer = new QTimer(this);
+    m_indicatorTimer->setInterval(250);
+    connect(m_indicatorTimer, &QTimer::timeout, this, [this] { UpdateLockIndicators(); });
+    m_indicatorTimer->start();
+    UpdateLockIndicators();
     setWindowTitle(FormatString(u"%s %s", LoadResourceString(IDS_PRODUCT_NAME),
                                 CSpoolexApp::GetReleaseText()));
     m_tray->SetNotifyWindow(this);
@@ -200,6 +220,19 @@ void CSpoolexMainFrame::RebuildQueueMenu()
 void CSpoolexMainFrame::ShowStatusMessage(const QString& text)
 {
     statusBar()->showMessage(text.left(511));
+}
+
+void CSpoolexMainFrame::UpdateLockIndicators()
+{
+    // Hidden (in the tray), nobody reads them.
+    if (!isVisible())
+        return;
+    LockKeyState state;
+    LockKeyState::Query(state);
+    const std::pair<const char*, bool> panes[] = {
+        {"CAPS", state.caps}, {"NUM", state.num}, {"SCRL", state.scroll}};
+    for (const auto& [name, on] : panes)
+        m_indicators[QString::fromLatin1(name)]->setText(on ? QString::fromLatin1(name) : QString());
 }
 
 void CSpoolexMainFrame::SetTrayMode(bool on)

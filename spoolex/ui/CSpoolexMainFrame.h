@@ -19,7 +19,9 @@ class CSpoolexChildView;
 class CSpoolexDesktopApp;
 class CTrayIcon;
 class QAction;
+class QLabel;
 class QMenu;
+class QTimer;
 
 class CSpoolexMainFrame : public CPersistentFrame,
                           public platform::MessageWindow,
@@ -67,6 +69,9 @@ public:
     CTrayIcon& TrayIcon() const { return *m_tray; }
     QAction* Action(std::uint32_t id) const;
     void ShowStatusMessage(const QString& text);
+    // The status bar's indicator panes ("CAPS", "NUM", "SCRL") follow the lock keys; a pane of a
+    // lock that is off is empty.
+    void UpdateLockIndicators();
     // Enables the view's commands as the selection allows.
     void UpdateCommandStates();
 
@@ -91,6 +96,8 @@ private:
     QMenu* m_queueMenu = nullptr;
     QAction* m_newQueueAction = nullptr;
     std::map<std::uint32_t, QAction*> m_actions;
+    std::map<QString, QLabel*> m_indicators;
+    QTimer* m_indicatorTimer = nullptr;
     bool m_trayMode = false;
     bool m_closeAllowed = true;
 };

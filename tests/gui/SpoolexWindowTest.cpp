@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -187,6 +188,31 @@ TEST_F(SpoolexWindowTest, ViewDataFileOpensHtmlAsPlainText)
         << testfiles::readBytes(opened).toStdString();
     EXPECT_FALSE(testfiles::readBytes(opened).contains("html "))
         << testfiles::readBytes(opened).toStdString();
+}
+
+// The status bar's indicator panes follow the lock keys pressed on the keyboard.
+TEST_F(SpoolexWindowTest, StatusBarShowsTheLockKeys)
+{
+    writeSettings(QByteArray());
+    ASSERT_NO_FATAL_FAILURE(start());
+    CSpoolexMainFrame* frame = spoolex->MainFrame();
+    EXPECT_NE(frame->findChild<QLabel*>(QStringLiteral("SCRL")), nullptr);
+    // The virtual server's keyboard has no Scroll Lock indicator to try.
+    for (const auto& [key, name] : {std::pair{"Caps_Lock", "CAPS"}, {"Num_Lock", "NUM"}}) {
+        SCOPED_TRACE(key);
+        auto* pane = frame->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(pane, nullptr);
+        const bool wasOn = !pane->text().isEmpty();
+        QString failure;
+        ASSERT_TRUE(XdoTool::run({"key", key}, &failure)) << failure.toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return pane->text().isEmpty() == wasOn; },
+                                        kWindowWaitMs));
+        EXPECT_EQ(pane->text(), wasOn ? QString() : QString::fromLatin1(name));
+        // The keyboard as it was.
+        ASSERT_TRUE(XdoTool::run({"key", key}, &failure)) << failure.toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return pane->text().isEmpty() != wasOn; },
+                                        kWindowWaitMs));
+    }
 }
 
 } // namespace
