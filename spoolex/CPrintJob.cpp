@@ -261,6 +261,7 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
     m_request.title = entry.sourceName;
     m_request.headerText = entry.title;
     m_request.codePageFile = queue.CodePage();
+    m_request.textCodePage = queue.TextCodePage() == CPrintQueue::kUtf8 ? 65001u : 0u;
     m_request.marginLeft = queue.Margins()[0];
     m_request.marginTop = queue.Margins()[1];
     m_request.marginRight = queue.Margins()[2];

@@ -272,6 +272,8 @@ bool CPrinterThread::WriteText(PrinterThreadJob& job, QFileDevice& file, const Q
             bytes.append(static_cast<char>(c.unicode() & 0xFF));
             bytes.append(static_cast<char>(c.unicode() >> 8));
         }
+    } else if (job.textCodePage == 65001) {
+        bytes = text.toUtf8();
     } else {
         bytes = WideToMultiByte(text, 0);
     }

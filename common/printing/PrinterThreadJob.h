@@ -75,6 +75,9 @@ struct PrinterThreadJob
     // A paper bin number of the queue (GetPrinterBinNames); 0 or less: unchanged.
     int paperBin = 0;
     std::uint32_t fileOpenMode = FileOpenWrite | FileOpenCreate;
+    // The code page of 8-bit text data, and of the text written to a file: 0 the ANSI code page
+    // (Windows-1252), 65001 UTF-8. Raw and SCS data are not text in it.
+    unsigned textCodePage = 0;
     // PrinterJobStatus; read and written from both threads.
     std::atomic<int> status{0};
     // The system error (errno) of a failed job, 0 otherwise.

@@ -75,6 +75,23 @@ TEST(SpoolexPrintingTest, EveryJobPrintsIntoANewFileOfItsOwn)
     EXPECT_EQ(bed.status->printed, 6);
 }
 
+// A queue whose senders write UTF-8 prints their text as UTF-8 into its file as well.
+TEST(SpoolexPrintingTest, Utf8TextStaysUtf8InTheFile)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("utf"), QStringLiteral("$JOBNO.txt"),
+                                       CPrintQueue::SuppressBanner);
+    queue->SetTextCodePage(CPrintQueue::kUtf8);
+    LpdJobSender::Job job = textJob("utf", 5);
+    job.data = QStringLiteral("caf\u00e9 \u20ac \u0151\n").toUtf8();
+    QString failure;
+    ASSERT_TRUE(bed.send(job, LpdJobSender::Break::None, failure)) << failure.toStdString();
+    ASSERT_TRUE(bed.waitForFinished(1, kPatience));
+    EXPECT_TRUE(bed.output(QStringLiteral("005.txt")).contains(job.data.trimmed()))
+        << bed.output(QStringLiteral("005.txt")).toHex(' ').toStdString();
+}
+
 TEST(SpoolexPrintingTest, UnwritableOutputLeavesThePausedJobAndItsFiles)
 {
     SpoolexPrintBed bed;
