@@ -91,6 +91,8 @@ CPrintJob::~CPrintJob()
         if (!entry.spoolName.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);
     }
+    if (m_stoppedMidPrint)
+        QFile::remove(StoppedMarkerPath());
     // The file that was loaded: a spool folder may hold one with an upper-case extension.
     const QString control = m_queue->SpoolFolder() + m_controlFileName;
     if (!m_controlFileName.isEmpty() && QFileInfo::exists(control))
@@ -205,6 +207,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         }
     }
 
+    m_stoppedMidPrint = QFileInfo::exists(StoppedMarkerPath());
     if (m_class.isEmpty())
         m_class = GetClientComputerName(true);
     if (m_jobName.isEmpty())
@@ -212,10 +215,28 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
     return true;
 }
 
+QString CPrintJob::StoppedMarkerPath() const
+{
+    return m_queue ? m_queue->SpoolFolder() + m_controlName + QStringLiteral(".stp") : QString();
+}
+
+void CPrintJob::MarkStoppedMidPrint()
+{
+    m_stoppedMidPrint = true;
+    QFile marker(StoppedMarkerPath());
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
+
 void CPrintJob::Print()
 {
     if (m_jobState == Printing || m_requestPending || !m_queue)
         return;
+    // Started again: it prints whole from its spool files.
+    if (m_stoppedMidPrint) {
+        m_stoppedMidPrint = false;
+        QFile::remove(StoppedMarkerPath());
+    }
     m_inputFileList.clear();
     m_width = m_queue->Columns();
     for (const QString& line : m_controlLines) {
@@ -421,5 +442,7 @@ QString CPrintJob::StateText(int state)
 
 QString CPrintJob::GetStateText() const
 {
+    if (m_stoppedMidPrint)
+        return FormatString(LoadResourceString(IDS_STATE_STOPPED), StateText(m_jobState));
     return StateText(m_jobState);
 }

@@ -64,6 +64,12 @@ public:
     bool IsRequestPending() const { return m_requestPending; }
     void SetRequestPending(bool pending) { m_requestPending = pending; }
 
+    // The program ended while the job printed: its output is cut. Kept beside the spool files
+    // (a file of the control file's name with ".stp") until the job is started again, when it
+    // prints whole from them.
+    bool IsStoppedMidPrint() const { return m_stoppedMidPrint; }
+    void MarkStoppedMidPrint();
+
     QString GetFileList() const;
     std::int64_t GetTotalSize() const;
     QString GetStateText() const;
@@ -96,6 +102,8 @@ public:
     static bool IsDataFileLetter(QChar letter);
 
 private:
+    QString StoppedMarkerPath() const;
+
     CSpoolexApp* m_app;
     CPrintQueue* m_queue = nullptr;
     int m_jobNumber = 0;
@@ -117,6 +125,7 @@ private:
     int m_indent = 0;
     bool m_removed = false;
     bool m_requestPending = false;
+    bool m_stoppedMidPrint = false;
     QStringList m_controlLines;
     QString m_inputFileList;
     PrinterThreadJob m_request;

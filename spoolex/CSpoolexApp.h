@@ -50,6 +50,8 @@ public:
     // queues. Its end: the "terminated" line and the settings (CSpoolexAppStartup.cpp).
     void StartServer();
     void StopServer();
+    // The jobs that print now (the printer thread holds their request and has started it).
+    std::vector<CPrintJob*> PrintingJobs() const;
     // The release as dotted text ("4.0.8") and the version line of the log and the trace.
     static QString GetReleaseText();
     static QString GetVersionText();

@@ -132,6 +132,10 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {491, "job number %d already queued"},
     {492, "queue not defined"},
     {493, "Queue %s: Remove jobs refused. Agent=%s, Host=%s, Item=%s"},
+    // A print cut short by the program's end
+    {494, "Job number %d of queue %s is printing. Stop it and exit?\nIt prints again from the start when it is started."},
+    {495, "stopped while printing - it prints again from the start when started"},
+    {496, "%s (stopped while printing)"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

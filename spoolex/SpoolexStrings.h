@@ -124,4 +124,7 @@ inline constexpr std::uint16_t IDS_REFUSED_NO_DATA = 490;
 inline constexpr std::uint16_t IDS_REFUSED_NUMBER_TAKEN = 491;
 inline constexpr std::uint16_t IDS_REFUSED_NO_QUEUE = 492;
 inline constexpr std::uint16_t IDS_REMOVAL_REFUSED = 493;
+inline constexpr std::uint16_t IDS_CONFIRM_EXIT_PRINTING = 494;
+inline constexpr std::uint16_t IDS_JOB_STOPPED = 495;
+inline constexpr std::uint16_t IDS_STATE_STOPPED = 496;
 } // namespace spoolex_strings

@@ -3,6 +3,8 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "platform/MessageBox.h"
+#include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexChildView.h"
@@ -309,7 +311,19 @@ std::intptr_t CSpoolexMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wPa
 
 bool CSpoolexMainFrame::EndProgram(bool ask)
 {
-    Q_UNUSED(ask);
+    // Work that is running is not cut short without a word.
+    if (ask) {
+        for (const CPrintJob* job : m_app.PrintingJobs()) {
+            const int answer = platform::messageBox(
+                FormatString(LoadResourceString(IDS_CONFIRM_EXIT_PRINTING), job->JobNumber(),
+                             job->QueueName()),
+                LoadResourceString(IDS_PRODUCT_NAME),
+                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2,
+                isVisible() ? this : nullptr);
+            if (answer != platform::IDYES)
+                return false;
+        }
+    }
     const bool wasAllowed = m_closeAllowed;
     m_closeAllowed = true;
     if (close())
