@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace spoolexpeer {
@@ -176,6 +177,36 @@ TEST_F(SpoolexPeerTest, ManyRlprSendersAtOnceEachGetTheirOwnFile)
         printed.append(bed.output(name));
     for (int n = 0; n < kSenders; ++n)
         EXPECT_EQ(printed.count("payload of sender " + QByteArray::number(n)), 1) << n;
+}
+
+// rlprm on this machine, run by the superuser, removes a held job of another user: root counts
+// for a request from this machine.
+TEST_F(SpoolexPeerTest, RlprmOfRootHereRemovesAHeldJob)
+{
+    const QString sender = PeerProcess::find(QStringLiteral("rlpr"));
+    const QString remover = PeerProcess::find(QStringLiteral("rlprm"));
+    if (sender.isEmpty() || remover.isEmpty())
+        GTEST_FAIL() << "rlpr is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "rlprm sends the name of the user who runs it";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("heldq"), QStringLiteral("$JOBNO.out"),
+                                       CPrintQueue::HoldWithoutPrinting);
+    const QString file = m_files.filePath(writeFile(QStringLiteral("held.txt"), "held\n"));
+    const QStringList to{QStringLiteral("-N"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--port=") + port(), QStringLiteral("-P"),
+                         QStringLiteral("heldq")};
+    PeerProcess send;
+    ASSERT_TRUE(send.start(sender, to + QStringList{QStringLiteral("-U"), QStringLiteral("erin"),
+                                                    file}));
+    ASSERT_TRUE(send.waitForExit(30000)) << send.describe().toStdString();
+    ASSERT_TRUE(platform::pumpUntil([&] { return queue->Jobs().size() == 1; }, 30000));
+    const int number = queue->Jobs().begin()->second->JobNumber();
+    PeerProcess remove;
+    ASSERT_TRUE(remove.start(remover, to + QStringList{QString::number(number)}));
+    ASSERT_TRUE(remove.waitForExit(30000)) << remove.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return queue->Jobs().empty(); }, 30000))
+        << remove.describe().toStdString();
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 
 TEST_F(SpoolexPeerTest, ScsJobPrintsAsText)
