@@ -309,27 +309,32 @@ std::intptr_t CSpoolexMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wPa
     return platform::MessageWindow::onMessage(msg, wParam, lParam);
 }
 
-bool CSpoolexMainFrame::EndProgram(bool ask)
+bool CSpoolexMainFrame::ConfirmEndWhilePrinting()
 {
     // Work that is running is not cut short without a word.
-    if (ask) {
-        for (const CPrintJob* job : m_app.PrintingJobs()) {
-            const int answer = platform::messageBox(
-                FormatString(LoadResourceString(IDS_CONFIRM_EXIT_PRINTING), job->JobNumber(),
-                             job->QueueName()),
-                LoadResourceString(IDS_PRODUCT_NAME),
-                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2,
-                isVisible() ? this : nullptr);
-            if (answer != platform::IDYES)
-                return false;
-        }
+    for (const CPrintJob* job : m_app.PrintingJobs()) {
+        const int answer = platform::messageBox(
+            FormatString(LoadResourceString(IDS_CONFIRM_EXIT_PRINTING), job->JobNumber(),
+                         job->QueueName()),
+            LoadResourceString(IDS_PRODUCT_NAME),
+            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2,
+            isVisible() ? this : nullptr);
+        if (answer != platform::IDYES)
+            return false;
     }
+    return true;
+}
+
+bool CSpoolexMainFrame::EndProgram(bool ask)
+{
     const bool wasAllowed = m_closeAllowed;
     m_closeAllowed = true;
-    if (close())
-        return true;
-    m_closeAllowed = wasAllowed;
-    return false;
+    m_askBeforeEnd = ask;
+    const bool closed = close();
+    m_askBeforeEnd = true;
+    if (!closed)
+        m_closeAllowed = wasAllowed;
+    return closed;
 }
 
 void CSpoolexMainFrame::closeEvent(QCloseEvent* event)
@@ -338,6 +343,10 @@ void CSpoolexMainFrame::closeEvent(QCloseEvent* event)
         // In tray mode the window only goes out of sight; the program runs on.
         event->ignore();
         hide();
+        return;
+    }
+    if (m_askBeforeEnd && !ConfirmEndWhilePrinting()) {
+        event->ignore();
         return;
     }
     CPersistentFrame::closeEvent(event);

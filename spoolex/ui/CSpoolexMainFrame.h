@@ -57,8 +57,11 @@ public:
     bool IsTrayMode() const { return m_trayMode; }
     bool IsCloseAllowed() const { return m_closeAllowed; }
     // Closes the window for good, ending the program (the tray menu's Exit). With ask, the user
-    // is asked first while a job prints; false when he keeps the program running.
+    // is asked first while a job prints, as when the plain window closes; false when he keeps
+    // the program running.
     bool EndProgram(bool ask);
+    // Asks, for each job that prints, whether it may be stopped; false at the first No.
+    bool ConfirmEndWhilePrinting();
     // The tray mode the profile asks for at start-up.
     bool StoredTrayMode() const;
 
@@ -100,4 +103,5 @@ private:
     QTimer* m_indicatorTimer = nullptr;
     bool m_trayMode = false;
     bool m_closeAllowed = true;
+    bool m_askBeforeEnd = true;
 };

@@ -7,12 +7,19 @@
 #include "spoolex/ui/CSpoolexMainFrame.h"
 #include "tests/gui/SpoolexSandbox.h"
 #include "tests/peers/PeerProcess.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QWindow>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -36,10 +43,10 @@ protected:
 
     void TearDown() override { spoolex.reset(); }
 
-    void start()
+    void start(bool printing = false)
     {
         spoolex = std::make_unique<CSpoolexDesktopApp>();
-        ASSERT_TRUE(spoolex->InitInstance(false));
+        ASSERT_TRUE(spoolex->InitInstance(printing));
         CSpoolexMainFrame* frame = spoolex->MainFrame();
         frame->show();
         ASSERT_TRUE(platform::pumpUntil(
@@ -137,6 +144,70 @@ TEST_F(SpoolexWindowTest, StatusBarShowsTheLockKeys)
         EXPECT_TRUE(platform::pumpUntil([&] { return pane->text().isEmpty() != wasOn; },
                                         kWaitMs));
     }
+}
+
+// Closing the window while a job prints asks first. A job the end cuts short (the printer
+// stalls on a pipe nobody reads) is marked in the log and the list, and started again it prints
+// whole into the file.
+TEST_F(SpoolexWindowTest, EndingWhileAJobPrintsAsksAndTheCutJobPrintsWholeAgain)
+{
+    const QString output = root() + "/out.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    // A disk-file queue that appends to its file, without banner.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=4290\r\n"
+                  "PrinterFileName=" + output.toUtf8() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_TRUE(sendJob("lp", "the whole printout\n"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return spoolex->PrintingJobs().size() == 1; }, kWaitMs));
+    bool ended = false;
+    spoolex->MainFrame()->onClosed = [&] { ended = true; };
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDNO});
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexMainFrame::ID_APP_EXIT));
+        ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kWaitMs));
+        EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("is printing")));
+        EXPECT_FALSE(ended);
+    }
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDYES});
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexMainFrame::ID_APP_EXIT));
+        ASSERT_TRUE(platform::pumpUntil([&] { return ended; }, kWaitMs));
+    }
+    // The program ends; once it has marked the job, the pipe is read so its printer lets go.
+    std::atomic<bool> drained{false};
+    std::thread reader([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!logText().contains("stopped while printing") && clock.elapsed() < kWaitMs)
+            std::this_thread::yield();
+        const int fd = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_NONBLOCK);
+        char buffer[4096];
+        while (fd >= 0 && clock.elapsed() < kWaitMs && ::read(fd, buffer, sizeof buffer) != 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+        drained = true;
+    });
+    spoolex.reset();
+    reader.join();
+    EXPECT_TRUE(logText().contains("Queue lp job number 1 stopped while printing"))
+        << logText().toStdString();
+
+    // The next start shows the cut job; Print prints it whole into a plain file.
+    ASSERT_TRUE(QFile::remove(output));
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_TRUE(row->text(CSpoolexListCtrl::Status).contains(QStringLiteral("stopped while printing")))
+        << row->text(CSpoolexListCtrl::Status).toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexChildView::ID_FILE_PRINT));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(output).contains("the whole printout"); }, kWaitMs))
+        << testfiles::readBytes(output).toStdString();
 }
 
 } // namespace
