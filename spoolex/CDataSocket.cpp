@@ -68,12 +68,14 @@ CDataSocket::~CDataSocket()
         m_app->HostConnectionClosed(m_peerHost);
 }
 
-void CDataSocket::CountAgainstHost(const QString& host)
+void CDataSocket::SetPeer(const QString& address, unsigned port)
 {
-    if (!m_peerHost.isEmpty() || host.isEmpty())
+    if (!m_peerHost.isEmpty() || address.isEmpty())
         return;
-    m_peerHost = host;
-    m_app->HostConnectionOpened(host);
+    m_peerHost = address;
+    m_peerPort = port;
+    m_acceptedHandle = handle();
+    m_app->HostConnectionOpened(address);
 }
 
 void CDataSocket::RestartIdleTimer()
@@ -96,7 +98,7 @@ void CDataSocket::OnIdleTimeout()
     if (m_ended || m_closeNotified)
         return;
     LogLine(FormatString(LoadResourceString(IDS_IDLE_TIMEOUT), m_app->IdleTimeoutMs() / 1000));
-    // A job cut short by the time-out is not kept; an answer that is still queued is dropped.
+    // An answer that is still queued is dropped.
     EndConnection();
     QByteArray dropped;
     TakeReceiveBuffer(dropped);
@@ -126,8 +128,8 @@ void CDataSocket::Notify(int code, int value, bool suspend)
             return;
         m_closeNotified = true;
         if (m_serverEnded) {
-            // The client left before the server had finished ending the connection; a job cut
-            // short there is not kept.
+            // The client left before the server had finished ending the connection; the job
+            // was settled when the server decided to end it.
             m_closeHandled = true;
             AbortJob();
         } else {
@@ -167,7 +169,7 @@ void CDataSocket::FinishEnding(bool answerFirst)
         select(platform::FD_WRITE | platform::FD_CLOSE);
         return;
     }
-    // A job cut short by a refused line is not kept.
+    // The job was settled when the server decided to end the connection.
     m_closeHandled = true;
     AbortJob();
     if (handle() != platform::kInvalidSocket) {
@@ -342,8 +344,22 @@ void CDataSocket::OnRemoveJobs(QString line)
                          logText(agent), logText(list)));
     if (agent.isEmpty())
         return;
-    // RFC 1179: the superuser may remove any job; anyone else only their own.
-    const bool superuser = agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
+    // RFC 1179: the superuser may remove any job, but only a request from this machine speaks
+    // for it (anyone may call himself root elsewhere); any other agent removes only his own jobs
+    // sent from the host he asks from, as the control files' host lines record.
+    QString address = m_peerHost;
+    if (address.isEmpty()) {
+        unsigned port = 0;
+        peerName(address, port);
+    }
+    const bool thisMachine = m_app->IsThisMachine(address);
+    const bool superuser =
+        thisMachine && agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
+    const QStringList hostNames = lpd::PeerHostNames(address, thisMachine);
+    const auto refused = [&](const QString& item) {
+        LogLine(FormatString(LoadResourceString(IDS_REMOVAL_REFUSED), logText(m_queueName),
+                             logText(agent), address, logText(item)));
+    };
     if (list.isEmpty()) {
         const CPrintJob* printing = m_app->FindPrintingJob(m_queueName);
         if (!printing)
@@ -359,20 +375,22 @@ void CDataSocket::OnRemoveJobs(QString line)
                 ++end;
             const int number = item.left(end).toInt();
             const CPrintJob* job = m_app->FindJob(m_queueName, number);
-            if (!job)
+            if (!job) {
                 reply = FormatString(LoadResourceString(IDS_JOB_NOT_FOUND), number);
-            else if (!superuser && agent != job->User())
+            } else if (!superuser
+                       && (agent != job->User() || !lpd::HostLineMatches(job->Host(), hostNames))) {
                 reply = FormatString(LoadResourceString(IDS_JOB_DENIED), number);
-            else
-                m_app->RemoveJob(m_queueName, number, &reply, true);
-        } else if (item == u"-") {
-            if (superuser) {
-                m_app->RemoveUserJobs(m_queueName, nullptr, &reply);
+                refused(item);
             } else {
-                m_app->RemoveUserJobs(m_queueName, &agent, &reply);
+                m_app->RemoveJob(m_queueName, number, &reply, true);
             }
-        } else if (!superuser && agent != item) {
+        } else if (item == u"-" && superuser) {
+            m_app->RemoveUserJobs(m_queueName, nullptr, &reply);
+        } else if (item == u"-" || agent == item) {
+            m_app->RemoveUserJobs(m_queueName, &agent, &reply, superuser ? nullptr : &hostNames);
+        } else if (!superuser) {
             reply = FormatString(LoadResourceString(IDS_USER_DENIED), item);
+            refused(item);
         } else {
             m_app->RemoveUserJobs(m_queueName, &item, &reply);
         }
@@ -412,18 +430,13 @@ void CDataSocket::OnReceiveFile(bool control)
     m_line.clear();
     if (control && m_controlFile) {
         // The previous job of this connection is complete: it becomes the queue's.
-        if (!m_app->AddJob(m_queueName, m_controlName, true)) {
-            LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
-                                 logText(m_controlName)));
+        if (!HandOverJob()) {
             AbortJob();
             SetReceiveState(ReceiveState::AwaitingCommand);
             SendNak();
             return;
         }
-        m_controlFile.reset();
-        m_controlPath.clear();
-        m_receivedDataPaths.clear();
-        m_jobBytes = 0;
+        ReleaseJob();
     }
 
     const QString countText = SplitAtAnyOf(line, kSeparators);
@@ -520,7 +533,8 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     if (file && file == m_controlFile.get() && ControlFileNamesUnprintableType()) {
         // Refused now, while the client can still be told: never acknowledged and then left.
         LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
-                             logText(m_controlName)));
+                             logText(m_controlName),
+                             LoadResourceString(IDS_REFUSED_UNPRINTABLE_TYPE)));
         RefuseJob();
         return false;
     }
@@ -671,16 +685,69 @@ void CDataSocket::HandleClose()
     }
     if (m_controlFile) {
         // A job that cannot become the queue's (a data file it names never came) is said in the
-        // log and leaves nothing in the spool folder.
-        if (!m_app->AddJob(m_queueName, m_controlName, true)) {
-            LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
-                                 logText(m_controlName)));
+        // log with its reason and leaves nothing in the spool folder.
+        if (!HandOverJob())
             AbortJob();
-        }
-        m_controlFile.reset();
-        m_controlPath.clear();
-        m_receivedDataPaths.clear();
+        ReleaseJob();
     }
+}
+
+bool CDataSocket::HandOverJob()
+{
+    QString refusal;
+    if (m_app->AddJob(m_queueName, m_controlName, true, &refusal))
+        return true;
+    LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
+                         logText(m_controlName), refusal));
+    return false;
+}
+
+void CDataSocket::ReleaseJob()
+{
+    m_controlFile.reset();
+    m_controlPath.clear();
+    m_receivedDataPaths.clear();
+    m_jobBytes = 0;
+}
+
+void CDataSocket::EndConnection()
+{
+    if (!m_ended)
+        SettleJobAtEnd();
+    m_ended = true;
+    m_serverEnded = true;
+}
+
+void CDataSocket::SettleJobAtEnd()
+{
+    const bool fileComing =
+        m_state == ReceiveState::ReceivingControl || m_state == ReceiveState::ReceivingData;
+    if (m_controlFile && !fileComing) {
+        HandOverJob();
+        ReleaseJob();
+        return;
+    }
+    QString which;
+    QString why;
+    if (m_state == ReceiveState::ReceivingControl && !m_controlPath.isEmpty()) {
+        which = m_controlName;
+        why = LoadResourceString(IDS_DROPPED_CONTROL_INCOMPLETE);
+    } else if (m_state == ReceiveState::ReceivingData && m_dataFile) {
+        which = m_controlFile ? m_controlName : m_dataName;
+        why = FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE), logText(m_dataName));
+    } else if (!m_receivedDataPaths.isEmpty()) {
+        QStringList names;
+        for (const QString& path : std::as_const(m_receivedDataPaths))
+            names.append(QFileInfo(path).completeBaseName());
+        which = names.join(QStringLiteral(", "));
+        why = LoadResourceString(IDS_DROPPED_NO_CONTROL);
+    } else {
+        return;
+    }
+    LogLine(FormatString(LoadResourceString(IDS_JOB_DROPPED), logText(m_queueName), logText(which),
+                         why));
+    AbortJob();
+    m_jobBytes = 0;
 }
 
 void CDataSocket::SendTraced(const char* bytes, qsizetype length)

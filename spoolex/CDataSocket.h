@@ -50,8 +50,12 @@ public:
     // handed to the application.
     void HandleClose();
 
-    // The connection counts against its peer's host (by address) while it lives.
-    void CountAgainstHost(const QString& host);
+    // The peer as accepted: the connection counts against its host (by address) while it lives,
+    // and its log lines name it even once the peer has gone.
+    void SetPeer(const QString& address, unsigned port);
+    const QString& PeerAddress() const { return m_peerHost; }
+    unsigned PeerPort() const { return m_peerPort; }
+    int AcceptedHandle() const { return m_acceptedHandle; }
 
     // The idle time-out restarts only when this many bytes have come since it last did.
     static constexpr qsizetype kProgressBytes = 1024;
@@ -109,12 +113,16 @@ private:
     void SendNak();
     void LogLine(const QString& message);
     // The server ends the connection: the rest of the input is dropped; once the answer is out
-    // the owner hears event 7.
-    void EndConnection()
-    {
-        m_ended = true;
-        m_serverEnded = true;
-    }
+    // the owner hears event 7. The job being received is settled at once (SettleJobAtEnd).
+    void EndConnection();
+    // A job whose control file was acknowledged and no file of which is still coming is handed
+    // over, as at the client's close; a job not received whole is dropped with a log line that
+    // says which and why.
+    void SettleJobAtEnd();
+    // Hands the received job to the application; a refusal is logged with its reason and the
+    // files stay where they are. ReleaseJob then lets the connection forget them.
+    bool HandOverJob();
+    void ReleaseJob();
     // Without answerFirst an answer still queued is dropped (a client that does not read).
     void FinishEnding(bool answerFirst = true);
 
@@ -136,6 +144,8 @@ private:
     LaterDeleted<QTimer> m_idleTimer;
     qsizetype m_progressBytes = 0;
     QString m_peerHost;
+    unsigned m_peerPort = 0;
+    int m_acceptedHandle = -1;
     int m_commandByte = -1;
     int m_collisionCounter = -1;
     bool m_ended = false;

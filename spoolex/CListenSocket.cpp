@@ -82,7 +82,7 @@ void CListenSocket::onAccept(int error)
         connection.reset();
         return;
     }
-    connection->CountAgainstHost(address);
+    connection->SetPeer(address, port);
     connection->select(platform::FD_READ | platform::FD_WRITE | platform::FD_CLOSE);
     connection->SetState(SocketStateConnected);
     const int connectionHandle = connection->handle();

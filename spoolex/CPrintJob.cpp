@@ -93,6 +93,8 @@ CPrintJob::~CPrintJob()
         if (!entry.spoolName.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);
     }
+    if (m_stoppedMidPrint)
+        QFile::remove(StoppedMarkerPath());
     // The file that was loaded: a spool folder may hold one with an upper-case extension.
     const QString control = m_queue->SpoolFolder() + m_controlFileName;
     if (!m_controlFileName.isEmpty() && QFileInfo::exists(control))
@@ -110,11 +112,16 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
 {
     m_queue = queue;
     m_queueName = queue->GetName();
-    if (!lpd::IsSafeSpoolName(name) || name.size() <= 4)
+    m_loadError.clear();
+    const auto refuse = [this](std::uint16_t reason, const QString& argument = QString()) {
+        m_loadError = FormatString(LoadResourceString(reason), lpd::EscapeForLog(argument));
         return false;
+    };
+    if (!lpd::IsSafeSpoolName(name) || name.size() <= 4)
+        return refuse(IDS_REFUSED_CONTROL_NAME);
     const QString path = queue->SpoolFolder() + name;
     if (!QFileInfo::exists(path))
-        return false;
+        return refuse(IDS_REFUSED_CONTROL_MISSING);
 
     m_controlFileName = name;
     m_controlName = name.left(name.size() - 4);
@@ -133,7 +140,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return refuse(IDS_REFUSED_CONTROL_UNREADABLE, file.errorString());
     m_controlLines.clear();
     int entryCount = 0;
     // None before the first data-file line, so that line is always checked, even with no name.
@@ -144,7 +151,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         if (read == LineRead::End)
             break;
         if (read == LineRead::TooLong)
-            return false;
+            return refuse(IDS_REFUSED_CONTROL_LINE);
         if (line.isEmpty())
             continue;
         m_controlLines.append(line);
@@ -165,15 +172,16 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
             if (spoolName == previousSpoolName)
                 continue;
             // The name comes from the client: it must name a file of this spool folder.
-            if (!lpd::IsSafeSpoolName(spoolName)
-                || !QFileInfo(queue->GetDataSpoolPath(spoolName)).isFile())
-                return false;
+            if (!lpd::IsSafeSpoolName(spoolName))
+                return refuse(IDS_REFUSED_DATA_NAME, spoolName);
+            if (!QFileInfo(queue->GetDataSpoolPath(spoolName)).isFile())
+                return refuse(IDS_REFUSED_DATA_MISSING, spoolName);
             previousSpoolName = spoolName;
             ++entryCount;
         }
     }
     if (entryCount == 0)
-        return false;
+        return refuse(IDS_REFUSED_NO_DATA);
 
     const QFileInfo info(path);
     QDateTime created = info.birthTime();
@@ -203,6 +211,7 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
         }
     }
 
+    m_stoppedMidPrint = QFileInfo::exists(StoppedMarkerPath());
     if (m_class.isEmpty())
         m_class = GetClientComputerName(true);
     if (m_jobName.isEmpty())
@@ -210,10 +219,28 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
     return true;
 }
 
+QString CPrintJob::StoppedMarkerPath() const
+{
+    return m_queue ? m_queue->SpoolFolder() + m_controlName + QStringLiteral(".stp") : QString();
+}
+
+void CPrintJob::MarkStoppedMidPrint()
+{
+    m_stoppedMidPrint = true;
+    QFile marker(StoppedMarkerPath());
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
+
 void CPrintJob::Print()
 {
     if (m_jobState == Printing || m_requestPending || !m_queue)
         return;
+    // Started again: it prints whole from its spool files.
+    if (m_stoppedMidPrint) {
+        m_stoppedMidPrint = false;
+        QFile::remove(StoppedMarkerPath());
+    }
     m_inputFileList.clear();
     m_width = m_queue->Columns();
     m_bannerAsked = std::any_of(m_controlLines.cbegin(), m_controlLines.cend(),
@@ -261,6 +288,7 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
     m_request.title = entry.sourceName;
     m_request.headerText = entry.title;
     m_request.codePageFile = queue.CodePage();
+    m_request.textCodePage = queue.TextCodePage() == CPrintQueue::kUtf8 ? 65001u : 0u;
     m_request.marginLeft = queue.Margins()[0];
     m_request.marginTop = queue.Margins()[1];
     m_request.marginRight = queue.Margins()[2];
@@ -332,7 +360,12 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         m_outputFileName = ExpandOutputFileName(queue.PrinterFileName(), entry,
                                                 FormatTimestamp(true, true));
         m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite;
-        if ((options & CPrintQueue::CreateDiskFile) || !QFileInfo::exists(m_outputFileName))
+        // A new file for each job is the job's own, whatever name its template gives: never
+        // one that exists (another job's output).
+        if (options & CPrintQueue::CreateDiskFile)
+            m_request.fileOpenMode |=
+                PrinterThreadJob::FileOpenCreate | PrinterThreadJob::FileOpenExclusive;
+        else if (!QFileInfo::exists(m_outputFileName))
             m_request.fileOpenMode |= PrinterThreadJob::FileOpenCreate;
         m_request.outputFile = m_outputFileName;
     }
@@ -419,5 +452,7 @@ QString CPrintJob::StateText(int state)
 
 QString CPrintJob::GetStateText() const
 {
+    if (m_stoppedMidPrint)
+        return FormatString(LoadResourceString(IDS_STATE_STOPPED), StateText(m_jobState));
     return StateText(m_jobState);
 }

@@ -38,7 +38,9 @@ public:
     // Reads the control spool file (name with ".cfa") of the queue's folder; false when it is
     // missing or unreadable, has a line over the length limit, names a data file that is not a
     // plain spool name or is missing, or names no data file at all.
+    // LoadError() then says why.
     bool LoadControlFile(CPrintQueue* queue, const QString& name);
+    const QString& LoadError() const { return m_loadError; }
 
     // Builds the print request from the queue and the control lines and hands it to the
     // application; nothing while the job prints or the printer thread still holds its request.
@@ -61,6 +63,12 @@ public:
     // The printer thread holds the request: submitted, and its final status not yet handled.
     bool IsRequestPending() const { return m_requestPending; }
     void SetRequestPending(bool pending) { m_requestPending = pending; }
+
+    // The program ended while the job printed: its output is cut. Kept beside the spool files
+    // (a file of the control file's name with ".stp") until the job is started again, when it
+    // prints whole from them.
+    bool IsStoppedMidPrint() const { return m_stoppedMidPrint; }
+    void MarkStoppedMidPrint();
 
     QString GetFileList() const;
     std::int64_t GetTotalSize() const;
@@ -94,6 +102,8 @@ public:
     static bool IsDataFileLetter(QChar letter);
 
 private:
+    QString StoppedMarkerPath() const;
+
     CSpoolexApp* m_app;
     CPrintQueue* m_queue = nullptr;
     int m_jobNumber = 0;
@@ -115,9 +125,11 @@ private:
     int m_indent = 0;
     bool m_removed = false;
     bool m_requestPending = false;
+    bool m_stoppedMidPrint = false;
     QStringList m_controlLines;
     // The control file asks for a banner page (an L line).
     bool m_bannerAsked = false;
     QString m_inputFileList;
     PrinterThreadJob m_request;
+    QString m_loadError;
 };

@@ -17,6 +17,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
+#include <langinfo.h>
 #include <sys/stat.h>
 
 using namespace spoolex_strings;
@@ -171,6 +173,10 @@ void CPrintQueue::Load()
         m_options &= ~std::uint32_t(MetricMargins);
 
     m_codePage = m_app->GetProfileStringEx(named, QStringLiteral("CodePage"));
+    m_textCodePage = static_cast<unsigned>(m_app->GetProfileIntEx(
+        named, QStringLiteral("TextCodePage"), static_cast<int>(DefaultTextCodePage())));
+    if (m_textCodePage != kUtf8)
+        m_textCodePage = kWindows1252;
     const int maxJobSize = m_app->GetProfileIntEx(named, QStringLiteral("MaxJobSizeMB"), 0);
     m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
     SetSpoolFolder(m_app->GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
@@ -223,6 +229,8 @@ void CPrintQueue::Save()
     m_app->WriteProfileIntEx(section, QStringLiteral("Options"), static_cast<int>(m_options));
     if (!m_codePage.isEmpty())
         m_app->WriteProfileStringEx(section, QStringLiteral("CodePage"), m_codePage);
+    m_app->WriteProfileIntEx(section, QStringLiteral("TextCodePage"),
+                             static_cast<int>(m_textCodePage));
     m_app->WriteProfileStringEx(section, QStringLiteral("PrinterInitString"), m_initString);
     m_app->WriteProfileStringEx(section, QStringLiteral("PrinterTermString"), m_termString);
     m_app->WriteProfileIntEx(section, QStringLiteral("MaxJobSizeMB"),
@@ -246,6 +254,7 @@ void CPrintQueue::CopySettings(const CPrintQueue& other)
         m_margins[i] = other.m_margins[i];
     m_options = other.m_options;
     m_codePage = other.m_codePage;
+    m_textCodePage = other.m_textCodePage;
     m_maxJobSizeMB = other.m_maxJobSizeMB;
     m_devMode = other.m_devMode;
     SetInitString(other.m_initString);
@@ -253,14 +262,26 @@ void CPrintQueue::CopySettings(const CPrintQueue& other)
     SetSpoolFolder(other.m_spoolFolder);
 }
 
-CPrintJob* CPrintQueue::AddJob(const QString& controlFileName)
+unsigned CPrintQueue::DefaultTextCodePage()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && std::strcmp(codeset, "UTF-8") == 0 ? kUtf8 : kWindows1252;
+}
+
+CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
 {
     auto job = std::make_unique<CPrintJob>(m_app);
-    if (!job->LoadControlFile(this, controlFileName))
+    if (!job->LoadControlFile(this, controlFileName)) {
+        if (refusal)
+            *refusal = job->LoadError();
         return nullptr;
+    }
     const auto key = static_cast<std::uint16_t>(job->JobNumber());
-    if (m_jobs.count(key))
+    if (m_jobs.count(key)) {
+        if (refusal)
+            *refusal = FormatString(LoadResourceString(IDS_REFUSED_NUMBER_TAKEN), job->JobNumber());
         return nullptr;
+    }
     if (m_options & HoldWithoutPrinting)
         job->SetJobStateField(CPrintJob::Held);
     else if (m_options & PausePrinting)

@@ -76,8 +76,8 @@ public:
     void CopySettings(const CPrintQueue& other);
 
     // A job for the control spool file (name with ".cfa"); none when the file does not make a job
-    // or its number is taken.
-    CPrintJob* AddJob(const QString& controlFileName);
+    // or its number is taken; then refusal (when given) says why.
+    CPrintJob* AddJob(const QString& controlFileName, QString* refusal = nullptr);
     // Every control spool file of the folder becomes a held job.
     void LoadSpooledJobs();
     bool SetSpoolFolder(const QString& folder);
@@ -178,6 +178,17 @@ public:
         m_codePage = codePage;
         m_changed = true;
     }
+    // The code page of the text a sender sends (not raw, not SCS): 65001 UTF-8 or 1252
+    // Windows-1252; by default UTF-8 on a system whose locale is UTF-8 ("TextCodePage").
+    static constexpr unsigned kUtf8 = 65001;
+    static constexpr unsigned kWindows1252 = 1252;
+    static unsigned DefaultTextCodePage();
+    unsigned TextCodePage() const { return m_textCodePage; }
+    void SetTextCodePage(unsigned codePage)
+    {
+        m_textCodePage = codePage == kUtf8 ? kUtf8 : kWindows1252;
+        m_changed = true;
+    }
 
     // The profile section of a queue name.
     static QString SectionOf(const QString& name);
@@ -208,5 +219,6 @@ private:
     QByteArray m_termBytes;
     std::uint32_t m_options = kDefaultOptions;
     QString m_codePage;
+    unsigned m_textCodePage = DefaultTextCodePage();
     std::int64_t m_maxJobSizeMB = kDefaultMaxJobSizeMB;
 };

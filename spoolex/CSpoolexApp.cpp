@@ -13,6 +13,7 @@
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/XdgFolders.h"
+#include "spoolex/CDataSocket.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/LpdNames.h"
@@ -253,12 +254,16 @@ void CSpoolexApp::SaveQueueList()
     QueueListChanged();
 }
 
-CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlName, bool refresh)
+CPrintJob* CSpoolexApp::AddJob(const QString& queueName, const QString& controlName, bool refresh,
+                               QString* refusal)
 {
     CPrintQueue* queue = FindQueue(queueName);
-    if (!queue)
+    if (!queue) {
+        if (refusal)
+            *refusal = LoadResourceString(IDS_REFUSED_NO_QUEUE);
         return nullptr;
-    CPrintJob* job = queue->AddJob(controlName + QStringLiteral(".cfa"));
+    }
+    CPrintJob* job = queue->AddJob(controlName + QStringLiteral(".cfa"), refusal);
     if (!job)
         return nullptr;
     InsertJob(job);
@@ -344,7 +349,13 @@ bool CSpoolexApp::StartQueue(const QString& queueName)
     return true;
 }
 
-bool CSpoolexApp::RemoveUserJobs(const QString& queueName, const QString* user, QString* reply)
+bool CSpoolexApp::IsThisMachine(const QString& address) const
+{
+    return lpd::IsThisMachineAddress(address);
+}
+
+bool CSpoolexApp::RemoveUserJobs(const QString& queueName, const QString* user, QString* reply,
+                                 const QStringList* hostNames)
 {
     if (reply)
         reply->clear();
@@ -353,7 +364,8 @@ bool CSpoolexApp::RemoveUserJobs(const QString& queueName, const QString* user, 
         return false;
     std::vector<CPrintJob*> chosen;
     for (const auto& [number, job] : queue->Jobs()) {
-        if (!user || job->User() == *user)
+        if ((!user || job->User() == *user)
+            && (!hostNames || lpd::HostLineMatches(job->Host(), *hostNames)))
             chosen.push_back(job.get());
     }
     for (CPrintJob* job : chosen)
@@ -631,8 +643,17 @@ void CSpoolexApp::Log(CMSocket* connection, const QString& message)
     if (connection) {
         QString address;
         unsigned port = 0;
-        connection->peerName(address, port);
-        line += FormatString(u" Socket=%d (%s:%d)", connection->handle(), address, port);
+        int socket = connection->handle();
+        // A connection remembers its peer: once the peer has gone the socket no longer can.
+        const auto* accepted = dynamic_cast<const CDataSocket*>(connection);
+        if (accepted && !accepted->PeerAddress().isEmpty()) {
+            address = accepted->PeerAddress();
+            port = accepted->PeerPort();
+            socket = accepted->AcceptedHandle();
+        } else {
+            connection->peerName(address, port);
+        }
+        line += FormatString(u" Socket=%d (%s:%d)", socket, address, port);
     }
     QString text = message.left(511);
     if (text.endsWith(u'\n'))

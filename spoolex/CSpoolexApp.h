@@ -11,6 +11,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,8 @@ public:
     // queues. Its end: the "terminated" line and the settings (CSpoolexAppStartup.cpp).
     void StartServer();
     void StopServer();
+    // The jobs that print now (the printer thread holds their request and has started it).
+    std::vector<CPrintJob*> PrintingJobs() const;
     // The release as dotted text ("4.0.8") and the version line of the log and the trace.
     static QString GetReleaseText();
     static QString GetVersionText();
@@ -75,8 +78,9 @@ public:
     void SaveQueueList();
 
     // Jobs. A received job is handed over with AddJob; its queue must exist (a name from a client
-    // never creates one).
-    CPrintJob* AddJob(const QString& queueName, const QString& controlName, bool refresh);
+    // never creates one). None when the job is refused; then refusal (when given) says why.
+    CPrintJob* AddJob(const QString& queueName, const QString& controlName, bool refresh,
+                      QString* refusal = nullptr);
     void InsertJob(CPrintJob* job);
     const std::vector<CPrintJob*>& JobList() const { return m_jobList; }
     CPrintJob* FindJob(const QString& queueName, int number) const;
@@ -84,8 +88,12 @@ public:
     void SetJobState(CPrintJob* job, int state);
     void RebuildJobList();
     bool StartQueue(const QString& queueName);
-    // Every job of the queue whose user equals the given one (every job with a null user).
-    bool RemoveUserJobs(const QString& queueName, const QString* user, QString* reply);
+    // Every job of the queue whose user equals the given one (every job with a null user) and,
+    // with host names, whose control file's host line names one of them.
+    bool RemoveUserJobs(const QString& queueName, const QString* user, QString* reply,
+                        const QStringList* hostNames = nullptr);
+    // Whether a peer address is this machine's own (only such a peer speaks for the superuser).
+    virtual bool IsThisMachine(const QString& address) const;
     bool DeleteJob(CPrintQueue* queue, CPrintJob* job, QString* reply);
     bool RemoveJob(const QString& queueName, int number, QString* reply, bool post);
     // Completes the request (owner, notify window and message) and hands it to the printer

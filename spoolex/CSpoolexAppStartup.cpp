@@ -2,6 +2,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "spoolex/CPrintJob.h"
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
 
@@ -45,8 +46,25 @@ void CSpoolexApp::StartServer()
     LoadQueues();
 }
 
+std::vector<CPrintJob*> CSpoolexApp::PrintingJobs() const
+{
+    std::vector<CPrintJob*> printing;
+    for (CPrintJob* job : m_jobList) {
+        if (job->JobState() == CPrintJob::Printing)
+            printing.push_back(job);
+    }
+    return printing;
+}
+
 void CSpoolexApp::StopServer()
 {
+    // A job cut short by the end is marked, so the list and the log say so, and is held: it
+    // prints whole from its spool files when started again.
+    for (CPrintJob* job : PrintingJobs()) {
+        job->MarkStoppedMidPrint();
+        Log(nullptr, FormatString(LoadResourceString(IDS_JOB_LOG), job->QueueName(),
+                                  job->JobNumber(), LoadResourceString(IDS_JOB_STOPPED)));
+    }
     Log(nullptr, FormatString(LoadResourceString(IDS_TERMINATED), GetVersionText()));
     SaveSettings();
 }

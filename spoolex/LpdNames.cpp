@@ -2,9 +2,39 @@
 
 #include "platform/Windows1252.h"
 
+#include <QSysInfo>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace lpd {
 
 namespace {
+
+// The address as IPv6 bytes (IPv4 as its mapped form); false when it is no address.
+bool addressBytes(const QString& text, in6_addr& bytes)
+{
+    const QByteArray ascii = text.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, ascii.constData(), &v4) == 1) {
+        bytes = in6_addr{};
+        bytes.s6_addr[10] = 0xFF;
+        bytes.s6_addr[11] = 0xFF;
+        std::memcpy(&bytes.s6_addr[12], &v4, 4);
+        return true;
+    }
+    return ::inet_pton(AF_INET6, ascii.constData(), &bytes) == 1;
+}
+
+QStringView firstLabel(QStringView name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
 
 bool isControl(QChar c)
 {
@@ -73,6 +103,91 @@ QString EscapeForLog(QStringView text)
             escaped += c;
     }
     return escaped;
+}
+
+bool IsThisMachineAddress(const QString& address)
+{
+    in6_addr peer{};
+    if (!addressBytes(address, peer))
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&peer) || (IN6_IS_ADDR_V4MAPPED(&peer) && peer.s6_addr[12] == 127))
+        return true;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    bool own = false;
+    for (const ifaddrs* entry = list; entry && !own; entry = entry->ifa_next) {
+        if (!entry->ifa_addr)
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        } else {
+            continue;
+        }
+        in6_addr mine{};
+        own = addressBytes(QString::fromLatin1(text), mine)
+              && std::memcmp(&mine, &peer, sizeof mine) == 0;
+    }
+    ::freeifaddrs(list);
+    return own;
+}
+
+QStringList PeerHostNames(const QString& address, bool thisMachine)
+{
+    QStringList names{address};
+    if (thisMachine) {
+        names.append(QStringLiteral("localhost"));
+        names.append(QSysInfo::machineHostName());
+        return names;
+    }
+    in6_addr bytes{};
+    if (!addressBytes(address, bytes))
+        return names;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (IN6_IS_ADDR_V4MAPPED(&bytes)) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        v4->sin_family = AF_INET;
+        std::memcpy(&v4->sin_addr, &bytes.s6_addr[12], 4);
+        length = sizeof *v4;
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = bytes;
+        length = sizeof *v6;
+    }
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host, nullptr, 0,
+                      NI_NAMEREQD)
+        == 0)
+        names.append(QString::fromLatin1(host));
+    return names;
+}
+
+bool HostLineMatches(QStringView hostLine, const QStringList& names)
+{
+    if (hostLine.isEmpty())
+        return false;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        if (hostLine.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        // Addresses match only whole.
+        in6_addr address{};
+        if (addressBytes(name, address) || addressBytes(hostLine.toString(), address))
+            continue;
+        // A short name matches the full name it starts.
+        const bool oneShort = !hostLine.contains(u'.') || !name.contains(u'.');
+        if (oneShort && firstLabel(hostLine).compare(firstLabel(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QString FromWire(QByteArrayView bytes)

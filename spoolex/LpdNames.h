@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,18 @@ int JobNumberOfName(QStringView name);
 // Client text for the log: each of those control characters becomes "\xHH" ("\xHHHH" above
 // 0xFF).
 QString EscapeForLog(QStringView text);
+
+// Whether the address (IPv4 or IPv6 text, an IPv4-mapped one too) is this machine's own: a
+// loopback address or one of its interfaces' addresses.
+bool IsThisMachineAddress(const QString& address);
+
+// The names a peer goes by in the host lines of its control files: its address, and for a peer on
+// this machine "localhost" and this machine's host name, else the name its address resolves to.
+QStringList PeerHostNames(const QString& address, bool thisMachine);
+
+// Whether a control file's host line names one of those hosts: compared without regard to case,
+// a short name also matching a full name that starts with it; addresses only whole.
+bool HostLineMatches(QStringView hostLine, const QStringList& names);
 
 // Wire bytes as text and back (the narrow build's ANSI code page).
 QString FromWire(QByteArrayView bytes);

@@ -110,7 +110,7 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {461, "Queue %s: Rejected - not a valid spool file name: %s"},
     {462, "Queue %s: Rejected - not a valid byte count: %s"},
     {463, "Command line longer than %d bytes - closing connection"},
-    {464, "Queue %s: Control file %s rejected"},
+    {464, "Queue %s: Control file %s rejected - %s"},
     {465, "A queue name cannot contain ':', '/', '\\' or '..'. Please choose another name."},
     {466, "Connection refused - %d connections are open"},
     {467, "No data for %d seconds - closing connection"},
@@ -118,6 +118,26 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {469, "Queue %s: Rejected - job larger than %s bytes"},
     {470, "Queue %s: Rejected - %s bytes do not fit on the disk (%s bytes free)"},
     {471, "Connection refused - %d connections from %s are open"},
+    // Jobs a connection leaves behind
+    {480, "Queue %s: Job %s dropped - %s"},
+    {481, "control file not received whole"},
+    {482, "data file %s not received whole"},
+    {483, "no control file received"},
+    {484, "not a valid control file name"},
+    {485, "control file missing"},
+    {486, "control file unreadable: %s"},
+    {487, "control file line too long"},
+    {488, "not a valid data file name: %s"},
+    {489, "data file %s missing"},
+    {490, "no data file named"},
+    {491, "job number %d already queued"},
+    {492, "queue not defined"},
+    {493, "Queue %s: Remove jobs refused. Agent=%s, Host=%s, Item=%s"},
+    // A print cut short by the program's end
+    {494, "Job number %d of queue %s is printing. Stop it and exit?\nIt prints again from the start when it is started."},
+    {495, "stopped while printing - it prints again from the start when started"},
+    {496, "%s (stopped while printing)"},
+    {497, "a data file type that cannot be printed"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

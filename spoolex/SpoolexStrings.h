@@ -110,4 +110,23 @@ inline constexpr std::uint16_t IDS_ACCEPT_PAUSED = 468;
 inline constexpr std::uint16_t IDS_JOB_TOO_LARGE = 469;
 inline constexpr std::uint16_t IDS_DISK_FULL = 470;
 inline constexpr std::uint16_t IDS_HOST_CONNECTION_LIMIT = 471;
+// Jobs a connection leaves behind: handed over, refused at the hand-over or dropped, and why.
+inline constexpr std::uint16_t IDS_JOB_DROPPED = 480;
+inline constexpr std::uint16_t IDS_DROPPED_CONTROL_INCOMPLETE = 481;
+inline constexpr std::uint16_t IDS_DROPPED_DATA_INCOMPLETE = 482;
+inline constexpr std::uint16_t IDS_DROPPED_NO_CONTROL = 483;
+inline constexpr std::uint16_t IDS_REFUSED_CONTROL_NAME = 484;
+inline constexpr std::uint16_t IDS_REFUSED_CONTROL_MISSING = 485;
+inline constexpr std::uint16_t IDS_REFUSED_CONTROL_UNREADABLE = 486;
+inline constexpr std::uint16_t IDS_REFUSED_CONTROL_LINE = 487;
+inline constexpr std::uint16_t IDS_REFUSED_DATA_NAME = 488;
+inline constexpr std::uint16_t IDS_REFUSED_DATA_MISSING = 489;
+inline constexpr std::uint16_t IDS_REFUSED_NO_DATA = 490;
+inline constexpr std::uint16_t IDS_REFUSED_NUMBER_TAKEN = 491;
+inline constexpr std::uint16_t IDS_REFUSED_NO_QUEUE = 492;
+inline constexpr std::uint16_t IDS_REMOVAL_REFUSED = 493;
+inline constexpr std::uint16_t IDS_CONFIRM_EXIT_PRINTING = 494;
+inline constexpr std::uint16_t IDS_JOB_STOPPED = 495;
+inline constexpr std::uint16_t IDS_STATE_STOPPED = 496;
+inline constexpr std::uint16_t IDS_REFUSED_UNPRINTABLE_TYPE = 497;
 } // namespace spoolex_strings

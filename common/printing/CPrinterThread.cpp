@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "common/printing/FormatTime.h"
 #include "common/printing/HexEscapeTranslator.h"
+#include "common/printing/Utf8TextTranslator.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "platform/MessagePump.h"
@@ -192,6 +193,11 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     SendStatus(window, message, job, PrinterJobStatus::Printing);
 
     PrinterThreadJob work(job);
+    using namespace PrinterJobFlags;
+    m_utf8Text = work.textCodePage == 65001
+                 && !(work.flags & (Raw | ScsData | HexEscapes | Utf16Input));
+    if (m_utf8Text)
+        work.flags |= Utf16Input;
     m_printedTime = static_cast<std::int64_t>(std::time(nullptr));
     int status;
     // Nothing a job meets on the worker ends the program: a job that runs out of memory (or
@@ -212,6 +218,9 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     }
 
     job.error = work.error;
+    // A new output file may have taken a numbered name.
+    if (work.outputFile != job.outputFile)
+        job.outputFile = work.outputFile;
     // The last access to the record: the final message below goes by the window read above.
     job.status = status;
     SendStatus(window, message, job, status);
@@ -248,6 +257,8 @@ bool CPrinterThread::MakeBlockTranslator(const PrinterThreadJob& job,
     // Hex escapes are translated block by block, as the file is read.
     if (job.flags & PrinterJobFlags::HexEscapes)
         translator = std::make_unique<HexEscapeTranslator>(job.hexStartMarker, job.hexEndMarker);
+    else if (m_utf8Text)
+        translator = std::make_unique<Utf8TextTranslator>();
     return true;
 }
 

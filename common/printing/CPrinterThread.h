@@ -179,6 +179,8 @@ protected:
     bool m_ownsDeviceSettings = false;
     // The system error (errno) of the last failure, for the job's error field.
     int m_lastError = 0;
+    // The job's 8-bit text is UTF-8: read as the UTF-16 it becomes (Utf8TextTranslator).
+    bool m_utf8Text = false;
 
 private:
     void ThreadProc();

@@ -4,6 +4,7 @@
 
 #include "common/TextEncoding.h"
 #include "common/printing/CupsConnection.h"
+#include "common/printing/NewOutputFile.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 
@@ -43,8 +44,15 @@ int CPrinterThread::PrintRaw(PrinterThreadJob& job)
 
     if (!job.outputFile.isEmpty()) {
         spooler.file.emplace(job.outputFile);
-        if (!spooler.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_lastError = errno != 0 ? errno : EACCES;
+        const bool exclusive = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate)
+                               && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive);
+        errno = 0;
+        const int failed = exclusive ? OpenNewOutputFile(*spooler.file, job.outputFile)
+                           : spooler.file->open(QIODevice::WriteOnly | QIODevice::Truncate)
+                               ? 0
+                               : (errno != 0 ? errno : EACCES);
+        if (failed != 0) {
+            m_lastError = failed;
             spooler.file.reset();
             return FinishJob(job, PrinterJobStatus::StartDocumentFailed);
         }

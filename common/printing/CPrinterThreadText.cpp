@@ -1,6 +1,7 @@
 // Text formatting shared by the page and file paths: lines and pages cut from the job's data, the
 // printer control characters, page headers, and the file output with its encodings.
 #include "common/printing/CPrinterThread.h"
+#include "common/printing/NewOutputFile.h"
 
 #include "common/CodePageConverter.h"
 #include "common/TextEncoding.h"
@@ -170,7 +171,12 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
         QIODevice::WriteOnly |
         (create ? QIODevice::Truncate : (QIODevice::Append | QIODevice::ExistingOnly));
     errno = 0;
-    if (job.outputFile.isEmpty() || !file.open(mode)) {
+    if (create && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive)) {
+        if (const int failed = OpenNewOutputFile(file, job.outputFile); failed != 0) {
+            m_lastError = failed;
+            return FinishJob(job, PrinterJobStatus::OutputOpenFailed);
+        }
+    } else if (job.outputFile.isEmpty() || !file.open(mode)) {
         m_lastError = errno != 0 ? errno : ENOENT;
         return FinishJob(job, PrinterJobStatus::OutputOpenFailed);
     }
@@ -266,6 +272,8 @@ bool CPrinterThread::WriteText(PrinterThreadJob& job, QFileDevice& file, const Q
             bytes.append(static_cast<char>(c.unicode() & 0xFF));
             bytes.append(static_cast<char>(c.unicode() >> 8));
         }
+    } else if (job.textCodePage == 65001) {
+        bytes = text.toUtf8();
     } else {
         bytes = WideToMultiByte(text, 0);
     }

@@ -33,6 +33,7 @@ PrinterThreadJob& PrinterThreadJob::operator=(const PrinterThreadJob& other)
     tabWidth = other.tabWidth;
     paperBin = other.paperBin;
     fileOpenMode = other.fileOpenMode;
+    textCodePage = other.textCodePage;
     status.store(other.status.load());
     error = other.error;
     notifyWindow = other.notifyWindow;

@@ -26,6 +26,10 @@ struct PrinterThreadJob
     // at its end and a missing one fails the job.
     static constexpr std::uint32_t FileOpenWrite = 0x0001;
     static constexpr std::uint32_t FileOpenCreate = 0x1000;
+    // With create: a new file made exclusively, never over an existing one; when the name is
+    // taken a number goes before its extension, and outputFile tells the name used
+    // (OpenNewOutputFile).
+    static constexpr std::uint32_t FileOpenExclusive = 0x2000;
 
     PrinterThreadJob() = default;
     PrinterThreadJob(const PrinterThreadJob& other);
@@ -71,6 +75,9 @@ struct PrinterThreadJob
     // A paper bin number of the queue (GetPrinterBinNames); 0 or less: unchanged.
     int paperBin = 0;
     std::uint32_t fileOpenMode = FileOpenWrite | FileOpenCreate;
+    // The code page of 8-bit text data, and of the text written to a file: 0 the ANSI code page
+    // (Windows-1252), 65001 UTF-8. Raw and SCS data are not text in it.
+    unsigned textCodePage = 0;
     // PrinterJobStatus; read and written from both threads.
     std::atomic<int> status{0};
     // The system error (errno) of a failed job, 0 otherwise.

@@ -6,6 +6,7 @@
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
+#include "spoolex/ui/TerminationSignal.h"
 
 #include <QApplication>
 
@@ -23,6 +24,9 @@ int main(int argc, char** argv)
     InstallSpoolexStringTables();
 
     CSpoolexDesktopApp spoolex;
+    // A SIGTERM ends the program as its Exit does: the settings are saved and the log says so.
+    // One that comes during the start is handled once the message loop runs.
+    TerminationSignal termination([&spoolex] { spoolex.OnTerminate(); });
     if (!spoolex.InitInstance())
         return 1;
     spoolex.MainFrame()->onClosed = [] { QApplication::quit(); };

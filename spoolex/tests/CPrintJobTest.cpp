@@ -317,8 +317,9 @@ TEST_F(PrintJobTest, DiskFileQueueCreatesOnceThenAppends)
     lp->SetOptions(CPrintQueue::DiskFile | CPrintQueue::CreateDiskFile);
     job->SetRequestPending(false);
     job->Print();
-    EXPECT_EQ(job->Request().fileOpenMode,
-              PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate);
+    EXPECT_EQ(job->Request().fileOpenMode, PrinterThreadJob::FileOpenWrite
+                                               | PrinterThreadJob::FileOpenCreate
+                                               | PrinterThreadJob::FileOpenExclusive);
 }
 
 TEST_F(PrintJobTest, DequeuedJobTakesItsSpoolFilesAlong)

@@ -7,6 +7,7 @@
 #include "testsupport/LoopbackFarEnd.h"
 
 #include <QElapsedTimer>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,18 @@ protected:
     }
 
     QString spool(const QString& name) const { return lp->SpoolFolder() + name; }
+    // A fresh queue for the next case; no request is with a printer thread here.
+    void emptyQueue()
+    {
+        for (const auto& [number, received] : lp->Jobs())
+            received->SetRequestPending(false);
+        bed.app->submitted.clear();
+        while (!lp->Jobs().empty())
+            bed.app->RemoveJob(QStringLiteral("lp"), lp->Jobs().begin()->second->JobNumber(),
+                               nullptr, false);
+        for (const QString& name : spoolFiles())
+            QFile::remove(spool(name));
+    }
     QStringList spoolFiles() const
     {
         return QDir(lp->SpoolFolder()).entryList(QDir::Files, QDir::Name);
@@ -193,15 +206,59 @@ TEST_F(LpdExchangeTest, ReceivesJobsInAnyPieces)
             EXPECT_TRUE(SpoolTestBed::read(dataPath).startsWith("hello")
                         || SpoolTestBed::read(dataPath) == "first part second part");
         }
-        // A fresh queue for the next case; no request is with a printer thread here.
-        for (const auto& [number, received] : lp->Jobs())
-            received->SetRequestPending(false);
-        bed.app->submitted.clear();
-        while (!lp->Jobs().empty())
-            bed.app->RemoveJob(QStringLiteral("lp"), lp->Jobs().begin()->second->JobNumber(),
-                               nullptr, false);
-        for (const QString& name : spoolFiles())
-            QFile::remove(spool(name));
+        emptyQueue();
+    }
+}
+
+// When the server itself ends the connection (idle time-out, a line over the limit, a subcommand
+// it does not know), the job being received is settled as at the client's close: a job whose
+// files were each acknowledged is handed over; one not received whole is dropped, and the log
+// says which and why; one the queue refuses at the hand-over is logged with the reason.
+TEST_F(LpdExchangeTest, ServerEndingKeepsAJobReceivedWhole)
+{
+    bed.app->SetIdleTimeoutMs(300);
+    const QByteArray job = wholeJob("001");
+    const QStringList jobFiles{"cfA001client.cfa", "dfA001client.dfa"};
+    const QByteArray longLine(lpd::kMaxLineLength + 10, 'q');
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QByteArray answer;
+        QStringList files;
+        int jobs;
+        QString logged;
+    } cases[] = {
+        {"idle time-out after a whole job", job, acks(5), jobFiles, 1,
+         "No data for 0 seconds - closing connection"},
+        {"line over the limit after a whole job", job + "\x02" + longLine, acks(5) + kNak,
+         jobFiles, 1, "Command line longer than 4096 bytes"},
+        {"unknown subcommand after a whole job", job + "\x09whatever\n", acks(5) + kNak, jobFiles,
+         1, "Invalid command received"},
+        {"idle time-out inside a data file", job.left(job.size() - 3), acks(4), {}, 0,
+         "Queue lp: Job cfA001client dropped - data file dfA001client not received whole"},
+        {"idle time-out inside a control file", job.left(30), acks(2), {}, 0,
+         "Queue lp: Job cfA001client dropped - control file not received whole"},
+        {"data file without a control file",
+         "\x02lp\n" + fileSubcommand('\x03', "dfA003client", "x") + "\x09whatever\n",
+         acks(3) + kNak, {}, 0, "Queue lp: Job dfA003client dropped - no control file received"},
+        {"control file naming a data file never sent",
+         "\x02lp\n" + fileSubcommand('\x02', "cfA004client", controlFor("dfA004client"))
+             + "\x09whatever\n",
+         acks(3) + kNak, {"cfA004client.cfa"}, 0,
+         "Queue lp: Control file cfA004client rejected - data file dfA004client missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send(c.bytes));
+        EXPECT_TRUE(client.waitForServerClose());
+        EXPECT_TRUE(platform::pumpUntil([&] { return server.connections.empty(); }, kPatience));
+        EXPECT_EQ(hex(client.received()), hex(c.answer));
+        EXPECT_EQ(spoolFiles(), c.files);
+        EXPECT_EQ(int(lp->Jobs().size()), c.jobs);
+        EXPECT_TRUE(bed.logText().contains(c.logged)) << bed.logText().toStdString();
+        emptyQueue();
     }
 }
 
@@ -387,6 +444,26 @@ TEST_F(LpdExchangeTest, ClientTextCannotForgeLogLines)
     EXPECT_TRUE(log.contains(QStringLiteral("(127.0.0.1:")));
 }
 
+// The line of a connection's end names its peer, whoever closed it.
+TEST_F(LpdExchangeTest, DisconnectLineNamesThePeer)
+{
+    exchange({"\x03lp\n"});                     // the server closes after its answer
+    exchange({"\x02lp\n" + fileSubcommand('\x03', "dfA009client", "x")}); // the client closes
+    {
+        // The client resets the connection: the socket no longer knows its peer.
+        LpdTestClient client(server);
+        ASSERT_TRUE(client.send("\x02lp\n"));
+        const linger abortive{1, 0};
+        ::setsockopt(client.handle(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        client.close();
+    }
+    const QStringList disconnects =
+        bed.logText().split(QStringLiteral("\r\n")).filter(QStringLiteral(": Disconnected"));
+    ASSERT_EQ(disconnects.size(), 3) << bed.logText().toStdString();
+    for (const QString& line : disconnects)
+        EXPECT_TRUE(line.contains(QStringLiteral(" (127.0.0.1:"))) << line.toStdString();
+}
+
 TEST_F(LpdExchangeTest, PrintWaitingJobsAnswersOkAndReleasesAPausedQueue)
 {
     lp->SetOptions(lp->Options() | CPrintQueue::PausePrinting);
@@ -459,11 +536,16 @@ protected:
         add("002", "alice");
         add("003", "bob");
     }
-    void add(const QByteArray& number, const QByteArray& user)
+    // A job of the user sent from the host (this machine by default).
+    void add(const QByteArray& number, const QByteArray& user, QByteArray host = QByteArray())
     {
+        if (host.isEmpty())
+            host = QSysInfo::machineHostName().toLatin1();
         const QString control = QStringLiteral("cfA%1client").arg(QString::fromLatin1(number));
         const QString data = QStringLiteral("dfA%1client").arg(QString::fromLatin1(number));
-        SpoolTestBed::spool(lp, control, controlFor(data.toLatin1(), user), {{data, "x"}});
+        QByteArray lines = controlFor(data.toLatin1(), user);
+        lines.replace("Hclient\n", "H" + host + "\n");
+        SpoolTestBed::spool(lp, control, lines, {{data, "x"}});
         // Printed and kept: no request is with the printer thread.
         if (CPrintJob* job = bed.app->AddJob(QStringLiteral("lp"), control, false))
             job->SetRequestPending(false);
@@ -525,6 +607,57 @@ TEST_F(LpdRemovalTest, FollowsTheRulesOfRfc1179)
         }
     }
     EXPECT_TRUE(bed.logText().contains(QStringLiteral("Queue lp: Remove jobs. Agent=bob, List=1")));
+    EXPECT_TRUE(bed.logText().contains(
+        QStringLiteral("Queue lp: Remove jobs refused. Agent=bob, Host=127.0.0.1, Item=alice")))
+        << bed.logText().toStdString();
+}
+
+// Anyone may call himself root on his own machine: the superuser's word counts only from this
+// one. And a user's jobs are his only from the host that sent them.
+TEST_F(LpdRemovalTest, OnlyThisMachineSpeaksForRootAndJobsAreTheirHosts)
+{
+    add("004", "bob", "elsewhere.example");
+    const std::uint32_t otherMachine = 0x7F000003;
+    bed.app->otherMachines = {QStringLiteral("127.0.0.3")};
+    const auto exchangeFrom = [&](std::uint32_t from, const QByteArray& command) {
+        LpdTestClient client(server, 0, from);
+        EXPECT_TRUE(client.send(command));
+        client.readAvailable();
+        client.close();
+        return client.received();
+    };
+    const struct
+    {
+        const char* name;
+        std::uint32_t from;
+        QByteArray command;
+        QByteArray answer;
+        QList<int> left;
+    } cases[] = {
+        {"root elsewhere removes no one's jobs", otherMachine, "\x05lp root -\n", "", {1, 2, 3, 4}},
+        {"root elsewhere naming a job", otherMachine, "\x05lp root 2\n",
+         "Job number 2 permission denied\n", {1, 2, 3, 4}},
+        {"root elsewhere naming a user", otherMachine, "\x05lp root bob\n",
+         "User bob permission denied\n", {1, 2, 3, 4}},
+        {"a user's job sent from another host", 0, "\x05lp bob 4\n",
+         "Job number 4 permission denied\n", {1, 2, 3, 4}},
+        {"a user's '-' leaves his jobs of other hosts", 0, "\x05lp bob -\n",
+         "dfA001client dequeued\ncfA001client dequeued\n"
+         "dfA003client dequeued\ncfA003client dequeued\n",
+         {2, 4}},
+        {"root here removes every job", 0, "\x05lp root -\n",
+         "dfA002client dequeued\ncfA002client dequeued\n"
+         "dfA004client dequeued\ncfA004client dequeued\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchangeFrom(c.from, c.command), c.answer);
+        EXPECT_EQ(remaining(), c.left);
+    }
+    EXPECT_TRUE(bed.logText().contains(
+        QStringLiteral("Queue lp: Remove jobs refused. Agent=root, Host=127.0.0.3, Item=2")))
+        << bed.logText().toStdString();
 }
 
 TEST_F(LpdRemovalTest, EmptyListRemovesTheJobNowPrinting)

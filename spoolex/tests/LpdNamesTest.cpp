@@ -73,3 +73,42 @@ TEST(LpdNames, LogTextHasNoLineBreaks)
 }
 
 } // namespace
+
+namespace {
+
+// Only a peer on this machine speaks for its superuser: loopback and the interfaces' addresses.
+TEST(LpdNames, ThisMachinesAddresses)
+{
+    const struct
+    {
+        const char* address;
+        bool own;
+    } cases[] = {
+        {"127.0.0.1", true},      {"127.0.0.5", true},     {"::1", true},
+        {"::ffff:127.0.0.1", true}, {"192.0.2.7", false},  {"2001:db8::1", false},
+        {"::ffff:192.0.2.7", false}, {"", false},          {"localhost", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lpd::IsThisMachineAddress(QString::fromLatin1(c.address)), c.own) << c.address;
+}
+
+TEST(LpdNames, HostLineNamesThePeer)
+{
+    const QStringList names{QStringLiteral("192.0.2.7"), QStringLiteral("ws7.example.org")};
+    const struct
+    {
+        const char* hostLine;
+        bool match;
+    } cases[] = {
+        {"ws7.example.org", true}, {"WS7", true},       {"ws7.other.net", false},
+        {"192.0.2.7", true},       {"ws8", false},      {"192.0.2.70", false},
+        {"192", false},            {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lpd::HostLineMatches(QString::fromLatin1(c.hostLine), names), c.match)
+            << c.hostLine;
+    EXPECT_TRUE(lpd::PeerHostNames(QStringLiteral("127.0.0.1"), true)
+                    .contains(QStringLiteral("localhost")));
+}
+
+} // namespace

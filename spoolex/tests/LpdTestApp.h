@@ -7,6 +7,7 @@
 #include "spoolex/CSpoolexApp.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class LpdTestApp : public CSpoolexApp
@@ -22,6 +23,13 @@ public:
 
     QString DefaultPrinterName() const override { return defaultPrinter; }
 
+    // Loopback addresses the test has stand for another machine.
+    bool IsThisMachine(const QString& address) const override
+    {
+        return !otherMachines.contains(address) && CSpoolexApp::IsThisMachine(address);
+    }
+
     std::vector<CPrintJob*> submitted;
     QString defaultPrinter;
+    QStringList otherMachines;
 };

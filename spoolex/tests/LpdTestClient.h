@@ -23,11 +23,19 @@ class LpdTestClient
 {
 public:
     // A receive buffer size (0: the system's) makes the server's answers wait in its queue.
-    explicit LpdTestClient(LpdTestServer& server, int receiveBuffer = 0) : m_server(server)
+    // A source address (host order; 0: the system's) sends from another loopback address.
+    explicit LpdTestClient(LpdTestServer& server, int receiveBuffer = 0, std::uint32_t from = 0)
+        : m_server(server)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0)
             ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (from != 0) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            source.sin_addr.s_addr = htonl(from);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(std::uint16_t(server.port()));
@@ -50,6 +58,7 @@ public:
     LpdTestClient& operator=(const LpdTestClient&) = delete;
 
     bool connected() const { return m_connected; }
+    int handle() const { return m_fd; }
 
     // Writes the bytes and waits until the server has read them all.
     bool send(const QByteArray& bytes)

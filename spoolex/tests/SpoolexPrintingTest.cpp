@@ -42,6 +42,56 @@ TEST(SpoolexPrintingTest, DiskFileQueuePrintsTextIntoTheNamedFile)
     EXPECT_TRUE(queue->Jobs().empty());
 }
 
+// Jobs whose names expand alike (a job number used again once its job is gone, or a template
+// without one) each print into a file of their own; a file that exists is never written over.
+TEST(SpoolexPrintingTest, EveryJobPrintsIntoANewFileOfItsOwn)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "text");
+        const QString name = raw ? QStringLiteral("raw") : QStringLiteral("text");
+        bed.diskQueue(name, name + QStringLiteral("-$JOBNO.txt"),
+                      CPrintQueue::SuppressBanner | (raw ? std::uint32_t(CPrintQueue::RawData) : 0u));
+        QFile earlier(bed.outputFolder() + name + QStringLiteral("-007.txt"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+        earlier.close();
+        const int before = bed.status->finished;
+        for (int sender = 1; sender <= 3; ++sender) {
+            LpdJobSender::Job job = textJob(name.toLatin1(), 7);
+            job.data = "job of sender " + QByteArray::number(sender) + "\n";
+            QString failure;
+            ASSERT_TRUE(bed.send(job, LpdJobSender::Break::None, failure)) << failure.toStdString();
+            ASSERT_TRUE(bed.waitForFinished(before + sender, kPatience));
+        }
+        EXPECT_EQ(bed.output(name + QStringLiteral("-007.txt")), "earlier\n");
+        for (int sender = 1; sender <= 3; ++sender) {
+            const QString file = name + QStringLiteral("-007-%1.txt").arg(sender + 1);
+            EXPECT_TRUE(bed.output(file).contains("job of sender " + QByteArray::number(sender)))
+                << file.toStdString() << ": " << bed.output(file).toStdString();
+        }
+    }
+    EXPECT_TRUE(bed.app->Queues().size() == 2);
+    EXPECT_EQ(bed.status->printed, 6);
+}
+
+// A queue whose senders write UTF-8 prints their text as UTF-8 into its file as well.
+TEST(SpoolexPrintingTest, Utf8TextStaysUtf8InTheFile)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("utf"), QStringLiteral("$JOBNO.txt"),
+                                       CPrintQueue::SuppressBanner);
+    queue->SetTextCodePage(CPrintQueue::kUtf8);
+    LpdJobSender::Job job = textJob("utf", 5);
+    job.data = QStringLiteral("caf\u00e9 \u20ac \u0151\n").toUtf8();
+    QString failure;
+    ASSERT_TRUE(bed.send(job, LpdJobSender::Break::None, failure)) << failure.toStdString();
+    ASSERT_TRUE(bed.waitForFinished(1, kPatience));
+    EXPECT_TRUE(bed.output(QStringLiteral("005.txt")).contains(job.data.trimmed()))
+        << bed.output(QStringLiteral("005.txt")).toHex(' ').toStdString();
+}
+
 TEST(SpoolexPrintingTest, UnwritableOutputLeavesThePausedJobAndItsFiles)
 {
     SpoolexPrintBed bed;

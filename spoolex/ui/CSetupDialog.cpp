@@ -17,6 +17,7 @@
 #include "common/ui/FileDialogFilters.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/SpoolexHelp.h"
+#include "termora/dialogs/PrinterFontDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,10 +25,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -301,12 +302,16 @@ void CSetupDialog::LoadControls()
     const bool raw = options & CPrintQueue::RawData;
     const bool disk = options & CPrintQueue::DiskFile;
     const bool perInch = options & CPrintQueue::UseLinesPerInch;
-    m_codePage->setEnabled(scs);
-    m_buttons[1013]->setEnabled(scs);
-    m_codePage->setText(scs ? (m_copy->CodePage().isEmpty()
-                                   ? QString()
-                                   : QFileInfo(m_copy->CodePage()).completeBaseName())
-                            : QString());
+    // SCS data is in the host code page; other text in the code page the sender writes it in
+    // (raw data goes as it comes).
+    const bool text = !scs && !raw;
+    m_codePage->setEnabled(scs || text);
+    m_buttons[1013]->setEnabled(scs || text);
+    m_codePage->setText(scs    ? (m_copy->CodePage().isEmpty()
+                                      ? QString()
+                                      : QFileInfo(m_copy->CodePage()).completeBaseName())
+                        : text ? TextCodePageName(m_copy->TextCodePage())
+                               : QString());
     m_buttons[1008]->setEnabled(!raw && !disk);
     m_buttons[1746]->setEnabled(!disk);
     m_font->setEnabled(!raw);
@@ -539,10 +544,12 @@ void CSetupDialog::OnFontChange()
     initial.setItalic(current.italic != 0);
     initial.setUnderline(current.underline != 0);
     initial.setStrikeOut(current.strikeOut != 0);
-    QFontDialog dialog(initial, this);
+    // The font with its effects and the text's colour.
+    PrinterFontDialog dialog(initial, m_copy->FontColour(), this);
+    dialog.setObjectName(QStringLiteral("1015"));
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
-    const QFont chosen = dialog.selectedFont();
+    const QFont chosen = dialog.SelectedFont();
     CPrintQueue::Font font = current;
     font.faceName = chosen.family().left(31);
     font.weight = static_cast<std::int32_t>(chosen.weight());
@@ -552,15 +559,42 @@ void CSetupDialog::OnFontChange()
     const int pointSize = static_cast<int>(chosen.pointSizeF() * 10.0 + 0.5);
     font.height = (m_copy->Options() & CPrintQueue::UseLinesPerInch) ? m_copy->LinesPerInch()
                                                                      : pointSize;
-    m_copy->SetFont(font, pointSize, m_copy->FontColour());
+    m_copy->SetFont(font, pointSize, dialog.SelectedColour());
     m_font->setText(FontText());
     SetModified(true);
+}
+
+QString CSetupDialog::TextCodePageName(unsigned codePage)
+{
+    return codePage == CPrintQueue::kUtf8 ? QStringLiteral("UTF-8")
+                                          : QStringLiteral("Windows-1252");
 }
 
 void CSetupDialog::OnCodePageChange()
 {
     if (!TakeValues())
         return;
+    if (!(m_copy->Options() & CPrintQueue::ScsPrinter)) {
+        // The code page of the text senders send.
+        QInputDialog choice(this);
+        choice.setObjectName(QStringLiteral("1013"));
+        choice.setWindowTitle(QStringLiteral("Code Page"));
+        choice.setLabelText(QStringLiteral("Text sent to this queue is in:"));
+        choice.setComboBoxItems({TextCodePageName(CPrintQueue::kUtf8),
+                                 TextCodePageName(CPrintQueue::kWindows1252)});
+        choice.setTextValue(TextCodePageName(m_copy->TextCodePage()));
+        if (platform::runModalDialog(choice) != QDialog::Accepted)
+            return;
+        const unsigned chosen = choice.textValue() == TextCodePageName(CPrintQueue::kUtf8)
+                                    ? CPrintQueue::kUtf8
+                                    : CPrintQueue::kWindows1252;
+        if (chosen == m_copy->TextCodePage())
+            return;
+        m_copy->SetTextCodePage(chosen);
+        m_codePage->setText(TextCodePageName(chosen));
+        SetModified(true);
+        return;
+    }
     CTermoraCodePageDialog dialog(this, false);
     dialog.SetInitialPath(m_copy->CodePage());
     dialog.SetDefaultFolder(m_app.DataFolder());

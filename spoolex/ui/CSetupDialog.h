@@ -54,6 +54,8 @@ public:
     ~CSetupDialog() override;
 
     // Writes the working copy back; true when the dialog may close.
+    // The name the code page control shows for a text code page.
+    static QString TextCodePageName(unsigned codePage);
     bool ApplyChanges();
     bool IsModified() const { return m_modified; }
     const CPrintQueue& WorkingCopy() const { return *m_copy; }

@@ -3,7 +3,7 @@
 #include "common/CMSocket.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "common/ShellCommands.h"
+#include "spoolex/ui/PlainTextOpener.h"
 #include "common/SocketErrorText.h"
 #include "common/SocketNotification.h"
 #include "platform/MessageBox.h"
@@ -42,7 +42,7 @@ CSpoolexChildView::CSpoolexChildView(CSpoolexApp& app, QWidget* parent)
     setObjectName(QStringLiteral("JobView"));
     setFocusPolicy(Qt::StrongFocus);
     openFile = [](const QString& path) {
-        RunShellCommand(QStringLiteral("open"), path, {}, 1, true, QString());
+        PlainTextOpener::Open(path);
     };
 }
 

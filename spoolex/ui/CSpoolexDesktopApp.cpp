@@ -60,6 +60,12 @@ void CSpoolexDesktopApp::OnExit()
         m_frame->close();
 }
 
+void CSpoolexDesktopApp::OnTerminate()
+{
+    if (m_frame)
+        m_frame->EndProgram(false);
+}
+
 void CSpoolexDesktopApp::OnTraceSocket()
 {
     CSocketTrace& trace = Trace();

@@ -29,6 +29,9 @@ public:
     // only hides). Trace Socket: stops an open trace, else asks for a file and opens one.
     void OnAbout();
     void OnExit();
+    // The program is told to end (SIGTERM): the window closes for good, even in tray mode,
+    // without a question.
+    void OnTerminate();
     void OnTraceSocket();
 
     QString DefaultPrinterName() const override;

@@ -4,7 +4,7 @@
 #include "common/FileErrorCause.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "common/ShellCommands.h"
+#include "spoolex/ui/PlainTextOpener.h"
 #include "platform/MessageBox.h"
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
@@ -67,7 +67,7 @@ CSpoolexLoggingDialog::CSpoolexLoggingDialog(CSpoolexApp& app, QWidget* parent)
     m_files->setSortingEnabled(true);
     m_files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     openFile = [](const QString& path) {
-        RunShellCommand(QStringLiteral("open"), path, {}, 1, true, QString());
+        PlainTextOpener::Open(path);
     };
 
     auto* locationLabel = new QLabel(QStringLiteral("&Log file location:"), this);
@@ -198,17 +198,19 @@ void CSpoolexLoggingDialog::accept()
         return;
     }
     QString location = m_location->text();
-    if (!location.isEmpty() && !location.contains(u'/'))
+    // No location names no file: logging would stop without a word.
+    const bool none = location.trimmed().isEmpty();
+    if (!none && !location.contains(u'/'))
         location = m_app.DataFolder() + location;
 
     // Opened for writing without being created: a missing file is fine, any other failure
     // (missing folder, no permission, a folder of that name) is not.
     const QByteArray encoded = QFile::encodeName(location);
-    const int fd = location.isEmpty() ? -1 : ::open(encoded.constData(), O_WRONLY | O_CLOEXEC);
-    const int error = fd < 0 ? (location.isEmpty() ? ENOENT : errno) : 0;
+    const int fd = none ? -1 : ::open(encoded.constData(), O_WRONLY | O_CLOEXEC);
+    const int error = fd < 0 ? (none ? ENOENT : errno) : 0;
     if (fd >= 0)
         ::close(fd);
-    if (error != 0 && !(error == ENOENT && QFileInfo(location).absoluteDir().exists())) {
+    if (none || (error != 0 && !(error == ENOENT && QFileInfo(location).absoluteDir().exists()))) {
         platform::messageBox(FormatString(LoadResourceString(IDS_INVALID_LOG_LOCATION), location,
                                           FileExceptionText(FileErrorCauseFromErrno(error,
                                                                                     location))),

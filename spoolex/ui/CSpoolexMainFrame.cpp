@@ -3,19 +3,24 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/printing/PrinterThreadJob.h"
+#include "platform/MessageBox.h"
+#include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexChildView.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexListCtrl.h"
 #include "spoolex/ui/CTrayIcon.h"
+#include "spoolex/ui/LockKeyState.h"
 #include "spoolex/ui/SpoolexHelp.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -39,6 +44,23 @@ CSpoolexMainFrame::CSpoolexMainFrame(CSpoolexDesktopApp& app)
     setCentralWidget(m_view);
     BuildMenus();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    // The indicator panes; their state is asked for a few times a second, as a lock key may
+    // change in any window.
+    for (const char* name : {"CAPS", "NUM", "SCRL"}) {
+        auto* pane = new QLabel(statusBar());
+        pane->setObjectName(QString::fromLatin1(name));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromLatin1(name))
+                              + 8);
+        statusBar()->addPermanentWidget(pane);
+        m_indicators[QString::fromLatin1(name)] = pane;
+    }
+    m_indicatorTimer = new QTimer(this);
+    m_indicatorTimer->setInterval(250);
+    connect(m_indicatorTimer, &QTimer::timeout, this, [this] { UpdateLockIndicators(); });
+    m_indicatorTimer->start();
+    UpdateLockIndicators();
     setWindowTitle(FormatString(u"%s %s", LoadResourceString(IDS_PRODUCT_NAME),
                                 CSpoolexApp::GetReleaseText()));
     m_tray->SetNotifyWindow(this);
@@ -202,6 +224,19 @@ void CSpoolexMainFrame::ShowStatusMessage(const QString& text)
     statusBar()->showMessage(text.left(511));
 }
 
+void CSpoolexMainFrame::UpdateLockIndicators()
+{
+    // Hidden (in the tray), nobody reads them.
+    if (!isVisible())
+        return;
+    LockKeyState state;
+    LockKeyState::Query(state);
+    const std::pair<const char*, bool> panes[] = {
+        {"CAPS", state.caps}, {"NUM", state.num}, {"SCRL", state.scroll}};
+    for (const auto& [name, on] : panes)
+        m_indicators[QString::fromLatin1(name)]->setText(on ? QString::fromLatin1(name) : QString());
+}
+
 void CSpoolexMainFrame::SetTrayMode(bool on)
 {
     if (on && m_tray->SetIcon(kProductNameId)) {
@@ -247,8 +282,7 @@ bool CSpoolexMainFrame::onCommand(std::uint32_t id, int code, void* extra)
         activateWindow();
         return true;
     case ID_TRAY_EXIT:
-        m_closeAllowed = true;
-        close();
+        EndProgram(true);
         return true;
     case ID_APP_ABOUT: m_app.OnAbout(); return true;
     case ID_APP_EXIT: m_app.OnExit(); return true;
@@ -275,12 +309,44 @@ std::intptr_t CSpoolexMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wPa
     return platform::MessageWindow::onMessage(msg, wParam, lParam);
 }
 
+bool CSpoolexMainFrame::ConfirmEndWhilePrinting()
+{
+    // Work that is running is not cut short without a word.
+    for (const CPrintJob* job : m_app.PrintingJobs()) {
+        const int answer = platform::messageBox(
+            FormatString(LoadResourceString(IDS_CONFIRM_EXIT_PRINTING), job->JobNumber(),
+                         job->QueueName()),
+            LoadResourceString(IDS_PRODUCT_NAME),
+            platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2,
+            isVisible() ? this : nullptr);
+        if (answer != platform::IDYES)
+            return false;
+    }
+    return true;
+}
+
+bool CSpoolexMainFrame::EndProgram(bool ask)
+{
+    const bool wasAllowed = m_closeAllowed;
+    m_closeAllowed = true;
+    m_askBeforeEnd = ask;
+    const bool closed = close();
+    m_askBeforeEnd = true;
+    if (!closed)
+        m_closeAllowed = wasAllowed;
+    return closed;
+}
+
 void CSpoolexMainFrame::closeEvent(QCloseEvent* event)
 {
     if (!m_closeAllowed) {
         // In tray mode the window only goes out of sight; the program runs on.
         event->ignore();
         hide();
+        return;
+    }
+    if (m_askBeforeEnd && !ConfirmEndWhilePrinting()) {
+        event->ignore();
         return;
     }
     CPersistentFrame::closeEvent(event);

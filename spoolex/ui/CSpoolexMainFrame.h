@@ -19,7 +19,9 @@ class CSpoolexChildView;
 class CSpoolexDesktopApp;
 class CTrayIcon;
 class QAction;
+class QLabel;
 class QMenu;
+class QTimer;
 
 class CSpoolexMainFrame : public CPersistentFrame,
                           public platform::MessageWindow,
@@ -54,6 +56,12 @@ public:
     void SetTrayMode(bool on);
     bool IsTrayMode() const { return m_trayMode; }
     bool IsCloseAllowed() const { return m_closeAllowed; }
+    // Closes the window for good, ending the program (the tray menu's Exit). With ask, the user
+    // is asked first while a job prints, as when the plain window closes; false when he keeps
+    // the program running.
+    bool EndProgram(bool ask);
+    // Asks, for each job that prints, whether it may be stopped; false at the first No.
+    bool ConfirmEndWhilePrinting();
     // The tray mode the profile asks for at start-up.
     bool StoredTrayMode() const;
 
@@ -64,6 +72,9 @@ public:
     CTrayIcon& TrayIcon() const { return *m_tray; }
     QAction* Action(std::uint32_t id) const;
     void ShowStatusMessage(const QString& text);
+    // The status bar's indicator panes ("CAPS", "NUM", "SCRL") follow the lock keys; a pane of a
+    // lock that is off is empty.
+    void UpdateLockIndicators();
     // Enables the view's commands as the selection allows.
     void UpdateCommandStates();
 
@@ -88,6 +99,9 @@ private:
     QMenu* m_queueMenu = nullptr;
     QAction* m_newQueueAction = nullptr;
     std::map<std::uint32_t, QAction*> m_actions;
+    std::map<QString, QLabel*> m_indicators;
+    QTimer* m_indicatorTimer = nullptr;
     bool m_trayMode = false;
     bool m_closeAllowed = true;
+    bool m_askBeforeEnd = true;
 };

@@ -61,6 +61,27 @@ TEST_F(CupsPageJobPeerTest, PagesArriveAsOnePdfDocument)
     EXPECT_EQ(pages[1].simplified(), QStringLiteral("gamma"));
 }
 
+// Text in UTF-8 prints as the characters it names, not as the Windows-1252 reading of its bytes.
+TEST_F(CupsPageJobPeerTest, Utf8TextPrintsAsUtf8)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
+        GTEST_FAIL() << "pdftotext (package poppler-utils) is not installed";
+    PrinterThreadJob job;
+    job.printerName = QStringLiteral("pageq");
+    job.title = QStringLiteral("UTF-8 test");
+    job.inputFiles = {input(QStringLiteral("caf\u00e9 \u20ac \u0151\n").toUtf8())};
+    job.flags = PrinterJobFlags::LineFeedReturns;
+    job.textCodePage = 65001;
+    ASSERT_EQ(print(job), PrinterJobStatus::Printed);
+    ASSERT_TRUE(cups.waitUntilIdle(QStringLiteral("pageq"))) << cups.describe().toStdString();
+    QProcess text;
+    text.start(QStringLiteral("/usr/bin/pdftotext"),
+               {cups.outputFile(QStringLiteral("pageq")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(kWaitMs));
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).simplified(),
+              QStringLiteral("caf\u00e9 \u20ac \u0151"));
+}
+
 TEST_F(CupsPageJobPeerTest, PaperBinBecomesTheJobsMediaSource)
 {
     QStringList names;

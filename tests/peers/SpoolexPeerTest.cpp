@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
 namespace spoolexpeer {
 
 const QString kCupsLpd = QStringLiteral("/usr/lib/cups/backend/lpd");
@@ -79,8 +83,6 @@ protected:
     }
 
     SpoolexPrintBed bed;
-
-private:
     QTemporaryDir m_files;
 };
 
@@ -223,6 +225,72 @@ TEST_F(SpoolexPeerTest, PostScriptJobsOfTheCupsBackendPrintRaw)
     const QStringList outputs = bed.outputFiles();
     ASSERT_EQ(outputs.size(), 1);
     EXPECT_EQ(bed.output(outputs.front()), postscript);
+    EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
+}
+
+// Many rlpr senders at once, whose jobs all expand to one output name (and whose job numbers
+// may well collide): every job prints into a file of its own, none over another.
+TEST_F(SpoolexPeerTest, ManyRlprSendersAtOnceEachGetTheirOwnFile)
+{
+    const QString program = PeerProcess::find(QStringLiteral("rlpr"));
+    if (program.isEmpty())
+        GTEST_FAIL() << "rlpr is not installed";
+    constexpr int kSenders = 16;
+    bed.diskQueue(QStringLiteral("manyq"), QStringLiteral("$USER.out"),
+                  CPrintQueue::RawData | CPrintQueue::SuppressBanner);
+    std::vector<std::unique_ptr<PeerProcess>> senders;
+    for (int n = 0; n < kSenders; ++n) {
+        const QString file = m_files.filePath(writeFile(QStringLiteral("job%1.bin").arg(n),
+                                                        "payload of sender " + QByteArray::number(n)));
+        senders.push_back(std::make_unique<PeerProcess>());
+        ASSERT_TRUE(senders.back()->start(
+            program, {QStringLiteral("-N"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("--port=") + port(), QStringLiteral("-P"),
+                      QStringLiteral("manyq"), QStringLiteral("-l"), QStringLiteral("-U"),
+                      QStringLiteral("dave"), file}));
+    }
+    for (const auto& sender : senders) {
+        ASSERT_TRUE(sender->waitForExit(30000)) << sender->describe().toStdString();
+        EXPECT_EQ(sender->exitCode(), 0) << sender->describe().toStdString();
+    }
+    ASSERT_TRUE(bed.waitForFinished(kSenders, 60000));
+    EXPECT_EQ(bed.status->printed, kSenders);
+    const QStringList outputs = bed.outputFiles();
+    EXPECT_EQ(outputs.size(), kSenders) << outputs.join(u' ').toStdString();
+    QList<QByteArray> printed;
+    for (const QString& name : outputs)
+        printed.append(bed.output(name));
+    for (int n = 0; n < kSenders; ++n)
+        EXPECT_EQ(printed.count("payload of sender " + QByteArray::number(n)), 1) << n;
+}
+
+// rlprm on this machine, run by the superuser, removes a held job of another user: root counts
+// for a request from this machine.
+TEST_F(SpoolexPeerTest, RlprmOfRootHereRemovesAHeldJob)
+{
+    const QString sender = PeerProcess::find(QStringLiteral("rlpr"));
+    const QString remover = PeerProcess::find(QStringLiteral("rlprm"));
+    if (sender.isEmpty() || remover.isEmpty())
+        GTEST_FAIL() << "rlpr is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "rlprm sends the name of the user who runs it";
+    CPrintQueue* queue = bed.diskQueue(QStringLiteral("heldq"), QStringLiteral("$JOBNO.out"),
+                                       CPrintQueue::HoldWithoutPrinting);
+    const QString file = m_files.filePath(writeFile(QStringLiteral("held.txt"), "held\n"));
+    const QStringList to{QStringLiteral("-N"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--port=") + port(), QStringLiteral("-P"),
+                         QStringLiteral("heldq")};
+    PeerProcess send;
+    ASSERT_TRUE(send.start(sender, to + QStringList{QStringLiteral("-U"), QStringLiteral("erin"),
+                                                    file}));
+    ASSERT_TRUE(send.waitForExit(30000)) << send.describe().toStdString();
+    ASSERT_TRUE(platform::pumpUntil([&] { return queue->Jobs().size() == 1; }, 30000));
+    const int number = queue->Jobs().begin()->second->JobNumber();
+    PeerProcess remove;
+    ASSERT_TRUE(remove.start(remover, to + QStringList{QString::number(number)}));
+    ASSERT_TRUE(remove.waitForExit(30000)) << remove.describe().toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return queue->Jobs().empty(); }, 30000))
+        << remove.describe().toStdString();
     EXPECT_EQ(SpoolexPrintBed::spoolFiles(queue), QStringList());
 }
 

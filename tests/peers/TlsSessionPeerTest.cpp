@@ -662,13 +662,11 @@ TEST(TlsFramePeerTest, ADoubleClickOnTheSecurePaneShowsTheServersCertificate)
                                        &errors))
         << errors.toStdString();
     qputenv("SSL_CERT_FILE", folder.path("cert.pem").toLocal8Bit());
-    const unsigned port = peers::freePort();
     PeerProcess server;
-    ASSERT_TRUE(server.start(openssl, {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
-                                       "-cert", folder.path("cert.pem"), "-key",
-                                       folder.path("key.pem"), "-naccept", "1"}))
-        << server.describe().toStdString();
-    ASSERT_TRUE(peers::waitListening(port)) << server.describe().toStdString();
+    const unsigned port = peers::startOpensslServer(
+        server, openssl,
+        {"-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"), "-naccept", "1"});
+    ASSERT_NE(port, 0u) << server.describe().toStdString();
 
     // Last: the program ends before its host.
     TermoraSandbox termora;

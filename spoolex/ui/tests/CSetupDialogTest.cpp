@@ -7,6 +7,7 @@
 #include "platform/ModalDialog.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSetupDialog.h"
+#include "termora/dialogs/PrinterFontDialog.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/tests/SpoolexUiBed.h"
 #include "testsupport/EnvironmentGuard.h"
@@ -15,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -453,6 +456,69 @@ TEST_F(SetupDialogTest, PrintSetupStartsFromTheQueueSettingsAndCancelKeepsThem)
     EXPECT_TRUE(child<QPushButton>(dialog, "1746")->isEnabled());
     dialog.OnPrinterSelected(LoadResourceString(IDS_DISK_FILE_CREATE));
     EXPECT_FALSE(child<QPushButton>(dialog, "1746")->isEnabled());
+}
+
+// The font step offers the text's colour beside the font, starts from the queue's, and keeps
+// the one chosen.
+TEST_F(SetupDialogTest, FontChangeOffersAndKeepsTheColour)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("laser"));
+    queue->SetFont(queue->GetFont(), queue->PointSize(), 0x008000); // green
+    queue->Save();
+    CSetupDialog dialog(*bed.app, QStringLiteral("laser"));
+    std::uint32_t offered = 0xFFFFFFFF;
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&](QDialog& shown) {
+            auto* font = dynamic_cast<PrinterFontDialog*>(&shown);
+            if (!font)
+                return int(QDialog::Rejected);
+            offered = font->SelectedColour();
+            font->ColourList()->setCurrentIndex(font->ColourList()->findText(QStringLiteral("Red")));
+            return int(QDialog::Accepted);
+        });
+    auto* button = child<QPushButton>(dialog, "1015");
+    ASSERT_TRUE(button && button->isEnabled());
+    button->click();
+    platform::setModalDialogHandler(previous);
+    EXPECT_EQ(offered, 0x008000u);
+    EXPECT_TRUE(dialog.IsModified());
+    ASSERT_TRUE(dialog.ApplyChanges());
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("laser"))->FontColour(), 0x0000FFu);
+}
+
+// A queue of text (neither SCS nor raw) names the code page its senders write in: UTF-8 is
+// offered beside Windows-1252, and the choice is kept. A raw queue has none.
+TEST_F(SetupDialogTest, TextQueueChoosesTheCodePageOfItsText)
+{
+    CPrintQueue* queue = bed.queue(QStringLiteral("laser"));
+    queue->SetTextCodePage(CPrintQueue::kWindows1252);
+    queue->Save();
+    CSetupDialog dialog(*bed.app, QStringLiteral("laser"));
+    auto* shown = child<QLineEdit>(dialog, "1012");
+    auto* change = child<QPushButton>(dialog, "1013");
+    ASSERT_TRUE(shown && change);
+    EXPECT_TRUE(shown->isEnabled());
+    EXPECT_EQ(shown->text(), QStringLiteral("Windows-1252"));
+    QStringList offered;
+    const platform::ModalDialogHandler previous =
+        platform::setModalDialogHandler([&](QDialog& open) {
+            auto* choice = qobject_cast<QInputDialog*>(&open);
+            if (!choice)
+                return int(QDialog::Rejected);
+            offered = choice->comboBoxItems();
+            choice->setTextValue(QStringLiteral("UTF-8"));
+            return int(QDialog::Accepted);
+        });
+    ASSERT_TRUE(change->isEnabled());
+    change->click();
+    platform::setModalDialogHandler(previous);
+    EXPECT_TRUE(offered.contains(QStringLiteral("UTF-8"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(shown->text(), QStringLiteral("UTF-8"));
+    ASSERT_TRUE(dialog.ApplyChanges());
+    EXPECT_EQ(bed.app->FindQueue(QStringLiteral("laser"))->TextCodePage(), CPrintQueue::kUtf8);
+
+    child<QCheckBox>(dialog, "1702")->click(); // raw
+    EXPECT_FALSE(change->isEnabled());
 }
 
 TEST_F(SetupDialogTest, CancelWritesNothing)

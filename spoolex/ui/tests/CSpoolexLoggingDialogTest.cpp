@@ -75,6 +75,9 @@ TEST_F(LoggingDialogTest, LocationChecks)
         {data + QStringLiteral("missing/x.log"), false, QString()},
         // A folder is no log file.
         {data.chopped(1), false, QString()},
+        // No location would silently end the logging.
+        {QString(), false, QString()},
+        {QStringLiteral("  "), false, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

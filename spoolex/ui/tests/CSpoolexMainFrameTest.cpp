@@ -1,14 +1,20 @@
 // The main frame: the Setup menu lists the queues, closing the plain window ends the program and
 // keeps its place, and in tray mode only the tray menu's Exit does.
+#include "common/printing/PrinterJobStatus.h"
+#include "platform/MessageBox.h"
+#include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSpoolexDesktopApp.h"
 #include "spoolex/ui/CSpoolexMainFrame.h"
 #include "spoolex/ui/CTrayIcon.h"
 #include "spoolex/ui/tests/SpoolexUiBed.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -119,6 +125,66 @@ TEST_F(TrayFrameTest, InTrayModeOnlyTheTrayMenuExitEndsTheProgram)
 
     frame->TrayIcon().Menu()->actions().last()->trigger();
     EXPECT_TRUE(ended);
+}
+
+// Exit from the tray while a job prints asks first; a job stopped so is marked in the list and
+// the log, and started again it prints whole from its spool files.
+TEST_F(TrayFrameTest, ExitWhilePrintingAsksAndMarksTheStoppedJob)
+{
+    CSpoolexMainFrame* frame = app.MainFrame();
+    bool ended = false;
+    frame->onClosed = [&] { ended = true; };
+    CPrintQueue* queue = app.GetOrCreateQueue(QStringLiteral("lp"), true);
+    queue->SetOptions(CPrintQueue::kDefaultOptions | CPrintQueue::HoldWithoutPrinting);
+    const QString data = queue->GetDataSpoolPath(QStringLiteral("dfA001h"));
+    {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("long printout\n") > 0);
+        QFile control(queue->GetControlSpoolPath(QStringLiteral("cfA001h")));
+        ASSERT_TRUE(control.open(QIODevice::WriteOnly)
+                    && control.write("Pbob\nNreport.txt\nldfA001h\n") > 0);
+    }
+    CPrintJob* job = app.AddJob(QStringLiteral("lp"), QStringLiteral("cfA001h"), true);
+    ASSERT_NE(job, nullptr);
+    // The printer thread has started it.
+    job->SetRequestPending(true);
+    job->Request().owner = reinterpret_cast<std::uintptr_t>(job);
+    app.OnPrinterStatus(job->Request(), PrinterJobStatus::Printing);
+    ASSERT_EQ(job->JobState(), CPrintJob::Printing);
+    EXPECT_TRUE(frame->onCommand(CSpoolexMainFrame::ID_TRAY_MODE, platform::kCommandNotify, nullptr));
+
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDNO});
+        frame->TrayIcon().Menu()->actions().last()->trigger();
+        EXPECT_FALSE(ended);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests()[0].text.startsWith(
+            QStringLiteral("Job number 1 of queue lp is printing.")))
+            << boxes.requests()[0].text.toStdString();
+    }
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDYES});
+        frame->TrayIcon().Menu()->actions().last()->trigger();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    // The program ends: the cut job is marked, in the log too.
+    app.StopServer();
+    QFile log(app.GetLogFileName(true));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(
+        "Queue lp job number 1 stopped while printing - it prints again from the start"));
+
+    // At the next start the list shows it; started, it prints its whole spool file again.
+    CPrintJob loaded(&app);
+    ASSERT_TRUE(loaded.LoadControlFile(queue, QStringLiteral("cfA001h.cfa")));
+    EXPECT_TRUE(loaded.IsStoppedMidPrint());
+    loaded.SetJobStateField(CPrintJob::Held);
+    EXPECT_EQ(loaded.GetStateText(), QStringLiteral("Held (stopped while printing)"));
+    loaded.Print();
+    EXPECT_FALSE(loaded.IsStoppedMidPrint());
+    EXPECT_EQ(loaded.Request().inputFiles, QStringList{data});
+    EXPECT_FALSE(QFileInfo::exists(queue->SpoolFolder() + QStringLiteral("cfA001h.stp")));
 }
 
 TEST_F(TrayFrameTest, LeavingTrayModeRemovesTheIconAndIsRemembered)

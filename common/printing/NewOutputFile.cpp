@@ -1,0 +1,51 @@
+#include "common/printing/NewOutputFile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMostNumbers = 100000;
+
+// The name with the number before its extension (none for the first try).
+QString numberedName(const QString& path, int number)
+{
+    if (number <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString folder = path.left(path.size() - name.size());
+    if (dot <= 0)
+        return folder + name + u'-' + QString::number(number);
+    return folder + name.left(dot) + u'-' + QString::number(number) + name.mid(dot);
+}
+
+} // namespace
+
+int OpenNewOutputFile(QFile& file, QString& path)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const QString candidate = numberedName(path, number);
+        const QByteArray encoded = QFile::encodeName(candidate);
+        const int fd = ::open(encoded.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return EIO;
+        }
+        path = candidate;
+        return 0;
+    }
+    return EEXIST;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// A print-to-file output made new for one job: created exclusively (O_EXCL), never over a file
+// that exists, and never through a link. When the name is taken, a number goes before its
+// extension ("out.txt", then "out-2.txt", "out-3.txt", ...), so jobs that expand to one name
+// each keep a file of their own.
+
+#include <QFile>
+#include <QString>
+
+// Opens `file` for writing on the new file; `path` becomes the name used. 0, or the errno of the
+// failure (EEXIST once every numbered name is taken).
+int OpenNewOutputFile(QFile& file, QString& path);

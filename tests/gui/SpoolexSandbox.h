@@ -1,0 +1,115 @@
+#pragma once
+// Spoolex on the virtual display in folders of its own: the XDG settings, data and runtime
+// folders and the home in a temporary folder, a free LPD port in its settings file, the log of
+// the day, and a raw LPD sender of one job.
+
+#include "platform/MessagePump.h"
+#include "tests/gui/XdoTool.h"
+#include "tests/peers/PeerNetwork.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/TestFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+class SpoolexSandbox : public ::testing::Test
+{
+protected:
+    static constexpr std::uint32_t kWaitMs = 20000;
+
+    void SetUp() override
+    {
+        if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"config/Orvane", "system", "data/applications", "home", "run"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(m_root.path() + "/run", QFile::ReadOwner
+                                                                      | QFile::WriteOwner
+                                                                      | QFile::ExeOwner));
+        for (const auto& [variable, folder] :
+             {std::pair{"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "system"},
+              {"XDG_DATA_HOME", "data"}, {"XDG_RUNTIME_DIR", "run"}, {"HOME", "home"}})
+            m_environment.push_back(
+                std::make_unique<EnvironmentGuard>(variable, m_root.path() + u'/' + folder));
+        m_port = peers::freePort();
+        writeSettings(QByteArray());
+    }
+
+    QString root() const { return m_root.path(); }
+    unsigned port() const { return m_port; }
+    QString settingsPath() const { return m_root.path() + "/config/Orvane/Termora.ini"; }
+
+    // The settings file as the program starts: its port, and the lines given.
+    void writeSettings(const QByteArray& lines)
+    {
+        ASSERT_TRUE(testfiles::writeBytes(settingsPath(), "[Spoolex\\Settings]\r\nPort="
+                                                              + QByteArray::number(m_port)
+                                                              + "\r\n" + lines));
+    }
+
+    // The log of the day, whatever its date.
+    QByteArray logText() const
+    {
+        const QDir folder(m_root.path() + "/data/Orvane/Termora");
+        QByteArray text;
+        for (const QString& name : folder.entryList({"Spoolex *.log"}, QDir::Files))
+            text += testfiles::readBytes(folder.filePath(name));
+        return text;
+    }
+
+    // A connection to the server's port; -1 when nothing listens.
+    int connectToServer() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        ::close(fd);
+        return -1;
+    }
+
+    // One job of bob sent over LPD to the queue (messages pumped meanwhile, so a server on this
+    // thread runs); true when every step was acknowledged.
+    bool sendJob(const QByteArray& queue, const QByteArray& data)
+    {
+        const int fd = connectToServer();
+        if (fd < 0)
+            return false;
+        const QByteArray control = "Hclient\nPbob\nJpage\nldfA001client\nNpage.html\n";
+        const QByteArray job = "\x02" + queue + "\n\x02" + QByteArray::number(control.size())
+                               + " cfA001client\n" + control + '\0' + "\x03"
+                               + QByteArray::number(data.size()) + " dfA001client\n" + data + '\0';
+        const bool sent =
+            ::send(fd, job.constData(), std::size_t(job.size()), MSG_NOSIGNAL) == job.size();
+        QByteArray answers;
+        platform::pumpUntil(
+            [&] {
+                char buffer[16];
+                const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0)
+                    answers.append(buffer, got);
+                return answers.size() >= 5 || got == 0;
+            },
+            kWaitMs);
+        ::close(fd);
+        return sent && answers == QByteArray(5, '\0');
+    }
+
+private:
+    QTemporaryDir m_root;
+    std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
+    unsigned m_port = 0;
+};

@@ -1,0 +1,213 @@
+// Spoolex's window on the virtual display, in settings and data folders of its own: a job sent
+// over LPD, chosen in the job list and viewed through the View menu with the pointer.
+#include "spoolex/SpoolexStrings.h"
+#include "spoolex/ui/CSpoolexChildView.h"
+#include "spoolex/ui/CSpoolexDesktopApp.h"
+#include "spoolex/ui/CSpoolexListCtrl.h"
+#include "spoolex/ui/CSpoolexMainFrame.h"
+#include "tests/gui/SpoolexSandbox.h"
+#include "tests/peers/PeerProcess.h"
+#include "testsupport/ScriptedMessageBoxes.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+void clickAt(const QPoint& at)
+{
+    QString failure;
+    ASSERT_TRUE(XdoTool::run({"mousemove", QString::number(at.x()), QString::number(at.y()),
+                              "click", "1"},
+                             &failure))
+        << failure.toStdString();
+}
+
+class SpoolexWindowTest : public SpoolexSandbox
+{
+protected:
+    void SetUp() override
+    {
+        SpoolexSandbox::SetUp();
+        InstallSpoolexStringTables();
+    }
+
+    void TearDown() override { spoolex.reset(); }
+
+    void start(bool printing = false)
+    {
+        spoolex = std::make_unique<CSpoolexDesktopApp>();
+        ASSERT_TRUE(spoolex->InitInstance(printing));
+        CSpoolexMainFrame* frame = spoolex->MainFrame();
+        frame->show();
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return frame->windowHandle() && frame->windowHandle()->isExposed(); },
+            kWaitMs));
+    }
+
+    // A click on the menu bar's title, then on the command's item once the menu shows.
+    void chooseMenuItem(const QString& title, std::uint32_t id)
+    {
+        CSpoolexMainFrame* frame = spoolex->MainFrame();
+        QMenu* menu = nullptr;
+        for (QAction* entry : frame->menuBar()->actions()) {
+            if (entry->text().remove(u'&') == title)
+                menu = entry->menu();
+        }
+        ASSERT_NE(menu, nullptr) << title.toStdString();
+        const QRect at = frame->menuBar()->actionGeometry(menu->menuAction());
+        ASSERT_NO_FATAL_FAILURE(clickAt(frame->menuBar()->mapToGlobal(at.center())));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kWaitMs));
+        QAction* item = frame->Action(id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(item).center())));
+    }
+
+    std::unique_ptr<CSpoolexDesktopApp> spoolex;
+};
+
+// View Data File of a job whose data is HTML opens it as plain text: with the user's $VISUAL and
+// $EDITOR unset, the desktop's application for text/plain gets the spool file, never the one for
+// HTML, which a look at the content would choose.
+TEST_F(SpoolexWindowTest, ViewDataFileOpensHtmlAsPlainText)
+{
+    const QString root = this->root();
+    const QString opened = root + "/opened.txt";
+    const QString recorder = root + "/record-open";
+    ASSERT_TRUE(testfiles::writeBytes(recorder, "#!/bin/sh\necho \"$@\" >> '"
+                                                    + opened.toUtf8() + "'\n"));
+    ASSERT_TRUE(QFile::setPermissions(recorder, QFile::ReadOwner | QFile::WriteOwner
+                                                    | QFile::ExeOwner));
+    for (const auto& [kind, type] : {std::pair{"text", "text/plain"}, {"html", "text/html"}}) {
+        const QByteArray name = QByteArray(kind) + "view.desktop";
+        ASSERT_TRUE(testfiles::writeBytes(
+            root + "/data/applications/" + QString::fromLatin1(name),
+            "[Desktop Entry]\nType=Application\nName=" + QByteArray(kind) + " view\nExec="
+                + recorder.toUtf8() + " " + kind + " %f\nMimeType=" + type + ";\n"));
+        ASSERT_TRUE(PeerProcess::run("xdg-mime", {"default", QString::fromLatin1(name),
+                                                  QString::fromLatin1(type)}));
+    }
+    const EnvironmentGuard visual("VISUAL", std::nullopt);
+    const EnvironmentGuard editor("EDITOR", std::nullopt);
+    // A queue that keeps its jobs without printing them.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=224\r\n");
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(sendJob("lp", "<html><body><img src=\"http://192.0.2.1/x.png\">hi</body></html>\n"));
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->topLevelItemCount() == 1; }, kWaitMs));
+
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; },
+                                    kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("View", CSpoolexChildView::ID_VIEW_DATA_FILE));
+
+    const QString dataFile = root + "/data/Orvane/Termora/lp/dfA001client.dfa";
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(opened).contains("text " + dataFile.toUtf8()); },
+        kWaitMs))
+        << testfiles::readBytes(opened).toStdString();
+    EXPECT_FALSE(testfiles::readBytes(opened).contains("html "))
+        << testfiles::readBytes(opened).toStdString();
+}
+
+// The status bar's indicator panes follow the lock keys pressed on the keyboard.
+TEST_F(SpoolexWindowTest, StatusBarShowsTheLockKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    CSpoolexMainFrame* frame = spoolex->MainFrame();
+    EXPECT_NE(frame->findChild<QLabel*>(QStringLiteral("SCRL")), nullptr);
+    // The virtual server's keyboard has no Scroll Lock indicator to try.
+    for (const auto& [key, name] : {std::pair{"Caps_Lock", "CAPS"}, {"Num_Lock", "NUM"}}) {
+        SCOPED_TRACE(key);
+        auto* pane = frame->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(pane, nullptr);
+        const bool wasOn = !pane->text().isEmpty();
+        QString failure;
+        ASSERT_TRUE(XdoTool::run({"key", key}, &failure)) << failure.toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return pane->text().isEmpty() == wasOn; },
+                                        kWaitMs));
+        EXPECT_EQ(pane->text(), wasOn ? QString() : QString::fromLatin1(name));
+        // The keyboard as it was.
+        ASSERT_TRUE(XdoTool::run({"key", key}, &failure)) << failure.toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return pane->text().isEmpty() != wasOn; },
+                                        kWaitMs));
+    }
+}
+
+// Closing the window while a job prints asks first. A job the end cuts short (the printer
+// stalls on a pipe nobody reads) is marked in the log and the list, and started again it prints
+// whole into the file.
+TEST_F(SpoolexWindowTest, EndingWhileAJobPrintsAsksAndTheCutJobPrintsWholeAgain)
+{
+    const QString output = root() + "/out.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    // A disk-file queue that appends to its file, without banner.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=4290\r\n"
+                  "PrinterFileName=" + output.toUtf8() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_TRUE(sendJob("lp", "the whole printout\n"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return spoolex->PrintingJobs().size() == 1; }, kWaitMs));
+    bool ended = false;
+    spoolex->MainFrame()->onClosed = [&] { ended = true; };
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDNO});
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexMainFrame::ID_APP_EXIT));
+        ASSERT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kWaitMs));
+        EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("is printing")));
+        EXPECT_FALSE(ended);
+    }
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDYES});
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexMainFrame::ID_APP_EXIT));
+        ASSERT_TRUE(platform::pumpUntil([&] { return ended; }, kWaitMs));
+    }
+    // The program ends; once it has marked the job, the pipe is read so its printer lets go.
+    std::atomic<bool> drained{false};
+    std::thread reader([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!logText().contains("stopped while printing") && clock.elapsed() < kWaitMs)
+            std::this_thread::yield();
+        const int fd = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_NONBLOCK);
+        char buffer[4096];
+        while (fd >= 0 && clock.elapsed() < kWaitMs && ::read(fd, buffer, sizeof buffer) != 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+        drained = true;
+    });
+    spoolex.reset();
+    reader.join();
+    EXPECT_TRUE(logText().contains("Queue lp job number 1 stopped while printing"))
+        << logText().toStdString();
+
+    // The next start shows the cut job; Print prints it whole into a plain file.
+    ASSERT_TRUE(QFile::remove(output));
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_TRUE(row->text(CSpoolexListCtrl::Status).contains(QStringLiteral("stopped while printing")))
+        << row->text(CSpoolexListCtrl::Status).toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexChildView::ID_FILE_PRINT));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return testfiles::readBytes(output).contains("the whole printout"); }, kWaitMs))
+        << testfiles::readBytes(output).toStdString();
+}
+
+} // namespace
