@@ -5,7 +5,7 @@
 
 #include "platform/MessagePump.h"
 #include "tests/gui/XdoTool.h"
-#include "tests/peers/PeerNetwork.h"
+#include "testsupport/ClosedPort.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/TestFiles.h"
 
@@ -41,7 +41,8 @@ protected:
               {"XDG_DATA_HOME", "data"}, {"XDG_RUNTIME_DIR", "run"}, {"HOME", "home"}})
             m_environment.push_back(
                 std::make_unique<EnvironmentGuard>(variable, m_root.path() + u'/' + folder));
-        m_port = peers::freePort();
+        m_port = m_lpdPort.port();
+        ASSERT_NE(m_port, 0u);
         writeSettings(QByteArray());
     }
 
@@ -111,5 +112,7 @@ protected:
 private:
     QTemporaryDir m_root;
     std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
+    // The server's port, held from other programs until Spoolex takes it.
+    ClosedPort m_lpdPort{ClosedPort::ForOwnListener};
     unsigned m_port = 0;
 };
