@@ -78,6 +78,21 @@ TEST_F(TelnetPeerTest, NegotiatesShowsThePromptAndRunsATypedCommand)
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
 }
 
+// A profile given a VT model the way Setup gives it wraps lines: a command line longer than the
+// screen is wide continues on the next row, and so does its output.
+TEST_F(TelnetPeerTest, ALongLineWrapsAtTheRightMargin)
+{
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << Described();
+    ASSERT_TRUE(platform::pumpUntil([&] { return PromptShown(); }, kWaitMs)) << Described();
+    const QString word(100, u'w');
+    for (QChar character : QStringLiteral("echo ") + word + u'\r')
+        session->TypeCharacter(character.unicode());
+    auto answered = [&] { return Screen().contains(QString(20, u'w')); };
+    ASSERT_TRUE(platform::pumpUntil(answered, kWaitMs)) << Described();
+    EXPECT_TRUE(Screen().join(QString()).contains(QStringLiteral("echo ") + word + word))
+        << Described();
+}
+
 // The profile's start-up script starts once the Telnet connection is made, and a logon script
 // types a command line and waits for its output on the screen.
 TEST_F(TelnetPeerTest, TheStartUpScriptStartsAndALogonScriptWaitsForTheOutput)
