@@ -21,6 +21,16 @@ using namespace sessiontest;
 
 namespace {
 
+// An executable shell script in the folder, the program telnetd runs for the connection.
+QString WriteHostProgram(const QTemporaryDir& folder, const QByteArray& text)
+{
+    const QString path = folder.filePath(QStringLiteral("host"));
+    if (!testfiles::writeBytes(path, "#!/bin/sh\n" + text))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 class TelnetPeerTest : public ::testing::Test
 {
 protected:
@@ -116,6 +126,40 @@ TEST_F(TelnetPeerTest, TheStartUpScriptStartsAndALogonScriptWaitsForTheOutput)
     EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("done")) << Described();
     EXPECT_TRUE(Screen().contains(QStringLiteral("via-script-5"))) << Described();
     EXPECT_TRUE(boxes.requests().empty());
+}
+
+// A pasted text with Linux, DOS and old Mac line ends: each line end reaches the host's program
+// as one CR (its terminal in raw mode, so the bytes arrive as sent).
+TEST(TelnetPastePeerTest, EachPastedLineEndReachesTheHostAsOneCr)
+{
+    REQUIRE_PEER(TelnetDaemon::missing());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString received = folder.filePath(QStringLiteral("received"));
+    const QString program = WriteHostProgram(
+        folder, "stty raw -echo\nprintf 'ready> '\nexec cat > '" + received.toUtf8() + "'\n");
+    ASSERT_FALSE(program.isEmpty());
+    TelnetDaemon daemon;
+    ASSERT_TRUE(daemon.start(program)) << daemon.describe().toStdString();
+    SessionBed bed;
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+    std::unique_ptr<TestSession> session = bed.MakeSession();
+    session->capture = false;
+    session->SetShown(true);
+    const auto described = [&] {
+        return ("screen:\n" + TelnetDaemon::screen(*session).join(u'\n') + "\nreceived: "
+                + testfiles::readBytes(received).toHex(' ') + "\npeer: " + daemon.describe())
+            .toStdString();
+    };
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << described();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return TelnetDaemon::screen(*session).join(u'\n').contains("ready>"); }, kWaitMs))
+        << described();
+
+    session->Selection().Paste(QStringLiteral("echo one\necho two\r\necho three\rlast\n\n"));
+    const QByteArray expected("echo one\recho two\recho three\rlast\r\r");
+    platform::pumpUntil([&] { return QFile(received).size() >= expected.size(); }, kWaitMs);
+    EXPECT_EQ(testfiles::readBytes(received), expected) << described();
 }
 
 // A 3278 profile at a host that speaks no 3270: the session goes on in NVT line mode, and a logon

@@ -230,16 +230,18 @@ TEST_F(VtKeysTest, AKeyEndsTheSelectionUnlessCtrlIsHeld)
     EXPECT_FALSE(session.TakeLog().contains(QStringLiteral("end selection")));
 }
 
-TEST_F(VtKeysTest, PasteSendsLineByLineWithTheLineEndOfTheFamily)
+// Every line end of a pasted text, LF, CR LF or CR alone, goes as one Enter of the family.
+TEST_F(VtKeysTest, PasteSendsEachLineEndAsOneEnter)
 {
     Install(260);
     vt.Paste(QStringLiteral("ab\r\ncd"));
     EXPECT_EQ(session.TakeLog().filter(QStringLiteral("send ")),
               (QStringList {"send 61 62 0d", "send 63 64"}));
+    vt.Paste(QStringLiteral("a\nb\rc\r\n\nd\r"));
+    EXPECT_EQ(Sent(), QByteArray("a\rb\rc\r\rd\r"));
     Install(258);
-    vt.Paste(QStringLiteral("ab\r\ncd\n"));
-    EXPECT_EQ(session.TakeLog().filter(QStringLiteral("send ")),
-              (QStringList {"send 61 62 0d 0a", "send 63 64 0a"}));
+    vt.Paste(QStringLiteral("ab\r\ncd\n\re"));
+    EXPECT_EQ(Sent(), QByteArray("ab\r\ncd\r\n\r\ne"));
 }
 
 TEST_F(VtKeysTest, SetCursorMovesTheHostCursorByCursorKeys)
