@@ -354,6 +354,7 @@ public:
     }
     bool LocalEcho() const override { return localEcho; }
     bool TelnetOnConnection() const override { return telnetOnConnection; }
+    bool SendsBinary() const override { return sendsBinary; }
     int ConfiguredFamily() const override { return configuredFamily; }
     int ScrollBackLines() const override { return scrollBack; }
     void ScrollBackTo(int lines) override
@@ -375,6 +376,7 @@ public:
     std::function<std::optional<QByteArray>(int, bool)> vtKeySequence;
     bool localEcho = false;
     bool telnetOnConnection = true;
+    bool sendsBinary = false;
     int configuredFamily = 259;
     int scrollBack = 0;
     bool fontHasLineDrawing = false;

@@ -162,20 +162,22 @@ TEST(TelnetPastePeerTest, EachPastedLineEndReachesTheHostAsOneCr)
     EXPECT_EQ(testfiles::readBytes(received), expected) << described();
 }
 
-// A 3278 profile at a host that speaks no 3270: the session goes on in NVT line mode, and a logon
-// script types the user's name and ends the line with the profile's Enter key.
-TEST(TelnetNvtPeerTest, ALogonScriptEndsTheLineInNvtFallback)
+// A 3278 profile at a host that speaks no 3270: the session goes on in NVT line mode (and agrees
+// to BINARY), and a logon script answers the user and password prompts, each line ended with the
+// profile's Enter key. Each Enter reaches the host's terminal as one line end: the name and the
+// password land in their own prompts and the shell then runs the next line.
+TEST(TelnetNvtPeerTest, ALogonScriptEndsEachLineOnceInNvtFallback)
 {
     REQUIRE_PEER(TelnetDaemon::missing());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString login = folder.filePath(QStringLiteral("login"));
-    ASSERT_TRUE(testfiles::writeBytes(login, "#!/bin/sh\n"
-                                             "printf 'login: '\n"
-                                             "read name\n"
-                                             "echo \"welcome-$name\"\n"
-                                             "exec /bin/sh\n"));
-    QFile::setPermissions(login, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString login = WriteHostProgram(folder, "printf 'login: '\n"
+                                                   "read name\n"
+                                                   "printf 'password: '\n"
+                                                   "read password\n"
+                                                   "echo \"welcome-[$name]-[$password]\"\n"
+                                                   "exec /bin/sh\n");
+    ASSERT_FALSE(login.isEmpty());
     TelnetDaemon daemon;
     ASSERT_TRUE(daemon.start(login)) << daemon.describe().toStdString();
     SessionBed bed;
@@ -198,12 +200,23 @@ TEST(TelnetNvtPeerTest, ALogonScriptEndsTheLineInNvtFallback)
     const QString path = run.Write("waitfor \"login: \"\n"
                                    "type \"alice\"\n"
                                    "key \"Enter\"\n"
-                                   "waitfor \"welcome-alice\"\n"
+                                   "waitfor \"password: \"\n"
+                                   "type \"secret\"\n"
+                                   "key \"Enter\"\n"
+                                   "waitfor \"welcome-\"\n"
+                                   "type \"echo shell-$((6*7))\"\n"
+                                   "key \"Enter\"\n"
+                                   "waitfor \"shell-42\"\n"
                                    "$r = \"done\"\n");
     ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
         << described();
     EXPECT_EQ(session->CurrentFamily(), kFamilyNvt) << described();
+    EXPECT_TRUE(session->SendsBinary()) << described();
     EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("done")) << described();
+    const QStringList screen = TelnetDaemon::screen(*session);
+    EXPECT_TRUE(screen.contains(QStringLiteral("welcome-[alice]-[secret]"))) << described();
+    // The shell saw no empty line and no password as a command.
+    EXPECT_FALSE(screen.join(u'\n').contains(QStringLiteral("not found"))) << described();
 }
 
 // "termora HOST PORT /Script FILE": the session the command line opens takes the command line's

@@ -382,7 +382,11 @@ int VtFamily::NvtLineKey(int functionId)
     if (functionId == keys->enter) {
         if (m_session.ScrollBackLines() != 0)
             m_session.ReturnToLiveScreen();
-        const QByteArray bytes = (m_session.TerminalOptions() & termopt::SendCrForCrLf)
+        // In binary mode the host's terminal takes CR LF as two line ends: CR alone, as the
+        // character families send Enter.
+        const bool crOnly =
+            (m_session.TerminalOptions() & termopt::SendCrForCrLf) || m_session.SendsBinary();
+        const QByteArray bytes = crOnly
             ? QByteArrayLiteral("\r")
             : QByteArrayLiteral("\r\n");
         m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

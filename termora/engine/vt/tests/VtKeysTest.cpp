@@ -290,6 +290,7 @@ struct VtLineKeyCase
     int functionId;
     int handled;
     QByteArray expected;
+    bool sendsBinary = false;
 };
 
 TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
@@ -297,6 +298,7 @@ TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
     const VtLineKeyCase cases[] = {
         {"3270 enter", 16, 0, k3270Enter, 1, "\r\n"},
         {"3270 enter, CR for CR/LF", 17, termopt::SendCrForCrLf, k3270Enter, 1, "\r"},
+        {"3270 enter in binary mode", 16, 0, k3270Enter, 1, "\r", true},
         {"3270 backspace", 16, 0, k3270Backspace, 1, "\b"},
         {"3270 tab", 16, 0, k3270Tab, 1, "\t"},
         {"3270 clear", 16, 0, k3270Clear, 0, ""},
@@ -309,6 +311,7 @@ TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
         Install(257);
         session.configuredFamily = c.configuredFamily;
         session.terminalOptions = c.terminalOptions;
+        session.sendsBinary = c.sendsBinary;
         EXPECT_EQ(vt.KeyFunction(c.functionId), c.handled);
         EXPECT_EQ(Sent(), c.expected);
     }
