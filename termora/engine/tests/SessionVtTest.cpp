@@ -75,6 +75,33 @@ TEST_F(SessionVt, InstallFillsTheTableAndABlankScreen)
     EXPECT_FALSE(session->Personality().HostData);
 }
 
+// A new ScrollBackLines reaches the running session with the settings: more lines are kept from
+// then on, fewer cut the history at once; the screen stays as it was.
+TEST_F(SessionVt, NewScrollBackLinesApplyAtOnce)
+{
+    bed.profile->ScrollBackLines = 5;
+    session->InstallPersonality(kFamilyVt220);
+    const auto lines = [&](int from, int count) {
+        QByteArray bytes;
+        for (int i = from; i < from + count; ++i)
+            bytes += "line " + QByteArray::number(i) + "\r\n";
+        Host(bytes);
+    };
+    lines(0, 40);
+    EXPECT_EQ(session->VirtualRows(), 24 + 5);
+
+    bed.profile->ScrollBackLines = 100;
+    session->OnSettingsChanged();
+    EXPECT_EQ(Row(0), QStringLiteral("line 17"));
+    lines(40, 40);
+    EXPECT_EQ(session->VirtualRows(), 24 + 5 + 40);
+
+    bed.profile->ScrollBackLines = 3;
+    session->OnSettingsChanged();
+    EXPECT_EQ(session->VirtualRows(), 24 + 3);
+    EXPECT_EQ(Row(0), QStringLiteral("line 57"));
+}
+
 TEST_F(SessionVt, ACharacterSessionTakesItsAlternateSize)
 {
     // Rows x columns of the model are the alternate size; the default is the smaller one.
