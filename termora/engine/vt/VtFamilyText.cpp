@@ -14,10 +14,19 @@
 namespace {
 
 // The text character of a line-drawing glyph number: corners and crossings '+', horizontal lines
-// '-', vertical ones '|', pi, not-equal, pound and the centred dot as themselves, the rest a blank.
+// '-', vertical ones '|'; degree, plus-minus, less-or-equal, greater-or-equal, pi, not-equal, pound
+// and the centred dot as themselves; the rest a blank.
 char16_t GlyphText(std::uint8_t glyph)
 {
     switch (glyph) {
+    case 7:
+        return u'\u00B0';
+    case 8:
+        return u'\u00B1';
+    case 26:
+        return u'\u2264';
+    case 27:
+        return u'\u2265';
     case 11: case 12: case 13: case 14: case 15: case 23: case 24:
         return u'+';
     case 16: case 17: case 18: case 19: case 20:
