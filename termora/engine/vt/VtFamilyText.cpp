@@ -170,9 +170,13 @@ int VtFamily::GetText(ScreenTextArea& area) const
     const TextReading reading =
         (area.flags & screentext::kWholeCharacters) ? TextReading::Whole : TextReading::Cell;
     for (int row = top; row < bottom && !m_screen.Empty(); ++row) {
-        if (const ScreenCell* cells = ViewRow(row))
+        const ScreenCell* cells = ViewRow(row);
+        if (cells)
             area.text.append(CellsText(cells + left, right - left, reading, true));
-        if (area.lineEnds)
+        // A line the host's text wrapped reads as one line when the area takes in the wrap.
+        const bool wrapped = right == columns && row + 1 < bottom
+            && VtCellCode::RowWraps(cells, columns);
+        if (area.lineEnds && !wrapped)
             area.text.append(QLatin1String("\r\n"));
     }
     if (area.statusText) {
