@@ -587,6 +587,55 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
 }
 
+// A menu opened with a click and closed with Escape gives the keys back to the session: every
+// letter typed then reaches the shell, none opens a menu.
+TEST_F(TermoraWindowTest, AfterAMenuClosesWithEscapeTypedKeysGoToTheSession)
+{
+    const unsigned port = startTelnetDaemon();
+    if (port == 0
+        && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+            || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+    ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startTermora(
+        {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
+    auto prompt = [&] {
+        const CTermoraSession* session = activeSession();
+        if (!session || session->Columns() <= 0)
+            return false;
+        const int row = session->CursorAddress() / session->Columns();
+        const QString left =
+            rowText(*session, row).left(session->CursorAddress() % session->Columns());
+        return left.endsWith(QStringLiteral("#")) || left.endsWith(QStringLiteral("$"));
+    };
+    ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    CTermoraSession& shell = *activeSession();
+
+    CMainFrame& frame = *m_termora.frame;
+    for (const int position : {menuid::kEdit, menuid::kHost}) {
+        QMenu* menu = frame.MainMenus().value(position);
+        ASSERT_NE(menu, nullptr);
+        const QPoint at =
+            frame.menuBar()->mapToGlobal(frame.menuBar()->actionGeometry(menu->menuAction()).center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                                         QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kPaintWaitMs))
+            << menu->title().toStdString() << " did not open";
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                         QStringLiteral("767"), QStringLiteral("key"),
+                                         QStringLiteral("Escape")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !menu->isVisible(); }, kPaintWaitMs))
+            << menu->title().toStdString() << " did not close";
+        const QString word = QStringLiteral("echo seen-%1").arg(position);
+        EXPECT_GE(runShellCommand(word, QStringLiteral("seen-%1").arg(position)), 0)
+            << described(&shell);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
 {
     const unsigned port = startTelnetDaemon();
