@@ -249,6 +249,8 @@ void CTermoraSession::ApplySettings()
 void CTermoraSession::OnSettingsChanged()
 {
     ApplySettings();
+    // A new WinHLLAPI short name is served at once.
+    m_collaborators->hllapi.FollowShortName();
     // A character screen takes the profile's scroll-back lines at once: its history ring is
     // made anew at the same size (the newest lines kept).
     if (m_personalityInstalled && IsCharacterFamily(m_currentFamily) && !m_vt.Screen().Empty())

@@ -7,6 +7,7 @@
 #include "common/hllapi/HllReturnCodes.h"
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/NamedEvent.h"
+#include "platform/RemoteWindowClient.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/engine/ScreenTextFlags.h"
@@ -147,6 +148,27 @@ void HllapiServer::Register()
         m_index = index;
     }
     access->UnlockHllapiSharedMemory();
+}
+
+void HllapiServer::FollowShortName()
+{
+    const QChar shortName = m_session.HllShortName().toUpper();
+    const int wanted = shortName >= u'A' && shortName <= u'Z' ? shortName.unicode() - u'A' : -1;
+    if (wanted == m_index)
+        return;
+    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+    if (wanted >= 0 && access) {
+        const hllshared::HllSharedView view = access->GetHllapiSharedMemory();
+        const hllshared::HllSessionRecord* record = view.IsValid() ? view.Record(wanted) : nullptr;
+        const std::uint32_t holder = record ? record->FrameWindow : 0;
+        // A record whose window no longer listens is stale (a Termora that was killed).
+        if (holder != 0
+            && (holder == access->FrameWindowHandle()
+                || platform::RemoteWindowClient::Exists(hllshared::kFrameWindowClass, holder)))
+            return;
+    }
+    Release();
+    Register();
 }
 
 void HllapiServer::Release()
