@@ -251,10 +251,10 @@ TEST_F(SessionHllapiTest, CopyPresentationSpaceChecksPositionAndLength)
         {0, 5, 0, 7, 5},               // below the screen
         {1921, 1, 0, 7, 1},            // past it
         {1920, 1, 0, 0, 1},            // the last cell
-        {1919, 5, 0, 0, 2},            // runs past the end: up to the last cell
-        {1, 1921, 0, 0, 1920},
+        {1919, 5, 0, 6, 2},            // runs past the end: up to the last cell, cut short
+        {1, 1921, 0, 6, 1920},
         {1, 3840, kFlagEab, 0, 3840},
-        {1, 3842, kFlagEab, 0, 3840},
+        {1, 3842, kFlagEab, 6, 3840},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position << " " << c.length << " " << c.flags);
