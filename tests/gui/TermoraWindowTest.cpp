@@ -238,6 +238,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(focusFrame());
     }
 
+    // Termora started with the address of a telnet daemon running the shell, as a VT session;
+    // returns when the shell's prompt stands left of the cursor and the frame has the keyboard
+    // focus.
+    void openShellSession(const QString& shell)
+    {
+        const unsigned port = startTelnetDaemon(shell);
+        if (port == 0
+            && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+                || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+            GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startTermora(
+            {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
+        auto prompt = [&] {
+            const CTermoraSession* session = activeSession();
+            if (!session || session->Columns() <= 0)
+                return false;
+            const int row = session->CursorAddress() / session->Columns();
+            const QString left =
+                rowText(*session, row).left(session->CursorAddress() % session->Columns());
+            return left.endsWith(QStringLiteral("#")) || left.endsWith(QStringLiteral("$"));
+        };
+        ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+    }
+
     // A second start of the real program with the telnet daemon's address (handed to this
     // instance, MaxInstances being 1); returns when the shell's prompt stands in the new
     // session's cells and the frame has the keyboard focus.
@@ -480,25 +506,7 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     if (xclip.isEmpty())
         GTEST_FAIL() << "xclip (package xclip) is not installed";
     const EnvironmentGuard locale("LC_ALL", QByteArray("C.UTF-8"));
-    const unsigned port = startTelnetDaemon(QStringLiteral("/bin/bash"));
-    if (port == 0
-        && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
-            || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
-    ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
-    ASSERT_NO_FATAL_FAILURE(startTermora(
-        {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
-    auto prompt = [&] {
-        const CTermoraSession* session = activeSession();
-        if (!session || session->Columns() <= 0)
-            return false;
-        const int row = session->CursorAddress() / session->Columns();
-        return rowText(*session, row)
-            .left(session->CursorAddress() % session->Columns())
-            .endsWith(QStringLiteral("#"));
-    };
-    ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
-    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/bash")));
     CTermoraSession& shell = *activeSession();
     EXPECT_EQ(shell.Profile().ANSICodePage, 65001);
     EXPECT_EQ(shell.Profile().ScrollBackLines, 1000);
@@ -591,25 +599,7 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
 // letter typed then reaches the shell, none opens a menu.
 TEST_F(TermoraWindowTest, AfterAMenuClosesWithEscapeTypedKeysGoToTheSession)
 {
-    const unsigned port = startTelnetDaemon();
-    if (port == 0
-        && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
-            || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
-    ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
-    ASSERT_NO_FATAL_FAILURE(startTermora(
-        {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
-    auto prompt = [&] {
-        const CTermoraSession* session = activeSession();
-        if (!session || session->Columns() <= 0)
-            return false;
-        const int row = session->CursorAddress() / session->Columns();
-        const QString left =
-            rowText(*session, row).left(session->CursorAddress() % session->Columns());
-        return left.endsWith(QStringLiteral("#")) || left.endsWith(QStringLiteral("$"));
-    };
-    ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
-    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/sh")));
     CTermoraSession& shell = *activeSession();
 
     CMainFrame& frame = *m_termora.frame;
