@@ -18,8 +18,9 @@
 namespace {
 
 constexpr int kLeftButton = 1;
-// The extra modifier of a double click.
+// The extra modifier of a double click, and the function that selects the word under it.
 constexpr std::uint8_t kDoubleClick = 0x08;
+constexpr int kEditSelectWord = 33308;
 constexpr int kDefaultDoubleClickMs = 400;
 
 // Division rounding towards minus infinity (points above the screen give negative rows).
@@ -460,7 +461,8 @@ void SessionSelection::LeftButtonUp(int x, int y)
     const int function = m_port.MouseButtonFunction(kLeftButton, 0);
     if (function == kEditCopy || function == kEditCopyAppend) {
         Copy(function == kEditCopyAppend, true);
-    } else if (function > 0 && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) > 0) {
+    } else if (function > 0
+               && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) == kEditSelectWord) {
         const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
         m_clickPoint = QPoint(x, y);
         m_pendingClick.start(gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval()

@@ -82,8 +82,9 @@ public:
     bool OpenHotspot(int column, int row);
 
     // The mouse, client points: the left button pressed, the pointer moved with it held, released.
-    // Where the map gives the left double click a function of its own, a click's function waits
-    // for the double-click interval: the first click of a double click does nothing then.
+    // Where the map gives the left double click the word selection, a click's function waits for
+    // the double-click interval: the first click of a double click then does nothing (a double
+    // click that acts itself, as a 3270 cursor select, lets the click act at once).
     void LeftButtonDown(int x, int y);
     void MouseMove(int x, int y);
     void LeftButtonUp(int x, int y);

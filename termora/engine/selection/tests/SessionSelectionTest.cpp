@@ -249,8 +249,9 @@ TEST_F(SelectionTest, AClickRunsTheLeftButtonsFunctionOrItsCopy)
     EXPECT_EQ(port.mouseFunctions.size(), 1u);
 }
 
-// With a function of its own on the left double click, a click's function waits for the
+// With the word selection on the left double click, a click's function waits for the
 // double-click interval: a lone click runs it then, the first click of a double click never.
+// Another double-click function lets the click act at once.
 TEST_F(SelectionTest, AClickWaitsForTheDoubleClickIntervalWhenTheDoubleClickHasAFunction)
 {
     port.leftFunction = 32955;        // moves the cursor
@@ -272,6 +273,12 @@ TEST_F(SelectionTest, AClickWaitsForTheDoubleClickIntervalWhenTheDoubleClickHasA
     // Nothing waits any more, and nothing ran.
     EXPECT_FALSE(selection.ClickPending());
     EXPECT_TRUE(port.mouseFunctions.empty());
+
+    port.leftDoubleFunction = 32955; // a 3270 cursor select
+    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonUp(9, 17);
+    EXPECT_FALSE(selection.ClickPending());
+    EXPECT_EQ(port.mouseFunctions.size(), 1u);
 }
 
 TEST_F(SelectionTest, HotspotsOpenAddressesAndAskForFiles)
