@@ -626,6 +626,42 @@ TEST_F(TermoraWindowTest, AfterAMenuClosesWithEscapeTypedKeysGoToTheSession)
     }
 }
 
+// A double click on a word of the output selects that word into the primary selection, as in
+// xterm, and sends nothing to the shell: no cursor keys land on its command line.
+TEST_F(TermoraWindowTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
+{
+    const QString xclip = PeerProcess::find(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        GTEST_FAIL() << "xclip (package xclip) is not installed";
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/sh")));
+    CTermoraSession& shell = *activeSession();
+    const int row = runShellCommand(QStringLiteral("echo alpha beta gamma"),
+                                    QStringLiteral("alpha beta gamma"));
+    ASSERT_GE(row, 0) << described(&shell);
+    const QStringList doubleClick {QStringLiteral("click"), QStringLiteral("--repeat"),
+                                   QStringLiteral("2"), QStringLiteral("--delay"),
+                                   QStringLiteral("80"), QStringLiteral("1")};
+    ASSERT_NO_FATAL_FAILURE(
+        xdotool(QStringList {QStringLiteral("mousemove")} + cellCentre(shell, 7, row) + doubleClick));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return shell.Selection().Cells() == QRect(6, row, 4, 1); }, kPaintWaitMs))
+        << "selected: " << shell.Selection().Cells().x() << "," << shell.Selection().Cells().y()
+        << " " << shell.Selection().Cells().width();
+    QProcess reader;
+    reader.start(xclip,
+                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    // This process owns the selection: its event loop must run while xclip asks for it.
+    platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), QStringLiteral("beta"));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                     QStringLiteral("767")}));
+    // The next command line holds only what was typed: the terminal would echo cursor keys.
+    EXPECT_GE(runShellCommand(QStringLiteral("echo done"), QStringLiteral("done")), 0)
+        << described(&shell);
+    EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
+        << described(&shell);
+}
+
 TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
 {
     const unsigned port = startTelnetDaemon();
