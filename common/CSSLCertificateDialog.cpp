@@ -169,10 +169,63 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     }
 
     const long result = connection ? SSL_get_verify_result(connection) : 0;
-    if (result > 0)
-        m_verifyMessage->setPlainText(
-            FormatString(LoadResourceString(kCertificateVerifyFailed),
-                         QString::fromUtf8(X509_verify_cert_error_string(result))));
+    if (result > 0) {
+        // Every reason, not only the first: a certificate for another host that no authority
+        // signed is both.
+        QStringList reasons;
+        for (const long error : VerifyErrors(connection))
+            reasons.append(QString::fromUtf8(X509_verify_cert_error_string(error)));
+        m_verifyMessage->setPlainText(FormatString(LoadResourceString(kCertificateVerifyFailed),
+                                                   reasons.join(QStringLiteral("; "))));
+    }
+}
+
+namespace {
+
+// The slot of a verification's context that holds the list the errors go to.
+int errorListIndex()
+{
+    static const int index = X509_STORE_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+int collectVerifyError(int, X509_STORE_CTX* store)
+{
+    auto* errors = static_cast<QList<long>*>(X509_STORE_CTX_get_ex_data(store, errorListIndex()));
+    const long error = X509_STORE_CTX_get_error(store);
+    if (errors && error != X509_V_OK && !errors->contains(error))
+        errors->append(error);
+    // Go on, so that the later checks (the host name among them) report too.
+    return 1;
+}
+
+} // namespace
+
+QList<long> CSSLCertificateDialog::VerifyErrors(SSL* connection)
+{
+    QList<long> errors;
+    if (!connection)
+        return errors;
+    if (const long result = SSL_get_verify_result(connection); result != X509_V_OK)
+        errors.append(result);
+    X509* peer = SSL_get0_peer_certificate(connection);
+    SSL_CTX* context = SSL_get_SSL_CTX(connection);
+    X509_STORE_CTX* store = X509_STORE_CTX_new();
+    if (!peer || !context || !store) {
+        X509_STORE_CTX_free(store);
+        return errors;
+    }
+    if (X509_STORE_CTX_init(store, SSL_CTX_get_cert_store(context), peer,
+                            SSL_get_peer_cert_chain(connection))
+        == 1) {
+        X509_STORE_CTX_set_default(store, "ssl_server");
+        X509_VERIFY_PARAM_set1(X509_STORE_CTX_get0_param(store), SSL_get0_param(connection));
+        X509_STORE_CTX_set_ex_data(store, errorListIndex(), &errors);
+        X509_STORE_CTX_set_verify_cb(store, collectVerifyError);
+        X509_verify_cert(store);
+    }
+    X509_STORE_CTX_free(store);
+    return errors;
 }
 
 QString CSSLCertificateDialog::ChangedCertificateNotice(const QByteArray& accepted,

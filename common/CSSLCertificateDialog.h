@@ -38,6 +38,10 @@ public:
     // A cipher description reduced to its parts: control characters dropped, each run of blanks
     // one ',', a blank at the start dropped. Empty parts are left out.
     static QStringList CipherDescriptionParts(const QString& description);
+    // Every reason the connection's peer chain fails verification, each once, in the order
+    // found: the chain checked again against the connection's trust store and its verification
+    // parameters (the host name or address included), the connection's own result first.
+    static QList<long> VerifyErrors(SSL* connection);
     // The date of an ASN.1 UTCTime text (YYMMDDHHMMSS then 'Z' or +HHMM / -HHMM) in the long date
     // form of the user's locale; empty for any other text, a year outside 1970-2049 or a field
     // out of range.

@@ -3,6 +3,7 @@
 #include "common/FileNames.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ShippedCodePages.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 
@@ -160,17 +161,21 @@ void CTermoraCodePageDialog::FillCodePageList()
     m_codePageList->clear();
     m_codePageList->addItem(LoadResourceString(CTermoraCodePage::kDefaultDescriptionText));
 
-    const QString folder = CodePageFolder();
-    if (folder.isEmpty())
-        return;
-    // Files copied from Windows may carry the extension in any case.
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.") + kExtension},
-                                                     QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        const QString path = PathInFolder(folder, name);
-        CTermoraCodePage candidate(m_dbcsCapable);
-        if (candidate.LoadFile(path))
-            m_codePageList->addItem(candidate.GetDescription(), path);
+    // The user's folder first, then the code pages that come with the program.
+    QStringList folders;
+    if (const QString folder = CodePageFolder(); !folder.isEmpty())
+        folders.append(folder);
+    folders += ShippedCodePages::Folders();
+    for (const QString& folder : folders) {
+        // Files copied from Windows may carry the extension in any case.
+        const QStringList names = QDir(folder).entryList(
+            {QStringLiteral("*.") + kExtension}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QString& name : names) {
+            const QString path = PathInFolder(folder, name);
+            CTermoraCodePage candidate(m_dbcsCapable);
+            if (candidate.LoadFile(path))
+                m_codePageList->addItem(candidate.GetDescription(), path);
+        }
     }
 }
 

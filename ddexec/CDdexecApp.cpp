@@ -29,7 +29,88 @@ bool startsWithOption(const QString& text, QChar letter)
     return text.size() > 2 && text[0] == u'/' && text[1].toUpper() == letter && text[2] == u' ';
 }
 
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
 } // namespace
+
+bool CDdexecApp::AsksForUsage(const QStringList& arguments)
+{
+    return arguments.isEmpty()
+        || (arguments.size() == 1
+            && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h")));
+}
+
+QString CDdexecApp::UsageText()
+{
+    return QStringLiteral(
+        "Usage: ddexec TOPIC COMMAND...\n"
+        "Runs one DDE transaction with the running Termora of this user.\n"
+        "  TOPIC                      SYSTEM, or a session: session#1, session#2, ... or its name\n"
+        "  request ITEM               puts the item's text on the clipboard\n"
+        "  request /E NAME ITEM       puts it into the user environment variable NAME\n"
+        "  request /E \"\" ITEM         prints it on standard output\n"
+        "  poke ITEM DATA             sets the item\n"
+        "  execute COMMAND            runs the command (any other text runs as a command too)\n"
+        "The exit code is the low byte of the DDE result: 0 for success.\n");
+}
+
+QString CDdexecApp::DescribeFailure(const DdexecCommand& command, std::uint32_t result)
+{
+    const QString topic = quoted(command.topic);
+    switch (result) {
+    case dde::DMLERR_NO_CONV_ESTABLISHED: {
+        // The service answers on SYSTEM while Termora runs: then the topic is what is wrong.
+        platform::DdeClient probe;
+        if (command.topic.compare(QLatin1String("SYSTEM"), Qt::CaseInsensitive) != 0
+            && probe.Connect(kService, QStringLiteral("SYSTEM"), m_timeoutMs) == 0)
+            return QStringLiteral("Termora has no session with the topic %1, or another "
+                                  "program holds its conversation")
+                .arg(topic);
+        return QStringLiteral("Termora is not running for this user (no DDE server answered)");
+    }
+    case dde::DMLERR_NOTPROCESSED:
+        switch (command.verb) {
+        case DdexecCommand::Verb::Execute:
+            return QStringLiteral("Termora refused the command %1 on the topic %2 (unknown "
+                                  "command or key name, or the session cannot do it now)")
+                .arg(quoted(command.text), topic);
+        case DdexecCommand::Verb::Poke:
+            return QStringLiteral("Termora refused to set the item %1 on the topic %2 to %3")
+                .arg(quoted(command.text), topic, quoted(command.data));
+        case DdexecCommand::Verb::Request:
+            return QStringLiteral("Termora has no item %1 on the topic %2")
+                .arg(quoted(command.text), topic);
+        }
+        break;
+    case dde::DMLERR_BUSY:
+        return QStringLiteral("Termora is busy: the topic %1 took no transaction").arg(topic);
+    case dde::DMLERR_EXECACKTIMEOUT:
+    case dde::DMLERR_DATAACKTIMEOUT:
+    case dde::DMLERR_POKEACKTIMEOUT:
+        return QStringLiteral("Termora did not answer on the topic %1 within %2 seconds")
+            .arg(topic, QString::number(m_timeoutMs / 1000.0));
+    case kDeliveryFailed:
+        if (NeedsClipboard(command))
+            return QStringLiteral("the answer could not be put on the clipboard (no display?)");
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("the DDE transaction failed with error 0x%1")
+        .arg(result, 4, 16, QLatin1Char('0'));
+}
+
+void CDdexecApp::Tell(const QString& message)
+{
+    if (!m_errors)
+        return;
+    const QByteArray bytes = message.toLocal8Bit();
+    std::fprintf(m_errors, "ddexec: %s\n", bytes.constData());
+    std::fflush(m_errors);
+}
 
 QString CDdexecApp::JoinArguments(const QStringList& arguments)
 {
@@ -123,7 +204,12 @@ bool CDdexecApp::Deliver(const DdexecCommand& command, const QString& answer)
     case DdexecCommand::Delivery::Environment:
         return SetUserEnvironmentVariable(command.variable, answer);
     case DdexecCommand::Delivery::StandardOutput: {
-        const QByteArray bytes = answer.toLocal8Bit();
+        // A failed request writes nothing; an answer ends with a line end, as a line of text.
+        if (m_result != 0)
+            return true;
+        QByteArray bytes = answer.toLocal8Bit();
+        if (!bytes.endsWith('\n'))
+            bytes.append('\n');
         const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_output)
             == size_t(bytes.size());
         return std::fflush(m_output) == 0 && written;
@@ -141,24 +227,41 @@ bool CDdexecApp::Deliver(const DdexecCommand& command, const QString& answer)
 
 bool CDdexecApp::InitInstance(const QStringList& arguments)
 {
+    if (AsksForUsage(arguments)) {
+        // Neither an empty topic nor "--help" ever named a conversation.
+        if (m_errors) {
+            std::fputs(UsageText().toLocal8Bit().constData(), m_errors);
+            std::fflush(m_errors);
+        }
+        m_result = dde::DMLERR_NO_CONV_ESTABLISHED;
+        return false;
+    }
     const DdexecCommand command = ParseCommandLine(arguments);
     QString answer;
+    bool delivered = true;
     switch (command.verb) {
     case DdexecCommand::Verb::Poke:
         m_result = DdePokeItem(command.topic, command.text, command.data);
-        return false;
+        break;
     case DdexecCommand::Verb::Execute:
         m_result = DdeExecuteCommand(command.topic, command.text);
-        return false;
+        break;
     case DdexecCommand::Verb::Request:
         // A failed request delivers an empty text.
         m_result = DdeRequestItem(command.topic, command.text, answer);
-        if (!Deliver(command, answer)) {
-            if (m_result == 0 && command.delivery == DdexecCommand::Delivery::Clipboard)
+        delivered = Deliver(command, answer);
+        if (!delivered && m_result == 0) {
+            if (command.delivery == DdexecCommand::Delivery::Clipboard)
                 m_result = kDeliveryFailed;
-            return true;
+            else if (command.delivery == DdexecCommand::Delivery::Environment)
+                Tell(QStringLiteral("the variable %1 could not be stored")
+                         .arg(quoted(command.variable)));
+            else
+                Tell(QStringLiteral("the answer could not be written to standard output"));
         }
-        return false;
+        break;
     }
-    return false;
+    if (m_result != 0)
+        Tell(DescribeFailure(command, m_result));
+    return !delivered;
 }

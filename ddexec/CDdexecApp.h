@@ -6,8 +6,10 @@
 // Command line: the topic, then the command text made of the other arguments joined with one
 // blank (an argument that holds a blank is put in double quotes). Its first word chooses the
 // transaction: "poke" item data, "execute" command, "request" [/E name | /C] item; any other
-// text is executed whole. Text goes as CF_TEXT in Windows-1252. Nothing is shown; DDE failures
-// are only the result. A failed delivery leaves the result as it is, except that an answer that
+// text is executed whole. Text goes as CF_TEXT in Windows-1252. Every failure is the result and
+// one line on standard error that says what went wrong; no arguments, or "--help" alone, print
+// the usage there instead of running a transaction. An answer written to standard output ends
+// with a line end. A failed delivery leaves the result as it is, except that an answer that
 // cannot reach the clipboard makes a successful result kDeliveryFailed. On a desktop the program
 // (main.cpp) serves the clipboard from a child process until another program has taken it.
 //
@@ -30,8 +32,9 @@ public:
     // none without a display): the library's system error, whose low byte is not 0.
     static constexpr std::uint32_t kDeliveryFailed = platform::dde::DMLERR_SYS_ERROR;
 
-    explicit CDdexecApp(int timeoutMs = kTransactionTimeoutMs, std::FILE* output = stdout)
-        : m_timeoutMs(timeoutMs), m_output(output)
+    explicit CDdexecApp(int timeoutMs = kTransactionTimeoutMs, std::FILE* output = stdout,
+                        std::FILE* errors = stderr)
+        : m_timeoutMs(timeoutMs), m_output(output), m_errors(errors)
     {
     }
 
@@ -47,6 +50,9 @@ public:
     static DdexecCommand ParseCommandLine(const QStringList& arguments);
     // Arguments joined with one blank, those that hold a blank in double quotes.
     static QString JoinArguments(const QStringList& arguments);
+    // No arguments, or "--help" (or "-h") alone: the usage is all the run does.
+    static bool AsksForUsage(const QStringList& arguments);
+    static QString UsageText();
     // Whether the command asks for the clipboard (which needs the GUI application).
     static bool NeedsClipboard(const DdexecCommand& command)
     {
@@ -59,10 +65,15 @@ public:
     std::uint32_t DdeRequestItem(const QString& topic, const QString& item, QString& answer);
     std::uint32_t DdePokeItem(const QString& topic, const QString& item, const QString& data);
 
+    // What went wrong, for standard error: the failed transaction (result not 0) of the command.
+    QString DescribeFailure(const DdexecCommand& command, std::uint32_t result);
+
 private:
     bool Deliver(const DdexecCommand& command, const QString& answer);
+    void Tell(const QString& message);
 
     int m_timeoutMs;
     std::FILE* m_output;
+    std::FILE* m_errors;
     std::uint32_t m_result = 0;
 };

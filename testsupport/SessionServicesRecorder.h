@@ -122,6 +122,7 @@ public:
     //   print data 41 42      ReceivePrintData of SCS data
     //   print data end        FinishPrintJob with its log line ("print end" without)
     //   print page 32767x80   SetJobPage
+    //   print page profile    UseProfilePage
     //   printer log "line"    AddLogLine
     // A block is stored unless `printStores` is false; JobColumns is `printColumns`.
     class RecordingPrintJobs : public PrintJobSink
@@ -133,6 +134,7 @@ public:
         {
             m_owner.log.append(QStringLiteral("print page %1x%2").arg(lines).arg(columns));
         }
+        void UseProfilePage() override { m_owner.log.append(QStringLiteral("print page profile")); }
         int JobColumns() const override { return m_owner.printColumns; }
         bool KeepBlankLines() const override { return m_owner.printKeepsBlankLines; }
         bool ReceivePrintData(const QByteArray& data, PrintDataKind kind) override
@@ -354,6 +356,7 @@ public:
     }
     bool LocalEcho() const override { return localEcho; }
     bool TelnetOnConnection() const override { return telnetOnConnection; }
+    bool SendsBinary() const override { return sendsBinary; }
     int ConfiguredFamily() const override { return configuredFamily; }
     int ScrollBackLines() const override { return scrollBack; }
     void ScrollBackTo(int lines) override
@@ -375,6 +378,7 @@ public:
     std::function<std::optional<QByteArray>(int, bool)> vtKeySequence;
     bool localEcho = false;
     bool telnetOnConnection = true;
+    bool sendsBinary = false;
     int configuredFamily = 259;
     int scrollBack = 0;
     bool fontHasLineDrawing = false;

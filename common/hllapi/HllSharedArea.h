@@ -113,6 +113,7 @@ inline constexpr std::uint32_t kFlagNoReset = 0x1000000;
 inline constexpr std::uint32_t kFlagTraceOn = 0x800000;
 inline constexpr std::uint32_t kFlagEab = 0x400000;
 inline constexpr std::uint32_t kFlagXlate = 0x200000;
+inline constexpr std::uint32_t kFlagConPhys = 0x100000; // Connect PS brings the window to the front
 inline constexpr std::uint32_t kFlagNewOia = 0x80000;
 inline constexpr std::uint32_t kFlagCfgSize = 0x40000;
 inline constexpr std::uint32_t kFlagDisplay = 0x20000;

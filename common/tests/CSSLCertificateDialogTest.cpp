@@ -236,6 +236,26 @@ TEST_F(CertificateDialogTest, AFailedVerificationShowsTheReasonAndAsks)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// A certificate no trusted authority signed, for another host: the reason names both faults.
+TEST_F(CertificateDialogTest, TheReasonNamesEveryFaultTheHostNameMismatchToo)
+{
+    MemoryTlsPair pair(leaf, {middle.certificate});
+    ASSERT_TRUE(pair.connected());
+    X509_VERIFY_PARAM_set1_host(SSL_get0_param(pair.client), "other.test", 0);
+    SSL_set_verify_result(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    const QList<long> errors = CSSLCertificateDialog::VerifyErrors(pair.client);
+    EXPECT_EQ(errors.value(0), X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    EXPECT_TRUE(errors.contains(X509_V_ERR_HOSTNAME_MISMATCH));
+    EXPECT_EQ(errors.count(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY), 1);
+    CSSLCertificateDialog dialog(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
+    const QString reason = fieldText(dialog, "1747");
+    EXPECT_TRUE(reason.startsWith(QStringLiteral(
+        "Certificate verification failed, reason: 'unable to get local issuer certificate; ")))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("hostname mismatch"), Qt::CaseInsensitive))
+        << reason.toStdString();
+}
+
 TEST_F(CertificateDialogTest, NoConnectionLeavesTheFieldsEmpty)
 {
     CSSLCertificateDialog dialog(nullptr, 0);

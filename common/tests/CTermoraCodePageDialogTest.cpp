@@ -1,4 +1,5 @@
 #include "common/CTermoraCodePageDialog.h"
+#include "common/ShippedCodePages.h"
 
 #include "common/CommonStrings.h"
 #include "platform/AppBase.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -68,12 +71,21 @@ protected:
         return path;
     }
 
-    static QStringList comboTexts(const CTermoraCodePageDialog& dialog)
+    // The entries of the list, those of the code pages that come with the program left out
+    // (or only those).
+    static QStringList comboTexts(const CTermoraCodePageDialog& dialog, bool shipped = false)
     {
         const auto* combo = dialog.findChild<QComboBox*>(u"1321"_s);
+        const QStringList folders = ShippedCodePages::Folders();
         QStringList texts;
-        for (int i = 0; i < combo->count(); ++i)
-            texts.append(combo->itemText(i));
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString path = combo->itemData(i).toString();
+            const bool fromShipped = std::any_of(folders.begin(), folders.end(), [&](const QString& f) {
+                return !path.isEmpty() && path.startsWith(f + u'/');
+            });
+            if (fromShipped == shipped)
+                texts.append(combo->itemText(i));
+        }
         return texts;
     }
 
@@ -113,6 +125,11 @@ TEST_F(CTermoraCodePageDialogTest, ListsTheCodePageFilesOfTheFolder)
 
     EXPECT_EQ(comboTexts(dialog),
               (QStringList{u"Default Code Page"_s, u"Alpha"_s, u"Beta page"_s}));
+    // After them, the code pages that come with the program.
+    const QStringList shipped = comboTexts(dialog, true);
+    EXPECT_EQ(shipped.size(), 21);
+    EXPECT_TRUE(shipped.contains(u"Germany, Austria with euro (1141)"_s));
+    EXPECT_EQ(dialog.findChild<QComboBox*>(u"1321"_s)->itemText(3), shipped.value(0));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"Error loading Code Page file "_s
                                             + m_folder.filePath(u"broken.Cpg"_s)

@@ -1,6 +1,7 @@
 #include "common/CTermoraCodePage.h"
 
 #include "common/CommonStrings.h"
+#include "common/ShippedCodePages.h"
 #include "platform/StringTable.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
@@ -510,3 +511,69 @@ TEST_F(CTermoraCodePageTest, CopyFromTakesEverythingButTheAlternate)
 }
 
 } // namespace
+
+// The code page files that come with the programs: every one loads with its description, and a
+// known text in its language goes to the host codes iconv gives and back unchanged.
+TEST(ShippedCodePagesTest, EachFileConvertsAKnownTextBothWays)
+{
+    platform::StringTable::install(kCommonStrings, kCommonStringCount);
+    const QString folder = QStringLiteral(ORVANE_BUILT_CODE_PAGES);
+    EXPECT_TRUE(ShippedCodePages::Folders().contains(QDir::cleanPath(folder)));
+    const QStringList files = QDir(folder).entryList({u"*.cpg"_s}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 21);
+    for (const QString& file : files) {
+        testsupport::ScriptedMessageBoxes boxes;
+        CTermoraCodePage codePage(false);
+        EXPECT_TRUE(codePage.LoadFile(folder + u'/' + file)) << file.toStdString();
+        EXPECT_FALSE(codePage.GetDescription().isEmpty()) << file.toStdString();
+        EXPECT_TRUE(boxes.requests().empty()) << file.toStdString();
+    }
+
+    const struct
+    {
+        const char* file;
+        const char* iconvName;
+        const char* text; // UTF-8
+    } cases[] = {
+        {"cp0037.cpg", "IBM037", "Hello [world] {x} $5 | \xC2\xA2 \xC2\xAC"},
+        {"cp0273.cpg", "IBM273", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln: \xC3\x84\xC3\x96\xC3\x9C \xC2\xA7 [a] {b}"},
+        {"cp1141.cpg", "IBM1141", "Preis: 10 \xE2\x82\xAC f\xC3\xBCr die Stra\xC3\x9F" "e"},
+        {"cp0277.cpg", "IBM277", "Bl\xC3\xA5" "b\xC3\xA6rsyltet\xC3\xB8y \xC3\x86\xC3\x98\xC3\x85 #@$"},
+        {"cp0278.cpg", "IBM278", "H\xC3\xA4lsningar fr\xC3\xA5n G\xC3\xB6teborg \xC3\x89"},
+        {"cp0280.cpg", "IBM280", "Citt\xC3\xA0 perch\xC3\xA9 \xC3\xA8 cos\xC3\xAC"},
+        {"cp0284.cpg", "IBM284", "\xC2\xBF" "Ma\xC3\xB1" "ana? \xC2\xA1S\xC3\xAD! \xC3\x91"},
+        {"cp0285.cpg", "IBM285", "\xC2\xA3" "5 for tea [x]"},
+        {"cp0297.cpg", "IBM297", "O\xC3\xB9 \xC3\xAA" "tes-vous? \xC3\xA0 \xC3\xA7 \xC3\xA9 \xC3\xA8"},
+        {"cp0500.cpg", "IBM500", "[International] {text} !|^"},
+        {"cp0871.cpg", "IBM871", "\xC3\x9E\xC3\xB3rur \xC3\x90 \xC3\xB0 \xC3\xA6"},
+        {"cp1047.cpg", "IBM1047", "[a] ^ ~ \xC2\xAC {b}"},
+        {"cp1148.cpg", "IBM1148", "10 \xE2\x82\xAC [x]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::ScriptedMessageBoxes boxes;
+        CTermoraCodePage codePage(false);
+        ASSERT_TRUE(codePage.LoadFile(folder + u'/' + QString::fromLatin1(c.file)));
+        const QString text = QString::fromUtf8(c.text);
+        // The host codes as the C library converts the text.
+        QByteArray input(c.text);
+        QByteArray expected(input.size(), Qt::Uninitialized);
+        iconv_t cd = iconv_open(c.iconvName, "UTF-8");
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+        char* in = input.data();
+        char* out = expected.data();
+        std::size_t inLeft = std::size_t(input.size());
+        std::size_t outLeft = std::size_t(expected.size());
+        ASSERT_EQ(iconv(cd, &in, &inLeft, &out, &outLeft), 0u);
+        iconv_close(cd);
+        expected.truncate(expected.size() - qsizetype(outLeft));
+        ASSERT_EQ(expected.size(), text.size());
+        QString back;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const std::uint16_t host = codePage.ToHost(text[i].unicode());
+            EXPECT_EQ(host, static_cast<unsigned char>(expected[i])) << i;
+            back.append(QChar(codePage.FromHost(host)));
+        }
+        EXPECT_EQ(back, text);
+    }
+}

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <unistd.h>
+
 namespace dde = platform::dde;
 using Verb = DdexecCommand::Verb;
 using Delivery = DdexecCommand::Delivery;
@@ -97,7 +99,7 @@ protected:
         std::atomic<bool> done {false};
         std::uint32_t result = 0xFFFFFFFF;
         std::thread worker([&] {
-            CDdexecApp app(timeoutMs, output);
+            CDdexecApp app(timeoutMs, output, errors);
             app.InitInstance(arguments);
             result = app.ExitInstance();
             done = true;
@@ -107,12 +109,18 @@ protected:
         return result;
     }
 
-    QByteArray Output()
+    QByteArray Output() { return TakeAll(output); }
+    QByteArray Errors() { return TakeAll(errors); }
+
+    // What the file holds; it is emptied.
+    static QByteArray TakeAll(std::FILE* file)
     {
-        std::fflush(output);
-        std::rewind(output);
+        std::fflush(file);
+        std::rewind(file);
         QByteArray bytes(4096, '\0');
-        bytes.resize(qsizetype(std::fread(bytes.data(), 1, size_t(bytes.size()), output)));
+        bytes.resize(qsizetype(std::fread(bytes.data(), 1, size_t(bytes.size()), file)));
+        std::rewind(file);
+        [[maybe_unused]] const int cut = ::ftruncate(::fileno(file), 0);
         return bytes;
     }
 
@@ -120,6 +128,7 @@ protected:
     EnvironmentGuard m_runtime {"XDG_RUNTIME_DIR", m_runtimeDir.path()};
     ConfigSandbox config;
     std::FILE* output = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
     std::vector<platform::DdeTransaction> seen;
     std::function<platform::DdeAnswer(const platform::DdeTransaction&)> answer;
     platform::DdeServer server {[this](const platform::DdeTransaction& t) {
@@ -134,7 +143,11 @@ protected:
     bool pumpDone = false;
 
 public:
-    ~DdexecRunTest() override { std::fclose(output); }
+    ~DdexecRunTest() override
+    {
+        std::fclose(output);
+        std::fclose(errors);
+    }
 };
 
 } // namespace
@@ -187,9 +200,10 @@ TEST_F(DdexecRunTest, RequestAnswersGoWhereTheCommandSays)
     EXPECT_EQ(Run({"A", "request", "/E", "MY VAR", "PS"}), 0u);
     EXPECT_EQ(qEnvironmentVariable("MY VAR"), expected);
 
-    // Standard output gets the text unchanged, not used as a format.
+    // Standard output gets the text unchanged, not used as a format, as a line.
     EXPECT_EQ(Run({"A", "request", "/E", "", "PS"}), 0u);
-    EXPECT_EQ(Output(), expected.toLocal8Bit());
+    EXPECT_EQ(Output(), expected.toLocal8Bit() + '\n');
+    EXPECT_EQ(Errors(), QByteArray());
 
     // A failed request delivers an empty text: the variable is deleted.
     EXPECT_EQ(Run({"B", "request", "/E", "SCREEN", "PS"}), dde::DMLERR_NO_CONV_ESTABLISHED);
@@ -208,19 +222,29 @@ TEST_F(DdexecRunTest, ResultsOfRefusedBusyAndSlowTransactions)
         std::uint32_t value;
         int delayMs;
         std::uint32_t expected;
+        const char* told; // the line on standard error
     };
     const std::vector<Case> cases {
+        // This server takes no SYSTEM conversation: as if no Termora ran.
         {"unknown topic", {"B", "execute", "x"}, dde::DDE_FACK, 0,
-         dde::DMLERR_NO_CONV_ESTABLISHED},
-        {"refused execute", {"A", "execute", "x"}, 0, 0, dde::DMLERR_NOTPROCESSED},
-        {"busy execute", {"A", "script", "x"}, dde::DDE_FBUSY, 0, dde::DMLERR_BUSY},
-        {"refused poke", {"A", "poke", "Cursor", "0"}, 0, 0, dde::DMLERR_NOTPROCESSED},
+         dde::DMLERR_NO_CONV_ESTABLISHED,
+         "ddexec: Termora is not running for this user (no DDE server answered)\n"},
+        {"refused execute", {"A", "execute", "x"}, 0, 0, dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora refused the command \"x\" on the topic \"A\" (unknown command or key "
+         "name, or the session cannot do it now)\n"},
+        {"busy execute", {"A", "script", "x"}, dde::DDE_FBUSY, 0, dde::DMLERR_BUSY,
+         "ddexec: Termora is busy: the topic \"A\" took no transaction\n"},
+        {"refused poke", {"A", "poke", "Cursor", "0"}, 0, 0, dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora refused to set the item \"Cursor\" on the topic \"A\" to \"0\"\n"},
         {"request without data", {"A", "request", "/E", "", "X"}, 0, 0,
-         dde::DMLERR_NOTPROCESSED},
-        {"slow execute", {"A", "execute", "x"}, dde::DDE_FACK, 600, dde::DMLERR_EXECACKTIMEOUT},
+         dde::DMLERR_NOTPROCESSED, "ddexec: Termora has no item \"X\" on the topic \"A\"\n"},
+        {"slow execute", {"A", "execute", "x"}, dde::DDE_FACK, 600, dde::DMLERR_EXECACKTIMEOUT,
+         "ddexec: Termora did not answer on the topic \"A\" within 0.2 seconds\n"},
         {"slow poke", {"A", "poke", "Cursor", "1"}, dde::DDE_FACK, 600,
-         dde::DMLERR_POKEACKTIMEOUT},
-        {"slow request", {"A", "request", "/E", "", "PS"}, 0, 600, dde::DMLERR_DATAACKTIMEOUT},
+         dde::DMLERR_POKEACKTIMEOUT,
+         "ddexec: Termora did not answer on the topic \"A\" within 0.2 seconds\n"},
+        {"slow request", {"A", "request", "/E", "", "PS"}, 0, 600, dde::DMLERR_DATAACKTIMEOUT,
+         "ddexec: Termora did not answer on the topic \"A\" within 0.2 seconds\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +260,24 @@ TEST_F(DdexecRunTest, ResultsOfRefusedBusyAndSlowTransactions)
         const std::uint32_t result = Run(c.arguments, 200);
         EXPECT_EQ(result, c.expected);
         EXPECT_NE(CDdexecApp::ExitStatus(result), 0);
+        EXPECT_EQ(Errors(), QByteArray(c.told));
+        EXPECT_EQ(Output(), QByteArray());
     }
     server.Unregister();
     EXPECT_EQ(Run({"A", "execute", "x"}), dde::DMLERR_NO_CONV_ESTABLISHED);
+}
+
+// No arguments, or "--help" alone: the usage on standard error and no transaction, with the exit
+// code a topic that names no conversation gives.
+TEST_F(DdexecRunTest, TheUsageInsteadOfATransaction)
+{
+    for (const QStringList& arguments : {QStringList(), QStringList {"--help"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        EXPECT_EQ(Run(arguments), dde::DMLERR_NO_CONV_ESTABLISHED);
+        const QByteArray told = Errors();
+        EXPECT_TRUE(told.startsWith("Usage: ddexec TOPIC COMMAND...\n")) << told.constData();
+        EXPECT_TRUE(told.contains("request /E NAME ITEM")) << told.constData();
+        EXPECT_EQ(Output(), QByteArray());
+    }
+    EXPECT_TRUE(seen.empty());
 }

@@ -145,6 +145,24 @@ QFont CTermoraDisplayDialog::FontOf(const ProfileFont& font, int points)
     if (font.weight > 0)
         result.setWeight(QFont::Weight(std::clamp(font.weight / 10 * 10, 100, 900)));
     result.setItalic(font.italic != 0);
+    // The family's own name of that style ("Book", "Oblique"): a font dialog finds its style by
+    // name and would otherwise take another one of the family.
+    const QString family = QFontInfo(result).family();
+    QString best;
+    int bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        // Oblique counts as slanted too (QFontDatabase::italic tells only italic).
+        const bool slanted = QFontDatabase::font(family, style, 10).style() != QFont::StyleNormal;
+        if (slanted != result.italic())
+            continue;
+        const int distance = std::abs(QFontDatabase::weight(family, style) - int(result.weight()));
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    if (!best.isEmpty())
+        result.setStyleName(best);
     return result;
 }
 

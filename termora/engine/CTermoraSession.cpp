@@ -249,6 +249,12 @@ void CTermoraSession::ApplySettings()
 void CTermoraSession::OnSettingsChanged()
 {
     ApplySettings();
+    // A new WinHLLAPI short name is served at once.
+    m_collaborators->hllapi.FollowShortName();
+    // A character screen takes the profile's scroll-back lines at once: its history ring is
+    // made anew at the same size (the newest lines kept).
+    if (m_personalityInstalled && IsCharacterFamily(m_currentFamily) && !m_vt.Screen().Empty())
+        m_vt.SetScreenSize(m_vt.Screen().Rows(), m_vt.Screen().Columns());
     // The profile's font may have changed.
     CreateFonts(0, 0);
     if (m_shown) {

@@ -302,6 +302,7 @@ public:
     // Whether the connection speaks Telnet: always but on an SSH channel of a character family
     // whose profile does not ask for Telnet over SSH.
     bool TelnetOnConnection() const override;
+    bool SendsBinary() const override;
     // The last SSH error code reported to the user, so that the same one is not told twice.
     int LastSshError() const;
     void SetLastSshError(int code);

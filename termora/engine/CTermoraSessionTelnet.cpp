@@ -79,6 +79,11 @@ bool CTermoraSession::TelnetOnConnection() const
         || !IsCharacterFamily(m_requestedFamily);
 }
 
+bool CTermoraSession::SendsBinary() const
+{
+    return TelnetOnConnection() && m_telnet.SessionWillBinary();
+}
+
 bool CTermoraSession::TelnetReadingStopped() const
 {
     return !m_closingBeforeChunk && IsMarkedForClosing();

@@ -49,6 +49,9 @@ public:
     // The connection speaks Telnet, so a data byte 0xFF goes doubled; an SSH channel without
     // Telnet carries every byte as it is.
     virtual bool TelnetOnConnection() const = 0;
+    // The session sends Telnet BINARY (it agreed to the host's DO BINARY): its bytes reach the
+    // host's terminal as they are, CR LF included.
+    virtual bool SendsBinary() const = 0;
     // The family the profile asks for (a 3270 or 5250 session fallen back to NVT keeps its own).
     virtual int ConfiguredFamily() const = 0;
     // Lines the view shows scrolled back from the live screen (0 = live); moving the view (clamped

@@ -234,13 +234,23 @@ const GroupDefaults* groupDefaults(std::uint32_t family)
     return nullptr;
 }
 
-// The keyboard map, colour scheme and toolbars of the profile's terminal group.
+// A VT profile wraps lines at the right margin unless the user or the host says otherwise:
+// shells assume automatic margins for the terminal types a VT session announces.
+void applyVtLineWrap(CTermoraSessionProfile& profile)
+{
+    if (GetFamilyGroup(profile.Family) == kGroupVt)
+        profile.TerminalOptions |= termopt::LineWrap;
+}
+
+// The keyboard map, colour scheme and toolbars of the profile's terminal group; line wrap for the
+// VT group.
 void applyGroupDefaults(CTermoraSessionProfile& profile)
 {
     profile.SetDefaultKeyboardMap();
     profile.SetDefaultColorScheme();
     profile.SetDefaultKeypadToolbar();
     profile.SetDefaultCustomToolbar();
+    applyVtLineWrap(profile);
 }
 
 // A file name that stays in the data folder.
@@ -644,6 +654,17 @@ Number fallBackOf(const Profile& p, const Row& row)
     return row.missing == Missing::Current ? row.number.get(p) : row.fallBack;
 }
 
+// A VT profile file without the key starts with line wrap on.
+bool readTerminalOptions(Profile& p, ReadState& state, const Row& row)
+{
+    if (state.file.text(row.key).isEmpty()) {
+        applyVtLineWrap(p);
+        return true;
+    }
+    row.number.set(p, state.file.number(row.key, row.low, row.high, fallBackOf(p, row)));
+    return true;
+}
+
 // Older files give the interval in minutes.
 bool readKeepAliveInterval(Profile& p, ReadState& state, const Row& row)
 {
@@ -933,7 +954,7 @@ const Row kRows[] = {
     numberRow<&Profile::PrintScreensToSpool>("PrintScreensToSpool", 0, kInt16Max, 0),
     optionRow<&Profile::SessionOptions>("SessionOptions", 0),
     optionRow<&Profile::HostOptions>("HostOptions", 0),
-    optionRow<&Profile::TerminalOptions>("TerminalOptions", 0),
+    optionRow<&Profile::TerminalOptions>("TerminalOptions", 0).readBy(readTerminalOptions),
     optionRow<&Profile::FontOptions>("FontOptions", 0),
     optionRow<&Profile::PrintOptions>("PrintOptions", 0),
     optionRow<&Profile::DisplayOptions>("DisplayOptions", dispopt::Default),

@@ -35,7 +35,7 @@ const char* const kCommonDefaultText[] = {
     "ViewPreviousSession=Shift+Ctrl+Tab",
     "PopupMenu=MouseRightClick",
 };
-// 14 assignments
+// 16 assignments
 const char* const kVtCommonDefaultText[] = {
     "HostPrintScreen=PrtScr",
     "HostSession1=Alt+1",
@@ -51,6 +51,9 @@ const char* const kVtCommonDefaultText[] = {
     "ViewNextSession=Ctrl+Tab",
     "ViewPreviousSession=Shift+Ctrl+Tab",
     "PopupMenu=MouseRightClick",
+    // Ctrl+C and Ctrl+V are the host's; a Linux terminal copies and pastes with Shift held too.
+    "EditCopy=Shift+Ctrl+C",
+    "EditPaste=Shift+Ctrl+V",
 };
 // 98 assignments
 const char* const k3270DefaultText[] = {
@@ -193,7 +196,7 @@ const char* const k5250DefaultText[] = {
     "WordLeft=Alt+Left",
     "WordRight=Alt+Right",
 };
-// 86 assignments
+// 87 assignments
 const char* const kVtDefaultText[] = {
     "Backspace=Bksp",
     "Backtab=Shift+Tab",
@@ -206,6 +209,8 @@ const char* const kVtDefaultText[] = {
     "CursorUp=Up",
     "CursorUpApplMode=Alt+Up",
     "CursorMove=MouseLeftClick",
+    // As in xterm: the word goes into the primary selection; no cursor keys are sent.
+    "EditSelectWord=MouseLeftDoubleClick",
     "Delete=Del",
     "EditSelectionDown=Shift+Down",
     "EditSelectionLeft=Shift+Left",

@@ -27,6 +27,7 @@ constexpr int kHllOk = hll::kOk;
 constexpr int kHllParameterError = hll::kParameterError;
 constexpr int kHllSystemError = hll::kSystemError;
 
+constexpr int kConnectPresentationSpace = 1;
 constexpr int kQueryWindowCoordinates = 103;
 constexpr int kWindowStatus = 104;
 constexpr int kChangePsName = 105;
@@ -89,6 +90,19 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
     }
     if (!session)
         return kHllSystemError;
+    if (function == kConnectPresentationSpace) {
+        HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+        const hllshared::HllSharedView view =
+            access ? access->GetHllapiSharedMemory() : hllshared::HllSharedView();
+        const hllshared::HllRequestArea* request = view.IsValid() ? view.Request() : nullptr;
+        if (request && (request->Flags & hllshared::kFlagConPhys) && m_slots.IsOpen(session)) {
+            ShowSession(session, false);
+            if (isMinimized())
+                showNormal();
+            raise();
+            activateWindow();
+        }
+    }
     if (function != kQueryWindowCoordinates && function != kWindowStatus
         && function != kChangePsName)
         return session->Hllapi().HandleRequest(int(function));

@@ -50,6 +50,7 @@
 #include <QTemporaryFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -150,6 +151,18 @@ void CMainFrame::LoadMainMenu()
     for (QMenu* menu : m_mainMenus) {
         AttachMenu(*menu, true);
         menuBar()->addMenu(menu);
+        // A menu closed with Escape leaves the menu bar with the keyboard, where typed letters
+        // open menus: once no menu is open any more, the keys go to the session again.
+        QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!QApplication::activePopupWidget() && menuBar()->hasFocus()
+                        && m_viewWidget)
+                        m_viewWidget->setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
+        });
     }
     SetMenu(true);
 }

@@ -248,6 +248,32 @@ protected:
         ASSERT_NO_FATAL_FAILURE(focusFrame());
     }
 
+    // Termora started with the address of a telnet daemon running the shell, as a VT session;
+    // returns when the shell's prompt stands left of the cursor and the frame has the keyboard
+    // focus.
+    void openShellSession(const QString& shell)
+    {
+        const unsigned port = startTelnetDaemon(shell);
+        if (port == 0
+            && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+                || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+            GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
+        ASSERT_NO_FATAL_FAILURE(startTermora(
+            {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
+        auto prompt = [&] {
+            const CTermoraSession* session = activeSession();
+            if (!session || session->Columns() <= 0)
+                return false;
+            const int row = session->CursorAddress() / session->Columns();
+            const QString left =
+                rowText(*session, row).left(session->CursorAddress() % session->Columns());
+            return left.endsWith(QStringLiteral("#")) || left.endsWith(QStringLiteral("$"));
+        };
+        ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
+        ASSERT_NO_FATAL_FAILURE(focusFrame());
+    }
+
     // A second start of the real program with the telnet daemon's address (handed to this
     // instance, MaxInstances being 1); returns when the shell's prompt stands in the new
     // session's cells and the frame has the keyboard focus.
@@ -490,25 +516,7 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     if (xclip.isEmpty())
         GTEST_FAIL() << "xclip (package xclip) is not installed";
     const EnvironmentGuard locale("LC_ALL", QByteArray("C.UTF-8"));
-    const unsigned port = startTelnetDaemon(QStringLiteral("/bin/bash"));
-    if (port == 0
-        && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
-            || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
-        GTEST_FAIL() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
-    ASSERT_NE(port, 0u) << m_telnetd.describe().toStdString();
-    ASSERT_NO_FATAL_FAILURE(startTermora(
-        {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"), QString::number(port)}));
-    auto prompt = [&] {
-        const CTermoraSession* session = activeSession();
-        if (!session || session->Columns() <= 0)
-            return false;
-        const int row = session->CursorAddress() / session->Columns();
-        return rowText(*session, row)
-            .left(session->CursorAddress() % session->Columns())
-            .endsWith(QStringLiteral("#"));
-    };
-    ASSERT_TRUE(platform::pumpUntil(prompt, kHostWaitMs)) << described(activeSession());
-    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/bash")));
     CTermoraSession& shell = *activeSession();
     EXPECT_EQ(shell.Profile().ANSICodePage, 65001);
     EXPECT_EQ(shell.Profile().ScrollBackLines, 1000);
@@ -595,6 +603,73 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
         << described(&shell);
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+}
+
+// A menu opened with a click and closed with Escape gives the keys back to the session: every
+// letter typed then reaches the shell, none opens a menu.
+TEST_F(TermoraWindowTest, AfterAMenuClosesWithEscapeTypedKeysGoToTheSession)
+{
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/sh")));
+    CTermoraSession& shell = *activeSession();
+
+    CMainFrame& frame = *m_termora.frame;
+    for (const int position : {menuid::kEdit, menuid::kHost}) {
+        QMenu* menu = frame.MainMenus().value(position);
+        ASSERT_NE(menu, nullptr);
+        const QPoint at =
+            frame.menuBar()->mapToGlobal(frame.menuBar()->actionGeometry(menu->menuAction()).center());
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                                         QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return menu->isVisible(); }, kPaintWaitMs))
+            << menu->title().toStdString() << " did not open";
+        ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                         QStringLiteral("767"), QStringLiteral("key"),
+                                         QStringLiteral("Escape")}));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !menu->isVisible(); }, kPaintWaitMs))
+            << menu->title().toStdString() << " did not close";
+        const QString word = QStringLiteral("echo seen-%1").arg(position);
+        EXPECT_GE(runShellCommand(word, QStringLiteral("seen-%1").arg(position)), 0)
+            << described(&shell);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// A double click on a word of the output selects that word into the primary selection, as in
+// xterm, and sends nothing to the shell: no cursor keys land on its command line.
+TEST_F(TermoraWindowTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
+{
+    const QString xclip = PeerProcess::find(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        GTEST_FAIL() << "xclip (package xclip) is not installed";
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/sh")));
+    CTermoraSession& shell = *activeSession();
+    const int row = runShellCommand(QStringLiteral("echo alpha beta gamma"),
+                                    QStringLiteral("alpha beta gamma"));
+    ASSERT_GE(row, 0) << described(&shell);
+    const QStringList doubleClick {QStringLiteral("click"), QStringLiteral("--repeat"),
+                                   QStringLiteral("2"), QStringLiteral("--delay"),
+                                   QStringLiteral("80"), QStringLiteral("1")};
+    ASSERT_NO_FATAL_FAILURE(
+        xdotool(QStringList {QStringLiteral("mousemove")} + cellCentre(shell, 7, row) + doubleClick));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return shell.Selection().Cells() == QRect(6, row, 4, 1); }, kPaintWaitMs))
+        << "selected: " << shell.Selection().Cells().x() << "," << shell.Selection().Cells().y()
+        << " " << shell.Selection().Cells().width();
+    QProcess reader;
+    reader.start(xclip,
+                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    // This process owns the selection: its event loop must run while xclip asks for it.
+    platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), QStringLiteral("beta"));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                     QStringLiteral("767")}));
+    // The next command line holds only what was typed: the terminal would echo cursor keys.
+    EXPECT_GE(runShellCommand(QStringLiteral("echo done"), QStringLiteral("done")), 0)
+        << described(&shell);
+    EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
+        << described(&shell);
 }
 
 TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)

@@ -37,6 +37,7 @@ struct DdexecRun
 {
     int exitCode = -1;
     QByteArray output;
+    QByteArray errors;
 };
 
 const QString kLogoRow1 = QStringLiteral(" TEST 3270 PEER").leftJustified(80);
@@ -74,7 +75,7 @@ protected:
         const bool ready = platform::pumpUntil(
             [&] {
                 const DdexecRun run = Ddexec({"session#1", "request", "/E", "", "R1"});
-                return run.exitCode == 0 && run.output == kLogoRow1.toLatin1();
+                return run.exitCode == 0 && run.output == kLogoRow1.toLatin1() + '\n';
             },
             kWaitMs);
         ASSERT_TRUE(ready) << termora.describe().toStdString() << "\n"
@@ -108,14 +109,18 @@ protected:
         }
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.output = process.readAllStandardOutput();
+        run.errors = process.readAllStandardError();
         return run;
     }
 
+    // The answer printed on standard output, without the line end that ends it.
     QByteArray Request(const char* topic, const char* item)
     {
         const DdexecRun run = Ddexec({topic, "request", "/E", "", item});
         EXPECT_EQ(run.exitCode, 0) << item;
-        return run.output;
+        EXPECT_TRUE(run.output.endsWith('\n')) << item;
+        EXPECT_TRUE(run.errors.isEmpty()) << item << ": " << run.errors.constData();
+        return run.output.chopped(run.output.endsWith('\n') ? 1 : 0);
     }
 
     QTemporaryDir root;
@@ -209,37 +214,62 @@ TEST_F(DdexecPeerTest, AnAdviseLoopSeesTheScreenChange)
     EXPECT_EQ(Request("session#1", "Rows"), QByteArray("24"));
 }
 
-// Every way a run fails, as its exit code (the low byte of the DDE error) with nothing written.
-TEST_F(DdexecPeerTest, ExitCodesOfFailedRuns)
+// Every way a run fails, as its exit code (the low byte of the DDE error), nothing on standard
+// output and one line on standard error that says what went wrong.
+TEST_F(DdexecPeerTest, ExitCodesAndMessagesOfFailedRuns)
 {
+    const QByteArray refusedCommand = " (unknown command or key name, or the session cannot do "
+                                      "it now)\n";
     const struct
     {
         const char* name;
         QStringList arguments;
         const char* runtime;
         std::uint32_t error;
+        QByteArray told;
     } cases[] = {
         {"no server", {"SYSTEM", "request", "/E", "", "sessions"}, "empty-run",
-         dde::DMLERR_NO_CONV_ESTABLISHED},
+         dde::DMLERR_NO_CONV_ESTABLISHED,
+         "ddexec: Termora is not running for this user (no DDE server answered)\n"},
         {"unknown topic", {"NOSUCH", "execute", "Enter"}, nullptr,
-         dde::DMLERR_NO_CONV_ESTABLISHED},
+         dde::DMLERR_NO_CONV_ESTABLISHED,
+         "ddexec: Termora has no session with the topic \"NOSUCH\", or another program holds "
+         "its conversation\n"},
         {"unknown key", {"session#1", "execute", "NoSuchKey"}, nullptr,
-         dde::DMLERR_NOTPROCESSED},
-        {"unknown profile", {"SYSTEM", "connect", "NOSUCH"}, nullptr, dde::DMLERR_NOTPROCESSED},
+         dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora refused the command \"NoSuchKey\" on the topic \"session#1\""
+             + refusedCommand},
+        {"unknown profile", {"SYSTEM", "connect", "NOSUCH"}, nullptr, dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora refused the command \"connect NOSUCH\" on the topic \"SYSTEM\""
+             + refusedCommand},
         {"cursor outside", {"session#1", "poke", "Cursor", "1921"}, nullptr,
-         dde::DMLERR_NOTPROCESSED},
+         dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora refused to set the item \"Cursor\" on the topic \"session#1\" to "
+         "\"1921\"\n"},
         {"unknown item", {"session#1", "request", "/E", "", "R25"}, nullptr,
-         dde::DMLERR_NOTPROCESSED},
+         dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora has no item \"R25\" on the topic \"session#1\"\n"},
         {"range past the screen", {"session#1", "request", "/E", "", "P1920L2"}, nullptr,
-         dde::DMLERR_NOTPROCESSED},
+         dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora has no item \"P1920L2\" on the topic \"session#1\"\n"},
         {"nothing on SYSTEM", {"SYSTEM", "poke", "Cursor", "1"}, nullptr,
-         dde::DMLERR_NOTPROCESSED},
+         dde::DMLERR_NOTPROCESSED,
+         "ddexec: Termora refused to set the item \"Cursor\" on the topic \"SYSTEM\" to "
+         "\"1\"\n"},
     };
     for (const auto& c : cases) {
         const DdexecRun run =
             Ddexec(c.arguments, c.runtime ? Path(c.runtime) : QString());
         EXPECT_EQ(run.exitCode, int(c.error & 0xFF)) << c.name;
         EXPECT_TRUE(run.output.isEmpty()) << c.name;
+        EXPECT_EQ(run.errors, c.told) << c.name;
+    }
+    // The usage, for no arguments and for --help, with the exit code of a topic that is none.
+    for (const QStringList& arguments : {QStringList(), QStringList {"--help"}}) {
+        const DdexecRun run = Ddexec(arguments);
+        EXPECT_EQ(run.exitCode, int(dde::DMLERR_NO_CONV_ESTABLISHED & 0xFF));
+        EXPECT_TRUE(run.errors.startsWith("Usage: ddexec TOPIC COMMAND...\n"))
+            << run.errors.constData();
     }
 }
 

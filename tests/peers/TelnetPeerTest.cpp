@@ -21,6 +21,16 @@ using namespace sessiontest;
 
 namespace {
 
+// An executable shell script in the folder, the program telnetd runs for the connection.
+QString WriteHostProgram(const QTemporaryDir& folder, const QByteArray& text)
+{
+    const QString path = folder.filePath(QStringLiteral("host"));
+    if (!testfiles::writeBytes(path, "#!/bin/sh\n" + text))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 class TelnetPeerTest : public ::testing::Test
 {
 protected:
@@ -78,6 +88,21 @@ TEST_F(TelnetPeerTest, NegotiatesShowsThePromptAndRunsATypedCommand)
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
 }
 
+// A profile given a VT model the way Setup gives it wraps lines: a command line longer than the
+// screen is wide continues on the next row, and so does its output.
+TEST_F(TelnetPeerTest, ALongLineWrapsAtTheRightMargin)
+{
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << Described();
+    ASSERT_TRUE(platform::pumpUntil([&] { return PromptShown(); }, kWaitMs)) << Described();
+    const QString word(100, u'w');
+    for (QChar character : QStringLiteral("echo ") + word + u'\r')
+        session->TypeCharacter(character.unicode());
+    auto answered = [&] { return Screen().contains(QString(20, u'w')); };
+    ASSERT_TRUE(platform::pumpUntil(answered, kWaitMs)) << Described();
+    EXPECT_TRUE(Screen().join(QString()).contains(QStringLiteral("echo ") + word + word))
+        << Described();
+}
+
 // The profile's start-up script starts once the Telnet connection is made, and a logon script
 // types a command line and waits for its output on the screen.
 TEST_F(TelnetPeerTest, TheStartUpScriptStartsAndALogonScriptWaitsForTheOutput)
@@ -103,20 +128,56 @@ TEST_F(TelnetPeerTest, TheStartUpScriptStartsAndALogonScriptWaitsForTheOutput)
     EXPECT_TRUE(boxes.requests().empty());
 }
 
-// A 3278 profile at a host that speaks no 3270: the session goes on in NVT line mode, and a logon
-// script types the user's name and ends the line with the profile's Enter key.
-TEST(TelnetNvtPeerTest, ALogonScriptEndsTheLineInNvtFallback)
+// A pasted text with Linux, DOS and old Mac line ends: each line end reaches the host's program
+// as one CR (its terminal in raw mode, so the bytes arrive as sent).
+TEST(TelnetPastePeerTest, EachPastedLineEndReachesTheHostAsOneCr)
 {
     REQUIRE_PEER(TelnetDaemon::missing());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString login = folder.filePath(QStringLiteral("login"));
-    ASSERT_TRUE(testfiles::writeBytes(login, "#!/bin/sh\n"
-                                             "printf 'login: '\n"
-                                             "read name\n"
-                                             "echo \"welcome-$name\"\n"
-                                             "exec /bin/sh\n"));
-    QFile::setPermissions(login, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString received = folder.filePath(QStringLiteral("received"));
+    const QString program = WriteHostProgram(
+        folder, "stty raw -echo\nprintf 'ready> '\nexec cat > '" + received.toUtf8() + "'\n");
+    ASSERT_FALSE(program.isEmpty());
+    TelnetDaemon daemon;
+    ASSERT_TRUE(daemon.start(program)) << daemon.describe().toStdString();
+    SessionBed bed;
+    bed.profile->Host = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+    std::unique_ptr<TestSession> session = bed.MakeSession();
+    session->capture = false;
+    session->SetShown(true);
+    const auto described = [&] {
+        return ("screen:\n" + TelnetDaemon::screen(*session).join(u'\n') + "\nreceived: "
+                + testfiles::readBytes(received).toHex(' ') + "\npeer: " + daemon.describe())
+            .toStdString();
+    };
+    ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view)) << described();
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return TelnetDaemon::screen(*session).join(u'\n').contains("ready>"); }, kWaitMs))
+        << described();
+
+    session->Selection().Paste(QStringLiteral("echo one\necho two\r\necho three\rlast\n\n"));
+    const QByteArray expected("echo one\recho two\recho three\rlast\r\r");
+    platform::pumpUntil([&] { return QFile(received).size() >= expected.size(); }, kWaitMs);
+    EXPECT_EQ(testfiles::readBytes(received), expected) << described();
+}
+
+// A 3278 profile at a host that speaks no 3270: the session goes on in NVT line mode (and agrees
+// to BINARY), and a logon script answers the user and password prompts, each line ended with the
+// profile's Enter key. Each Enter reaches the host's terminal as one line end: the name and the
+// password land in their own prompts and the shell then runs the next line.
+TEST(TelnetNvtPeerTest, ALogonScriptEndsEachLineOnceInNvtFallback)
+{
+    REQUIRE_PEER(TelnetDaemon::missing());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString login = WriteHostProgram(folder, "printf 'login: '\n"
+                                                   "read name\n"
+                                                   "printf 'password: '\n"
+                                                   "read password\n"
+                                                   "echo \"welcome-[$name]-[$password]\"\n"
+                                                   "exec /bin/sh\n");
+    ASSERT_FALSE(login.isEmpty());
     TelnetDaemon daemon;
     ASSERT_TRUE(daemon.start(login)) << daemon.describe().toStdString();
     SessionBed bed;
@@ -139,12 +200,23 @@ TEST(TelnetNvtPeerTest, ALogonScriptEndsTheLineInNvtFallback)
     const QString path = run.Write("waitfor \"login: \"\n"
                                    "type \"alice\"\n"
                                    "key \"Enter\"\n"
-                                   "waitfor \"welcome-alice\"\n"
+                                   "waitfor \"password: \"\n"
+                                   "type \"secret\"\n"
+                                   "key \"Enter\"\n"
+                                   "waitfor \"welcome-\"\n"
+                                   "type \"echo shell-$((6*7))\"\n"
+                                   "key \"Enter\"\n"
+                                   "waitfor \"shell-42\"\n"
                                    "$r = \"done\"\n");
     ASSERT_TRUE(run.Run(*session, path, kWaitMs, [&] { return session->IsMarkedForClosing(); }))
         << described();
     EXPECT_EQ(session->CurrentFamily(), kFamilyNvt) << described();
+    EXPECT_TRUE(session->SendsBinary()) << described();
     EXPECT_EQ(run.Value(QStringLiteral("$r")), QStringLiteral("done")) << described();
+    const QStringList screen = TelnetDaemon::screen(*session);
+    EXPECT_TRUE(screen.contains(QStringLiteral("welcome-[alice]-[secret]"))) << described();
+    // The shell saw no empty line and no password as a command.
+    EXPECT_FALSE(screen.join(u'\n').contains(QStringLiteral("not found"))) << described();
 }
 
 // "termora HOST PORT /Script FILE": the session the command line opens takes the command line's

@@ -274,7 +274,17 @@ TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
     Type(QStringLiteral("printf '\\303\\251t\\342\\202\\254 \\342\\224\\214\\342\\224\\200\\342\\224"
                         "\\220 \\346\\227\\245\\346\\234\\254 e\\314\\201 end\\n'\r"));
     const QString expected = QString::fromUtf16(u"\u00e9t\u20ac \u250c\u2500\u2510 \u65e5\u672c e\u0301 end");
-    ASSERT_TRUE(platform::pumpUntil([&] { return Row(1) == expected; }, kWaitMs)) << Described();
+    // The output stands below the command line, which the screen's width may have wrapped.
+    int outputRow = -1;
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            for (int row = 1; row < session->Rows() && outputRow < 0; ++row)
+                if (Row(row) == expected)
+                    outputRow = row;
+            return outputRow >= 0;
+        },
+        kWaitMs))
+        << Described();
     // The DDE item PS as Unicode text (its terminating zero dropped), one character a cell: a
     // wide character's second cell a blank, a combining sequence composed.
     const QString cells = QString::fromUtf16(u"\u00e9t\u20ac \u250c\u2500\u2510 \u65e5 \u672c  \u00e9 end");
@@ -287,7 +297,7 @@ TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
     // The text routine copies take: the characters whole.
     ScreenTextArea area;
     area.flags = int(screentext::kWholeCharacters);
-    area.top = 1;
+    area.top = outputRow;
     area.width = kVtPeerColumns;
     area.height = 1;
     session->Personality().GetText(*session, area);

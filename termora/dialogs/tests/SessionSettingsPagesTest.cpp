@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QImage>
@@ -548,6 +549,28 @@ TEST_F(SessionSettingsPagesTest, ColorsAVanishedSchemeFallsBackToTheGroupDefault
 }
 
 // ---- Display ----
+
+// The font dialog opened on the profile's font and closed with OK keeps that font: an upright
+// font of a family whose upright style has another name ("Book") stays upright and normal.
+TEST_F(SessionSettingsPagesTest, TheFontDialogsOkWithoutAChangeKeepsTheFont)
+{
+    for (const char* family : {"DejaVu Sans Mono"}) {
+        SCOPED_TRACE(family);
+        ASSERT_TRUE(QFontDatabase::families().contains(QString::fromLatin1(family)));
+        ProfileFont font;
+        font.faceName = QString::fromLatin1(family);
+        font.height = -13;
+        font.weight = 400;
+        font.italic = 0;
+        QFontDialog dialog(CTermoraDisplayDialog::FontOf(font, 10));
+        dialog.setOption(QFontDialog::MonospacedFonts, true);
+        CTermoraDisplayDialog::TakeFont(*profile, dialog.currentFont(), 96);
+        EXPECT_EQ(profile->ScreenFont.faceName, QString::fromLatin1(family));
+        EXPECT_EQ(profile->ScreenFont.italic, 0);
+        EXPECT_EQ(profile->ScreenFont.weight, 400);
+        EXPECT_EQ(profile->ScreenFontHeight, 10);
+    }
+}
 
 TEST_F(SessionSettingsPagesTest, DisplayOptionsBothWays)
 {

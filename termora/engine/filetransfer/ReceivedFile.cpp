@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -30,6 +33,36 @@ QString FinalName(const QString& name)
     return file.filePath();
 }
 
+// The letters createUniqueFile adds after the stem.
+constexpr int kUniqueLetters = 6;
+
+// The stem of the temporary file beside the PC file: its name and a point, the name cut (at a
+// character's start) so that stem and letters stay within the file system's longest name.
+QByteArray TemporaryStem(const QFileInfo& info)
+{
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = NAME_MAX;
+    QByteArray name = QFile::encodeName(info.fileName());
+    const qsizetype room = qsizetype(longest) - 1 - kUniqueLetters;
+    if (name.size() > room) {
+        qsizetype cut = std::max<qsizetype>(room, 0);
+        // UTF-8 continuation bytes are 10xxxxxx: cut before the character they belong to.
+        while (cut > 0 && (std::uint8_t(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return QFile::encodeName(info.dir().path()) + '/' + name + '.';
+}
+
+// No new file could be made in the folder itself (as opposed to a name or a device error).
+bool FolderRefusesNewFiles(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == EDQUOT
+        || error == ENOSPC;
+}
+
 } // namespace
 
 ReceivedFile::~ReceivedFile()
@@ -45,6 +78,9 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     m_pending.clear();
     m_failed = false;
     m_error.clear();
+    m_inPlace = false;
+    m_keptLength = 0;
+    m_emptied = false;
     mode_t permissions = 0666; // less the umask, which open applies
     struct stat existing {};
     const QByteArray target = QFile::encodeName(m_pcFile);
@@ -60,11 +96,14 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
         ::close(probe);
         permissions = 0600;
     }
-    const QFileInfo info(m_pcFile);
-    const QByteArray stem = QFile::encodeName(info.dir().filePath(info.fileName())) + '.';
+    const QByteArray stem = TemporaryStem(QFileInfo(m_pcFile));
     const int descriptor = platform::createUniqueFile(stem, QByteArray(), permissions, &m_temporaryPath);
-    if (descriptor < 0)
-        return Fail(errno);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (exists && S_ISREG(existing.st_mode) && FolderRefusesNewFiles(error))
+            return OpenInPlace(target, error);
+        return Fail(error);
+    }
     m_descriptor = descriptor;
     // A replaced file keeps its permissions.
     if (mode == Mode::Replace && exists && S_ISREG(existing.st_mode))
@@ -72,11 +111,32 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     return true;
 }
 
+bool ReceivedFile::OpenInPlace(const QByteArray& target, int createError)
+{
+    const int descriptor = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return Fail(createError);
+    const off_t end = m_mode == Mode::Append ? ::lseek(descriptor, 0, SEEK_END) : 0;
+    if (end < 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return Fail(error);
+    }
+    m_descriptor = descriptor;
+    m_inPlace = true;
+    m_keptLength = end;
+    return true;
+}
+
 bool ReceivedFile::Fail(int error)
 {
     m_failed = true;
-    if (m_error.isEmpty())
+    if (m_error.isEmpty()) {
         m_error = ErrorText(error);
+        // What the PC file holds now is not what it held before.
+        if (m_inPlace && (m_mode == Mode::Append || m_emptied))
+            m_error += QStringLiteral(" (the PC file was written in place)");
+    }
     return false;
 }
 
@@ -84,6 +144,12 @@ bool ReceivedFile::WriteOut(const char* bytes, qsizetype count)
 {
     if (m_failed || m_descriptor < 0)
         return false;
+    // The replaced PC file keeps its old content until the first bytes arrive.
+    if (m_inPlace && m_mode == Mode::Replace && !m_emptied && count > 0) {
+        m_emptied = true;
+        if (::ftruncate(m_descriptor, 0) != 0)
+            return Fail(errno);
+    }
     const int error = platform::writeAll(m_descriptor, bytes, count);
     return error == 0 || Fail(error);
 }
@@ -117,6 +183,17 @@ bool ReceivedFile::Commit()
     if (m_descriptor < 0)
         return false;
     bool done = Flush();
+    if (m_inPlace) {
+        // An empty download still empties a replaced file.
+        if (done && m_mode == Mode::Replace && !m_emptied && ::ftruncate(m_descriptor, 0) != 0)
+            done = Fail(errno);
+        if (::close(std::exchange(m_descriptor, -1)) != 0 && done)
+            done = Fail(errno);
+        // The bytes are where they belong: nothing is cut back.
+        m_inPlace = false;
+        Discard();
+        return done;
+    }
     ::close(std::exchange(m_descriptor, -1));
     if (done && m_mode == Mode::Replace) {
         if (::rename(m_temporaryPath.constData(), QFile::encodeName(m_pcFile).constData()) == 0)
@@ -166,6 +243,11 @@ bool ReceivedFile::AppendToPcFile()
 
 void ReceivedFile::Discard()
 {
+    // An append written in place is taken back; a replaced file emptied stays as it is now.
+    if (m_inPlace && m_descriptor >= 0 && m_mode == Mode::Append) {
+        [[maybe_unused]] const int cut = ::ftruncate(m_descriptor, off_t(m_keptLength));
+    }
+    m_inPlace = false;
     if (m_descriptor >= 0)
         ::close(std::exchange(m_descriptor, -1));
     if (!m_temporaryPath.isEmpty())

@@ -5,6 +5,13 @@
 // end (Append: whole or not at all); Discard, or an object that goes uncommitted, leaves the PC
 // file as it was. A PC file that is a symbolic link is replaced where the link points.
 //
+// The file's name is the PC file's with a point and six letters added, cut short so that it never
+// exceeds what the folder's file system takes. Where no new file can be made beside a PC file
+// that exists and may be written (a folder that takes no new files), the bytes go into the PC file
+// itself: Replace empties it when the first bytes arrive (until then it stays as it was), Append
+// writes at its end and cuts it back to its length on Discard. A failure then says that the PC
+// file was written in place.
+//
 // Writes gather in a buffer and reach the file in pieces of kBufferBytes at offsets that are
 // multiples of it: a file system takes one such piece for a small part of what eight blocks of
 // 8,000 bytes at uneven offsets cost. Flush writes what waits; a file that does not take the
@@ -46,11 +53,17 @@ private:
     bool WriteOut(const char* bytes, qsizetype count);
     bool AppendToPcFile();
     bool Fail(int error);
+    // The PC file itself takes the bytes (no file could be made beside it).
+    bool OpenInPlace(const QByteArray& target, int createError);
 
     QString m_pcFile;
     Mode m_mode = Mode::Replace;
     QByteArray m_temporaryPath;
     int m_descriptor = -1;
+    // Writing the PC file itself: its length before (Append), and whether Replace emptied it.
+    bool m_inPlace = false;
+    qint64 m_keptLength = 0;
+    bool m_emptied = false;
     QByteArray m_pending;
     bool m_failed = false;
     QString m_error;

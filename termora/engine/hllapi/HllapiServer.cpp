@@ -7,6 +7,7 @@
 #include "common/hllapi/HllReturnCodes.h"
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/NamedEvent.h"
+#include "platform/RemoteWindowClient.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/engine/ScreenTextFlags.h"
@@ -147,6 +148,27 @@ void HllapiServer::Register()
         m_index = index;
     }
     access->UnlockHllapiSharedMemory();
+}
+
+void HllapiServer::FollowShortName()
+{
+    const QChar shortName = m_session.HllShortName().toUpper();
+    const int wanted = shortName >= u'A' && shortName <= u'Z' ? shortName.unicode() - u'A' : -1;
+    if (wanted == m_index)
+        return;
+    HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
+    if (wanted >= 0 && access) {
+        const hllshared::HllSharedView view = access->GetHllapiSharedMemory();
+        const hllshared::HllSessionRecord* record = view.IsValid() ? view.Record(wanted) : nullptr;
+        const std::uint32_t holder = record ? record->FrameWindow : 0;
+        // A record whose window no longer listens is stale (a Termora that was killed).
+        if (holder != 0
+            && (holder == access->FrameWindowHandle()
+                || platform::RemoteWindowClient::Exists(hllshared::kFrameWindowClass, holder)))
+            return;
+    }
+    Release();
+    Register();
 }
 
 void HllapiServer::Release()
@@ -329,6 +351,10 @@ int HllapiServer::CopyPsToString(Call& call)
     // the screen (or, with the field bit, at the end of the field); a length given never runs
     // out of the request area.
     int length = call.request->Length;
+    // A length given that runs past the end of the screen: the copy is cut short there (a copy
+    // of the field, bit 0x1, ends at the field's end as asked).
+    const int cellsAsked = eab ? (length + 1) / 2 : length;
+    const bool cutShort = length != 0 && !(flags & 0x1) && position - 1 + cellsAsked > size;
     if (length == 0)
         length = std::min<int>(eab ? 2 * size : size, int(std::min<std::size_t>(call.room, 0xFFFF)));
     else if (std::size_t(length) > call.room)
@@ -341,7 +367,9 @@ int HllapiServer::CopyPsToString(Call& call)
     const std::size_t copied = std::min<std::size_t>(std::size_t(bytes.size()), call.room);
     std::memcpy(call.data, bytes.constData(), copied);
     call.request->Length = std::uint16_t(std::min<std::size_t>(copied, 0xFFFF));
-    return m_session.Keyboard().locked ? hll::kInhibited : hll::kOk;
+    if (m_session.Keyboard().locked)
+        return hll::kInhibited;
+    return cutShort ? hll::kTruncated : hll::kOk;
 }
 
 HllapiServer::OiaState HllapiServer::CurrentOiaState() const

@@ -46,6 +46,10 @@ public:
     // closes the events and drops the intercept queue.
     void Register();
     void Release();
+    // The profile's short name changed while the session runs: the old record goes and the new
+    // one is taken at once, unless a window (a session of this or another Termora) holds it;
+    // then the session keeps what it had.
+    void FollowShortName();
     // One request of a client: the return code.
     int HandleRequest(int function);
 

@@ -33,6 +33,10 @@ void ScreenPresentation::Paint(ScreenPainter& painter, bool printing)
     SessionView* view = m_port.View();
 
     if (printing) {
+        // An inverted selection prints as a bar of one colour where a page, a PDF or a preview
+        // cannot invert: the printed screen shows the cells as they are.
+        if (!rubberBand)
+            m_renderer.SetSelection(std::nullopt);
         m_renderer.SetBlinkPass(false);
         m_port.SetCellsChanged(true);
         m_port.PaintCells(m_renderer);

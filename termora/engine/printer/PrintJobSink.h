@@ -20,6 +20,9 @@ public:
     virtual void StartJob() = 0;
     // The open job's lines per page and columns (an LU3 print's fixed line lengths).
     virtual void SetJobPage(int lines, int columns) = 0;
+    // The open job's page back to the profile's page size: a print in the profile's format
+    // within a job an LU3 print of fixed line lengths opened.
+    virtual void UseProfilePage() = 0;
     // The open job's columns (the profile's page columns unless SetJobPage changed them).
     virtual int JobColumns() const = 0;
     // An LU3 print keeps its blank lines (as empty lines) instead of dropping them.

@@ -92,12 +92,17 @@ void PrinterSession::StartJob()
 {
     if (m_state != JobState::NoJob)
         return;
-    const CTermoraSessionProfile& p = m_port.profile();
     SetState(JobState::Receiving);
     m_flushed = false;
     m_countdown = 0;
     m_rawDetected = false;
     m_markerTail.clear();
+    UseProfilePage();
+}
+
+void PrinterSession::UseProfilePage()
+{
+    const CTermoraSessionProfile& p = m_port.profile();
     m_pageLines = p.PageLines > 0 ? p.PageLines : kDefaultPageLines;
     m_pageColumns = p.PageColumns > 0 ? p.PageColumns : kDefaultPageColumns;
 }

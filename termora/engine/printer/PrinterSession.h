@@ -60,6 +60,7 @@ public:
     // ---- PrintJobSink ----
     void StartJob() override;
     void SetJobPage(int lines, int columns) override;
+    void UseProfilePage() override;
     int JobColumns() const override { return m_pageColumns; }
     bool KeepBlankLines() const override;
     bool ReceivePrintData(const QByteArray& data, PrintDataKind kind) override;

@@ -15,16 +15,20 @@ QUrl openUrl(const QString& text)
 }
 
 // A mail address keeps only the header fields that make a message: a field such as "attach" or
-// "attachment" could have the mail program send a local file, so it is dropped.
+// "attachment" could have the mail program send a local file, so it is dropped. Mail programs
+// read fields after a "#" too: the fragment is filtered as part of the query and goes.
 QUrl WithMessageFieldsOnly(QUrl url)
 {
-    if (!url.hasQuery())
+    if (!url.hasQuery() && !url.hasFragment())
         return url;
     static const QStringList kKept = {QStringLiteral("to"), QStringLiteral("cc"),
                                       QStringLiteral("bcc"), QStringLiteral("subject"),
                                       QStringLiteral("body")};
+    const QString fields =
+        url.query(QUrl::FullyEncoded) + u'&' + url.fragment(QUrl::FullyEncoded);
+    url.setFragment(QString());
     QStringList kept;
-    for (const QString& field : url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
+    for (const QString& field : fields.split(u'&', Qt::SkipEmptyParts)) {
         const QString name = QUrl::fromPercentEncoding(field.section(u'=', 0, 0).toUtf8()).trimmed();
         if (kKept.contains(name, Qt::CaseInsensitive))
             kept.append(field);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStyleHints>
 
 #include <algorithm>
 #include <map>
@@ -17,6 +18,10 @@
 namespace {
 
 constexpr int kLeftButton = 1;
+// The extra modifier of a double click, and the function that selects the word under it.
+constexpr std::uint8_t kDoubleClick = 0x08;
+constexpr int kEditSelectWord = 33308;
+constexpr int kDefaultDoubleClickMs = 400;
 
 // Division rounding towards minus infinity (points above the screen give negative rows).
 int floorDiv(int value, int divisor)
@@ -389,8 +394,18 @@ bool SessionSelection::CopyByButtonAssignment()
     return Copy(function == kEditCopyAppend, false);
 }
 
+SessionSelection::SessionSelection(SelectionPort& port) : m_port(port)
+{
+    m_pendingClick.setSingleShot(true);
+    QObject::connect(&m_pendingClick, &QTimer::timeout, [this] {
+        m_port.RunMouseFunction(m_clickPoint.x(), m_clickPoint.y(), kLeftButton, 0);
+    });
+}
+
 void SessionSelection::LeftButtonDown(int x, int y)
 {
+    // A second press within the interval: the waiting click was the first of a double click.
+    m_pendingClick.stop();
     m_ignoreButtonUp = false;
     const SelectionPort::Geometry g = Geometry();
     if (x < 0 || y < 0 || g.cellWidth <= 0 || g.cellHeight <= 0 || x >= g.columns * g.cellWidth
@@ -444,8 +459,15 @@ void SessionSelection::LeftButtonUp(int x, int y)
     if (ignore)
         return;
     const int function = m_port.MouseButtonFunction(kLeftButton, 0);
-    if (function == kEditCopy || function == kEditCopyAppend)
+    if (function == kEditCopy || function == kEditCopyAppend) {
         Copy(function == kEditCopyAppend, true);
-    else
+    } else if (function > 0
+               && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) == kEditSelectWord) {
+        const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        m_clickPoint = QPoint(x, y);
+        m_pendingClick.start(gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                                 : kDefaultDoubleClickMs);
+    } else {
         m_port.RunMouseFunction(x, y, kLeftButton, 0);
+    }
 }

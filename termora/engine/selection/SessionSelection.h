@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 
 class SessionSelection
@@ -28,7 +29,7 @@ public:
     static constexpr std::uint16_t kCannotOpenClipboard = 20486;
     static constexpr std::uint16_t kCannotSetClipboardData = 20490;
 
-    explicit SessionSelection(SelectionPort& port) : m_port(port) {}
+    explicit SessionSelection(SelectionPort& port);
 
     bool Shown() const { return !m_cells.isEmpty(); }
     // The selected cells; empty when nothing is selected.
@@ -81,12 +82,17 @@ public:
     bool OpenHotspot(int column, int row);
 
     // The mouse, client points: the left button pressed, the pointer moved with it held, released.
+    // Where the map gives the left double click the word selection, a click's function waits for
+    // the double-click interval: the first click of a double click then does nothing (a double
+    // click that acts itself, as a 3270 cursor select, lets the click act at once).
     void LeftButtonDown(int x, int y);
     void MouseMove(int x, int y);
     void LeftButtonUp(int x, int y);
     // A double click ran its own function: the next button-up does nothing.
     void IgnoreNextButtonUp() { m_ignoreButtonUp = true; }
     bool Capturing() const { return m_capturing; }
+    // A click's function waits for the double-click interval.
+    bool ClickPending() const { return m_pendingClick.isActive(); }
 
 private:
     bool CopyByButtonAssignment();
@@ -103,4 +109,7 @@ private:
     bool m_capturing = false;
     bool m_ignoreButtonUp = false;
     int m_pastePosition = 0;
+    // The click that waits for the double-click interval, and where it was.
+    QTimer m_pendingClick;
+    QPoint m_clickPoint;
 };

@@ -174,6 +174,32 @@ TEST_F(SessionHllapiTest, SessionTakesTheRecordOfItsShortNameAndZeroesItWhenItGo
     EXPECT_EQ(std::count(record, record + sizeof(HllSessionRecord), 0), 80);
 }
 
+// A short name given in the settings while the session runs is served at once: the old record
+// goes and the new one is the session's; a name another session holds is not taken.
+TEST_F(SessionHllapiTest, ANewShortNameIsServedWithoutARestart)
+{
+    auto session = bed.MakeSession<HllSession>();
+    ASSERT_EQ(session->Hllapi().ShortNameIndex(), 1);
+    bed.profile->ShortName = u'd';
+    session->OnSettingsChanged();
+    EXPECT_EQ(session->Hllapi().ShortNameIndex(), 3);
+    EXPECT_EQ(area.Record('D').FrameWindow, 4242u);
+    EXPECT_EQ(area.Record('B').FrameWindow, 0u);
+
+    // E is held by a window of this frame: the session stays at D.
+    area.Record('E').FrameWindow = 4242;
+    bed.profile->ShortName = u'E';
+    session->OnSettingsChanged();
+    EXPECT_EQ(session->Hllapi().ShortNameIndex(), 3);
+    EXPECT_EQ(area.Record('D').FrameWindow, 4242u);
+
+    // No short name: the session takes no part any more.
+    bed.profile->ShortName = u' ';
+    session->OnSettingsChanged();
+    EXPECT_EQ(session->Hllapi().ShortNameIndex(), -1);
+    EXPECT_EQ(area.Record('D').FrameWindow, 0u);
+}
+
 TEST_F(SessionHllapiTest, SessionWithoutShortNameOrLockTakesNoPart)
 {
     bed.profile->ShortName = u' ';
@@ -225,10 +251,10 @@ TEST_F(SessionHllapiTest, CopyPresentationSpaceChecksPositionAndLength)
         {0, 5, 0, 7, 5},               // below the screen
         {1921, 1, 0, 7, 1},            // past it
         {1920, 1, 0, 0, 1},            // the last cell
-        {1919, 5, 0, 0, 2},            // runs past the end: up to the last cell
-        {1, 1921, 0, 0, 1920},
+        {1919, 5, 0, 6, 2},            // runs past the end: up to the last cell, cut short
+        {1, 1921, 0, 6, 1920},
         {1, 3840, kFlagEab, 0, 3840},
-        {1, 3842, kFlagEab, 0, 3840},
+        {1, 3842, kFlagEab, 6, 3840},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position << " " << c.length << " " << c.flags);

@@ -168,6 +168,21 @@ TEST_F(SessionPresentation, TheRubberBandIsDrawnOnlyWithItsOptionAndASelection)
     }
 }
 
+// A selection shown inverted on the screen is not inverted on paper: a page, a PDF and a preview
+// would show a bar of one colour there.
+TEST_F(SessionPresentation, APrintPassLeavesTheSelectedCellsUninverted)
+{
+    session->Receive("text on row one\r\nand on row two");
+    bed.profile->EditOptions = 0;
+    session->SetSelection(QRect(2, 1, 3, 2));
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing);
+        RecordingScreenPainter painter;
+        session->Paint(painter, printing);
+        EXPECT_EQ(painter.Calls(QStringLiteral("invert")).isEmpty(), printing);
+    }
+}
+
 TEST_F(SessionPresentation, APrintPassDrawsTheStatusRowOnlyWhenThePrintOptionsAskForIt)
 {
     session->UseFakePaint();

@@ -3,9 +3,11 @@
 // family's own behaviour is tested against a recorder (vt/tests) and, byte for byte through the
 // session, in the fixture files of data/vt/.
 #include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraPersistentData.h"
+#include "termora/model/SessionProfileOptions.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,54 @@ TEST_F(SessionVt, InstallFillsTheTableAndABlankScreen)
     session->RemovePersonality();
     EXPECT_FALSE(session->IsPersonalityInstalled());
     EXPECT_FALSE(session->Personality().HostData);
+}
+
+// A line the host's text wrapped at the right margin copies as one line; a line ended by the
+// host, or one written again at its end without wrapping, keeps its line end.
+TEST_F(SessionVt, AWrappedLineCopiesAsOneLine)
+{
+    bed.profile->TerminalOptions |= termopt::LineWrap;
+    session->InstallPersonality(kFamilyVt220);
+    const QByteArray longLine(100, 'w');
+    Host(longLine + "\r\nshort\r\n");
+    const auto copied = [&](int rows) {
+        return session->CellsText(QRect(0, 0, 80, rows), true, screentext::kWholeCharacters);
+    };
+    EXPECT_EQ(copied(3), QString::fromLatin1(longLine) + QString(60, u' ') + "\r\n"
+                             + QStringLiteral("short").leftJustified(80) + "\r\n");
+    // Part of the width: each row on its own.
+    EXPECT_EQ(session->CellsText(QRect(0, 0, 10, 2), true, screentext::kWholeCharacters),
+              QString(10, u'w') + "\r\n" + QString(10, u'w') + "\r\n");
+    // The first row written again up to its end, without a wrap: two lines.
+    Host("\e[1;1H" + QByteArray(80, 'x') + "\e[3;1H");
+    EXPECT_EQ(copied(2), QString(80, u'x') + "\r\n" + QString(20, u'w').leftJustified(80) + "\r\n");
+}
+
+// A new ScrollBackLines reaches the running session with the settings: more lines are kept from
+// then on, fewer cut the history at once; the screen stays as it was.
+TEST_F(SessionVt, NewScrollBackLinesApplyAtOnce)
+{
+    bed.profile->ScrollBackLines = 5;
+    session->InstallPersonality(kFamilyVt220);
+    const auto lines = [&](int from, int count) {
+        QByteArray bytes;
+        for (int i = from; i < from + count; ++i)
+            bytes += "line " + QByteArray::number(i) + "\r\n";
+        Host(bytes);
+    };
+    lines(0, 40);
+    EXPECT_EQ(session->VirtualRows(), 24 + 5);
+
+    bed.profile->ScrollBackLines = 100;
+    session->OnSettingsChanged();
+    EXPECT_EQ(Row(0), QStringLiteral("line 17"));
+    lines(40, 40);
+    EXPECT_EQ(session->VirtualRows(), 24 + 5 + 40);
+
+    bed.profile->ScrollBackLines = 3;
+    session->OnSettingsChanged();
+    EXPECT_EQ(session->VirtualRows(), 24 + 3);
+    EXPECT_EQ(Row(0), QStringLiteral("line 57"));
 }
 
 TEST_F(SessionVt, ACharacterSessionTakesItsAlternateSize)

@@ -5,6 +5,9 @@
 #include "testsupport/FakeUrlHandler.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
+#include "platform/KeyIdentity.h"
+#include "platform/KeyStroke.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 
 #include <gtest/gtest.h>
 
@@ -111,3 +114,42 @@ TEST_F(SessionWords, TheFileQuestionShowsFormatCharactersEscaped)
 }
 
 } // namespace
+
+namespace {
+
+// A session whose cells have a size, so that points find cells.
+class ClickedSession : public TestSession
+{
+public:
+    using TestSession::TestSession;
+    void SetCell(int width, int height) { m_presentation->SetCellSize(width, height); }
+};
+
+} // namespace
+
+// A double click on a word of a VT screen, with the VT map's mouse assignments: the word is
+// selected and nothing goes to the host (neither click moves the host's cursor).
+TEST(SessionDoubleClick, ADoubleClickSelectsTheWordAndSendsNothing)
+{
+    SessionBed bed;
+    auto session = bed.MakeSession<ClickedSession>();
+    session->ApplySettings();
+    session->PretendConnected();
+    session->InstallPersonality(session->CurrentFamily());
+    session->SetCell(8, 16);
+    session->Receive("hello world\r\n$ ");
+    session->TakeSent();
+    const int x = 7 * 8 + 3;
+    const int y = 5;
+    SessionSelection& selection = session->Selection();
+    selection.LeftButtonDown(x, y);
+    selection.LeftButtonUp(x, y);
+    selection.LeftButtonDown(x, y);
+    EXPECT_TRUE(session->OnMouseKey(x, y, platform::VK_LBUTTON, platform::KeyModExtended));
+    selection.IgnoreNextButtonUp();
+    selection.LeftButtonUp(x, y);
+    EXPECT_EQ(selection.Cells(), QRect(6, 0, 5, 1));
+    EXPECT_FALSE(selection.ClickPending());
+    EXPECT_EQ(session->TakeSent(), QByteArray());
+}
+

@@ -52,6 +52,8 @@ bool Tn3270Family::PrintBuffer(std::uint8_t wcc)
         jobs.SetJobPage(kUnpagedLines, kLineLengths[format]);
         text = Lu3PrintText::Lines(cells, kLineLengths[format], jobs.KeepBlankLines(), fromHost);
     } else {
+        // The profile's page, also where an earlier print of this job set fixed line lengths.
+        jobs.UseProfilePage();
         text = Lu3PrintText::Stream(cells, jobs.JobColumns(), fromHost);
     }
     return jobs.ReceivePrintData(WideToMultiByte(text, unsigned(m_session.AnsiCodePage())),

@@ -75,6 +75,7 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
             TraceCode("structured field", FindCodeName(kStructuredFieldNames, id), id, dropped);
     };
     bool responded = false;
+    bool cut = false;
     RecordReader reader(bytes, length, 1);
     while (reader.Has(3)) {
         const int remaining = reader.Remaining();
@@ -83,9 +84,11 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
         if (fieldLength == 0)
             fieldLength = remaining;
         // A length that cannot hold its own header, or one past the record, leaves the chain
-        // without a start for the next field: the rest of the record is skipped.
+        // without a start for the next field: the rest of the record is skipped and the record
+        // answered negatively.
         if (fieldLength < 3 || fieldLength > remaining) {
             trace(field[2], kDroppedBadLength);
+            cut = true;
             break;
         }
         // The next field starts after this one's length.
@@ -156,7 +159,10 @@ int Tn3270Family::ProcessStructuredFields(const std::uint8_t* bytes, int length)
             break;
         }
     }
-    if (!responded)
+    // One or two bytes left over cannot hold a field's length and ID either.
+    if (cut || reader.Remaining() > 0)
+        SendNegativeResponse(SenseOperationCheck);
+    else if (!responded)
         SendPositiveResponse();
     return 1;
 }

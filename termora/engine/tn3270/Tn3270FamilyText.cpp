@@ -144,7 +144,8 @@ int Tn3270Family::GetTextAt(int address, int count, QString& text, int& currentA
             if (flags & TextColourBytes) {
                 word = BackgroundBits(background) | ForegroundBits(foreground);
             } else {
-                word = std::uint8_t((foreground & 0x07) << 3);
+                // The colour's whole low nibble: the extended colours 0xF8-0xFF keep theirs.
+                word = std::uint8_t((foreground & 0x0F) << 3);
                 if (highlighting == tn3270::HlBlink)
                     word |= 0x40;
                 else if (highlighting == tn3270::HlReverse)

@@ -67,4 +67,21 @@ public:
     // The text of a cell that is not a single byte (a double-width one on its first cell; the
     // second cell gives an empty text), its mark appended.
     static QString CodeText(const ScreenCell& cell);
+
+    // A row whose line went on in the next row because autowrap carried the cursor there: the
+    // mark is kept in `inputControl` of the row's last cell, so that it moves with the row into
+    // the history and an erase clears it. A copy joins such a row with the next one.
+    static constexpr std::uint8_t kRowWraps = 0x01;
+    static bool RowWraps(const ScreenCell* row, int columns)
+    {
+        return row && columns > 0 && (row[columns - 1].inputControl & kRowWraps) != 0;
+    }
+    static void SetRowWraps(ScreenCell* row, int columns, bool wraps)
+    {
+        if (!row || columns <= 0)
+            return;
+        ScreenCell& last = row[columns - 1];
+        last.inputControl = std::uint8_t(wraps ? (last.inputControl | kRowWraps)
+                                               : (last.inputControl & ~kRowWraps));
+    }
 };

@@ -707,6 +707,8 @@ int VtFamily::WritePrintableRun(const std::uint8_t* bytes, int count)
         cell->foreground = foreground;
         cell->background = background;
     }
+    if (column + length >= m_screen.Columns())
+        VtCellCode::SetRowWraps(row, m_screen.Columns(), false);
     m_state.cursorColumn = std::int16_t(column + length);
     return length;
 }
@@ -723,6 +725,9 @@ void VtFamily::PutCharacter(char32_t character, bool decoded)
     // Pending wrap (a double-width character also wraps when its second cell would not fit).
     if (column + width > columns) {
         if (m_state.autowrap) {
+            VtCellCode::SetRowWraps(
+                m_screen.Row(std::clamp<int>(m_state.cursorRow, 0, m_screen.Rows() - 1)),
+                screenColumns, true);
             if (m_state.cursorRow == m_state.bottomMargin)
                 ScrollRegionUp();
             if (m_state.cursorRow < m_screen.Rows() - 1)
@@ -765,6 +770,9 @@ void VtFamily::PutCharacter(char32_t character, bool decoded)
         store(row[column + 1], character, VtCellCode::WideSecond);
         ++column;
     }
+    // Written again at its end, the row wraps only if the next character carries on.
+    if (column + 1 >= screenColumns)
+        VtCellCode::SetRowWraps(row, screenColumns, false);
     m_state.cursorColumn = std::int16_t(column + 1);
 }
 
@@ -826,6 +834,7 @@ void VtFamily::ClampCursor()
         m_state.cursorColumn = std::int16_t(lineColumns - 1);
     if (m_state.cursorColumn >= columns) {
         if (m_family == kFamilyAnsi && m_state.autowrap) {
+            VtCellCode::SetRowWraps(m_screen.Row(m_state.cursorRow), columns, true);
             if (m_state.cursorRow == m_state.bottomMargin)
                 ScrollRegionUp();
             if (m_state.cursorRow < rows - 1)

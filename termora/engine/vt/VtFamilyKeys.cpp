@@ -312,18 +312,24 @@ int VtFamily::MouseAction(int functionId, int column, int row)
 
 void VtFamily::Paste(const QString& text)
 {
-    const bool dropLf = EnterSendsCrOnly();
+    // Every line end of the text (LF, CR LF or CR alone) goes as one Enter: CR, or CR LF where
+    // Enter sends both.
+    const QByteArray enter =
+        EnterSendsCrOnly() ? QByteArrayLiteral("\r") : QByteArrayLiteral("\r\n");
     const unsigned codePage = unsigned(m_session.AnsiCodePage());
     qsizetype start = 0;
     while (start < text.size()) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
-        if (lf < 0) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        if (end == text.size()) {
             SendTypedBytes(WideToMultiByte(text.mid(start), codePage));
             break;
         }
-        const qsizetype end = dropLf ? lf : lf + 1;
-        SendTypedBytes(WideToMultiByte(text.mid(start, end - start), codePage));
-        start = lf + 1;
+        SendTypedBytes(WideToMultiByte(text.mid(start, end - start), codePage) + enter);
+        start = end + 1;
+        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n')
+            ++start;
     }
 }
 
@@ -376,7 +382,11 @@ int VtFamily::NvtLineKey(int functionId)
     if (functionId == keys->enter) {
         if (m_session.ScrollBackLines() != 0)
             m_session.ReturnToLiveScreen();
-        const QByteArray bytes = (m_session.TerminalOptions() & termopt::SendCrForCrLf)
+        // In binary mode the host's terminal takes CR LF as two line ends: CR alone, as the
+        // character families send Enter.
+        const bool crOnly =
+            (m_session.TerminalOptions() & termopt::SendCrForCrLf) || m_session.SendsBinary();
+        const QByteArray bytes = crOnly
             ? QByteArrayLiteral("\r")
             : QByteArrayLiteral("\r\n");
         m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

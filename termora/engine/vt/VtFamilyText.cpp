@@ -14,10 +14,19 @@
 namespace {
 
 // The text character of a line-drawing glyph number: corners and crossings '+', horizontal lines
-// '-', vertical ones '|', pi, not-equal, pound and the centred dot as themselves, the rest a blank.
+// '-', vertical ones '|'; degree, plus-minus, less-or-equal, greater-or-equal, pi, not-equal, pound
+// and the centred dot as themselves; the rest a blank.
 char16_t GlyphText(std::uint8_t glyph)
 {
     switch (glyph) {
+    case 7:
+        return u'\u00B0';
+    case 8:
+        return u'\u00B1';
+    case 26:
+        return u'\u2264';
+    case 27:
+        return u'\u2265';
     case 11: case 12: case 13: case 14: case 15: case 23: case 24:
         return u'+';
     case 16: case 17: case 18: case 19: case 20:
@@ -161,9 +170,13 @@ int VtFamily::GetText(ScreenTextArea& area) const
     const TextReading reading =
         (area.flags & screentext::kWholeCharacters) ? TextReading::Whole : TextReading::Cell;
     for (int row = top; row < bottom && !m_screen.Empty(); ++row) {
-        if (const ScreenCell* cells = ViewRow(row))
+        const ScreenCell* cells = ViewRow(row);
+        if (cells)
             area.text.append(CellsText(cells + left, right - left, reading, true));
-        if (area.lineEnds)
+        // A line the host's text wrapped reads as one line when the area takes in the wrap.
+        const bool wrapped = right == columns && row + 1 < bottom
+            && VtCellCode::RowWraps(cells, columns);
+        if (area.lineEnds && !wrapped)
             area.text.append(QLatin1String("\r\n"));
     }
     if (area.statusText) {

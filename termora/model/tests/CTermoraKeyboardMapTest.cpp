@@ -259,6 +259,8 @@ HostSession7=Alt+7
 HostSession8=Alt+8
 HostSession9=Alt+9
 HostExit=Alt+F4
+EditCopy=Shift+Ctrl+C
+EditPaste=Shift+Ctrl+V
 ViewNextSession=Ctrl+Tab
 ViewPreviousSession=Shift+Ctrl+Tab
 PopupMenu=MouseRightClick
@@ -278,6 +280,7 @@ EditSelectionDown=Shift+Down
 EditSelectionLeft=Shift+Left
 EditSelectionRight=Shift+Right
 EditSelectionUp=Shift+Up
+EditSelectWord=MouseLeftDoubleClick
 Enter=Enter
 Escape=Esc
 Keypad0=Num0
@@ -429,8 +432,8 @@ TEST_F(CTermoraKeyboardMapTest, BuiltInMapsHoldTheirDefaultsSortedByKey)
     const Case cases[] = {
         {"3270 Default", kType3270, 22, 98},
         {"5250 Default", kType5250, 22, 89},
-        {"VT100 Default", kTypeVt, 14, 86},
-        {"VT220 map", 260, 14, 86},
+        {"VT100 Default", kTypeVt, 16, 87},
+        {"VT220 map", 260, 16, 87},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -961,7 +964,7 @@ TEST_F(CTermoraKeyboardMapTest, FilesWithoutNameOrKnownTypeAreRejected)
         {"[Keyboard Map]\nType=3270\nEnter=Enter\n", false, 0},
         {"[Keyboard Map]\nName=\nType=3270\nEnter=Enter\n", false, 0},
         {"", false, 0},
-        {"[Keyboard Map]\nName=X\nType=VT100\n", true, 100},
+        {"[Keyboard Map]\nName=X\nType=VT100\n", true, 103},
         {"[Keyboard Map]\nname=X\ntype=5250\nNoSuchFunction=F1\nChar300=F2\n", true, 111},
         {"[Keyboard Map]\nName=X\nType=3270\nenter=ENTER\n", true, 1},
     };

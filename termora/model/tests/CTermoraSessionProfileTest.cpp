@@ -794,7 +794,7 @@ TEST_F(SessionProfileTest, SetTerminalTypeByNameFallsBackToVt100)
 
 // A profile for a VT host takes what a Unix shell expects: wrapped lines (Unix hosts assume
 // automatic margins for the types it announces), UTF-8 when the desktop's locale is UTF-8, 1000
-// lines of scroll-back, Backspace as DEL. A new profile of its own does not.
+// lines of scroll-back, Backspace as DEL. A new profile of its own (3279) does not.
 TEST_F(SessionProfileTest, AVtHostProfileTakesAUnixShellsOptions)
 {
     CTermoraSessionProfile plain(env);
@@ -820,6 +820,38 @@ TEST_F(SessionProfileTest, AVtHostProfileTakesAUnixShellsOptions)
         CTermoraSessionProfile shell(env);
         shell.SetVtHostDefaults(env);
         EXPECT_EQ(shell.ANSICodePage, locale.codePage);
+    }
+}
+
+// Every VT profile starts with line wrap on, however it is made: a new profile given a VT model
+// (as Setup does), and a VT profile file without TerminalOptions. A stored word keeps its bit.
+TEST_F(SessionProfileTest, EveryNewVtProfileWrapsLines)
+{
+    CTermoraSessionProfile setup(env);
+    setup.SetTerminalType(env, kFamilyVt220, 24, 80);
+    EXPECT_NE(setup.TerminalOptions & termopt::LineWrap, 0u);
+    setup.SetTerminalType(env, kFamily3279, 24, 80);
+    setup.TerminalOptions = 0;
+    setup.SetTerminalType(env, kFamilyAnsi, 24, 80);
+    EXPECT_NE(setup.TerminalOptions & termopt::LineWrap, 0u);
+
+    const struct
+    {
+        const char* keys;
+        std::uint32_t expected;
+    } files[] = {
+        {"TerminalType=VT220,24,80,vt220,24,80\n", termopt::LineWrap},
+        {"TerminalType=VT220,24,80,vt220,24,80\nTerminalOptions=0\n", 0},
+        {"TerminalType=VT220,24,80,vt220,24,80\nTerminalOptions=5\n", 5},
+        {"TerminalType=3279,24,80,IBM-3278-2-E,24,80\n", 0},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.keys);
+        writeProfile(QStringLiteral("w.tsp"),
+                     QStringLiteral("Name=W\nHost=h,23\n") + QString::fromLatin1(file.keys));
+        CTermoraSessionProfile profile(env);
+        ASSERT_TRUE(profile.ReadFile(env, QStringLiteral("w.tsp")));
+        EXPECT_EQ(profile.TerminalOptions, file.expected);
     }
 }
 

@@ -215,6 +215,26 @@ TEST_F(HllapiFrameTest, CloseInterceptKeepsTheWindowOpenAndTellsTheClient)
     ASSERT_EQ(Request('A', 43), std::optional<std::int64_t>(0));
 }
 
+// Connect Presentation Space under the session parameter CONPHYS shows the session and brings
+// its window to the front; without it the frame stays as it is.
+TEST_F(HllapiFrameTest, ConnectUnderConPhysBringsTheSessionToTheFront)
+{
+    bed.MakeFrame().show();
+    CTermoraSession* a = OpenWithShortName(QStringLiteral("Alpha"), u'A');
+    CTermoraSession* b = OpenWithShortName(QStringLiteral("Beta"), u'B');
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(bed.frame->GetActiveSession(), b);
+    View().Request()->Flags = 0;
+    ASSERT_EQ(Request('A', 1), std::optional<std::int64_t>(0));
+    EXPECT_EQ(bed.frame->GetActiveSession(), b);
+
+    bed.frame->showMinimized();
+    View().Request()->Flags = hllshared::kFlagConPhys;
+    ASSERT_EQ(Request('A', 1), std::optional<std::int64_t>(0));
+    EXPECT_EQ(bed.frame->GetActiveSession(), a);
+    EXPECT_FALSE(bed.frame->isMinimized());
+}
+
 TEST_F(HllapiFrameTest, WindowFunctionsActOnTheFrame)
 {
     bed.MakeFrame().show();

@@ -300,6 +300,7 @@ TEST_F(PanelbridgePeerTest, ErrorCodes)
         {"copy to string, no length", 8, "", 0, 1, 2},
         {"copy to string, position 0", 8, "", 10, 0, 7},
         {"copy to string, past the screen", 8, "", 10, 1921, 7},
+        {"copy to string, cut short at the screen's end", 8, "", 10, 1915, 6},
         {"set cursor, position 0", 40, "", 0, 0, 7},
         {"search, empty string", 6, "", 0, 0, 2},
         {"search, not on the screen", 6, "NOT THERE", -1, 0, 24},

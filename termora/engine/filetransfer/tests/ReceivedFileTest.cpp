@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +140,83 @@ TEST_F(ReceivedFileTest, BytesTheFileDoesNotTakeFailAtTheFlushAndLeaveThePcFile)
         EXPECT_EQ(testfiles::readBytes(pcFile), "old");
         EXPECT_EQ(Names(), QStringList {QStringLiteral("full.bin")});
     }
+}
+
+// A PC file whose name leaves no room for the temporary file's added letters: the temporary name
+// is cut to what the file system takes, and the download works as for any other name.
+TEST_F(ReceivedFileTest, ALongPcFileNameGetsATemporaryNameTheFileSystemTakes)
+{
+    for (const int length : {249, 252, 255}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, u'n') + QStringLiteral(".bin");
+        const QString pcFile = folder.filePath(name);
+        ASSERT_TRUE(testfiles::writeBytes(pcFile, "old"));
+        ReceivedFile file;
+        ASSERT_TRUE(file.Open(pcFile, ReceivedFile::Mode::Replace)) << file.ErrorString().toStdString();
+        EXPECT_TRUE(file.Write("new", 3));
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(testfiles::readBytes(pcFile), "new");
+        EXPECT_EQ(Names(), QStringList {name});
+        QFile::remove(pcFile);
+    }
+}
+
+// A writable PC file in a folder that takes no new file: the download writes the PC file itself.
+// A replaced file stays as it was until bytes arrive; an append not committed is taken back.
+// Run in a child process that may not make files in the folder (as root: as nobody).
+TEST_F(ReceivedFileTest, InAFolderThatTakesNoNewFileThePcFileItselfIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        ReceivedFile::Mode mode;
+        const char* received; // nullptr: nothing arrives
+        bool commit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"replace, committed", ReceivedFile::Mode::Replace, "new", true, "new"},
+        {"replace, nothing arrived, discarded", ReceivedFile::Mode::Replace, nullptr, false, "old"},
+        {"replace, empty download", ReceivedFile::Mode::Replace, nullptr, true, ""},
+        {"append, committed", ReceivedFile::Mode::Append, "new", true, "oldnew"},
+        {"append, discarded", ReceivedFile::Mode::Append, "new", false, "old"},
+    };
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString locked = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pcFile = locked + QStringLiteral("/data.bin");
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        ASSERT_TRUE(testfiles::writeBytes(pcFile, "old"));
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(pcFile).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            ReceivedFile file;
+            bool ok = file.Open(pcFile, c.mode);
+            if (ok && c.received)
+                ok = file.Write(c.received, qsizetype(std::strlen(c.received))) && file.Flush();
+            if (ok && c.commit)
+                ok = file.Commit();
+            else
+                file.Discard();
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(testfiles::readBytes(pcFile), c.expected);
+        EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::System),
+                  QStringList {QStringLiteral("data.bin")});
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
 }
 
 TEST_F(ReceivedFileTest, OpenFailsWithoutAFolderOrWithoutTheFileToAppendTo)

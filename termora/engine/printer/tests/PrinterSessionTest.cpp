@@ -117,6 +117,24 @@ TEST_F(PrinterSessionTest, AJobIsReceivedIntoAFileAndHandedToThePrinterThreadAtI
     EXPECT_EQ(jobs.size(), 1u);
 }
 
+// An LU3 print of fixed line lengths sets the job's page; a later print in the profile's format
+// puts the job back on the profile's page, and the printer thread gets that page.
+TEST_F(PrinterSessionTest, TheProfilesPageReturnsAfterAFixedLinePrint)
+{
+    bed.profile->PageLines = 60;
+    bed.profile->PageColumns = 100;
+    printer->StartJob();
+    printer->SetJobPage(32767, 40);
+    EXPECT_EQ(printer->JobColumns(), 40);
+    printer->UseProfilePage();
+    EXPECT_EQ(printer->JobColumns(), 100);
+    EXPECT_TRUE(printer->ReceivePrintData("HELLO\r\n", PrintDataKind::Text));
+    printer->FinishPrintJob(true);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]->linesPerPage, 60);
+    EXPECT_EQ(jobs[0]->columns, 100);
+}
+
 TEST_F(PrinterSessionTest, TheLastFormatsStartTheNextJobUnlessItBringsItsOwn)
 {
     const QByteArray shf = "2bc10250";

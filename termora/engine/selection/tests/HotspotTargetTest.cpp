@@ -29,6 +29,10 @@ TEST(HotspotTarget, ClassifiesTheWordsOfTheScreen)
          Kind::Open, "mailto:ops@example.com?subject=Hi%20there&cc=a@example.com"},
         {"MAILTO:ops@example.com?Body=x&BCC=b@example.com&to=c@example.com", Kind::Open,
          "mailto:ops@example.com?Body=x&BCC=b@example.com&to=c@example.com"},
+        // Fields after a "#" are filtered as well; the fragment itself goes.
+        {"a@b.example?subject=x#&attach=/path", Kind::Open, "mailto:a@b.example?subject=x"},
+        {"mailto:a@b.example#attach=/path&body=y", Kind::Open, "mailto:a@b.example?body=y"},
+        {"a@b.example#top", Kind::Open, "mailto:a@b.example"},
         // Files, network paths and "//" names are asked about first.
         {"file:///etc/passwd", Kind::AskOpen, "file:///etc/passwd"},
         {"FILE:/tmp/x.txt", Kind::AskOpen, "file:///tmp/x.txt"},

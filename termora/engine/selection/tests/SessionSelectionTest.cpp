@@ -3,6 +3,7 @@
 #include "termora/engine/selection/SessionSelection.h"
 
 #include "platform/MessageBox.h"
+#include "platform/MessagePump.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/FakeUrlHandler.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -41,7 +42,9 @@ public:
     void ScrollBackTo(int lines) override { scrolledTo.push_back(lines); }
     int MouseButtonFunction(int virtualKey, std::uint8_t extra) const override
     {
-        return virtualKey == 1 && extra == 0 ? leftFunction : 0;
+        if (virtualKey != 1)
+            return 0;
+        return extra == 0 ? leftFunction : extra == 0x08 ? leftDoubleFunction : 0;
     }
     bool RunMouseFunction(int x, int y, int, std::uint8_t) override
     {
@@ -87,6 +90,7 @@ public:
     std::vector<QRect> repainted;
     std::vector<int> scrolledTo;
     int leftFunction = 0;
+    int leftDoubleFunction = 0;
     std::vector<QPoint> mouseFunctions;
     int erased = 0;
     QStringList pasted;
@@ -242,6 +246,38 @@ TEST_F(SelectionTest, AClickRunsTheLeftButtonsFunctionOrItsCopy)
     EXPECT_FALSE(selection.Shown());
     EXPECT_EQ(Clipboard(), QStringLiteral("PF"));
     selection.LeftButtonUp(9, 17);
+    EXPECT_EQ(port.mouseFunctions.size(), 1u);
+}
+
+// With the word selection on the left double click, a click's function waits for the
+// double-click interval: a lone click runs it then, the first click of a double click never.
+// Another double-click function lets the click act at once.
+TEST_F(SelectionTest, AClickWaitsForTheDoubleClickIntervalWhenTheDoubleClickHasAFunction)
+{
+    port.leftFunction = 32955;        // moves the cursor
+    port.leftDoubleFunction = 33308;  // selects the word
+    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonUp(9, 17);
+    EXPECT_TRUE(port.mouseFunctions.empty());
+    EXPECT_TRUE(selection.ClickPending());
+    ASSERT_TRUE(platform::pumpUntil([&] { return !port.mouseFunctions.empty(); }, 5000));
+    EXPECT_EQ(port.mouseFunctions, std::vector<QPoint> {QPoint(9, 17)});
+
+    // A double click: the second press drops the waiting click.
+    port.mouseFunctions.clear();
+    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonUp(9, 17);
+    selection.LeftButtonDown(9, 17);
+    selection.IgnoreNextButtonUp();
+    selection.LeftButtonUp(9, 17);
+    // Nothing waits any more, and nothing ran.
+    EXPECT_FALSE(selection.ClickPending());
+    EXPECT_TRUE(port.mouseFunctions.empty());
+
+    port.leftDoubleFunction = 32955; // a 3270 cursor select
+    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonUp(9, 17);
+    EXPECT_FALSE(selection.ClickPending());
     EXPECT_EQ(port.mouseFunctions.size(), 1u);
 }
 

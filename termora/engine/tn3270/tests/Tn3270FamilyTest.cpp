@@ -79,6 +79,19 @@ TEST_F(Tn3270FamilyTest, QueryWithoutRepliesIsRejectedAndTheRestOfTheRecordDropp
     EXPECT_EQ(session.cells[0].character, 0);
 }
 
+// A structured field whose length cannot hold its header or runs past the record cuts the chain:
+// the fields before it are done, the rest is skipped and the record answered negatively.
+TEST_F(Tn3270FamilyTest, AChainCutByABadLengthIsAnsweredNegatively)
+{
+    for (const char* record : {"f3 0004 0900 00ff03", "f3 0004 0900 0002 03", "f3 0004 0900 02"}) {
+        SCOPED_TRACE(record);
+        family.Install();
+        session.output.clear();
+        Record(QByteArray::fromHex(QByteArray(record).replace(' ', "")));
+        EXPECT_EQ(session.output, QByteArray::fromHex("016cd91005ffef"));
+    }
+}
+
 TEST_F(Tn3270FamilyTest, BindImageSetsSendUnitAndSizes)
 {
     session.state3270E = State3270ESscpLu;

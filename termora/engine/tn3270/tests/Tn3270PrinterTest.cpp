@@ -64,6 +64,22 @@ TEST_P(Tn3270PrinterTest, DataGoesToThePrintJobAndTheHostHearsWhetherItWasStored
     EXPECT_EQ(Hex(session.output).toStdString(), Hex(QByteArray::fromHex(c.output)).toStdString());
 }
 
+// A print in the profile's format inside a job a print of 40-character lines opened: it goes on
+// the profile's page, not in the job's 40 columns.
+TEST(Tn3270PrinterJobTest, AProfileFormatPrintAfterAFixedLinePrintTakesTheProfilesPage)
+{
+    SessionServicesRecorder session;
+    Tn3270Family family(session);
+    family.Install(true);
+    session.TakeLog();
+    for (const char* record : {"f5d8c8c5d3d3d6", "f5c8c8c5d3d3d6"}) {
+        const QByteArray bytes = QByteArray::fromHex(record);
+        family.ProcessRecord(int(bytes.size()), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    }
+    EXPECT_EQ(session.TakeLog().filter(QStringLiteral("print page")),
+              (QStringList {"print page 32767x40", "print page profile"}));
+}
+
 const QString kHelloLine =
     QStringLiteral("print page 32767x80|print ")
     + Hex(QByteArray("HELLO") + QByteArray(75, ' ') + "\r\n");

@@ -171,6 +171,9 @@ TEST_F(Tn3270TextTest, AttributeWordsPrecedeEachCharacter)
               Show(QString(QChar(0x90)) + u'A' + QChar(0x60) + u'B'));
     EXPECT_EQ(Show(TextAt(2, 4, words | Tn3270Family::TextColourBytes)),
               Show(QString(QChar(0x04)) + u'A' + QChar(0x12) + u'B'));
+    // An extended colour (0xF8-0xFF) keeps its whole low nibble: A in white (0xFF), reverse.
+    session.cells[2].foreground = 0xFF;
+    EXPECT_EQ(Show(TextAt(2, 2, words)), Show(QString(QChar(0xF8)) + u'A'));
     // Blank runs are not folded between attribute words.
     EXPECT_EQ(TextAt(4, 4, words | Tn3270Family::TextCompressBlanks).size(), 4);
 }

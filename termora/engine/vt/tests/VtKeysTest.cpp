@@ -230,16 +230,18 @@ TEST_F(VtKeysTest, AKeyEndsTheSelectionUnlessCtrlIsHeld)
     EXPECT_FALSE(session.TakeLog().contains(QStringLiteral("end selection")));
 }
 
-TEST_F(VtKeysTest, PasteSendsLineByLineWithTheLineEndOfTheFamily)
+// Every line end of a pasted text, LF, CR LF or CR alone, goes as one Enter of the family.
+TEST_F(VtKeysTest, PasteSendsEachLineEndAsOneEnter)
 {
     Install(260);
     vt.Paste(QStringLiteral("ab\r\ncd"));
     EXPECT_EQ(session.TakeLog().filter(QStringLiteral("send ")),
               (QStringList {"send 61 62 0d", "send 63 64"}));
+    vt.Paste(QStringLiteral("a\nb\rc\r\n\nd\r"));
+    EXPECT_EQ(Sent(), QByteArray("a\rb\rc\r\rd\r"));
     Install(258);
-    vt.Paste(QStringLiteral("ab\r\ncd\n"));
-    EXPECT_EQ(session.TakeLog().filter(QStringLiteral("send ")),
-              (QStringList {"send 61 62 0d 0a", "send 63 64 0a"}));
+    vt.Paste(QStringLiteral("ab\r\ncd\n\re"));
+    EXPECT_EQ(Sent(), QByteArray("ab\r\ncd\r\n\r\ne"));
 }
 
 TEST_F(VtKeysTest, SetCursorMovesTheHostCursorByCursorKeys)
@@ -288,6 +290,7 @@ struct VtLineKeyCase
     int functionId;
     int handled;
     QByteArray expected;
+    bool sendsBinary = false;
 };
 
 TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
@@ -295,6 +298,7 @@ TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
     const VtLineKeyCase cases[] = {
         {"3270 enter", 16, 0, k3270Enter, 1, "\r\n"},
         {"3270 enter, CR for CR/LF", 17, termopt::SendCrForCrLf, k3270Enter, 1, "\r"},
+        {"3270 enter in binary mode", 16, 0, k3270Enter, 1, "\r", true},
         {"3270 backspace", 16, 0, k3270Backspace, 1, "\b"},
         {"3270 tab", 16, 0, k3270Tab, 1, "\t"},
         {"3270 clear", 16, 0, k3270Clear, 0, ""},
@@ -307,6 +311,7 @@ TEST_F(VtKeysTest, AFallenBackSessionSendsOnlyItsLineKeys)
         Install(257);
         session.configuredFamily = c.configuredFamily;
         session.terminalOptions = c.terminalOptions;
+        session.sendsBinary = c.sendsBinary;
         EXPECT_EQ(vt.KeyFunction(c.functionId), c.handled);
         EXPECT_EQ(Sent(), c.expected);
     }

@@ -69,6 +69,9 @@ TEST_F(VtTextTest, GetTextAt)
          QString::fromUtf16(u"+\u20ac\u0178")},
         {"DEC graphics pi, not equal, pound, centred dot", QByteArray("\x1c\x1d\x1e\x1f", 4), 0, 4,
          0, 4, QString::fromUtf16(u"\u03c0\u2260\u00a3\u00b7")},
+        {"DEC graphics degree, plus-minus, less and greater or equal",
+         QByteArray("\x07\x08\x1a\x1b", 4), 0, 4, 0, 4,
+         QString::fromUtf16(u"\u00b0\u00b1\u2264\u2265")},
         {"refused", "abc", 0, 3, 0x1, -1, ""},
     };
     for (const VtTextAtCase& c : cases) {
