@@ -197,6 +197,37 @@ TEST_F(FtpDocPeerTest, DesktopFtpProxyCarriesTheSessionUnlessNoProxyNamesTheHost
     CloseAndExpectFree(direct);
 }
 
+// Only an ftp:// or scheme-less ftp_proxy names an FTP proxy; the usual http:// setting names a web
+// proxy, which the session does not try to log in through: it connects directly and says why.
+TEST_F(FtpDocPeerTest, DesktopFtpProxyOnlyWhenTheSettingNamesAnFtpProxy)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    ASSERT_TRUE(server.start({}, error)) << error.toStdString();
+    FtpRecordingProxy proxy(server.port());
+    ASSERT_NE(proxy.port(), 0u);
+    EnvironmentGuard upper("FTP_PROXY", std::nullopt);
+    EnvironmentGuard noProxy("no_proxy", std::nullopt);
+    EnvironmentGuard noProxyUpper("NO_PROXY", std::nullopt);
+    const struct
+    {
+        const char* scheme;
+        int proxyConnections;
+        bool noted;
+    } cases[] = {{"http://who:secret@", 0, true}, {"", 1, false}, {"FTP://", 2, false}};
+    for (const auto& c : cases) {
+        EnvironmentGuard lower("ftp_proxy", QString::fromLatin1(c.scheme) + QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+        log.clear();
+        const int slot = Connect(server.port(), "anonymous", "guest@localhost");
+        EXPECT_TRUE(Names(slot).contains("readme.txt")) << c.scheme << log.join(u'\n').toStdString();
+        EXPECT_EQ(proxy.connections(), c.proxyConnections) << c.scheme;
+        EXPECT_EQ(log.filter("is not an FTP proxy: connecting directly").size(), c.noted ? 1 : 0)
+            << c.scheme << log.join(u'\n').toStdString();
+        CloseAndExpectFree(slot);
+    }
+}
+
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());

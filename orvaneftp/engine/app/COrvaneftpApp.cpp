@@ -392,8 +392,22 @@ bool COrvaneftpApp::IsTextExtension(const QString& extension)
     return m_textExtensions.contains(extension, Qt::CaseInsensitive);
 }
 
-bool COrvaneftpApp::SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port)
+bool COrvaneftpApp::SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port,
+                                   QString& note)
 {
+    QByteArray setting = qgetenv("ftp_proxy");
+    if (setting.trimmed().isEmpty())
+        setting = qgetenv("FTP_PROXY");
+    const QString text = QString::fromLocal8Bit(setting).trimmed();
+    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
+    if (schemeEnd > 0 && text.left(schemeEnd).compare(u"ftp", Qt::CaseInsensitive) != 0) {
+        // The usual desktop setting names a web proxy, which does not carry FTP sessions. The
+        // log names it without the user and password the setting may hold.
+        const QUrl url(text);
+        note = LoadResourceString(ftptext::ProxyNotFtp)
+                   .arg(url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::RemovePath | QUrl::RemoveQuery));
+        return false;
+    }
     const int found = CHTTPSocket::GetProxyForScheme(QStringLiteral("ftp"), targetHost, host);
     if (found <= 0 || found > 0xFFFF || host.isEmpty())
         return false;

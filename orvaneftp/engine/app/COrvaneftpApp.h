@@ -168,7 +168,9 @@ public:
     bool IsTextExtension(const QString& extension) override;
     const CHostTypeTable* HostTypeTable() override { return &m_hostTypes; }
     // The desktop's ftp_proxy (FTP_PROXY), unless no_proxy names the target host.
-    bool SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port) override;
+    // Only an ftp:// or scheme-less setting names an FTP proxy.
+    bool SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port,
+                        QString& note) override;
     bool HasParentChannel() override { return m_channel.IsOpen(); }
     QString ReadFromParent() override;
     QString SessionsFolder() override { return m_sessionsFolder; }

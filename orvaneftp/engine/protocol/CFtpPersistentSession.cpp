@@ -174,9 +174,16 @@ CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() con
     return settings;
 }
 
-bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port) const
+bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port)
 {
-    return m_services != nullptr && m_services->SystemFtpProxy(m_profile.host, host, port);
+    if (m_services == nullptr)
+        return false;
+    QString note;
+    const bool found = m_services->SystemFtpProxy(m_profile.host, host, port, note);
+    // Told once, as the connection opens.
+    if (!note.isEmpty() && m_state == State::kLookup)
+        LogLine(kLogStatus, note);
+    return found;
 }
 
 bool CFtpPersistentSession::IsSafeArgument(const QString& argument)

@@ -172,7 +172,7 @@ public:
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
     bool HasMainWindow() const override;
     ConnectSettings GetConnectSettings() const override;
-    bool GetSystemFtpProxy(QString& host, uint16_t& port) const override;
+    bool GetSystemFtpProxy(QString& host, uint16_t& port) override;
 
     void LogString(FtpLogKind kind, uint16_t stringId);
 
