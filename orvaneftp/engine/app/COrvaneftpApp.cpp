@@ -382,9 +382,38 @@ void COrvaneftpApp::RestoreDefaultTextExtensions()
     SetOptionList(kAutomode, QString::fromLatin1(kDefaultTextExtensions));
 }
 
+QString COrvaneftpApp::JoinList(const QStringList& entries)
+{
+    QStringList escaped;
+    for (QString entry : entries) {
+        entry.replace(u'\\', QStringLiteral("\\\\"));
+        entry.replace(u',', QStringLiteral("\\,"));
+        escaped << entry;
+    }
+    return escaped.join(u',');
+}
+
 QStringList COrvaneftpApp::SplitList(const QString& commaText)
 {
-    return commaText.split(u',', Qt::SkipEmptyParts);
+    QStringList entries;
+    QString entry;
+    for (qsizetype at = 0; at < commaText.size(); ++at) {
+        const QChar c = commaText[at];
+        const QChar next = at + 1 < commaText.size() ? commaText[at + 1] : QChar();
+        if (c == u'\\' && (next == u',' || next == u'\\')) {
+            entry += next;
+            ++at;
+        } else if (c == u',') {
+            if (!entry.isEmpty())
+                entries << entry;
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    if (!entry.isEmpty())
+        entries << entry;
+    return entries;
 }
 
 bool COrvaneftpApp::IsTextExtension(const QString& extension)

@@ -82,6 +82,11 @@ public:
     void SetOption(int index, const QString& value);
     void SaveOptions();
     void SetOptionList(int index, const QString& commaText);
+    // The stored form of an option list: entries joined by commas, a comma or backslash within
+    // an entry preceded by a backslash (a recent command may hold commas). Splitting takes a
+    // backslash before anything else as itself, so lists written before stay as they were.
+    static QString JoinList(const QStringList& entries);
+    static QStringList SplitList(const QString& commaText);
     void RestoreDefaultTextExtensions();
     const QStringList& TextExtensions() const { return m_textExtensions; }
     const QStringList& RecentCommands() const { return m_recentCommands; }
