@@ -461,7 +461,7 @@ void CFtpPersistentSession::ResetToDefaults()
     m_profile.host.clear();
     m_profile.optionFlags = kDefaultOptionFlags;
     m_profile.port = 21;
-    m_optionWord = kDefaultOptionWord;
+    m_optionWord = OptionWordFor(kDefaultOptionFlags);
     m_profile.user.clear();
     m_password.clear();
     m_profile.account.clear();
