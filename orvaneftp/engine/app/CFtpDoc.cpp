@@ -77,7 +77,9 @@ int CFtpDoc::AllocateSessionSlot()
 void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
-    if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
+    // A run nobody attends keeps the session file as it was: what changed came from its command
+    // line or its script.
+    if (!m_app.IsUnattended() && !m_app.IsHidden() && session.IsChanged()) {
         const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
                                               session.Profile().name);
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)

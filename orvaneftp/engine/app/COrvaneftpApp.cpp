@@ -194,6 +194,12 @@ COrvaneftpApp::StartupAction COrvaneftpApp::GetStartupAction() const
     return kStartSessions;
 }
 
+bool COrvaneftpApp::IsUnattended() const
+{
+    return m_channel.IsOpen()
+           || (m_commandLine != nullptr && (m_commandLine->m_flags & CFtpCmdLineInfo::kScript) != 0);
+}
+
 int COrvaneftpApp::ExitInstance()
 {
     m_recentSessions.WriteList();

@@ -112,6 +112,10 @@ public:
     const CFtpCmdLineInfo& CommandLine() const { return *m_commandLine; }
     // The password for the Session switch: the switch's value, else ORVANEFTP_PASSWORD.
     const QString& SessionPassword() const { return m_sessionPassword; }
+    // A run that nobody attends: a parent drives it, or the command line gave it a script to run.
+    // It asks nothing that nobody asked for (no offers, no Connect dialog, no save question, no
+    // question about a failed transfer: the script learns of it).
+    bool IsUnattended() const;
 
     // --- Parent channel -----------------------------------------------------------------------
     CFtpParentChannel& ParentChannel() { return m_channel; }
@@ -199,7 +203,6 @@ public:
 private:
     QString SetUpFolder(uint16_t nameId, bool keepExisting);
     bool SetFolder(QString& member, uint16_t nameId, const QString& path);
-    static QStringList SplitList(const QString& commaText);
 
     QString m_installFolder;
     QString m_emailAddress;
