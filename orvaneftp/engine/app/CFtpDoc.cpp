@@ -475,7 +475,9 @@ void CFtpDoc::OnTimerTick(uint32_t now)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         CFtpPersistentSession& session = Session(slot);
-        if (session.m_control.HasSocket())
+        // An open socket or a look-up still running: a look-up that hangs gets its time-out and
+        // retries as a connect does.
+        if (session.m_control.HasSocket() || session.m_control.IsLookingUp())
             session.CheckTimeouts(now);
     }
 }

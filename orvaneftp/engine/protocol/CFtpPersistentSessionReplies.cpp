@@ -495,6 +495,11 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
         if (m_services != nullptr)
             m_services->UpdateViews(kHintRemote, m_slot);
     }
+    // A connect that gave up (time-out, refusal, unknown host) leaves the session disconnected,
+    // not on its way in.
+    if (IsConnecting(m_state) && !m_control.IsConnected() && !m_control.IsLookingUp()
+        && !m_control.IsConnecting())
+        SetState(State::kQuit);
     ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
     EndRequest();
 }
