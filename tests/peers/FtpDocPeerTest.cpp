@@ -230,6 +230,13 @@ TEST_F(FtpDocPeerTest, DesktopFtpProxyOnlyWhenTheSettingNamesAnFtpProxy)
     }
 }
 
+// Help opens the manual the build puts beside the program.
+TEST(FtpProgramManualTest, TheBuildPutsTheManualBesideTheProgram)
+{
+    const QString manual = QFileInfo(ORVANEFTP_PROGRAM).absolutePath() + "/orvaneftp.md";
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(manual).startsWith("# Orvaneftp")) << manual.toStdString();
+}
+
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());

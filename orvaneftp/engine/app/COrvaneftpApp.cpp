@@ -577,24 +577,14 @@ QString COrvaneftpApp::GetShortDateFormat()
     return m_shortDateFormat;
 }
 
-QString COrvaneftpApp::HelpUrl(uint32_t helpId) const
+QString COrvaneftpApp::HelpUrl(uint32_t /*helpId*/) const
 {
-    struct Topic
-    {
-        uint32_t id;
-        const char* query;
-    };
-    static const Topic kTopics[] = {{912, "?DialogCustomizeToolbar.htm"},
-                                    {133000, "?DialogNewSessionSetup.htm"},
-                                    {181000, "?ViewSynchronize.htm"},
-                                    {182000, "?ViewPreferences.htm"},
-                                    {211000, "?ConnectToHostDialogBox.htm"}};
-    QString url = QUrl::fromLocalFile(m_installFolder + QStringLiteral("docs/orvaneftp.html")).toString();
-    for (const Topic& topic : kTopics) {
-        if (topic.id == helpId)
-            url += QString::fromLatin1(topic.query);
-    }
-    return url;
+    // The manual the build puts beside the program; every topic opens it whole. Help that is
+    // absent is no error: nothing opens.
+    const QString manual = m_installFolder + QStringLiteral("orvaneftp.md");
+    if (!QFileInfo(manual).isFile())
+        return QString();
+    return QUrl::fromLocalFile(manual).toString();
 }
 
 void COrvaneftpApp::CheckDefaultClient()

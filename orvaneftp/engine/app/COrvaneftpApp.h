@@ -147,7 +147,8 @@ public:
     QString GetShortDateFormat();
     CFtpTlsContexts& TlsContexts() { return m_tls; }
     const CHostTypeTable& HostTypes() const { return m_hostTypes; }
-    // The help page of a help id, with the topic of the id when it has one.
+    // The manual beside the program (orvaneftp.md, which the build puts there) for any help id,
+    // as a file address; empty when there is none.
     QString HelpUrl(uint32_t helpId) const;
     // The desktop file that makes this program the handler of ftp: links.
     static constexpr const char* kDesktopFileName = "orvaneftp.desktop";
