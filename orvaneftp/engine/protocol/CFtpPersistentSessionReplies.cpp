@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
+#include "platform/SocketError.h"
 
 using namespace FtpSessionInternals;
 
@@ -480,6 +481,8 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
     QString line = TableText(uint16_t(code));
     if (line.isEmpty())
         line = TableText(ftptext::UnspecifiedError);
+    else if (const QString words = platform::socketErrorSystemText(error); !words.isEmpty())
+        line += QStringLiteral(": ") + words; // "Connection refused.", not its socket number
     else if (error != 0)
         line += QStringLiteral(", rc=%1").arg(error);
     LogLine(kLogError, line);
