@@ -1106,6 +1106,9 @@ TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
     ASSERT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience)) << Log();
     EXPECT_TRUE(worst >= 200 && worst < 300) << worst << "\n" << Log();
     EXPECT_TRUE(log.filter("REST 4294975488").size() == 1) << Log();
+    // The run's figures count what moved in it (the 48,199 bytes after the restart point), not
+    // the 4 GB that were already there.
+    EXPECT_EQ(log.filter(QRegularExpression("^47\\.0 Kbytes transferred in ")).size(), 1) << Log();
     EXPECT_EQ(QFileInfo(local.filePath("big.bin")).size(), qint64(size));
     QFile result(local.filePath("big.bin"));
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));

@@ -430,6 +430,7 @@ bool CFtpQueue::DownloadFile()
         m_localFd = ::open(encoded.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
             m_runBytesDone = restart;
+            m_resumedBytes = restart;
             m_targetOpen = true;
             return true;
         }
@@ -716,5 +717,7 @@ void CFtpQueue::LogStatistics()
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::steady_clock::now() - m_startTime)
                                 .count();
-    Log(kLogSummary, StatisticsText(m_runBytesDone.load(), seconds));
+    // What this run moved: the bytes a resumed download found already there are left out.
+    Log(kLogSummary, StatisticsText(m_runBytesDone.load() - std::min(m_resumedBytes.load(), m_runBytesDone.load()),
+                                    seconds));
 }
