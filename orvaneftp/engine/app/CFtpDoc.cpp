@@ -155,10 +155,11 @@ void CFtpDoc::UpdateViews(FtpViewHint hint, int slot)
 
 void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
 {
+    // The title tells of the shown (active) session, whichever slot changed.
     QString title;
-    if (InUse(slot)) {
-        title = GetSessionTabText(slot);
-        const FtpSessionState state = Session(slot).State();
+    if (m_activeSlot >= 0 && InUse(m_activeSlot)) {
+        title = GetSessionTabText(m_activeSlot);
+        const FtpSessionState state = Session(m_activeSlot).State();
         if (state == FtpSessionState::kQuit)
             title += LoadResourceString(ftptext::DisconnectedSuffix);
         else if (IsConnecting(state))
@@ -181,7 +182,8 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
         session.Profile().localFolder = m_localFolder;
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
                          session.FilePath());
-    m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
+    if (slot == m_activeSlot)
+        m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
     if (sessionLog)
         sessionLog(slot, &session.Profile().name);
     if (!quietly)
@@ -313,8 +315,9 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     switch (type) {
     case Type::kConnect:
     case Type::kConnectForParked:
-        m_title = session.Profile().name + QStringLiteral(" (")
-                  + LoadResourceString(ftptext::ConnectedWord) + u')';
+        if (slot == m_activeSlot)
+            m_title = session.Profile().name + QStringLiteral(" (")
+                      + LoadResourceString(ftptext::ConnectedWord) + u')';
         if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
             UpdateViews(kHintRemote, slot);
         } else {

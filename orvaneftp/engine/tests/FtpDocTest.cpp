@@ -96,6 +96,26 @@ TEST_F(FtpDocTest, AHostLookUpThatHangsTimesOutAsAConnectDoes)
     EXPECT_FALSE(IsConnecting(session.State())) << log.join(u'\n').toStdString();
 }
 
+// The title tells of the shown session: another slot that closes, or that starts to connect,
+// leaves it alone.
+TEST_F(FtpDocTest, TheTitleTellsOfTheShownSession)
+{
+    for (int slot : {0, 1})
+        ASSERT_EQ(doc->AllocateSessionSlot(), slot);
+    doc->Session(0).Profile().name = "shown";
+    doc->Session(1).Profile().name = "other";
+    doc->SetActiveSession(1);
+    doc->SetActiveSession(0);
+    EXPECT_EQ(doc->Title(), "shown");
+    doc->CloseSession(1, false);
+    EXPECT_EQ(doc->Title(), "shown");
+    const int third = doc->AllocateSessionSlot();
+    doc->Session(third).Profile().name = "third";
+    doc->Session(third).Profile().host = "127.0.0.1";
+    doc->ConnectSession(doc->Session(third), false);
+    EXPECT_EQ(doc->Title(), "shown");
+}
+
 TEST_F(FtpDocTest, NeighboursAndTheSessionsMenu)
 {
     for (int slot : {0, 1, 2, 3})
