@@ -2,6 +2,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/TlsVerifyReasons.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -161,10 +162,14 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     }
 
     const long result = connection ? SSL_get_verify_result(connection) : 0;
-    if (result > 0)
-        m_verifyMessage->setPlainText(
-            FormatString(LoadResourceString(kCertificateVerifyFailed),
-                         QString::fromUtf8(X509_verify_cert_error_string(result))));
+    if (result > 0) {
+        // Every reason the check found, when they were noted; else the one OpenSSL kept.
+        QStringList reasons = TlsVerifyReasons::Texts(connection);
+        if (reasons.isEmpty())
+            reasons << QString::fromUtf8(X509_verify_cert_error_string(result));
+        m_verifyMessage->setPlainText(FormatString(LoadResourceString(kCertificateVerifyFailed),
+                                                   reasons.join(QStringLiteral("', '"))));
+    }
 }
 
 CSSLCertificateDialog::~CSSLCertificateDialog()

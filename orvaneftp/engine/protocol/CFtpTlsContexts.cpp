@@ -1,6 +1,7 @@
 #include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 
 #include "orvaneftp/engine/protocol/CFtpSocket.h"
+#include "common/TlsVerifyReasons.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -9,8 +10,11 @@ namespace {
 
 // Lets the handshake finish whatever the chain check found; the result stays in the connection
 // (SSL_get_verify_result) for the verdict after the handshake.
-int ftpTlsKeepGoing(int, X509_STORE_CTX*)
+int ftpTlsKeepGoing(int ok, X509_STORE_CTX* store)
 {
+    // Each failure is noted, so that the question about the certificate names every reason.
+    if (ok == 0)
+        TlsVerifyReasons::Note(store);
     return 1;
 }
 
