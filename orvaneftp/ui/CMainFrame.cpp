@@ -372,6 +372,42 @@ void CMainFrame::CreateMenus()
     file->addSeparator();
     add(file, QStringLiteral("E&xit"), CFtpDoc::kCommandExit, [this] { close(); });
 
+    // The focused pane's editing commands, from the menu bar; Change Folder also from Ctrl+L, the
+    // key file managers give to typing a folder.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QList<QAction*> editItems;
+    const std::tuple<uint32_t, const char*, QKeySequence> editCommands[] = {
+        {CFilePaneView::kUndo, "&Undo", QKeySequence()},
+        {CFilePaneView::kSelectAll, "Select &All", QKeySequence()},
+        {CFilePaneView::kSelectAllFiles, "Select all &files", QKeySequence()},
+        {CFilePaneView::kRename, "Rena&me", QKeySequence()},
+        {CFilePaneView::kNewFolder, "&New Folder", QKeySequence()},
+        {CFilePaneView::kView, "&View", QKeySequence()},
+        {CFilePaneView::kRun, "&Run", QKeySequence()},
+        {CFilePaneView::kChangeFolder, "C&hange Folder...", QKeySequence(Qt::CTRL | Qt::Key_L)}};
+    for (const auto& [id, text, keys] : editCommands) {
+        const uint32_t command = id;
+        editItems << add(edit, QString::fromLatin1(text), id, [this, command] {
+            if (QAction* action = Pane(m_ringIndex)->PaneAction(command))
+                action->trigger();
+        }, keys);
+    }
+    QObject::connect(edit, &QMenu::aboutToShow, this, [this, editItems] {
+        CFilePaneView* pane = Pane(m_ringIndex);
+        pane->UpdateCommands();
+        for (QAction* item : editItems) {
+            QAction* action = pane->PaneAction(item->data().toUInt());
+            item->setEnabled(action != nullptr && action->isEnabled());
+        }
+        pane->EnableAll();
+    });
+    QObject::connect(edit, &QMenu::aboutToHide, this, [editItems] {
+        QTimer::singleShot(0, editItems.front(), [editItems] {
+            for (QAction* item : editItems)
+                item->setEnabled(true);
+        });
+    });
+
     QMenu* commands = menuBar()->addMenu(QStringLiteral("&Commands"));
     // Upload and Download are the local and the remote list's, whichever pane has the focus.
     const auto listCommand = [](CFilePaneView* pane, uint32_t id, bool run) {
