@@ -517,6 +517,29 @@ void CMainFrame::CreateMenus()
         arrange->menuAction()->setVisible(anyArrange);
         pane->EnableAll();
     });
+    // The open sessions at the end of the menu, "&1 name" on, the shown one checked: choosing
+    // one shows it.
+    QObject::connect(view, &QMenu::aboutToShow, this, [this, view] {
+        for (QAction* old : std::as_const(m_sessionItems))
+            delete old;
+        m_sessionItems.clear();
+        const QStringList names = m_doc.SessionsMenuItems();
+        for (qsizetype index = 0; index < names.size(); ++index) {
+            if (index == 0)
+                m_sessionItems << view->addSeparator();
+            const uint32_t id = uint32_t(ftpcommand::FirstSessionEntry) + uint32_t(index);
+            QAction* item = view->addAction(names[index]);
+            item->setObjectName(QString::number(id));
+            item->setCheckable(true);
+            const int slot = m_doc.SlotOfSessionsMenuId(id);
+            item->setChecked(slot == m_doc.ActiveSlot());
+            QObject::connect(item, &QAction::triggered, this, [this, slot] {
+                if (slot >= 0 && m_doc.InUse(slot))
+                    m_doc.SetActiveSession(slot);
+            });
+            m_sessionItems << item;
+        }
+    });
     QObject::connect(view, &QMenu::aboutToShow, this, [this] {
         m_statusBarAction->setChecked(statusBar()->isVisible());
         m_toolBarAction->setChecked(IsToolBarVisible());
