@@ -319,6 +319,10 @@ void CMainFrame::CreateMenus()
         QAction* action = menu->addAction(text);
         action->setData(id);
         action->setObjectName(QString::number(id));
+        // The command's prompt (its string's text before the line break) is the menu help the
+        // status bar shows while the item is highlighted.
+        if (id <= 0xFFFF)
+            action->setStatusTip(LoadResourceString(uint16_t(id)).section(u'\n', 0, 0));
         m_actions[id] = action;
         if (!keys.isEmpty())
             action->setShortcut(keys);

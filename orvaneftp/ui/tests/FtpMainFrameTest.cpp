@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -126,6 +127,24 @@ TEST_F(FtpMainFrameTest, TabsShowTheSlotAndMakeItsSessionActive)
     EXPECT_EQ(doc->ActiveSlot(), 7);
     EXPECT_EQ(view.ShownSlot(), 7);
     EXPECT_FALSE(move.isAccepted());
+}
+
+// A highlighted menu item's prompt shows in the status bar.
+TEST_F(FtpMainFrameTest, MenuItemsShowTheirHelpInTheStatusBar)
+{
+    frame->statusBar()->show();
+    const struct
+    {
+        uint32_t command;
+        const char* help;
+    } items[] = {{32865, "Connect to a host computer"}, {30024, "Create a new session to a host computer"}};
+    for (const auto& item : items) {
+        QAction* action = frame->Action(item.command);
+        ASSERT_NE(action, nullptr) << item.command;
+        // What a menu does when the pointer or the keys highlight the item.
+        action->showStatusText(frame.get());
+        EXPECT_EQ(frame->statusBar()->currentMessage(), item.help) << item.command;
+    }
 }
 
 // The View menu lists the open sessions ("&1 name" on), the shown one checked; choosing one shows it.
