@@ -176,7 +176,7 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
         for (const long error : VerifyErrors(connection))
             reasons.append(QString::fromUtf8(X509_verify_cert_error_string(error)));
         m_verifyMessage->setPlainText(FormatString(LoadResourceString(kCertificateVerifyFailed),
-                                                   reasons.join(QStringLiteral("; "))));
+                                                   reasons.join(QStringLiteral("', '"))));
     }
 }
 
@@ -206,14 +206,20 @@ QList<long> CSSLCertificateDialog::VerifyErrors(SSL* connection)
     QList<long> errors;
     if (!connection)
         return errors;
-    if (const long result = SSL_get_verify_result(connection); result != X509_V_OK)
-        errors.append(result);
+    // The chain is checked again with the connection's own settings, every failure noted in the
+    // order the check meets them; the one the handshake kept comes last when the check missed it.
+    const long result = SSL_get_verify_result(connection);
+    const auto withResult = [&] {
+        if (result != X509_V_OK && !errors.contains(result))
+            errors.append(result);
+        return errors;
+    };
     X509* peer = SSL_get0_peer_certificate(connection);
     SSL_CTX* context = SSL_get_SSL_CTX(connection);
     X509_STORE_CTX* store = X509_STORE_CTX_new();
     if (!peer || !context || !store) {
         X509_STORE_CTX_free(store);
-        return errors;
+        return withResult();
     }
     if (X509_STORE_CTX_init(store, SSL_CTX_get_cert_store(context), peer,
                             SSL_get_peer_cert_chain(connection))
@@ -225,7 +231,7 @@ QList<long> CSSLCertificateDialog::VerifyErrors(SSL* connection)
         X509_verify_cert(store);
     }
     X509_STORE_CTX_free(store);
-    return errors;
+    return withResult();
 }
 
 QString CSSLCertificateDialog::ChangedCertificateNotice(const QByteArray& accepted,

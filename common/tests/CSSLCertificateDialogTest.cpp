@@ -250,7 +250,7 @@ TEST_F(CertificateDialogTest, TheReasonNamesEveryFaultTheHostNameMismatchToo)
     CSSLCertificateDialog dialog(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
     const QString reason = fieldText(dialog, "1747");
     EXPECT_TRUE(reason.startsWith(QStringLiteral(
-        "Certificate verification failed, reason: 'unable to get local issuer certificate; ")))
+        "Certificate verification failed, reason: 'unable to get local issuer certificate', '")))
         << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("hostname mismatch"), Qt::CaseInsensitive))
         << reason.toStdString();

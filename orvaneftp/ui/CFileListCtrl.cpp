@@ -418,3 +418,18 @@ bool CFileListCtrl::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void CFileListCtrl::ShowingFolder(const QString& folder)
+{
+    if (folder == m_shownFolder)
+        return;
+    m_shownFolder = folder;
+    m_report->scrollToTop();
+    m_icons->scrollToTop();
+}
+
+void CFileListCtrl::SetEditTriggers(QAbstractItemView::EditTriggers triggers)
+{
+    m_report->setEditTriggers(triggers);
+    m_icons->setEditTriggers(triggers);
+}

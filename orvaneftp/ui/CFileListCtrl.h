@@ -3,6 +3,7 @@
 #include "orvaneftp/ui/CFileListModel.h"
 #include "orvaneftp/ui/FilePaneHost.h"
 
+#include <QAbstractItemView>
 #include <QWidget>
 
 #include <cstdint>
@@ -97,6 +98,11 @@ protected:
     virtual void UpOneLevel() = 0;
     // The row highlighted as drop target (selected while something is dragged over it), or -1.
     int DropRow() const { return m_dropRow; }
+    // A listing of another folder is shown from its top; the same folder listed again keeps
+    // its place. Called before the rows change.
+    void ShowingFolder(const QString& folder);
+    // How the views start a rename in place.
+    void SetEditTriggers(QAbstractItemView::EditTriggers triggers);
     void ClearDropRow();
 
     COrvaneftpApp& m_app;
@@ -108,6 +114,7 @@ private:
 
     CFileListModel m_model;
     QStackedLayout* m_stack = nullptr;
+    QString m_shownFolder;
     QTreeView* m_report = nullptr;
     QListView* m_icons = nullptr;
     int m_style = kReport;

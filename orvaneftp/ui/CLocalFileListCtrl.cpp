@@ -90,8 +90,9 @@ CFileListModel::Row CLocalFileListCtrl::MakeRow(const CFileListItem& entry, uint
     return row;
 }
 
-void CLocalFileListCtrl::SetListing(const QString&, CSortedFileList* listing)
+void CLocalFileListCtrl::SetListing(const QString& folder, CSortedFileList* listing)
 {
+    ShowingFolder(folder);
     if (m_listing != nullptr)
         m_listing->Release();
     m_listing = listing;

@@ -319,6 +319,10 @@ void CMainFrame::CreateMenus()
         QAction* action = menu->addAction(text);
         action->setData(id);
         action->setObjectName(QString::number(id));
+        // The command's prompt (its string's text before the line break) is the menu help the
+        // status bar shows while the item is highlighted.
+        if (id <= 0xFFFF)
+            action->setStatusTip(LoadResourceString(uint16_t(id)).section(u'\n', 0, 0));
         m_actions[id] = action;
         if (!keys.isEmpty())
             action->setShortcut(keys);
@@ -371,6 +375,42 @@ void CMainFrame::CreateMenus()
                            [this](uint32_t command) { m_doc.OnRecentSession(command); });
     file->addSeparator();
     add(file, QStringLiteral("E&xit"), CFtpDoc::kCommandExit, [this] { close(); });
+
+    // The focused pane's editing commands, from the menu bar; Change Folder also from Ctrl+L, the
+    // key file managers give to typing a folder.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QList<QAction*> editItems;
+    const std::tuple<uint32_t, const char*, QKeySequence> editCommands[] = {
+        {CFilePaneView::kUndo, "&Undo", QKeySequence()},
+        {CFilePaneView::kSelectAll, "Select &All", QKeySequence()},
+        {CFilePaneView::kSelectAllFiles, "Select all &files", QKeySequence()},
+        {CFilePaneView::kRename, "Rena&me", QKeySequence()},
+        {CFilePaneView::kNewFolder, "&New Folder", QKeySequence()},
+        {CFilePaneView::kView, "&View", QKeySequence()},
+        {CFilePaneView::kRun, "&Run", QKeySequence()},
+        {CFilePaneView::kChangeFolder, "C&hange Folder...", QKeySequence(Qt::CTRL | Qt::Key_L)}};
+    for (const auto& [id, text, keys] : editCommands) {
+        const uint32_t command = id;
+        editItems << add(edit, QString::fromLatin1(text), id, [this, command] {
+            if (QAction* action = Pane(m_ringIndex)->PaneAction(command))
+                action->trigger();
+        }, keys);
+    }
+    QObject::connect(edit, &QMenu::aboutToShow, this, [this, editItems] {
+        CFilePaneView* pane = Pane(m_ringIndex);
+        pane->UpdateCommands();
+        for (QAction* item : editItems) {
+            QAction* action = pane->PaneAction(item->data().toUInt());
+            item->setEnabled(action != nullptr && action->isEnabled());
+        }
+        pane->EnableAll();
+    });
+    QObject::connect(edit, &QMenu::aboutToHide, this, [editItems] {
+        QTimer::singleShot(0, editItems.front(), [editItems] {
+            for (QAction* item : editItems)
+                item->setEnabled(true);
+        });
+    });
 
     QMenu* commands = menuBar()->addMenu(QStringLiteral("&Commands"));
     // Upload and Download are the local and the remote list's, whichever pane has the focus.
@@ -480,6 +520,29 @@ void CMainFrame::CreateMenus()
         }
         arrange->menuAction()->setVisible(anyArrange);
         pane->EnableAll();
+    });
+    // The open sessions at the end of the menu, "&1 name" on, the shown one checked: choosing
+    // one shows it.
+    QObject::connect(view, &QMenu::aboutToShow, this, [this, view] {
+        for (QAction* old : std::as_const(m_sessionItems))
+            delete old;
+        m_sessionItems.clear();
+        const QStringList names = m_doc.SessionsMenuItems();
+        for (qsizetype index = 0; index < names.size(); ++index) {
+            if (index == 0)
+                m_sessionItems << view->addSeparator();
+            const uint32_t id = uint32_t(ftpcommand::FirstSessionEntry) + uint32_t(index);
+            QAction* item = view->addAction(names[index]);
+            item->setObjectName(QString::number(id));
+            item->setCheckable(true);
+            const int slot = m_doc.SlotOfSessionsMenuId(id);
+            item->setChecked(slot == m_doc.ActiveSlot());
+            QObject::connect(item, &QAction::triggered, this, [this, slot] {
+                if (slot >= 0 && m_doc.InUse(slot))
+                    m_doc.SetActiveSession(slot);
+            });
+            m_sessionItems << item;
+        }
     });
     QObject::connect(view, &QMenu::aboutToShow, this, [this] {
         m_statusBarAction->setChecked(statusBar()->isVisible());

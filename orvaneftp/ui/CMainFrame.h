@@ -140,6 +140,8 @@ private:
     QStackedWidget* m_clientArea = nullptr;
     CSynchroniseWindow* m_syncWindow = nullptr;
     QAction* m_syncAction = nullptr;
+    // The View menu's list of the open sessions, made afresh each time the menu opens.
+    QList<QAction*> m_sessionItems;
     QSplitter* m_mainSplitter = nullptr;
     QSplitter* m_fileSplitter = nullptr;
     QSplitter* m_localSplitter = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -115,10 +116,22 @@ bool CPropPageFolders::CheckFolder(const QString& text, QLineEdit* control)
     return false;
 }
 
+QString CPropPageFolders::AbsoluteFolder(const QString& text)
+{
+    if (text.isEmpty() || text.startsWith(u'/'))
+        return text;
+    if (text == u"~" || text.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + text.mid(1);
+    return QDir::home().filePath(text);
+}
+
 bool CPropPageFolders::OnApply()
 {
     if (WasShown())
         UpdateData(true);
+    // A relative folder is one below the home folder, whatever folder the program runs in.
+    for (QString& folder : m_folders)
+        folder = AbsoluteFolder(folder);
     for (Folder folder : {kLog, kQueues, kScripts, kSessions, kTemp}) {
         if (!CheckFolder(m_folders[size_t(folder)], Edit(folder)))
             return false;

@@ -25,6 +25,8 @@ public:
     bool Applied() const { return m_applied; }
     // Makes the folder when it is missing; else shows string 933 and puts the focus on the edit.
     bool CheckFolder(const QString& text, QLineEdit* control);
+    // A folder typed relatively ("logs", "~/logs") as one below the home folder.
+    static QString AbsoluteFolder(const QString& text);
     // A "..." button: browse for the folder.
     void Browse(Folder folder);
 

@@ -39,6 +39,9 @@ CRemoteFileListCtrl::CRemoteFileListCtrl(CRemoteFileListView& view, COrvaneftpAp
                         LoadResourceString(ftpuitext::ColumnType), LoadResourceString(ftpuitext::ColumnModified)},
                        1);
     RestoreColumnWidths(kColumnsKey);
+    // A click on a selected row only selects: a rename on the server starts with F2 or the Rename
+    // command, never from a slow second click.
+    SetEditTriggers(QAbstractItemView::EditKeyPressed);
 }
 
 CRemoteFileListCtrl::~CRemoteFileListCtrl()
@@ -67,6 +70,7 @@ QString CRemoteFileListCtrl::RowName(int row) const
 
 void CRemoteFileListCtrl::SetListing(const QString& folder, CSortedFileList* listing)
 {
+    ShowingFolder(folder);
     if (m_listing != nullptr)
         m_listing->Release();
     m_listing = listing;

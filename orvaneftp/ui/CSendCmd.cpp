@@ -95,6 +95,6 @@ void CSendCmd::accept()
     const int chosen = m_combo->findText(m_command, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (chosen < 0 && !m_command.isEmpty())
         m_app.SetOptionList(COrvaneftpApp::kRecentCommands,
-                            RecentAfter(m_command, m_app.RecentCommands()).join(u','));
+                            COrvaneftpApp::JoinList(RecentAfter(m_command, m_app.RecentCommands())));
     QDialog::accept();
 }

@@ -69,8 +69,10 @@ int main(int argc, char* argv[])
     std::unique_ptr<CMainFrame> frame;
     if (!app.HasParentChannel() || verbose) {
         frame = std::make_unique<CMainFrame>(app, doc, window);
-        // A window a person sees first offers to make the program the handler of ftp: links.
-        app.CheckDefaultClient();
+        // A window a person sees first offers to make the program the handler of ftp: links; a
+        // run nobody attends asks nothing.
+        if (!app.IsUnattended())
+            app.CheckDefaultClient();
         frame->show();
     }
 
@@ -85,8 +87,10 @@ int main(int argc, char* argv[])
         return app.ExitInstance();
     }
     window.post(CFtpDocWindow::kMsgStartupAction, 0, app.GetStartupAction());
-    // A normal start without an address offers the Connect dialog when the option says so.
-    if (frame != nullptr && !app.HasParentChannel() && !commandLine.IsAddress()
+    // A normal start without an address, a session or a script offers the Connect dialog when
+    // the option says so.
+    const bool named = (commandLine.m_flags & (CFtpCmdLineInfo::kSession | CFtpCmdLineInfo::kScript)) != 0;
+    if (frame != nullptr && !app.IsUnattended() && !named && !commandLine.IsAddress()
         && app.GetOption(COrvaneftpApp::kShowConnectionDialog).toInt() != 0) {
         CMainFrame* shown = frame.get();
         QTimer::singleShot(0, shown, [shown] { shown->RunToolBarCommand(CSessionCommands::kConnect); });

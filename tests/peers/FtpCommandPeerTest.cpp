@@ -816,6 +816,70 @@ TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
     EXPECT_EQ(log.filter("lists the same entries as a folder above it").size(), 1) << Log();
 }
 
+// A server whose every folder lists two new folders: the comparison's walk stops at its bound of
+// folders listed and says where, instead of listing for ever.
+TEST_F(FtpQueuePeerTest, AWalkIntoEndlessFoldersStopsAtItsBoundAndSaysWhere)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false, PyftpdlibServer::Fault::Branching))
+        << error.toStdString();
+    testfiles::writeBytes(pyftpdlib.root() + "/depth", "marks a depth");
+    const int slot = Connect(side, 0);
+    CSynchroniser sync(doc->Session(slot), app.HostTypes(), app.UserInterface());
+    sync.LoadFolders(local.path(), "*.*", "/pub/", QString());
+    sync.direction = CSynchroniser::kDownload;
+    sync.includeSubfolders = true;
+    sync.walkLimits.folders = 20;
+    log.clear();
+    sync.Compare();
+    platform::pumpUntil([] { return false; }, 50); // the log lines posted by the comparison
+    const int lists = int(log.filter(QRegularExpression("^LIST")).size());
+    EXPECT_GE(lists, 20) << Log();
+    EXPECT_LE(lists, 22) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^Stopped the walk into sub-folders at folder /pub/\\S+: it "
+                                            "reached its bound of 20 folders listed"))
+                  .size(),
+              1)
+        << Log();
+}
+
+// The server closes the connection in the middle of a comparison's walk: the comparison ends at
+// once with the error, without connecting again for each folder left.
+TEST_F(FtpQueuePeerTest, AComparisonEndsAtOnceWhenTheServerClosesDuringItsWalk)
+{
+    PyftpdlibServer pyftpdlib;
+    VsftpdServer unused;
+    FtpServerSide side;
+    QString error;
+    ASSERT_TRUE(StartServer(false, pyftpdlib, unused, side, error, false,
+                            PyftpdlibServer::Fault::CloseOnThirdList))
+        << error.toStdString();
+    for (int folder = 1; folder <= 10; ++folder) {
+        const QString path = side.root + QStringLiteral("/t%1").arg(folder, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(path);
+        testfiles::writeBytes(path + "/f.txt", "one file");
+    }
+    const int slot = Connect(side, 0);
+    CSynchroniser sync(doc->Session(slot), app.HostTypes(), app.UserInterface());
+    sync.LoadFolders(local.path(), "*.*", "/pub/", QString());
+    sync.direction = CSynchroniser::kDownload;
+    sync.includeSubfolders = true;
+    log.clear();
+    sync.Compare();
+    platform::pumpUntil([] { return false; }, 50); // the log lines posted by the comparison
+    // The session's own listing was the first: the comparison lists /pub/ and /pub/t01/.
+    EXPECT_EQ(log.filter(QRegularExpression("^LIST")).size(), 2) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^USER")).size(), 0) << Log();
+    EXPECT_EQ(log.filter(QRegularExpression("^Comparison stopped at folder /pub/t01/: the connection to the "
+                                            "server was closed"))
+                  .size(),
+              1)
+        << Log();
+}
+
 // Sub-folders are followed 64 levels deep at most, and a local folder that leads back to a folder
 // above it (a symbolic link) is not entered again.
 TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
@@ -1242,6 +1306,9 @@ TEST_F(FtpQueuePeerTest, DownloadResumesPastFourGigabytesIntoASparseFile)
     ASSERT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience)) << Log();
     EXPECT_TRUE(worst >= 200 && worst < 300) << worst << "\n" << Log();
     EXPECT_TRUE(log.filter("REST 4294975488").size() == 1) << Log();
+    // The run's figures count what moved in it (the 48,199 bytes after the restart point), not
+    // the 4 GB that were already there.
+    EXPECT_EQ(log.filter(QRegularExpression("^47\\.0 Kbytes transferred in ")).size(), 1) << Log();
     EXPECT_EQ(QFileInfo(local.filePath("big.bin")).size(), qint64(size));
     QFile result(local.filePath("big.bin"));
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));

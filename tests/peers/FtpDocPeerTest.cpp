@@ -16,6 +16,7 @@
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
 #include "tests/peers/FtpRecordingProxy.h"
+#include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 
@@ -227,6 +228,45 @@ TEST_F(FtpDocPeerTest, DesktopFtpProxyCarriesTheSessionUnlessNoProxyNamesTheHost
     CloseAndExpectFree(direct);
 }
 
+// Only an ftp:// or scheme-less ftp_proxy names an FTP proxy; the usual http:// setting names a web
+// proxy, which the session does not try to log in through: it connects directly and says why.
+TEST_F(FtpDocPeerTest, DesktopFtpProxyOnlyWhenTheSettingNamesAnFtpProxy)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    ASSERT_TRUE(server.start({}, error)) << error.toStdString();
+    FtpRecordingProxy proxy(server.port());
+    ASSERT_NE(proxy.port(), 0u);
+    EnvironmentGuard upper("FTP_PROXY", std::nullopt);
+    EnvironmentGuard noProxy("no_proxy", std::nullopt);
+    EnvironmentGuard noProxyUpper("NO_PROXY", std::nullopt);
+    const struct
+    {
+        const char* scheme;
+        int proxyConnections;
+        bool noted;
+    } cases[] = {{"http://who:secret@", 0, true}, {"", 1, false}, {"FTP://", 2, false}};
+    for (const auto& c : cases) {
+        EnvironmentGuard lower("ftp_proxy", QString::fromLatin1(c.scheme) + QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+        log.clear();
+        const int slot = Connect(server.port(), "anonymous", "guest@localhost");
+        EXPECT_TRUE(Names(slot).contains("readme.txt")) << c.scheme << log.join(u'\n').toStdString();
+        EXPECT_EQ(proxy.connections(), c.proxyConnections) << c.scheme;
+        EXPECT_EQ(log.filter("is not an FTP proxy: connecting directly").size(), c.noted ? 1 : 0)
+            << c.scheme << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log.filter("secret").isEmpty()) << log.join(u'\n').toStdString();
+        CloseAndExpectFree(slot);
+    }
+}
+
+// Help opens the manual the build puts beside the program.
+TEST(FtpProgramManualTest, TheBuildPutsTheManualBesideTheProgram)
+{
+    const QString manual = QFileInfo(ORVANEFTP_PROGRAM).absolutePath() + "/orvaneftp.md";
+    EXPECT_TRUE(FtpSessionDriver::FileBytes(manual).startsWith("# Orvaneftp")) << manual.toStdString();
+}
+
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());
@@ -275,6 +315,67 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
     EXPECT_TRUE(program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A run given a session and a script on the command line, with nobody at the window: no question
+// stops it (no offer to become the ftp: handler, no Connect dialog, no save question for the local
+// folder the command line set, no Skip/Retry question for a failed download); the script goes on
+// past its first download, its "if" sees the failed one, and "exit 3" is the program's exit code.
+TEST_F(FtpDocPeerTest, SessionAndScriptOnTheCommandLineRunUnattendedToTheScriptsExitCode)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    ASSERT_TRUE(server.start({}, error)) << error.toStdString();
+
+    CFtpPersistentSession session(&app);
+    session.ResetToDefaults();
+    session.Profile().name = "nightly";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(server.port());
+    session.Profile().user = "anonymous";
+    ASSERT_TRUE(session.Save());
+    // The program offers its Connect dialog and its ftp: handler question at start by default:
+    // the settings say so outright.
+    app.SetOption(COrvaneftpApp::kShowConnectionDialog, "1");
+    app.SetOption(COrvaneftpApp::kShowDefaultClientDialog, "1");
+    app.SaveOptions();
+
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QString script = target.filePath("nightly.txt");
+    testfiles::writeBytes(script, "get readme.txt\n"
+                                  "get absent.txt\n"
+                                  "if 400 failed\n"
+                                  "exit 5\n"
+                                  ":failed\n"
+                                  "bye\n"
+                                  "exit 3\n");
+    const QString local = target.filePath("in");
+    ASSERT_TRUE(QDir().mkpath(local));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("ORVANEFTP_PARENT_PID");
+    environment.insert("ORVANEFTP_PASSWORD", "guest@localhost");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(ORVANEFTP_PROGRAM,
+                  {"/Session", "nightly", "/Script", script, "/Localdir", local});
+    ASSERT_TRUE(program.waitForStarted());
+    const bool finished = program.waitForFinished(int(kPatience));
+    if (!finished) {
+        program.kill();
+        program.waitForFinished();
+    }
+    const std::string output = program.readAll().toStdString();
+    ASSERT_TRUE(finished) << "the unattended run did not end\n" << output;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 3) << output;
+    EXPECT_EQ(FtpSessionDriver::FileBytes(local + "/readme.txt"),
+              FtpSessionDriver::FileBytes(server.anonymousRoot() + "/readme.txt"));
+    EXPECT_FALSE(QFile::exists(local + "/absent.txt"));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // make, rename and list folders; a missing file fails to open as not found; a stop event set
 // before a read cancels it; an unfinished download closes within its bound; folder descriptions
 // go to the server's index.txt and come back from it. A copy that cannot make its local file
-// leaves the session free, on pyftpdlib and on vsftpd.
+// leaves the session free, on pyftpdlib and on vsftpd. The Stop command during a worker's read
+// ends the read and frees the worker.
 
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
@@ -142,6 +143,70 @@ TEST_F(FtpFilePeerTest, StopEventCancelsAReadAndAnUnfinishedDownloadClosesInTime
     // The close drains with the event cleared, but the stop that was asked for stays asked for:
     // a run of transfers that owns the event still ends.
     EXPECT_TRUE(stop.IsSet());
+}
+
+// The Stop command (a forced stop request from the GUI thread) while a worker waits on a read of
+// a download from a throttled server: the read ends as cancelled, the download closes, and the
+// session takes the next request. A read left waiting would hold the worker, and every later
+// transfer of the session, for ever.
+TEST(FtpFileStopPeerTest, StopCommandDuringAWorkerReadEndsTheReadAndFreesTheWorker)
+{
+    ASSERT_EQ(VsftpdServer::missing(), QString());
+    VsftpdServer server;
+    QString error;
+    VsftpdServer::Options options;
+    options.localUser = true;
+    options.localMaxRate = 256 * 1024;
+    ASSERT_TRUE(server.start(options, error)) << error.toStdString();
+    const qsizetype size = 4 << 20;
+    testfiles::writeBytes(server.localRoot() + "/big.bin", QByteArray(size, 'b'));
+    FtpSessionHarness harness(server.port());
+    harness.session.Profile().user = server.userName();
+    harness.session.SetPassword(server.password());
+    harness.session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    ASSERT_TRUE(harness.Run(FtpRequestType::kConnect));
+
+    CFtpCompletionEvent stop;
+    std::atomic<qsizetype> received{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        CFtpFile file(harness.session, stop);
+        uint64_t offset = 0;
+        if (file.OpenRemote("big.bin", CFtpFile::kReading, offset)) {
+            char block[CFtpFile::kBlockSize];
+            try {
+                while (uint32_t count = file.Read(block, sizeof block))
+                    received += count;
+            } catch (const FtpFileException& failure) {
+                cancelled = failure.cause == FtpFileException::kCancelled;
+            }
+            file.Close();
+        }
+        done = true;
+    });
+    // A read is in flight once the session is in its read state with a request running: only this
+    // thread can end it, so the stop below meets it.
+    const bool reading = platform::pumpUntil(
+        [&] {
+            return received.load() > 0 && harness.session.State() == FtpSessionState::kRead
+                   && (harness.session.RuntimeFlags() & CFtpPersistentSession::kRuntimeInFlight) != 0;
+        },
+        kPatience);
+    if (reading)
+        harness.session.SubmitRequest(CFtpRequest(FtpRequestType::kStop), true);
+    const bool freed = platform::pumpUntil([&] { return done.load(); }, kPatience);
+    if (!freed)
+        stop.Set(); // lets the worker go, so that the test can end
+    platform::pumpUntil([&] { return done.load(); }, kPatience);
+    worker.join();
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(freed) << "the worker still waits on its read after the stop";
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(received.load(), size);
+    CAsyncFTPRequest next(harness.session, stop);
+    EXPECT_TRUE(next.MakeFolder("after"));
+    harness.Run(FtpRequestType::kClose);
 }
 
 TEST_F(FtpFilePeerTest, OneShotOperationsCopyMakeRenameAndList)

@@ -22,11 +22,13 @@ namespace {
 struct FtpCertificateCase
 {
     const char* what;
-    const char* altNames;   // of the server's certificate, which the client trusts
+    const char* altNames;   // of the server's certificate
     bool implicitTls;
     int answer;             // the user's answer, when asked
     int expectedCode;       // what the handshake reports
     std::size_t dialogs;    // how often the user is asked
+    bool trusted = true;    // whether the client trusts the certificate's chain
+    const char* reasons = nullptr; // what the question names, when it says
 };
 
 TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
@@ -43,6 +45,9 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
         {"other host name, accepted", "DNS:ftp.invalid", false, QDialog::Accepted, 200, 1},
         {"other host name, implicit TLS, refused", "DNS:ftp.invalid", true, QDialog::Rejected,
          920, 1},
+        // An untrusted chain and another name: the question names both reasons.
+        {"self-signed, other host name", "DNS:ftp.invalid", false, QDialog::Rejected, 920, 1, false,
+         "'self-signed certificate', 'IP address mismatch'"},
     };
     for (const FtpCertificateCase& certificateCase : cases) {
         SCOPED_TRACE(certificateCase.what);
@@ -58,12 +63,14 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
             {"-cert", folder.path("cert.pem"), "-key", folder.path("key.pem"), "-naccept", "1"});
         ASSERT_NE(port, 0u) << server.describe().toStdString();
 
-        // The chain is trusted: only the name decides.
+        // The chain is trusted (unless the case says otherwise): only the name decides.
         SSL_CTX* context = CFtpTlsContexts::Create(CFtpTlsContexts::Any);
         ASSERT_NE(context, nullptr);
-        ASSERT_EQ(SSL_CTX_load_verify_locations(
-                      context, folder.path("cert.pem").toLocal8Bit().constData(), nullptr),
-                  1);
+        if (certificateCase.trusted) {
+            ASSERT_EQ(SSL_CTX_load_verify_locations(
+                          context, folder.path("cert.pem").toLocal8Bit().constData(), nullptr),
+                      1);
+        }
 
         testsupport::ScriptedDialogs dialogs{certificateCase.answer};
         FtpPeerWindows windows;
@@ -89,8 +96,13 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
                 << owner.log.join('|').toStdString();
             EXPECT_EQ(owner.replies[0].closeFlag, 1);
             EXPECT_EQ(dialogs.shown().size(), certificateCase.dialogs);
-            for (const auto& shown : dialogs.shown())
+            for (const auto& shown : dialogs.shown()) {
                 EXPECT_EQ(shown.caption, QStringLiteral("SSL Server Certificate Details - Orvane FTP"));
+                if (certificateCase.reasons != nullptr) {
+                    EXPECT_TRUE(shown.fields.value("1747").contains(QString::fromLatin1(certificateCase.reasons)))
+                        << shown.fields.value("1747").toStdString();
+                }
+            }
             EXPECT_EQ(owner.certificateChecks, 1);
 
             if (certificateCase.expectedCode == 200) {

@@ -19,7 +19,10 @@ const char kPython[] = "/usr/bin/python3";
 //   retr-abort     a download sends its first 1000 bytes, closes the data connection, says 426
 //   retr-cut       the same, but says 226 as if the file had been sent whole
 //   self-listing   every folder holds a folder "loop" that is that folder again
-const char kServerScript[] = R"py(import re, sys
+//   branching      every folder holds the folders "a" and "b" and a file "depth-N" (N its
+//                  depth), so no folder lists what a folder above it lists: a tree without end
+//   close-listing  the third LIST on the server, and every one after it, closes the connection
+const char kServerScript[] = R"py(import os, re, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -95,6 +98,38 @@ if fault == "self-listing":
         def stat(self, path):
             return AbstractedFS.stat(self, path if not path.endswith("/loop") else path[:-5] or "/")
     handler.abstracted_fs = LoopingFS
+if fault == "branching":
+    from pyftpdlib.filesystems import AbstractedFS
+    class BranchingFS(AbstractedFS):
+        last = "/"
+        def ftp2fs(self, ftppath):
+            self.last = self.ftpnorm(ftppath)
+            return AbstractedFS.ftp2fs(self, "/")
+        def chdir(self, path):
+            os.chdir(path)
+            self.cwd = self.last
+        def validpath(self, path):
+            return True
+        def isdir(self, path):
+            return not os.path.basename(path).startswith("depth-")
+        def listdir(self, path):
+            depth = len([part for part in self.last.split("/") if part])
+            return ["a", "b", "depth-%d" % depth]
+        def lstat(self, path):
+            return os.lstat(self.root + ("/depth" if os.path.basename(path).startswith("depth-") else ""))
+        stat = lstat
+    handler.abstracted_fs = BranchingFS
+if fault == "close-listing":
+    base = handler
+    class ClosingHandler(base):
+        lists = 0
+        def ftp_LIST(self, path):
+            ClosingHandler.lists += 1
+            if ClosingHandler.lists >= 3:
+                self.close()
+                return
+            return base.ftp_LIST(self, path)
+    handler = ClosingHandler
 handler.authorizer = authorizer
 handler.masquerade_address = "127.0.0.1"
 server = FTPServer(("127.0.0.1", int(port)), handler)
@@ -126,7 +161,7 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
                             Fault fault)
 {
     static const char* const kFaultNames[] = {"", "stor-full", "retr-abort", "retr-cut",
-                                              "self-listing"};
+                                              "self-listing", "branching", "close-listing"};
     stop();
     error = missing(tls);
     if (!error.isEmpty())

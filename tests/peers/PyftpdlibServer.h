@@ -23,6 +23,8 @@ public:
         RetrieveAborted,  // a download stops after 1000 bytes with 426
         RetrieveCut,      // a download stops after 1000 bytes, yet says 226
         SelfListing,      // every folder holds a folder "loop" that is that folder again
+        Branching,        // every folder holds the folders "a" and "b" and a file named by its depth
+        CloseOnThirdList, // the third listing, and every one after it, closes the connection
     };
 
     ~PyftpdlibServer() { stop(); }

@@ -80,7 +80,9 @@ int CFtpDoc::AllocateSessionSlot()
 void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
-    if (!m_app.HasParentChannel() && !m_app.IsHidden() && session.IsChanged()) {
+    // A run nobody attends keeps the session file as it was: what changed came from its command
+    // line or its script.
+    if (!m_app.IsUnattended() && !m_app.IsHidden() && session.IsChanged()) {
         const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
                                               session.Profile().name);
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
@@ -156,10 +158,11 @@ void CFtpDoc::UpdateViews(FtpViewHint hint, int slot)
 
 void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
 {
+    // The title tells of the shown (active) session, whichever slot changed.
     QString title;
-    if (InUse(slot)) {
-        title = GetSessionTabText(slot);
-        const FtpSessionState state = Session(slot).State();
+    if (m_activeSlot >= 0 && InUse(m_activeSlot)) {
+        title = GetSessionTabText(m_activeSlot);
+        const FtpSessionState state = Session(m_activeSlot).State();
         if (state == FtpSessionState::kQuit)
             title += LoadResourceString(ftptext::DisconnectedSuffix);
         else if (IsConnecting(state))
@@ -182,7 +185,8 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
         session.Profile().localFolder = m_localFolder;
     m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("LastSession"),
                          session.FilePath());
-    m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
+    if (slot == m_activeSlot)
+        m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
     if (sessionLog)
         sessionLog(slot, &session.Profile().name);
     if (!quietly)
@@ -314,8 +318,9 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
     switch (type) {
     case Type::kConnect:
     case Type::kConnectForParked:
-        m_title = session.Profile().name + QStringLiteral(" (")
-                  + LoadResourceString(ftptext::ConnectedWord) + u')';
+        if (slot == m_activeSlot)
+            m_title = session.Profile().name + QStringLiteral(" (")
+                      + LoadResourceString(ftptext::ConnectedWord) + u')';
         if (type == Type::kConnectForParked && !session.m_currentFolder.isEmpty()) {
             UpdateViews(kHintRemote, slot);
         } else {
@@ -476,7 +481,9 @@ void CFtpDoc::OnTimerTick(uint32_t now)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         CFtpPersistentSession& session = Session(slot);
-        if (session.m_control.HasSocket())
+        // An open socket or a look-up still running: a look-up that hangs gets its time-out and
+        // retries as a connect does.
+        if (session.m_control.HasSocket() || session.m_control.IsLookingUp())
             session.CheckTimeouts(now);
     }
 }

@@ -194,6 +194,12 @@ COrvaneftpApp::StartupAction COrvaneftpApp::GetStartupAction() const
     return kStartSessions;
 }
 
+bool COrvaneftpApp::IsUnattended() const
+{
+    return m_channel.IsOpen()
+           || (m_commandLine != nullptr && (m_commandLine->m_flags & CFtpCmdLineInfo::kScript) != 0);
+}
+
 int COrvaneftpApp::ExitInstance()
 {
     m_recentSessions.WriteList();
@@ -382,9 +388,38 @@ void COrvaneftpApp::RestoreDefaultTextExtensions()
     SetOptionList(kAutomode, QString::fromLatin1(kDefaultTextExtensions));
 }
 
+QString COrvaneftpApp::JoinList(const QStringList& entries)
+{
+    QStringList escaped;
+    for (QString entry : entries) {
+        entry.replace(u'\\', QStringLiteral("\\\\"));
+        entry.replace(u',', QStringLiteral("\\,"));
+        escaped << entry;
+    }
+    return escaped.join(u',');
+}
+
 QStringList COrvaneftpApp::SplitList(const QString& commaText)
 {
-    return commaText.split(u',', Qt::SkipEmptyParts);
+    QStringList entries;
+    QString entry;
+    for (qsizetype at = 0; at < commaText.size(); ++at) {
+        const QChar c = commaText[at];
+        const QChar next = at + 1 < commaText.size() ? commaText[at + 1] : QChar();
+        if (c == u'\\' && (next == u',' || next == u'\\')) {
+            entry += next;
+            ++at;
+        } else if (c == u',') {
+            if (!entry.isEmpty())
+                entries << entry;
+            entry.clear();
+        } else {
+            entry += c;
+        }
+    }
+    if (!entry.isEmpty())
+        entries << entry;
+    return entries;
 }
 
 bool COrvaneftpApp::IsTextExtension(const QString& extension)
@@ -392,8 +427,22 @@ bool COrvaneftpApp::IsTextExtension(const QString& extension)
     return m_textExtensions.contains(extension, Qt::CaseInsensitive);
 }
 
-bool COrvaneftpApp::SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port)
+bool COrvaneftpApp::SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port,
+                                   QString& note)
 {
+    QByteArray setting = qgetenv("ftp_proxy");
+    if (setting.trimmed().isEmpty())
+        setting = qgetenv("FTP_PROXY");
+    const QString text = QString::fromLocal8Bit(setting).trimmed();
+    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
+    if (schemeEnd > 0 && text.left(schemeEnd).compare(u"ftp", Qt::CaseInsensitive) != 0) {
+        // The usual desktop setting names a web proxy, which does not carry FTP sessions. The
+        // log names it without the user and password the setting may hold.
+        const QUrl url(text);
+        note = LoadResourceString(ftptext::ProxyNotFtp)
+                   .arg(url.adjusted(QUrl::RemoveUserInfo).toString(QUrl::RemovePath | QUrl::RemoveQuery));
+        return false;
+    }
     const int found = CHTTPSocket::GetProxyForScheme(QStringLiteral("ftp"), targetHost, host);
     if (found <= 0 || found > 0xFFFF || host.isEmpty())
         return false;
@@ -528,24 +577,14 @@ QString COrvaneftpApp::GetShortDateFormat()
     return m_shortDateFormat;
 }
 
-QString COrvaneftpApp::HelpUrl(uint32_t helpId) const
+QString COrvaneftpApp::HelpUrl(uint32_t /*helpId*/) const
 {
-    struct Topic
-    {
-        uint32_t id;
-        const char* query;
-    };
-    static const Topic kTopics[] = {{912, "?DialogCustomizeToolbar.htm"},
-                                    {133000, "?DialogNewSessionSetup.htm"},
-                                    {181000, "?ViewSynchronize.htm"},
-                                    {182000, "?ViewPreferences.htm"},
-                                    {211000, "?ConnectToHostDialogBox.htm"}};
-    QString url = QUrl::fromLocalFile(m_installFolder + QStringLiteral("docs/orvaneftp.html")).toString();
-    for (const Topic& topic : kTopics) {
-        if (topic.id == helpId)
-            url += QString::fromLatin1(topic.query);
-    }
-    return url;
+    // The manual the build puts beside the program; every topic opens it whole. Help that is
+    // absent is no error: nothing opens.
+    const QString manual = m_installFolder + QStringLiteral("orvaneftp.md");
+    if (!QFileInfo(manual).isFile())
+        return QString();
+    return QUrl::fromLocalFile(manual).toString();
 }
 
 void COrvaneftpApp::CheckDefaultClient()

@@ -82,6 +82,11 @@ public:
     void SetOption(int index, const QString& value);
     void SaveOptions();
     void SetOptionList(int index, const QString& commaText);
+    // The stored form of an option list: entries joined by commas, a comma or backslash within
+    // an entry preceded by a backslash (a recent command may hold commas). Splitting takes a
+    // backslash before anything else as itself, so lists written before stay as they were.
+    static QString JoinList(const QStringList& entries);
+    static QStringList SplitList(const QString& commaText);
     void RestoreDefaultTextExtensions();
     const QStringList& TextExtensions() const { return m_textExtensions; }
     const QStringList& RecentCommands() const { return m_recentCommands; }
@@ -107,6 +112,10 @@ public:
     const CFtpCmdLineInfo& CommandLine() const { return *m_commandLine; }
     // The password for the Session switch: the switch's value, else ORVANEFTP_PASSWORD.
     const QString& SessionPassword() const { return m_sessionPassword; }
+    // A run that nobody attends: a parent drives it, or the command line gave it a script to run.
+    // It asks nothing that nobody asked for (no offers, no Connect dialog, no save question, no
+    // question about a failed transfer: the script learns of it).
+    bool IsUnattended() const;
 
     // --- Parent channel -----------------------------------------------------------------------
     CFtpParentChannel& ParentChannel() { return m_channel; }
@@ -138,7 +147,8 @@ public:
     QString GetShortDateFormat();
     CFtpTlsContexts& TlsContexts() { return m_tls; }
     const CHostTypeTable& HostTypes() const { return m_hostTypes; }
-    // The help page of a help id, with the topic of the id when it has one.
+    // The manual beside the program (orvaneftp.md, which the build puts there) for any help id,
+    // as a file address; empty when there is none.
     QString HelpUrl(uint32_t helpId) const;
     // The desktop file that makes this program the handler of ftp: links.
     static constexpr const char* kDesktopFileName = "orvaneftp.desktop";
@@ -168,7 +178,9 @@ public:
     bool IsTextExtension(const QString& extension) override;
     const CHostTypeTable* HostTypeTable() override { return &m_hostTypes; }
     // The desktop's ftp_proxy (FTP_PROXY), unless no_proxy names the target host.
-    bool SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port) override;
+    // Only an ftp:// or scheme-less setting names an FTP proxy.
+    bool SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port,
+                        QString& note) override;
     bool HasParentChannel() override { return m_channel.IsOpen(); }
     QString ReadFromParent() override;
     QString SessionsFolder() override { return m_sessionsFolder; }
@@ -192,7 +204,6 @@ public:
 private:
     QString SetUpFolder(uint16_t nameId, bool keepExisting);
     bool SetFolder(QString& member, uint16_t nameId, const QString& path);
-    static QStringList SplitList(const QString& commaText);
 
     QString m_installFolder;
     QString m_emailAddress;

@@ -64,4 +64,5 @@ constexpr std::uint16_t NoSessionToHost = 60456;        // "There is no open ses
 constexpr std::uint16_t UnknownSystem = 60461;          // "%1 is an unknown operating system.  The direc..."
 constexpr std::uint16_t FolderNotCreated = 60469;       // "Could not create folder %1: %2"
 constexpr std::uint16_t FileNotCreated = 60492;         // "Could not create file '%1': %2"
+constexpr std::uint16_t ProxyNotFtp = 60493;            // "The desktop's FTP proxy %1 is not an FTP proxy: ..."
 } // namespace ftptext

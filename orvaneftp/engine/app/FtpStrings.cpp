@@ -133,6 +133,7 @@ const platform::StringTableEntry kFtpStrings[] = {
     {60460, "Failed to load HOSTLIST.DAT"},
     {60469, "Could not create folder %1: %2"},
     {60492, "Could not create file '%1': %2"},
+    {60493, "The desktop's FTP proxy %1 is not an FTP proxy: connecting directly"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

@@ -275,7 +275,9 @@ bool CFtpCommandRunner::TransferFiles(int slot, FtpTransferRequest request)
     CFtpQueue& queue = Queue(queueSlot);
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
     FtpUserInterface* windows = m_app.UserInterface();
-    if (windows == nullptr || m_app.HasParentChannel() || (session.Profile().optionFlags & quietBit)
+    // A run nobody attends transfers in the background: a failure goes to the log and to the
+    // script, not to a question.
+    if (windows == nullptr || m_app.IsUnattended() || (session.Profile().optionFlags & quietBit)
         || queue.IsRunning()) {
         queue.Start(request, nullptr);
         return true;

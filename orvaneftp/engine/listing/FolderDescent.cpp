@@ -20,8 +20,31 @@ QByteArray FolderDescent::Fingerprint(const CSortedFileList& listing)
     return hash.result();
 }
 
+FolderDescent::FolderDescent() : FolderDescent(Limits())
+{
+}
+
+FolderDescent::FolderDescent(const Limits& limits)
+    : m_limits(limits), m_started(std::chrono::steady_clock::now())
+{
+}
+
 FolderDescent::Verdict FolderDescent::Enter(const CSortedFileList& listing)
 {
+    if (Ended())
+        return kWalkEnded;
+    ++m_folders;
+    m_entries += listing.Count();
+    const auto elapsed = std::chrono::steady_clock::now() - m_started;
+    if (m_folders > m_limits.folders)
+        m_bound = QStringLiteral("%1 folders listed").arg(m_limits.folders);
+    else if (m_entries > m_limits.entries)
+        m_bound = QStringLiteral("%1 entries listed").arg(m_limits.entries);
+    else if (elapsed > m_limits.time)
+        m_bound = QStringLiteral("%1 seconds of listing")
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(m_limits.time).count());
+    if (Ended())
+        return kWalkBound;
     if (Depth() >= kMaxDepth)
         return kTooDeep;
     // An empty folder leads nowhere: it repeats nothing (two missing local folders list alike).
@@ -42,8 +65,14 @@ void FolderDescent::Leave()
         m_path.pop_back();
 }
 
-QString FolderDescent::RefusalText(Verdict verdict, const QString& folder)
+QString FolderDescent::RefusalText(Verdict verdict, const QString& folder) const
 {
+    if (verdict == kWalkBound)
+        return QStringLiteral("Stopped the walk into sub-folders at folder %1: it reached its "
+                              "bound of %2; the folders after it are left out")
+            .arg(folder, m_bound);
+    if (verdict == kWalkEnded || verdict == kEnter)
+        return QString();
     if (verdict == kTooDeep)
         return QStringLiteral("Not entering folder %1: sub-folders are followed %2 levels deep at most")
             .arg(folder)

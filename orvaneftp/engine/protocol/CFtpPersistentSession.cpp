@@ -174,9 +174,16 @@ CFtpSocketOwner::ConnectSettings CFtpPersistentSession::GetConnectSettings() con
     return settings;
 }
 
-bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port) const
+bool CFtpPersistentSession::GetSystemFtpProxy(QString& host, uint16_t& port)
 {
-    return m_services != nullptr && m_services->SystemFtpProxy(m_profile.host, host, port);
+    if (m_services == nullptr)
+        return false;
+    QString note;
+    const bool found = m_services->SystemFtpProxy(m_profile.host, host, port, note);
+    // Told once, as the connection opens.
+    if (!note.isEmpty() && m_state == State::kLookup)
+        LogLine(kLogStatus, note);
+    return found;
 }
 
 bool CFtpPersistentSession::IsSafeArgument(const QString& argument)
@@ -230,6 +237,11 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     // The request is in flight from here, on the GUI thread: one submitted on a worker thread
     // waits for this call, and a reply that ends the previous request in the meantime (a
     // download's 226 after its 150 had ended the open) must not end this one.
+    // A stop that meets a worker's read or write still waiting for its data ends that wait: the
+    // worker's request is replaced here and nothing else would ever complete it.
+    const bool stopsTransfer = request.type == Type::kStop && m_current.IsBlocking()
+                               && HasRuntime(kRuntimeInFlight)
+                               && (m_state == State::kRead || m_state == State::kWrite);
     SetRuntime(kRuntimeInFlight);
     m_current = request;
     if (request.IsBlocking())
@@ -246,6 +258,12 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     }
 
     m_result = StartOperation(request);
+    if (stopsTransfer) {
+        // The worker takes the cancelled read or write as a transfer cut short.
+        m_result = Code::kConnectionClosed;
+        m_completion.Set();
+        return;
+    }
     if (m_result != Code::kSuccess)
         OnReply(m_result, 1, 0);
 }
@@ -476,7 +494,7 @@ void CFtpPersistentSession::ResetToDefaults()
     m_profile.host.clear();
     m_profile.optionFlags = kDefaultOptionFlags;
     m_profile.port = 21;
-    m_optionWord = kDefaultOptionWord;
+    m_optionWord = OptionWordFor(kDefaultOptionFlags);
     m_profile.user.clear();
     m_password.clear();
     m_profile.account.clear();

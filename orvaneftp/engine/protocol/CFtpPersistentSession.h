@@ -56,7 +56,9 @@ public:
     static constexpr uint32_t kOptionTransferAuto = 0x10000000;
     static constexpr uint32_t kOptionTransferAscii = 0x20000000;
     static constexpr uint32_t kOptionTransferBinary = 0x40000000;
-    static constexpr uint32_t kDefaultOptionFlags = 0x10010127;
+    // New sessions use passive data connections, as the clients of this platform do: active ones
+    // rarely pass a firewall or address translation.
+    static constexpr uint32_t kDefaultOptionFlags = 0x10010127 | kOptionPassive;
     static constexpr uint32_t kDefaultOptionWord = 85;
 
     // Runtime flags.
@@ -172,7 +174,7 @@ public:
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
     bool HasMainWindow() const override;
     ConnectSettings GetConnectSettings() const override;
-    bool GetSystemFtpProxy(QString& host, uint16_t& port) const override;
+    bool GetSystemFtpProxy(QString& host, uint16_t& port) override;
 
     void LogString(FtpLogKind kind, uint16_t stringId);
 

@@ -92,6 +92,12 @@ void CFtpPersistentSession::SetStoredPasswords(const QByteArray& password,
                 m_changed = true;
             }
         }
+        // The save bits rule reading as they rule writing: a password kept without its bit is
+        // not taken, so the next save drops nothing the session was using.
+        if ((m_profile.optionFlags & kOptionSavePassword) == 0)
+            m_password.clear();
+        if ((m_profile.optionFlags & kOptionSaveFirewallPassword) == 0)
+            m_firewallPassword.clear();
         return;
     }
     if (!password.isEmpty()) {

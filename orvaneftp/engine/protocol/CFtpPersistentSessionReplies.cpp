@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/app/FtpStringIds.h"
+#include "platform/SocketError.h"
 
 #include <utility>
 
@@ -501,6 +502,8 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
     QString line = TableText(uint16_t(code));
     if (line.isEmpty())
         line = TableText(ftptext::UnspecifiedError);
+    else if (const QString words = platform::socketErrorSystemText(error); !words.isEmpty())
+        line += QStringLiteral(": ") + words; // "Connection refused.", not its socket number
     else if (error != 0)
         line += QStringLiteral(", rc=%1").arg(error);
     LogLine(kLogError, line);
@@ -516,6 +519,11 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
         if (m_services != nullptr)
             m_services->UpdateViews(kHintRemote, m_slot);
     }
+    // A connect that gave up (time-out, refusal, unknown host) leaves the session disconnected,
+    // not on its way in.
+    if (IsConnecting(m_state) && !m_control.IsConnected() && !m_control.IsLookingUp()
+        && !m_control.IsConnecting())
+        SetState(State::kQuit);
     ClearRuntime(kRuntimeImplicitConnect | kRuntimeParked);
     EndRequest();
 }

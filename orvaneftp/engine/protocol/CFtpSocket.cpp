@@ -229,6 +229,11 @@ void CFtpSocket::OnConnect(int error)
     const QString shownHost =
         IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
     Log(kLogStatus, QStringLiteral("Connected to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    if (!IsDataConnection()) {
+        // The server's welcome belongs to the connect: its time-out covers the wait for it.
+        m_awaitingWelcome = true;
+        m_activityTick = ftpTickNow();
+    }
     if (!IsDataConnection() && m_implicitTls) {
         // The handshake's report stands for the connect's.
         StartControlTls(m_owner ? m_owner->SessionTlsContext() : nullptr);
@@ -652,6 +657,7 @@ void CFtpSocket::ParseReplies()
         }
         if (!line.ends)
             continue;
+        m_awaitingWelcome = false;
         if (line.code == 150 && m_owner)
             m_owner->SetAnnouncedSize(CFtpReplyParser::AnnouncedSize(line.text));
         // The reply's lines stay readable for the owner (GetReceived, LastReply), its first line
@@ -717,7 +723,7 @@ bool CFtpSocket::CheckTimeouts(std::uint32_t now)
         return false;
     const CFtpSocketOwner::ConnectSettings settings =
         m_owner ? m_owner->GetConnectSettings() : CFtpSocketOwner::ConnectSettings{};
-    if (tick != 0 && (m_lookupRunning || m_connecting)) {
+    if (tick != 0 && (m_lookupRunning || m_connecting || m_awaitingWelcome)) {
         if (now - tick < settings.connectTimeout * 1000u)
             return true;
         const bool wasLookup = m_lookupRunning;
@@ -789,6 +795,7 @@ void CFtpSocket::Close()
     m_replyParser.Reset();
     m_replyLines = QByteArray();
     m_connecting = false;
+    m_awaitingWelcome = false;
     m_connected = false;
     m_closing = false;
     m_dataTlsStarted = false;

@@ -183,6 +183,8 @@ private:
     std::unique_ptr<CFtpSocketPort> m_listenSocket;
     int m_lookupId = -1;
     bool m_connecting = false;
+    // Connected, the server's first reply not yet come.
+    bool m_awaitingWelcome = false;
     bool m_connected = false;
     std::atomic<const char*> m_sendBuffer{nullptr};
     std::atomic<int> m_sendLength{0};

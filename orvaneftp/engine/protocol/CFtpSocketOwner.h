@@ -61,5 +61,5 @@ public:
     virtual bool HasMainWindow() const = 0;
     virtual ConnectSettings GetConnectSettings() const = 0;
     // The computer's FTP proxy, when one is configured.
-    virtual bool GetSystemFtpProxy(QString& host, std::uint16_t& port) const = 0;
+    virtual bool GetSystemFtpProxy(QString& host, std::uint16_t& port) = 0;
 };

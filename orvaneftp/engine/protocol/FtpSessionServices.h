@@ -40,8 +40,10 @@ public:
     virtual bool IsTextExtension(const QString& /*extension*/) { return false; }
 
     // The FTP proxy of the computer's settings for a connection to the target host, when one is
-    // configured and the host is not excluded from it.
-    virtual bool SystemFtpProxy(const QString& /*targetHost*/, QString& /*host*/, uint16_t& /*port*/)
+    // configured and the host is not excluded from it. A setting that names no FTP proxy (an
+    // http:// one) is not used: `note` then says so, for the log.
+    virtual bool SystemFtpProxy(const QString& /*targetHost*/, QString& /*host*/, uint16_t& /*port*/,
+                                QString& /*note*/)
     {
         return false;
     }

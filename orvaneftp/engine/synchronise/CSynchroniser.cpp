@@ -230,35 +230,52 @@ void CSynchroniser::Compare()
 {
     m_stop.Reset();
     rows.clear();
-    m_localDescent = FolderDescent();
-    m_remoteDescent = FolderDescent();
+    m_localDescent = FolderDescent(walkLimits);
+    m_remoteDescent = FolderDescent(walkLimits);
+    m_connectionLost = false;
     SaveOptions();
     CompareFolders(QString(), QString());
 }
 
 void CSynchroniser::CompareFolders(const QString& localRelative, const QString& remoteRelative)
 {
-    if (m_stop.IsSet())
+    if (m_stop.IsSet() || m_connectionLost || m_localDescent.Ended() || m_remoteDescent.Ended())
         return;
     QString remoteFolder = m_remoteFolder;
     if (!remoteRelative.isEmpty())
         MakeRemotePath(remoteFolder, remoteRelative.chopped(1), m_session.Profile().hostType);
+    // A connection lost during the walk ends it: listing the next folder would only connect
+    // again, folder after folder.
+    if (!remoteRelative.isEmpty() && !m_session.IsConnected()) {
+        EndOnLostConnection(remoteFolder);
+        return;
+    }
     auto* local = new CSortedFileList;
     local->AddRef();
     local->ReadLocalFolder(m_localFolder + localRelative, m_localFilter, CFileListItem::kName, true, false);
     CAsyncFTPRequest request(m_session, m_stop);
     CSortedFileList* remote = request.ListFolder(remoteFolder, m_hostTypes);
+    if (remote == nullptr && !m_session.IsConnected()) {
+        local->Release();
+        EndOnLostConnection(remoteFolder);
+        return;
+    }
     if (remote != nullptr && !m_remoteFilter.isEmpty())
         remote->SetFilter(m_remoteFilter);
-    // Neither side's folder is entered again below itself, nor deeper than the limit.
+    // Neither side's folder is entered again below itself, nor deeper than the limit, nor once
+    // the walk reached its bound.
+    const FolderDescent* judge = &m_localDescent;
     FolderDescent::Verdict verdict = m_localDescent.Enter(*local);
     if (verdict == FolderDescent::kEnter && remote != nullptr) {
+        judge = &m_remoteDescent;
         verdict = m_remoteDescent.Enter(*remote);
         if (verdict != FolderDescent::kEnter)
             m_localDescent.Leave();
     }
     if (verdict != FolderDescent::kEnter) {
-        m_session.LogLine(kLogError, FolderDescent::RefusalText(verdict, remoteFolder));
+        const QString refusal = judge->RefusalText(verdict, remoteFolder);
+        if (!refusal.isEmpty())
+            m_session.LogLine(kLogError, refusal);
         local->Release();
         if (remote != nullptr)
             remote->Release();
@@ -300,6 +317,15 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
     local->Release();
     if (remote != nullptr)
         remote->Release();
+}
+
+void CSynchroniser::EndOnLostConnection(const QString& folder)
+{
+    m_connectionLost = true;
+    m_session.LogLine(kLogError, QStringLiteral("Comparison stopped at folder %1: the connection "
+                                                "to the server was closed (%2)")
+                                     .arg(folder)
+                                     .arg(m_session.Result()));
 }
 
 void CSynchroniser::SetCode(Row& row, int code)

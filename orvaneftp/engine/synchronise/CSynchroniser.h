@@ -103,6 +103,8 @@ public:
     bool transferLarger = false;
     bool transferOlder = false;
     bool transferNewer = false;
+    // The bounds of a comparison's walk into sub-folders.
+    FolderDescent::Limits walkLimits;
     std::vector<Row> rows;
     bool synchronised = false;
     // Told of each row a comparison appends and each row a synchronisation changes (its index),
@@ -117,6 +119,8 @@ private:
     void AppendRow(int code, const CFileListItem* local, const CFileListItem* remote,
                    const QString& localRelative, const QString& remoteRelative);
     void SetCode(Row& row, int code);
+    // The walk ends at once with the error in the log.
+    void EndOnLostConnection(const QString& folder);
 
     CFtpPersistentSession& m_session;
     const CHostTypeTable& m_hostTypes;
@@ -128,4 +132,5 @@ private:
     // The folders the comparison has entered on each side.
     FolderDescent m_localDescent;
     FolderDescent m_remoteDescent;
+    bool m_connectionLost = false;
 };

@@ -536,6 +536,41 @@ TEST_F(FtpSocketLoopbackTest, ConnectTimeoutRetriesThenGivesUp)
     ASSERT_EQ(owner.codes(), std::vector<int>{914});
 }
 
+// A server that accepts and never greets: the connect's time-out covers the wait for the welcome,
+// with its retries, as it covers the connect itself.
+TEST_F(FtpSocketLoopbackTest, AServerThatNeverGreetsTimesOutAsAConnectDoes)
+{
+    owner.settings.connectTimeout = 30;
+    owner.settings.retries = 1;
+    ASSERT_NO_FATAL_FAILURE(ConnectControl());
+    const std::uint32_t connected = control.ActivityTick();
+    ASSERT_NE(connected, 0u);
+    EXPECT_TRUE(control.CheckTimeouts(connected + 29999));
+    control.CheckTimeouts(connected + 30000);
+    EXPECT_TRUE(owner.log.contains(QStringLiteral("1 Timeout connecting to 127.0.0.1 - retry (1)")))
+        << owner.log.join('|').toStdString();
+    EXPECT_TRUE(owner.replies.empty());
+    server.close(); // the first connection: the retry's is the next one taken
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(owner.waitForReplies(1));
+    owner.replies.clear();
+    const std::uint32_t again = control.ActivityTick();
+    ASSERT_NE(again, 0u);
+    EXPECT_FALSE(control.CheckTimeouts(again + 30000));
+    ASSERT_EQ(owner.codes(), std::vector<int>{914});
+
+    // A welcome in time ends the wait: the connection then idles without a time-out.
+    control.Close();
+    server.close();
+    owner.replies.clear();
+    ASSERT_NO_FATAL_FAILURE(ConnectControl());
+    ASSERT_TRUE(server.write("220 welcome\r\n"));
+    ASSERT_TRUE(owner.waitForReplies(1));
+    EXPECT_EQ(owner.lastCode(), 220);
+    EXPECT_EQ(control.ActivityTick(), 0u);
+    EXPECT_TRUE(control.CheckTimeouts(platform::tickCount() + 3600000));
+}
+
 TEST_F(FtpSocketLoopbackTest, DataTimeoutIsReportedWithoutClosingTheSession)
 {
     ConnectControl();

@@ -2,9 +2,11 @@
 // menu, opening session files and the start-up sessions.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/commands/FtpCommandHelp.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "platform/MessagePump.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
@@ -66,6 +68,53 @@ TEST_F(FtpDocTest, AScriptOnlySlotIsNamedAfterItsScript)
     EXPECT_TRUE(doc->Title().startsWith("Script: nightly.scp")) << doc->Title().toStdString();
     doc->Session(0).Profile().name = "named";
     EXPECT_EQ(doc->GetSessionTabText(0), "named");
+}
+
+// The document's one-second tick covers a host name look-up that has not answered: it times out
+// and gives up as a connect does, instead of leaving the session connecting for ever.
+TEST_F(FtpDocTest, AHostLookUpThatHangsTimesOutAsAConnectDoes)
+{
+    CFtpDocWindow window(app, *doc);
+    QStringList log;
+    window.onLogLine = [&log](int, int, const QString& text) { log << text; };
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    session.Profile().name = "slow names";
+    session.Profile().host = "files.example.invalid";
+    session.SetConnectionSettings(30, 0, 30, 0, 0);
+    doc->SetActiveSession(slot);
+    doc->ConnectSession(session, false);
+    // No message is pumped: the look-up's answer cannot come before the ticks below.
+    ASSERT_TRUE(session.m_control.IsLookingUp());
+    const uint32_t started = session.m_control.ActivityTick();
+    ASSERT_NE(started, 0u);
+    doc->OnTimerTick(started + 29999);
+    EXPECT_TRUE(session.m_control.IsLookingUp());
+    doc->OnTimerTick(started + 30000);
+    EXPECT_FALSE(session.m_control.IsLookingUp());
+    platform::pumpUntil([&] { return !session.IsBusy() && !log.isEmpty(); }, 2000);
+    EXPECT_FALSE(IsConnecting(session.State())) << log.join(u'\n').toStdString();
+}
+
+// The title tells of the shown session: another slot that closes, or that starts to connect,
+// leaves it alone.
+TEST_F(FtpDocTest, TheTitleTellsOfTheShownSession)
+{
+    for (int slot : {0, 1})
+        ASSERT_EQ(doc->AllocateSessionSlot(), slot);
+    doc->Session(0).Profile().name = "shown";
+    doc->Session(1).Profile().name = "other";
+    doc->SetActiveSession(1);
+    doc->SetActiveSession(0);
+    EXPECT_EQ(doc->Title(), "shown");
+    doc->CloseSession(1, false);
+    EXPECT_EQ(doc->Title(), "shown");
+    const int third = doc->AllocateSessionSlot();
+    doc->Session(third).Profile().name = "third";
+    doc->Session(third).Profile().host = "127.0.0.1";
+    doc->ConnectSession(doc->Session(third), false);
+    EXPECT_EQ(doc->Title(), "shown");
 }
 
 TEST_F(FtpDocTest, NeighboursAndTheSessionsMenu)

@@ -238,6 +238,38 @@ TEST_F(FtpSessionFileTest, PasswordsNotAllowedAreNeitherWrittenNorTaken)
     EXPECT_TRUE(reader.IsChanged());
 }
 
+// The save bits rule loading as they rule saving: a password a file holds without its bit is not
+// taken, so what the session uses is what its next save keeps.
+TEST_F(FtpSessionFileTest, StoredPasswordsAreTakenOnlyWhenMarkedToBeSaved)
+{
+    struct Case
+    {
+        uint32_t bits;
+        QString password;
+        QString firewallPassword;
+    };
+    const Case cases[] = {
+        {0, QString(), QString()},
+        {CFtpPersistentSession::kOptionSavePassword, "pw", QString()},
+        {CFtpPersistentSession::kOptionSaveFirewallPassword, QString(), "fw"},
+        {CFtpPersistentSession::kOptionSavePassword | CFtpPersistentSession::kOptionSaveFirewallPassword,
+         "pw", "fw"},
+    };
+    for (const Case& c : cases) {
+        FtpSessionFile file;
+        file.name = "site";
+        file.optionFlags = c.bits;
+        file.password = CFtpPersistentSession::ScramblePassword("pw");
+        file.firewallPassword = CFtpPersistentSession::ScramblePassword("fw");
+        const QString path = put("marked.fps", file.Write());
+        CFtpPersistentSession reader(&services);
+        ASSERT_TRUE(reader.Load(path));
+        EXPECT_EQ(reader.Password(), c.password) << c.bits;
+        EXPECT_EQ(reader.FirewallPassword(), c.firewallPassword) << c.bits;
+        EXPECT_FALSE(reader.IsChanged()) << c.bits;
+    }
+}
+
 TEST(FtpSessionPasswordScramble, RoundTripsEveryPasswordIncludingARunningSumOfZero)
 {
     // "/" is the scrambling constant: its running sum is zero, which must not end the password.

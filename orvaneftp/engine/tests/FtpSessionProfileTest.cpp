@@ -35,7 +35,8 @@ TEST(FtpSessionProfile, ResetGivesDefaultsAndKeepsFirewallUserAndFilters)
     session.ResetToDefaults();
     EXPECT_TRUE(session.Profile().host.isEmpty());
     EXPECT_TRUE(session.Profile().user.isEmpty());
-    EXPECT_EQ(session.Profile().optionFlags, 0x10010127u);
+    // Passive data connections by default.
+    EXPECT_EQ(session.Profile().optionFlags, 0x10010127u | CFtpPersistentSession::kOptionPassive);
     EXPECT_EQ(session.Profile().port, 21);
     EXPECT_EQ(session.Profile().firewallPort, 21);
     EXPECT_EQ(session.Profile().connectTimeout, 30u);
@@ -43,7 +44,7 @@ TEST(FtpSessionProfile, ResetGivesDefaultsAndKeepsFirewallUserAndFilters)
     EXPECT_EQ(session.Profile().dataTimeout, 30u);
     EXPECT_EQ(session.Profile().keepAliveInterval, 0u);
     EXPECT_EQ(session.Profile().tlsMode, 0u);
-    EXPECT_EQ(session.OptionWord(), 85u);
+    EXPECT_EQ(session.OptionWord(), 85u | CFtpPersistentSession::kOptionPassive);
     EXPECT_EQ(session.Profile().firewallUser, "fw");
     EXPECT_EQ(session.FirewallPassword(), "fwp");
     EXPECT_EQ(session.Profile().localFilter, "*.c");
@@ -74,7 +75,8 @@ TEST(FtpSessionProfile, QuickConnectAddress)
         EXPECT_EQ(session.Profile().user, "anonymous");
         EXPECT_EQ(session.Password().size(), 15);
         EXPECT_TRUE(session.Password().contains('@'));
-        EXPECT_EQ(session.Profile().optionFlags, 0x10010127u);
+        EXPECT_EQ(session.Profile().optionFlags, 0x10010127u | CFtpPersistentSession::kOptionPassive);
+        EXPECT_NE(session.OptionWord() & CFtpPersistentSession::kOptionPassive, 0u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
+#include "testsupport/LoopbackFarEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,18 @@ void SessionLogIn(FtpSessionHarness& harness)
     ASSERT_TRUE(harness.Run(Type::kConnect));
     ASSERT_EQ(harness.session.Result(), 200);
     ASSERT_TRUE(harness.session.IsConnected());
+}
+
+// A connect the server refuses is logged with the system's words for it, not a socket number.
+TEST(FtpSessionLogin, RefusedConnectIsLoggedInTheSystemsWords)
+{
+    FtpSessionHarness harness(LoopbackFarEnd::closedPort());
+    harness.session.SetConnectionSettings(30, 0, 30, 0, 0);
+    harness.Run(Type::kConnect);
+    EXPECT_FALSE(harness.session.IsConnected());
+    const QStringList errors = harness.window.LinesOfKind(kLogError);
+    EXPECT_EQ(errors.filter("Connection refused").size(), 1) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors.filter("rc=").isEmpty()) << errors.join(u'|').toStdString();
 }
 
 TEST(FtpSessionLogin, MultiLineWelcomeThenUserPassSystRest)

@@ -59,7 +59,7 @@ public:
     }
     bool HasMainWindow() const override { return true; }
     ConnectSettings GetConnectSettings() const override { return settings; }
-    bool GetSystemFtpProxy(QString&, std::uint16_t&) const override { return false; }
+    bool GetSystemFtpProxy(QString&, std::uint16_t&) override { return false; }
 
     // Waits (pumping messages) until `count` replies have come in all.
     bool waitForReplies(std::size_t count, std::uint32_t timeoutMs = 10000)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,19 @@ TEST_F(OrvaneftpAppTest, TextExtensionsAndOptions)
     app.SaveOptions();
     EXPECT_EQ(app.FtpString("Options", "Email Address"), "me@example.org");
     EXPECT_EQ(app.FtpInt("Options", "Show Connection Dialog", 1), 0);
+}
+
+// Help opens the manual beside the program, for any topic; without one, nothing opens.
+TEST_F(OrvaneftpAppTest, HelpIsTheManualBesideTheProgram)
+{
+    ASSERT_TRUE(start());
+    const QString manual = app.InstallFolder() + "orvaneftp.md";
+    ASSERT_FALSE(QFile::exists(manual));
+    EXPECT_TRUE(app.HelpUrl(0).isEmpty());
+    testfiles::writeBytes(manual, "# Orvaneftp\n");
+    for (uint32_t topic : {0u, 181000u, 211000u})
+        EXPECT_EQ(app.HelpUrl(topic), QUrl::fromLocalFile(manual).toString()) << topic;
+    QFile::remove(manual);
 }
 
 TEST(OrvaneftpAppText, VersionTextAndDateFormats)

@@ -131,6 +131,7 @@ void CFtpQueue::Start(const FtpTransferRequest& request, FtpQueueProgress* progr
     m_startTime = std::chrono::steady_clock::now();
     m_totalBytes = 0;
     m_runBytesDone = 0;
+    m_resumedBytes = 0;
     m_refreshRemote = false;
     m_file.header = CFtpQueueFile::Header();
     m_stopWanted = false;

@@ -180,6 +180,8 @@ private:
     CFtpQueueFile m_file;
     std::atomic<uint64_t> m_totalBytes{0};
     std::atomic<uint64_t> m_runBytesDone{0};
+    // Of those, the bytes a resumed download found in its target already.
+    std::atomic<uint64_t> m_resumedBytes{0};
     uint64_t m_fileBytesDone = 0;
     std::chrono::steady_clock::time_point m_startTime;
     std::atomic<bool> m_refreshRemote{false};

@@ -107,12 +107,12 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
                 return true;
         }
         if (flags & CFtpQueue::TF_SUBFOLDERS) {
+            FolderDescent descent;
             for (const FtpDropList::RemoteEntry& entry : list.entries) {
                 if (!(entry.attributes & CFtpQueueFile::kFolderAttribute))
                     continue;
                 QString folder, name;
                 SplitRemotePath(entry.path, flags, folder, name);
-                FolderDescent descent;
                 if (!TransferFolder(folder, name, target, flags, descent))
                     return false;
             }
@@ -141,8 +141,8 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
             return true;
     }
     if (flags & CFtpQueue::TF_SUBFOLDERS) {
+        FolderDescent descent;
         for (const auto& folder : folders) {
-            FolderDescent descent;
             if (!TransferFolder(folder.first, folder.second, target, flags, descent))
                 return false;
         }
@@ -275,6 +275,9 @@ bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
 bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& name, const QString& target,
                                uint32_t flags, FolderDescent& descent, bool link)
 {
+    // A walk that reached its bound lists nothing more.
+    if (descent.Ended())
+        return true;
     const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
     const QString relative = WithTrailingSlash(name);
     CSortedFileList* listing = nullptr;
@@ -305,7 +308,9 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
     }
     const FolderDescent::Verdict verdict = descent.Enter(*listing);
     if (verdict != FolderDescent::kEnter) {
-        m_session.LogLine(kLogError, FolderDescent::RefusalText(verdict, folder + relative));
+        const QString refusal = descent.RefusalText(verdict, folder + relative);
+        if (!refusal.isEmpty())
+            m_session.LogLine(kLogError, refusal);
         m_run.noteResult(CFtpQueue::kNoListing);
         listing->Release();
         return true;

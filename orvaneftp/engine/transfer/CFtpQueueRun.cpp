@@ -420,6 +420,7 @@ bool CFtpQueue::DownloadFile()
         if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
             m_runBytesDone = restart;
             m_partialPath = partial;
+            m_resumedBytes = restart;
             m_targetOpen = true;
             return true;
         }
@@ -797,5 +798,7 @@ void CFtpQueue::LogStatistics()
     const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                 std::chrono::steady_clock::now() - m_startTime)
                                 .count();
-    Log(kLogSummary, StatisticsText(m_runBytesDone.load(), seconds));
+    // What this run moved: the bytes a resumed download found already there are left out.
+    Log(kLogSummary, StatisticsText(m_runBytesDone.load() - std::min(m_resumedBytes.load(), m_runBytesDone.load()),
+                                    seconds));
 }

@@ -32,8 +32,11 @@
 #include <QUrl>
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -124,6 +127,61 @@ TEST_F(FtpMainFrameTest, TabsShowTheSlotAndMakeItsSessionActive)
     EXPECT_EQ(doc->ActiveSlot(), 7);
     EXPECT_EQ(view.ShownSlot(), 7);
     EXPECT_FALSE(move.isAccepted());
+}
+
+// A highlighted menu item's prompt shows in the status bar.
+TEST_F(FtpMainFrameTest, MenuItemsShowTheirHelpInTheStatusBar)
+{
+    frame->statusBar()->show();
+    const struct
+    {
+        uint32_t command;
+        const char* help;
+    } items[] = {{32865, "Connect to a host computer"}, {30024, "Create a new session to a host computer"}};
+    for (const auto& item : items) {
+        QAction* action = frame->Action(item.command);
+        ASSERT_NE(action, nullptr) << item.command;
+        // What a menu does when the pointer or the keys highlight the item.
+        action->showStatusText(frame.get());
+        EXPECT_EQ(frame->statusBar()->currentMessage(), item.help) << item.command;
+    }
+}
+
+// The View menu lists the open sessions ("&1 name" on), the shown one checked; choosing one shows it.
+TEST_F(FtpMainFrameTest, TheViewMenuListsTheOpenSessionsAndShowsTheChosenOne)
+{
+    for (int slot : {0, 1, 2})
+        ASSERT_EQ(doc->AllocateSessionSlot(), slot);
+    doc->FreeSessionSlot(1);
+    doc->Session(0).Profile().name = "zero";
+    doc->Session(2).Profile().name = "two";
+    doc->SetActiveSession(2);
+    QMenu* view = nullptr;
+    for (QAction* entry : frame->menuBar()->actions()) {
+        if (entry->text() == "&View")
+            view = entry->menu();
+    }
+    ASSERT_NE(view, nullptr);
+    const auto sessions = [view] {
+        QStringList items;
+        for (QAction* item : view->actions()) {
+            if (item->text().startsWith(u'&') && item->text().at(1).isDigit())
+                items << item->text() + (item->isChecked() ? " (checked)" : "");
+        }
+        return items;
+    };
+    QMetaObject::invokeMethod(view, "aboutToShow");
+    EXPECT_EQ(sessions(), QStringList({"&1 zero", "&2 two (checked)"}));
+    // Shown again: the list is made afresh, not added to.
+    QMetaObject::invokeMethod(view, "aboutToShow");
+    ASSERT_EQ(sessions().size(), 2);
+    for (QAction* item : view->actions()) {
+        if (item->text() == "&1 zero")
+            item->trigger();
+    }
+    EXPECT_EQ(doc->ActiveSlot(), 0);
+    QMetaObject::invokeMethod(view, "aboutToShow");
+    EXPECT_EQ(sessions(), QStringList({"&1 zero (checked)", "&2 two"}));
 }
 
 TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)

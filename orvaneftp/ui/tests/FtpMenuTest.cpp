@@ -92,8 +92,9 @@ TEST_F(FtpMenuTest, TheIniFileRewordsTheMenusItNames)
     EXPECT_EQ(frame->Action(32865)->text(), "&Connect...");
     EXPECT_TRUE(topMenu(0)->actions().at(4)->isSeparator());
     EXPECT_EQ(topMenu(0)->actions().at(4)->text(), "");
-    // An empty text leaves the Commands menu (and its sub-menu) alone.
-    EXPECT_EQ(topMenu(1)->title(), "&Commands");
+    // An empty text leaves the second menu (Edit, and any sub-menu) alone.
+    EXPECT_EQ(topMenu(1)->title(), "&Edit");
+    EXPECT_EQ(topMenu(2)->title(), "&Commands");
     EXPECT_EQ(frame->Action(32846)->text(), "&Command...");
 
     // The section for the context menu lies behind one without an id: never read.

@@ -8,6 +8,7 @@
 #include "orvaneftp/ui/CProgramPropertiesSheet.h"
 #include "orvaneftp/ui/CPropPageFolders.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
+#include "testsupport/EnvironmentGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -264,6 +265,31 @@ TEST_F(FtpPreferencesTest, FolderFieldsGoToTheFoldersSettings)
     EXPECT_EQ(app.LogFolder(), root.path() + "/logs/");
     EXPECT_EQ(app.TempFolder(), root.path() + "/temp/");
     EXPECT_EQ(app.SessionsFolder(), root.path() + "/sessions/");
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// A folder typed without a leading '/' is taken from the home folder ("~/" included), not from the
+// folder the program happened to start in.
+TEST_F(FtpPreferencesTest, RelativeFoldersAreTakenFromTheHomeFolder)
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    EnvironmentGuard homeVariable("HOME", QFile::encodeName(home.path()));
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    CProgramPropertiesSheet sheet(app, NoToolBar(), nullptr, 2);
+    EXPECT_EQ(Run(sheet, [&](CProgramPropertiesSheet& s) {
+                  Control<QLineEdit>(s.Folders(), "1066")->setText("ftp-logs");
+                  Control<QLineEdit>(s.Folders(), "1123")->setText("~/ftp-temp/");
+                  Click(s, "1");
+              }),
+              QDialog::Accepted);
+    QDir::setCurrent(startedIn);
+    EXPECT_EQ(app.LogFolder(), home.path() + "/ftp-logs/");
+    EXPECT_EQ(app.FtpString("Folders", "Log"), home.path() + "/ftp-logs/");
+    EXPECT_EQ(app.TempFolder(), home.path() + "/ftp-temp/");
+    EXPECT_TRUE(QDir(home.path() + "/ftp-logs").exists());
+    EXPECT_FALSE(QDir(elsewhere.path() + "/ftp-logs").exists());
     EXPECT_TRUE(boxes.requests().empty());
 }
 

@@ -11,6 +11,14 @@
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
 #include "orvaneftp/ui/tests/RecordingFilePaneHost.h"
 
+#include "platform/MessagePump.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTreeView>
+
 #include <memory>
 
 namespace {
@@ -146,6 +154,49 @@ TEST_F(FtpRemoteTreeTest, SlotWithoutSessionShowsNothing)
     view->OnUpdate(CFtpDoc::kHintRemote, 2);
     EXPECT_EQ(view->Tree(2).topLevelItemCount(), 0);
     EXPECT_TRUE(view->Caption(2).text().isEmpty());
+}
+
+// A second click on a selected remote row opens no rename editor.
+TEST_F(FtpRemoteTreeTest, ClickOnASelectedRemoteRowStartsNoRename)
+{
+    CRemoteFileListView listView(app, *doc, host, nullptr);
+    CRemoteFileListCtrl& list = listView.List(0);
+    list.resize(400, 300);
+    list.show();
+    list.SetListing("/x/", Listing({}, {"first", "second"}));
+    QTreeView* report = list.ReportView();
+    const QModelIndex second = report->model()->index(1, 0);
+    report->setCurrentIndex(second);
+    ASSERT_TRUE(report->selectionModel()->isSelected(second));
+    const QPointF at = report->visualRect(second).center();
+    const QPointF global = report->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(report->viewport(), &press);
+    QApplication::sendEvent(report->viewport(), &release);
+    // A click on a selected row would start the editor once the double-click time is over.
+    const auto editing = [report] { return report->viewport()->findChild<QLineEdit*>() != nullptr; };
+    EXPECT_FALSE(platform::pumpUntil(editing, QApplication::doubleClickInterval() + 500));
+}
+
+// Another folder's listing is shown from its top; the same folder listed again keeps its place.
+TEST_F(FtpRemoteTreeTest, AnotherFoldersListingStartsAtTheTop)
+{
+    CRemoteFileListView listView(app, *doc, host, nullptr);
+    CRemoteFileListCtrl& list = listView.List(0);
+    list.resize(400, 200);
+    list.show();
+    QStringList many;
+    for (int index = 0; index < 200; ++index)
+        many << QStringLiteral("file%1").arg(index, 3, 10, QLatin1Char('0'));
+    list.SetListing("/a/", Listing({}, many));
+    QScrollBar* bar = list.ReportView()->verticalScrollBar();
+    ASSERT_TRUE(platform::pumpUntil([bar] { return bar->maximum() > 0; }, 2000));
+    bar->setValue(bar->maximum());
+    list.SetListing("/a/", Listing({}, many));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    list.SetListing("/b/", Listing({}, many));
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(FtpRemoteTreeTest, RemoteListColumnsFollowTheListing)

@@ -350,6 +350,19 @@ TEST_F(FtpSmallDialogsTest, SendCommandKeepsTenRecentCommandsWithoutDuplicates)
     CSendCmd again(app);
     ASSERT_EQ(again.DoModal(), QDialog::Accepted);
     EXPECT_EQ(app.RecentCommands(), QStringList({"SYST"}));
+
+    // Commands with commas (and backslashes) come back whole, also from the stored setting.
+    for (const QString& typed : {QStringLiteral("noop x,y"), QStringLiteral("site a\\,b\\")}) {
+        dialogs.push(QDialog::Accepted, {{"1065edit", typed}});
+        CSendCmd withComma(app);
+        ASSERT_EQ(withComma.DoModal(), QDialog::Accepted);
+    }
+    const QStringList expected{"site a\\,b\\", "noop x,y", "SYST"};
+    EXPECT_EQ(app.RecentCommands(), expected);
+    EXPECT_EQ(COrvaneftpApp::SplitList(app.FtpString("Options", "MRUCommands")), expected);
+    // A list stored before, without escapes, reads as it always did.
+    EXPECT_EQ(COrvaneftpApp::SplitList("SITE X,C:\\dir,,NOOP"),
+              QStringList({"SITE X", "C:\\dir", "NOOP"}));
 }
 
 TEST_F(FtpSmallDialogsTest, QueuesListOnlySessionsWithQueuedFiles)

@@ -414,6 +414,60 @@ TEST_P(OrvaneftpPanesTest, ToolbarPaneCommandsActOnThePaneThatHasTheFocus)
     EXPECT_EQ(QDir(m_local.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), localBefore);
 }
 
+// The Edit menu reaches the focused pane's commands: Select all files picks the files and not the
+// folders; Change Folder, from the menu and from Ctrl+L, takes a typed folder.
+TEST_P(OrvaneftpPanesTest, EditMenuAndCtrlLReachSelectAllFilesAndChangeFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const QString typed = m_local.path() + "/typed";
+    ASSERT_TRUE(QDir().mkpath(typed));
+    ASSERT_TRUE(WriteFile(m_local.path() + "/one.txt", "1"));
+    ASSERT_TRUE(WriteFile(m_local.path() + "/two.txt", "2"));
+    m_frame->LocalList().OnRefresh();
+    ASSERT_GE(LocalRow("one.txt"), 0);
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Local(), LocalRow("one.txt"))));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->FocusIndex() == CMainFrame::kLocalList; },
+                                    kPaneWaitMs));
+
+    const auto selected = [&] {
+        QStringList names;
+        for (const QModelIndex& row : Local().ReportView()->selectionModel()->selectedRows())
+            names << row.data().toString();
+        names.sort();
+        return names;
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("Edit", CFilePaneView::kSelectAllFiles));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return selected() == QStringList({"one.txt", "two.txt"}); }, kPaneWaitMs))
+        << selected().join(u',').toStdString();
+
+    // Change Folder from the menu, then from its key: the dialog opens, and the folder written
+    // in its field is taken.
+    QString answer;
+    QStringList asked;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        asked << dialog.objectName();
+        if (auto* field = dialog.findChild<QLineEdit*>())
+            field->setText(answer);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    answer = typed;
+    ASSERT_NO_FATAL_FAILURE(choose("Edit", CFilePaneView::kChangeFolder));
+    EXPECT_TRUE(platform::pumpUntil([&] { return m_doc->GetLocalFolder() == typed + u'/'; }, kPaneWaitMs))
+        << m_doc->GetLocalFolder().toStdString();
+    ASSERT_NO_FATAL_FAILURE(clickAt(Local().ReportView()->viewport()->mapToGlobal(QPoint(5, 5))));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->FocusIndex() == CMainFrame::kLocalList; },
+                                    kPaneWaitMs));
+    answer = m_local.path();
+    ASSERT_NO_FATAL_FAILURE(act({"key", "ctrl+l"}));
+    EXPECT_TRUE(platform::pumpUntil([&] { return m_doc->GetLocalFolder() == m_local.path() + u'/'; },
+                                    kPaneWaitMs))
+        << m_doc->GetLocalFolder().toStdString();
+    EXPECT_EQ(asked, QStringList({"CChangeFolderDialog", "CChangeFolderDialog"}));
+}
+
 TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());

@@ -170,10 +170,9 @@ TEST_F(OrvaneftpStartTest, AParentsRunShowsItsWindowOnlyWithVerbose)
         ASSERT_TRUE(parent.readUntil("Orvane FTP release", lines, int(kProgramWaitMs)))
             << lines.join(u'\n').toStdString() << m_program.describe().toStdString();
         if (verbose) {
-            // The window a person sees first offers to handle ftp: links (No), then shows.
-            ASSERT_NO_FATAL_FAILURE(FocusWindow("^Orvane FTP$"));
-            ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Escape"}));
+            // The window shows at once: a run a parent drives makes no offer to handle ftp: links.
             ASSERT_NO_FATAL_FAILURE(FocusWindow("^Orvane FTP 4"));
+            EXPECT_FALSE(XdoTool::run({"search", "--onlyvisible", "--name", "^Orvane FTP$"}));
             EXPECT_TRUE(ShowsAWindow());
         } else {
             platform::pumpUntil([] { return false; }, 1500);
