@@ -15,6 +15,7 @@
 //
 // GUI thread only.
 
+#include "termora/engine/KeyTableRow.h"
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/tn5250/Tn5250State.h"
 
@@ -288,6 +289,20 @@ private:
     int CellCount() const;
 
     // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp and its neighbours) ----
+    // The key table: a row per key function or run of them (KeyTableRow.h).
+    using Key = KeyTableRow<Tn5250Family>;
+    static const std::array<Key, 38> kKeys;
+    // The keys of a few steps.
+    void BackspaceKey(const PressedKey& key);
+    // Dup or Field Mark in a DUP-enabled field.
+    void DupOrFieldMark(const PressedKey& key);
+    void FieldEndKey(const PressedKey& key);
+    void EraseEofKey(const PressedKey& key);
+    void EraseInputKey();
+    // Insert toggles insert mode, Insert On sets it (only in an input field).
+    void InsertKey(const PressedKey& key);
+    void NewlineKey(const PressedKey& key);
+    void ClearKey(const PressedKey& key);
     // The key state table's verdict for the row of `id`: true when the key may work; otherwise
     // the alert sounded or the operator error is shown.
     bool KeyAllowed(int id);
