@@ -405,7 +405,7 @@ private:
     const char* SetBufferAddressOrder(WriteState& write);
     const char* EraseUnprotectedOrder(WriteState& write);
     const char* InsertCursorOrder(WriteState& write);
-    const char* Dup19Order(WriteState& write);
+    const char* EndOfMediumOrder(WriteState& write);
     const char* StartFieldOrder(WriteState& write);
     const char* SetAttributeOrder(WriteState& write);
     const char* StartFieldExtendedOrder(WriteState& write);
