@@ -21,6 +21,7 @@
 //
 // GUI thread only.
 
+#include "termora/engine/KeyTableRow.h"
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/printer/PrintJobSink.h"
@@ -229,7 +230,7 @@ public:
     // -- end of painting --
 
     // ---- Keyboard, host answers (Read Buffer, Read Modified) and paste (Tn3270FamilyKeys.cpp,
-    // Tn3270FamilyRead.cpp, Tn3270FamilyPaste.cpp) ----
+    // Tn3270FamilyTyping.cpp, Tn3270FamilyRead.cpp, Tn3270FamilyPaste.cpp) ----
 
     // The 3270 key functions by id (the 3270 key-function table's ids).
     enum KeyId : int {
@@ -404,7 +405,7 @@ private:
     const char* SetBufferAddressOrder(WriteState& write);
     const char* EraseUnprotectedOrder(WriteState& write);
     const char* InsertCursorOrder(WriteState& write);
-    const char* Dup19Order(WriteState& write);
+    const char* EndOfMediumOrder(WriteState& write);
     const char* StartFieldOrder(WriteState& write);
     const char* SetAttributeOrder(WriteState& write);
     const char* StartFieldExtendedOrder(WriteState& write);
@@ -460,7 +461,16 @@ private:
     // ---- painting's private members ----
     // -- end of painting's private members --
     // ---- keyboard's private members ----
+    // The key table: a row per key function or run of them (KeyTableRow.h).
+    using Key = KeyTableRow<Tn3270Family>;
+    static const std::array<Key, 37> kKeys;
     // The key functions with rules of their own (Tn3270FamilyKeys.cpp).
+    // Cursor Right from an address: a double-byte character is passed whole.
+    void CursorRight(int from);
+    void SwitchInsertMode(bool on, int cursor);
+    void DupKey(int cursor);
+    void ClearKey(int cursor);
+    void TestRequest();
     void Tab(bool updateDisplay);
     void Backtab();
     void Backspace();
@@ -488,7 +498,8 @@ private:
     // NVT line mode (TN3270E state 4): keys and characters edit the line the host gets at Enter.
     void NvtLineKey(int functionId);
     int NvtLineChar(char16_t character);
-    // Single-byte and double-byte typing at the cursor (cursor checks done); 1 when typed.
+    // Typing (Tn3270FamilyTyping.cpp): single-byte and double-byte typing at the cursor (cursor
+    // checks done); 1 when typed.
     int PlaceSingleByte(std::uint8_t code);
     int PlaceDoubleByte(std::uint16_t code, int kind, bool fieldDbcs);
     // Makes room for `count` cells at the address in insert mode (shift right within the field);

@@ -1,8 +1,8 @@
-// The 3270 keyboard: key functions, the typing rules of protected, numeric and double-byte
-// fields, insert mode, the mouse actions, Attn and SysReq, NVT and SSCP-LU line input.
+// The 3270 keyboard: the key table and its keys, the mouse actions, Attn and SysReq, NVT and
+// SSCP-LU line input. Typing a character is in Tn3270FamilyTyping.cpp.
 //
 // Every refused key goes through InhibitKeyboard, which sounds the keyboard alert and locks the
-// keyboard only when the profile asks operator errors to lock it. Typing changes cells and marks
+// keyboard only when the profile asks operator errors to lock it. Keys change cells and mark
 // them changed; the view repaints them in its next paint.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
@@ -17,6 +17,7 @@
 
 #include <QRect>
 #include <algorithm>
+#include <array>
 
 using namespace tn3270;
 
@@ -53,25 +54,6 @@ QByteArray HexBytes(const QString& text)
 }
 
 } // namespace
-
-// ---- Cells and fields ----
-
-bool Tn3270Family::IsUnprotectedCell(int address) const
-{
-    std::span<ScreenCell> cells = const_cast<Tn3270Family*>(this)->Cells();
-    const int size = ScreenSize();
-    if (address < 0 || address >= size || int(cells.size()) < size)
-        return false;
-    return !cells[std::size_t(address)].attribute && !(GetFieldAttribute(address) & FaProtected);
-}
-
-int Tn3270Family::FieldLimit(int address) const
-{
-    const int size = ScreenSize();
-    if (size <= 0)
-        return -1;
-    return FindNextFieldAttribute((address + 1) % size);
-}
 
 // ---- Cursor ----
 
@@ -137,6 +119,79 @@ void Tn3270Family::KeyFunction(int functionId)
     }
 }
 
+// The key functions a row of the table runs (Attn, Reset and SysReq run from KeyFunction only);
+// the 3270 family has no key state table, so every row is admitted here (0). Each handler gets
+// the id and the cursor, row length and screen size from before the key.
+const std::array<Tn3270Family::Key, 37> Tn3270Family::kKeys = {{
+    {KeyBackspace, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.Backspace(); }},
+    {KeyBacktab, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.Backtab(); }},
+    {KeyCentSign, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.TypeChar(u'\u00A2'); }},
+    {KeyClear, 1, 0, true, [](Tn3270Family& f, const PressedKey& k) { f.ClearKey(k.cursor); }},
+    {KeyCursorDown, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) { f.SetCursor(k.cursor + k.columns, true); }},
+    {KeyCursorLeft, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) { f.SetCursor(k.cursor - 1, true); }},
+    {KeyCursorRight, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) { f.CursorRight(k.cursor); }},
+    {KeyCursorUp, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) { f.SetCursor(k.cursor - k.columns, true); }},
+    {KeyDelete, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.Delete(); }},
+    {KeyDup, 1, 0, false, [](Tn3270Family& f, const PressedKey& k) { f.DupKey(k.cursor); }},
+    {KeyFieldEnd, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.FieldEnd(); }},
+    {KeyEnter, 1, 0, true, [](Tn3270Family& f, const PressedKey&) { f.Enter(); }},
+    {KeyEraseEof, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.EraseEof(); }},
+    {KeyEraseInput, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) {
+         f.EraseInput();
+         f.m_session.ScreenChanged(k.cursor, false);
+     }},
+    {KeyFieldMark, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey&) { f.TypeChar(char16_t(CharFieldMark)); }},
+    {KeyHome, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.Home(); }},
+    {KeyInsert, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) {
+         f.SwitchInsertMode(!f.m_session.InsertMode(), k.cursor);
+     }},
+    {KeyNewline, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.Newline(); }},
+    {KeyPA1, 1, 0, true, [](Tn3270Family& f, const PressedKey&) { f.SendShortRead(0x6C); }},
+    {KeyPA2, 1, 0, true, [](Tn3270Family& f, const PressedKey&) { f.SendShortRead(0x6E); }},
+    {KeyPA3, 1, 0, true, [](Tn3270Family& f, const PressedKey&) { f.SendShortRead(0x6B); }},
+    {KeyPF1, KeyPF24 - KeyPF1 + 1, 0, true,
+     [](Tn3270Family& f, const PressedKey& k) {
+         f.ReadModified(PfAid(k.id - KeyPF1 + 1), false, true);
+     }},
+    {KeyTab, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.Tab(true); }},
+    {KeyTestRequest, 1, 0, true, [](Tn3270Family& f, const PressedKey&) { f.TestRequest(); }},
+    {KeyFastCursorDown, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) { f.SetCursor(k.cursor + 3 * k.columns, true); }},
+    {KeyFastCursorLeft, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey&) {
+         for (int n = 0; n < 3; ++n)
+             f.SetCursor(f.m_session.CursorAddress() - 1, true);
+     }},
+    {KeyFastCursorRight, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey&) {
+         for (int n = 0; n < 3; ++n)
+             f.CursorRight(f.m_session.CursorAddress());
+     }},
+    {KeyFastCursorUp, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) { f.SetCursor(k.cursor - 3 * k.columns, true); }},
+    {KeyCursorSelect, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.CursorSelect(); }},
+    // The mouse gives the cell: MouseAction.
+    {KeyCursorMove, 1, 0, false, [](Tn3270Family&, const PressedKey&) {}},
+    {KeyWordLeft, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.WordLeft(false); }},
+    {KeyWordRight, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.WordRight(false); }},
+    {KeyWordDelete, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.WordDelete(); }},
+    {KeyInsertOn, 1, 0, false,
+     [](Tn3270Family& f, const PressedKey& k) {
+         if (!f.m_session.InsertMode())
+             f.SwitchInsertMode(true, k.cursor);
+     }},
+    {KeyWordLeftAny, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.WordLeft(true); }},
+    {KeyWordRightAny, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.WordRight(true); }},
+    {KeyNull, 1, 0, false, [](Tn3270Family& f, const PressedKey&) { f.TypeChar(u'\0'); }},
+}};
+
 int Tn3270Family::DispatchKey(int functionId)
 {
     const int size = ScreenSize();
@@ -161,91 +216,49 @@ int Tn3270Family::DispatchKey(int functionId)
         SetCursor(functionId - KeyCursorTo, true);
         return 1;
     }
-    const bool aidKey = functionId == KeyClear || functionId == KeyEnter
-                        || (functionId >= KeyPA1 && functionId <= KeyPF24)
-                        || functionId == KeyTestRequest;
-    if (aidKey)
-        m_session.ClearScreenHistory();
-
-    switch (functionId) {
-    case KeyBackspace: Backspace(); break;
-    case KeyBacktab: Backtab(); break;
-    case KeyCentSign: TypeChar(u'\u00A2'); break;
-    case KeyCursorDown: SetCursor(cursor + columns, true); break;
-    case KeyCursorUp: SetCursor(cursor - columns, true); break;
-    case KeyCursorLeft: SetCursor(cursor - 1, true); break;
-    case KeyCursorRight: SetCursor(cursor + (DbcsCellKind(cursor) == 1 ? 2 : 1), true); break;
-    case KeyDelete: Delete(); break;
-    case KeyDup:
-        TypeChar(char16_t(CharDup));
-        if (m_session.CursorAddress() == (cursor + 1) % size)
-            Tab(false);
-        break;
-    case KeyFieldEnd: FieldEnd(); break;
-    case KeyEraseEof: EraseEof(); break;
-    case KeyEraseInput:
-        EraseInput();
-        m_session.ScreenChanged(cursor, false);
-        break;
-    case KeyFieldMark: TypeChar(char16_t(CharFieldMark)); break;
-    case KeyHome: Home(); break;
-    case KeyInsert:
-        m_session.SetInsertMode(!m_session.InsertMode());
-        m_session.ScreenChanged(cursor, false);
-        break;
-    case KeyInsertOn:
-        if (!m_session.InsertMode()) {
-            m_session.SetInsertMode(true);
-            m_session.ScreenChanged(cursor, false);
-        }
-        break;
-    case KeyNewline: Newline(); break;
-    case KeyNull: TypeChar(u'\0'); break;
-    case KeyTab: Tab(true); break;
-    case KeyFastCursorDown: SetCursor(cursor + 3 * columns, true); break;
-    case KeyFastCursorUp: SetCursor(cursor - 3 * columns, true); break;
-    case KeyFastCursorLeft:
-    case KeyFastCursorRight:
-        for (int n = 0; n < 3; ++n) {
-            const int at = m_session.CursorAddress();
-            if (functionId == KeyFastCursorLeft)
-                SetCursor(at - 1, true);
-            else
-                SetCursor(at + (DbcsCellKind(at) == 1 ? 2 : 1), true);
-        }
-        break;
-    case KeyCursorSelect: CursorSelect(); break;
-    case KeyCursorMove: break; // the mouse gives the cell: MouseAction
-    case KeyWordLeft: WordLeft(false); break;
-    case KeyWordLeftAny: WordLeft(true); break;
-    case KeyWordRight: WordRight(false); break;
-    case KeyWordRightAny: WordRight(true); break;
-    case KeyWordDelete: WordDelete(); break;
-    case KeyClear: {
-        ClearScreen();
-        m_session.ScreenChanged(cursor, false);
-        const State3270E state = m_session.Get3270EState();
-        if (state == State3270EOff || state == State3270EBound)
-            SendShortRead(0x6D);
-        break;
-    }
-    case KeyEnter: Enter(); break;
-    case KeyPA1: SendShortRead(0x6C); break;
-    case KeyPA2: SendShortRead(0x6E); break;
-    case KeyPA3: SendShortRead(0x6B); break;
-    case KeyTestRequest: {
-        const std::uint8_t record[7] = {0x01, 0x6C, 0x61, 0x02, 0x03, telnet::IAC, telnet::EOR};
-        m_session.SendToHost(record, 7);
-        break;
-    }
-    default:
-        if (functionId >= KeyPF1 && functionId <= KeyPF24) {
-            ReadModified(PfAid(functionId - KeyPF1 + 1), false, true);
-            break;
-        }
+    const Key* key = Key::Find(kKeys, functionId);
+    if (!key)
         return 0;
-    }
+    if (key->aid)
+        m_session.ClearScreenHistory();
+    key->run(*this, PressedKey {functionId, cursor, columns, size});
     return 1;
+}
+
+// ---- Keys of a few steps ----
+
+void Tn3270Family::CursorRight(int from)
+{
+    SetCursor(from + (DbcsCellKind(from) == 1 ? 2 : 1), true);
+}
+
+void Tn3270Family::SwitchInsertMode(bool on, int cursor)
+{
+    m_session.SetInsertMode(on);
+    m_session.ScreenChanged(cursor, false);
+}
+
+void Tn3270Family::DupKey(int cursor)
+{
+    // A DUP that was typed goes on to the next field.
+    TypeChar(char16_t(CharDup));
+    if (m_session.CursorAddress() == (cursor + 1) % ScreenSize())
+        Tab(false);
+}
+
+void Tn3270Family::ClearKey(int cursor)
+{
+    ClearScreen();
+    m_session.ScreenChanged(cursor, false);
+    const State3270E state = m_session.Get3270EState();
+    if (state == State3270EOff || state == State3270EBound)
+        SendShortRead(0x6D);
+}
+
+void Tn3270Family::TestRequest()
+{
+    const std::uint8_t record[7] = {0x01, 0x6C, 0x61, 0x02, 0x03, telnet::IAC, telnet::EOR};
+    m_session.SendToHost(record, 7);
 }
 
 // ---- Cursor keys ----
@@ -750,261 +763,5 @@ int Tn3270Family::NvtLineChar(char16_t character)
     const std::uint8_t byte = std::uint8_t(character & 0xFF);
     m_session.WriteLineModeText(&byte, 1, false);
     m_nvtLine.append(char(byte));
-    return 1;
-}
-
-// ---- Typing ----
-
-int Tn3270Family::TypeChar(char16_t character)
-{
-    ClearRefusal();
-    if (m_session.Get3270EState() == State3270ENvt)
-        return NvtLineChar(character);
-    if (KeyboardLocked() || m_session.TypeAheadWaiting()) {
-        if (!m_session.PushTypeAhead(TypeAheadEntry::kCharacter, character))
-            InhibitKeyboard(KeyboardLockReason::OperatorError, true);
-        return 0;
-    }
-    if (character >= 1 && character <= 31 && character != CharDup && character != CharFieldMark)
-        return 0;
-    const int size = ScreenSize();
-    std::span<ScreenCell> cells = Cells();
-    if (size <= 0 || int(cells.size()) < size)
-        return 0;
-    const int cursor = m_session.CursorAddress();
-    if (!IsUnprotectedCell(cursor)) {
-        InhibitKeyboard(KeyboardLockReason::ProtectedCursor, false);
-        return 0;
-    }
-    const int attribute = GetFieldAttribute(cursor);
-    if ((attribute & FaNumeric) && (m_session.KeyboardOptions() & kbdopt::RespectNumericFields)) {
-        const bool numeric = (character >= u'0' && character <= u'9') || character == u' '
-                             || character == u'+' || character == u',' || character == u'-'
-                             || character == u'.' || character == CharDup;
-        if (!numeric && !(m_session.HeldModifiers() & platform::KeyModShift)) {
-            InhibitKeyboard(KeyboardLockReason::NumericField, false);
-            return 0;
-        }
-    }
-    // DUP, Field Mark and the null are host codes of their own.
-    const std::uint16_t code = character == 0 || character == CharDup || character == CharFieldMark
-                                   ? std::uint16_t(character)
-                                   : m_session.CharacterToHost(character);
-    // A character whose host code is a control (the code page's C1 controls, such as U+0097 for
-    // the graphic escape) has no place in a field: the host would read it as an order.
-    if (code > 0 && code < CharBlank && code != character)
-        return 0;
-    if (!m_session.InsertMode() && (m_session.ScreenHistoryEmpty() || code == CharBlank))
-        m_session.SaveScreenHistory();
-    if (!m_session.DoubleByteMode())
-        return PlaceSingleByte(std::uint8_t(code));
-
-    const int kind = DbcsCellKind(cursor);
-    const int field = FindFieldAttribute(cursor);
-    const bool fieldDbcs = field >= 0 && cells[std::size_t(field)].characterSet == CsDoubleByte;
-    const bool cellDbcs = cells[std::size_t(cursor)].characterSet == CsDoubleByte;
-    const bool soSiCreation = field >= 0 && (cells[std::size_t(field)].inputControl & IcSoSiCreation);
-    std::uint16_t placed = code;
-    // A blank on a double-byte cell or a shift cell is the double-byte blank.
-    if (code == CharBlank && kind != 0)
-        placed = DoubleByteBlank;
-    if (placed > 0xFF) {
-        if (!fieldDbcs && !cellDbcs && !soSiCreation && kind <= 0) {
-            InhibitKeyboard(KeyboardLockReason::OperatorError, false);
-            return 0;
-        }
-        return PlaceDoubleByte(placed, kind, fieldDbcs || cellDbcs);
-    }
-    if (fieldDbcs || cellDbcs) {
-        InhibitKeyboard(KeyboardLockReason::OperatorError, false);
-        return 0;
-    }
-    if (kind == 0)
-        return PlaceSingleByte(std::uint8_t(placed));
-    return PlaceDoubleByte(placed, kind, false);
-}
-
-bool Tn3270Family::InsertRoom(int address, int count)
-{
-    const int size = ScreenSize();
-    std::span<ScreenCell> cells = Cells();
-    const int limit = FieldLimit(address);
-    const int length = limit < 0 ? size - address : (limit - address + size) % size;
-    // An unformatted screen is one field of every cell from the address to the end.
-    if (length <= 0 || length > size || count > length)
-        return false;
-    const auto character = [&](int n) { return cells[std::size_t((address + n) % size)].character; };
-    // One cell: the first null of the field takes the shift; without one the field's last cell
-    // must be a blank, which is given up. More cells: the field must end in that many nulls or
-    // blanks.
-    int last = -1;
-    if (count == 1) {
-        for (int n = 0; n < length && last < 0; ++n)
-            if (character(n) == 0)
-                last = n;
-        if (last < 0 && character(length - 1) == CharBlank)
-            last = length - 1;
-    } else {
-        int free = 0;
-        for (int n = length - 1; n >= 0 && free < count && (character(n) == 0 || character(n) == CharBlank);
-             --n)
-            ++free;
-        if (free == count)
-            last = length - 1;
-    }
-    if (last < 0)
-        return false;
-    for (int n = last; n >= count; --n)
-        cells[std::size_t((address + n) % size)] = cells[std::size_t((address + n - count) % size)];
-    return true;
-}
-
-void Tn3270Family::AfterTyping(int next)
-{
-    const int size = ScreenSize();
-    std::span<ScreenCell> cells = Cells();
-    next %= size;
-    // Auto-skip: over protected attributes; an unprotected or autoskip one tabs on.
-    for (int n = 0; n < size && cells[std::size_t(next)].attribute; ++n) {
-        const std::uint8_t attribute = cells[std::size_t(next)].attribute;
-        if ((attribute & FaProtected) && !(attribute & FaNumeric)) {
-            next = (next + 1) % size;
-            continue;
-        }
-        m_session.MoveCursor(next);
-        Tab(false);
-        next = m_session.CursorAddress();
-        break;
-    }
-    m_session.MarkScreenChanged();
-    if (!m_pasting)
-        m_session.InvalidateView();
-    SetCursor(next, true);
-    if (m_session.Get3270EState() == State3270ESscpLu)
-        m_state.sscpLuEnd = std::max(m_state.sscpLuEnd, m_session.CursorAddress());
-}
-
-int Tn3270Family::PlaceSingleByte(std::uint8_t code)
-{
-    const int cursor = m_session.CursorAddress();
-    if (m_session.InsertMode() && !InsertRoom(cursor, 1)) {
-        InhibitKeyboard(KeyboardLockReason::NoRoomToInsert, false);
-        return 0;
-    }
-    ScreenCell cell;
-    cell.character = code;
-    if (m_session.DoubleByteMode()) {
-        // In double-byte mode the cell keeps its character attributes.
-        cell = Cells()[std::size_t(cursor)];
-        cell.character = code;
-    }
-    Cells()[std::size_t(cursor)] = cell;
-    SetModified(cursor);
-    AfterTyping(cursor + 1);
-    return 1;
-}
-
-int Tn3270Family::PlaceDoubleByte(std::uint16_t code, int kind, bool fieldDbcs)
-{
-    const int size = ScreenSize();
-    std::span<ScreenCell> cells = Cells();
-    int cursor = m_session.CursorAddress();
-    if (kind == 2) {
-        // The second half of a character: typing starts on its first half.
-        cursor = (cursor - 1 + size) % size;
-        kind = 1;
-    }
-    const bool doubleByte = code > 0xFF;
-    const auto at = [&](int offset) -> ScreenCell& {
-        return cells[std::size_t((cursor + offset) % size)];
-    };
-    // Whether an SO before the cursor within the field opens the string an SI closes.
-    const auto soBefore = [&]() {
-        for (int n = 1; n < size; ++n) {
-            const ScreenCell& cell = cells[std::size_t((cursor - n + size) % size)];
-            if (cell.attribute || cell.character == ShiftIn)
-                return false;
-            if (cell.character == ShiftOut)
-                return true;
-        }
-        return false;
-    };
-    int needed = 1;
-    if (doubleByte)
-        needed = fieldDbcs || kind == 1 ? 2 : kind == 0 ? 4 : 3;
-    else
-        needed = kind == 0 ? 1 : kind == -2 ? 2 : kind == -1 ? 3 : 4;
-    if (doubleByte && kind == -2 && !soBefore())
-        needed = 4;
-    // On an SO with an SI right after it, the SI moves behind the character: one cell more.
-    if (doubleByte && kind == -1 && at(1).character == ShiftIn)
-        needed = 4;
-    const int limit = FieldLimit(cursor);
-    const int room = limit < 0 ? size - cursor : (limit - cursor + size) % size;
-    if (room < needed) {
-        InhibitKeyboard(KeyboardLockReason::NoRoomToInsert, false);
-        return 0;
-    }
-    if (m_session.InsertMode()) {
-        // On an SO the two cells of the character are inserted; an SI after it moves with the
-        // rest.
-        const int shift = kind == 0 ? 1 : kind == -1 ? 2 : (kind < 0 ? needed - 1 : needed);
-        if (!InsertRoom(cursor, shift)) {
-            InhibitKeyboard(KeyboardLockReason::NoRoomToInsert, false);
-            return 0;
-        }
-    }
-    const auto put = [&](int offset, std::uint8_t value) { at(offset).character = value; };
-    const std::uint8_t high = std::uint8_t(code >> 8);
-    const std::uint8_t low = std::uint8_t(code & 0xFF);
-    int advance = 1;
-    if (doubleByte) {
-        if (fieldDbcs || kind == 1) {
-            put(0, high);
-            put(1, low);
-            advance = 2;
-        } else if (kind == 0 || (kind == -2 && !soBefore())) {
-            put(0, ShiftOut);
-            put(1, high);
-            put(2, low);
-            put(3, ShiftIn);
-            advance = 3;
-        } else if (kind == -2) {
-            put(0, high);
-            put(1, low);
-            put(2, ShiftIn);
-            advance = 2;
-        } else {
-            // On an SO: the two cells after it; an SI right after the SO moves behind them.
-            const bool siFollows = at(1).character == ShiftIn;
-            put(1, high);
-            put(2, low);
-            if (siFollows)
-                put(3, ShiftIn);
-            advance = 3;
-        }
-    } else {
-        if (kind == -2) {
-            put(1, low);
-            advance = 2;
-        } else if (kind == -1) {
-            const bool siNext = at(1).character == ShiftIn;
-            put(0, low);
-            put(1, CharBlank);
-            if (!siNext)
-                put(2, ShiftOut);
-            advance = 1;
-        } else {
-            const bool siAfter = at(2).character == ShiftIn;
-            put(0, ShiftIn);
-            put(1, low);
-            put(2, CharBlank);
-            if (!siAfter)
-                put(3, ShiftOut);
-            advance = 2;
-        }
-    }
-    SetModified(cursor);
-    AfterTyping(cursor + advance);
     return 1;
 }

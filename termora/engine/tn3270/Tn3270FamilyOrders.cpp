@@ -63,7 +63,7 @@ const std::array<Tn3270Family::Order, 11> Tn3270Family::kOrders = {{
     {{OrderSetBufferAddress, "SBA", kOrdersReference}, &Tn3270Family::SetBufferAddressOrder},
     {{OrderEraseUnprotected, "EUA", kOrdersReference}, &Tn3270Family::EraseUnprotectedOrder},
     {{OrderInsertCursor, "IC", kOrdersReference}, &Tn3270Family::InsertCursorOrder},
-    {{OrderDup19, "DUP", kOrdersReference}, &Tn3270Family::Dup19Order},
+    {{OrderEndOfMedium, "EM", kOrdersReference}, &Tn3270Family::EndOfMediumOrder},
     {{OrderStartField, "SF", kOrdersReference}, &Tn3270Family::StartFieldOrder},
     {{OrderSetAttribute, "SA", kOrdersReference}, &Tn3270Family::SetAttributeOrder},
     {{OrderStartFieldExtended, "SFE", kOrdersReference}, &Tn3270Family::StartFieldExtendedOrder},
@@ -266,9 +266,9 @@ const char* Tn3270Family::InsertCursorOrder(WriteState& /*write*/)
     return nullptr;
 }
 
-// The format control 0x19: skipped on a display, where it counts as characters for a program tab
-// after it; a printer ignores the rest of the record.
-const char* Tn3270Family::Dup19Order(WriteState& write)
+// EM, End of Medium (the format control 0x19): skipped on a display, where it counts as characters
+// for a program tab after it; a printer ignores the rest of the record.
+const char* Tn3270Family::EndOfMediumOrder(WriteState& write)
 {
     write.data = true;
     if (m_state.printer)
@@ -410,7 +410,7 @@ const char* Tn3270Family::RepeatToAddressOrder(WriteState& write)
 }
 
 // The characters up to the next order, in one pass over the cells. The format controls other
-// than 0x19 (NUL, DUP, FM and the printer's line controls) are stored as characters.
+// than EM (NUL, DUP, FM and the printer's line controls) are stored as characters.
 void Tn3270Family::WriteCharacters(WriteState& write)
 {
     RecordReader& reader = write.reader;

@@ -181,7 +181,6 @@ void Tn5250Family::ProcessPrinterRecord(int length, const std::uint8_t* record)
 
 namespace {
 constexpr const char* kCommandsReference = "5250 functions reference, commands";
-constexpr const char* kOrdersReference = "5250 functions reference, orders";
 } // namespace
 
 const std::array<Tn5250Family::Command, 15> Tn5250Family::kCommands = {{
@@ -202,27 +201,6 @@ const std::array<Tn5250Family::Command, 15> Tn5250Family::kCommands = {{
     {0xF3, "Write Structured Field", kCommandsReference, 2,
      &Tn5250Family::WriteStructuredFieldCommand},
 }};
-
-const std::array<Tn5250Family::OrderName, 10> Tn5250Family::kOrderNames = {{
-    {0x01, "SOH", kOrdersReference},
-    {0x02, "RA", kOrdersReference},
-    {0x03, "EA", kOrdersReference},
-    {0x10, "TD", kOrdersReference},
-    {0x11, "SBA", kOrdersReference},
-    {0x12, "WEA", kOrdersReference},
-    {0x13, "IC", kOrdersReference},
-    {0x14, "MC", kOrdersReference},
-    {0x15, "WDSF", kOrdersReference},
-    {0x1D, "SF", kOrdersReference},
-}};
-
-const Tn5250Family::OrderName* Tn5250Family::FindOrderName(std::uint8_t code)
-{
-    for (const OrderName& row : kOrderNames)
-        if (row.code == code)
-            return &row;
-    return nullptr;
-}
 
 void Tn5250Family::TraceCode(const char* kind, const char* name, const char* reference,
                              std::uint8_t code, std::uint32_t negativeResponse)

@@ -15,6 +15,7 @@
 //
 // GUI thread only.
 
+#include "termora/engine/KeyTableRow.h"
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/tn5250/Tn5250State.h"
 
@@ -179,15 +180,6 @@ private:
         Handler run;
     };
     static const std::array<Command, 15> kCommands;
-    // The name and reference of a Write To Display order, for the trace.
-    struct OrderName
-    {
-        std::uint8_t code;
-        const char* name;
-        const char* reference;
-    };
-    static const std::array<OrderName, 10> kOrderNames;
-    static const OrderName* FindOrderName(std::uint8_t code);
     // The debug trace line of a command or order (only while tracing; no name: an unknown code):
     // handled, or dropped with the negative response it was answered with (non-zero).
     void TraceCode(const char* kind, const char* name, const char* reference, std::uint8_t code,
@@ -210,9 +202,61 @@ private:
     void LockKeyboard();
 
     // ---- Write To Display and its orders (Tn5250FamilyOrders.cpp) ----
+    // CC1, then orders and characters up to the next escape; the cursor placed as the orders and
+    // CC2 ask.
     int WriteToDisplay(int at, int length, const std::uint8_t* record);
-    // A Start of Field order from its operands on; false after a negative response.
-    bool StartOfField(RecordReader& reader);
+    // A Write To Display under way (its reader, what its orders leave for the cursor).
+    struct WriteState;
+    // The name and reference of a Write To Display order, for the trace.
+    struct OrderName
+    {
+        std::uint8_t code;
+        const char* name;
+        const char* reference;
+    };
+    // One row of the order table: the order and its handler, which takes the operands after the
+    // order byte and gives false after sending the negative response that ends the record.
+    struct Order
+    {
+        OrderName id;
+        bool (Tn5250Family::*run)(WriteState& write);
+    };
+    static const std::array<Order, 10> kOrders;
+    // The order's row, or null for a character.
+    static const Order* FindOrder(std::uint8_t code);
+    // The orders' handlers, each named after its order.
+    bool StartOfHeaderOrder(WriteState& write);
+    bool RepeatToAddressOrder(WriteState& write);
+    bool EraseToAddressOrder(WriteState& write);
+    bool TransparentDataOrder(WriteState& write);
+    bool SetBufferAddressOrder(WriteState& write);
+    bool WriteExtendedAttributeOrder(WriteState& write);
+    bool InsertCursorOrder(WriteState& write);
+    bool MoveCursorOrder(WriteState& write);
+    bool WriteDisplayStructuredFieldOrder(WriteState& write);
+    bool StartOfFieldOrder(WriteState& write);
+    // Start of Field's control words up to the attribute byte (a redefined field takes none);
+    // `opensChain` set by the first segment of a continued field. False after a negative
+    // response.
+    bool ReadFieldControlWords(RecordReader& reader, FieldEntry5250& entry, bool isNew,
+                               bool& opensChain);
+    // A new field into the format table, its span set (a continued field's last segment gives
+    // every segment the whole field's span).
+    void AddField(FieldEntry5250 entry, int fieldLength, bool opensChain);
+    // The characters from the reader's position up to the next order or escape; false after the
+    // negative response for a write past the screen's end.
+    bool WriteCharacters(WriteState& write);
+    // The write ran to its end: CC2, then the cursor (Move Cursor, else Insert Cursor or the
+    // first input field when the keyboard is free).
+    void EndWrite(std::uint8_t cc2, const WriteState& write);
+    // Repeat to Address and Erase to Address: with `fill` the byte into the cells from the write
+    // address up to the stop address; the write address passes the stop address.
+    void FillToAddress(int target, std::uint8_t byte, bool fill);
+    // Insert Cursor's and Move Cursor's address into `cursor` (row 1 column 0: the first cell);
+    // false after a negative response.
+    bool ReadCursorAddress(RecordReader& reader, int& cursor);
+    // Whether `count` operand bytes are in the record; false after the negative response.
+    bool HasOperands(const RecordReader& reader, int count);
     int CreateWindow(int at, int end, const std::uint8_t* record);
     int WriteErrorCode(int at, int length, const std::uint8_t* record);
     int Roll(int at, int length, const std::uint8_t* record);
@@ -245,6 +289,20 @@ private:
     int CellCount() const;
 
     // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp and its neighbours) ----
+    // The key table: a row per key function or run of them (KeyTableRow.h).
+    using Key = KeyTableRow<Tn5250Family>;
+    static const std::array<Key, 38> kKeys;
+    // The keys of a few steps.
+    void BackspaceKey(const PressedKey& key);
+    // Dup or Field Mark in a DUP-enabled field.
+    void DupOrFieldMark(const PressedKey& key);
+    void FieldEndKey(const PressedKey& key);
+    void EraseEofKey(const PressedKey& key);
+    void EraseInputKey();
+    // Insert toggles insert mode, Insert On sets it (only in an input field).
+    void InsertKey(const PressedKey& key);
+    void NewlineKey(const PressedKey& key);
+    void ClearKey(const PressedKey& key);
     // The key state table's verdict for the row of `id`: true when the key may work; otherwise
     // the alert sounded or the operator error is shown.
     bool KeyAllowed(int id);

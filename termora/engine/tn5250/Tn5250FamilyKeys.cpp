@@ -175,6 +175,94 @@ void Tn5250Family::KeyFunction(int functionId)
     }
 }
 
+// The key functions a row of the table runs (Attn, Help, Error Reset and System Request run from
+// KeyFunction only; Cent Sign types its character). The key state table's row that admits a key
+// is its own or that of the key it resembles; 0: the key makes its own checks.
+const std::array<Tn5250Family::Key, 38> Tn5250Family::kKeys = {{
+    {KeyBackspace, 1, KeyBackspace, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.BackspaceKey(k); }},
+    {KeyBacktab, 1, KeyBacktab, false, [](Tn5250Family& f, const PressedKey&) { f.Backtab(); }},
+    {KeyClear, 1, KeyClear, true, [](Tn5250Family& f, const PressedKey& k) { f.ClearKey(k); }},
+    {KeyCursorDown, 1, KeyCursorDown, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor + k.columns, true); }},
+    {KeyCursorLeft, 1, KeyCursorLeft, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor - 1, true); }},
+    {KeyCursorRight, 1, KeyCursorRight, false,
+     [](Tn5250Family& f, const PressedKey& k) {
+         // The second half of a double-byte character is passed over.
+         f.SetCursor(f.SecondHalf((k.cursor + 1) % k.size) ? k.cursor + 2 : k.cursor + 1, true);
+     }},
+    {KeyCursorUp, 1, KeyCursorUp, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor - k.columns, true); }},
+    {KeyDelete, 1, KeyDelete, false,
+     [](Tn5250Family& f, const PressedKey&) {
+         if (!f.DeleteSelection())
+             f.DeleteAtCursor();
+     }},
+    {KeyDup, 1, KeyDup, false, [](Tn5250Family& f, const PressedKey& k) { f.DupOrFieldMark(k); }},
+    {KeyFieldEnd, 1, KeyFieldEnd, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.FieldEndKey(k); }},
+    {KeyEnter, 1, 0, true, [](Tn5250Family& f, const PressedKey&) { f.EnterKey(); }},
+    {KeyEraseEof, 1, KeyEraseEof, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.EraseEofKey(k); }},
+    {KeyEraseInput, 1, KeyEraseInput, false,
+     [](Tn5250Family& f, const PressedKey&) { f.EraseInputKey(); }},
+    {KeyFieldExit, 1, 0, false, [](Tn5250Family& f, const PressedKey& k) { f.FieldExitKey(k.id); }},
+    {KeyFieldMark, 1, KeyFieldMark, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.DupOrFieldMark(k); }},
+    {KeyFieldMinus, 1, 0, false, [](Tn5250Family& f, const PressedKey& k) { f.FieldExitKey(k.id); }},
+    {KeyFieldPlus, 1, 0, false, [](Tn5250Family& f, const PressedKey& k) { f.FieldExitKey(k.id); }},
+    {KeyHome, 1, 0, false, [](Tn5250Family& f, const PressedKey&) { f.Home(true); }},
+    {KeyInsert, 1, KeyInsert, false, [](Tn5250Family& f, const PressedKey& k) { f.InsertKey(k); }},
+    {KeyNewline, 1, KeyNewline, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.NewlineKey(k); }},
+    {KeyRollUp, 1, KeyRollUp, true,
+     [](Tn5250Family& f, const PressedKey&) {
+         if (f.FieldChecksBeforeAid())
+             f.SendAidKey(0xF5);
+     }},
+    {KeyRollDown, 1, KeyRollDown, true,
+     [](Tn5250Family& f, const PressedKey&) {
+         if (f.FieldChecksBeforeAid())
+             f.SendAidKey(0xF4);
+     }},
+    {KeyTab, 1, KeyTab, false, [](Tn5250Family& f, const PressedKey&) { f.Tab(); }},
+    {KeyF1, KeyF24 - KeyF1 + 1, KeyFunctionKeys, true,
+     [](Tn5250Family& f, const PressedKey& k) {
+         const int n = k.id - KeyF1;
+         if (f.FieldChecksBeforeAid())
+             f.SendAidKey(std::uint8_t(n < 12 ? 0x31 + n : 0xB1 + n - 12));
+     }},
+    {KeyPA1, KeyPA3 - KeyPA1 + 1, KeyClear, true,
+     [](Tn5250Family& f, const PressedKey& k) {
+         static constexpr std::uint8_t kPaAids[] {0x6C, 0x6E, 0x6B};
+         f.SendAidKey(kPaAids[k.id - KeyPA1]);
+     }},
+    {KeyFastCursorDown, 1, KeyCursorDown, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor + 3 * k.columns, true); }},
+    {KeyFastCursorLeft, 1, KeyCursorLeft, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor - 3, true); }},
+    {KeyFastCursorRight, 1, KeyCursorRight, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor + 3, true); }},
+    {KeyFastCursorUp, 1, KeyCursorUp, false,
+     [](Tn5250Family& f, const PressedKey& k) { f.SetCursor(k.cursor - 3 * k.columns, true); }},
+    {KeyCursorSelect, 1, KeyCharacter, false,
+     [](Tn5250Family& f, const PressedKey&) { f.CursorSelect(); }},
+    // The mouse gives the cell: a mouse action turns into CursorTo.
+    {KeyCursorMove, 1, 0, false, [](Tn5250Family&, const PressedKey&) {}},
+    {KeyWordLeft, 1, KeyCursorLeft, false,
+     [](Tn5250Family& f, const PressedKey&) { f.WordLeft(false); }},
+    {KeyWordRight, 1, KeyCursorRight, false,
+     [](Tn5250Family& f, const PressedKey&) { f.WordRight(false); }},
+    {KeyWordDelete, 1, KeyDelete, false, [](Tn5250Family& f, const PressedKey&) { f.WordDelete(); }},
+    {KeyInsertOn, 1, KeyInsert, false, [](Tn5250Family& f, const PressedKey& k) { f.InsertKey(k); }},
+    {KeyPrint, 1, 0, true, [](Tn5250Family& f, const PressedKey&) { f.SendAidKey(0xF6); }},
+    {KeyWordLeftAny, 1, KeyCursorLeft, false,
+     [](Tn5250Family& f, const PressedKey&) { f.WordLeft(true); }},
+    {KeyWordRightAny, 1, KeyCursorRight, false,
+     [](Tn5250Family& f, const PressedKey&) { f.WordRight(true); }},
+}};
+
 int Tn5250Family::DispatchKey(int functionId)
 {
     const int size = CellCount();
@@ -200,233 +288,137 @@ int Tn5250Family::DispatchKey(int functionId)
         SetCursor(functionId - KeyCursorTo, true);
         return 1;
     }
-    const bool aidKey = functionId == KeyClear || functionId == KeyEnter || functionId == KeyRollUp
-                        || functionId == KeyRollDown || functionId == KeyPrint
-                        || (functionId >= KeyF1 && functionId <= KeyPA3);
-    if (aidKey)
+    const Key* key = Key::Find(kKeys, functionId);
+    if (key && key->aid)
         m_session.ClearScreenHistory();
-    if (functionId == KeyPrint) {
-        SendAidKey(0xF6);
-        return 1;
-    }
-    int stateRow = functionId;
-    if (functionId >= KeyF1 && functionId <= KeyF24)
-        stateRow = KeyFunctionKeys;
-    else if (functionId >= KeyPA1 && functionId <= KeyPA3)
-        stateRow = KeyClear;
-    else if (functionId == KeyCentSign)
-        stateRow = KeyCharacter;
-    else if (functionId == KeyInsertOn)
-        stateRow = KeyInsert;
-    else if (functionId == KeyFastCursorDown)
-        stateRow = KeyCursorDown;
-    else if (functionId == KeyFastCursorUp)
-        stateRow = KeyCursorUp;
-    else if (functionId == KeyFastCursorLeft || functionId == KeyWordLeft
-             || functionId == KeyWordLeftAny)
-        stateRow = KeyCursorLeft;
-    else if (functionId == KeyFastCursorRight || functionId == KeyWordRight
-             || functionId == KeyWordRightAny)
-        stateRow = KeyCursorRight;
-    else if (functionId == KeyWordDelete)
-        stateRow = KeyDelete;
-    else if (functionId == KeyCursorSelect)
-        stateRow = KeyCharacter;
     if (functionId == KeyCentSign)
         return TypeChar(u'\u00A2');
-    if (functionId == KeyFieldExit || functionId == KeyFieldPlus || functionId == KeyFieldMinus) {
-        FieldExitKey(functionId);
+    // A key without a row still meets its key state table row.
+    const int stateRow = key ? key->stateRow : functionId;
+    if (stateRow && !KeyAllowed(stateRow))
         return 1;
-    }
-    if (functionId == KeyHome) {
-        Home(true);
-        return 1;
-    }
-    if (functionId == KeyEnter) {
-        EnterKey();
-        return 1;
-    }
-    if (!KeyAllowed(stateRow))
-        return 1;
-    const int fieldIndex = FieldAt(cursor);
-    switch (functionId) {
-    case KeyBackspace: {
-        int target = cursor - 1;
-        if (fieldIndex < 0 || cursor == m_state.table.fields[std::size_t(fieldIndex)].first) {
-            // The last cell of the previous non-bypass field, wrapping to the last one.
-            const auto& fields = m_state.table.fields;
-            target = -1;
-            for (auto it = fields.rbegin(); it != fields.rend(); ++it)
-                if (!it->Bypass() && it->last < cursor) {
-                    target = it->last;
-                    break;
-                }
-            if (target < 0)
-                for (auto it = fields.rbegin(); it != fields.rend() && target < 0; ++it)
-                    if (!it->Bypass())
-                        target = it->last;
-            if (target < 0)
-                target = cursor;
-        }
-        if (SetCursor(target, true) && (m_session.KeyboardOptions() & kDestructiveBackspace))
-            DeleteAtCursor();
-        break;
-    }
-    case KeyBacktab:
-        Backtab();
-        break;
-    case KeyCursorDown:
-        SetCursor(cursor + columns, true);
-        break;
-    case KeyCursorUp:
-        SetCursor(cursor - columns, true);
-        break;
-    case KeyCursorLeft:
-        SetCursor(cursor - 1, true);
-        break;
-    case KeyCursorRight:
-        // The second half of a double-byte character is passed over.
-        SetCursor(SecondHalf((cursor + 1) % size) ? cursor + 2 : cursor + 1, true);
-        break;
-    case KeyFastCursorDown:
-        SetCursor(cursor + 3 * columns, true);
-        break;
-    case KeyFastCursorUp:
-        SetCursor(cursor - 3 * columns, true);
-        break;
-    case KeyFastCursorLeft:
-        SetCursor(cursor - 3, true);
-        break;
-    case KeyFastCursorRight:
-        SetCursor(cursor + 3, true);
-        break;
-    case KeyCursorSelect:
-        CursorSelect();
-        break;
-    case KeyCursorMove:
-        // The mouse gives the cell: a mouse action turns into CursorTo.
-        break;
-    case KeyWordLeft:
-    case KeyWordLeftAny:
-        WordLeft(functionId == KeyWordLeftAny);
-        break;
-    case KeyWordRight:
-    case KeyWordRightAny:
-        WordRight(functionId == KeyWordRightAny);
-        break;
-    case KeyWordDelete:
-        WordDelete();
-        break;
-    case KeyDelete:
-        if (!DeleteSelection())
-            DeleteAtCursor();
-        break;
-    case KeyDup:
-    case KeyFieldMark:
-        if (fieldIndex < 0) {
-            OperatorError(0x0005);
-        } else if (!DupEnabled(m_state.table.fields[std::size_t(fieldIndex)])) {
-            OperatorError(0x0019);
-        } else if (functionId == KeyFieldMark) {
-            TypeInField(char16_t(kFieldMarkByte));
-        } else {
-            DupKey(fieldIndex);
-        }
-        break;
-    case KeyFieldEnd: {
-        if (fieldIndex < 0)
-            break;
-        // Only the field's own cells count: between the segments of a continued field lie
-        // attributes and cells of other fields.
-        const FieldEntry5250& field = m_state.table.fields[std::size_t(fieldIndex)];
-        const int head = field.firstSegment >= 0 && field.firstSegment <= fieldIndex
-                             ? field.firstSegment
-                             : fieldIndex;
-        const std::vector<int> cells = CellsToFieldEnd(head, field.wholeFirst, false);
-        std::size_t target = 0;
-        for (std::size_t k = cells.size(); k-- > 0;)
-            if (Cell(cells[k]) != 0x00 && Cell(cells[k]) != 0x40) {
-                target = std::min(k + 1, cells.size() - 1);
-                break;
-            }
-        SetCursor(cells[target], true);
-        break;
-    }
-    case KeyEraseEof: {
-        if (fieldIndex < 0) {
-            OperatorError(0x0005);
-            break;
-        }
-        // The rest of a continued field goes too.
-        const std::vector<int> cells = CellsToFieldEnd(fieldIndex, cursor, false);
-        for (const int address : cells)
-            SetCell(address, 0x00);
-        SetModifiedCells(cells);
-        m_session.ScreenChanged(cursor, true);
-        break;
-    }
-    case KeyEraseInput:
-        for (FieldEntry5250& field : m_state.table.fields)
-            if (field.Modified())
-                for (int address = field.first; address <= field.last; ++address)
-                    SetCell(address, 0x00);
-        Home(false);
-        break;
-    case KeyInsert:
-    case KeyInsertOn: {
-        if (fieldIndex < 0)
-            break;
-        const bool on = functionId == KeyInsertOn || m_state.keyboardMode != Tn5250State::kInsert;
-        m_state.keyboardMode = on ? Tn5250State::kInsert : Tn5250State::kOverwrite;
-        m_session.SetInsertMode(on);
-        m_session.ScreenChanged(cursor, true);
-        break;
-    }
-    case KeyNewline: {
-        const int rowStart = (cursor / columns + 1) * columns;
-        for (int k = 0; k < size; ++k) {
-            const int address = (rowStart + k) % size;
-            if (FieldAt(address) >= 0) {
-                SetCursor(address, true);
-                break;
-            }
-        }
-        break;
-    }
-    case KeyTab:
-        Tab();
-        break;
-    case KeyClear:
-        if (m_state.keyboardState == Tn5250State::kPowerOn) {
-            for (int address = 0; address < size; ++address)
-                SetCell(address, 0x00);
-            m_session.ScreenChanged(cursor, true);
-        } else {
-            SendAidKey(0xBD);
-        }
-        break;
-    case KeyPA1:
-    case KeyPA2:
-    case KeyPA3: {
-        static constexpr std::uint8_t kPaAids[] {0x6C, 0x6E, 0x6B};
-        SendAidKey(kPaAids[functionId - KeyPA1]);
-        break;
-    }
-    case KeyRollUp:
-    case KeyRollDown:
-        if (FieldChecksBeforeAid())
-            SendAidKey(functionId == KeyRollUp ? 0xF5 : 0xF4);
-        break;
-    default:
-        if (functionId >= KeyF1 && functionId <= KeyF24 && FieldChecksBeforeAid()) {
-            const int n = functionId - KeyF1;
-            SendAidKey(std::uint8_t(n < 12 ? 0x31 + n : 0xB1 + n - 12));
-        }
-        break;
-    }
+    if (key)
+        key->run(*this, PressedKey {functionId, cursor, columns, size});
     return 1;
 }
 
+// ---- Keys of a few steps ----
+
+void Tn5250Family::BackspaceKey(const PressedKey& key)
+{
+    const int cursor = key.cursor;
+    const int index = FieldAt(cursor);
+    int target = cursor - 1;
+    if (index < 0 || cursor == m_state.table.fields[std::size_t(index)].first) {
+        // The last cell of the previous non-bypass field, wrapping to the last one.
+        const auto& fields = m_state.table.fields;
+        target = -1;
+        for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+            if (!it->Bypass() && it->last < cursor) {
+                target = it->last;
+                break;
+            }
+        if (target < 0)
+            for (auto it = fields.rbegin(); it != fields.rend() && target < 0; ++it)
+                if (!it->Bypass())
+                    target = it->last;
+        if (target < 0)
+            target = cursor;
+    }
+    if (SetCursor(target, true) && (m_session.KeyboardOptions() & kDestructiveBackspace))
+        DeleteAtCursor();
+}
+
+void Tn5250Family::DupOrFieldMark(const PressedKey& key)
+{
+    const int index = FieldAt(key.cursor);
+    if (index < 0)
+        OperatorError(0x0005);
+    else if (!DupEnabled(m_state.table.fields[std::size_t(index)]))
+        OperatorError(0x0019);
+    else if (key.id == KeyFieldMark)
+        TypeInField(char16_t(kFieldMarkByte));
+    else
+        DupKey(index);
+}
+
+void Tn5250Family::FieldEndKey(const PressedKey& key)
+{
+    const int index = FieldAt(key.cursor);
+    if (index < 0)
+        return;
+    // Only the field's own cells count: between the segments of a continued field lie
+    // attributes and cells of other fields.
+    const FieldEntry5250& field = m_state.table.fields[std::size_t(index)];
+    const int head =
+        field.firstSegment >= 0 && field.firstSegment <= index ? field.firstSegment : index;
+    const std::vector<int> cells = CellsToFieldEnd(head, field.wholeFirst, false);
+    std::size_t target = 0;
+    for (std::size_t k = cells.size(); k-- > 0;)
+        if (Cell(cells[k]) != 0x00 && Cell(cells[k]) != 0x40) {
+            target = std::min(k + 1, cells.size() - 1);
+            break;
+        }
+    SetCursor(cells[target], true);
+}
+
+void Tn5250Family::EraseEofKey(const PressedKey& key)
+{
+    const int index = FieldAt(key.cursor);
+    if (index < 0) {
+        OperatorError(0x0005);
+        return;
+    }
+    // The rest of a continued field goes too.
+    const std::vector<int> cells = CellsToFieldEnd(index, key.cursor, false);
+    for (const int address : cells)
+        SetCell(address, 0x00);
+    SetModifiedCells(cells);
+    m_session.ScreenChanged(key.cursor, true);
+}
+
+void Tn5250Family::EraseInputKey()
+{
+    for (FieldEntry5250& field : m_state.table.fields)
+        if (field.Modified())
+            for (int address = field.first; address <= field.last; ++address)
+                SetCell(address, 0x00);
+    Home(false);
+}
+
+void Tn5250Family::InsertKey(const PressedKey& key)
+{
+    if (FieldAt(key.cursor) < 0)
+        return;
+    const bool on = key.id == KeyInsertOn || m_state.keyboardMode != Tn5250State::kInsert;
+    m_state.keyboardMode = on ? Tn5250State::kInsert : Tn5250State::kOverwrite;
+    m_session.SetInsertMode(on);
+    m_session.ScreenChanged(key.cursor, true);
+}
+
+void Tn5250Family::NewlineKey(const PressedKey& key)
+{
+    const int rowStart = (key.cursor / key.columns + 1) * key.columns;
+    for (int k = 0; k < key.size; ++k) {
+        const int address = (rowStart + k) % key.size;
+        if (FieldAt(address) >= 0) {
+            SetCursor(address, true);
+            break;
+        }
+    }
+}
+
+void Tn5250Family::ClearKey(const PressedKey& key)
+{
+    // In the power-on state Clear blanks the screen here; in any other it is an AID key.
+    if (m_state.keyboardState == Tn5250State::kPowerOn) {
+        for (int address = 0; address < key.size; ++address)
+            SetCell(address, 0x00);
+        m_session.ScreenChanged(key.cursor, true);
+    } else {
+        SendAidKey(0xBD);
+    }
+}
 
 // ---- Field keys with more than one step ----
 

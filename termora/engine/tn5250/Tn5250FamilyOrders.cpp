@@ -7,6 +7,7 @@
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -145,204 +146,81 @@ void Tn5250Family::ApplyCc2(std::uint8_t cc2)
     m_state.lastCc2 = m_session.IsShown() ? std::uint8_t(cc2 & ~0x04) : cc2;
 }
 
+// ---- Write To Display (5250 functions reference, commands) ----
+
+// A Write To Display under way: the record from CC1 on, and what its orders leave for the cursor
+// at its end.
+struct Tn5250Family::WriteState
+{
+    RecordReader reader;
+    // The whole record (a window's structured field is read from it by offset).
+    const std::uint8_t* record;
+    // An Insert Cursor order came.
+    bool icGiven = false;
+    // The Move Cursor order's address; -2 while none came.
+    int moveCursor = -2;
+};
+
+namespace {
+constexpr const char* kOrdersReference = "5250 functions reference, orders";
+} // namespace
+
+const std::array<Tn5250Family::Order, 10> Tn5250Family::kOrders = {{
+    {{0x01, "SOH", kOrdersReference}, &Tn5250Family::StartOfHeaderOrder},
+    {{0x02, "RA", kOrdersReference}, &Tn5250Family::RepeatToAddressOrder},
+    {{0x03, "EA", kOrdersReference}, &Tn5250Family::EraseToAddressOrder},
+    {{0x10, "TD", kOrdersReference}, &Tn5250Family::TransparentDataOrder},
+    {{0x11, "SBA", kOrdersReference}, &Tn5250Family::SetBufferAddressOrder},
+    {{0x12, "WEA", kOrdersReference}, &Tn5250Family::WriteExtendedAttributeOrder},
+    {{0x13, "IC", kOrdersReference}, &Tn5250Family::InsertCursorOrder},
+    {{0x14, "MC", kOrdersReference}, &Tn5250Family::MoveCursorOrder},
+    {{0x15, "WDSF", kOrdersReference}, &Tn5250Family::WriteDisplayStructuredFieldOrder},
+    {{0x1D, "SF", kOrdersReference}, &Tn5250Family::StartOfFieldOrder},
+}};
+
+const Tn5250Family::Order* Tn5250Family::FindOrder(std::uint8_t code)
+{
+    const auto row = std::find_if(kOrders.begin(), kOrders.end(),
+                                  [code](const Order& order) { return order.id.code == code; });
+    return row != kOrders.end() ? &*row : nullptr;
+}
+
 int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
 {
     // The command table made sure of CC1 and CC2.
-    RecordReader reader(record, length, at + 1);
-    const std::uint8_t cc1 = reader.Byte();
-    const std::uint8_t cc2 = reader.Byte();
+    WriteState write {RecordReader(record, length, at + 1), record};
+    const std::uint8_t cc1 = write.reader.Byte();
+    const std::uint8_t cc2 = write.reader.Byte();
     ApplyCc1(cc1);
-    bool icGiven = false;
-    int moveCursor = -2; // -2: no MC
-    const int count = CellCount();
-    // The order's operands (after the order byte) are all in the record.
-    auto need = [&](int operands) {
-        if (!reader.Has(operands)) {
-            SendNegativeResponse(kShortData);
-            return false;
-        }
-        return true;
-    };
     // Each order's trace line once it is done or dropped (orders only, not characters).
     const bool tracing = m_session.IsTracing();
-    const auto traceOrder = [this, tracing](std::uint8_t order, std::uint32_t negativeResponse) {
-        if (!tracing)
-            return;
-        if (const OrderName* row = FindOrderName(order))
-            TraceCode("order", row->name, row->reference, order, negativeResponse);
-    };
-    const auto drop = [this, &traceOrder](std::uint8_t order) {
-        traceOrder(order, m_lastNegativeResponse);
-        return -1;
-    };
-    while (!reader.AtEnd() && reader.Peek() != kEscape) {
-        const std::uint8_t order = reader.Byte();
-        switch (order) {
-        case 0x01: { // Start of Header
-            if (!need(1))
-                return drop(order);
-            const int headerLength = reader.Peek();
-            if (headerLength > 7) {
-                SendNegativeResponse(kHeaderTooLong);
-                return drop(order);
-            }
-            if (!need(1 + headerLength))
-                return drop(order);
-            reader.Skip(1);
-            ClearFormatTable();
-            m_state.table.header[FormatTable5250::kHeaderLength] = std::uint8_t(headerLength);
-            std::memcpy(m_state.table.header.data() + 1, reader.Here(), std::size_t(headerLength));
-            reader.Skip(headerLength);
-            break;
+    while (!write.reader.AtEnd() && write.reader.Peek() != kEscape) {
+        const std::uint8_t code = write.reader.Peek();
+        const Order* order = FindOrder(code);
+        if (!order) {
+            if (!WriteCharacters(write))
+                return -1;
+            continue;
         }
-        case 0x02: { // Repeat to Address
-            if (!need(3))
-                return drop(order);
-            int target = 0;
-            if (!ReadAddress(reader, target))
-                return drop(order);
-            const std::uint8_t character = reader.Byte();
-            for (int cell = std::max(m_state.writeAddress, 0); cell <= target; ++cell)
-                PutCell(cell, character);
-            if (target >= m_state.writeAddress)
-                m_state.writeAddress = target + 1;
-            m_session.MarkScreenChanged();
-            break;
-        }
-        case 0x03: { // Erase to Address
-            if (!need(3))
-                return drop(order);
-            int target = 0;
-            if (!ReadAddress(reader, target))
-                return drop(order);
-            const int typeCount = reader.Peek();
-            if (typeCount < 1) {
-                // The length counts itself, so 0 cannot be.
-                SendNegativeResponse(kShortData);
-                return drop(order);
-            }
-            if (!need(typeCount))
-                return drop(order);
-            reader.Skip(1);
-            bool erase = false;
-            for (int k = 0; k < typeCount - 1; ++k) {
-                const std::uint8_t type = reader.Byte();
-                erase = erase || type == 0x00 || type == 0xFF;
-            }
-            if (erase) {
-                for (int cell = std::max(m_state.writeAddress, 0); cell <= target; ++cell)
-                    PutCell(cell, 0x00);
-                m_session.MarkScreenChanged();
-            }
-            if (target >= m_state.writeAddress)
-                m_state.writeAddress = target + 1;
-            break;
-        }
-        case 0x10: { // Transparent Data
-            if (!need(2))
-                return drop(order);
-            const int dataLength = reader.Peek() << 8 | reader.Peek(1);
-            if (!need(2 + dataLength))
-                return drop(order);
-            reader.Skip(2);
-            for (int k = 0; k < dataLength; ++k) {
-                if (m_state.writeAddress >= count) {
-                    SendNegativeResponse(kWritePastEnd);
-                    return drop(order);
-                }
-                PutCell(m_state.writeAddress, reader.Byte());
-                ++m_state.writeAddress;
-            }
-            m_session.MarkScreenChanged();
-            break;
-        }
-        case 0x11: // Set Buffer Address
-            if (!need(2) || !ReadAddress(reader, m_state.writeAddress))
-                return drop(order);
-            break;
-        case 0x12: // Write Extended Attribute
-            if (!need(2))
-                return drop(order);
-            reader.Skip(2);
-            break;
-        case 0x13: { // Insert Cursor
-            int cursor = 0;
-            if (!need(2) || !ReadAddress(reader, cursor))
-                return drop(order);
-            m_state.insertCursor = std::max(cursor, 0);
-            icGiven = true;
-            break;
-        }
-        case 0x14: { // Move Cursor
-            int cursor = 0;
-            if (!need(2) || !ReadAddress(reader, cursor))
-                return drop(order);
-            moveCursor = std::max(cursor, 0);
-            break;
-        }
-        case 0x15: { // Write Display Structured Field
-            if (!(m_session.TerminalOptions() & termopt::EnhancedMode1)) {
-                SendNegativeResponse(kBadCommand);
-                return drop(order);
-            }
-            if (!need(2))
-                return drop(order);
-            // The length counts itself and what follows it.
-            const int fieldLength = reader.Peek() << 8 | reader.Peek(1);
-            if (fieldLength < 4) {
-                SendNegativeResponse(kShortData);
-                return drop(order);
-            }
-            if (!need(fieldLength))
-                return drop(order);
-            const int orderAt = reader.Position() - 1;
-            const int end = reader.Position() + fieldLength;
-            const std::uint8_t fieldClass = reader.Peek(2);
-            const std::uint8_t type = reader.Peek(3);
-            if (fieldClass == 0xD9 && type == 0x51) {
-                if (CreateWindow(orderAt, end, record) < 0)
-                    return drop(order);
-            } else if (fieldClass != 0xD9
-                       || (type != 0x58 && type != 0x59 && type != 0x5B && type != 0x5F)) {
-                SendNegativeResponse(kUnknownStructuredField);
-                return drop(order);
-            }
-            reader.Skip(fieldLength);
-            break;
-        }
-        case 0x1D: // Start of Field
-            if (!StartOfField(reader))
-                return drop(order);
-            break;
-        default: {
-            if (m_state.writeAddress >= count) {
-                SendNegativeResponse(kWritePastEnd);
-                return drop(order);
-            }
-            PutCell(m_state.writeAddress, order);
-            ++m_state.writeAddress;
-            if (IsAttribute(order)) {
-                // An attribute byte written over a field's span becomes that field's attribute.
-                for (FieldEntry5250& field : m_state.table.fields) {
-                    if (!field.Bypass() && field.first <= m_state.writeAddress
-                        && m_state.writeAddress <= field.last) {
-                        field.attribute = order;
-                        break;
-                    }
-                }
-            }
-            m_session.MarkScreenChanged();
-            break;
-        }
-        }
-        traceOrder(order, 0);
+        write.reader.Skip(1);
+        const bool done = (this->*order->run)(write);
+        if (tracing)
+            TraceCode("order", order->id.name, order->id.reference, code,
+                      done ? 0 : m_lastNegativeResponse);
+        if (!done)
+            return -1;
     }
+    EndWrite(cc2, write);
+    return write.reader.Position();
+}
 
+void Tn5250Family::EndWrite(std::uint8_t cc2, const WriteState& write)
+{
     m_session.HideCaret();
     ApplyCc2(cc2);
-    if (moveCursor != -2) {
-        m_session.MoveCursor(moveCursor);
-    } else if ((!KeyboardLocked() || icGiven) && !(cc2 & 0x40)) {
+    if (write.moveCursor != -2) {
+        m_session.MoveCursor(write.moveCursor);
+    } else if ((!KeyboardLocked() || write.icGiven) && !(cc2 & 0x40)) {
         int address = m_state.insertCursor;
         if (address == 0) {
             for (const FieldEntry5250& field : m_state.table.fields) {
@@ -357,19 +235,221 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
     // 5250 keyboard and fields: a written screen starts without field-exit flags.
     m_fieldExitFlag = false;
     m_typedInField = false;
-    return reader.Position();
 }
 
-bool Tn5250Family::StartOfField(RecordReader& reader)
+bool Tn5250Family::HasOperands(const RecordReader& reader, int count)
 {
+    if (reader.Has(count))
+        return true;
+    SendNegativeResponse(kShortData);
+    return false;
+}
+
+// The characters up to the next order or escape; an attribute byte written over a field's span
+// becomes that field's attribute.
+bool Tn5250Family::WriteCharacters(WriteState& write)
+{
+    RecordReader& reader = write.reader;
     const int count = CellCount();
-    auto need = [&](int bytes) {
-        if (!reader.Has(bytes)) {
-            SendNegativeResponse(kShortData);
+    do {
+        if (m_state.writeAddress >= count) {
+            SendNegativeResponse(kWritePastEnd);
             return false;
         }
-        return true;
-    };
+        const std::uint8_t byte = reader.Byte();
+        PutCell(m_state.writeAddress, byte);
+        ++m_state.writeAddress;
+        if (IsAttribute(byte)) {
+            for (FieldEntry5250& field : m_state.table.fields) {
+                if (!field.Bypass() && field.first <= m_state.writeAddress
+                    && m_state.writeAddress <= field.last) {
+                    field.attribute = byte;
+                    break;
+                }
+            }
+        }
+        m_session.MarkScreenChanged();
+    } while (!reader.AtEnd() && reader.Peek() != kEscape && !FindOrder(reader.Peek()));
+    return true;
+}
+
+// ---- The orders (5250 functions reference, orders) ----
+
+// SOH, Start of Header: a new format table with the header's bytes (error row, ...).
+bool Tn5250Family::StartOfHeaderOrder(WriteState& write)
+{
+    RecordReader& reader = write.reader;
+    if (!HasOperands(reader, 1))
+        return false;
+    const int headerLength = reader.Peek();
+    if (headerLength > 7) {
+        SendNegativeResponse(kHeaderTooLong);
+        return false;
+    }
+    if (!HasOperands(reader, 1 + headerLength))
+        return false;
+    reader.Skip(1);
+    ClearFormatTable();
+    m_state.table.header[FormatTable5250::kHeaderLength] = std::uint8_t(headerLength);
+    std::memcpy(m_state.table.header.data() + 1, reader.Here(), std::size_t(headerLength));
+    reader.Skip(headerLength);
+    return true;
+}
+
+// RA, Repeat to Address: one character from the write address up to the stop address, which the
+// write address passes.
+bool Tn5250Family::RepeatToAddressOrder(WriteState& write)
+{
+    // The stop address, then the character.
+    int target = 0;
+    if (!HasOperands(write.reader, 3) || !ReadAddress(write.reader, target))
+        return false;
+    FillToAddress(target, write.reader.Byte(), true);
+    return true;
+}
+
+// EA, Erase to Address: nulls up to the stop address when the attribute types name the
+// characters (0x00) or all (0xFF); the write address passes the stop address.
+bool Tn5250Family::EraseToAddressOrder(WriteState& write)
+{
+    RecordReader& reader = write.reader;
+    int target = 0;
+    if (!HasOperands(reader, 3) || !ReadAddress(reader, target))
+        return false;
+    const int typeCount = reader.Peek();
+    if (typeCount < 1) {
+        // The length counts itself, so 0 cannot be.
+        SendNegativeResponse(kShortData);
+        return false;
+    }
+    if (!HasOperands(reader, typeCount))
+        return false;
+    reader.Skip(1);
+    bool erase = false;
+    for (int k = 0; k < typeCount - 1; ++k) {
+        const std::uint8_t type = reader.Byte();
+        erase = erase || type == 0x00 || type == 0xFF;
+    }
+    FillToAddress(target, 0x00, erase);
+    return true;
+}
+
+void Tn5250Family::FillToAddress(int target, std::uint8_t byte, bool fill)
+{
+    if (fill) {
+        for (int cell = std::max(m_state.writeAddress, 0); cell <= target; ++cell)
+            PutCell(cell, byte);
+        m_session.MarkScreenChanged();
+    }
+    if (target >= m_state.writeAddress)
+        m_state.writeAddress = target + 1;
+}
+
+// TD, Transparent Data: a 2-byte length, then that many bytes written as they are (orders and
+// controls included).
+bool Tn5250Family::TransparentDataOrder(WriteState& write)
+{
+    RecordReader& reader = write.reader;
+    if (!HasOperands(reader, 2))
+        return false;
+    const int dataLength = reader.Peek() << 8 | reader.Peek(1);
+    if (!HasOperands(reader, 2 + dataLength))
+        return false;
+    reader.Skip(2);
+    const int count = CellCount();
+    for (int k = 0; k < dataLength; ++k) {
+        if (m_state.writeAddress >= count) {
+            SendNegativeResponse(kWritePastEnd);
+            return false;
+        }
+        PutCell(m_state.writeAddress, reader.Byte());
+        ++m_state.writeAddress;
+    }
+    m_session.MarkScreenChanged();
+    return true;
+}
+
+// SBA, Set Buffer Address: where the next orders and characters write.
+bool Tn5250Family::SetBufferAddressOrder(WriteState& write)
+{
+    return HasOperands(write.reader, 2) && ReadAddress(write.reader, m_state.writeAddress);
+}
+
+// WEA, Write Extended Attribute: its two bytes are skipped.
+bool Tn5250Family::WriteExtendedAttributeOrder(WriteState& write)
+{
+    if (!HasOperands(write.reader, 2))
+        return false;
+    write.reader.Skip(2);
+    return true;
+}
+
+// IC, Insert Cursor: where the cursor goes when the keyboard unlocks.
+bool Tn5250Family::InsertCursorOrder(WriteState& write)
+{
+    if (!ReadCursorAddress(write.reader, m_state.insertCursor))
+        return false;
+    write.icGiven = true;
+    return true;
+}
+
+// MC, Move Cursor: where the cursor goes at the write's end, whatever the keyboard.
+bool Tn5250Family::MoveCursorOrder(WriteState& write)
+{
+    return ReadCursorAddress(write.reader, write.moveCursor);
+}
+
+bool Tn5250Family::ReadCursorAddress(RecordReader& reader, int& cursor)
+{
+    int address = 0;
+    if (!HasOperands(reader, 2) || !ReadAddress(reader, address))
+        return false;
+    // Row 1 column 0 puts the cursor on the first cell.
+    cursor = std::max(address, 0);
+    return true;
+}
+
+// WDSF, Write Display Structured Field (Enhanced mode 1 only): Create Window draws a window;
+// the other known fields are taken and skipped.
+bool Tn5250Family::WriteDisplayStructuredFieldOrder(WriteState& write)
+{
+    RecordReader& reader = write.reader;
+    if (!(m_session.TerminalOptions() & termopt::EnhancedMode1)) {
+        SendNegativeResponse(kBadCommand);
+        return false;
+    }
+    if (!HasOperands(reader, 2))
+        return false;
+    // The length counts itself and what follows it.
+    const int fieldLength = reader.Peek() << 8 | reader.Peek(1);
+    if (fieldLength < 4) {
+        SendNegativeResponse(kShortData);
+        return false;
+    }
+    if (!HasOperands(reader, fieldLength))
+        return false;
+    const int orderAt = reader.Position() - 1;
+    const int end = reader.Position() + fieldLength;
+    const std::uint8_t fieldClass = reader.Peek(2);
+    const std::uint8_t type = reader.Peek(3);
+    if (fieldClass == 0xD9 && type == 0x51) {
+        if (CreateWindow(orderAt, end, write.record) < 0)
+            return false;
+    } else if (fieldClass != 0xD9
+               || (type != 0x58 && type != 0x59 && type != 0x5B && type != 0x5F)) {
+        SendNegativeResponse(kUnknownStructuredField);
+        return false;
+    }
+    reader.Skip(fieldLength);
+    return true;
+}
+
+// SF, Start of Field: a field (or a new definition of one) starting after the write address,
+// from its FFW, FCWs, attribute and length; the attribute goes to the write address.
+bool Tn5250Family::StartOfFieldOrder(WriteState& write)
+{
+    RecordReader& reader = write.reader;
+    const int count = CellCount();
     const int first = m_state.writeAddress + 1;
     FormatTable5250& table = m_state.table;
     int index = -1;
@@ -396,10 +476,10 @@ bool Tn5250Family::StartOfField(RecordReader& reader)
         entry = table.fields[std::size_t(index)];
     }
 
-    if (!need(1))
+    if (!HasOperands(reader, 1))
         return false;
     if ((reader.Peek() & 0xC0) == 0x40) {
-        if (!need(2))
+        if (!HasOperands(reader, 2))
             return false;
         entry.ffw[0] = reader.Byte();
         entry.ffw[1] = reader.Byte();
@@ -407,16 +487,44 @@ bool Tn5250Family::StartOfField(RecordReader& reader)
         if (entry.Modified())
             m_state.someMdtOn = true;
     }
-    const bool colour = !(m_session.TerminalOptions() & termopt::Monochrome);
     // A first segment opens its chain only once it is in the table: a field refused further on
     // must not leave the chain naming a slot that was never filled.
     bool opensChain = false;
+    if (!ReadFieldControlWords(reader, entry, isNew, opensChain))
+        return false;
+    // The attribute byte, then the 2-byte length (a redefined field keeps its own).
+    if (!HasOperands(reader, 3))
+        return false;
+    const std::uint8_t attribute = reader.Byte();
+    const int fieldLength = reader.Word();
+    entry.attribute = attribute;
+    if (isNew && (fieldLength < 1 || first + fieldLength > count)) {
+        SendNegativeResponse(kFieldPastEnd);
+        return false;
+    }
+    if (m_state.writeAddress >= 0)
+        PutCell(m_state.writeAddress, attribute);
+    m_state.writeAddress = first;
+    if (isNew) {
+        AddField(entry, fieldLength, opensChain);
+    } else {
+        table.fields[std::size_t(index)] = entry;
+        m_session.MarkScreenChanged();
+    }
+    return true;
+}
+
+bool Tn5250Family::ReadFieldControlWords(RecordReader& reader, FieldEntry5250& entry, bool isNew,
+                                         bool& opensChain)
+{
+    FormatTable5250& table = m_state.table;
+    const bool colour = !(m_session.TerminalOptions() & termopt::Monochrome);
     while (true) {
-        if (!need(1))
+        if (!HasOperands(reader, 1))
             return false;
         if (reader.Peek() < 0x80 || reader.Peek() > 0xBF)
-            break;
-        if (!need(2))
+            return true;
+        if (!HasOperands(reader, 2))
             return false;
         const std::uint8_t kind = reader.Byte();
         const std::uint8_t value = reader.Byte();
@@ -487,30 +595,17 @@ bool Tn5250Family::StartOfField(RecordReader& reader)
             break;
         }
     }
-    // The attribute byte, then the 2-byte length (a redefined field keeps its own).
-    if (!need(3))
-        return false;
-    const std::uint8_t attribute = reader.Byte();
-    const int fieldLength = reader.Word();
-    entry.attribute = attribute;
-    if (isNew && (fieldLength < 1 || first + fieldLength > count)) {
-        SendNegativeResponse(kFieldPastEnd);
-        return false;
-    }
-    if (m_state.writeAddress >= 0)
-        PutCell(m_state.writeAddress, attribute);
-    m_state.writeAddress = first;
-    if (!isNew) {
-        table.fields[std::size_t(index)] = entry;
-        m_session.MarkScreenChanged();
-        return true;
-    }
-    entry.last = std::int16_t(first + fieldLength - 1);
+}
+
+void Tn5250Family::AddField(FieldEntry5250 entry, int fieldLength, bool opensChain)
+{
+    FormatTable5250& table = m_state.table;
+    entry.last = std::int16_t(entry.first + fieldLength - 1);
     entry.length = std::int16_t(fieldLength);
     entry.wholeFirst = entry.first;
     entry.wholeLast = entry.last;
     entry.wholeLength = entry.length;
-    if (entry.last + 1 < count)
+    if (entry.last + 1 < CellCount())
         PutCell(entry.last + 1, 0x20);
     table.fields.push_back(entry);
     if (opensChain)
@@ -529,7 +624,6 @@ bool Tn5250Family::StartOfField(RecordReader& reader)
         m_state.openChain = -1;
     }
     m_session.MarkScreenChanged();
-    return true;
 }
 
 int Tn5250Family::Roll(int at, int /*length*/, const std::uint8_t* record)

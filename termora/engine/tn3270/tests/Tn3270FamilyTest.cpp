@@ -158,6 +158,17 @@ TEST_F(Tn3270FamilyTest, EachCommandAndOrderGivesOneTraceLineWhileTracing)
     EXPECT_TRUE(traced().isEmpty());
 }
 
+// 0x19 is the format control EM (End of Medium), which the trace names as such: DUP is 0x1C and
+// is stored as a character.
+TEST_F(Tn3270FamilyTest, EndOfMediumIsTracedAsEm)
+{
+    session.tracing = true;
+    Record(QByteArray::fromHex("f1c3" "19" "1c"));
+    EXPECT_EQ(session.TakeTraceLines(),
+              (QStringList {"trace ; 3270 command W (3270 data stream, commands)",
+                            "trace ; 3270 order EM (3270 data stream, orders)"}));
+}
+
 // Orders cut short or with an address past the largest screen, and the structured fields of a
 // Write Structured Field, each with its one line, handled or dropped with the reason.
 TEST_F(Tn3270FamilyTest, DroppedOrdersAndStructuredFieldsHaveTheirTraceLines)
