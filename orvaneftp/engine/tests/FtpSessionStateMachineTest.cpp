@@ -8,6 +8,7 @@
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
+#include "testsupport/ClosedPort.h"
 #include "testsupport/LoopbackFarEnd.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,8 @@ void SessionLogIn(FtpSessionHarness& harness)
 // A connect the server refuses is logged with the system's words for it, not a socket number.
 TEST(FtpSessionLogin, RefusedConnectIsLoggedInTheSystemsWords)
 {
-    FtpSessionHarness harness(LoopbackFarEnd::closedPort());
+    const ClosedPort closed;
+    FtpSessionHarness harness(closed.port());
     harness.session.SetConnectionSettings(30, 0, 30, 0, 0);
     harness.Run(Type::kConnect);
     EXPECT_FALSE(harness.session.IsConnected());
