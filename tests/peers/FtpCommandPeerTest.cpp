@@ -1433,7 +1433,8 @@ TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
         bool killed = false;
         QTimer cutter;
         QObject::connect(&cutter, &QTimer::timeout, [&] {
-            if (!killed && QFileInfo(fetched).size() > cutAfter)
+            // The bytes go into the part file beside the target until the download is whole.
+            if (!killed && QFileInfo(CFtpQueue::PartialPath(fetched)).size() > cutAfter)
                 killed = proftpd.killSessions() > 0;
         });
         cutter.start(20);

@@ -97,10 +97,11 @@ TEST_F(TelnetPeerTest, ALongLineWrapsAtTheRightMargin)
     const QString word(100, u'w');
     for (QChar character : QStringLiteral("echo ") + word + u'\r')
         session->TypeCharacter(character.unicode());
-    auto answered = [&] { return Screen().contains(QString(20, u'w')); };
-    ASSERT_TRUE(platform::pumpUntil(answered, kWaitMs)) << Described();
-    EXPECT_TRUE(Screen().join(QString()).contains(QStringLiteral("echo ") + word + word))
-        << Described();
+    // The command line and, after it, the output: both wrapped onto the rows below.
+    auto answered = [&] {
+        return Screen().join(QString()).contains(QStringLiteral("echo ") + word + word);
+    };
+    EXPECT_TRUE(platform::pumpUntil(answered, kWaitMs)) << Described();
 }
 
 // The profile's start-up script starts once the Telnet connection is made, and a logon script
