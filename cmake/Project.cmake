@@ -148,6 +148,25 @@ function(project_add_include_guard_tests prefix)
   endforeach()
 endfunction()
 
+# Stand-ins for a guard folder (see above): for every header of the LIBRARIES, a header of the same
+# path below FOLDER that stops the build with "<MESSAGE>: <path> belongs to <library>, <HINT>".
+# Made from the libraries' lists of files, so the libraries must be defined first.
+function(project_add_header_stand_ins folder)
+  cmake_parse_arguments(ARG "" "MESSAGE;HINT" "LIBRARIES" ${ARGN})
+  foreach(library IN LISTS ARG_LIBRARIES)
+    get_target_property(files ${library} SOURCES)
+    get_target_property(source_folder ${library} SOURCE_DIR)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source_folder})
+    foreach(file IN LISTS files)
+      if(file MATCHES "\\.h$")
+        get_filename_component(name ${file} NAME)
+        file(CONFIGURE OUTPUT ${folder}/${relative}/${name} CONTENT
+          "#error \"${ARG_MESSAGE}: ${relative}/${name} belongs to ${library}, ${ARG_HINT}\"\n")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Link guards: a test that fails when the link of a library reaches one of the REFUSED libraries,
 # directly or through the link interfaces of the libraries it links; the failure names the chain.
 # The libraries reached are listed when the whole project has been configured (every

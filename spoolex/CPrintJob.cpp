@@ -9,8 +9,8 @@
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
 #include "spoolex/CPrintQueue.h"
-#include "spoolex/CSpoolexApp.h"
 #include "spoolex/LpdNames.h"
+#include "spoolex/PrintQueueHost.h"
 #include "spoolex/SpoolexStrings.h"
 
 #include <algorithm>
@@ -82,7 +82,7 @@ LineRead readControlLine(QFile& file, QString& line)
 
 } // namespace
 
-CPrintJob::CPrintJob(CSpoolexApp* app) : m_app(app) {}
+CPrintJob::CPrintJob(PrintQueueHost* host) : m_queueHost(host) {}
 
 CPrintJob::~CPrintJob()
 {
@@ -264,7 +264,7 @@ void CPrintJob::Print()
         }
     }
     if (!m_inputFileList.isEmpty())
-        m_app->SubmitPrintRequest(this, m_request);
+        m_queueHost->SubmitPrintRequest(this, m_request);
 }
 
 void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataFileEntry& entry)

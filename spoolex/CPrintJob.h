@@ -12,7 +12,7 @@
 #include <vector>
 
 class CPrintQueue;
-class CSpoolexApp;
+class PrintQueueHost;
 
 // One run of data-file lines of a control file.
 struct DataFileEntry
@@ -29,7 +29,7 @@ class CPrintJob
 public:
     enum State : int { Ready = 0, Paused = 1, Printing = 2, Held = 3 };
 
-    explicit CPrintJob(CSpoolexApp* app);
+    explicit CPrintJob(PrintQueueHost* host);
     // A removed job takes its data and control spool files along.
     ~CPrintJob();
     CPrintJob(const CPrintJob&) = delete;
@@ -104,7 +104,7 @@ public:
 private:
     QString StoppedMarkerPath() const;
 
-    CSpoolexApp* m_app;
+    PrintQueueHost* m_queueHost;
     CPrintQueue* m_queue = nullptr;
     int m_jobNumber = 0;
     QString m_queueName;

@@ -6,9 +6,9 @@
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
 #include "common/printing/PrinterDevMode.h"
-#include "platform/MessageBox.h"
+#include "platform/AppBase.h"
 #include "spoolex/CPrintJob.h"
-#include "spoolex/CSpoolexApp.h"
+#include "spoolex/PrintQueueHost.h"
 #include "spoolex/SpoolexStrings.h"
 
 #include <QDir>
@@ -44,12 +44,13 @@ QString queueFolderWithSlash(const QString& folder)
 
 } // namespace
 
-CPrintQueue::CPrintQueue(CSpoolexApp* app, const QString& name) : m_app(app), m_name(name)
+CPrintQueue::CPrintQueue(PrintQueueHost* host, const QString& name)
+    : m_queueHost(host), m_name(name)
 {
     Load();
 }
 
-CPrintQueue::CPrintQueue(CSpoolexApp* app, const CPrintQueue& other) : m_app(app)
+CPrintQueue::CPrintQueue(PrintQueueHost* host, const CPrintQueue& other) : m_queueHost(host)
 {
     CopySettings(other);
 }
@@ -63,17 +64,18 @@ CPrintQueue::~CPrintQueue()
 
 QString CPrintQueue::SectionOf(const QString& name)
 {
-    return CSpoolexApp::Section(QStringLiteral("Queues\\") + name);
+    return PrintQueueHost::Section(QStringLiteral("Queues\\") + name);
 }
 
 void CPrintQueue::Load()
 {
     const QString section = Section();
+    platform::AppBase& profile = m_queueHost->Settings();
     m_options = static_cast<std::uint32_t>(
-        m_app->GetProfileIntEx(section, QStringLiteral("Options"), int(kDefaultOptions)));
-    m_printerName = m_app->GetProfileStringEx(section, QStringLiteral("PrinterName"));
+        profile.GetProfileIntEx(section, QStringLiteral("Options"), int(kDefaultOptions)));
+    m_printerName = profile.GetProfileStringEx(section, QStringLiteral("PrinterName"));
     if (m_printerName.isEmpty())
-        m_printerName = m_app->DefaultPrinterName();
+        m_printerName = m_queueHost->DefaultPrinterName();
 
     if (m_name.isEmpty()) {
         // The default queue is named after its printer: a network printer loses its server part,
@@ -91,7 +93,7 @@ void CPrintQueue::Load()
     }
     const QString named = Section();
 
-    const QString layout = m_app->GetProfileStringEx(named, QStringLiteral("PageLayout"));
+    const QString layout = profile.GetProfileStringEx(named, QStringLiteral("PageLayout"));
     if (!layout.isEmpty()) {
         const QStringList parts = layout.split(u',');
         const auto part = [&](int i) { return i < parts.size() ? settingNumber(parts[i]) : 0; };
@@ -114,26 +116,26 @@ void CPrintQueue::Load()
         m_columns = 132;
 
     m_devMode.clear();
-    if (m_app->IsInstalledPrinter(m_printerName)) {
+    if (m_queueHost->IsInstalledPrinter(m_printerName)) {
         // Bytes that are not our settings record (hand-made, or another system's) are dropped:
         // the queue then prints with the printer's own settings. The orientation is the page
         // layout's.
         QByteArray bytes;
         PrinterDeviceSettings settings;
-        if (m_app->GetProfileBinaryEx(named, QStringLiteral("PrinterDevMode"), bytes)
+        if (profile.GetProfileBinaryEx(named, QStringLiteral("PrinterDevMode"), bytes)
             && PrinterDevModeFromBytes(bytes, settings)) {
             settings.orientation = m_landscape ? PrinterDeviceSettings::Orientation::Landscape
                                                : PrinterDeviceSettings::Orientation::Portrait;
             m_devMode = PrinterDevModeToBytes(settings);
         }
     } else {
-        const QString fallback = m_app->DefaultPrinterName();
+        const QString fallback = m_queueHost->DefaultPrinterName();
         if (!fallback.isEmpty())
             m_printerName = fallback;
         m_changed = true;
     }
 
-    const QString font = m_app->GetProfileStringEx(named, QStringLiteral("Font"));
+    const QString font = profile.GetProfileStringEx(named, QStringLiteral("Font"));
     if (!font.isEmpty()) {
         const QStringList parts = font.split(u',');
         const auto part = [&](int i) { return i < parts.size() ? settingNumber(parts[i]) : 0; };
@@ -172,15 +174,15 @@ void CPrintQueue::Load()
     else
         m_options &= ~std::uint32_t(MetricMargins);
 
-    m_codePage = m_app->GetProfileStringEx(named, QStringLiteral("CodePage"));
-    m_textCodePage = static_cast<unsigned>(m_app->GetProfileIntEx(
+    m_codePage = profile.GetProfileStringEx(named, QStringLiteral("CodePage"));
+    m_textCodePage = static_cast<unsigned>(profile.GetProfileIntEx(
         named, QStringLiteral("TextCodePage"), static_cast<int>(DefaultTextCodePage())));
     if (m_textCodePage != kUtf8)
         m_textCodePage = kWindows1252;
-    const int maxJobSize = m_app->GetProfileIntEx(named, QStringLiteral("MaxJobSizeMB"), 0);
+    const int maxJobSize = profile.GetProfileIntEx(named, QStringLiteral("MaxJobSizeMB"), 0);
     m_maxJobSizeMB = maxJobSize > 0 ? maxJobSize : kDefaultMaxJobSizeMB;
-    SetSpoolFolder(m_app->GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
-    m_printerFileName = m_app->GetProfileStringEx(named, QStringLiteral("PrinterFileName"));
+    SetSpoolFolder(profile.GetProfileStringEx(named, QStringLiteral("SpoolFolder")));
+    m_printerFileName = profile.GetProfileStringEx(named, QStringLiteral("PrinterFileName"));
 
     if ((m_options & DiskFile) && (m_options & OldDiskFileNaming)) {
         // The earlier naming of disk files (a name per job number, with the user) becomes a
@@ -200,19 +202,20 @@ void CPrintQueue::Load()
         Save();
     }
 
-    SetInitString(m_app->GetProfileStringEx(named, QStringLiteral("PrinterInitString")));
-    SetTermString(m_app->GetProfileStringEx(named, QStringLiteral("PrinterTermString")));
+    SetInitString(profile.GetProfileStringEx(named, QStringLiteral("PrinterInitString")));
+    SetTermString(profile.GetProfileStringEx(named, QStringLiteral("PrinterTermString")));
 }
 
 void CPrintQueue::Save()
 {
     const QString section = Section();
-    m_app->WriteProfileStringEx(section, QString(), QString());
-    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterName"), m_printerName);
-    m_app->WriteProfileStringEx(section, QStringLiteral("SpoolFolder"), m_spoolFolder);
+    platform::AppBase& profile = m_queueHost->Settings();
+    profile.WriteProfileStringEx(section, QString(), QString());
+    profile.WriteProfileStringEx(section, QStringLiteral("PrinterName"), m_printerName);
+    profile.WriteProfileStringEx(section, QStringLiteral("SpoolFolder"), m_spoolFolder);
     if (!m_devMode.isEmpty())
-        m_app->WriteProfileBinaryEx(section, QStringLiteral("PrinterDevMode"), m_devMode);
-    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterFileName"), m_printerFileName);
+        profile.WriteProfileBinaryEx(section, QStringLiteral("PrinterDevMode"), m_devMode);
+    profile.WriteProfileStringEx(section, QStringLiteral("PrinterFileName"), m_printerFileName);
     const QString font =
         FormatString(u"%d,%ld,", m_pointSize / 10, m_fontColour)
         + FormatString(u"%ld,%ld,%ld,%ld,%ld,%d,%d,%d,%d,%d,%d,%d,%d,%s", m_font.height,
@@ -221,19 +224,19 @@ void CPrintQueue::Save()
                        m_font.outPrecision, m_font.clipPrecision, m_font.quality,
                        m_font.pitchAndFamily, m_font.faceName)
         + FormatString(u",%d", m_linesPerInch);
-    m_app->WriteProfileStringEx(section, QStringLiteral("Font"), font);
-    m_app->WriteProfileStringEx(section, QStringLiteral("PageLayout"),
+    profile.WriteProfileStringEx(section, QStringLiteral("Font"), font);
+    profile.WriteProfileStringEx(section, QStringLiteral("PageLayout"),
                                 FormatString(u"%ld,%ld,%ld,%ld,%ld,%ld,%ld", m_margins[0],
                                              m_margins[1], m_margins[2], m_margins[3],
                                              m_landscape ? 1 : 0, m_rows, m_columns));
-    m_app->WriteProfileIntEx(section, QStringLiteral("Options"), static_cast<int>(m_options));
+    profile.WriteProfileIntEx(section, QStringLiteral("Options"), static_cast<int>(m_options));
     if (!m_codePage.isEmpty())
-        m_app->WriteProfileStringEx(section, QStringLiteral("CodePage"), m_codePage);
-    m_app->WriteProfileIntEx(section, QStringLiteral("TextCodePage"),
+        profile.WriteProfileStringEx(section, QStringLiteral("CodePage"), m_codePage);
+    profile.WriteProfileIntEx(section, QStringLiteral("TextCodePage"),
                              static_cast<int>(m_textCodePage));
-    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterInitString"), m_initString);
-    m_app->WriteProfileStringEx(section, QStringLiteral("PrinterTermString"), m_termString);
-    m_app->WriteProfileIntEx(section, QStringLiteral("MaxJobSizeMB"),
+    profile.WriteProfileStringEx(section, QStringLiteral("PrinterInitString"), m_initString);
+    profile.WriteProfileStringEx(section, QStringLiteral("PrinterTermString"), m_termString);
+    profile.WriteProfileIntEx(section, QStringLiteral("MaxJobSizeMB"),
                              static_cast<int>(m_maxJobSizeMB));
     m_changed = false;
 }
@@ -270,7 +273,7 @@ unsigned CPrintQueue::DefaultTextCodePage()
 
 CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
 {
-    auto job = std::make_unique<CPrintJob>(m_app);
+    auto job = std::make_unique<CPrintJob>(m_queueHost);
     if (!job->LoadControlFile(this, controlFileName)) {
         if (refusal)
             *refusal = job->LoadError();
@@ -308,7 +311,7 @@ void CPrintQueue::LoadSpooledJobs()
 
 bool CPrintQueue::SetSpoolFolder(const QString& folder)
 {
-    QString path = folder.isEmpty() ? m_app->GetDataPath() + m_name + u'/' : folder;
+    QString path = folder.isEmpty() ? m_queueHost->GetDataPath() + m_name + u'/' : folder;
     path = queueFolderWithSlash(QFileInfo(queueFolderWithSlash(path)).absoluteFilePath());
     if (path == m_spoolFolder)
         return true;
@@ -316,9 +319,8 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
     if (!m_spoolFolder.isEmpty()) {
         for (const auto& [number, job] : m_jobs) {
             if (job->JobState() == CPrintJob::Printing || job->IsRequestPending()) {
-                platform::messageBox(
-                    FormatString(LoadResourceString(IDS_FOLDER_BUSY), job->JobNumber()),
-                    QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+                m_queueHost->ShowQueueWarning(
+                    FormatString(LoadResourceString(IDS_FOLDER_BUSY), job->JobNumber()));
                 return false;
             }
         }
@@ -327,10 +329,9 @@ bool CPrintQueue::SetSpoolFolder(const QString& folder)
     const QByteArray encoded = QFile::encodeName(path);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
         const int error = errno;
-        platform::messageBox(FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED),
-                                          path,
-                                          GetSystemErrorText(static_cast<std::uint32_t>(error))),
-                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        m_queueHost->ShowQueueWarning(
+            FormatString(LoadResourceString(IDS_CREATE_SPOOL_FOLDER_FAILED), path,
+                         GetSystemErrorText(static_cast<std::uint32_t>(error))));
         return false;
     }
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 class CPrintJob;
-class CSpoolexApp;
+class PrintQueueHost;
 
 class CPrintQueue
 {
@@ -63,9 +63,9 @@ public:
 
     // Loads the settings of the named queue; an empty name is the default queue, named after its
     // printer.
-    CPrintQueue(CSpoolexApp* app, const QString& name);
+    CPrintQueue(PrintQueueHost* host, const QString& name);
     // A copy of another queue's settings (for the setup dialog's working copy).
-    CPrintQueue(CSpoolexApp* app, const CPrintQueue& other);
+    CPrintQueue(PrintQueueHost* host, const CPrintQueue& other);
     // Deletes the job objects (their files stay) and saves the settings when they changed.
     ~CPrintQueue();
     CPrintQueue(const CPrintQueue&) = delete;
@@ -196,7 +196,7 @@ public:
 private:
     QString Section() const { return SectionOf(m_name); }
 
-    CSpoolexApp* m_app;
+    PrintQueueHost* m_queueHost;
     std::map<std::uint16_t, std::unique_ptr<CPrintJob>> m_jobs;
     bool m_changed = false;
     QString m_name;

@@ -68,9 +68,9 @@ CPrinterThread* CSpoolexApp::StartPrinterThread()
     return m_printerThread;
 }
 
-QString CSpoolexApp::Section(const QString& section)
+void CSpoolexApp::ShowQueueWarning(const QString& text)
 {
-    return QStringLiteral("Spoolex\\") + section;
+    platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 
 QString CSpoolexApp::GetDataPath()

@@ -3,11 +3,13 @@
 // job list of every queue in creation order, the hand-over of received jobs, the job states that
 // the printer thread's reports drive, the log file and the socket trace. The windows reach it
 // through the job view's and main frame's window handles and the virtual hooks below.
+// It is the host of the print queues and their jobs (PrintQueueHost).
 // GUI thread only.
 
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "platform/MessageWindow.h"
+#include "spoolex/PrintQueueHost.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -23,7 +25,7 @@ class CPrintQueue;
 class CPrinterThread;
 struct PrinterThreadJob;
 
-class CSpoolexApp : public platform::AppBase
+class CSpoolexApp : public platform::AppBase, public PrintQueueHost
 {
 public:
     // Window messages of the job view and the main frame.
@@ -66,9 +68,6 @@ public:
     LoggingOptions GetLoggingOptions() const;
     void SetLoggingOptions(const LoggingOptions& options);
 
-    // Settings of Spoolex's own root.
-    static QString Section(const QString& section);
-
     // Queues.
     CPrintQueue* GetOrCreateQueue(const QString& name, bool saveList);
     CPrintQueue* FindQueue(const QString& name) const;
@@ -98,7 +97,7 @@ public:
     bool RemoveJob(const QString& queueName, int number, QString* reply, bool post);
     // Completes the request (owner, notify window and message) and hands it to the printer
     // thread.
-    virtual void SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request);
+    void SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request) override;
     // A status report of the printer thread for the request of one of our jobs.
     void OnPrinterStatus(PrinterThreadJob& request, int status);
 
@@ -118,7 +117,7 @@ public:
 
     // Folders and settings. The data folder: the suite's configured one, else the per-user one
     // (made when missing; when it cannot be made, a message and the current folder).
-    QString GetDataPath();
+    QString GetDataPath() override;
     // The process's current folder (the program's when there is none), ending with '/'.
     static QString GetCurrentFolder();
     const QString& DataFolder() const { return m_dataFolder; }
@@ -174,12 +173,15 @@ public:
     CPrinterThread* PrinterThread() const { return m_printerThread; }
 
     // What the printer look-ups of the platform give; the base has no printers.
-    virtual QString DefaultPrinterName() const { return QString(); }
-    virtual bool IsInstalledPrinter(const QString& name) const
+    QString DefaultPrinterName() const override { return QString(); }
+    bool IsInstalledPrinter(const QString& name) const override
     {
         Q_UNUSED(name);
         return true;
     }
+    // The queues' settings are the application's; their warnings come as message boxes.
+    platform::AppBase& Settings() override { return *this; }
+    void ShowQueueWarning(const QString& text) override;
 
 protected:
     // The job view refills its list; the main frame shows a status text and rebuilds its queue

@@ -1,0 +1,35 @@
+#pragma once
+// What the print queues and their jobs need from the program that holds them: its settings, its
+// data folder, its printers, the printer thread that takes a job's request and someone to tell
+// when a queue refuses a change. CSpoolexApp is the host; the queues and jobs know no more of it
+// than this, so that they stay below the application and its windows.
+// GUI thread only.
+
+#include <QString>
+
+class CPrintJob;
+struct PrinterThreadJob;
+
+namespace platform {
+class AppBase;
+}
+
+class PrintQueueHost
+{
+public:
+    virtual ~PrintQueueHost() = default;
+
+    // The settings section of Spoolex's own root ("Spoolex\<section>").
+    static QString Section(const QString& section);
+
+    // The settings the queues are read from and saved to.
+    virtual platform::AppBase& Settings() = 0;
+    // The folder a queue without a spool folder of its own spools in (below it, one per queue).
+    virtual QString GetDataPath() = 0;
+    virtual QString DefaultPrinterName() const = 0;
+    virtual bool IsInstalledPrinter(const QString& name) const = 0;
+    // Completes the job's request and hands it to the printer thread.
+    virtual void SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request) = 0;
+    // A queue refused a change (its spool folder): the user hears why.
+    virtual void ShowQueueWarning(const QString& text) = 0;
+};
