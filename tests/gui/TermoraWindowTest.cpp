@@ -672,6 +672,76 @@ TEST_F(TermoraWindowTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
         << described(&shell);
 }
 
+// In a VT session Ctrl+Shift+C copies the selection to the clipboard and Ctrl+Shift+V pastes the
+// clipboard to the host, as in a Linux terminal: neither sends an interrupt, at the prompt or to a
+// running job.
+TEST_F(TermoraWindowTest, CtrlShiftCAndCtrlShiftVCopyAndPasteTheClipboard)
+{
+    const QString xclip = PeerProcess::find(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        GTEST_FAIL() << "xclip (package xclip) is not installed";
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/bash")));
+    CTermoraSession& shell = *activeSession();
+    const int row = runShellCommand(QStringLiteral("x=pasted; echo echo $x"),
+                                    QStringLiteral("echo pasted"));
+    ASSERT_GE(row, 0) << described(&shell);
+
+    // A command line begun before the copy: an interrupt would throw it away.
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("echo kept")}));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] {
+            return rowText(shell, shell.CursorAddress() / shell.Columns())
+                .endsWith(QStringLiteral("echo kept"));
+        },
+        kHostWaitMs))
+        << described(&shell);
+    ASSERT_NO_FATAL_FAILURE(
+        xdotool(QStringList {QStringLiteral("mousemove")} + cellCentre(shell, 0, row)));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_NO_FATAL_FAILURE(
+        xdotool(QStringList {QStringLiteral("mousemove")} + cellCentre(shell, 10, row)));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(platform::pumpUntil([&] { return shell.Selection().Shown(); }, kPaintWaitMs));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
+                                     QStringLiteral("767")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+c")}));
+    QString copied;
+    platform::pumpUntil(
+        [&] {
+            QProcess reader;
+            reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                 QStringLiteral("clipboard")});
+            // This process owns the selection: its event loop must run while xclip asks for it.
+            platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; },
+                                kHostWaitMs);
+            copied = QString::fromUtf8(reader.readAllStandardOutput());
+            return copied == QStringLiteral("echo pasted");
+        },
+        kPaintWaitMs);
+    EXPECT_EQ(copied, QStringLiteral("echo pasted"));
+    EXPECT_GE(runShellCommand(QStringLiteral(" safe"), QStringLiteral("kept safe")), 0)
+        << described(&shell);
+
+    // The clipboard's command line reaches bash and runs.
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+v")}));
+    EXPECT_GE(runShellCommand(QString(), QStringLiteral("pasted")), 0) << described(&shell);
+
+    // A running job goes on: cat echoes what comes after the key, where an interrupt would leave
+    // bash to take the word as a command.
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+c")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("still")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return screenText(shell).count(QStringLiteral("still")) == 2; }, kHostWaitMs))
+        << described(&shell);
+    // Ctrl+C alone still interrupts it.
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    EXPECT_GE(runShellCommand(QStringLiteral("echo back"), QStringLiteral("back")), 0)
+        << described(&shell);
+}
+
 TEST_F(TermoraWindowTest, ClosingSavesTheSettingsAndARestartFindsTheRecentList)
 {
     const unsigned port = startTelnetDaemon();

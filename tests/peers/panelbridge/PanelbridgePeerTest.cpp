@@ -1,12 +1,14 @@
 // A customer program's view of Panelbridge: libpanelbridge.so loaded with dlopen drives a Termora
 // started by the test (offscreen, its settings and profiles in a temporary folder) whose session
 // "A" shows the Hercules 3270 console's logo. Calls run on a customer thread of their own while
-// the test's thread runs Termora's event loop, which serves the library's requests.
+// the test's thread runs Termora's event loop, which serves the library's requests. One case runs
+// the customer program in a process of its own: this test program again, in the client role.
 #include "panelbridge/tests/HllCallerThread.h"
 #include "panelbridge/tests/PanelbridgeLibrary.h"
 
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/MessagePump.h"
+#include "platform/ModalDialog.h"
 #include "platform/RobustMutex.h"
 #include "platform/SharedMemory.h"
 #include "termora/engine/CTermoraSession.h"
@@ -18,8 +20,14 @@
 #include "tests/peers/panelbridge/HeldRelay.h"
 #include "testsupport/TestFiles.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -69,15 +78,18 @@ protected:
 
     QString root(const char* name) const { return m_termora.root(name); }
 
-    // Termora with the stored profile "LOGO": a 3278 session with the short name A on the port.
-    void StartTermora(unsigned port)
+    // Termora with the stored profile "LOGO": a 3278 session on the port, with the short name A
+    // or, told so, none.
+    void StartTermora(unsigned port, bool withShortName = true)
     {
         const QByteArray profile = QStringLiteral("[Session Profile]\n"
                                                   "Name=LOGO\n"
                                                   "Host=127.0.0.1,%1\n"
                                                   "TerminalType=3278,24,80,IBM-3278-2-E,24,80\n"
-                                                  "PanelbridgeId=A,LOGO\n")
+                                                  "%2")
                                        .arg(port)
+                                       .arg(withShortName ? QStringLiteral("PanelbridgeId=A,LOGO\n")
+                                                          : QString())
                                        .toLatin1();
         ASSERT_TRUE(testfiles::writeBytes(root("data/Orvane/Termora") + QStringLiteral("/logo.tsp"),
                                           profile));
@@ -85,9 +97,9 @@ protected:
     }
 
     // Termora on the Hercules console, the logo on its screen.
-    void StartWithLogo()
+    void StartWithLogo(bool withShortName = true)
     {
-        ASSERT_NO_FATAL_FAILURE(StartTermora(m_hercules.port()));
+        ASSERT_NO_FATAL_FAILURE(StartTermora(m_hercules.port(), withShortName));
         ASSERT_TRUE(platform::pumpUntil([&] { return ScreenText().find("LINE TWO") != std::string::npos; },
                                         kHostWaitMs))
             << Described();
@@ -135,7 +147,77 @@ protected:
     TermoraSandbox m_termora;
 };
 
+constexpr const char* kClientVariable = "PANELBRIDGE_PEER_CLIENT";
+
+// A customer program of its own: this test program again, in the client role, which loads the
+// library and connects to the session of the letter. The return code of Connect Presentation
+// Space; -1 when the program did not run to its end.
+int ConnectFromAnotherProcess(char letter)
+{
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kClientVariable), QString(QChar(letter)));
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=PanelbridgePeerClient.*")});
+    // Termora answers on this thread's event loop while the client waits.
+    if (!client.waitForStarted()
+        || !platform::pumpUntil([&] { return client.state() == QProcess::NotRunning; },
+                                kHostWaitMs))
+        return -1;
+    const QByteArray output = client.readAll();
+    const QRegularExpressionMatch answer =
+        QRegularExpression(QStringLiteral("connect=(\\d+)")).match(QString::fromLatin1(output));
+    EXPECT_TRUE(answer.hasMatch()) << output.toStdString();
+    return answer.hasMatch() ? answer.captured(1).toInt() : -1;
+}
+
 } // namespace
+
+// The client role of ConnectFromAnotherProcess. Run on its own it has nothing to do.
+TEST(PanelbridgePeerClient, ConnectsToTheSessionItIsGiven)
+{
+    const char* letter = std::getenv(kClientVariable);
+    if (!letter)
+        GTEST_SKIP() << "a customer program that other tests run in a process of its own";
+    PanelbridgeLibrary library(PANELBRIDGE_LIBRARY);
+    ASSERT_TRUE(library.IsLoaded()) << library.error;
+    HllCall connect(1, letter);
+    library.winHllapi(&connect.function, connect.data.data(), &connect.length,
+                      &connect.returnCode);
+    std::printf("connect=%u\n", unsigned(connect.returnCode));
+    std::fflush(stdout);
+}
+
+// The session has no WinHLLAPI Session ID until the user gives it one in the session settings
+// and presses Apply: from then on a customer program connects to it, without a restart.
+TEST_F(PanelbridgePeerTest, ASessionIdSetInTheSettingsIsServedWithoutARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithLogo(false));
+    EXPECT_NE(ConnectFromAnotherProcess('A'), 0);
+
+    bool applied = false;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        auto* shortName = dialog.findChild<QComboBox*>(QStringLiteral("1711"));
+        auto* apply = dialog.findChild<QPushButton*>(QStringLiteral("1447"));
+        EXPECT_NE(shortName, nullptr);
+        EXPECT_NE(apply, nullptr);
+        if (shortName && apply) {
+            shortName->setCurrentIndex(shortName->findText(QStringLiteral("A")));
+            applied = apply->isEnabled();
+            apply->click();
+        }
+        // Cancel after Apply: what Apply stored stays.
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    m_termora.frame->OnSessionSettings(308);
+    platform::setModalDialogHandler(nullptr);
+    ASSERT_TRUE(applied) << "the Host page's WinHLLAPI Session ID made no change to apply";
+
+    EXPECT_EQ(ConnectFromAnotherProcess('A'), 0) << Described();
+}
 
 TEST_F(PanelbridgePeerTest, ACustomerProgramReadsAndDrivesTheLogoScreen)
 {
