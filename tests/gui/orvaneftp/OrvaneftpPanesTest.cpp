@@ -239,8 +239,13 @@ protected:
     // Right-clicks the row and clicks the action in the menu that opens.
     void chooseFromRowMenu(CFileListCtrl& list, int row, QAction* action)
     {
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(RowCentre(list, row), action));
+    }
+    // Right-clicks the screen point and clicks the action, enabled, in the menu that opens.
+    void chooseFromMenuAt(const QPoint& at, QAction* action)
+    {
         ASSERT_NE(action, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(list, row), 3));
+        ASSERT_NO_FATAL_FAILURE(clickAt(at, 3));
         QMenu* menu = nullptr;
         ASSERT_TRUE(platform::pumpUntil(
             [&] {
@@ -248,6 +253,8 @@ protected:
                 return menu != nullptr && menu->isVisible();
             },
             kPaneWaitMs));
+        ASSERT_TRUE(menu->actions().contains(action)) << action->text().toStdString();
+        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
         ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
     }
     QString RemoteFolder() { return m_doc->Session(m_slot).m_currentFolder; }
@@ -490,18 +497,7 @@ TEST_P(OrvaneftpPanesTest, FileMenuModesAndTheTreesContextMenusReachTheirCommand
 
     // A right click on a tree opens its menu; the item clicked there runs.
     const auto chooseFromTreeMenu = [&](QWidget* tree, QAction* action) {
-        ASSERT_NE(action, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickAt(tree->mapToGlobal(QPoint(20, 10)), 3));
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(platform::pumpUntil(
-            [&] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu != nullptr && menu->isVisible();
-            },
-            kPaneWaitMs));
-        ASSERT_TRUE(menu->actions().contains(action)) << action->text().toStdString();
-        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
-        ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
+        chooseFromMenuAt(tree->mapToGlobal(QPoint(20, 10)), action);
     };
     ASSERT_TRUE(QDir().mkpath(m_root + "/sub"));
     const QString sub = RemoteFolder() + "sub/";
