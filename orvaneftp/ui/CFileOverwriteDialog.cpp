@@ -2,6 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QGridLayout>
@@ -39,11 +40,17 @@ CFileOverwriteDialog::CFileOverwriteDialog(QWidget* parent) : QDialog(parent)
     m_existingDate = NamedLabel(QString(), "1026", this);
     m_newSizeLabel = NamedLabel(QStringLiteral("0KB"), "1027", this);
     m_newDate = NamedLabel(QString(), "1028", this);
-    grid->addWidget(m_existingSizeLabel, 0, 0);
-    grid->addWidget(m_existingDate, 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("with this one?"), this), 2, 0);
-    grid->addWidget(m_newSizeLabel, 3, 0);
-    grid->addWidget(m_newDate, 4, 0);
+    // The file type's picture beside each file.
+    m_existingIcon = NamedLabel(QString(), "1022", this);
+    m_newIcon = NamedLabel(QString(), "1023", this);
+    grid->addWidget(m_existingIcon, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(m_existingSizeLabel, 0, 1);
+    grid->addWidget(m_existingDate, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("with this one?"), this), 2, 0, 1, 2);
+    grid->addWidget(m_newIcon, 3, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(m_newSizeLabel, 3, 1);
+    grid->addWidget(m_newDate, 4, 1);
+    grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -103,6 +110,9 @@ QString CFileOverwriteDialog::DateText(std::time_t time)
 int CFileOverwriteDialog::DoModal()
 {
     m_text->setText(LoadResourceString(ftpuitext::FileExistsIntro) + m_name);
+    const QPixmap picture = CShellImageLists::Instance().DialogPicture(m_target, 0);
+    m_existingIcon->setPixmap(picture);
+    m_newIcon->setPixmap(picture);
     m_existingSizeLabel->setText(SizeText(m_existingSize));
     m_existingDate->setText(DateText(m_existingTime));
     m_newSizeLabel->setText(SizeText(m_newSize));

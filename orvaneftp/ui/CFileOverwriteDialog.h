@@ -44,6 +44,8 @@ private:
     std::time_t m_existingTime = 0;
     bool m_reduced = false;
     QLabel* m_text = nullptr;
+    QLabel* m_existingIcon = nullptr;
+    QLabel* m_newIcon = nullptr;
     QLabel* m_existingSizeLabel = nullptr;
     QLabel* m_existingDate = nullptr;
     QLabel* m_newSizeLabel = nullptr;

@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CFilePropertiesDialog.h"
 
+#include "orvaneftp/ui/CShellImageLists.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
@@ -29,7 +30,8 @@ CFilePropertiesDialog::CFilePropertiesDialog(QWidget* parent) : QDialog(parent)
     m_modifiedLabel = new QLabel(this);
     for (QLabel* label : {m_typeLabel, m_locationLabel, m_sizeLabel, m_modifiedLabel})
         label->setTextFormat(Qt::PlainText);
-    form->addRow(QString(), named(m_nameEdit, 1018));
+    m_iconLabel = new QLabel(this);
+    form->addRow(named(m_iconLabel, 1103), named(m_nameEdit, 1018));
     form->addRow(QStringLiteral("Type:"), named(m_typeLabel, 1097));
     form->addRow(QStringLiteral("Location:"), named(m_locationLabel, 1098));
     form->addRow(QStringLiteral("Size:"), named(m_sizeLabel, 1099));
@@ -97,6 +99,7 @@ int CFilePropertiesDialog::DoModal()
     for (QCheckBox* box : m_boxes)
         box->setEnabled(m_hasPermissions);
     m_numericEdit->setReadOnly(!m_hasPermissions);
+    m_iconLabel->setPixmap(CShellImageLists::Instance().DialogPicture(m_name, m_attributes));
     Refresh();
     return platform::runModalDialog(*this);
 }

@@ -46,6 +46,7 @@ private:
     void BoxClicked(int index, bool checked);
     void NumericEdited(const QString& text);
 
+    QLabel* m_iconLabel = nullptr;
     QLineEdit* m_nameEdit = nullptr;
     QLabel* m_typeLabel = nullptr;
     QLabel* m_sizeLabel = nullptr;

@@ -12,6 +12,8 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -47,6 +49,12 @@ CHostPropertySheet::CHostPropertySheet(const QString& caption, COrvaneftpApp& ap
     });
     m_tabs->setCurrentIndex(firstPage);
     m_pages[firstPage]->ShowFirstTime();
+    // A tab widget's own size hint cuts its tab row at 200 pixels when the tabs can scroll: the
+    // sheet opens wide enough for the whole row and for its widest page.
+    const QSize hint = sizeHint();
+    const int row = m_tabs->tabBar()->sizeHint().width() + hint.width() - m_tabs->sizeHint().width()
+                    + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 8;
+    resize(qMax(hint.width(), row), hint.height());
 }
 
 int CHostPropertySheet::DoModal()

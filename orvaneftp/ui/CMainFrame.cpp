@@ -47,6 +47,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -245,17 +246,27 @@ void CMainFrame::RefreshPaneCaptions()
 
 QList<QAction*> CMainFrame::FileContextActions(FilePane pane) const
 {
-    // View, Run, Download, Upload, Cut, Copy, Paste, Delete, Rename, Properties, New Folder.
-    const uint32_t ids[] = {CFilePaneView::kView,      CFilePaneView::kRun,
-                            CFilePaneView::kDownload,  CFilePaneView::kUpload,
-                            CFilePaneView::kCut,       CFilePaneView::kCopy,
-                            CFilePaneView::kPaste,     CFilePaneView::kDelete,
-                            CFilePaneView::kRename,    CFilePaneView::kProperties,
-                            CFilePaneView::kNewFolder};
-    QList<QAction*> actions;
+    // A list: View, Run, Download, Upload, Cut, Copy, Paste, Delete, Rename, Properties, New
+    // Folder, then the Edit menu's Undo, Select All, Select all files and Change Folder. A tree:
+    // its own View and Refresh, and the commands of its side's list that work on the folder it
+    // shows (New Folder, Change Folder).
+    const bool tree = pane == kLocalTree || pane == kRemoteTree;
+    static const uint32_t listIds[] = {
+        CFilePaneView::kView,       CFilePaneView::kRun,       CFilePaneView::kDownload,
+        CFilePaneView::kUpload,     CFilePaneView::kCut,       CFilePaneView::kCopy,
+        CFilePaneView::kPaste,      CFilePaneView::kDelete,    CFilePaneView::kRename,
+        CFilePaneView::kProperties, CFilePaneView::kNewFolder, CFilePaneView::kUndo,
+        CFilePaneView::kSelectAll,  CFilePaneView::kSelectAllFiles, CFilePaneView::kChangeFolder};
+    static const uint32_t treeIds[] = {CFilePaneView::kView, CFilePaneView::kNewFolder,
+                                       CFilePaneView::kChangeFolder, CFilePaneView::kRefresh};
     CFilePaneView* view = Pane(pane);
-    for (uint32_t id : ids) {
-        if (QAction* action = view->PaneAction(id))
+    CFilePaneView* list = tree ? Pane(pane + 1) : view;
+    QList<QAction*> actions;
+    for (uint32_t id : tree ? std::span<const uint32_t>(treeIds) : std::span<const uint32_t>(listIds)) {
+        QAction* action = view->PaneAction(id);
+        if (action == nullptr && id != CFilePaneView::kView)
+            action = list->PaneAction(id);
+        if (action != nullptr)
             actions << action;
     }
     return actions;
@@ -267,14 +278,20 @@ void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition
     const QList<QAction*> actions = FileContextActions(pane);
     if (actions.isEmpty())
         return;
+    // A tree's menu borrows commands of its side's list.
+    CFilePaneView* list = pane == kLocalTree || pane == kRemoteTree ? Pane(pane + 1) : view;
     view->UpdateCommands();
+    if (list != view)
+        list->UpdateCommands();
     // Shown without a nested event loop; the commands are enabled again when it closes.
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("147"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : actions) {
-        menu->addAction(action);
         const uint32_t id = action->data().toUInt();
+        if ((id == CFilePaneView::kUndo || id == CFilePaneView::kRefresh) && action != actions.first())
+            menu->addSeparator();
+        menu->addAction(action);
         if (id == CFilePaneView::kRun || id == CFilePaneView::kUpload
             || id == CFilePaneView::kDownload)
             menu->addSeparator();
@@ -282,8 +299,11 @@ void CMainFrame::ShowFileContextMenu(FilePane pane, const QPoint& globalPosition
     DecorateMenu(menu, 147);
     if (actions.first()->isEnabled())
         menu->setDefaultAction(actions.first());
-    QObject::connect(menu, &QMenu::aboutToHide, view, [view] {
-        QTimer::singleShot(0, view, [view] { view->EnableAll(); });
+    QObject::connect(menu, &QMenu::aboutToHide, view, [view, list] {
+        QTimer::singleShot(0, view, [view, list] {
+            view->EnableAll();
+            list->EnableAll();
+        });
     });
     menu->popup(globalPosition);
 }
@@ -341,6 +361,19 @@ void CMainFrame::CreateMenus()
         return action;
     };
     const auto inUse = [this] { return m_commands.ActiveInUse(); };
+    // A transfer mode item, checked as the active session has the mode.
+    const auto addMode = [this, add, inUse](QMenu* menu, uint32_t id, const char* text,
+                                            uint32_t bits, const QKeySequence& keys) {
+        QAction* item = add(menu, QString::fromLatin1(text), id, [this, bits] {
+            m_doc.SetTransferMode(bits);
+            UpdateStatusPanes();
+        }, keys, inUse);
+        item->setCheckable(true);
+        QObject::connect(menu, &QMenu::aboutToShow, item, [this, item, bits] {
+            item->setChecked(m_commands.ActiveInUse()
+                             && (m_doc.Session(m_doc.ActiveSlot()).Profile().optionFlags & bits) != 0);
+        });
+    };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&New"), CSessionCommands::kNew, [this] { m_commands.New(); },
         QKeySequence(Qt::CTRL | Qt::Key_N), [this] { return m_commands.CanConnect(); });
@@ -368,6 +401,9 @@ void CMainFrame::CreateMenus()
     add(file, QStringLiteral("R&un Script..."), CSessionCommands::kRunScript,
         [this] { m_commands.RunScript(); }, QKeySequence(),
         [this] { return !m_commands.ActiveScriptRuns() && !m_commands.ActiveBusy(); });
+    file->addSeparator();
+    addMode(file, ftpcommand::ActionBinaryMode, "&Binary mode", CFtpDoc::kModeBinary, QKeySequence());
+    addMode(file, ftpcommand::ActionTextMode, "&Text mode", CFtpDoc::kModeText, QKeySequence());
     file->addSeparator();
     QAction* recent = add(file, QStringLiteral("Recent sessions"), CRecentSessionList::kFirstCommand,
                           [] {});
@@ -440,18 +476,8 @@ void CMainFrame::CreateMenus()
         {CSessionCommands::kModeAuto, "&Automatic", CFtpDoc::kModeAuto, QKeySequence()},
         {CSessionCommands::kModeBinary, "&Binary", CFtpDoc::kModeBinary,
          QKeySequence(Qt::CTRL | Qt::Key_B)}};
-    for (const auto& [id, text, mode, keys] : modes) {
-        const uint32_t bits = mode;
-        QAction* item = add(commands, QString::fromLatin1(text), id, [this, bits] {
-            m_doc.SetTransferMode(bits);
-            UpdateStatusPanes();
-        }, keys, inUse);
-        item->setCheckable(true);
-        QObject::connect(commands, &QMenu::aboutToShow, item, [this, item, bits] {
-            item->setChecked(m_commands.ActiveInUse()
-                             && (m_doc.Session(m_doc.ActiveSlot()).Profile().optionFlags & bits) != 0);
-        });
-    }
+    for (const auto& [id, text, mode, keys] : modes)
+        addMode(commands, id, text, mode, keys);
     add(commands, QStringLiteral("Toggle &Passive (PASV) mode"), CSessionCommands::kPassive,
         [this] { m_doc.TogglePassive(); }, QKeySequence(), inUse);
     commands->addSeparator();

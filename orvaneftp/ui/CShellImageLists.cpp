@@ -88,3 +88,8 @@ QIcon CShellImageLists::Icon(int index) const
         return QIcon();
     return m_icons[size_t(index)];
 }
+
+QPixmap CShellImageLists::DialogPicture(const QString& path, uint32_t attributes)
+{
+    return Icon(GetIconIndex(path, attributes, false, false)).pixmap(32, 32);
+}

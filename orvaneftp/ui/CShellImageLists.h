@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     // alone (no disk access). A name without an extension gets the empty extension's icon.
     int GetIconIndex(const QString& path, uint32_t attributes, bool realFile, bool askFile);
     QIcon Icon(int index) const;
+    // The large picture a dialog shows for a file, typed by its name alone (a folder by its
+    // attributes), the generic file's when the theme knows none.
+    QPixmap DialogPicture(const QString& path, uint32_t attributes);
 
 private:
     CShellImageLists();

@@ -37,6 +37,9 @@ constexpr std::int32_t ActionTransferMode = 32863;
 constexpr std::int32_t ActionModeText = 32805;
 constexpr std::int32_t ActionModeAuto = 32837;
 constexpr std::int32_t ActionModeBinary = 32806;
+// The File menu's (and the file context menu's) own items for the text and binary modes.
+constexpr std::int32_t ActionTextMode = 32808;
+constexpr std::int32_t ActionBinaryMode = 32807;
 constexpr std::int32_t ActionPasv = 32868;
 constexpr std::int32_t ActionStop = 32821;
 constexpr std::int32_t ActionNewFolder = 32814;

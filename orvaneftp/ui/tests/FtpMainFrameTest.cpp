@@ -6,6 +6,8 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
+#include "orvaneftp/ui/CFilePaneView.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/COutputLineDelegate.h"
@@ -297,6 +299,83 @@ TEST_F(FtpMainFrameTest, ATallWindowComesBackWithItsOutputLog)
 
 // The File menu's session commands on a session that is not connected; the file dialogs are
 // answered with a path, as a user types it.
+TEST_F(FtpMainFrameTest, FileMenuBinaryAndTextModeFollowTheSessionsTransferMode)
+{
+    const int slot = doc->AllocateSessionSlot();
+    doc->Session(slot).ResetToDefaults();
+    doc->SetActiveSession(slot);
+    QMenu* file = frame->menuBar()->actions().at(0)->menu();
+    QAction* binary = frame->Action(ftpcommand::ActionBinaryMode);
+    QAction* text = frame->Action(ftpcommand::ActionTextMode);
+    ASSERT_NE(binary, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(file->actions().contains(binary));
+    EXPECT_TRUE(file->actions().contains(text));
+    const uint32_t modes = CFtpDoc::kModeAuto | CFtpDoc::kModeText | CFtpDoc::kModeBinary;
+    const struct
+    {
+        QAction* chosen;
+        uint32_t mode;
+    } cases[] = {{binary, CFtpDoc::kModeBinary}, {text, CFtpDoc::kModeText}};
+    for (const auto& entry : cases) {
+        entry.chosen->trigger();
+        EXPECT_EQ(doc->Session(slot).Profile().optionFlags & modes, entry.mode);
+        QMetaObject::invokeMethod(file, "aboutToShow");
+        EXPECT_EQ(binary->isChecked(), entry.mode == CFtpDoc::kModeBinary);
+        EXPECT_EQ(text->isChecked(), entry.mode == CFtpDoc::kModeText);
+        QMetaObject::invokeMethod(file, "aboutToHide");
+    }
+    // Automatic from elsewhere: neither is checked.
+    doc->SetTransferMode(CFtpDoc::kModeAuto);
+    QMetaObject::invokeMethod(file, "aboutToShow");
+    EXPECT_FALSE(binary->isChecked());
+    EXPECT_FALSE(text->isChecked());
+}
+
+TEST_F(FtpMainFrameTest, ContextMenusOfTreesAndListsOfferTheirFolderAndEditCommands)
+{
+    using P = CFilePaneView;
+    const struct
+    {
+        CMainFrame::FilePane pane;
+        std::vector<uint32_t> wanted;
+    } cases[] = {
+        {CMainFrame::kLocalTree, {P::kView, P::kNewFolder, P::kChangeFolder, P::kRefresh}},
+        {CMainFrame::kRemoteTree, {P::kNewFolder, P::kChangeFolder, P::kRefresh}},
+        {CMainFrame::kLocalList,
+         {P::kView, P::kRun, P::kUpload, P::kRename, P::kNewFolder, P::kUndo, P::kSelectAll,
+          P::kSelectAllFiles, P::kChangeFolder}},
+        {CMainFrame::kRemoteList,
+         {P::kView, P::kRun, P::kDownload, P::kRename, P::kNewFolder, P::kUndo, P::kSelectAll,
+          P::kSelectAllFiles, P::kChangeFolder}},
+    };
+    for (const auto& entry : cases) {
+        frame->ShowFileContextMenu(entry.pane, QPoint(10, 10));
+        auto* menu = frame->findChild<QMenu*>("147");
+        ASSERT_NE(menu, nullptr) << entry.pane;
+        QStringList shown;
+        for (QAction* item : menu->actions())
+            shown << item->objectName();
+        for (uint32_t id : entry.wanted)
+            EXPECT_TRUE(shown.contains(QString::number(id))) << entry.pane << " " << id;
+        menu->close();
+        delete menu;
+    }
+    // A tree's New Folder makes the folder in the folder the tree shows.
+    QTemporaryDir shown;
+    doc->SetLocalFolder(shown.path() + u'/', nullptr, true);
+    frame->ShowFileContextMenu(CMainFrame::kLocalTree, QPoint(10, 10));
+    auto* menu = frame->findChild<QMenu*>("147");
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions()) {
+        if (item->objectName() == QString::number(P::kNewFolder))
+            item->trigger();
+    }
+    menu->close();
+    delete menu;
+    EXPECT_EQ(QDir(shown.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
 TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
 {
     CFtpCommandRunner runner(app, *doc);

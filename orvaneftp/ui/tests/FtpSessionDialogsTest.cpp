@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QApplication>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <functional>
@@ -213,6 +215,26 @@ TEST_F(FtpSessionDialogsTest, AnonymousFillsUserAndAddressAndTypingUnchecksIt)
     EXPECT_EQ(user, "anonymous");
     EXPECT_EQ(password, "me@example.org");
     EXPECT_FALSE(anonymousAfterTyping);
+}
+
+TEST_F(FtpSessionDialogsTest, PropertySheetOpensBigEnoughForItsTabsAndFields)
+{
+    StoreAlpha();
+    Session session(&app);
+    ASSERT_TRUE(session.Load("alpha"));
+    CHostPropertySheet sheet("Properties - alpha", app, &session);
+    sheet.show();
+    QApplication::processEvents();
+    // The whole tab row without scroll buttons, and each page at least at its smallest size.
+    QTabBar* tabs = sheet.Tabs().tabBar();
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width());
+    for (int index = 0; index < sheet.Tabs().count(); ++index) {
+        sheet.Tabs().setCurrentIndex(index);
+        QApplication::processEvents();
+        const QSize needed = sheet.Page(index).minimumSizeHint();
+        EXPECT_GE(sheet.Page(index).width(), needed.width()) << index;
+        EXPECT_GE(sheet.Page(index).height(), needed.height()) << index;
+    }
 }
 
 TEST_F(FtpSessionDialogsTest, PropertySheetEditsTheProfileAndSavesItsFile)

@@ -10,6 +10,7 @@
 #include "orvaneftp/ui/CFilePropertiesDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSendCmd.h"
+#include "orvaneftp/ui/CShellImageLists.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
 #include "orvaneftp/ui/CViewQueuesDialog.h"
 #include "orvaneftp/ui/tests/FtpUiTestSupport.h"
@@ -159,6 +160,47 @@ TEST_F(FtpSmallDialogsTest, ReplaceQuestionAnswersByButton)
     EXPECT_TRUE(fields.contains("7"));
     EXPECT_FALSE(fields.contains("1021"));
     EXPECT_FALSE(fields.contains("2"));
+}
+
+TEST_F(FtpSmallDialogsTest, ReplaceAndPropertiesShowTheFilesTypePicture)
+{
+    CShellImageLists& images = CShellImageLists::Instance();
+    const auto same = [](const QPixmap& shown, const QPixmap& wanted) {
+        return !shown.isNull() && shown.toImage() == wanted.toImage();
+    };
+    const auto shownPicture = [](QDialog& dialog, const char* id) {
+        QPixmap picture;
+        const platform::ModalDialogHandler previous =
+            platform::setModalDialogHandler([&](QDialog& shown) {
+                if (auto* label = shown.findChild<QLabel*>(QString::fromLatin1(id)))
+                    picture = label->pixmap();
+                shown.reject();
+                return shown.result();
+            });
+        if (auto* replace = dynamic_cast<CFileOverwriteDialog*>(&dialog))
+            replace->DoModal();
+        else
+            static_cast<CFilePropertiesDialog&>(dialog).DoModal();
+        platform::setModalDialogHandler(previous);
+        return picture;
+    };
+    for (const char* name : {"report.txt", "photo.png", "README"}) {
+        const QPixmap wanted = images.DialogPicture(QString::fromLatin1(name), 0);
+        CFileOverwriteDialog replace;
+        replace.SetFiles(name, 10, 0, QStringLiteral("/tmp/") + name, 20, 0, false);
+        EXPECT_TRUE(same(shownPicture(replace, "1022"), wanted)) << name;
+        EXPECT_TRUE(same(shownPicture(replace, "1023"), wanted)) << name;
+        CFilePropertiesDialog properties;
+        properties.m_name = QString::fromLatin1(name);
+        EXPECT_TRUE(same(shownPicture(properties, "1103"), wanted)) << name;
+    }
+    // A folder shows the folder, not a file.
+    CFilePropertiesDialog folder;
+    folder.m_name = "pub";
+    folder.m_attributes = 0x10; // the directory attribute
+    const QPixmap shown = shownPicture(folder, "1103");
+    EXPECT_TRUE(same(shown, images.Icon(CShellImageLists::kFolderClosed).pixmap(32, 32)));
+    EXPECT_FALSE(same(shown, images.DialogPicture("pub", 0)));
 }
 
 TEST_F(FtpSmallDialogsTest, PasswordHiddenUnderPasswordPromptOnly)

@@ -10,6 +10,7 @@
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/app/FtpCommandIds.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
@@ -20,9 +21,11 @@
 #include "orvaneftp/ui/CFtpToolBar.h"
 #include "orvaneftp/ui/CLocalFileListCtrl.h"
 #include "orvaneftp/ui/CLocalFileListView.h"
+#include "orvaneftp/ui/CLocalFileTreeView.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
+#include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
@@ -236,8 +239,13 @@ protected:
     // Right-clicks the row and clicks the action in the menu that opens.
     void chooseFromRowMenu(CFileListCtrl& list, int row, QAction* action)
     {
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(RowCentre(list, row), action));
+    }
+    // Right-clicks the screen point and clicks the action, enabled, in the menu that opens.
+    void chooseFromMenuAt(const QPoint& at, QAction* action)
+    {
         ASSERT_NE(action, nullptr);
-        ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(list, row), 3));
+        ASSERT_NO_FATAL_FAILURE(clickAt(at, 3));
         QMenu* menu = nullptr;
         ASSERT_TRUE(platform::pumpUntil(
             [&] {
@@ -245,6 +253,8 @@ protected:
                 return menu != nullptr && menu->isVisible();
             },
             kPaneWaitMs));
+        ASSERT_TRUE(menu->actions().contains(action)) << action->text().toStdString();
+        ASSERT_TRUE(action->isEnabled()) << action->text().toStdString();
         ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(action).center())));
     }
     QString RemoteFolder() { return m_doc->Session(m_slot).m_currentFolder; }
@@ -466,6 +476,51 @@ TEST_P(OrvaneftpPanesTest, EditMenuAndCtrlLReachSelectAllFilesAndChangeFolder)
                                     kPaneWaitMs))
         << m_doc->GetLocalFolder().toStdString();
     EXPECT_EQ(asked, QStringList({"CChangeFolderDialog", "CChangeFolderDialog"}));
+}
+
+TEST_P(OrvaneftpPanesTest, FileMenuModesAndTheTreesContextMenusReachTheirCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const uint32_t modes = CFtpDoc::kModeAuto | CFtpDoc::kModeText | CFtpDoc::kModeBinary;
+    const auto mode = [&] { return m_doc->Session(m_slot).Profile().optionFlags & modes; };
+    const struct
+    {
+        std::uint32_t item;
+        uint32_t mode;
+    } choices[] = {{ftpcommand::ActionTextMode, CFtpDoc::kModeText},
+                   {ftpcommand::ActionBinaryMode, CFtpDoc::kModeBinary}};
+    for (const auto& choice : choices) {
+        ASSERT_NO_FATAL_FAILURE(choose("File", choice.item));
+        EXPECT_TRUE(platform::pumpUntil([&] { return mode() == choice.mode; }, kPaneWaitMs))
+            << choice.item << " gave " << mode();
+    }
+
+    // A right click on a tree opens its menu; the item clicked there runs.
+    const auto chooseFromTreeMenu = [&](QWidget* tree, QAction* action) {
+        chooseFromMenuAt(tree->mapToGlobal(QPoint(20, 10)), action);
+    };
+    ASSERT_TRUE(QDir().mkpath(m_root + "/sub"));
+    const QString sub = RemoteFolder() + "sub/";
+    QStringList asked;
+    platform::setModalDialogHandler([&](QDialog& dialog) {
+        asked << dialog.objectName();
+        if (auto* field = dialog.findChild<QLineEdit*>())
+            field->setText(sub);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    ASSERT_NO_FATAL_FAILURE(chooseFromTreeMenu(m_frame->RemoteTree().RingControl(),
+                                               m_frame->RemoteList().PaneAction(CFilePaneView::kChangeFolder)));
+    EXPECT_TRUE(platform::pumpUntil([&] { return RemoteFolder() == sub; }, kPaneWaitMs))
+        << RemoteFolder().toStdString();
+    EXPECT_EQ(asked, QStringList({"CChangeFolderDialog"}));
+
+    ASSERT_NO_FATAL_FAILURE(chooseFromTreeMenu(m_frame->LocalTree().RingControl(),
+                                               m_frame->LocalList().PaneAction(CFilePaneView::kNewFolder)));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return !QDir(m_local.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(); },
+        kPaneWaitMs));
 }
 
 TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
