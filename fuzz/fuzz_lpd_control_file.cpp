@@ -59,7 +59,8 @@ Model model(const QByteArray& file)
         if (line.isEmpty())
             continue;
         const char letter = line[0];
-        if (letter != 'f' && letter != 'l' && letter != 'p' && letter != 'r' && letter != 'v')
+        if (letter != 'f' && letter != 'l' && letter != 'o' && letter != 'p' && letter != 'r'
+            && letter != 'v')
             continue;
         ++result.dataLines;
         const QString name = lpd::FromWire(line.mid(1));
