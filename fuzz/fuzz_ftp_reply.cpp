@@ -1,9 +1,10 @@
-// The FTP client's reply parser and its readers of PWD, PASV and SYST replies. The first byte is
-// the size of the pieces the bytes arrive in; the rest is what the server sends.
+// The FTP client's reply parser and its readers of PWD, PASV, EPSV and SYST replies. The first
+// byte is the size of the pieces the bytes arrive in; the rest is what the server sends.
 //
 // Whatever the pieces, the lines and the replies found are the same as when everything arrives
 // at once; every line that ends a reply has a positive code and a blank as its fourth character;
-// the PASV reader gives only numbers of one byte; the PWD reader's folder lies inside the reply.
+// the PASV reader gives only numbers of one byte, the EPSV reader only a port; the PWD reader's
+// folder lies inside the reply.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int n : numbers)
                 FUZZ_CHECK(n >= 0 && n <= 255);
         }
+        const int port = CFtpPersistentSession::ParseEpsvText(line.firstLine);
+        FUZZ_CHECK(port >= 0 && port <= 65535);
         QByteArray folder;
         bool partitioned = false;
         if (CFtpPersistentSession::ParsePwdText(line.firstLine, folder, partitioned))

@@ -683,13 +683,17 @@ void CDataSocket::HandleClose()
             AbortJob();
         }
     }
-    if (m_controlFile) {
-        // A job that cannot become the queue's (a data file it names never came) is said in the
-        // log with its reason and leaves nothing in the spool folder.
-        if (!HandOverJob())
-            AbortJob();
-        ReleaseJob();
-    }
+    if (m_controlFile)
+        SettleWholeJob();
+}
+
+void CDataSocket::SettleWholeJob()
+{
+    // A job that cannot become the queue's (a data file it names never came) is said in the log
+    // with its reason and leaves nothing in the spool folder.
+    if (!HandOverJob())
+        AbortJob();
+    ReleaseJob();
 }
 
 bool CDataSocket::HandOverJob()
@@ -723,8 +727,7 @@ void CDataSocket::SettleJobAtEnd()
     const bool fileComing =
         m_state == ReceiveState::ReceivingControl || m_state == ReceiveState::ReceivingData;
     if (m_controlFile && !fileComing) {
-        HandOverJob();
-        ReleaseJob();
+        SettleWholeJob();
         return;
     }
     QString which;

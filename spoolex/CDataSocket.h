@@ -123,6 +123,8 @@ private:
     // files stay where they are. ReleaseJob then lets the connection forget them.
     bool HandOverJob();
     void ReleaseJob();
+    // Hands the job over; a refused one is removed from the spool folder. Then ReleaseJob.
+    void SettleWholeJob();
     // Without answerFirst an answer still queued is dropped (a client that does not read).
     void FinishEnding(bool answerFirst = true);
 

@@ -245,7 +245,7 @@ TEST_F(LpdExchangeTest, ServerEndingKeepsAJobReceivedWhole)
         {"control file naming a data file never sent",
          "\x02lp\n" + fileSubcommand('\x02', "cfA004client", controlFor("dfA004client"))
              + "\x09whatever\n",
-         acks(3) + kNak, {"cfA004client.cfa"}, 0,
+         acks(3) + kNak, {}, 0,
          "Queue lp: Control file cfA004client rejected - data file dfA004client missing"},
     };
     for (const auto& c : cases) {

@@ -1422,7 +1422,10 @@ TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
                 << Log();
         }
         session.SetOptionFlags(0x200, dialog ? 0 : 0x200); // quiet or not
+        // The bytes go into the part beside the user's file until the download is whole.
+        const QString part = CFtpQueue::PartialPath(fetched);
         QFile::remove(fetched);
+        QFile::remove(part);
         CFtpDataSource list;
         ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/big.bin", kSize, 0, 0, 0, false, 1));
         CFtpQueue& queue = commands->Queue(slot);
@@ -1433,8 +1436,7 @@ TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
         bool killed = false;
         QTimer cutter;
         QObject::connect(&cutter, &QTimer::timeout, [&] {
-            // The bytes go into the part file beside the target until the download is whole.
-            if (!killed && QFileInfo(CFtpQueue::PartialPath(fetched)).size() > cutAfter)
+            if (!killed && std::max(QFileInfo(fetched).size(), QFileInfo(part).size()) > cutAfter)
                 killed = proftpd.killSessions() > 0;
         });
         cutter.start(20);

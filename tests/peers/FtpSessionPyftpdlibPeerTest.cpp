@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +143,57 @@ TEST(FtpSessionPyftpdlibLogin, RefusedDataProtectionEndsTheSession)
         for (const QString& line : commands) {
             EXPECT_FALSE(line.startsWith(verb)) << line.toStdString();
         }
+    }
+}
+
+// A server on ::1, named as the bare address and in brackets: the control connection is IPv6,
+// and the data connections go through EPSV (passive) and EPRT (active), since PASV and PORT
+// have no room for an IPv6 address.
+TEST(FtpSessionPyftpdlibIPv6, ListsAndDownloadsPassiveAndActive)
+{
+    const QString missing = PyftpdlibServer::missing();
+    REQUIRE_PEER(missing);
+    PyftpdlibServer server;
+    server.setAddress(QStringLiteral("::1"));
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    const QByteArray payload = FtpSessionDriver::BinaryPayload();
+    {
+        QFile file(server.root() + "/data.bin");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(payload), payload.size());
+    }
+    const struct
+    {
+        const char* host;
+        bool passive;
+        const char* dataCommand;
+    } cases[] = {{"::1", true, "EPSV"}, {"[::1]", false, "EPRT |2|::1|"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        FtpSessionHarness harness(server.port());
+        CFtpPersistentSession& session = harness.session;
+        session.Profile().host = QString::fromLatin1(c.host);
+        session.Profile().user = server.userName();
+        session.SetPassword(server.password());
+        session.SetOptionFlags(CFtpPersistentSession::kOptionPassive,
+                               c.passive ? CFtpPersistentSession::kOptionPassive : 0);
+        FtpSessionDriver ftp(harness);
+        ASSERT_TRUE(ftp.Request(Type::kConnect)) << session.Result();
+        ASSERT_TRUE(ftp.Request(Type::kList, "/")) << session.Result();
+        EXPECT_TRUE(session.ListingText().contains("data.bin")) << session.ListingText().constData();
+        QByteArray downloaded;
+        ASSERT_TRUE(ftp.Download("data.bin", downloaded)) << session.Result();
+        EXPECT_EQ(downloaded, payload);
+        const QStringList commands = harness.window.LinesOfKind(4);
+        const auto sent = [&](const char* verb) {
+            return std::any_of(commands.begin(), commands.end(),
+                               [&](const QString& line) { return line.startsWith(verb); });
+        };
+        EXPECT_TRUE(sent(c.dataCommand)) << commands.join('|').toStdString();
+        EXPECT_FALSE(sent("PASV")) << commands.join('|').toStdString();
+        EXPECT_FALSE(sent("PORT")) << commands.join('|').toStdString();
+        ASSERT_TRUE(harness.Run(Type::kClose));
     }
 }
 

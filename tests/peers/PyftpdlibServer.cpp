@@ -11,7 +11,8 @@ namespace {
 
 const char kPython[] = "/usr/bin/python3";
 
-// argv: port (0: one the system picks; the server says which), root, user, password, certificate
+// argv: listening address ("127.0.0.1" or "::1"), port (0: one the system picks; the server says
+// which), root, user, password, certificate
 // ("" for plain), key, "refuse-prot" or "", "hostile" or "", the fault to play or "". Passive
 // data connections listen on ports the system picks. A hostile server lists each file
 // "HOSTILE-<n>" under a name that tries to leave the client's folder. The faults:
@@ -27,7 +28,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
-port, root, user, password, cert, key, refuse, hostile, fault = sys.argv[1:10]
+address, port, root, user, password, cert, key, refuse, hostile, fault = sys.argv[1:11]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
 handler = FTPHandler
@@ -131,8 +132,9 @@ if fault == "close-listing":
             return base.ftp_LIST(self, path)
     handler = ClosingHandler
 handler.authorizer = authorizer
-handler.masquerade_address = "127.0.0.1"
-server = FTPServer(("127.0.0.1", int(port)), handler)
+if address == "127.0.0.1":
+    handler.masquerade_address = address
+server = FTPServer((address, int(port)), handler)
 print("listening on port %d" % server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )py";
@@ -183,7 +185,7 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
     const bool secure = tls == Tls::Explicit;
     const unsigned port =
         m_server.start(kPython,
-                       {"-u", m_folder.path("server.py"), QString::number(m_port), root(),
+                       {"-u", m_folder.path("server.py"), m_address, QString::number(m_port), root(),
                         userName(), m_password, secure ? certificateFile() : QString(),
                         secure ? m_folder.path("key.pem") : QString(),
                         secure && refuseProtection ? QStringLiteral("refuse-prot") : QString(),

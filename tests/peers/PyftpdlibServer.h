@@ -1,5 +1,5 @@
 #pragma once
-// pyftpdlib on 127.0.0.1 for the FTP client's tests: a second, unrelated FTP server, plain or with
+// pyftpdlib on 127.0.0.1 (or on ::1) for the FTP client's tests: a second, unrelated FTP server, plain or with
 // explicit TLS (AUTH TLS, data connections protected). One user with a random password owns the
 // folder root() with full rights; passive and active data connections are both allowed.
 //
@@ -41,6 +41,8 @@ public:
     bool start(Tls tls, QString& error, bool refuseProtection = false, bool hostileNames = false,
                Fault fault = Fault::None);
     void stop();
+    // The address the next start listens on: "127.0.0.1" (the default) or "::1".
+    void setAddress(const QString& address) { m_address = address; }
 
     unsigned port() const { return m_port; }
     QString root() const { return m_folder.path("root"); }
@@ -54,5 +56,6 @@ private:
     PeerFolder m_folder;
     PeerProcess m_server;
     QString m_password;
+    QString m_address = QStringLiteral("127.0.0.1");
     unsigned m_port = 0;
 };

@@ -151,10 +151,11 @@ TEST_F(VsftpdReusePeerTest, TlsDataConnectionsResumeTheControlSession)
             ASSERT_TRUE(dataOwner.waitForReplies(1));
             ASSERT_EQ(dataOwner.lastCode(), 200);
         } else {
-            sockaddr_in address = control.socket.LocalAddress();
+            sockaddr_storage address = control.socket.LocalAddress();
             ASSERT_EQ(data.Listen(address), 200);
-            const std::uint32_t host = ntohl(address.sin_addr.s_addr);
-            const unsigned port = ntohs(address.sin_port);
+            const std::uint32_t host =
+                ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr);
+            const unsigned port = CFtpSocket::AddressPort(address);
             const QByteArray portCommand = QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
                                                .arg(host >> 24)
                                                .arg((host >> 16) & 0xFF)

@@ -522,9 +522,18 @@ void CFtpPersistentSession::SetQuickConnect(const QString& address)
     const QString rest = address.mid(6);
     QString host = rest;
     uint16_t port = 21;
-    const qsizetype colon = rest.indexOf(u':');
-    if (colon >= 0) {
+    // "[::1]:2121" brackets an IPv6 address; an address with more than one colon and no
+    // brackets ("::1") is a bare IPv6 address without a port.
+    const qsizetype bracket = rest.startsWith(u'[') ? rest.indexOf(u']') : -1;
+    qsizetype colon = -1;
+    if (bracket > 0) {
+        host = rest.mid(1, bracket - 1);
+        colon = rest.indexOf(u':', bracket) == bracket + 1 ? bracket + 1 : -1;
+    } else if (rest.count(u':') == 1) {
+        colon = rest.indexOf(u':');
         host = rest.left(colon);
+    }
+    if (colon >= 0) {
         bool ok = false;
         const uint value = rest.mid(colon + 1).toUInt(&ok);
         if (ok && value > 0 && value < 65536)

@@ -153,6 +153,8 @@ public:
     static bool ParsePwdText(const QByteArray& text, QByteArray& folder, bool& partitioned);
     // PASV: the six numbers; false for a short text or fewer than six numbers of 0-255.
     static bool ParsePasvText(const QByteArray& text, int numbers[6]);
+    // EPSV: the port of "(|||port|)", or 0 for a text without one.
+    static int ParseEpsvText(const QByteArray& text);
     // SYST: the text after the code, its '-' and the blanks; empty for a text of 4 or fewer.
     static QByteArray SystText(const QByteArray& text);
     // Whether a command argument can be sent (no CR, LF or NUL in it).
@@ -299,6 +301,8 @@ private:
     int32_t SendPassword(const QString& password, FtpSessionState nextState, bool prompt);
     int32_t SendFirewallUser();
     int32_t SendPort(FtpSessionState state);
+    // PASV on an IPv4 control connection, EPSV on an IPv6 one.
+    QString PassiveCommand() const;
     int32_t SendType(FtpSessionState state);
     int32_t SendList();
     int32_t SendRetrOrStor();

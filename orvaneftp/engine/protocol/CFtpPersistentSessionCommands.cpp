@@ -153,7 +153,7 @@ int32_t CFtpPersistentSession::StartListing()
     m_listingText.clear();
     m_data.SetDataProtected(TlsOn() && m_dataProtection);
     if ((m_optionWord & kOptionPassive) != 0)
-        return Send(QStringLiteral("PASV"), State::kListPasv);
+        return Send(PassiveCommand(), State::kListPasv);
     const int32_t result = SendPort(State::kListPort);
     if (result == Code::kSuccess)
         m_data.SetMode(3);
@@ -174,7 +174,7 @@ int32_t CFtpPersistentSession::OpenTransfer()
     m_endReplySeen = false;
     m_data.SetDataProtected(TlsOn() && m_dataProtection);
     if ((m_optionWord & kOptionPassive) != 0)
-        return Send(QStringLiteral("PASV"), State::kTransferPasv);
+        return Send(PassiveCommand(), State::kTransferPasv);
     return SendPort(State::kTransferPort);
 }
 
@@ -408,17 +408,27 @@ int32_t CFtpPersistentSession::SendPort(FtpSessionState state)
     m_data.SetOwner(this, true);
     if (state == State::kTransferPort)
         m_data.SetMode(2);
-    sockaddr_in local = m_control.LocalAddress();
+    sockaddr_storage local = m_control.LocalAddress();
     const int32_t listened = m_data.Listen(local);
     if (listened != Code::kSuccess)
         return listened;
-    const uint32_t address = ntohl(local.sin_addr.s_addr);
-    const uint16_t port = ntohs(local.sin_port);
+    const uint16_t port = CFtpSocket::AddressPort(local);
+    // PORT has room for IPv4 only; over IPv6 the extended form names the family.
+    if (local.ss_family == AF_INET6)
+        return Send(QStringLiteral("EPRT |2|%1|%2|").arg(CFtpSocket::AddressText(local)).arg(port),
+                    state);
+    const uint32_t address = ntohl(reinterpret_cast<const sockaddr_in&>(local).sin_addr.s_addr);
     const QString line = QString::asprintf("PORT %u,%u,%u,%u,%u,%u", (address >> 24) & 0xFF,
                                            (address >> 16) & 0xFF, (address >> 8) & 0xFF,
                                            address & 0xFF, unsigned(port / 256),
                                            unsigned(port % 256));
     return Send(line, state);
+}
+
+QString CFtpPersistentSession::PassiveCommand() const
+{
+    return m_control.LocalAddress().ss_family == AF_INET6 ? QStringLiteral("EPSV")
+                                                          : QStringLiteral("PASV");
 }
 
 int32_t CFtpPersistentSession::SendType(FtpSessionState state)

@@ -633,14 +633,45 @@ int32_t CFtpPersistentSession::OnSystReply()
     return Code::kSuccess;
 }
 
+int CFtpPersistentSession::ParseEpsvText(const QByteArray& text)
+{
+    // "229 Entering Extended Passive Mode (|||port|)": the delimiter is whatever follows the
+    // parenthesis, three times, then the port and the delimiter once more.
+    const qsizetype open = text.indexOf('(');
+    if (open < 0 || open + 5 > text.size())
+        return 0;
+    const char delimiter = text[open + 1];
+    if (delimiter < 33 || delimiter > 126 || (delimiter >= '0' && delimiter <= '9'))
+        return 0;
+    if (text[open + 2] != delimiter || text[open + 3] != delimiter)
+        return 0;
+    qsizetype i = open + 4;
+    int port = 0;
+    const qsizetype digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        port = port * 10 + (text[i] - '0');
+        if (port > 65535)
+            return 0;
+        ++i;
+    }
+    if (i == digits || i >= text.size() || text[i] != delimiter || i + 1 >= text.size()
+        || text[i + 1] != ')')
+        return 0;
+    return port;
+}
+
 int32_t CFtpPersistentSession::ParsePasvReply(FtpSessionState nextState)
 {
+    const bool extended = m_control.LocalAddress().ss_family == AF_INET6;
     int numbers[6] = {0, 0, 0, 0, 0, 0};
-    if (!ParsePasvText(ReplyText(), numbers))
+    const int port = extended ? ParseEpsvText(ReplyText()) : 0;
+    if (extended ? port == 0 : !ParsePasvText(ReplyText(), numbers))
         return Code::kInternalFailure;
     if (nextState == State::kListPort)
         m_data.SetMode(3);
     SetState(nextState);
+    if (extended)
+        return m_data.ConnectDataPort(port);
     return m_data.ConnectData(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
                               numbers[5]);
 }

@@ -30,11 +30,55 @@ namespace {
 // The session state of a keep-alive NOOP: its replies stay out of the log.
 constexpr int kFtpNoopState = 38;
 
-QString ftpDotted(const in_addr& address)
+// Whether two addresses name the same host (the ports aside).
+bool ftpSameHost(const sockaddr_storage& a, const sockaddr_storage& b)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return QString::fromLatin1(text);
+    if (a.ss_family != b.ss_family)
+        return false;
+    if (a.ss_family == AF_INET)
+        return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr
+               == reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
+    if (a.ss_family == AF_INET6)
+        return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                           &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr,
+                           sizeof(in6_addr))
+               == 0;
+    return false;
+}
+
+void ftpSetPort(sockaddr_storage& address, std::uint16_t port)
+{
+    if (address.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(port);
+    else
+        reinterpret_cast<sockaddr_in&>(address).sin_port = htons(port);
+}
+
+socklen_t ftpAddressLength(const sockaddr_storage& address)
+{
+    return address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+// A numeric host of either family ("[::1]" as well as "::1") as an address, port 0.
+bool ftpNumericAddress(const QString& host, sockaddr_storage& address)
+{
+    QString text = host;
+    if (text.startsWith(u'[') && text.endsWith(u']'))
+        text = text.mid(1, text.size() - 2);
+    const QByteArray latin = text.toLatin1();
+    address = sockaddr_storage{};
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    if (::inet_pton(AF_INET, latin.constData(), &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        return true;
+    }
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    if (::inet_pton(AF_INET6, latin.constData(), &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        return true;
+    }
+    address = sockaddr_storage{};
+    return false;
 }
 
 // A command whose argument is a secret: the trace shows the verb only.
@@ -81,13 +125,32 @@ int CFtpSocket::ListenHandle() const
     return m_listenSocket ? m_listenSocket->handle() : platform::kInvalidSocket;
 }
 
-bool CFtpSocket::PeerAddress(sockaddr_in& peer) const
+bool CFtpSocket::PeerAddress(sockaddr_storage& peer) const
 {
     if (!HasSocket())
         return false;
     socklen_t length = sizeof peer;
     return ::getpeername(m_socket->handle(), reinterpret_cast<sockaddr*>(&peer), &length) == 0
-           && peer.sin_family == AF_INET;
+           && (peer.ss_family == AF_INET || peer.ss_family == AF_INET6);
+}
+
+QString CFtpSocket::AddressText(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text,
+                    sizeof text);
+    else
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text,
+                    sizeof text);
+    return QString::fromLatin1(text);
+}
+
+std::uint16_t CFtpSocket::AddressPort(const sockaddr_storage& address)
+{
+    return ntohs(address.ss_family == AF_INET6
+                     ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                     : reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
 void CFtpSocket::Report(int code, int closeFlag, int error)
@@ -132,12 +195,8 @@ int CFtpSocket::Open(int retries)
     m_hostName = host;
     m_port = port;
 
-    in_addr dotted{};
-    if (::inet_pton(AF_INET, host.toLatin1().constData(), &dotted) == 1) {
-        m_targetAddress = sockaddr_in{};
-        m_targetAddress.sin_family = AF_INET;
-        m_targetAddress.sin_port = htons(port);
-        m_targetAddress.sin_addr = dotted;
+    if (ftpNumericAddress(host, m_targetAddress)) {
+        ftpSetPort(m_targetAddress, port);
         return kFtpOk;
     }
 
@@ -151,17 +210,21 @@ int CFtpSocket::Open(int retries)
             const auto still = alive.lock();
             if (!still || !*still || m_generation != generation)
                 return;
+            // An IPv4 address first, else an IPv6 one.
             int error = 1;
-            for (const QHostAddress& address : info.addresses()) {
-                bool isIPv4 = false;
-                const quint32 value = address.toIPv4Address(&isIPv4);
-                if (!isIPv4)
-                    continue;
-                m_targetAddress = sockaddr_in{};
-                m_targetAddress.sin_family = AF_INET;
-                m_targetAddress.sin_addr.s_addr = htonl(value);
-                error = 0;
-                break;
+            for (const int family : {AF_INET, AF_INET6}) {
+                for (const QHostAddress& address : info.addresses()) {
+                    const bool wanted = family == AF_INET
+                                            ? address.protocol() == QAbstractSocket::IPv4Protocol
+                                            : address.protocol() == QAbstractSocket::IPv6Protocol;
+                    if (wanted && address.scopeId().isEmpty()
+                        && ftpNumericAddress(address.toString(), m_targetAddress)) {
+                        error = 0;
+                        break;
+                    }
+                }
+                if (error == 0)
+                    break;
             }
             OnHostResolved(error);
         });
@@ -173,7 +236,7 @@ void CFtpSocket::OnHostResolved(int error)
 {
     m_lookupId = -1;
     m_lookupRunning = false;
-    m_targetAddress.sin_port = htons(m_port);
+    ftpSetPort(m_targetAddress, m_port);
     m_activityTick = 0;
     Report(error == 0 ? kFtpOk : kFtpHostNotFound);
 }
@@ -186,15 +249,15 @@ int CFtpSocket::Connect()
         m_socket = std::make_unique<CFtpSocketPort>(*this, false);
     m_socket->close();
     m_connected = false;
-    if (!m_socket->create(0, SOCK_STREAM, platform::FD_CONNECT | platform::FD_CLOSE)) {
+    const int family = m_targetAddress.ss_family == AF_INET6 ? AF_INET6 : AF_INET;
+    if (!m_socket->createFamily(family, SOCK_STREAM, 0, platform::FD_CONNECT | platform::FD_CLOSE)) {
         m_connecting = false;
         return kFtpSocketFailed;
     }
-    const QString shownHost =
-        IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
-    Log(kLogStatus, QStringLiteral("Connecting to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    const QString shownHost = IsDataConnection() ? AddressText(m_targetAddress) : m_hostName;
+    Log(kLogStatus, QStringLiteral("Connecting to %1 port %2").arg(shownHost).arg(AddressPort(m_targetAddress)));
     if (m_socket->connect(reinterpret_cast<const sockaddr*>(&m_targetAddress),
-                          sizeof m_targetAddress)) {
+                          ftpAddressLength(m_targetAddress))) {
         // Connected at once: the connect is reported as if it had come by notification.
         const std::weak_ptr<bool> alive = m_alive;
         const std::uint64_t generation = m_generation;
@@ -226,9 +289,8 @@ void CFtpSocket::OnConnect(int error)
     m_connected = true;
     socklen_t length = sizeof m_localAddress;
     ::getsockname(m_socket->handle(), reinterpret_cast<sockaddr*>(&m_localAddress), &length);
-    const QString shownHost =
-        IsDataConnection() ? ftpDotted(m_targetAddress.sin_addr) : m_hostName;
-    Log(kLogStatus, QStringLiteral("Connected to %1 port %2").arg(shownHost).arg(ntohs(m_targetAddress.sin_port)));
+    const QString shownHost = IsDataConnection() ? AddressText(m_targetAddress) : m_hostName;
+    Log(kLogStatus, QStringLiteral("Connected to %1 port %2").arg(shownHost).arg(AddressPort(m_targetAddress)));
     if (!IsDataConnection()) {
         // The server's welcome belongs to the connect: its time-out covers the wait for it.
         m_awaitingWelcome = true;
@@ -246,43 +308,59 @@ int CFtpSocket::ConnectData(int h1, int h2, int h3, int h4, int p1, int p2)
 {
     if (!m_owner || !m_owner->HasMainWindow())
         return kFtpInternal;
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     if (!m_control || !m_control->PeerAddress(peer))
         return kFtpInternal;
     if (p1 < 0 || p1 > 255 || p2 < 0 || p2 > 255 || (p1 == 0 && p2 == 0))
         return kFtpInternal;
     const QString named = QStringLiteral("%1.%2.%3.%4").arg(h1).arg(h2).arg(h3).arg(h4);
-    if (named != ftpDotted(peer.sin_addr))
+    if (named != AddressText(peer))
         Log(kLogStatus, QStringLiteral("The server named %1 for the data connection; connecting to its "
                               "own address %2")
-                   .arg(named, ftpDotted(peer.sin_addr)));
-    m_targetAddress = sockaddr_in{};
-    m_targetAddress.sin_family = AF_INET;
-    m_targetAddress.sin_addr = peer.sin_addr;
-    m_port = std::uint16_t(p1 * 256 + p2);
-    m_targetAddress.sin_port = htons(m_port);
-    m_hostName = ftpDotted(peer.sin_addr);
+                   .arg(named, AddressText(peer)));
+    return ConnectToControlPeer(std::uint16_t(p1 * 256 + p2));
+}
+
+int CFtpSocket::ConnectDataPort(int port)
+{
+    if (!m_owner || !m_owner->HasMainWindow())
+        return kFtpInternal;
+    if (port <= 0 || port > 65535)
+        return kFtpInternal;
+    return ConnectToControlPeer(std::uint16_t(port));
+}
+
+int CFtpSocket::ConnectToControlPeer(std::uint16_t port)
+{
+    sockaddr_storage peer{};
+    if (!m_control || !m_control->PeerAddress(peer))
+        return kFtpInternal;
+    m_targetAddress = peer;
+    m_port = port;
+    ftpSetPort(m_targetAddress, port);
+    m_hostName = AddressText(peer);
     return Connect();
 }
 
-int CFtpSocket::Listen(sockaddr_in& address)
+int CFtpSocket::Listen(sockaddr_storage& address)
 {
     if (!m_owner || !m_owner->HasMainWindow())
         return kFtpInternal;
     if (ListenHandle() != platform::kInvalidSocket || HasSocket())
         Close();
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     if (!m_control || !m_control->PeerAddress(peer))
         return kFtpInternal;
     m_targetAddress = peer;
     if (!m_listenSocket)
         m_listenSocket = std::make_unique<CFtpSocketPort>(*this, true);
-    if (!m_listenSocket->create(0, SOCK_STREAM, 0))
+    const int family = address.ss_family == AF_INET6 ? AF_INET6 : AF_INET;
+    if (!m_listenSocket->createFamily(family, SOCK_STREAM, 0, 0))
         return kFtpSocketFailed;
-    sockaddr_in local = address;
-    local.sin_family = AF_INET;
-    local.sin_port = 0;
-    if (!m_listenSocket->bind(reinterpret_cast<const sockaddr*>(&local), sizeof local)) {
+    sockaddr_storage local = address;
+    local.ss_family = sa_family_t(family);
+    ftpSetPort(local, 0);
+    if (!m_listenSocket->bind(reinterpret_cast<const sockaddr*>(&local), ftpAddressLength(local))) {
         m_listenSocket->close();
         return kFtpBindFailed;
     }
@@ -293,7 +371,7 @@ int CFtpSocket::Listen(sockaddr_in& address)
         m_listenSocket->close();
         return kFtpInternal;
     }
-    address.sin_port = m_localAddress.sin_port;
+    ftpSetPort(address, AddressPort(m_localAddress));
     if (!m_listenSocket->select(platform::FD_ACCEPT | platform::FD_CLOSE)) {
         m_listenSocket->close();
         return kFtpSelectFailed;
@@ -315,18 +393,17 @@ void CFtpSocket::OnAccept()
     if (!m_socket)
         m_socket = std::make_unique<CFtpSocketPort>(*this, false);
     CFtpSocketPort& connection = taken ? *m_socket : stranger;
-    sockaddr_in peer{};
+    sockaddr_storage peer{};
     unsigned length = sizeof peer;
     if (!m_listenSocket->accept(connection, reinterpret_cast<sockaddr*>(&peer), &length))
         return;
     // Only the server that the control connection talks to may deliver or take the data.
-    if (!taken || peer.sin_family != AF_INET
-        || peer.sin_addr.s_addr != m_targetAddress.sin_addr.s_addr) {
+    if (!taken || !ftpSameHost(peer, m_targetAddress)) {
         connection.close();
         Log(kLogError, QStringLiteral("Refused a data connection from %1 port %2: not the server's "
                               "address")
-                   .arg(ftpDotted(peer.sin_addr))
-                   .arg(ntohs(peer.sin_port)));
+                   .arg(AddressText(peer))
+                   .arg(AddressPort(peer)));
         return;
     }
     // One data connection per listener: nobody else gets in afterwards.

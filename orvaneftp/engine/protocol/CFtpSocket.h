@@ -77,9 +77,11 @@ public:
     // After a PASV reply: the port p1 * 256 + p2 of the control connection's peer. The reply's
     // address numbers are not used.
     int ConnectData(int h1, int h2, int h3, int h4, int p1, int p2);
-    // For PORT: a listener on the address (the control connection's local address); its port
-    // is written back into the record.
-    int Listen(sockaddr_in& address);
+    // After an EPSV reply: the port of the control connection's peer (IPv4 or IPv6).
+    int ConnectDataPort(int port);
+    // For PORT or EPRT: a listener on the address (the control connection's local address, of
+    // either family); its port is written back into the record.
+    int Listen(sockaddr_storage& address);
     void OnAccept();
     void OnSend(int error);
     void OnReceive(int error);
@@ -128,10 +130,14 @@ public:
     bool HasSocket() const;
     int SocketHandle() const;
     int ListenHandle() const;
-    const sockaddr_in& LocalAddress() const { return m_localAddress; }
-    const sockaddr_in& TargetAddress() const { return m_targetAddress; }
+    // Addresses of either family (ss_family AF_INET or AF_INET6).
+    const sockaddr_storage& LocalAddress() const { return m_localAddress; }
+    const sockaddr_storage& TargetAddress() const { return m_targetAddress; }
     // The address of the connected peer, from the connection itself.
-    bool PeerAddress(sockaddr_in& peer) const;
+    bool PeerAddress(sockaddr_storage& peer) const;
+    // The numeric text of an address ("127.0.0.1", "::1") and its port.
+    static QString AddressText(const sockaddr_storage& address);
+    static std::uint16_t AddressPort(const sockaddr_storage& address);
     QString HostName() const { return m_hostName; }
     std::uint16_t Port() const { return m_port; }
     SSL* TlsObject() const { return m_tls; }
@@ -152,6 +158,8 @@ private:
     bool StillOpen(const std::shared_ptr<bool>& alive, std::uint64_t generation) const;
     void TimerNowTick();
     int StartConnect(bool fromLookup);
+    // The data connection's target: the control connection's peer at the port.
+    int ConnectToControlPeer(std::uint16_t port);
     void ConnectFinished();
     void ParseReplies();
     // Bytes received: the activity tick moves on when they make progress (kProgressBytes).
@@ -192,8 +200,8 @@ private:
     CFtpSocketOwner* m_owner = nullptr;
     int m_mode = ModeControl;
     bool m_closing = false;
-    sockaddr_in m_localAddress{};
-    sockaddr_in m_targetAddress{};
+    sockaddr_storage m_localAddress{};
+    sockaddr_storage m_targetAddress{};
     QString m_hostName;
     std::uint16_t m_port = 0;
     int m_sendOffset = 0;

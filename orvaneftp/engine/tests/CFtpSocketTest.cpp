@@ -258,7 +258,7 @@ TEST_F(FtpSocketLoopbackTest, PassiveDataGoesToTheControlPeerWhateverThePasvRepl
     ASSERT_TRUE(dataServer.accept());
     ASSERT_TRUE(owner.waitForReplies(1));
     EXPECT_EQ(owner.lastCode(), 200);
-    EXPECT_EQ(ntohl(data->TargetAddress().sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_EQ(CFtpSocket::AddressText(data->TargetAddress()), "127.0.0.1");
 
     // Download: more than one block, then the end of the file.
     QByteArray payload;
@@ -427,11 +427,11 @@ TEST_F(FtpSocketLoopbackTest, ActiveListenerRefusesAStrangerAndTakesTheServer)
 {
     ConnectControl();
     auto data = MakeData();
-    sockaddr_in address = control.LocalAddress();
+    sockaddr_storage address = control.LocalAddress();
     ASSERT_EQ(data->Listen(address), 200);
-    const unsigned port = ntohs(address.sin_port);
+    const unsigned port = CFtpSocket::AddressPort(address);
     ASSERT_NE(port, 0u);
-    EXPECT_EQ(address.sin_addr.s_addr, control.LocalAddress().sin_addr.s_addr);
+    EXPECT_EQ(CFtpSocket::AddressText(address), CFtpSocket::AddressText(control.LocalAddress()));
 
     const int stranger = connectFromFtpTest("127.0.0.2", port);
     if (stranger < 0)
@@ -471,14 +471,14 @@ TEST_F(FtpSocketLoopbackTest, ActiveDataHandshakeAskedBeforeTheAcceptStartsOnThe
     ASSERT_NE(context, nullptr);
     owner.tlsContext = context;
     auto data = MakeData();
-    sockaddr_in address = control.LocalAddress();
+    sockaddr_storage address = control.LocalAddress();
     ASSERT_EQ(data->Listen(address), 200);
 
     EXPECT_EQ(data->StartDataTls(context), 0);
     EXPECT_FALSE(data->TlsHandshakeRunning());
     EXPECT_TRUE(owner.replies.empty());
 
-    const int serverSide = connectFromFtpTest("127.0.0.1", ntohs(address.sin_port));
+    const int serverSide = connectFromFtpTest("127.0.0.1", CFtpSocket::AddressPort(address));
     ASSERT_GE(serverSide, 0);
     ASSERT_TRUE(platform::pumpUntil([&] { return data->IsConnected(); }, 10000));
     EXPECT_TRUE(data->TlsHandshakeRunning());
@@ -498,9 +498,9 @@ TEST_F(FtpSocketLoopbackTest, ActiveDataHandshakeAskedBeforeTheAcceptStartsOnThe
     ::close(serverSide);
 
     // Accepted first: nothing is sent on the data connection until the reply asks for TLS.
-    sockaddr_in again = control.LocalAddress();
+    sockaddr_storage again = control.LocalAddress();
     ASSERT_EQ(data->Listen(again), 200);
-    const int early = connectFromFtpTest("127.0.0.1", ntohs(again.sin_port));
+    const int early = connectFromFtpTest("127.0.0.1", CFtpSocket::AddressPort(again));
     ASSERT_GE(early, 0);
     ASSERT_TRUE(platform::pumpUntil([&] { return data->IsConnected(); }, 10000));
     settleFtpSocket();

@@ -88,6 +88,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyTextPasvCase{"227 (127,0,0,1,99999999999999999999,1)", false, {}},
         ReplyTextPasvCase{"227 no numbers at all", false, {}}));
 
+TEST(FtpEpsvText, PortBetweenTheDelimiters)
+{
+    const struct
+    {
+        const char* text;
+        int port;
+    } cases[] = {
+        {"229 Entering Extended Passive Mode (|||50123|)", 50123},
+        {"229 Entering extended passive mode (!!!21!)", 21},
+        {"229 (|||65535|)", 65535},
+        {"229 (|||65536|)", 0},
+        {"229 (|||99999999999999999999|)", 0},
+        {"229 (||||)", 0},
+        {"229 (|||50123)", 0},
+        {"229 (|||50123!)", 0},
+        {"229 (||50123|)", 0},
+        {"229 (111502)", 0},
+        {"229 no port", 0},
+        {"229 (|||", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFtpPersistentSession::ParseEpsvText(c.text), c.port) << c.text;
+}
+
 TEST(FtpSystText, TextAfterTheCodeDashAndBlanks)
 {
     EXPECT_EQ(CFtpPersistentSession::SystText("215 UNIX Type: L8"), "UNIX Type: L8");

@@ -66,6 +66,10 @@ TEST(FtpSessionProfile, QuickConnectAddress)
         {"ftp://", "", 21},
         {"ftp://h:notaport", "h", 21},
         {"ftp://h:99999", "h", 21},
+        {"ftp://[::1]:2121", "::1", 2121},
+        {"ftp://[::1]", "::1", 21},
+        {"ftp://::1", "::1", 21},
+        {"ftp://fe80::1:2:3", "fe80::1:2:3", 21},
     };
     for (const Case& c : cases) {
         CFtpPersistentSession session;
