@@ -629,3 +629,19 @@ TEST_F(SessionHllapiTest, RequestAreaMovedByAnotherProcessMidRequestIsNeverWritt
 }
 
 } // namespace
+
+// Send Key types a long string into an unformatted screen from the cursor on, as the keyboard
+// would: every character in its cell, the cursor after the last.
+TEST_F(SessionHllapiTest, SendKeyFillsAnUnformattedScreen)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->InstallWithScreen(kFamily3278, QByteArray::fromHex("f5c3"));
+    QByteArray keys;
+    for (int n = 0; n < 255; ++n)
+        keys.append(char('a' + n % 26));
+    ASSERT_EQ(Call(*session, 1), 0);
+    EXPECT_EQ(Call(*session, 3, std::uint16_t(keys.size()), 0, 0, '@' + keys), 0);
+    EXPECT_EQ(session->CursorAddress(), 255);
+    ASSERT_EQ(Call(*session, 8, 256, 1), 0);
+    EXPECT_EQ(DataBytes(256), keys + ' ');
+}
