@@ -82,9 +82,15 @@ public:
         cells.assign(std::size_t(rows * columns), blank);
         cursor = 0;
         screenChanged = true;
+        ++screenChanges;
         log.append(QStringLiteral("clear"));
     }
-    void MarkScreenChanged() override { screenChanged = true; }
+    void MarkScreenChanged() override
+    {
+        screenChanged = true;
+        ++screenChanges;
+    }
+    std::uint64_t ScreenChangeCount() const override { return screenChanges; }
     int CursorAddress() const override { return cursor; }
     void MoveCursor(int address) override
     {
@@ -206,6 +212,7 @@ public:
             cells[std::size_t(position++)].character = std::uint8_t(character >> 8);
         cells[std::size_t(position)].character = std::uint8_t(character & 0xFF);
         screenChanged = true;
+        ++screenChanges;
     }
     bool IsShown() const override { return shown; }
     // Through `codePage`, the built-in default unless a test loads another.
@@ -404,6 +411,7 @@ public:
     std::vector<ScreenCell> cells;
     int cursor = 0;
     bool screenChanged = false;
+    std::uint64_t screenChanges = 0;
     std::int64_t now = 1'700'000'000;
     std::uint32_t terminalOptions = 0;
     int ansiCodePage = 1252;

@@ -278,6 +278,7 @@ void CTermoraSession::PutChar(int position, unsigned character)
         m_cells[position].character = std::uint8_t(character);
     }
     m_screenChanged = true;
+    ++m_screenChanges;
 }
 
 void CTermoraSession::ShowStatusMessage(const QString& text)
@@ -316,11 +317,13 @@ void CTermoraSession::ClearScreen(const ScreenCell& blank)
     m_cells.assign(std::size_t(std::max(m_cellCount, 0)), blank);
     m_cursorAddress = 0;
     m_screenChanged = true;
+    ++m_screenChanges;
 }
 
 void CTermoraSession::MarkScreenChanged()
 {
     m_screenChanged = true;
+    ++m_screenChanges;
 }
 
 void CTermoraSession::MoveCursor(int address)

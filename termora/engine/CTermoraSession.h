@@ -427,6 +427,7 @@ protected:
     std::span<ScreenCell> ScreenCells() override;
     void ClearScreen(const ScreenCell& blank) override;
     void MarkScreenChanged() override;
+    std::uint64_t ScreenChangeCount() const override { return m_screenChanges; }
     void MoveCursor(int address) override;
     void HideCaret() override;
     void InvalidateView() override;
@@ -759,6 +760,7 @@ protected:
     int m_alternateColumns = 80;
     int m_cursorAddress = 0;
     bool m_screenChanged = false;
+    std::uint64_t m_screenChanges = 0;
     QString m_clockText;
 
     // Buffers and counters.

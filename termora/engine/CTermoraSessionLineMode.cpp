@@ -109,6 +109,7 @@ int CTermoraSession::WriteLineModeText(const std::uint8_t* bytes, int count, boo
                 if (start < end) {
                     std::fill(m_cells.begin() + start, m_cells.begin() + end, ScreenCell());
                     m_screenChanged = true;
+                    ++m_screenChanges;
                 }
                 column = 0;
                 nextRow();

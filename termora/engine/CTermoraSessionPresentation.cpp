@@ -317,6 +317,7 @@ bool CTermoraSession::ToggleCodePage()
     ForgetTraceCharacterTable();
     m_hostCodePage = std::move(page);
     m_screenChanged = true;
+    ++m_screenChanges;
     if (m_view)
         m_view->InvalidateAll();
     return true;

@@ -31,6 +31,9 @@ public:
     virtual void ClearScreen(const ScreenCell& blank) = 0;
     // Notes that cells changed, so that the next InvalidateView repaints.
     virtual void MarkScreenChanged() = 0;
+    // Grows each time the screen is marked changed: equal counts mean no one marked a change in
+    // between.
+    virtual std::uint64_t ScreenChangeCount() const = 0;
 
     // The cursor's buffer address.
     virtual int CursorAddress() const = 0;

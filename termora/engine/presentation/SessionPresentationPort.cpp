@@ -53,6 +53,8 @@ bool SessionPresentationPort::CellsChanged() const
 void SessionPresentationPort::SetCellsChanged(bool changed)
 {
     m_session.m_screenChanged = changed;
+    if (changed)
+        ++m_session.m_screenChanges;
 }
 
 QRect SessionPresentationPort::SelectionCells() const

@@ -629,3 +629,54 @@ TEST_F(SessionHllapiTest, RequestAreaMovedByAnotherProcessMidRequestIsNeverWritt
 }
 
 } // namespace
+
+// Send Key types a long string into an unformatted screen from the cursor on, as the keyboard
+// would: every character in its cell, the cursor after the last.
+TEST_F(SessionHllapiTest, SendKeyFillsAnUnformattedScreen)
+{
+    auto session = bed.MakeSession<HllSession>();
+    session->InstallWithScreen(kFamily3278, QByteArray::fromHex("f5c3"));
+    QByteArray keys;
+    for (int n = 0; n < 255; ++n)
+        keys.append(char('a' + n % 26));
+    ASSERT_EQ(Call(*session, 1), 0);
+    EXPECT_EQ(Call(*session, 3, std::uint16_t(keys.size()), 0, 0, '@' + keys), 0);
+    EXPECT_EQ(session->CursorAddress(), 255);
+    ASSERT_EQ(Call(*session, 8, 256, 1), 0);
+    EXPECT_EQ(DataBytes(256), keys + ' ');
+}
+
+// TAB, CR, LF and CR LF in a Send Key string are the Tab and Newline keys, not characters.
+TEST_F(SessionHllapiTest, SendKeyTypesTabAndNewlineAsKeys)
+{
+    // Row 0: input fields at 0 (cells 1-9) and 20 (cells 21-29), each ended by a protected one;
+    // row 1: an input field at 80 (cells 81-89). The cursor at 1.
+    const QByteArray screen = QByteArray::fromHex("f5c3 1d40 11404a1d60 1140d41d40 11405e1d60"
+                                                  " 11c1501d40 11c15a1d60 1140c113");
+    struct Case
+    {
+        const char* keys;
+        int cursor;
+        std::vector<std::pair<int, char>> cells;
+    };
+    const Case cases[] = {
+        {"ab\tc", 22, {{1, 'a'}, {2, 'b'}, {3, ' '}, {21, 'c'}}},
+        {"a\rd", 82, {{1, 'a'}, {2, ' '}, {81, 'd'}}},
+        {"a\nd", 82, {{1, 'a'}, {2, ' '}, {81, 'd'}}},
+        {"a\r\nd", 82, {{1, 'a'}, {2, ' '}, {81, 'd'}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << QByteArray(c.keys).toHex().constData());
+        auto session = bed.MakeSession<HllSession>();
+        session->InstallWithScreen(kFamily3278, screen);
+        ASSERT_EQ(session->CursorAddress(), 1);
+        ASSERT_EQ(Call(*session, 1), 0);
+        const QByteArray keys(c.keys);
+        EXPECT_EQ(Call(*session, 3, std::uint16_t(keys.size()), 0, 0, '@' + keys), 0);
+        EXPECT_EQ(session->CursorAddress(), c.cursor);
+        ASSERT_EQ(Call(*session, 8, 100, 1), 0);
+        const QByteArray text = DataBytes(100);
+        for (const auto& [cell, character] : c.cells)
+            EXPECT_EQ(text[cell], character) << "cell " << cell;
+    }
+}

@@ -57,6 +57,7 @@ int Tn3270Family::ProcessRecord(int length, const std::uint8_t* bytes)
 {
     if (length <= 0 || !bytes)
         return 0;
+    m_typingField.known = false;
     // The keys typed ahead while the host had the keyboard are replayed once it gives it back.
     const bool wasLocked = KeyboardLocked();
     const int result = ProcessRecordData(length, bytes);

@@ -500,7 +500,12 @@ private:
     int NvtLineChar(char16_t character);
     // Typing (Tn3270FamilyTyping.cpp): single-byte and double-byte typing at the cursor (cursor
     // checks done); 1 when typed.
-    int PlaceSingleByte(std::uint8_t code);
+    int PlaceSingleByte(std::uint8_t code, int field);
+    // The address of the field attribute that rules the cursor's cell (-1 on an unformatted
+    // screen). Typed characters create no field, so while nothing else changed the screen the
+    // field found for the previous character holds for the cell after it: a run of typing looks
+    // the field up once, not once per character.
+    int CursorField(int cursor) const;
     int PlaceDoubleByte(std::uint16_t code, int kind, bool fieldDbcs);
     // Makes room for `count` cells at the address in insert mode (shift right within the field);
     // false when the field has no room.
@@ -530,6 +535,17 @@ private:
     QByteArray m_nvtLine;
     // A paste types: cells are not repainted per character.
     bool m_pasting = false;
+    // The field of the cell the last typed character left the cursor on, valid while the
+    // session's screen change count stays `changes`.
+    struct TypingField
+    {
+        bool known = false;
+        std::uint64_t changes = 0;
+        int size = 0;
+        int cursor = -1;
+        int field = -1;
+    };
+    TypingField m_typingField;
     // -- end of keyboard's private members --
 
     SessionServices& m_session;

@@ -88,6 +88,7 @@ void Tn3270Family::ClearRefusal()
 
 void Tn3270Family::KeyFunction(int functionId)
 {
+    m_typingField.known = false;
     ClearRefusal();
     if (!(m_session.HeldModifiers() & platform::KeyModCtrl) && functionId != KeyDelete)
         m_session.EndSelection();

@@ -50,11 +50,15 @@ int Tn3270Family::TypeChar(char16_t character)
     if (size <= 0 || int(cells.size()) < size)
         return 0;
     const int cursor = m_session.CursorAddress();
-    if (!IsUnprotectedCell(cursor)) {
+    const bool onScreen = cursor >= 0 && cursor < size;
+    const int field = !onScreen || cells[std::size_t(cursor)].attribute ? cursor
+                                                                         : CursorField(cursor);
+    const int attribute =
+        field < 0 || field == cursor ? 0 : int(cells[std::size_t(field)].attribute);
+    if (field == cursor || (attribute & FaProtected)) {
         InhibitKeyboard(KeyboardLockReason::ProtectedCursor, false);
         return 0;
     }
-    const int attribute = GetFieldAttribute(cursor);
     if ((attribute & FaNumeric) && (m_session.KeyboardOptions() & kbdopt::RespectNumericFields)) {
         const bool numeric = (character >= u'0' && character <= u'9') || character == u' '
                              || character == u'+' || character == u',' || character == u'-'
@@ -75,10 +79,9 @@ int Tn3270Family::TypeChar(char16_t character)
     if (!m_session.InsertMode() && (m_session.ScreenHistoryEmpty() || code == CharBlank))
         m_session.SaveScreenHistory();
     if (!m_session.DoubleByteMode())
-        return PlaceSingleByte(std::uint8_t(code));
+        return PlaceSingleByte(std::uint8_t(code), field);
 
     const int kind = DbcsCellKind(cursor);
-    const int field = FindFieldAttribute(cursor);
     const bool fieldDbcs = field >= 0 && cells[std::size_t(field)].characterSet == CsDoubleByte;
     const bool cellDbcs = cells[std::size_t(cursor)].characterSet == CsDoubleByte;
     const bool soSiCreation = field >= 0 && (cells[std::size_t(field)].inputControl & IcSoSiCreation);
@@ -98,7 +101,7 @@ int Tn3270Family::TypeChar(char16_t character)
         return 0;
     }
     if (kind == 0)
-        return PlaceSingleByte(std::uint8_t(placed));
+        return PlaceSingleByte(std::uint8_t(placed), field);
     return PlaceDoubleByte(placed, kind, false);
 }
 
@@ -162,7 +165,16 @@ void Tn3270Family::AfterTyping(int next)
         m_state.sscpLuEnd = std::max(m_state.sscpLuEnd, m_session.CursorAddress());
 }
 
-int Tn3270Family::PlaceSingleByte(std::uint8_t code)
+int Tn3270Family::CursorField(int cursor) const
+{
+    const TypingField& known = m_typingField;
+    if (known.known && known.cursor == cursor && known.size == ScreenSize()
+        && known.changes == m_session.ScreenChangeCount())
+        return known.field;
+    return FindFieldAttribute(cursor);
+}
+
+int Tn3270Family::PlaceSingleByte(std::uint8_t code, int field)
 {
     const int cursor = m_session.CursorAddress();
     if (m_session.InsertMode() && !InsertRoom(cursor, 1)) {
@@ -177,8 +189,14 @@ int Tn3270Family::PlaceSingleByte(std::uint8_t code)
         cell.character = code;
     }
     Cells()[std::size_t(cursor)] = cell;
-    SetModified(cursor);
+    if (field >= 0)
+        Cells()[std::size_t(field)].attribute |= FaModified;
     AfterTyping(cursor + 1);
+    // The next cell, when the cursor simply stepped onto it, lies in the same field.
+    const int size = ScreenSize();
+    const int next = m_session.CursorAddress();
+    m_typingField = {next == (cursor + 1) % size && !Cells()[std::size_t(next)].attribute,
+                     m_session.ScreenChangeCount(), size, next, field};
     return 1;
 }
 

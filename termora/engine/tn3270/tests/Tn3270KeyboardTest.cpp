@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace {
 
 using testsupport::SessionServicesRecorder;
@@ -254,6 +256,36 @@ TEST_F(Tn3270KeyboardTest, InsertModeTypesAtTheStartOfAnUnformattedScreen)
     EXPECT_EQ(family.TypeChar(u'X'), 1);
     EXPECT_EQ(CellsHex(0, 2), QByteArray("e7 00"));
     EXPECT_EQ(family.State().lockReason, KeyboardLockReason::NotLocked);
+}
+
+// A run of typing reuses the field it found, but only while nothing else changed the screen: a
+// protected field the host or the session puts before the cursor refuses the next character.
+TEST_F(Tn3270KeyboardTest, TypingSeesAFieldMadeBetweenTwoCharacters)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"host write: a protected field at 1", [&] { Host("f1 c3 11 40 c1 1d 60"); }},
+        {"the session's own change, marked",
+         [&] {
+             session.cells[1].attribute = 0x60;
+             session.MarkScreenChanged();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host("f5 c3");
+        family.SetCursor(0, false);
+        Type(QStringLiteral("ab"));
+        ASSERT_EQ(session.cursor, 2);
+        c.change();
+        EXPECT_EQ(family.TypeChar(u'c'), 0);
+        EXPECT_EQ(family.State().refusedReason, KeyboardLockReason::ProtectedCursor);
+        EXPECT_EQ(session.cells[2].character, 0);
+    }
 }
 
 TEST_F(Tn3270KeyboardTest, DeleteWithASelectionClosesTheGapInTheField)
