@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QBoxLayout>
@@ -13,14 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-constexpr std::uint16_t IDS_SHORTCUT_TITLE = 20367;  // "Create Desktop Shortcut - %s"
-constexpr std::uint16_t IDS_SHORTCUT_NO_NAME = 20388; // "Please enter a name for this shortcut"
-constexpr std::uint16_t IDS_SHORTCUT_BAD_NAME = 20389;
-
-} // namespace
 
 CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_store(store)
@@ -41,7 +34,7 @@ CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QW
         new QLabel(QStringLiteral("Select a session to connect at startup (optional):"), this));
     layout->addWidget(m_sessions);
     layout->addWidget(buttons);
-    setWindowTitle(FormatString(LoadResourceString(IDS_SHORTCUT_TITLE), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::DesktopShortcutCaption), "Termora"));
 }
 
 bool CDesktopShortcutDialog::DoModal()
@@ -64,9 +57,9 @@ void CDesktopShortcutDialog::accept()
     const QString name = m_nameBox->text().trimmed();
     std::uint16_t refusal = 0;
     if (name.isEmpty())
-        refusal = IDS_SHORTCUT_NO_NAME;
+        refusal = dialogtext::ShortcutNameMissing;
     else if (!IsValidFileName(name))
-        refusal = IDS_SHORTCUT_BAD_NAME;
+        refusal = dialogtext::ShortcutNameInvalid;
     if (refusal) {
         platform::messageBox(LoadResourceString(refusal), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
