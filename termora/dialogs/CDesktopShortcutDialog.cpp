@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 
@@ -22,11 +23,7 @@ CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QW
     m_nameBox->setObjectName(QStringLiteral("1839"));
     m_sessions = new QComboBox(this);
     m_sessions->setObjectName(QStringLiteral("1059"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDesktopShortcutDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter a name for this shortcut:"), this));
     layout->addWidget(m_nameBox);

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 
@@ -51,14 +52,9 @@ CKeyListDialog::CKeyListDialog(const CTermoraKeyboardMap& map, QWidget* parent)
         row->setData(0, Qt::UserRole, i);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* print = buttons->addButton(QStringLiteral("&Print..."), QDialogButtonBox::AcceptRole);
-    print->setObjectName(QStringLiteral("1"));
-    QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("2"));
-    close->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CKeyListDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons =
+        DialogButtons::OkCancel(*this, QStringLiteral("&Print..."), QStringLiteral("&Close"));
+    DialogButtons::Cancel(*buttons)->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(buttons);

@@ -5,6 +5,7 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 
 #include <QBoxLayout>
@@ -53,13 +54,9 @@ CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent)
     m_bar->setObjectName(QStringLiteral("1835"));
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_cancel = buttons->button(QDialogButtonBox::Cancel);
-    m_cancel->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CProgressDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CProgressDialog::reject);
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
+    m_ok = DialogButtons::Ok(*buttons);
+    m_cancel = DialogButtons::Cancel(*buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);

@@ -14,6 +14,7 @@
 #include "termora/dialogs/CTermoraPrinterDialog.h"
 #include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/dialogs/CTermoraToolbarsDialog.h"
+#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -73,20 +74,14 @@ CTermoraEditSessionDialog::CTermoraEditSessionDialog(CTermoraPersistentData& sto
     for (QPushButton* button : {m_saveAs, m_delete})
         button->setAutoDefault(false);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
+    QPushButton* cancel = DialogButtons::Cancel(*buttons);
     m_apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
     m_apply->setObjectName(QStringLiteral("1447"));
     m_helpButton = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     m_helpButton->setObjectName(QStringLiteral("1381"));
     for (QPushButton* button : {cancel, m_apply, m_helpButton})
         button->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CTermoraEditSessionDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &CTermoraEditSessionDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnApply);
     connect(m_helpButton, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnHelp);
     connect(m_saveAs, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnSaveAs);
