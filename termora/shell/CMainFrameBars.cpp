@@ -17,6 +17,7 @@
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "common/FormatString.h"
 #include "common/ShellCommands.h"
@@ -462,7 +463,8 @@ std::optional<bool> CMainFrame::ToolbarCommandEnabled(std::uint32_t id)
                && macro->GetGroup() == ActiveMacroGroup();
     }
     // Keys of the keypads and characters go to the shown session.
-    if ((id >= 32900 && id < 33300) || (id >= 34000 && id < 34256))
+    if ((id >= kFirstKeyFunction3270 && id <= kLastKeyFunctionVt)
+        || (id >= kFirstCharacterKey && id <= kLastCharacterKey))
         return session != nullptr;
     // Every other button is greyed as its menu item is.
     QAction probe;
