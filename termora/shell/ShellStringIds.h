@@ -1,7 +1,7 @@
 #pragma once
-// The numbers of the texts only the application shell shows (TermoraStrings.cpp holds them); the
-// file filters and titles it shares with the dialogs are in dialogtext, and a few session texts in
-// sessiontext. The list works as the dialogs' lists do (see DialogStringIds.h).
+// The numbers of the texts only the application shell shows (TermoraStrings.cpp holds most, the
+// store's table one); the file filters and titles it shares with the dialogs are in dialogtext, and
+// a few session texts in sessiontext. The list works as the dialogs' lists do (DialogStringIds.h).
 
 #include "termora/dialogs/DialogStringIds.h"
 
