@@ -2,8 +2,10 @@
 
 #include "common/FormatString.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,20 +30,13 @@ CCheckListDialog::CCheckListDialog(QWidget* parent) : QDialog(parent)
     m_backButton = new QPushButton(QStringLiteral("<- Back"), this);
     m_backButton->setObjectName(QStringLiteral("2009"));
     m_backButton->setAutoDefault(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    cancel->setAutoDefault(false);
+    QDialogButtonBox* okCancel = DialogButtons::OkCancel(*this);
+    DialogButtons::Cancel(*okCancel)->setAutoDefault(false);
     connect(m_backButton, &QPushButton::clicked, this, &CCheckListDialog::OnBack);
-    connect(ok, &QPushButton::clicked, this, &CCheckListDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &CCheckListDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_backButton);
     buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    buttons->addWidget(okCancel);
     layout->addLayout(buttons);
     // The window shrinks to the boxes shown.
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -5,6 +5,8 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QBoxLayout>
@@ -14,14 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-constexpr std::uint16_t IDS_SHORTCUT_TITLE = 20367;  // "Create Desktop Shortcut - %s"
-constexpr std::uint16_t IDS_SHORTCUT_NO_NAME = 20388; // "Please enter a name for this shortcut"
-constexpr std::uint16_t IDS_SHORTCUT_BAD_NAME = 20389;
-
-} // namespace
-
 CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_store(store)
 {
@@ -29,11 +23,7 @@ CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QW
     m_nameBox->setObjectName(QStringLiteral("1839"));
     m_sessions = new QComboBox(this);
     m_sessions->setObjectName(QStringLiteral("1059"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CDesktopShortcutDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter a name for this shortcut:"), this));
     layout->addWidget(m_nameBox);
@@ -41,7 +31,7 @@ CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QW
         new QLabel(QStringLiteral("Select a session to connect at startup (optional):"), this));
     layout->addWidget(m_sessions);
     layout->addWidget(buttons);
-    setWindowTitle(FormatString(LoadResourceString(IDS_SHORTCUT_TITLE), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::DesktopShortcutCaption), "Termora"));
 }
 
 bool CDesktopShortcutDialog::DoModal()
@@ -64,9 +54,9 @@ void CDesktopShortcutDialog::accept()
     const QString name = m_nameBox->text().trimmed();
     std::uint16_t refusal = 0;
     if (name.isEmpty())
-        refusal = IDS_SHORTCUT_NO_NAME;
+        refusal = dialogtext::ShortcutNameMissing;
     else if (!IsValidFileName(name))
-        refusal = IDS_SHORTCUT_BAD_NAME;
+        refusal = dialogtext::ShortcutNameInvalid;
     if (refusal) {
         platform::messageBox(LoadResourceString(refusal), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);

@@ -4,6 +4,7 @@
 #include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 
@@ -17,10 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-constexpr std::uint16_t kCaption = 20890; // "Assign Toolbar Command - %s"
-} // namespace
 
 CDialogCustomCommands::CDialogCustomCommands(CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_store(store)
@@ -130,7 +127,7 @@ void CDialogCustomCommands::StartDialog()
         m_macroName = m_macroList->itemText(0);
     PushControls();
     ShowKindControls();
-    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::CustomCommandCaption), "Termora"));
 }
 
 void CDialogCustomCommands::PushControls()

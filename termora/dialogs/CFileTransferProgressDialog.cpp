@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/TransferProgressSource.h"
 
 #include <QCheckBox>
@@ -14,17 +15,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-constexpr std::uint16_t kCaption = 20368;        // "File Transfer Progress - %s"
-constexpr std::uint16_t kCancelQuestion = 20390; // "Are you sure you want to cancel the ..."
-constexpr std::uint16_t kPercentCaption = 20530; // "%ld%% Complete - "
-constexpr std::uint16_t kSending = 20531;        // "Sending PC file %s\nFile size = ..."
-constexpr std::uint16_t kReceiving = 20532;      // "Receiving PC file %s\nBytes received = %ld"
-constexpr std::uint16_t kClose = 20533;          // "&Close"
-
-} // namespace
 
 CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource& source,
                                                          QWidget* parent)
@@ -70,7 +60,8 @@ CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource&
     m_closeWhenComplete->setChecked(!source.KeepProgressOpen());
     // A download's total is not known: no bar.
     m_bar->setVisible(!source.Downloading());
-    m_baseCaption = FormatString(LoadResourceString(kCaption), platform::programName());
+    m_baseCaption = FormatString(LoadResourceString(dialogtext::TransferProgressCaption),
+                                 platform::programName());
     setWindowTitle(m_baseCaption);
     show();
 }
@@ -111,18 +102,21 @@ void CFileTransferProgressDialog::ShowProgress()
         return;
     }
     if (m_source->Downloading()) {
-        m_text->setText(FormatString(LoadResourceString(kReceiving), m_source->PcFileName(),
-                                     m_source->BytesTransferred()));
+        m_text->setText(FormatString(LoadResourceString(dialogtext::TransferReceiving),
+                                     m_source->PcFileName(), m_source->BytesTransferred()));
         return;
     }
     const int percent = Percent(m_source->BytesTransferred(), m_source->PcFileSize());
     if (percent > m_lastPercent) {
         m_lastPercent = percent;
         m_bar->setValue(percent);
-        setWindowTitle(FormatString(LoadResourceString(kPercentCaption), percent) + m_baseCaption);
+        setWindowTitle(
+            FormatString(LoadResourceString(dialogtext::TransferPercentCaption), percent) +
+            m_baseCaption);
     }
-    m_text->setText(FormatString(LoadResourceString(kSending), m_source->PcFileName(),
-                                 m_source->PcFileSize(), m_source->BytesTransferred(), percent));
+    m_text->setText(FormatString(LoadResourceString(dialogtext::TransferSending),
+                                 m_source->PcFileName(), m_source->PcFileSize(),
+                                 m_source->BytesTransferred(), percent));
 }
 
 void CFileTransferProgressDialog::TransferComplete()
@@ -131,7 +125,7 @@ void CFileTransferProgressDialog::TransferComplete()
         Destroy();
         return;
     }
-    m_cancel->setText(LoadResourceString(kClose));
+    m_cancel->setText(LoadResourceString(dialogtext::TransferClose));
     m_clear->setEnabled(false);
     m_clear->hide();
     m_completed = true;
@@ -160,7 +154,7 @@ void CFileTransferProgressDialog::reject()
         Destroy();
         return;
     }
-    const QString question = FormatString(LoadResourceString(kCancelQuestion),
+    const QString question = FormatString(LoadResourceString(dialogtext::TransferCancelQuestion),
                                           m_source->SessionNumber(), m_source->SessionName());
     if (platform::messageBox(question, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
         == platform::IDYES

@@ -4,6 +4,8 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include <QDialogButtonBox>
@@ -14,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr std::uint16_t kCaption = 20369;     // "PC Key Assignments - %s"
-constexpr std::uint16_t kPrintFailed = 20391; // "Failed to print list"
-constexpr std::uint16_t kKeyTitle = 20534;    // "PC Key Assignment"
-constexpr std::uint16_t kFunctionTitle = 20535; // "Function"
-constexpr std::uint16_t kPageHeader = 20536;  // "%s %s Keyboard Map"
 
 // The program's sort state.
 int g_sortColumn = 0;
@@ -43,7 +39,8 @@ CKeyListDialog::CKeyListDialog(const CTermoraKeyboardMap& map, QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setHeaderLabels({LoadResourceString(kKeyTitle), LoadResourceString(kFunctionTitle)});
+    m_list->setHeaderLabels({LoadResourceString(dialogtext::KeyListKeyTitle),
+                             LoadResourceString(dialogtext::KeyListFunctionTitle)});
     m_list->setColumnWidth(0, 160);
     m_list->setColumnWidth(1, 160);
     m_list->header()->setSectionsClickable(true);
@@ -55,14 +52,9 @@ CKeyListDialog::CKeyListDialog(const CTermoraKeyboardMap& map, QWidget* parent)
         row->setData(0, Qt::UserRole, i);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* print = buttons->addButton(QStringLiteral("&Print..."), QDialogButtonBox::AcceptRole);
-    print->setObjectName(QStringLiteral("1"));
-    QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("2"));
-    close->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CKeyListDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons =
+        DialogButtons::OkCancel(*this, QStringLiteral("&Print..."), QStringLiteral("&Close"));
+    DialogButtons::Cancel(*buttons)->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(buttons);
@@ -74,7 +66,7 @@ CKeyListDialog::CKeyListDialog(const CTermoraKeyboardMap& map, QWidget* parent)
 
 void CKeyListDialog::DoModal()
 {
-    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::KeyListCaption), "Termora"));
     platform::runModalDialog(*this);
 }
 
@@ -139,8 +131,8 @@ void CKeyListDialog::OnHeaderClicked(int column)
 
 QString CKeyListDialog::PrintText(const QList<QPair<QString, QString>>& rows)
 {
-    const QString keyTitle = LoadResourceString(kKeyTitle);
-    const QString functionTitle = LoadResourceString(kFunctionTitle);
+    const QString keyTitle = LoadResourceString(dialogtext::KeyListKeyTitle);
+    const QString functionTitle = LoadResourceString(dialogtext::KeyListFunctionTitle);
     const QString blanks(std::max<qsizetype>(0, 40 - keyTitle.size()), u' ');
     QString text = keyTitle + blanks + functionTitle + u'\r' + QString(keyTitle.size(), u'_')
                    + blanks + QString(functionTitle.size(), u'_') + QStringLiteral("\r\n\r\n");
@@ -162,9 +154,10 @@ void CKeyListDialog::accept()
         const QTreeWidgetItem* row = m_list->topLevelItem(i);
         rows.append({row->text(0), row->text(1)});
     }
-    const QString header = FormatString(LoadResourceString(kPageHeader), "Termora", m_mapName);
+    const QString header =
+        FormatString(LoadResourceString(dialogtext::KeyListPageHeader), "Termora", m_mapName);
     // The list goes out in the system's text encoding (UTF-8 here).
     if (!m_printer || !m_printer(header, PrintText(rows).toUtf8()))
-        platform::messageBox(LoadResourceString(kPrintFailed), QString(),
+        platform::messageBox(LoadResourceString(dialogtext::PrintListFailed), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
 }

@@ -7,6 +7,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/Windows1252.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
@@ -26,14 +27,6 @@
 
 namespace {
 
-constexpr std::uint16_t kCaption = 20380;        // "Keyboard Setup [%s] - %s"
-constexpr std::uint16_t kNameExists = 20420;     // "That name already exists, ..."
-constexpr std::uint16_t kFileExists = 20421;     // "File '%s' already exists, ..."
-constexpr std::uint16_t kInvalidSequence = 20457;
-constexpr std::uint16_t kFunctionHeading = 20806;
-constexpr std::uint16_t kKeysHeading = 20807;
-constexpr std::uint16_t kSelectScript = 20808;   // "<<Select Script File Name>>"
-constexpr std::uint16_t kFirstGroupName = 20809; // 20809 to 20813, by KeyGroup
 constexpr int kGroupCount = 5;
 constexpr int kFirstCharacter = 32;
 constexpr int kLastCharacter = 255;
@@ -60,13 +53,14 @@ CKeyMapperDialog::CKeyMapperDialog(std::shared_ptr<CTermoraKeyboardMap> map,
     m_groups = new QComboBox(this);
     m_groups->setObjectName(QStringLiteral("1544"));
     for (int group = 0; group < kGroupCount; ++group)
-        m_groups->addItem(LoadResourceString(std::uint16_t(kFirstGroupName + group)));
+        m_groups->addItem(LoadResourceString(std::uint16_t(dialogtext::FirstKeyGroupName + group)));
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("1545"));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setHeaderLabels({LoadResourceString(kFunctionHeading), LoadResourceString(kKeysHeading)});
+    m_list->setHeaderLabels({LoadResourceString(dialogtext::KeyMapFunctionHeading),
+                             LoadResourceString(dialogtext::KeyMapKeysHeading)});
     m_list->setColumnWidth(0, 128);
     m_list->setColumnWidth(1, 128);
     m_saveAs = button("1547", "&Save As...");
@@ -149,7 +143,8 @@ bool CKeyMapperDialog::DoModal()
 
 void CKeyMapperDialog::UpdateCaption()
 {
-    setWindowTitle(FormatString(LoadResourceString(kCaption), m_working.GetName(), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::KeyboardSetupCaption),
+                                m_working.GetName(), "Termora"));
 }
 
 void CKeyMapperDialog::SelectGroup(int group)
@@ -197,7 +192,8 @@ void CKeyMapperDialog::FillList()
         }
         break;
     case KeyGroupScript: {
-        addRow(LoadResourceString(kSelectScript), kRunScriptFunction, std::nullopt);
+        addRow(LoadResourceString(dialogtext::KeyMapSelectScript), kRunScriptFunction,
+               std::nullopt);
         m_list->topLevelItem(0)->setText(1, QString());
         QStringList files;
         for (const KEYMAPENTRY& entry : m_working.GetEntries()) {
@@ -349,7 +345,7 @@ void CKeyMapperDialog::ChangeControlSequence()
     } else {
         const std::optional<QByteArray> bytes = CTermoraStatic::ParseControlSequence(QStringView(text));
         if (!bytes) {
-            platform::messageBox(LoadResourceString(kInvalidSequence), QString(),
+            platform::messageBox(LoadResourceString(dialogtext::InvalidKeySequence), QString(),
                                  platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             m_sequence->setFocus();
             return;
@@ -374,7 +370,7 @@ void CKeyMapperDialog::SaveAs()
         for (const auto& entry : m_store.KeyboardMaps())
             taken = taken || entry.second->GetName().compare(name, Qt::CaseInsensitive) == 0;
         if (taken) {
-            platform::messageBox(LoadResourceString(kNameExists), QString(),
+            platform::messageBox(LoadResourceString(dialogtext::NameExists), QString(),
                                  platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             continue;
         }
@@ -382,8 +378,8 @@ void CKeyMapperDialog::SaveAs()
         made->Rename(name);
         const QString fileName = made->GetFileName();
         if (QFileInfo::exists(m_store.DataFolder() + fileName)) {
-            platform::messageBox(FormatString(LoadResourceString(kFileExists), fileName), QString(),
-                                 platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+            platform::messageBox(FormatString(LoadResourceString(dialogtext::FileExists), fileName),
+                                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             continue;
         }
         m_edited = made;

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 
@@ -11,12 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr std::uint16_t IDS_CAPTION = 20381; // "Select Macro - %s"
-
-} // namespace
 
 CMacroSelectDialog::CMacroSelectDialog(const CTermoraPersistentData& store, std::uint32_t group,
                                        QWidget* parent)
@@ -34,7 +29,7 @@ CMacroSelectDialog::CMacroSelectDialog(const CTermoraPersistentData& store, std:
     layout->addWidget(m_list);
     layout->addWidget(DialogButtons::OkCancel(*this));
     FillList();
-    setWindowTitle(FormatString(LoadResourceString(IDS_CAPTION), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::MacroSelectCaption), "Termora"));
 }
 
 void CMacroSelectDialog::FillList()

@@ -2,6 +2,7 @@
 
 #include "common/ShellCommands.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -65,11 +66,7 @@ CNewsDialog::CNewsDialog(const QString& message, const QString& title, QWidget* 
     });
     m_dontCheck = new QCheckBox(QStringLiteral("Don't check for updates again"), this);
     m_dontCheck->setObjectName(QStringLiteral("1799"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_message, 1);
     auto* bottom = new QHBoxLayout;

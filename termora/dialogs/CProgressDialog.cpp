@@ -5,6 +5,8 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/DialogStringIds.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -22,17 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::uint16_t IDS_COPY_TITLE = 20372;          // "Copy Files Progress"
-constexpr std::uint16_t IDS_CONFIRM_STOP = 20407;
-constexpr std::uint16_t IDS_NO_FILES = 20408;
-constexpr std::uint16_t IDS_CONFIRM_OVERWRITE = 20409;
-constexpr std::uint16_t IDS_COPY_ERROR = 20410;          // "Error copying file %s to folder %s"
-constexpr std::uint16_t IDS_STATUS = 20547;              // "Status: %s"
-constexpr std::uint16_t IDS_STATUS_START = 20548;
-constexpr std::uint16_t IDS_STATUS_FINISHED = 20549;
-constexpr std::uint16_t IDS_STATUS_FAILED = 20550;
-constexpr std::uint16_t IDS_STATUS_COPYING = 20551;      // "Copying '%s'"
 
 QString WithSeparator(const QString& folder)
 {
@@ -63,20 +54,17 @@ CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent)
     m_bar->setObjectName(QStringLiteral("1835"));
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_cancel = buttons->button(QDialogButtonBox::Cancel);
-    m_cancel->setObjectName(QStringLiteral("2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CProgressDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CProgressDialog::reject);
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
+    m_ok = DialogButtons::Ok(*buttons);
+    m_cancel = DialogButtons::Cancel(*buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
     layout->addWidget(buttons);
 
-    setWindowTitle(LoadResourceString(IDS_COPY_TITLE) + QStringLiteral(" - Termora"));
-    SetStatus(LoadResourceString(IDS_STATUS_START));
+    setWindowTitle(LoadResourceString(dialogtext::CopyProgressCaption) +
+                   QStringLiteral(" - Termora"));
+    SetStatus(LoadResourceString(dialogtext::CopyStatusStart));
 }
 
 void CProgressDialog::SetFolders(const QString& source, const QString& target)
@@ -92,7 +80,7 @@ int CProgressDialog::DoModal()
 
 void CProgressDialog::SetStatus(const QString& text)
 {
-    m_status->setText(FormatString(LoadResourceString(IDS_STATUS), text));
+    m_status->setText(FormatString(LoadResourceString(dialogtext::CopyStatus), text));
 }
 
 void CProgressDialog::accept()
@@ -106,9 +94,9 @@ void CProgressDialog::accept()
     m_ok->setEnabled(false);
     m_cancel->setEnabled(true);
     if (CopyAll()) {
-        SetStatus(LoadResourceString(IDS_STATUS_FINISHED));
+        SetStatus(LoadResourceString(dialogtext::CopyStatusFinished));
     } else {
-        SetStatus(LoadResourceString(IDS_STATUS_FAILED));
+        SetStatus(LoadResourceString(dialogtext::CopyStatusFailed));
         m_failed = true;
     }
     m_ok->setEnabled(true);
@@ -120,7 +108,7 @@ void CProgressDialog::reject()
 {
     if (m_state == State::Copying) {
         const int answer =
-            platform::messageBox(LoadResourceString(IDS_CONFIRM_STOP), windowTitle(),
+            platform::messageBox(LoadResourceString(dialogtext::CopyConfirmStop), windowTitle(),
                                  platform::MB_YESNO | platform::MB_ICONQUESTION);
         if (answer != platform::IDNO)
             m_state = State::StopRequested;
@@ -149,7 +137,7 @@ bool CProgressDialog::CopyAll()
 {
     const QStringList files = CollectFiles(m_sourceFolder);
     if (files.isEmpty()) {
-        platform::messageBox(LoadResourceString(IDS_NO_FILES), windowTitle(),
+        platform::messageBox(LoadResourceString(dialogtext::CopyNoFiles), windowTitle(),
                              platform::MB_ICONERROR);
         return false;
     }
@@ -163,21 +151,21 @@ bool CProgressDialog::CopyFiles(const QStringList& files)
 {
     bool askBeforeOverwriting = true;
     for (const QString& name : files) {
-        SetStatus(FormatString(LoadResourceString(IDS_STATUS_COPYING), name));
+        SetStatus(FormatString(LoadResourceString(dialogtext::CopyStatusCopying), name));
         const QString source = m_sourceFolder + name;
         const QString target = m_targetFolder + name;
         if (askBeforeOverwriting && QFileInfo::exists(target)) {
             const int answer =
-                platform::messageBox(LoadResourceString(IDS_CONFIRM_OVERWRITE), windowTitle(),
-                                     platform::MB_YESNO | platform::MB_ICONQUESTION);
+                platform::messageBox(LoadResourceString(dialogtext::CopyConfirmOverwrite),
+                                     windowTitle(), platform::MB_YESNO | platform::MB_ICONQUESTION);
             if (answer == platform::IDNO)
                 return false;
             askBeforeOverwriting = false;
         }
         int error = 0;
         if (!CopyFile(source, target, !askBeforeOverwriting, error)) {
-            const QString what = FormatString(LoadResourceString(IDS_COPY_ERROR), name,
-                                              m_targetFolder);
+            const QString what =
+                FormatString(LoadResourceString(dialogtext::CopyError), name, m_targetFolder);
             platform::messageBox(FormatString(QStringLiteral("%s: %s"), what,
                                               GetSystemErrorText(static_cast<std::uint32_t>(error))),
                                  windowTitle(), platform::MB_ICONERROR);

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/SecretWipe.h"
+#include "termora/dialogs/DialogStringIds.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -15,11 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kLoginCaption = 20373;    // "SSH Login - %s"
-constexpr std::uint16_t kValueRequired = 20411;   // "Please enter a value for '%s'"
-constexpr std::uint16_t kUserNameLabel = 20558;   // "Login username:"
-constexpr std::uint16_t kPasswordLabel = 20559;   // "Password:"
 
 const QString kLoginProgram = QStringLiteral("Termora");
 
@@ -34,9 +30,9 @@ void wipeLineEdit(QLineEdit* box)
 
 } // namespace
 
-CSSHLoginDialog::CSSHLoginDialog(QWidget* parent)
-    : QDialog(parent), m_firstLabel(LoadResourceString(kUserNameLabel)),
-      m_secondLabel(LoadResourceString(kPasswordLabel))
+CSSHLoginDialog::CSSHLoginDialog(QWidget *parent)
+    : QDialog(parent), m_firstLabel(LoadResourceString(dialogtext::SshUserNameLabel)),
+      m_secondLabel(LoadResourceString(dialogtext::SshPasswordLabel))
 {
     setObjectName(QStringLiteral("351"));
 
@@ -116,7 +112,7 @@ bool CSSHLoginDialog::DoModal()
 
 void CSSHLoginDialog::StartDialog()
 {
-    setWindowTitle(FormatString(LoadResourceString(kLoginCaption), kLoginProgram));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::SshLoginCaption), kLoginProgram));
     m_firstLabelControl->setText(m_firstLabel);
     m_firstBox->setText(m_firstValue);
     m_secondLabelControl->setText(m_secondLabel);
@@ -144,8 +140,9 @@ void CSSHLoginDialog::accept()
 {
     ReadControls();
     if (m_firstValue.isEmpty()) {
-        platform::messageBox(FormatString(LoadResourceString(kValueRequired), m_firstLabel),
-                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        platform::messageBox(
+            FormatString(LoadResourceString(dialogtext::SshValueRequired), m_firstLabel), QString(),
+            platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         m_firstBox->setFocus();
         return;
     }

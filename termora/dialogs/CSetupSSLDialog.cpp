@@ -5,6 +5,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CCipherListDialog.h"
 #include "termora/dialogs/CipherSuiteList.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/dialogs/SystemCertificateExport.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -19,16 +20,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr std::uint16_t kAuthMissing = 20412;  // "Please select an authentication type"
-constexpr std::uint16_t kKeyMissing = 20414;   // "Please type the name of the private key file"
-constexpr std::uint16_t kCertFilter = 20552;   // "Certificate files (*.%s)|*.%s|All Files ..."
-constexpr std::uint16_t kCertTitle = 20553;    // "Select Certificate Filename - %s"
-constexpr std::uint16_t kAllFilter = 20554;    // "All Files (*.*)|*.*||"
-constexpr std::uint16_t kKeyTitle = 20555;     // "Select Private Key File - %s"
-constexpr std::uint16_t kServerFile = 20556;   // "Server Certificate file (.pem):"
-constexpr std::uint16_t kKeyFile = 20557;      // "Private key file for authentication:"
-constexpr std::uint16_t kOldTls = 20961;       // the warning for TLS 1.0 and 1.1
 
 bool isTls(std::uint32_t code)
 {
@@ -171,17 +162,18 @@ CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSetting
         SystemCertificateExport::Export(Store().DataFolder() + QLatin1String(kExportName));
     });
     connect(clientBrowse, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> chosen =
-                BrowseFile(*m_clientFile, QStringLiteral("pem"), kCertFilter, kCertTitle,
-                           Store().DataFolder() + QStringLiteral("*.pem")))
+        if (const std::optional<QString> chosen = BrowseFile(
+                *m_clientFile, QStringLiteral("pem"), dialogtext::CertificateFileFilter,
+                dialogtext::CertificateFileTitle, Store().DataFolder() + QStringLiteral("*.pem")))
             m_profile->ClientCertificateFile = *chosen;
     });
     connect(m_fileBrowse, &QPushButton::clicked, this, [this] {
         const std::optional<std::uint32_t> code = ChosenCode();
         const bool ssh = code && *code == kSsh;
         const QString extension = ssh ? QString() : QStringLiteral("pem");
-        if (BrowseFile(*m_file, extension, ssh ? kAllFilter : kCertFilter,
-                       ssh ? kKeyTitle : kCertTitle,
+        if (BrowseFile(*m_file, extension,
+                       ssh ? dialogtext::AllFilesFilter : dialogtext::CertificateFileFilter,
+                       ssh ? dialogtext::PrivateKeyFileTitle : dialogtext::CertificateFileTitle,
                        Store().DataFolder() + QStringLiteral("*.") + extension))
             OnFileEdited();
     });
@@ -263,13 +255,13 @@ void CSetupSSLDialog::ShowGroups()
         control->setVisible(fileShown);
     m_loading = true;
     if (tls) {
-        m_fileLabel->setText(LoadResourceString(kServerFile));
+        m_fileLabel->setText(LoadResourceString(dialogtext::ServerCertificateLabel));
         m_file->setText(m_profile->ServerCertificateFile);
         const bool own = !m_systemStore->isChecked();
         for (QWidget* control : std::initializer_list<QWidget*>{m_fileLabel, m_file, m_fileBrowse})
             control->setEnabled(own || control == m_fileLabel);
     } else if (ssh) {
-        m_fileLabel->setText(LoadResourceString(kKeyFile));
+        m_fileLabel->setText(LoadResourceString(dialogtext::PrivateKeyFileLabel));
         m_file->setText(m_profile->SSHPrivateKeyFile);
         const bool publicKey =
             m_authentication->currentData().toUInt() == sshopt::AuthPublicKey;
@@ -285,7 +277,7 @@ void CSetupSSLDialog::OnSelectProtocol(int index)
         return;
     const std::uint32_t code = m_protocol->itemData(index).toUInt();
     if (code == sslopt::TlsV1 || code == sslopt::TlsV1_1)
-        platform::messageBox(LoadResourceString(kOldTls), QString(),
+        platform::messageBox(LoadResourceString(dialogtext::OldTlsWarning), QString(),
                              platform::MB_OK | platform::MB_ICONWARNING, window());
     ShowGroups();
     MarkModified();
@@ -335,10 +327,10 @@ bool CSetupSSLDialog::OnPageStore()
     const int authentication = m_authentication->currentIndex();
     if (ssh && !m_owner.SecurityChangesDisabled()) {
         if (authentication < 0)
-            return Refuse(m_authentication, kAuthMissing);
+            return Refuse(m_authentication, dialogtext::TlsAuthMissing);
         if (m_authentication->itemData(authentication).toUInt() == sshopt::AuthPublicKey
             && m_file->text().trimmed().isEmpty())
-            return Refuse(m_file, kKeyMissing);
+            return Refuse(m_file, dialogtext::TlsKeyMissing);
     }
     CTermoraSessionProfile& p = *m_profile;
     // The profile's own code stands while nothing else was chosen, and always under the policy.

@@ -7,6 +7,7 @@
 #include "common/ui/CTermoraSaveAsDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/TerminalFamilies.h"
@@ -21,12 +22,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr std::uint16_t kNameExists = 20420;    // "That name already exists, ..."
-constexpr std::uint16_t kFileExists = 20421;    // "File '%s' already exists, ..."
-constexpr std::uint16_t kDeleteDefault = 20426; // "Can't delete the default color scheme"
-constexpr std::uint16_t kSchemeMissing = 20427; // "Please select a color scheme"
-constexpr std::uint16_t kSaveScheme = 20428;    // "Save changes to %s color scheme?"
 
 QColor colorOf(std::uint32_t word)
 {
@@ -43,7 +38,6 @@ constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
     return r | (g << 8) | (b << 16);
 }
-
 
 // The attribute names the family shows: a 3278 only the first seven of the 3270 list.
 std::span<const std::uint16_t> attributesOf(std::uint32_t family)
@@ -237,7 +231,7 @@ void CTermoraColorsDialog::OnResetColor(int attribute)
 bool CTermoraColorsDialog::CheckSchemeChosen()
 {
     if (m_schemes->currentText().isEmpty())
-        return Refuse(m_schemes, kSchemeMissing);
+        return Refuse(m_schemes, dialogtext::ColorSchemeMissing);
     return true;
 }
 
@@ -268,8 +262,8 @@ void CTermoraColorsDialog::OfferSaveScheme()
     if (!m_working.IsModified())
         return;
     const int answer = platform::messageBox(
-        FormatString(LoadResourceString(kSaveScheme), m_working.GetName()), QString(),
-        platform::MB_YESNO | platform::MB_ICONQUESTION, window());
+        FormatString(LoadResourceString(dialogtext::ColorSchemeSaveChanges), m_working.GetName()),
+        QString(), platform::MB_YESNO | platform::MB_ICONQUESTION, window());
     if (answer == platform::IDYES) {
         StoreWorkingScheme();
         m_owner.ApplySettings(nullptr);
@@ -293,7 +287,7 @@ void CTermoraColorsDialog::OnDelete()
     if (!CheckSchemeChosen())
         return;
     if (m_working.IsDefault()) {
-        Refuse(nullptr, kDeleteDefault);
+        Refuse(nullptr, dialogtext::ColorSchemeDeleteDefault);
         return;
     }
     const QString name = m_schemes->currentText();
@@ -311,14 +305,14 @@ void CTermoraColorsDialog::OnSaveAs()
     while (platform::runModalDialog(names) == QDialog::Accepted) {
         const QString name = names.Name();
         if (Store().FindColorScheme(name)) {
-            Refuse(nullptr, kNameExists);
+            Refuse(nullptr, dialogtext::NameExists);
             continue;
         }
         CTermoraColorScheme probe(m_working);
         probe.Rename(name);
         const QString fileName = probe.GetFileName();
         if (QFileInfo::exists(Store().DataFolder() + fileName)) {
-            Refuse(nullptr, FormatString(LoadResourceString(kFileExists), fileName));
+            Refuse(nullptr, FormatString(LoadResourceString(dialogtext::FileExists), fileName));
             continue;
         }
         auto created = std::make_shared<CTermoraColorScheme>(m_working);

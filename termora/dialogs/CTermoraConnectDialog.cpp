@@ -8,6 +8,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraHostDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
@@ -27,15 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kCaption = 20375;          // "Connect to Host - %s"
-constexpr std::uint16_t kTypeInUse = 20429;        // "You must disconnect this session ..."
-constexpr std::uint16_t kNameMissing = 20430;      // "Please enter a name for this session."
-constexpr std::uint16_t kHostMissing = 20431;      // "Please enter a Host Name or IP address."
-constexpr std::uint16_t kTypeMissing = 20432;      // "Please select a terminal type."
-constexpr std::uint16_t kInvalidPort = 20433;      // "Invalid port number in host name list."
-constexpr std::uint16_t kSaveChanges = 20434;      // "Save changes to %s?"
-constexpr std::uint16_t kPrinterWord = 20870;      // "Printer"
 
 const QString kProgram = QStringLiteral("Termora");
 
@@ -204,7 +196,7 @@ void CTermoraConnectDialog::StartDialog()
     m_sessionName = m_store.configuration.sessionName;
     FillLists(false);
     PushToControls();
-    setWindowTitle(FormatString(LoadResourceString(kCaption), kProgram));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::ConnectCaption), kProgram));
     m_helpButton->setVisible(bool(m_help));
     m_advanced->setEnabled(bool(m_sessionsDialog));
     if (m_sessionChangesDisabled) {
@@ -245,7 +237,8 @@ void CTermoraConnectDialog::FillLists(bool pushToControls)
         for (const TerminalChoice& choice : kTerminalChoices) {
             QString text = QString::fromLatin1(choice.text);
             if (text.endsWith(QLatin1String(" Printer")))
-                text = FormatString(u"%s %s", text.left(4), LoadResourceString(kPrinterWord));
+                text = FormatString(u"%s %s", text.left(4),
+                                    LoadResourceString(dialogtext::PrinterWord));
             m_typeList->addItem(text);
         }
     }
@@ -357,24 +350,24 @@ bool CTermoraConnectDialog::CheckAndBuildHostList()
     if (!ReadControls())
         return false;
     if (m_sessionName.isEmpty()) {
-        warn(this, LoadResourceString(kNameMissing));
+        warn(this, LoadResourceString(dialogtext::SessionNameMissing));
         m_sessionBox->setFocus();
         return false;
     }
     // Blanks and commas name no host either: an empty host list is never stored.
     if (m_hosts.split(u',').join(QString()).trimmed().isEmpty()) {
-        warn(this, LoadResourceString(kHostMissing));
+        warn(this, LoadResourceString(dialogtext::HostMissing));
         m_hostBox->setFocus();
         return false;
     }
     if (m_typeList->currentRow() < 0 || m_typeList->selectedItems().isEmpty()) {
-        warn(this, LoadResourceString(kTypeMissing));
+        warn(this, LoadResourceString(dialogtext::TerminalTypeMissing));
         m_typeList->setFocus();
         return false;
     }
     const std::optional<QString> hostList = ConnectHostList::Build(m_hosts, m_port);
     if (!hostList) {
-        warn(this, LoadResourceString(kInvalidPort));
+        warn(this, LoadResourceString(dialogtext::InvalidPort));
         m_portBox->setFocus();
         return false;
     }
@@ -423,7 +416,7 @@ void CTermoraConnectDialog::SelectProfile(const QString& name)
 {
     if (m_profile.Modified) {
         const int answer = platform::messageBox(
-            FormatString(LoadResourceString(kSaveChanges), m_profile.Name), QString(),
+            FormatString(LoadResourceString(dialogtext::SaveChanges), m_profile.Name), QString(),
             platform::MB_YESNO | platform::MB_ICONQUESTION, this);
         if (answer == platform::IDYES)
             StoreProfile();
@@ -482,7 +475,7 @@ void CTermoraConnectDialog::OnTerminalTypeChosen(int row)
     if (m_loading || row < 0 || row >= int(std::size(kTerminalChoices)))
         return;
     if (m_profile.OpenSessionCount > 0 || m_sessionChangesDisabled) {
-        warn(this, LoadResourceString(kTypeInUse));
+        warn(this, LoadResourceString(dialogtext::TerminalTypeInUse));
         SelectTerminalType();
         return;
     }

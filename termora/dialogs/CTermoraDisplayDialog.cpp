@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -20,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kSample = 20883; // "Sample"
 
 struct Box
 {
@@ -52,7 +51,7 @@ CTermoraDisplayDialog::CTermoraDisplayDialog(CTermoraSessionProfile& profile,
     auto* change = Make<QPushButton>("1561", QStringLiteral("Change..."));
     change->setAutoDefault(false);
     m_scale = Make<QCheckBox>("1562", QStringLiteral("Scale font to fit terminal window"));
-    m_sample = Make<QPushButton>("1563", LoadResourceString(kSample).left(6));
+    m_sample = Make<QPushButton>("1563", LoadResourceString(dialogtext::DisplaySample).left(6));
     m_sample->setFlat(true);
     m_sample->setMinimumHeight(48);
     m_sample->setFocusPolicy(Qt::NoFocus);

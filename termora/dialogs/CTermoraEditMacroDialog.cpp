@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CMacroEdit.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/MacroSaveAs.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr std::uint16_t IDS_CAPTION = 20377;     // "Macro Editor: %s - %s"
-constexpr std::uint16_t IDS_ENTER_MACRO = 20439; // "Please enter a macro definition."
 constexpr std::uint16_t kVkShift = 16;
 constexpr std::uint16_t kVkEscape = 27;
 
@@ -125,7 +124,7 @@ void CTermoraEditMacroDialog::InitDialog()
     m_emulation->setChecked(false);
     m_edit->setTabChangesFocus(true);
     UpdateOk();
-    setWindowTitle(FormatString(LoadResourceString(IDS_CAPTION),
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::MacroEditorCaption),
                                 m_macro ? m_macro->GetName() : QString(), "Termora"));
     QTextCursor cursor = m_edit->textCursor();
     cursor.clearSelection();
@@ -213,7 +212,7 @@ bool CTermoraEditMacroDialog::AcceptText()
 {
     const QString definition = m_edit->toPlainText();
     if (definition.isEmpty()) {
-        platform::messageBox(LoadResourceString(IDS_ENTER_MACRO), QString(),
+        platform::messageBox(LoadResourceString(dialogtext::MacroDefinitionMissing), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
         m_edit->setFocus();
         return false;

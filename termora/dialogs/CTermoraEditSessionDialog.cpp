@@ -14,6 +14,8 @@
 #include "termora/dialogs/CTermoraPrinterDialog.h"
 #include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/dialogs/CTermoraToolbarsDialog.h"
+#include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 #include "termora/model/CTermoraPersistentData.h"
 
@@ -29,13 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kCaption = 20370;       // "Session Setup - %s"
-constexpr std::uint16_t kNameExists = 20420;    // "That name already exists, ..."
-constexpr std::uint16_t kFileExists = 20421;    // "File '%s' already exists, ..."
-constexpr std::uint16_t kSaveChanges = 20434;   // "Save changes to %s?"
-constexpr std::uint16_t kDeleteActive = 20440;  // "Can't delete an active session!"
-constexpr std::uint16_t kFirstPageName = 20787; // "Host" ... 20795 "Security"
 
 // The order in which the pages are asked: Host, Security, Keyboard, Colors, Proxy Server,
 // Printer, Terminal, Toolbars, Display.
@@ -79,20 +74,14 @@ CTermoraEditSessionDialog::CTermoraEditSessionDialog(CTermoraPersistentData& sto
     for (QPushButton* button : {m_saveAs, m_delete})
         button->setAutoDefault(false);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
+    QPushButton* cancel = DialogButtons::Cancel(*buttons);
     m_apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
     m_apply->setObjectName(QStringLiteral("1447"));
     m_helpButton = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     m_helpButton->setObjectName(QStringLiteral("1381"));
     for (QPushButton* button : {cancel, m_apply, m_helpButton})
         button->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CTermoraEditSessionDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &CTermoraEditSessionDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnApply);
     connect(m_helpButton, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnHelp);
     connect(m_saveAs, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnSaveAs);
@@ -158,23 +147,24 @@ void CTermoraEditSessionDialog::StartDialog()
 
     if (m_pages.empty()) {
         QWidget* area = m_pageFrame;
-        AddPage(0, new CTermoraHostDialog(m_profile, *this, area), LoadResourceString(kFirstPageName));
+        AddPage(0, new CTermoraHostDialog(m_profile, *this, area),
+                LoadResourceString(dialogtext::FirstSessionPageName));
         AddPage(1, new CTermoraTerminalDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 1));
+                LoadResourceString(dialogtext::FirstSessionPageName + 1));
         AddPage(2, new CTermoraColorsDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 2));
+                LoadResourceString(dialogtext::FirstSessionPageName + 2));
         AddPage(3, new CTermoraDisplayDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 3));
+                LoadResourceString(dialogtext::FirstSessionPageName + 3));
         AddPage(4, new CTermoraPrinterDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 4));
+                LoadResourceString(dialogtext::FirstSessionPageName + 4));
         AddPage(5, new CTermoraKybdDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 5));
+                LoadResourceString(dialogtext::FirstSessionPageName + 5));
         AddPage(6, new CTermoraToolbarsDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 6));
+                LoadResourceString(dialogtext::FirstSessionPageName + 6));
         AddPage(7, new CTermoraFirewallDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 7));
+                LoadResourceString(dialogtext::FirstSessionPageName + 7));
         AddPage(8, new CSetupSSLDialog(m_profile, *this, area),
-                LoadResourceString(kFirstPageName + 8));
+                LoadResourceString(dialogtext::FirstSessionPageName + 8));
     }
     // The list is as wide as its longest name.
     m_pageList->setFixedWidth(m_pageList->sizeHintForColumn(0) + 2 * m_pageList->frameWidth() + 8);
@@ -188,7 +178,7 @@ void CTermoraEditSessionDialog::StartDialog()
         }
     }
     ShowPage(first);
-    setWindowTitle(FormatString(LoadResourceString(kCaption), kProgram));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::SessionSetupCaption), kProgram));
     m_helpButton->setEnabled(bool(m_help));
     m_modified = false;
     m_apply->setEnabled(false);
@@ -335,7 +325,7 @@ void CTermoraEditSessionDialog::AskSaveChanges()
     if (!m_modified)
         return;
     const int answer = platform::messageBox(
-        FormatString(LoadResourceString(kSaveChanges), m_profile.Name), QString(),
+        FormatString(LoadResourceString(dialogtext::SaveChanges), m_profile.Name), QString(),
         platform::MB_YESNO | platform::MB_ICONQUESTION, this);
     if (answer == platform::IDYES)
         StoreProfile();
@@ -415,7 +405,7 @@ void CTermoraEditSessionDialog::OnSaveAs()
     while (platform::runModalDialog(names) == QDialog::Accepted) {
         const QString name = names.Name();
         if (m_store.FindSessionProfile(name)) {
-            warn(this, LoadResourceString(kNameExists));
+            warn(this, LoadResourceString(dialogtext::NameExists));
             continue;
         }
         CTermoraSessionProfile probe(m_profile);
@@ -423,7 +413,7 @@ void CTermoraEditSessionDialog::OnSaveAs()
         probe.SetName(m_store, name);
         const QString fileName = probe.GetFileName();
         if (QFileInfo::exists(m_store.DataFolder() + fileName)) {
-            warn(this, FormatString(LoadResourceString(kFileExists), fileName));
+            warn(this, FormatString(LoadResourceString(dialogtext::FileExists), fileName));
             continue;
         }
         m_sessionName = name;
@@ -442,7 +432,7 @@ void CTermoraEditSessionDialog::OnDelete()
     if (!StorePages() || !m_selected)
         return;
     if (m_selected->OpenSessionCount != 0) {
-        warn(this, LoadResourceString(kDeleteActive));
+        warn(this, LoadResourceString(dialogtext::DeleteActiveSession));
         return;
     }
     if (!m_store.DeleteSessionProfile(m_sessionName, true))

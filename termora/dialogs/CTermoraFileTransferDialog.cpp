@@ -6,6 +6,7 @@
 #include "common/ui/FileDialogFilters.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
@@ -25,13 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kCaption = 20379;         // "File Transfer - %s"
-constexpr std::uint16_t kNoHostFile = 20445;      // "Please enter a Host File Name."
-constexpr std::uint16_t kNoPcFile = 20446;        // "Please enter a PC File Name."
-constexpr std::uint16_t kNoProgram = 20447;       // "Please enter a File Transfer Program Name."
-constexpr std::uint16_t kPcFileFilter = 20804;    // "All Files (*.*)|*.*||"
-constexpr std::uint16_t kPcFileTitle = 20805;     // "Select PC File Name - %s"
 
 constexpr std::uint8_t kAscii = 0x40;
 constexpr std::uint8_t kCrlf = 0x20;
@@ -184,7 +178,8 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     });
     connect(codePageBrowse, &QPushButton::clicked, this, &CTermoraFileTransferDialog::OnBrowseCodePage);
 
-    setWindowTitle(FormatString(LoadResourceString(kCaption), QStringLiteral("Termora")));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::FileTransferCaption),
+                                QStringLiteral("Termora")));
     Load();
 }
 
@@ -293,11 +288,11 @@ bool CTermoraFileTransferDialog::StartTransfer(bool hostToPc)
         return false;
     };
     if (m_hostFile->text().isEmpty())
-        return refuse(kNoHostFile, m_hostFile);
+        return refuse(dialogtext::HostFileMissing, m_hostFile);
     if (m_pcFile->text().isEmpty())
-        return refuse(kNoPcFile, m_pcFile);
+        return refuse(dialogtext::PcFileMissing, m_pcFile);
     if (m_program->text().isEmpty())
-        return refuse(kNoProgram, m_program);
+        return refuse(dialogtext::TransferProgramMissing, m_program);
     if (StoreToProfile())
         m_store.Save();
     m_result = std::uint8_t(OptionBits() | (hostToPc ? kHostToPc : 0));
@@ -339,10 +334,12 @@ bool CTermoraFileTransferDialog::StoreToProfile()
 QString CTermoraFileTransferDialog::AskForPcFile(const QString& current)
 {
     // Any name: a download may make a new file.
-    QFileDialog dialog(this, FormatString(LoadResourceString(kPcFileTitle), QStringLiteral("Termora")));
+    QFileDialog dialog(
+        this, FormatString(LoadResourceString(dialogtext::PcFileTitle), QStringLiteral("Termora")));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(file_dialog_filters::NameFilters(LoadResourceString(kPcFileFilter)));
+    dialog.setNameFilter(
+        file_dialog_filters::NameFilters(LoadResourceString(dialogtext::PcFileFilter)));
     if (!current.isEmpty()) {
         dialog.setDirectory(QFileInfo(current).absolutePath());
         dialog.selectFile(current);

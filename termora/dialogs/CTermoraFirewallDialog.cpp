@@ -2,6 +2,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -16,22 +17,17 @@
 
 namespace {
 
-constexpr std::uint16_t kProxyMissing = 20418; // "Please enter a Proxy Name or IP address."
-constexpr std::uint16_t kCommaRefused = 20960; // "The proxy %s must not contain a comma."
-constexpr std::uint16_t kCommandHelp = 20667;
-constexpr std::uint16_t kSocksHelp = 20668;
-
 const QString kDefaultCommand = QStringLiteral("$HOST:$PORT<CR><LF>");
 
 } // namespace
 
 const CTermoraFirewallDialog::ProxyChoice CTermoraFirewallDialog::kChoices[6] = {
-    {"1670", "None", 23, true, kCommandHelp},
-    {"1671", "Socks 4", 1080, false, kSocksHelp},
-    {"1672", "Socks 4A (proxy can resolve host names)", 1080, false, kSocksHelp},
-    {"1673", "Socks 5", 23, true, kCommandHelp},
-    {"1674", "Telnet", 23, true, kCommandHelp},
-    {"1675", "HTTP", 80, false, kCommandHelp},
+    {"1670", "None", 23, true, dialogtext::ProxyCommandHelp},
+    {"1671", "Socks 4", 1080, false, dialogtext::ProxySocksHelp},
+    {"1672", "Socks 4A (proxy can resolve host names)", 1080, false, dialogtext::ProxySocksHelp},
+    {"1673", "Socks 5", 23, true, dialogtext::ProxyCommandHelp},
+    {"1674", "Telnet", 23, true, dialogtext::ProxyCommandHelp},
+    {"1675", "HTTP", 80, false, dialogtext::ProxyCommandHelp},
 };
 
 CTermoraFirewallDialog::CTermoraFirewallDialog(CTermoraSessionProfile& profile,
@@ -152,13 +148,15 @@ bool CTermoraFirewallDialog::OnPageStore()
     CTermoraSessionProfile& p = *m_profile;
     if (type != proxytype::None) {
         if (m_host->text().trimmed().isEmpty())
-            return Refuse(m_host, kProxyMissing);
+            return Refuse(m_host, dialogtext::ProxyMissing);
     }
     // Host and port, user and password share one value each, split at the first comma.
     if (m_host->text().contains(u','))
-        return Refuse(m_host, FormatString(LoadResourceString(kCommaRefused), "host"));
+        return Refuse(m_host,
+                      FormatString(LoadResourceString(dialogtext::ProxyCommaRefused), "host"));
     if (m_user->text().contains(u','))
-        return Refuse(m_user, FormatString(LoadResourceString(kCommaRefused), "user name"));
+        return Refuse(m_user,
+                      FormatString(LoadResourceString(dialogtext::ProxyCommaRefused), "user name"));
     SetBit(p.HostOptions, hostopt::UseProxy, type != proxytype::None);
     p.ProxyType = type;
     p.ProxyHostName = m_host->text();

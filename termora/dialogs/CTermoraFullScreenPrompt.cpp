@@ -4,6 +4,7 @@
 #include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QCheckBox>
@@ -12,11 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-constexpr std::uint16_t kCaption = 20378;  // "Full Screen Mode - %s"
-constexpr std::uint16_t kReminder = 20704;
-} // namespace
-
 CTermoraFullScreenPrompt::CTermoraFullScreenPrompt(CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_store(store)
 {
@@ -24,7 +20,8 @@ CTermoraFullScreenPrompt::CTermoraFullScreenPrompt(CTermoraPersistentData& store
     auto* text = new QPlainTextEdit(this);
     text->setObjectName(QStringLiteral("1522"));
     text->setReadOnly(true);
-    text->setPlainText(LoadResourceString(kReminder).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    text->setPlainText(LoadResourceString(dialogtext::FullScreenReminder)
+                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
     struct Choice
     {
@@ -53,7 +50,7 @@ CTermoraFullScreenPrompt::CTermoraFullScreenPrompt(CTermoraPersistentData& store
 
 bool CTermoraFullScreenPrompt::DoModal()
 {
-    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::FullScreenCaption), "Termora"));
     return platform::runModalDialog(*this) == QDialog::Accepted;
 }
 

@@ -6,6 +6,7 @@
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/ScriptFileChooser.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -20,17 +21,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr std::uint16_t kHostMissing = 20431;   // "Please enter a Host Name or IP address."
-constexpr std::uint16_t kInvalidPort = 20433;   // "Invalid port number in host name list."
-constexpr std::uint16_t kSessionNumber = 20448; // "Please enter a session number between 1 and %d."
-constexpr std::uint16_t kLogMissing = 20449;    // "Please enter a log file name."
-constexpr std::uint16_t kNotNumeric = 20889;    // "Value must be numeric"
-constexpr std::uint16_t kNone = 20706;          // "None"
-constexpr std::uint16_t kLogFilter = 20705;     // "Log files (*.%s)|*.%s|All Files (*.*)|*.*||"
-constexpr std::uint16_t kLogTitle = 20707;      // "Select Log File Name - %s"
-constexpr std::uint16_t kTextFilter = 20539;    // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"
-constexpr std::uint16_t kClipboardTitle = 20708; // "Select Clipboard File Name - %s"
 
 bool isPrinterFamily(std::uint32_t family)
 {
@@ -120,7 +110,7 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
     m_shortNameLabel->setObjectName(QStringLiteral("1712"));
     m_shortName = new QComboBox(this);
     m_shortName->setObjectName(QStringLiteral("1711"));
-    m_shortName->addItem(LoadResourceString(kNone));
+    m_shortName->addItem(LoadResourceString(dialogtext::NoneWord));
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         m_shortName->addItem(QString(QChar(letter)));
 
@@ -200,12 +190,12 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
     });
     connect(logBrowse, &QPushButton::clicked, this, [this] {
         const QString extension = Store().LogExtension();
-        BrowseFile(*m_log, extension, kLogFilter, kLogTitle,
-                     Store().DataFolder() + m_profile->Name + u'.' + extension);
+        BrowseFile(*m_log, extension, dialogtext::LogFileFilter, dialogtext::LogFileTitle,
+                   Store().DataFolder() + m_profile->Name + u'.' + extension);
     });
     connect(clipboardBrowse, &QPushButton::clicked, this, [this] {
-        BrowseFile(*m_clipboard, QStringLiteral("txt"), kTextFilter, kClipboardTitle,
-                     Store().DataFolder() + QStringLiteral("*.txt"));
+        BrowseFile(*m_clipboard, QStringLiteral("txt"), dialogtext::TextFileFilter,
+                   dialogtext::ClipboardFileTitle, Store().DataFolder() + QStringLiteral("*.txt"));
     });
     Load();
 }
@@ -309,18 +299,18 @@ bool CTermoraHostDialog::OnPageStore()
     const QString hosts = m_host->text().trimmed();
     bool badPort = false;
     if (hosts.isEmpty() || !entriesWellFormed(hosts, badPort))
-        return Refuse(m_host, kHostMissing);
+        return Refuse(m_host, dialogtext::HostMissing);
     int sessionNumber = m_profile->SessionNumber < 1 ? m_profile->SessionNumber : -1;
     if (!m_sessionNumber->text().trimmed().isEmpty()) {
         bool number = false;
         sessionNumber = m_sessionNumber->text().trimmed().toInt(&number);
         if (!number || sessionNumber < 1 || sessionNumber > m_owner.MaximumSessions())
             return Refuse(m_sessionNumber,
-                          FormatString(LoadResourceString(kSessionNumber),
+                          FormatString(LoadResourceString(dialogtext::SessionNumberRange),
                                        m_owner.MaximumSessions()));
     }
     if ((m_profile->HostOptions & hostopt::LoggingEnabled) && m_log->text().trimmed().isEmpty())
-        return Refuse(m_log, kLogMissing);
+        return Refuse(m_log, dialogtext::LogFileMissing);
     if (IsCharacterFamily(m_profile->Family)) {
         const int index = m_ansiCodePage->currentIndex();
         const bool typed = index < 0 || m_ansiCodePage->itemText(index) != m_ansiCodePage->currentText()
@@ -329,7 +319,7 @@ bool CTermoraHostDialog::OnPageStore()
             bool number = false;
             const int value = m_ansiCodePage->currentText().trimmed().toInt(&number);
             if (!number)
-                return Refuse(m_ansiCodePage, kNotNumeric);
+                return Refuse(m_ansiCodePage, dialogtext::ValueNotNumeric);
             if (value != m_profile->ANSICodePage) {
                 m_profile->ANSICodePage = value;
                 MarkModified();
@@ -340,7 +330,7 @@ bool CTermoraHostDialog::OnPageStore()
     }
     const std::optional<QString> list = badPort ? std::nullopt : ConnectHostList::Build(hosts, *port);
     if (!list)
-        return Refuse(m_port, kInvalidPort);
+        return Refuse(m_port, dialogtext::InvalidPort);
 
     CTermoraSessionProfile& p = *m_profile;
     p.Host = *list;

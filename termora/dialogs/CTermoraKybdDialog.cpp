@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "termora/dialogs/CKeyMapperDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr std::uint16_t kMapMissing = 20455;   // "Please select a keyboard map"
-constexpr std::uint16_t kDeleteDefault = 20456; // "Can't delete the default keyboard map"
-constexpr std::uint16_t kSelectScript = 20538;  // "Select Script File Name - %s"
 constexpr std::uint32_t kKeyMapperHelp = 903;
 
 struct BoxRow
@@ -42,7 +40,6 @@ constexpr BoxRow kBoxes[] = {
     {"1846", "Upper-case input", kbdopt::UpperCaseInput},
     {"1840", "Don't reset insert mode on Enter/AID key", kbdopt::KeepInsertMode},
 };
-
 
 } // namespace
 
@@ -91,7 +88,6 @@ CTermoraKybdDialog::CTermoraKybdDialog(CTermoraSessionProfile& profile,
     connect(m_configure, &QPushButton::clicked, this, &CTermoraKybdDialog::OnConfigure);
     Load();
 }
-
 
 bool CTermoraKybdDialog::OnPageLoad(CTermoraSessionProfile& profile)
 {
@@ -155,12 +151,12 @@ void CTermoraKybdDialog::OnDelete()
 {
     const QString name = m_maps->currentText();
     if (name.isEmpty()) {
-        Refuse(m_maps, kMapMissing);
+        Refuse(m_maps, dialogtext::KeyboardMapMissing);
         return;
     }
     const std::shared_ptr<CTermoraKeyboardMap> map = Store().FindKeyboardMap(name);
     if (!map || map->GetName() == map->GetDefaultName()) {
-        Refuse(nullptr, kDeleteDefault);
+        Refuse(nullptr, dialogtext::KeyboardMapDeleteDefault);
         return;
     }
     if (!Store().DeleteKeyboardMap(name, true))
@@ -174,7 +170,7 @@ void CTermoraKybdDialog::OnConfigure()
 {
     const std::shared_ptr<CTermoraKeyboardMap> map = Store().FindKeyboardMap(m_maps->currentText());
     if (!map) {
-        Refuse(m_maps, kMapMissing);
+        Refuse(m_maps, dialogtext::KeyboardMapMissing);
         return;
     }
     CKeyMapperDialog mapper(map, Store(), this);
@@ -182,7 +178,8 @@ void CTermoraKybdDialog::OnConfigure()
     mapper.SetKeyListPrinter(m_owner.KeyListPrinter());
     mapper.SetScriptBrowser([this] {
         return QFileDialog::getOpenFileName(
-            this, FormatString(LoadResourceString(kSelectScript), "Termora"), Store().DataFolder());
+            this, FormatString(LoadResourceString(dialogtext::SelectScriptTitle), "Termora"),
+            Store().DataFolder());
     });
     if (!mapper.DoModal())
         return;
@@ -200,7 +197,7 @@ bool CTermoraKybdDialog::OnPageStore()
     if (!size)
         return false;
     if (m_maps->currentText().isEmpty())
-        return Refuse(m_maps, kMapMissing);
+        return Refuse(m_maps, dialogtext::KeyboardMapMissing);
     m_profile->TypeAheadBufferSize = std::int16_t(*size);
     return true;
 }

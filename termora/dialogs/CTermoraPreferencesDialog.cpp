@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogButtons.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/PreferencesEnvironment.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/ProgramConfiguration.h"
@@ -27,11 +28,6 @@
 
 namespace {
 
-constexpr std::uint16_t kCaption = 20382;          // "Preferences - %s"
-constexpr std::uint16_t kInvalidFolder = 20462;    // "Invalid Configuration Files Folder!"
-constexpr std::uint16_t kMoveFiles = 20463;        // "Do you want to move your configuration ..."
-constexpr std::uint16_t kRestartNote = 20464;      // "Note: You must restart %s ..."
-constexpr std::uint16_t kSelectFolder = 20714;     // "Select Configuration Files Folder:"
 constexpr std::uint32_t kHelpTopic = 918;
 
 using Bits = ProgramConfiguration;
@@ -163,7 +159,7 @@ CTermoraPreferencesDialog::CTermoraPreferencesDialog(CTermoraPersistentData& sto
             [this](bool noTabs) { CheckFor(Bits::kSessionTabsAbove)->setEnabled(!noTabs); });
 
     LoadPreferenceBits();
-    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::PreferencesCaption), "Termora"));
 }
 
 QCheckBox* CTermoraPreferencesDialog::CheckFor(std::uint32_t bit) const
@@ -205,7 +201,7 @@ void CTermoraPreferencesDialog::OnBrowseCodePage()
 void CTermoraPreferencesDialog::OnBrowseFolder()
 {
     const QString chosen =
-        BrowseForFolder(this, m_folder->text(), LoadResourceString(kSelectFolder));
+        BrowseForFolder(this, m_folder->text(), LoadResourceString(dialogtext::SelectConfigFolder));
     if (!chosen.isEmpty() && chosen != m_folder->text())
         m_folder->setText(chosen);
 }
@@ -237,7 +233,7 @@ QString CTermoraPreferencesDialog::NormalizeFolder(const QString& text)
 void CTermoraPreferencesDialog::accept()
 {
     auto refuse = [this] {
-        platform::messageBox(LoadResourceString(kInvalidFolder), QString(),
+        platform::messageBox(LoadResourceString(dialogtext::InvalidConfigFolder), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         m_folder->setFocus();
     };
@@ -277,14 +273,15 @@ void CTermoraPreferencesDialog::accept()
 
     if (moved) {
         bool copyFailed = false;
-        if (platform::messageBox(LoadResourceString(kMoveFiles), QString(),
-                                 platform::MB_YESNO | platform::MB_ICONQUESTION, this)
-            == platform::IDYES)
+        if (platform::messageBox(LoadResourceString(dialogtext::MoveConfigFiles), QString(),
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION,
+                                 this) == platform::IDYES)
             copyFailed = !m_environment.CopyConfigurationFiles(current, folder);
         if (!copyFailed) {
             m_environment.WriteDataPathSetting(folder);
-            platform::messageBox(FormatString(LoadResourceString(kRestartNote), "Termora"),
-                                 QString(), platform::MB_OK | platform::MB_ICONINFORMATION, this);
+            platform::messageBox(
+                FormatString(LoadResourceString(dialogtext::RestartNote), "Termora"), QString(),
+                platform::MB_OK | platform::MB_ICONINFORMATION, this);
         }
     }
     QDialog::accept();

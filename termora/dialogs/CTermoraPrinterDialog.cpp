@@ -6,6 +6,7 @@
 #include "common/printing/CPageLayoutDialog.h"
 #include "common/printing/Printers.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/PrinterFontDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -23,22 +24,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr std::uint16_t kFileMissing = 20441;   // "Please enter a file name."
-constexpr std::uint16_t kBadInit = 20442;       // "Printer init. string does not contain ..."
-constexpr std::uint16_t kBadTerm = 20443;       // "Printer term. string does not contain ..."
-constexpr std::uint16_t kBadSpool = 20444;      // "Please enter a valid Print Screen spool count."
-constexpr std::uint16_t kTextFilter = 20539;    // "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"
-constexpr std::uint16_t kDefaultPrinter = 20796; // "Application Default"
-constexpr std::uint16_t kAppend = 20797;        // "<<Disk File: append>>"
-constexpr std::uint16_t kIncremental = 20798;   // "<<Disk File: incremental>>"
-constexpr std::uint16_t kInitLabel = 20799;     // "Printer init. string:"
-constexpr std::uint16_t kTermLabel = 20800;     // "Printer term. string:"
-constexpr std::uint16_t kHeaderLabel = 20801;   // "Print Screen header:"
-constexpr std::uint16_t kFooterLabel = 20802;   // "Print Screen footer:"
-constexpr std::uint16_t kFileTitle = 20803;     // "Select Printer File Name - %s"
-constexpr std::uint16_t kFileName = 20891;      // "File name:"
-constexpr std::uint16_t kPaperTray = 20892;     // "Paper tray:"
 
 struct BoxRow
 {
@@ -155,9 +140,9 @@ CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
     connect(pageSetup, &QPushButton::clicked, this, &CTermoraPrinterDialog::OnPageSetup);
     connect(m_setFont, &QPushButton::clicked, this, &CTermoraPrinterDialog::OnSetFont);
     connect(m_browse, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> chosen =
-                BrowseFile(*m_file, QStringLiteral("txt"), kTextFilter, kFileTitle,
-                           Store().DataFolder() + QStringLiteral("*.txt")))
+        if (const std::optional<QString> chosen = BrowseFile(
+                *m_file, QStringLiteral("txt"), dialogtext::TextFileFilter,
+                dialogtext::PrinterFileTitle, Store().DataFolder() + QStringLiteral("*.txt")))
             m_profile->PrinterFile = *chosen;
     });
     FillPrinterList();
@@ -167,8 +152,9 @@ CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
 void CTermoraPrinterDialog::FillPrinterList()
 {
     m_loading = true;
-    QStringList names = {LoadResourceString(kDefaultPrinter), LoadResourceString(kAppend),
-                         LoadResourceString(kIncremental)};
+    QStringList names = {LoadResourceString(dialogtext::PrinterAppDefault),
+                         LoadResourceString(dialogtext::PrinterDiskFileAppend),
+                         LoadResourceString(dialogtext::PrinterDiskFileIncremental)};
     QStringList printers;
     if (EnumPrinterNames(printers) == 0) {
         names += printers;
@@ -183,7 +169,6 @@ void CTermoraPrinterDialog::FillPrinterList()
     m_printer->addItems(names);
     m_loading = false;
 }
-
 
 bool CTermoraPrinterDialog::OnPageLoad(CTermoraSessionProfile& profile)
 {
@@ -210,16 +195,20 @@ void CTermoraPrinterDialog::Load()
     m_escape->setEnabled(m_printerSession);
     m_escapeLabel->setVisible(m_printerSession);
     m_escapeLabel->setEnabled(m_printerSession);
-    m_firstLabel->setText(LoadResourceString(m_printerSession ? kInitLabel : kHeaderLabel));
-    m_secondLabel->setText(LoadResourceString(m_printerSession ? kTermLabel : kFooterLabel));
+    m_firstLabel->setText(LoadResourceString(
+        m_printerSession ? dialogtext::PrinterInitLabel : dialogtext::PrintScreenHeaderLabel));
+    m_secondLabel->setText(LoadResourceString(
+        m_printerSession ? dialogtext::PrinterTermLabel : dialogtext::PrintScreenFooterLabel));
     m_spoolCount->setText(QString::number(p.PrintScreensToSpool));
 
     QString choice;
     if (p.PrintOptions & printopt::ToDiskFile)
-        choice = LoadResourceString((p.PrintOptions & printopt::NewFilePerJob) ? kIncremental
-                                                                               : kAppend);
+        choice = LoadResourceString((p.PrintOptions & printopt::NewFilePerJob)
+                                        ? dialogtext::PrinterDiskFileIncremental
+                                        : dialogtext::PrinterDiskFileAppend);
     else
-        choice = p.PrinterName.isEmpty() ? LoadResourceString(kDefaultPrinter) : p.PrinterName;
+        choice = p.PrinterName.isEmpty() ? LoadResourceString(dialogtext::PrinterAppDefault)
+                                         : p.PrinterName;
     m_printer->setCurrentIndex(m_printer->findText(choice, Qt::MatchFixedString));
     m_file->setText(p.PrinterFile);
     m_first->setText(p.PrintScreenHeader);
@@ -238,7 +227,8 @@ void CTermoraPrinterDialog::ShowFileLine()
 {
     const std::uint32_t options = m_profile->PrintOptions;
     const bool disk = (options & printopt::ToDiskFile) != 0;
-    m_fileLabel->setText(LoadResourceString(disk ? kFileName : kPaperTray));
+    m_fileLabel->setText(LoadResourceString(disk ? dialogtext::PrinterFileNameLabel
+                                                 : dialogtext::PrinterPaperTrayLabel));
     m_file->setVisible(disk);
     m_file->setEnabled(disk);
     m_browse->setVisible(disk);
@@ -255,7 +245,7 @@ void CTermoraPrinterDialog::LoadTrays()
     m_tray->clear();
     const QString printer = m_profile->PrinterName;
     if (printer.isEmpty()) {
-        m_tray->addItem(LoadResourceString(kDefaultPrinter), 0);
+        m_tray->addItem(LoadResourceString(dialogtext::PrinterAppDefault), 0);
         m_tray->setCurrentIndex(0);
     } else {
         QStringList names;
@@ -316,11 +306,11 @@ void CTermoraPrinterDialog::OnSelectPrinter(int index)
     CTermoraSessionProfile& p = *m_profile;
     const QString chosen = m_printer->itemText(index);
     p.PrintOptions &= ~(printopt::ToDiskFile | printopt::NewFilePerJob);
-    if (chosen == LoadResourceString(kIncremental))
+    if (chosen == LoadResourceString(dialogtext::PrinterDiskFileIncremental))
         p.PrintOptions |= printopt::ToDiskFile | printopt::NewFilePerJob;
-    else if (chosen == LoadResourceString(kAppend))
+    else if (chosen == LoadResourceString(dialogtext::PrinterDiskFileAppend))
         p.PrintOptions |= printopt::ToDiskFile;
-    else if (chosen == LoadResourceString(kDefaultPrinter))
+    else if (chosen == LoadResourceString(dialogtext::PrinterAppDefault))
         p.PrinterName.clear();
     else
         p.PrinterName = chosen;
@@ -382,15 +372,15 @@ bool CTermoraPrinterDialog::OnPageStore()
     CTermoraSessionProfile& p = *m_profile;
     if ((p.PrintOptions & (printopt::ToDiskFile | printopt::NewFilePerJob))
         && m_file->text().trimmed().isEmpty())
-        return Refuse(m_file, kFileMissing);
+        return Refuse(m_file, dialogtext::PrinterFileMissing);
     if (m_printerSession) {
         if (!validHex(m_first->text()))
-            return Refuse(m_first, kBadInit);
+            return Refuse(m_first, dialogtext::PrinterInitInvalid);
         if (!validHex(m_second->text()))
-            return Refuse(m_second, kBadTerm);
+            return Refuse(m_second, dialogtext::PrinterTermInvalid);
     }
     if ((p.PrintOptions & printopt::SpoolPrintScreens) && *spool < 1)
-        return Refuse(m_spoolCount, kBadSpool);
+        return Refuse(m_spoolCount, dialogtext::PrinterSpoolCountInvalid);
     p.PrinterFile = m_file->text();
     p.PrintScreenHeader = m_first->text();
     p.PrintScreenFooter = m_second->text();

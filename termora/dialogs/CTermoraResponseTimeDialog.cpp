@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/ResponseTimeSource.h"
 
 #include <QHBoxLayout>
@@ -12,8 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kCaption = 20383; // "Response Time Frequency Distribution - %s"
 
 const char* const kTitles[10] = {"Session", "< 1",    "1 < 2", "2 < 3",   "3 < 5",
                                  "5 < 7",   "7 < 10", "10 +",  "Average", "Highest"};
@@ -70,7 +69,7 @@ CTermoraResponseTimeDialog::CTermoraResponseTimeDialog(ResponseTimeSource& sourc
 
 void CTermoraResponseTimeDialog::DoModal()
 {
-    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::ResponseTimeCaption), "Termora"));
     FillList();
     platform::runModalDialog(*this);
 }

@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/SystemInfo.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -19,17 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kTypeInUse = 20429;   // "You must disconnect this session ..."
-constexpr std::uint16_t kTypeMissing = 20432; // "Please select a terminal type."
-constexpr std::uint16_t kSizeMissing = 20507; // "Please select a screen size."
-constexpr std::uint16_t kTelnetMissing = 20508; // "Please enter a Telnet Terminal Type."
-constexpr std::uint16_t kOptions = 20866;     // "Options"
-constexpr std::uint16_t kResourceName = 20867; // "Resource Name"
-constexpr std::uint16_t kDeviceName = 20868;  // "Device Name"
-constexpr std::uint16_t kAnswerback = 20869;  // "DEC Answerback"
-constexpr std::uint16_t kPrinterWord = 20870; // "Printer"
-constexpr std::uint16_t kTooLarge = 20872;    // "Custom screen size is too large"
 
 constexpr int kMaxCells = 16383;
 
@@ -113,7 +103,8 @@ constexpr OptionBox kOptionBoxes[] = {
 
 QString printerItem(const char* group)
 {
-    return FormatString(u"%s %s", QString::fromLatin1(group), LoadResourceString(kPrinterWord));
+    return FormatString(u"%s %s", QString::fromLatin1(group),
+                        LoadResourceString(dialogtext::PrinterWord));
 }
 
 } // namespace
@@ -242,11 +233,12 @@ void CTermoraTerminalDialog::LoadPage()
         m_families->clearSelection();
     const std::array<bool, 5> offered = sizesOffered(p.Family);
     const unsigned shown = shownFor(p.Family);
-    m_luGroup->setTitle(LoadResourceString(IsFamilyIn3270Group(p.Family) ? kResourceName
-                                           : IsFamilyIn5250Group(p.Family) ? kDeviceName
-                                                                           : kAnswerback));
+    m_luGroup->setTitle(
+        LoadResourceString(IsFamilyIn3270Group(p.Family)   ? dialogtext::TerminalResourceName
+                           : IsFamilyIn5250Group(p.Family) ? dialogtext::TerminalDeviceName
+                                                           : dialogtext::TerminalAnswerback));
     m_luGroup->setVisible(row >= 0);
-    QString caption = LoadResourceString(kOptions);
+    QString caption = LoadResourceString(dialogtext::TerminalOptions);
     if (row >= 0 && !IsCharacterFamily(p.Family)) {
         const QString text = m_families->item(row)->text();
         caption = FormatString(u"%s %s",
@@ -314,7 +306,7 @@ bool CTermoraTerminalDialog::CheckNotConnected()
     if (m_loading)
         return false;
     if (m_profile->OpenSessionCount > 0) {
-        Refuse(nullptr, kTypeInUse);
+        Refuse(nullptr, dialogtext::TerminalTypeInUse);
         LoadPage();
         return false;
     }
@@ -400,13 +392,13 @@ bool CTermoraTerminalDialog::OnPageStore()
     if (!scrollBack)
         return false;
     if (m_families->currentRow() < 0 || m_families->selectedItems().isEmpty())
-        return Refuse(m_families, kTypeMissing);
+        return Refuse(m_families, dialogtext::TerminalTypeMissing);
     if (choice < 0)
-        return Refuse(m_sizes[0], kSizeMissing);
+        return Refuse(m_sizes[0], dialogtext::ScreenSizeMissing);
     if (choice == 4 && rows * columns > kMaxCells)
-        return Refuse(m_rows, kTooLarge);
+        return Refuse(m_rows, dialogtext::CustomScreenTooLarge);
     if (m_telnetType->text().trimmed().isEmpty())
-        return Refuse(m_telnetType, kTelnetMissing);
+        return Refuse(m_telnetType, dialogtext::TelnetTerminalTypeMissing);
     CTermoraSessionProfile& p = *m_profile;
     if (choice == 4 && (p.Rows != rows || p.Columns != columns || p.ModelName.isEmpty())) {
         p.Rows = std::uint16_t(rows);

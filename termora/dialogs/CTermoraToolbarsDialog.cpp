@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "common/ui/CTermoraSaveAsDialog.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraToolbar.h"
@@ -21,12 +22,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr std::uint16_t kToolbarMissing = 20423; // "Please select a keypad toolbar"
-constexpr std::uint16_t kDeleteDefault = 20422;  // "Can't delete the default keypad toolbar"
-constexpr std::uint16_t kCannotCreate = 20419;   // "Can't create toolbar"
-constexpr std::uint16_t kNameExists = 20420;     // "That name already exists, ..."
-constexpr std::uint16_t kFileExists = 20421;     // "File '%s' already exists, ..."
 
 // The toolbar type of the family's group: keypad 16, 32 or 259; custom 2, 3 or 4; 0 for none.
 std::uint32_t toolbarType(std::uint32_t family, bool keypad)
@@ -207,7 +202,7 @@ QString CTermoraToolbarsDialog::Customize(const QString& name, bool newNameAllow
     const QString folder = Store().DataFolder();
     if (!newNameAllowed) {
         if (!windows->customize(name)) {
-            Refuse(nullptr, kCannotCreate);
+            Refuse(nullptr, dialogtext::ToolbarCannotCreate);
             return QString();
         }
         toolbar->SetModified(true);
@@ -220,7 +215,7 @@ QString CTermoraToolbarsDialog::Customize(const QString& name, bool newNameAllow
     toolbar->WriteFile(folder, toolbar->GetFilePath());
     const std::vector<ToolbarButton> before = toolbar->SavedButtons();
     if (!windows->customize(name)) {
-        Refuse(nullptr, kCannotCreate);
+        Refuse(nullptr, dialogtext::ToolbarCannotCreate);
         return QString();
     }
     toolbar->SetModified(true);
@@ -233,14 +228,14 @@ QString CTermoraToolbarsDialog::Customize(const QString& name, bool newNameAllow
         if (newName == toolbar->GetName())
             break;
         if (Store().FindToolbar(newName)) {
-            Refuse(nullptr, kNameExists);
+            Refuse(nullptr, dialogtext::NameExists);
             continue;
         }
         auto made = std::make_shared<CTermoraToolbar>(*toolbar);
         made->SetName(newName);
         const QString fileName = made->GetFilePath();
         if (QFileInfo::exists(QDir(folder).filePath(fileName))) {
-            Refuse(nullptr, FormatString(LoadResourceString(kFileExists), fileName));
+            Refuse(nullptr, FormatString(LoadResourceString(dialogtext::FileExists), fileName));
             continue;
         }
         made->SetId(Store().GetNextToolbarId());
@@ -266,9 +261,9 @@ bool CTermoraToolbarsDialog::CheckNames()
     const bool keypadShown = m_keypad.box->isVisible() || !isVisible();
     const bool printer = m_profile->Family == kFamily3287 || m_profile->Family == kFamily5250Printer;
     if (!printer && keypadShown && m_keypad.names->currentText().isEmpty())
-        return Refuse(m_keypad.names, kToolbarMissing);
+        return Refuse(m_keypad.names, dialogtext::ToolbarMissing);
     if (m_custom.names->currentText().isEmpty())
-        return Refuse(m_custom.names, kToolbarMissing);
+        return Refuse(m_custom.names, dialogtext::ToolbarMissing);
     return true;
 }
 
@@ -297,7 +292,7 @@ void CTermoraToolbarsDialog::OnDelete(bool keypad)
     const QString name = (keypad ? m_keypad : m_custom).names->currentText();
     const std::shared_ptr<CTermoraToolbar> toolbar = Store().FindToolbar(name);
     if (!toolbar || isDefault(*toolbar)) {
-        Refuse(nullptr, kDeleteDefault);
+        Refuse(nullptr, dialogtext::ToolbarDeleteDefault);
         return;
     }
     if (!Store().DeleteToolbar(name, true))

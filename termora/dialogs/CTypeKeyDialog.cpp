@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTypeKeyEdit.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraStatic.h"
 
 #include <QApplication>
@@ -17,15 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr std::uint16_t kCaption = 20386;        // "Type Key - %s"
-constexpr std::uint16_t kUnrecognized = 20509;   // "Unrecognized key: nChar=%d, nFlags=%.4x"
-constexpr std::uint16_t kInvalid = 20510;        // "That key selection is invalid. ..."
-constexpr std::uint16_t kNotConfigurable = 20511; // "... Reason: '%s'"
-constexpr std::uint16_t kPrompt = 20512;
-constexpr std::uint16_t kUsedBySystem = 20513;   // "Used by Windows"
-constexpr std::uint16_t kSystemMenu = 20514;
-constexpr std::uint16_t kKeypadShift = 20523;    // "Not configurable"
 
 constexpr std::uint16_t kFlagExtended = 0x100;
 constexpr std::uint16_t kFlagRepeated = 0x4000;
@@ -48,24 +40,24 @@ std::uint16_t RefusalReason(std::uint16_t virtualKey, std::uint8_t modifiers)
     const bool alt = (m & KeyModAlt) != 0;
     const bool ctrl = (m & KeyModCtrl) != 0;
     if (virtualKey == VK_SNAPSHOT && m != 0 && m != KeyModAlt)
-        return kUsedBySystem;
+        return dialogtext::KeyUsedBySystem;
     if (alt && !ctrl) {
         if (virtualKey == VK_TAB || virtualKey == VK_ESCAPE)
-            return kUsedBySystem;
+            return dialogtext::KeyUsedBySystem;
         if (virtualKey == VK_SPACE)
-            return kSystemMenu;
+            return dialogtext::KeySystemMenu;
         for (const MenuLetter& item : kMenuLetters) {
             if (virtualKey == item.letter)
                 return item.reason;
         }
     }
     if (virtualKey == VK_ESCAPE && m == KeyModCtrl)
-        return kUsedBySystem;
+        return dialogtext::KeyUsedBySystem;
     if (virtualKey == VK_DELETE && m == (KeyModCtrl | KeyModAlt))
-        return kUsedBySystem;
+        return dialogtext::KeyUsedBySystem;
     if (((virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) || virtualKey == VK_DECIMAL)
         && (m & KeyModShift))
-        return kKeypadShift;
+        return dialogtext::KeyKeypadShift;
     return 0;
 }
 
@@ -98,7 +90,7 @@ std::uint8_t HeldOf(const platform::KeyStroke& stroke)
 CTypeKeyDialog::CTypeKeyDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("322"));
-    m_prompt = new QLabel(LoadResourceString(kPrompt), this);
+    m_prompt = new QLabel(LoadResourceString(dialogtext::TypeKeyPrompt), this);
     m_prompt->setObjectName(QStringLiteral("1542"));
     m_prompt->setWordWrap(true);
     m_prompt->setMinimumHeight(48);
@@ -125,7 +117,7 @@ CTypeKeyDialog::CTypeKeyDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_prompt);
     layout->addWidget(m_edit);
     layout->addLayout(buttons);
-    setWindowTitle(FormatString(LoadResourceString(kCaption), "Termora"));
+    setWindowTitle(FormatString(LoadResourceString(dialogtext::TypeKeyCaption), "Termora"));
     Reset();
 }
 
@@ -224,9 +216,9 @@ void CTypeKeyDialog::TakeKey(std::uint16_t virtualKey, std::uint8_t modifiers,
 {
     const QString text = CTermoraStatic::FormatKeySpec(virtualKey, modifiers, false);
     if (text.isEmpty()) {
-        platform::messageBox(
-            FormatString(LoadResourceString(kUnrecognized), int(virtualKey), unsigned(keyFlags)),
-            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        platform::messageBox(FormatString(LoadResourceString(dialogtext::KeyUnrecognized),
+                                          int(virtualKey), unsigned(keyFlags)),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         return;
     }
     m_keyText = text;
@@ -253,7 +245,7 @@ void CTypeKeyDialog::EndCapture(bool check)
     QString refusal;
     if (!IsLoneModifierKey(m_virtualKey, m_modifiers)
         || !CTermoraStatic::ParseKeySpec(m_keySpec, parsedKey, parsedModifiers))
-        refusal = LoadResourceString(kInvalid);
+        refusal = LoadResourceString(dialogtext::KeyInvalid);
     else
         refusal = Refusal(m_virtualKey, m_modifiers);
     if (refusal.isEmpty())
@@ -267,7 +259,8 @@ QString CTypeKeyDialog::Refusal(std::uint16_t virtualKey, std::uint8_t modifiers
     const std::uint16_t reason = RefusalReason(virtualKey, modifiers);
     if (reason == 0)
         return QString();
-    return FormatString(LoadResourceString(kNotConfigurable), LoadResourceString(reason));
+    return FormatString(LoadResourceString(dialogtext::KeyNotConfigurable),
+                        LoadResourceString(reason));
 }
 
 void CTypeKeyDialog::accept()

@@ -6,10 +6,14 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QPushButton;
 
 class DialogButtons
 {
 public:
     static QDialogButtonBox* OkCancel(QDialog& dialog, const QString& okText = QStringLiteral("OK"),
                                       const QString& cancelText = QStringLiteral("Cancel"));
+    // The accepting and the cancelling button of a row OkCancel made.
+    static QPushButton* Ok(const QDialogButtonBox& buttons);
+    static QPushButton* Cancel(const QDialogButtonBox& buttons);
 };

@@ -6,17 +6,11 @@
 #include "common/ui/CTermoraSaveAsDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QFileInfo>
-
-namespace {
-
-constexpr std::uint16_t IDS_FILE_EXISTS = 20421;
-constexpr std::uint16_t IDS_REPLACE_NAME = 20460;
-
-} // namespace
 
 bool MacroSaveAs::Run(CTermoraMacro& macro, CTermoraPersistentData& store, QWidget* parent)
 {
@@ -28,9 +22,9 @@ bool MacroSaveAs::Run(CTermoraMacro& macro, CTermoraPersistentData& store, QWidg
         if (name.isEmpty())
             continue;
         if (store.FindMacro(name)) {
-            if (platform::messageBox(LoadResourceString(IDS_REPLACE_NAME), QString(),
-                                     platform::MB_YESNO | platform::MB_ICONQUESTION)
-                != platform::IDYES)
+            if (platform::messageBox(LoadResourceString(dialogtext::MacroReplaceName), QString(),
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION) !=
+                platform::IDYES)
                 continue;
             if (!store.DeleteMacro(name, true))
                 continue;
@@ -38,7 +32,7 @@ bool MacroSaveAs::Run(CTermoraMacro& macro, CTermoraPersistentData& store, QWidg
         macro.SetName(name);
         const QString fileName = macro.GetFilePath();
         if (QFileInfo::exists(PathInFolder(store.DataFolder(), fileName))) {
-            platform::messageBox(FormatString(LoadResourceString(IDS_FILE_EXISTS), fileName),
+            platform::messageBox(FormatString(LoadResourceString(dialogtext::FileExists), fileName),
                                  QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
             macro.ClearFilePath();
             continue;

@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
+#include "termora/dialogs/DialogStringIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <openssl/x509.h>
 
 namespace {
-
-constexpr std::uint16_t kExportFailed = 20415; // "Error creating %s."
 
 // Every certificate of a PEM file, as PEM text with CR LF line ends.
 bool appendCertificates(const QString& file, QByteArray& out, int& count)
@@ -70,7 +69,8 @@ bool SystemCertificateExport::ExportFrom(const QString& caFile, const QString& c
         return true;
     file.cancelWriting();
     QFile::remove(path);
-    platform::messageBox(FormatString(LoadResourceString(kExportFailed), path), QString(),
-                         platform::MB_OK | platform::MB_ICONWARNING);
+    platform::messageBox(
+        FormatString(LoadResourceString(dialogtext::CertificateExportFailed), path), QString(),
+        platform::MB_OK | platform::MB_ICONWARNING);
     return false;
 }

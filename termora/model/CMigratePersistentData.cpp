@@ -3,6 +3,7 @@
 #include "termora/model/ArchiveReader.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/OldTerminalTypeNames.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -97,11 +98,11 @@ std::uint32_t RenumberedFunction(std::uint32_t id, std::uint32_t type)
         return id - 1005 + 33302;
     std::uint32_t base = 0;
     if (type >= 16 && type <= 18)
-        base = 32900;
+        base = kFirstKeyFunction3270;
     else if (type == 32 || type == 34)
-        base = 33000;
+        base = kFirstKeyFunction5250;
     else if (type >= 258 && type <= 260)
-        base = 33100;
+        base = kFirstKeyFunctionVt;
     return id < base ? id + base : id;
 }
 

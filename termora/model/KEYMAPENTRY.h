@@ -1,14 +1,11 @@
 #pragma once
 // One assignment of a keyboard map: a key with its modifier bits and what it does.
 
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/KeyGroup.h"
 
 #include <QString>
 #include <cstdint>
-
-// Function ids of keyboard map entries that stand in no key-function table.
-constexpr std::uint32_t kPlayMacroFunction = 33300; // data: the macro name
-constexpr std::uint32_t kRunScriptFunction = 33301; // data: the script file
 
 struct KEYMAPENTRY
 {

@@ -6,6 +6,7 @@
 #include "common/ShellCommands.h"
 #include "platform/AppBase.h"
 #include "termora/dialogs/CNewsDialog.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t IDS_NEWS_TITLE = 20371; // "News - %s"
 const QString kConfiguration = QStringLiteral("Configuration");
 
 QString setting(const char* entry)
@@ -147,9 +147,10 @@ void CGetNews::OnNewsReady(int result, const QString& header, const QString& bod
         return;
     }
     if (news.date > setting("LastUpdateShown")) {
-        const QString title = news.caption.isEmpty()
-                                  ? FormatString(LoadResourceString(IDS_NEWS_TITLE), "Termora")
-                                  : news.caption;
+        const QString title =
+            news.caption.isEmpty()
+                ? FormatString(LoadResourceString(shelltext::NewsCaption), "Termora")
+                : news.caption;
         CNewsDialog dialog(news.message, title, m_parent);
         const int answer = dialog.DoModal();
         const QUrl url(news.url);

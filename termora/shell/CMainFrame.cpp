@@ -5,6 +5,7 @@
 #include "common/printing/PrinterJobStatus.h"
 #include "common/printing/PrinterThreadJob.h"
 #include "common/printing/PrintSetupPrompt.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/MainFrameScriptPort.h"
 
@@ -30,6 +31,7 @@
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
+#include "termora/shell/ShellStringIds.h"
 #include "termora/shell/StatusBarPane.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
@@ -56,13 +58,6 @@ namespace {
 constexpr std::uint32_t kPrintJobsWaitMs = 10000;
 // How often the toolbar buttons are brought in step with their commands.
 constexpr int kToolbarUpdateMs = 200;
-
-constexpr std::uint16_t IDS_SESSIONS_STILL_ACTIVE = 20393;
-constexpr std::uint16_t IDS_CONFIRM_EXIT = 20394;
-constexpr std::uint16_t IDS_PRINT_LIST_FAILED = 20391;
-constexpr std::uint16_t IDS_TRACE_FILE_EXISTS = 20398;
-constexpr std::uint16_t IDS_TRACE_OPEN_FAILED = 20399;
-constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 20539;
 
 // The program's build date as "Dec 14 2026" (the compiler pads a one-digit day with a blank).
 QString buildDateText()
@@ -306,7 +301,7 @@ std::intptr_t CMainFrame::onMessage(std::uint32_t msg, std::uintptr_t wParam, st
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    platform::messageBox(LoadResourceString(IDS_PRINT_LIST_FAILED), QString(),
+                    platform::messageBox(LoadResourceString(dialogtext::PrintListFailed), QString(),
                                          platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
                 },
                 Qt::QueuedConnection);
@@ -397,7 +392,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_slots.OpenCount() > 0) {
         const std::uint32_t preferences = Preferences();
         if (preferences & kSessionsNotClosedByUser) {
-            platform::messageBox(FormatString(LoadResourceString(IDS_SESSIONS_STILL_ACTIVE),
+            platform::messageBox(FormatString(LoadResourceString(shelltext::SessionsStillActive),
                                               m_slots.OpenCount(), "Termora"),
                                  QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             event->ignore();
@@ -405,8 +400,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         }
         if (preferences & ProgramConfiguration::kConfirmTerminateWhileConnected) {
             const int answer = platform::messageBox(
-                FormatString(LoadResourceString(IDS_CONFIRM_EXIT), m_slots.OpenCount()), QString(),
-                platform::MB_YESNO | platform::MB_ICONQUESTION, this);
+                FormatString(LoadResourceString(shelltext::ConfirmExit), m_slots.OpenCount()),
+                QString(), platform::MB_YESNO | platform::MB_ICONQUESTION, this);
             if (answer != platform::IDYES) {
                 event->ignore();
                 return;
@@ -445,7 +440,7 @@ bool CMainFrame::StartTrace(const QString& path, bool append)
     const int cause = m_trace.Open(path, firstLine, binary != 0, append);
     if (cause == 0)
         return true;
-    platform::messageBox(FormatString(LoadResourceString(IDS_TRACE_OPEN_FAILED), path,
+    platform::messageBox(FormatString(LoadResourceString(shelltext::TraceOpenFailed), path,
                                       FileExceptionText(cause)),
                          QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
     return false;
@@ -466,12 +461,12 @@ void CMainFrame::OnTraceSocket()
     }
     const QString filter = binary != 0
                                ? QStringLiteral("Trace files (*.trc)|*.trc|All Files (*.*)|*.*||")
-                               : LoadResourceString(IDS_TEXT_FILE_FILTER);
-    const std::optional<TraceFileChoice> chosen = TraceFileChoice::Ask(
-        this, FormatString(u"Select Trace File Name - %s", "Termora"),
-        m_store.DataFolder()
-            + (binary != 0 ? QStringLiteral("Termora.trc") : QStringLiteral("Termora.txt")),
-        filter, LoadResourceString(IDS_TRACE_FILE_EXISTS));
+                               : LoadResourceString(dialogtext::TextFileFilter);
+    const std::optional<TraceFileChoice> chosen =
+        TraceFileChoice::Ask(this, FormatString(u"Select Trace File Name - %s", "Termora"),
+                             m_store.DataFolder() + (binary != 0 ? QStringLiteral("Termora.trc")
+                                                                 : QStringLiteral("Termora.txt")),
+                             filter, LoadResourceString(shelltext::TraceFileExists));
     if (!chosen)
         return;
     const QString& path = chosen->path;
@@ -540,7 +535,6 @@ void CMainFrame::SizeStatusPane(int pane, const QString& text)
                            + margins.right());
     static_cast<FrameStatusBar*>(statusBar())->Fit();
 }
-
 
 QString CMainFrame::ClockText() const
 {

@@ -17,6 +17,7 @@
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "common/FormatString.h"
 #include "common/ShellCommands.h"
@@ -28,6 +29,7 @@
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QAction>
 #include <QDir>
@@ -61,16 +63,9 @@ struct PaneWidth
     int pixels;
 };
 constexpr PaneWidth kPaneWidths[] = {
-    {1, nullptr, 16},
-    {2, nullptr, 20},
-    {3, "000.000.000.000", 0},
-    {4, "SCROLLBACK", 0},
-    {5, "00:00.000", 0},
-    {6, "000,00", 0},
-    {7, "IBM-3278-2-E", 0},
+    {1, nullptr, 16},    {2, nullptr, 20}, {3, "000.000.000.000", 0}, {4, "SCROLLBACK", 0},
+    {5, "00:00.000", 0}, {6, "000,00", 0}, {7, "IBM-3278-2-E", 0},
 };
-constexpr std::uint16_t IDS_SESSION_INACTIVE = 20537; // "Session %d (inactive)"
-constexpr std::uint16_t IDS_UNASSIGNED = 20544;       // "Unassigned"
 constexpr int kSecurePane = 1;
 constexpr int kCapsPane = 8;
 constexpr int kNumPane = 9;
@@ -231,14 +226,14 @@ QString CMainFrame::ToolTipText(std::uint32_t id)
             if (!inhibit.isEmpty())
                 text += QStringLiteral(" (") + inhibit + u')';
         } else {
-            text = FormatString(LoadResourceString(IDS_SESSION_INACTIVE), number);
+            text = FormatString(LoadResourceString(shelltext::SessionInactive), number);
         }
     } else if (id >= menuid::FirstCustomCommand && id <= menuid::LastCustomCommand && m_toolbars
                && m_toolbars->CommandBar(id)) {
         // A custom button: its command and the key assigned to it, or that it has none.
         text = m_toolbars->CustomCommand(id);
         if (text.isEmpty()) {
-            text = u'(' + LoadResourceString(IDS_UNASSIGNED) + u')';
+            text = u'(' + LoadResourceString(shelltext::Unassigned) + u')';
         } else if (const QString key = GetAssignedKeyText(id); !key.isEmpty()) {
             text += QStringLiteral(" (") + key.mid(1) + u')';
         }
@@ -468,7 +463,8 @@ std::optional<bool> CMainFrame::ToolbarCommandEnabled(std::uint32_t id)
                && macro->GetGroup() == ActiveMacroGroup();
     }
     // Keys of the keypads and characters go to the shown session.
-    if ((id >= 32900 && id < 33300) || (id >= 34000 && id < 34256))
+    if ((id >= kFirstKeyFunction3270 && id <= kLastKeyFunctionVt)
+        || (id >= kFirstCharacterKey && id <= kLastCharacterKey))
         return session != nullptr;
     // Every other button is greyed as its menu item is.
     QAction probe;

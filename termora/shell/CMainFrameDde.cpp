@@ -17,6 +17,7 @@
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QLabel>
 #include <QtEndian>
@@ -25,7 +26,6 @@ namespace {
 
 namespace dde = platform::dde;
 
-constexpr std::uint16_t IDS_DDE_INIT_FAILED = 20392;
 const QString kServiceName = QStringLiteral("Termora");
 const QString kSystemTopic = QStringLiteral("SYSTEM");
 
@@ -50,7 +50,7 @@ bool CMainFrame::InitializeDde()
             return DdeServerCallback(transaction);
         });
     if (!server->Register(kServiceName)) {
-        platform::messageBox(LoadResourceString(IDS_DDE_INIT_FAILED), QString(),
+        platform::messageBox(LoadResourceString(shelltext::DdeInitFailed), QString(),
                              platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         return false;
     }

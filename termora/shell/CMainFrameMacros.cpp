@@ -11,6 +11,7 @@
 #include "termora/dialogs/CTypeKeyDialog.h"
 #include "termora/dialogs/MacroSaveAs.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/SessionStringIds.h"
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraKeyboardMap.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr std::uint32_t kStartRecording = 33332;
 constexpr std::uint32_t kStopRecording = 33333;
 constexpr std::uint32_t kCancelReplay = 33428;
-constexpr std::uint16_t IDS_MACRO_NOT_FOUND = 20494; // "Macro '%s' not found"
 constexpr int kMacroEditorHelp = 913;
 
 // The list an item belongs to (its base id) and its place in it; nothing for other items.
@@ -52,8 +52,8 @@ std::shared_ptr<CTermoraMacro> FindMacroOrTell(CTermoraPersistentData& store, co
 {
     std::shared_ptr<CTermoraMacro> macro = store.FindMacro(name);
     if (!macro)
-        platform::messageBox(FormatString(LoadResourceString(IDS_MACRO_NOT_FOUND), name), QString(),
-                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::messageBox(FormatString(LoadResourceString(sessiontext::MacroNotFound), name),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return macro;
 }
 

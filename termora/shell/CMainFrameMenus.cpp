@@ -41,6 +41,7 @@
 #include "termora/script/ScriptStringIds.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -55,13 +56,6 @@
 #include <QStatusBar>
 
 namespace {
-
-constexpr std::uint16_t IDS_MINIMIZE = 20541;  // "Mi&nimize"
-constexpr std::uint16_t IDS_RESTORE = 20542;   // "&Restore"
-constexpr std::uint16_t IDS_MAXIMIZE = 20859;  // "M&aximize"
-constexpr std::uint16_t IDS_ABOUT = 20543;     // "&About %s..."
-constexpr std::uint16_t IDS_LANGUAGE = 20871;  // "&Language"
-constexpr std::uint16_t IDS_SHORTCUT_FAILED = 20400;
 
 constexpr std::uint32_t kMacroListBases[] = {menuid::ReplayMacro, menuid::EditMacro,
                                              menuid::DeleteMacro, menuid::AssignMacroKey};
@@ -200,8 +194,8 @@ void CMainFrame::PrepareMenu(QList<QMenu*>& tops)
         SessionWindowList::Rebuild(*host, m_slots);
     if (const CLanguages* languages = Languages(); languages && setup) {
         setup->addSeparator();
-        QMenu* list = setup->addMenu(
-            QCoreApplication::translate("MainMenu", LoadResourceString(IDS_LANGUAGE).toUtf8()));
+        QMenu *list = setup->addMenu(QCoreApplication::translate(
+            "MainMenu", LoadResourceString(shelltext::MenuLanguage).toUtf8()));
         for (int i = 0; i < languages->Count() && i < 49; ++i)
             list->addAction(languages->GetName(i))->setData(menuid::FirstLanguage + std::uint32_t(i));
     }
@@ -447,7 +441,7 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setEnabled(m_fullScreen);
         return;
     case menuid::About:
-        action.setText(FormatString(LoadResourceString(IDS_ABOUT), "Termora"));
+        action.setText(FormatString(LoadResourceString(shelltext::MenuAbout), "Termora"));
         action.setEnabled(true);
         return;
     case shellmsg::ID_NEXT_SESSION:
@@ -791,13 +785,14 @@ std::unique_ptr<QMenu> CMainFrame::MakeContextMenu()
         popup->addMenu(top);
     }
     popup->addSeparator();
-    popup->addAction(LoadResourceString(IDS_MINIMIZE))->setData(menuid::Minimize);
+    popup->addAction(LoadResourceString(shelltext::MenuMinimize))->setData(menuid::Minimize);
     if (m_fullScreen)
-        popup->addAction(LoadResourceString(IDS_RESTORE))->setData(menuid::FullScreenOff);
+        popup->addAction(LoadResourceString(shelltext::MenuRestore))
+            ->setData(menuid::FullScreenOff);
     else if (isMaximized())
-        popup->addAction(LoadResourceString(IDS_RESTORE))->setData(menuid::Restore);
+        popup->addAction(LoadResourceString(shelltext::MenuRestore))->setData(menuid::Restore);
     else
-        popup->addAction(LoadResourceString(IDS_MAXIMIZE))->setData(menuid::Maximize);
+        popup->addAction(LoadResourceString(shelltext::MenuMaximize))->setData(menuid::Maximize);
     return popup;
 }
 
@@ -841,7 +836,7 @@ void CMainFrame::OnDesktopShortcut()
     auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance());
     const int error = app ? app->CreateDesktopShortcut(dialog.ShortcutName(), arguments) : ENOENT;
     if (error != 0)
-        platform::messageBox(FormatString(LoadResourceString(IDS_SHORTCUT_FAILED),
+        platform::messageBox(FormatString(LoadResourceString(shelltext::ShortcutFailed),
                                           GetSystemErrorText(std::uint32_t(error)).trimmed()),
                              QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }

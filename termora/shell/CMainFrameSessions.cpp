@@ -21,20 +21,13 @@
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellMessages.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QStatusBar>
-
-namespace {
-
-constexpr std::uint16_t IDS_ALL_SESSIONS_IN_USE = 20401;
-constexpr std::uint16_t IDS_SESSION_NUMBER_IN_USE = 20402;
-constexpr std::uint16_t IDS_HLLAPI_SESSION_IN_USE = 20403;
-
-} // namespace
 
 std::unique_ptr<CTermoraSession> CMainFrame::CreateSession(
     std::uint16_t number, std::shared_ptr<CTermoraSessionProfile> profile)
@@ -74,15 +67,16 @@ CTermoraSession* CMainFrame::OpenSession(int number,
         else
             number = m_slots.FindFreeNumber();
         if (number == -1) {
-            platform::messageBox(FormatString(LoadResourceString(IDS_ALL_SESSIONS_IN_USE), name),
-                                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+            platform::messageBox(
+                FormatString(LoadResourceString(shelltext::AllSessionsInUse), name), QString(),
+                platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             return nullptr;
         }
     }
     if (number < 1 || number > m_slots.Capacity() || m_slots.At(number)) {
-        platform::messageBox(FormatString(LoadResourceString(IDS_SESSION_NUMBER_IN_USE), name,
-                                          number),
-                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        platform::messageBox(
+            FormatString(LoadResourceString(shelltext::SessionNumberInUse), name, number),
+            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         return nullptr;
     }
 
@@ -100,7 +94,7 @@ CTermoraSession* CMainFrame::OpenSession(int number,
                     || platform::RemoteWindowClient::Exists(hllshared::kFrameWindowClass,
                                                             holder))) {
                 platform::messageBox(
-                    FormatString(LoadResourceString(IDS_HLLAPI_SESSION_IN_USE), shortName),
+                    FormatString(LoadResourceString(shelltext::HllapiSessionInUse), shortName),
                     QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
                 return nullptr;
             }
@@ -112,9 +106,9 @@ CTermoraSession* CMainFrame::OpenSession(int number,
     // the number meanwhile (a DDE connect): the new one goes again.
     if (m_slots.At(number)) {
         made.reset();
-        platform::messageBox(FormatString(LoadResourceString(IDS_SESSION_NUMBER_IN_USE), name,
-                                          number),
-                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+        platform::messageBox(
+            FormatString(LoadResourceString(shelltext::SessionNumberInUse), name, number),
+            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         return nullptr;
     }
     CTermoraSession* session = made.release();

@@ -10,6 +10,7 @@
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SettingsArchiveRecord.h"
 #include "termora/shell/CreateFolder.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,10 +28,6 @@ const double kVersion = SettingsArchiveRecord::kCurrentVersion;
 constexpr std::uint32_t kPrefSessionChangesDisabled = ProgramConfiguration::kDisableSessionChanges;
 constexpr std::uint32_t kPrefMenuBarDisabled = ProgramConfiguration::kDisableMenuBar;
 constexpr std::uint32_t kPrefPopupMenuDisabled = ProgramConfiguration::kDisablePopupMenu;
-
-constexpr std::uint16_t IDS_CREATE_FOLDER_FAILED = 20358;
-constexpr std::uint16_t IDS_SAVE_SETTINGS_FAILED = 20359;
-constexpr std::uint16_t IDS_SETTINGS_IN_INSTALL_FOLDER = 20360;
 
 const QString kConfiguration = QStringLiteral("Configuration");
 
@@ -168,14 +165,14 @@ int CTermoraApp::ReportSettingsWriteError(int code, const QString& iniFile)
     if (preferences && (*preferences & kPrefSessionChangesDisabled) != 0)
         return 0;
 
-    QString text = FormatString(LoadResourceString(IDS_SAVE_SETTINGS_FAILED),
+    QString text = FormatString(LoadResourceString(shelltext::SaveSettingsFailed),
                                 iniFile.isEmpty() ? QStringLiteral("Registry") : iniFile,
                                 GetSystemErrorText(static_cast<std::uint32_t>(code)));
     // Settings kept in the install folder usually cannot be written by the user: point to the
     // per-user folder.
     const QString dataHome = userDataHome();
     if (!m_dataFolder.isEmpty() && !dataHome.isEmpty() && m_dataFolder == GetInstallPath())
-        text += FormatString(LoadResourceString(IDS_SETTINGS_IN_INSTALL_FOLDER), m_dataFolder,
+        text += FormatString(LoadResourceString(shelltext::SettingsInInstallFolder), m_dataFolder,
                              productFolder(dataHome));
     platform::messageBox(text, QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
     return 0;
@@ -217,7 +214,7 @@ QString CTermoraApp::resolveDataPath()
         const int error = CreateFolder(folder);
         if (error != 0) {
             platform::messageBox(
-                FormatString(LoadResourceString(IDS_CREATE_FOLDER_FAILED), folder,
+                FormatString(LoadResourceString(shelltext::CreateFolderFailed), folder,
                              GetSystemErrorText(static_cast<std::uint32_t>(error))),
                 QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
             return current;

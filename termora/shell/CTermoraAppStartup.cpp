@@ -10,6 +10,7 @@
 #include "platform/SharedMemory.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CommandLineParser.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,8 +21,6 @@
 #include <ctime>
 
 namespace {
-
-constexpr std::uint16_t IDS_RUNTIME_FOLDER_NOT_PRIVATE = 20396;
 
 // Brings the main window to the front, restored when it was minimised.
 void bringForward(QWidget* window)
@@ -135,10 +134,9 @@ int CTermoraApp::InitInstance(const QStringList& arguments,
     // The user's other programs reach this one through the private runtime folder; without it
     // they cannot, or only through names another local user can take first.
     if (!platform::SharedMemory::InPrivateFolder())
-        platform::messageBox(
-            FormatString(LoadResourceString(IDS_RUNTIME_FOLDER_NOT_PRIVATE),
-                         QString::fromStdString(platform::RuntimeFolder::Name())),
-            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::messageBox(FormatString(LoadResourceString(shelltext::RuntimeFolderNotPrivate),
+                                          QString::fromStdString(platform::RuntimeFolder::Name())),
+                             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
 
     // The frame continues start-up once the message loop runs: the profiles that connect at
     // start-up, then the command line's session or script (StartupTarget).

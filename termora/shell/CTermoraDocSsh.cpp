@@ -12,6 +12,7 @@
 #include "termora/engine/connection/SshErrorText.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/shell/CMainFrame.h"
+#include "termora/shell/ShellStringIds.h"
 #include "termora/shell/SshHostKeyText.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::uint16_t IDS_SSH_NEW_HOST_KEY = 20435;
-constexpr std::uint16_t IDS_SSH_HOST_KEY_CHANGED = 20436;
-constexpr std::uint16_t IDS_SSH_CONNECTION_FAILED = 20437;
-constexpr std::uint16_t IDS_SSH_AUTHENTICATION_FAILED = 20438;
-constexpr std::uint16_t IDS_UNKNOWN = 20884;
 
 // The client reports this after the last login method failed; the failed method was told
 // already, so it is not shown again.
@@ -137,8 +132,9 @@ void CTermoraDoc::OnSshError(int controlId, int code)
     session->SetLastSshError(code);
     QString text = SshErrorText(static_cast<std::uint32_t>(code));
     if (text.isEmpty())
-        text = LoadResourceString(IDS_UNKNOWN);
-    const QString message = FormatString(LoadResourceString(IDS_SSH_CONNECTION_FAILED), code, text);
+        text = LoadResourceString(shelltext::UnknownWord);
+    const QString message =
+        FormatString(LoadResourceString(shelltext::SshConnectionFailed), code, text);
     session->ShowStatusMessage(message);
     if (code != kNoMoreAuthMethods)
         platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONWARNING,
@@ -164,9 +160,9 @@ platform::SshHostKeyAnswer CTermoraDoc::OnSshServerKey(int controlId,
         return SshHostKeyAnswer::Accept;
 
     const bool changed = key.status == SshHostKeyStatus::Changed || savedDiffers;
-    const QString message =
-        FormatString(LoadResourceString(changed ? IDS_SSH_HOST_KEY_CHANGED : IDS_SSH_NEW_HOST_KEY),
-                     SshHostKeyText::AlgorithmName(key), key.fingerprint());
+    const QString message = FormatString(
+        LoadResourceString(changed ? shelltext::SshHostKeyChanged : shelltext::SshNewHostKey),
+        SshHostKeyText::AlgorithmName(key), key.fingerprint());
     // The box runs a modal loop: the session may go meanwhile.
     const std::weak_ptr<const void> life = session->LifeToken();
     const int answer = platform::messageBox(
@@ -191,7 +187,7 @@ void CTermoraDoc::OnSshAuthenticationFailed(int controlId, int method)
 {
     if (!SshSession(controlId))
         return;
-    platform::messageBox(FormatString(LoadResourceString(IDS_SSH_AUTHENTICATION_FAILED),
+    platform::messageBox(FormatString(LoadResourceString(shelltext::SshAuthenticationFailed),
                                       AuthenticationMethodName(method)),
                          QString(), platform::MB_OK | platform::MB_ICONWARNING, &m_frame);
 }

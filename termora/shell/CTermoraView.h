@@ -24,6 +24,7 @@
 #include "platform/CommandTarget.h"
 #include "platform/MessageWindow.h"
 #include "termora/engine/SessionView.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "common/FramePacer.h"
 
 #include <QElapsedTimer>
@@ -50,15 +51,6 @@ public:
     // replayed whether or not it is shown; re-layout.
     static constexpr std::uint32_t WM_REPLAY_TYPEAHEAD = 1245;
     static constexpr std::uint32_t WM_VIEW_RELAYOUT = 1252;
-    // Key-function command ranges (3270, 5250, character families) and the character keys.
-    static constexpr std::uint32_t kFirstKeyFunction3270 = 32900;
-    static constexpr std::uint32_t kLastKeyFunction3270 = 32999;
-    static constexpr std::uint32_t kFirstKeyFunction5250 = 33000;
-    static constexpr std::uint32_t kLastKeyFunction5250 = 33099;
-    static constexpr std::uint32_t kFirstKeyFunctionVt = 33100;
-    static constexpr std::uint32_t kLastKeyFunctionVt = 33299;
-    static constexpr std::uint32_t kFirstCharacterKey = 34000;
-    static constexpr std::uint32_t kLastCharacterKey = 34255;
     // The smallest cell font fitting goes down to.
     static constexpr int kMinimumFitHeight = 6;
     static constexpr int kMinimumFitWidth = 4;

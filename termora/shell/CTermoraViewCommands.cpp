@@ -11,6 +11,7 @@
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/DialogStringIds.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -24,6 +25,7 @@
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/printscreen/ScreenPrinter.h"
 #include "termora/engine/presentation/ScreenUndo.h"
+#include "termora/shell/ShellStringIds.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -76,17 +78,6 @@ constexpr std::uint32_t RubberBand = 33330;
 constexpr std::uint32_t ClosePrintScreenFile = 33429;
 constexpr std::uint32_t PrintClipboard = 32848;
 } // namespace cmd
-
-constexpr std::uint16_t IDS_SPECIFY_PATH = 20387;
-constexpr std::uint16_t IDS_CONFIRM_CLOSE = 20524;
-constexpr std::uint16_t IDS_CANNOT_WRITE_FILE = 20526;
-constexpr std::uint16_t IDS_FILE_EXISTS_APPEND = 20527;
-constexpr std::uint16_t IDS_TEXT_FILE_FILTER = 20539;
-constexpr std::uint16_t IDS_LOG_FILE_FILTER = 20705;
-constexpr std::uint16_t IDS_SELECT_LOG_FILE = 20707;
-constexpr std::uint16_t IDS_ENTER_PATH = 20711;
-constexpr std::uint16_t IDS_CLIPBOARD_DATA = 20865;
-constexpr std::uint16_t IDS_CANNOT_OPEN_CLIPBOARD = 20486;
 
 // Preferences: ask before closing a session; closing from the menu disabled.
 constexpr std::uint32_t kConfirmClose = 0x8;
@@ -273,7 +264,7 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         if (QClipboard* board = QGuiApplication::clipboard())
             board->clear();
         else
-            platform::messageBox(LoadResourceString(IDS_CANNOT_OPEN_CLIPBOARD));
+            platform::messageBox(LoadResourceString(sessiontext::CannotOpenClipboard));
         return true;
     }
     if (id == cmd::StartFtp) {
@@ -404,11 +395,11 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         // Under the preference sessions are not closed by the user, by any button or key.
         if (m_frame && (m_frame->Preferences() & kCloseDisabled))
             return true;
-        if (m_frame && (m_frame->Preferences() & kConfirmClose)
-            && platform::messageBox(FormatString(LoadResourceString(IDS_CONFIRM_CLOSE),
-                                                 int(session->GetSessionNumber()), session->GetName()),
-                                    QString(), platform::MB_YESNO | platform::MB_ICONQUESTION)
-                != platform::IDYES)
+        if (m_frame && (m_frame->Preferences() & kConfirmClose) &&
+            platform::messageBox(FormatString(LoadResourceString(shelltext::ConfirmCloseSession),
+                                              int(session->GetSessionNumber()), session->GetName()),
+                                 QString(),
+                                 platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
             return true;
         if (m_frame)
             m_frame->CloseSession(session);
@@ -483,13 +474,13 @@ bool CTermoraView::AcceptTargetFile(const QString& path, bool& append)
         return true;
     }
     if (!file.isFile() || !file.isWritable() || file.isHidden()) {
-        platform::messageBox(FormatString(LoadResourceString(IDS_CANNOT_WRITE_FILE), path), QString(),
-                             platform::MB_OK | platform::MB_ICONWARNING);
+        platform::messageBox(FormatString(LoadResourceString(shelltext::CannotWriteFile), path),
+                             QString(), platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
     const int answer =
-        platform::messageBox(FormatString(LoadResourceString(IDS_FILE_EXISTS_APPEND), path), QString(),
-                             platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+        platform::messageBox(FormatString(LoadResourceString(shelltext::FileExistsAppend), path),
+                             QString(), platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
     if (answer == platform::IDCANCEL)
         return false;
     append = answer == platform::IDYES;
@@ -512,8 +503,8 @@ void CTermoraView::SaveScreen(CTermoraSession& session, bool choose)
         extension = QStringLiteral("log");
     const QString proposed = folder + QStringLiteral("Session%1.%2").arg(session.GetSessionNumber()).arg(extension);
     const QString path = AskSaveFileName(
-        FormatString(LoadResourceString(IDS_SELECT_LOG_FILE), "Termora"), proposed,
-        FormatString(LoadResourceString(IDS_LOG_FILE_FILTER), extension, extension));
+        FormatString(LoadResourceString(dialogtext::LogFileTitle), "Termora"), proposed,
+        FormatString(LoadResourceString(dialogtext::LogFileFilter), extension, extension));
     bool append = false;
     if (path.isEmpty() || !AcceptTargetFile(path, append))
         return;
@@ -529,8 +520,9 @@ void CTermoraView::SaveClipboard(CTermoraSession& session, bool choose)
     }
     const QString folder = m_frame ? m_frame->Store().DataFolder() : QString();
     const QString proposed =
-        folder + session.GetName() + u' ' + LoadResourceString(IDS_CLIPBOARD_DATA);
-    const QString path = AskSaveFileName(QString(), proposed, LoadResourceString(IDS_TEXT_FILE_FILTER));
+        folder + session.GetName() + u' ' + LoadResourceString(shelltext::ClipboardDataFileName);
+    const QString path =
+        AskSaveFileName(QString(), proposed, LoadResourceString(dialogtext::TextFileFilter));
     bool append = false;
     if (path.isEmpty() || !AcceptTargetFile(path, append))
         return;
@@ -592,8 +584,9 @@ void CTermoraView::StartFtpClient()
     }
     for (;;) {
         if (folder.isEmpty()) {
-            const QString path = AskProgramPath(FormatString(LoadResourceString(IDS_SPECIFY_PATH), "Termora"),
-                                                FormatString(LoadResourceString(IDS_ENTER_PATH), program));
+            const QString path =
+                AskProgramPath(FormatString(LoadResourceString(shelltext::SpecifyPath), "Termora"),
+                               FormatString(LoadResourceString(shelltext::EnterPath), program));
             if (path.isEmpty())
                 return;
             folder = QFileInfo(path).absolutePath();

@@ -156,14 +156,23 @@ TEST_F(DialogStringsInstalled, KeyListSortsByKeyNameThenModifiersAndPrintsALeade
     EXPECT_EQ(printed[4], QString(45, u'x') + u" Longer"_s);
 }
 
-TEST_F(DialogStringsInstalled, KeyListHeadersMarkTheSortAndPrintingFailureIsTold)
+// A store loaded in a sandbox, with the keyboard maps it ships.
+struct StoreWithMaps
 {
     ConfigSandbox sandbox;
     platform::AppBase app;
-    CTermoraPersistentData store(sandbox.root() + u"/data/"_s);
-    QDir().mkpath(sandbox.root() + u"/data"_s);
-    store.Load();
-    const auto map = store.KeyboardMaps().begin()->second;
+    CTermoraPersistentData store{sandbox.root() + u"/data/"_s};
+    StoreWithMaps()
+    {
+        QDir().mkpath(sandbox.root() + u"/data"_s);
+        store.Load();
+    }
+};
+
+TEST_F(DialogStringsInstalled, KeyListHeadersMarkTheSortAndPrintingFailureIsTold)
+{
+    StoreWithMaps loaded;
+    const auto map = loaded.store.KeyboardMaps().begin()->second;
     CKeyListDialog dialog(*map);
     QTreeWidgetItem* header = dialog.List()->headerItem();
     EXPECT_EQ(header->text(0), u"[v] PC Key Assignment"_s);
@@ -188,6 +197,19 @@ TEST_F(DialogStringsInstalled, KeyListHeadersMarkTheSortAndPrintingFailureIsTold
     });
     dialog.accept();
     EXPECT_EQ(header2, u"Termora "_s + map->GetName() + u" Keyboard Map"_s);
+}
+
+TEST_F(DialogStringsInstalled, KeyListClosesOnEnterRatherThanPrinting)
+{
+    StoreWithMaps loaded;
+    CKeyListDialog dialog(*loaded.store.KeyboardMaps().begin()->second);
+    auto* print = dialog.findChild<QPushButton*>(u"1"_s);
+    auto* close = dialog.findChild<QPushButton*>(u"2"_s);
+    ASSERT_TRUE(print && close);
+    EXPECT_EQ(print->text(), u"&Print..."_s);
+    EXPECT_FALSE(print->isDefault());
+    EXPECT_EQ(close->text(), u"&Close"_s);
+    EXPECT_TRUE(close->isDefault());
 }
 
 TEST_F(DialogStringsInstalled, CheckListShowsItsItemsAndReturnsTicksOrBack)

@@ -723,7 +723,7 @@ TEST_F(CTermoraViewTest, KeyFunctionCommandsGoToTheFamilyByRange)
     EXPECT_EQ(view.IsCommandEnabled(32913), false);
     ShowRecording();
     EXPECT_TRUE(view.onCommand(32913, platform::kCommandNotify, nullptr));
-    EXPECT_TRUE(view.onCommand(CTermoraView::kFirstCharacterKey + 'Q', platform::kCommandNotify,
+    EXPECT_TRUE(view.onCommand(kFirstCharacterKey + 'Q', platform::kCommandNotify,
                                nullptr));
     EXPECT_FALSE(view.onCommand(57665, platform::kCommandNotify, nullptr));
     EXPECT_EQ(session->input, (QStringList {QStringLiteral("32913"), QStringLiteral("Q")}));
@@ -760,7 +760,7 @@ TEST(CTermoraViewInFrame, FrameShowsTheViewAndItsCaptionWithoutSession)
     ASSERT_TRUE(bed.PumpUntil(
         [&] { return session->GetConnectionState() == ConnectionState::Connected; }));
     session->TakeSent();
-    EXPECT_TRUE(bed.frame->RunCommand(CTermoraView::kFirstCharacterKey + 'A'));
+    EXPECT_TRUE(bed.frame->RunCommand(kFirstCharacterKey + 'A'));
     EXPECT_EQ(session->TakeSent(), QByteArray("A"));
 }
 
