@@ -605,6 +605,8 @@ public:
     // ==== The selection (selection/SessionSelection, its port selection/SessionSelectionPort) ====
     SessionSelection& Selection() { return m_selectionModel; }
     const SessionSelection& Selection() const { return m_selectionModel; }
+    // The key path (keys/KeyInput), which the view hands its key-downs.
+    KeyInput& Keys() { return *m_keyInput; }
     // The text of the cells (left, top inclusive; right, bottom exclusive) through the family's
     // text slot, CR LF after each row when asked (CTermoraSessionSelection.cpp).
     QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const;
