@@ -3,7 +3,7 @@
 // a session or a socket. It holds a screen buffer, a cursor and the settings a family reads (set
 // them directly), and writes one line into `log` for each call that reaches beyond the screen
 // buffer:
-//   send 1b 5b 41      SendToHost, the bytes in hex
+//   send 1b 5b 41      SendToHost, the bytes in hex (SendHostData, SendHostRecord as they go)
 //   clear              ClearScreen
 //   cursor 1,5         MoveCursor, as row,column after wrapping into the screen
 //   hide caret         HideCaret
@@ -39,6 +39,7 @@
 
 #include "common/CTermoraCodePage.h"
 #include "termora/engine/SessionServices.h"
+#include "termora/engine/telnet/TelnetData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -73,6 +74,27 @@ public:
         const QByteArray data(reinterpret_cast<const char*>(bytes), count);
         log.append(QStringLiteral("send ") + QString::fromLatin1(data.toHex(' ')));
         return count;
+    }
+    // Data as the session sends it: 0xFF doubled while `telnetOnConnection` is set.
+    int SendHostData(const std::uint8_t* bytes, int count) override
+    {
+        const QByteArray data = HostData(bytes, count);
+        return SendToHost(reinterpret_cast<const std::uint8_t*>(data.constData()), int(data.size()));
+    }
+    int SendHostRecord(const std::uint8_t* bytes, int count) override
+    {
+        const QByteArray record = HostData(bytes, count) + QByteArray("\xff\xef", 2);
+        return SendToHost(reinterpret_cast<const std::uint8_t*>(record.constData()),
+                          int(record.size()));
+    }
+    QByteArray HostData(const std::uint8_t* bytes, int count) const
+    {
+        QByteArray data;
+        if (telnetOnConnection)
+            telnet::AppendData(data, bytes, count);
+        else
+            data.append(reinterpret_cast<const char*>(bytes), count);
+        return data;
     }
     int Rows() const override { return rows; }
     int Columns() const override { return columns; }
@@ -175,11 +197,7 @@ public:
     }
     void AppendOutputEscaped(const std::uint8_t* bytes, int count) override
     {
-        for (int i = 0; i < count; ++i) {
-            output.append(char(bytes[i]));
-            if (bytes[i] == 0xFF)
-                output.append(char(0xFF));
-        }
+        output.append(HostData(bytes, count));
     }
     int DefaultRows() const override { return defaultRows; }
     int DefaultColumns() const override { return defaultColumns; }

@@ -237,6 +237,8 @@ public:
     void AppendOutput(const std::uint8_t* bytes, int count) override;
     void AppendOutputEscaped(const std::uint8_t* bytes, int count) override;
     void PutOutputByte(std::uint8_t byte);
+    // The bytes onto `out` as host data: each 0xFF doubled where the connection speaks Telnet.
+    void AppendHostData(QByteArray& out, const std::uint8_t* bytes, int count) const;
     void ReserveOutput(int count);
     void FlushOutput() override;
     void GrowRecordBuffer(int count) { m_telnet.GrowRecordBuffer(count); }
@@ -424,6 +426,8 @@ protected:
     bool RunHostPcCommand(const QString& command, bool wait) override;
     // ---- What the families ask of the session (SessionServices, CTermoraSession.cpp) ----
     int SendToHost(const std::uint8_t* bytes, int count) override;
+    int SendHostData(const std::uint8_t* bytes, int count) override;
+    int SendHostRecord(const std::uint8_t* bytes, int count) override;
     std::span<ScreenCell> ScreenCells() override;
     void ClearScreen(const ScreenCell& blank) override;
     void MarkScreenChanged() override;
@@ -606,6 +610,8 @@ public:
     // ==== The selection (selection/SessionSelection, its port selection/SessionSelectionPort) ====
     SessionSelection& Selection() { return m_selectionModel; }
     const SessionSelection& Selection() const { return m_selectionModel; }
+    // The key path (keys/KeyInput), which the view hands its key-downs.
+    KeyInput& Keys() { return *m_keyInput; }
     // The text of the cells (left, top inclusive; right, bottom exclusive) through the family's
     // text slot, CR LF after each row when asked (CTermoraSessionSelection.cpp).
     QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const;

@@ -7,6 +7,7 @@
 // FlushOutput: before the next data byte of the chunk is processed, or at the end of the chunk.
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/connection/SshTransport.h"
+#include "termora/engine/telnet/TelnetData.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -248,23 +249,41 @@ void CTermoraSession::AppendOutput(const std::uint8_t* bytes, int count)
 
 void CTermoraSession::PutOutputByte(std::uint8_t byte)
 {
-    ReserveOutput(2);
-    m_output.append(char(byte));
-    if (byte == IAC)
-        m_output.append(char(IAC));
+    AppendOutputEscaped(&byte, 1);
 }
 
 void CTermoraSession::AppendOutputEscaped(const std::uint8_t* bytes, int count)
 {
     if (!bytes || count <= 0)
         return;
-    const int doubled = int(std::count(bytes, bytes + count, IAC));
-    ReserveOutput(count + doubled);
-    for (int i = 0; i < count; ++i) {
-        m_output.append(char(bytes[i]));
-        if (bytes[i] == IAC)
-            m_output.append(char(IAC));
-    }
+    ReserveOutput(count + int(std::count(bytes, bytes + count, IAC)));
+    AppendHostData(m_output, bytes, count);
+}
+
+void CTermoraSession::AppendHostData(QByteArray& out, const std::uint8_t* bytes, int count) const
+{
+    if (TelnetOnConnection())
+        telnet::AppendData(out, bytes, count);
+    else if (bytes && count > 0)
+        out.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+int CTermoraSession::SendHostData(const std::uint8_t* bytes, int count)
+{
+    QByteArray data;
+    data.reserve(qsizetype(count) * 2);
+    AppendHostData(data, bytes, count);
+    return SendRaw(reinterpret_cast<const std::uint8_t*>(data.constData()), int(data.size()));
+}
+
+int CTermoraSession::SendHostRecord(const std::uint8_t* bytes, int count)
+{
+    QByteArray record;
+    record.reserve(qsizetype(count) * 2 + 2);
+    AppendHostData(record, bytes, count);
+    record.append(char(IAC));
+    record.append(char(EOR));
+    return SendRaw(reinterpret_cast<const std::uint8_t*>(record.constData()), int(record.size()));
 }
 
 void CTermoraSession::FlushOutput()

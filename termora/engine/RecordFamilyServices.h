@@ -19,7 +19,7 @@ public:
 
     // The output buffer, which leaves with the session's next flush (before the next received
     // data byte and at the end of each received chunk), so answers keep their order. The escaped
-    // form doubles every 0xFF as Telnet data; the plain form is for Telnet commands (IAC EOR).
+    // form is data, as SendHostData sends it; the plain form is for Telnet commands (IAC EOR).
     virtual void AppendOutput(const std::uint8_t* bytes, int count) = 0;
     virtual void AppendOutputEscaped(const std::uint8_t* bytes, int count) = 0;
     // The default (Erase/Write) and alternate sizes the profile gives.

@@ -16,9 +16,14 @@ class SessionCoreServices
 public:
     virtual ~SessionCoreServices() = default;
 
-    // Sends the bytes to the host now, as they are (Telnet escaping is the caller's); nothing goes
-    // out unless the session is connected. The count sent, or 0.
+    // Sends the bytes to the host now, as they are (Telnet commands); nothing goes out unless the
+    // session is connected. The count sent, or 0.
     virtual int SendToHost(const std::uint8_t* bytes, int count) = 0;
+    // Sends the bytes to the host now as data: each 0xFF doubled where the connection speaks
+    // Telnet, as they are on an SSH channel without it. The count sent (doubles included), or 0.
+    virtual int SendHostData(const std::uint8_t* bytes, int count) = 0;
+    // A record: the bytes as data (as SendHostData sends them), then IAC EOR, in one send.
+    virtual int SendHostRecord(const std::uint8_t* bytes, int count) = 0;
 
     // The current screen size.
     virtual int Rows() const = 0;

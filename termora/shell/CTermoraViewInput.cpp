@@ -5,6 +5,7 @@
 
 #include "platform/KeyIdentity.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/keys/KeyInput.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -149,34 +150,25 @@ bool CTermoraView::KeyDown(const QKeyEvent& event, bool system, bool fromRelease
     const std::uint8_t modifiers = CTermoraStatic::ComposeModifierState(
         std::uint16_t(virtualKey), std::uint16_t(flags), held,
         platform::KeyIdentity::numLockOn());
-    const int functionId = session->LookupKeyMapping(virtualKey, flags, modifiers);
-    if (functionId > 0) {
-        // A key function can replay a macro, which handles window messages: the session may be
-        // gone when it returns.
-        session->ExecuteKeyFunction(functionId);
-        return true;
-    }
+    KeyInput::KeyStroke key;
+    key.virtualKey = virtualKey;
+    key.keyFlags = flags;
+    key.modifiers = modifiers;
+    key.held = held;
+    key.text = platform::KeyIdentity::characterOf(event);
+    key.system = system;
+    key.fromRelease = fromRelease;
     // In a character session a key the map left alone sends what xterm sends (Alt as an ESC
     // prefix, modified cursor and function keys); F10 alone and the swallowed Alt keys stay the
     // frame's.
-    const bool frameKey = (system && IsSwallowedSystemKey(virtualKey))
+    key.frameKey = (system && IsSwallowedSystemKey(virtualKey))
         || (virtualKey == platform::VK_F1 + 9 && held == 0);
-    if (functionId < 0 && !fromRelease && !frameKey
-        && session->SendUnmappedKey(virtualKey, held, platform::KeyIdentity::characterOf(event)))
+    // A key function can replay a macro, which handles window messages: the session may be gone
+    // when it returns.
+    if (session->Keys().KeyDown(key))
         return true;
-    if (system) {
-        // An Alt key the map used, or one whose character must not go to the menu.
-        if (session->KeyWasMapped())
-            session->ClearKeyMapped();
-        return functionId == 0 || IsSwallowedSystemKey(virtualKey);
-    }
-    if (fromRelease)
-        return true;
-    // The characters of a key the map assigned are not typed.
-    if (session->KeyWasMapped()) {
-        session->ClearKeyMapped();
-        return true;
-    }
+    if (system)
+        return IsSwallowedSystemKey(virtualKey);
     const std::weak_ptr<const void> life = session->LifeToken();
     for (const QChar character : platform::KeyIdentity::characterOf(event)) {
         if (life.expired())

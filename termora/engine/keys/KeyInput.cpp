@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <utility>
 
 namespace {
 
@@ -80,6 +81,27 @@ int KeyInput::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t m
     else if (functionId == kPlayMacroFunction)
         m_keyMacroName = entry->data;
     return int(functionId);
+}
+
+bool KeyInput::KeyDown(const KeyStroke& key)
+{
+    const int functionId = LookupKeyMapping(key.virtualKey, key.keyFlags, key.modifiers);
+    if (functionId > 0) {
+        ExecuteKeyFunction(functionId);
+        return true;
+    }
+    if (functionId < 0 && !key.fromRelease && !key.frameKey
+        && SendUnmappedKey(key.virtualKey, key.held, key.text))
+        return true;
+    if (key.system) {
+        // An Alt key the map used, or one whose character must not go to the menu.
+        m_keyMapped = false;
+        return functionId == 0;
+    }
+    if (key.fromRelease)
+        return true;
+    // The characters of a key the map assigned are not typed.
+    return std::exchange(m_keyMapped, false);
 }
 
 int KeyInput::ExecuteKeyFunction(int functionId)

@@ -26,6 +26,31 @@ public:
     // The filters between the map and the family, in the order added.
     KeyPath& Path() { return m_path; }
 
+    // A key-down as the view reads it.
+    struct KeyStroke
+    {
+        int virtualKey = 0;
+        unsigned keyFlags = 0;
+        // The modifier state the map is searched with, and the modifiers held (Alt, Ctrl, Shift,
+        // the application modifier) as xterm reads them.
+        std::uint8_t modifiers = 0;
+        std::uint8_t held = 0;
+        // The key's characters.
+        QString text;
+        // With Alt and without Ctrl: the frame's menu may want the key.
+        bool system = false;
+        // Read off a release whose key-down the toolkit never gave.
+        bool fromRelease = false;
+        // The frame keeps the key unless the map assigns it (F10 alone, the swallowed Alt keys).
+        bool frameKey = false;
+    };
+    // A key-down all the way: the keyboard map, then the key function it gives or (in a character
+    // session) what xterm sends for a key the map left alone. True when the key was taken whole;
+    // false leaves it to the view: a system key goes on to the frame, another key types its
+    // characters. A key function can replay a macro and close the session: nothing is touched
+    // after it.
+    bool KeyDown(const KeyStroke& key);
+
     // A key-down through the keyboard map: -1 the key has no assignment (it takes its ordinary
     // course), 0 it was used here (a general command posted to the frame, or a repeat
     // swallowed), else the key-function id for ExecuteKeyFunction. Whenever the map claimed the

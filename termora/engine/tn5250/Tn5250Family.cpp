@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -85,7 +86,6 @@ void Tn5250Family::Install(bool printer)
         m_state.table.fields.push_back(field);
     }
     m_record.clear();
-    m_doubled = 0;
     m_session.MarkScreenChanged();
 }
 
@@ -95,7 +95,6 @@ void Tn5250Family::Remove()
     m_state = Tn5250State();
     m_state.printer = printer;
     m_record.clear();
-    m_doubled = 0;
 }
 
 int Tn5250Family::CellCount() const
@@ -390,8 +389,7 @@ void Tn5250Family::ClearFormatTable()
 void Tn5250Family::BeginRecord(std::uint8_t flags)
 {
     m_record.clear();
-    m_doubled = 0;
-    // Two bytes for the length, which is filled in (doubled when it holds 0xFF) by SendRecord.
+    // Two bytes for the length, which SendRecord fills in.
     m_record.append(2, '\0');
     // Outbound printer records carry 0x0102 in the reserved bytes.
     const std::uint8_t header[8] {0x12, 0xA0, std::uint8_t(m_state.printer ? 0x01 : 0x00),
@@ -402,33 +400,19 @@ void Tn5250Family::BeginRecord(std::uint8_t flags)
 
 void Tn5250Family::AppendRecordBytes(const std::uint8_t* bytes, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        m_record.append(char(bytes[i]));
-        if (bytes[i] == 0xFF) {
-            m_record.append(char(0xFF));
-            ++m_doubled;
-        }
-    }
+    m_record.append(reinterpret_cast<const char*>(bytes), count);
 }
 
 void Tn5250Family::SendRecord()
 {
     if (m_record.size() < 2)
         BeginRecord(0);
-    const int logical = int(m_record.size()) - m_doubled;
-    QByteArray out;
-    out.reserve(m_record.size() + 4);
-    for (const std::uint8_t byte : {std::uint8_t(logical >> 8), std::uint8_t(logical)}) {
-        out.append(char(byte));
-        if (byte == 0xFF)
-            out.append(char(0xFF));
-    }
-    out.append(m_record.constData() + 2, m_record.size() - 2);
-    out.append(char(0xFF));
-    out.append(char(0xEF));
-    m_record.clear();
-    m_doubled = 0;
-    m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(out.constData()), int(out.size()));
+    const int length = int(m_record.size());
+    m_record[0] = char(std::uint8_t(length >> 8));
+    m_record[1] = char(std::uint8_t(length));
+    const QByteArray record = std::exchange(m_record, QByteArray());
+    m_session.SendHostRecord(reinterpret_cast<const std::uint8_t*>(record.constData()),
+                             int(record.size()));
 }
 
 void Tn5250Family::SendNegativeResponse(std::uint32_t code)

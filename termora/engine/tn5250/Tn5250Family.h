@@ -46,7 +46,7 @@ public:
     int ProcessRecord(int length, const std::uint8_t* bytes);
 
     // The outbound record layer: a header with the flags and the last received operation code,
-    // data appended with 0xFF doubled, then the length filled in and the record sent with IAC EOR.
+    // data appended, then the length filled in and the record sent as data with IAC EOR.
     void BeginRecord(std::uint8_t flags);
     void AppendRecordBytes(const std::uint8_t* bytes, int count);
     void AppendRecordByte(std::uint8_t byte) { AppendRecordBytes(&byte, 1); }
@@ -360,9 +360,9 @@ private:
 
     SessionServices& m_session;
     Tn5250State m_state;
-    // The outbound record: two bytes reserved in front for a doubled length byte.
+    // The outbound record as it is (the session doubles 0xFF on the way out): two bytes in front
+    // for the length.
     QByteArray m_record;
-    int m_doubled = 0;
     // The code of the last negative response sent (the trace's reason for a dropped command).
     std::uint32_t m_lastNegativeResponse = 0;
 };

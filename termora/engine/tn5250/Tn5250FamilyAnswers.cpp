@@ -298,16 +298,8 @@ bool Tn5250Family::QueryReply(const std::uint8_t* field, int count)
 void Tn5250Family::CancelInvite(int length, const std::uint8_t* record)
 {
     m_state.readPending = false;
-    // The record goes back as it came, 0xFF doubled again for Telnet.
-    QByteArray out;
-    for (int i = 0; i < length; ++i) {
-        out.append(char(record[i]));
-        if (record[i] == 0xFF)
-            out.append(char(0xFF));
-    }
-    out.append(char(0xFF));
-    out.append(char(0xEF));
-    m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(out.constData()), int(out.size()));
+    // The record goes back as it came.
+    m_session.SendHostRecord(record, length);
 }
 
 void Tn5250Family::MessageLight(bool on)

@@ -134,20 +134,8 @@ int VtFamily::Character(char16_t character)
 
 void VtFamily::SendHostBytes(const QByteArray& bytes)
 {
-    if (!m_session.TelnetOnConnection()) {
-        m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             int(bytes.size()));
-        return;
-    }
-    QByteArray data;
-    data.reserve(bytes.size() * 2);
-    for (char byte : bytes) {
-        data.append(byte);
-        if (std::uint8_t(byte) == telnet::IAC)
-            data.append(byte);
-    }
-    m_session.SendToHost(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                         int(data.size()));
+    m_session.SendHostData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           int(bytes.size()));
 }
 
 void VtFamily::SendTypedBytes(const QByteArray& bytes)
