@@ -324,17 +324,9 @@ TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
 
     // New Folder from the context menu: the folder comes selected and in editing; the typed
     // name renames it.
-    ASSERT_NO_FATAL_FAILURE(clickAt(RowCentre(Remote(), RemoteRow("payload.bin")), 3));
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(platform::pumpUntil(
-        [&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu != nullptr && menu->isVisible();
-        },
-        kPaneWaitMs));
     QAction* newFolder = m_frame->RemoteList().PaneAction(CFilePaneView::kNewFolder);
     const QString made = Remote().Listing()->NewFolderName();
-    ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(newFolder).center())));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenuAt(RowCentre(Remote(), RemoteRow("payload.bin")), newFolder));
     ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow(made) >= 0; }, kPeerWaitMs))
         << made.toStdString() << ": " << Describe().toStdString();
     EXPECT_TRUE(QFileInfo(m_root + u'/' + made).isDir());
