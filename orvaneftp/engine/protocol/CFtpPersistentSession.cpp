@@ -222,11 +222,17 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
     if (OnGuiThread()) {
         DispatchRequest(toRun);
     } else {
-        // Sockets belong to the GUI thread: the request starts there.
+        // Sockets belong to the GUI thread: the request starts there, unless the session was
+        // deleted (on that thread) before its turn came.
         if (request.IsBlocking())
             m_completion.Reset();
+        const std::weak_ptr<int> alive = m_lifetime;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, toRun] { DispatchRequest(toRun); },
+            QCoreApplication::instance(),
+            [this, toRun, alive] {
+                if (!alive.expired())
+                    DispatchRequest(toRun);
+            },
             Qt::QueuedConnection);
     }
     return Code::kSuccess;

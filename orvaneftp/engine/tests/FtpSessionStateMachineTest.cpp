@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <poll.h>
 #include <thread>
@@ -451,6 +453,27 @@ TEST(FtpSessionCommands, ThreadsRacingToSubmitStartOneRequest)
     ASSERT_TRUE(platform::pumpUntil([&] { return harness.window.ended == 2; }, kPatience));
     platform::pumpUntil([] { return false; }, 100);
     EXPECT_EQ(server.received().count("NOOP"), 1);
+}
+
+// A request submitted on a worker thread starts later on the GUI thread; a session deleted in
+// between (its document closed) never starts it.
+TEST(FtpSessionCommands, SessionDeletedBeforeAWorkersRequestStartsNeverStartsIt)
+{
+    InstallFtpStringTables();
+    FtpHarnessWindow window;
+    FtpHarnessServices services;
+    services.window = window.handle();
+    auto session = std::make_unique<CFtpPersistentSession>(&services);
+    window.session = session.get();
+    std::thread worker([&] { EXPECT_EQ(session->SubmitRequest(CFtpRequest(Type::kPwd)), 200); });
+    worker.join();
+    window.session = nullptr;
+    session.reset();
+
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.started, 0);
+    EXPECT_TRUE(services.traces.isEmpty()) << services.traces.join(u'\n').toStdString();
 }
 
 TEST(FtpSessionCommands, RequestOnADisconnectedSessionConnectsFirst)
