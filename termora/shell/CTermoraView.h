@@ -152,8 +152,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // A key-down as the keyboard map sees it (`system`: with Alt, as the menu keys come);
-    // whether the key was used (else it takes its ordinary course).
-    bool KeyDown(const QKeyEvent& event, bool system, bool fromRelease);
+    // whether the key was used (else it takes its ordinary course); `ranFunction` tells whether
+    // the map gave it a key function.
+    bool KeyDown(const QKeyEvent& event, bool system, bool fromRelease,
+                 bool* ranFunction = nullptr);
     // One typed character after its key-down.
     void TypedCharacter(CTermoraSession& session, QChar character);
     // The scroll bar moved by the user (a QAbstractSlider action).
@@ -206,6 +208,11 @@ private:
     // The press is the click that gave the focus (the mark is used up either way).
     bool TakeFocusClick();
     bool m_ignoreLeftUp = false;
+    // A Num Lock key the keyboard map used as a terminal key still toggled the lock, which the
+    // X server keeps: at its key-up the lock is given back. Giving it back sends no key event
+    // here, so nothing waits for one.
+    enum class NumLockRestore { Idle, AtKeyUp };
+    NumLockRestore m_numLockRestore = NumLockRestore::Idle;
 
     // What waits to be painted (view pixels). Inside a paint, what the session marks is kept
     // aside and asked for after the paint (the part the paint did not cover).

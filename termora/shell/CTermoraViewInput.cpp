@@ -4,6 +4,7 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "platform/KeyIdentity.h"
+#include "platform/X11NumLock.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/keys/KeyInput.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -29,6 +30,8 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
+
+#include <optional>
 
 namespace {
 
@@ -85,10 +88,13 @@ void CTermoraView::keyPressEvent(QKeyEvent* event)
     const bool ctrl = (stroke.modifiers & platform::KeyModCtrl) != 0;
     // Keys with Alt (not AltGr, which comes as Ctrl+Alt) and F10 are the menu's keys.
     const bool system = !ctrl && (alt || stroke.virtualKey == platform::VK_F1 + 9);
-    if (KeyDown(*event, system, false))
+    bool ranFunction = false;
+    if (KeyDown(*event, system, false, &ranFunction))
         event->accept();
     else
         event->ignore();
+    if (!system && event->key() == Qt::Key_NumLock && !event->isAutoRepeat())
+        m_numLockRestore = ranFunction ? NumLockRestore::AtKeyUp : NumLockRestore::Idle;
 }
 
 void CTermoraView::keyReleaseEvent(QKeyEvent* event)
@@ -105,6 +111,14 @@ void CTermoraView::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyReleaseEvent(event);
+    if (event->key() == Qt::Key_NumLock && !event->isAutoRepeat()
+        && m_numLockRestore == NumLockRestore::AtKeyUp) {
+        m_numLockRestore = NumLockRestore::Idle;
+        // The server has toggled the lock once over the press and the release: toggle it back.
+        if (const std::optional<bool> locked = platform::X11NumLock::locked();
+            locked && platform::X11NumLock::setLocked(!*locked))
+            platform::KeyIdentity::setNumLockOn(!*locked);
+    }
 }
 
 void CTermoraView::inputMethodEvent(QInputMethodEvent* event)
@@ -124,7 +138,8 @@ void CTermoraView::inputMethodEvent(QInputMethodEvent* event)
     event->accept();
 }
 
-bool CTermoraView::KeyDown(const QKeyEvent& event, bool system, bool fromRelease)
+bool CTermoraView::KeyDown(const QKeyEvent& event, bool system, bool fromRelease,
+                           bool* ranFunction)
 {
     CTermoraSession* session = GetActiveSession();
     if (!session)
@@ -165,7 +180,7 @@ bool CTermoraView::KeyDown(const QKeyEvent& event, bool system, bool fromRelease
         || (virtualKey == platform::VK_F1 + 9 && held == 0);
     // A key function can replay a macro, which handles window messages: the session may be gone
     // when it returns.
-    if (session->Keys().KeyDown(key))
+    if (session->Keys().KeyDown(key, ranFunction))
         return true;
     if (system)
         return IsSwallowedSystemKey(virtualKey);

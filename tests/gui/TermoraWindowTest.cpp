@@ -6,12 +6,14 @@
 // next start. A new user opens hosts with Host > Connect instead, and goes to full screen and back.
 // With TERMORA_SCREENSHOT_DIR set, pictures of a selection (selection.png) and of Print Preview
 // (print-preview.png) go there (`make selection-screenshots` writes them into docs/).
+#include "platform/KeyIdentity.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -23,6 +25,7 @@
 #include "termora/shell/SessionTabs.h"
 #include "termora/model/tests/QStringPrinting.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/ServerNumLock.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/HerculesConsole.h"
@@ -59,6 +62,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -607,6 +612,58 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
 
 // A menu opened with a click and closed with Escape gives the keys back to the session: every
 // letter typed then reaches the shell, none opens a menu.
+// The X server toggles Num Lock itself. Mapped to a terminal function, the key runs the function
+// and leaves the lock as it was; unmapped, it toggles the lock as everywhere else.
+TEST_F(TermoraWindowTest, ANumLockKeyMappedToAFunctionLeavesTheLockAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/bash")));
+    CTermoraSession& shell = *activeSession();
+    const std::shared_ptr<CTermoraKeyboardMap> map =
+        m_termora.app->GetPersistentData()->FindKeyboardMap(shell.Profile().KeyboardMapName);
+    ASSERT_TRUE(map);
+    const KEYMAPENTRY* pf1 = map->FindEntry(platform::VK_F1, 0);
+    ASSERT_TRUE(pf1) << "the VT map gives F1 no function";
+    KEYMAPENTRY mapped = *pf1;
+    mapped.virtualKey = platform::VK_NUMLOCK;
+    mapped.modifiers = platform::KeyModExtended;
+
+    // cat -v shows the bytes the host gets; a line typed after Num Lock comes back when the
+    // program has had the key's release.
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
+    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    const auto count = [&](const QString& text) {
+        return screenText(shell).join(u'\n').count(text);
+    };
+    int line = 0;
+    // Num Lock, then a line of its own; true when cat gave the line back.
+    const auto pressNumLock = [&] {
+        const QString marker = QStringLiteral("line%1").arg(++line);
+        xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+        xdotool({QStringLiteral("type"), marker});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        // The terminal's echo and cat's copy.
+        return platform::pumpUntil([&] { return count(marker) >= 2; }, kHostWaitMs);
+    };
+
+    for (const bool lockedBefore : {false, true}) {
+        SCOPED_TRACE(lockedBefore ? "Num Lock on" : "Num Lock off");
+        // Unmapped, the key toggles the lock.
+        const std::optional<bool> locked = serverNumLockLocked();
+        ASSERT_TRUE(locked.has_value()) << "the X server has no Num Lock";
+        if (*locked != lockedBefore) {
+            ASSERT_TRUE(pressNumLock()) << described(&shell);
+            ASSERT_EQ(serverNumLockLocked(), lockedBefore);
+        }
+
+        map->AddEntries(std::span(&mapped, 1), false);
+        const qsizetype sent = count(QStringLiteral("^[OP"));
+        ASSERT_TRUE(pressNumLock()) << described(&shell);
+        EXPECT_GT(count(QStringLiteral("^[OP")), sent) << described(&shell);
+        EXPECT_EQ(serverNumLockLocked(), lockedBefore);
+        map->RemoveEntry(map->FindEntry(platform::VK_NUMLOCK, platform::KeyModExtended));
+    }
+}
+
 TEST_F(TermoraWindowTest, AfterAMenuClosesWithEscapeTypedKeysGoToTheSession)
 {
     ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/sh")));

@@ -83,9 +83,11 @@ int KeyInput::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t m
     return int(functionId);
 }
 
-bool KeyInput::KeyDown(const KeyStroke& key)
+bool KeyInput::KeyDown(const KeyStroke& key, bool* ranFunction)
 {
     const int functionId = LookupKeyMapping(key.virtualKey, key.keyFlags, key.modifiers);
+    if (ranFunction)
+        *ranFunction = functionId > 0;
     if (functionId > 0) {
         ExecuteKeyFunction(functionId);
         return true;

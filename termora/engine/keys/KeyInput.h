@@ -48,8 +48,8 @@ public:
     // session) what xterm sends for a key the map left alone. True when the key was taken whole;
     // false leaves it to the view: a system key goes on to the frame, another key types its
     // characters. A key function can replay a macro and close the session: nothing is touched
-    // after it.
-    bool KeyDown(const KeyStroke& key);
+    // after it. `ranFunction` tells whether the map gave the key a key function.
+    bool KeyDown(const KeyStroke& key, bool* ranFunction = nullptr);
 
     // A key-down through the keyboard map: -1 the key has no assignment (it takes its ordinary
     // course), 0 it was used here (a general command posted to the frame, or a repeat
