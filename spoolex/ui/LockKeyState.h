@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard's lock keys as the X server's indicators show them (Caps Lock, Num Lock and
-// Scroll Lock), for the status bar's indicator panes. libX11 is the one Qt's X11 platform has
-// loaded already; on any other platform (offscreen, Wayland without X) nothing is known.
+// Scroll Lock), for the status bar's indicator panes, read from the X server's keyboard;
+// on any other platform (offscreen, Wayland without X) nothing is known.
 
 class LockKeyState
 {

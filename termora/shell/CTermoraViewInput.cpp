@@ -4,7 +4,7 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "platform/KeyIdentity.h"
-#include "platform/X11NumLock.h"
+#include "platform/X11Keyboard.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/keys/KeyInput.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -115,8 +115,8 @@ void CTermoraView::keyReleaseEvent(QKeyEvent* event)
         && m_numLockRestore == NumLockRestore::AtKeyUp) {
         m_numLockRestore = NumLockRestore::Idle;
         // The server has toggled the lock once over the press and the release: toggle it back.
-        if (const std::optional<bool> locked = platform::X11NumLock::locked();
-            locked && platform::X11NumLock::setLocked(!*locked))
+        if (const std::optional<bool> locked = platform::X11Keyboard::numLockLocked();
+            locked && platform::X11Keyboard::setNumLockLocked(!*locked))
             platform::KeyIdentity::setNumLockOn(!*locked);
     }
 }

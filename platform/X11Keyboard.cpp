@@ -1,4 +1,4 @@
-#include "platform/X11NumLock.h"
+#include "platform/X11Keyboard.h"
 
 #include <QGuiApplication>
 
@@ -19,7 +19,7 @@ Display* x11Display()
 
 } // namespace
 
-std::optional<bool> X11NumLock::locked()
+std::optional<bool> X11Keyboard::numLockLocked()
 {
     Display* display = x11Display();
     if (!display)
@@ -31,7 +31,7 @@ std::optional<bool> X11NumLock::locked()
     return (state.locked_mods & mask) != 0;
 }
 
-bool X11NumLock::setLocked(bool locked)
+bool X11Keyboard::setNumLockLocked(bool locked)
 {
     Display* display = x11Display();
     if (!display)
@@ -44,6 +44,16 @@ bool X11NumLock::setLocked(bool locked)
     // Done when this returns: what reads the lock next sees it given back.
     XSync(display, False);
     return true;
+}
+
+std::optional<bool> X11Keyboard::indicatorOn(const char* name)
+{
+    Display* display = x11Display();
+    if (!display)
+        return std::nullopt;
+    const Atom atom = XInternAtom(display, name, True);
+    Bool on = False;
+    return atom != 0 && XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr) && on;
 }
 
 } // namespace platform
