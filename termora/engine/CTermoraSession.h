@@ -632,21 +632,13 @@ protected:
 public:
     // The key-flags bit of a key-down that repeats a key already down.
     static constexpr unsigned kKeyRepeated = KeyInput::kKeyRepeated;
-    // A key-down through the keyboard map: -1 the key has no assignment (it takes its ordinary
-    // course), 0 it was used here (a general command posted to the frame, or a repeat
-    // swallowed), else the key-function id for ExecuteKeyFunction. Whenever the map claimed the
-    // key, KeyWasMapped() tells the view to drop the character that follows the key-down.
-    int LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers);
-    bool KeyWasMapped() const;
+    // A key-down goes through Keys() (KeyInput: the map look-up, an unassigned key).
     void ClearKeyMapped() override;
     // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
     // it was taken.
     int ExecuteKeyFunction(int functionId) override;
     // A typed character (one UTF-16 code unit); the family's answer, 0 when refused.
     int TypeCharacter(char16_t character) override;
-    // A key the map left unassigned, in a character session: what xterm sends for it (see
-    // VtFamily::UnmappedKey); nonzero when sent.
-    int SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text);
     // The functions that are the same in every family; false to let the family have the id.
     bool ExecuteGeneralFunction(int functionId);
     // A mouse button as a key of the map (virtual key 1 left, 2 right, 4 middle; the extra

@@ -35,16 +35,6 @@
 
 // ---- Key path (keys/KeyInput) ----
 
-int CTermoraSession::LookupKeyMapping(int virtualKey, unsigned keyFlags, std::uint8_t modifiers)
-{
-    return m_keyInput->LookupKeyMapping(virtualKey, keyFlags, modifiers);
-}
-
-bool CTermoraSession::KeyWasMapped() const
-{
-    return m_keyInput->KeyWasMapped();
-}
-
 void CTermoraSession::ClearKeyMapped()
 {
     m_keyInput->ClearKeyMapped();
@@ -58,11 +48,6 @@ int CTermoraSession::ExecuteKeyFunction(int functionId)
 int CTermoraSession::TypeCharacter(char16_t character)
 {
     return m_keyInput->TypeCharacter(character);
-}
-
-int CTermoraSession::SendUnmappedKey(int virtualKey, std::uint8_t modifiers, const QString& text)
-{
-    return m_keyInput->SendUnmappedKey(virtualKey, modifiers, text);
 }
 
 bool CTermoraSession::ExecuteGeneralFunction(int functionId)

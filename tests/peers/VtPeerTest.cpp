@@ -263,8 +263,8 @@ protected:
         const unsigned flags = virtualKey == platform::VK_LEFT ? 0x100 : 0;
         const std::uint8_t composed = CTermoraStatic::ComposeModifierState(
             std::uint16_t(virtualKey), std::uint16_t(flags), modifiers, false);
-        ASSERT_EQ(session->LookupKeyMapping(virtualKey, flags, composed), -1);
-        ASSERT_NE(session->SendUnmappedKey(virtualKey, modifiers, text), 0);
+        ASSERT_EQ(session->Keys().LookupKeyMapping(virtualKey, flags, composed), -1);
+        ASSERT_NE(session->Keys().SendUnmappedKey(virtualKey, modifiers, text), 0);
     }
 };
 

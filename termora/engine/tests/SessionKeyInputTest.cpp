@@ -183,8 +183,8 @@ TEST_F(SessionKeyInputTest, TheMapGivesAKeyFunctionPostsAGeneralCommandOrLetsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bed.frame.commands.clear();
-        EXPECT_EQ(session->LookupKeyMapping(c.virtualKey, 0, c.modifiers), c.result);
-        EXPECT_EQ(session->KeyWasMapped(), c.mapped);
+        EXPECT_EQ(session->Keys().LookupKeyMapping(c.virtualKey, 0, c.modifiers), c.result);
+        EXPECT_EQ(session->Keys().KeyWasMapped(), c.mapped);
         ASSERT_EQ(bed.frame.commands.size(), c.commands);
         if (c.commands) {
             EXPECT_EQ(bed.frame.commands[0], std::make_pair(kCommandHostPrint, std::intptr_t(0)));
@@ -269,7 +269,7 @@ TEST_F(SessionKeyInputTest, SharedFunctionsStayWithTheSession)
     session->ExecuteKeyFunction(kKeyHotspot);
     EXPECT_EQ(session->ran, QStringList {"Hotspot"});
 
-    ASSERT_EQ(session->LookupKeyMapping(platform::VK_F1 + 9, 0, 0), int(kRunScriptFunction));
+    ASSERT_EQ(session->Keys().LookupKeyMapping(platform::VK_F1 + 9, 0, 0), int(kRunScriptFunction));
     bed.frame.scriptStarts = false;
     EXPECT_EQ(session->ExecuteKeyFunction(int(kRunScriptFunction)), 1);
     EXPECT_EQ(bed.frame.scripts, QStringList {"logon.tsc"});
@@ -310,8 +310,8 @@ TEST_F(SessionKeyInputTest, RepeatedKeyDownsFollowTheRepeatRules)
         session->SetAutoRepeat(c.autoRepeat);
         if (c.locked)
             session->Lock();
-        EXPECT_EQ(session->LookupKeyMapping(c.virtualKey, kRepeat, c.modifiers), c.result);
-        EXPECT_EQ(session->KeyWasMapped(), c.mapped);
+        EXPECT_EQ(session->Keys().LookupKeyMapping(c.virtualKey, kRepeat, c.modifiers), c.result);
+        EXPECT_EQ(session->Keys().KeyWasMapped(), c.mapped);
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(SessionKeyInputTest, AGeneralCommandIsPostedOnEveryRepeat)
     auto session = MakeKeySession();
     session->SetAutoRepeat(false);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(session->LookupKeyMapping(kVkP, CTermoraSession::kKeyRepeated,
+        EXPECT_EQ(session->Keys().LookupKeyMapping(kVkP, CTermoraSession::kKeyRepeated,
                                             platform::KeyModCtrl),
                   0);
     EXPECT_EQ(bed.frame.commands.size(), 3u);
@@ -438,7 +438,7 @@ TEST_F(SessionKeyInputTest, RecordingTakesWhatPassesTheKeyPath)
     session->TypeCharacter(u'a');
     session->TypeCharacter(u'<');
     session->ExecuteKeyFunction(kKeyEnter);
-    session->LookupKeyMapping(kVkP, 0, platform::KeyModCtrl);
+    session->Keys().LookupKeyMapping(kVkP, 0, platform::KeyModCtrl);
     // What the proxy login types may be a password: not recorded.
     session->HideTyping(true);
     session->TypeCharacter(u's');
@@ -515,7 +515,7 @@ TEST_F(SessionKeyInputTest, AnInvalidKeyNameStopsTheReplayWithAMessage)
 TEST_F(SessionKeyInputTest, TheMacroKeyPlaysTheStoredMacroOrSaysItIsMissing)
 {
     auto session = MakeKeySession();
-    ASSERT_EQ(session->LookupKeyMapping(platform::VK_F1 + 8, 0, 0), int(kPlayMacroFunction));
+    ASSERT_EQ(session->Keys().LookupKeyMapping(platform::VK_F1 + 8, 0, 0), int(kPlayMacroFunction));
     {
         ScriptedMessageBoxes boxes {platform::IDOK};
         session->ExecuteKeyFunction(int(kPlayMacroFunction));

@@ -196,12 +196,12 @@ TEST_F(SessionVt, TheHostSwitchesKeyRepeatOff)
 {
     // A key the map leaves alone: its repeat is typed until the host switches repeating off.
     constexpr int kKeyA = 'A';
-    EXPECT_EQ(session->LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
     Host("\x1b[?8l");
-    EXPECT_EQ(session->LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), 0);
-    EXPECT_EQ(session->LookupKeyMapping(kKeyA, 0, 0), -1);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), 0);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, 0, 0), -1);
     Host("\x1b[?8h");
-    EXPECT_EQ(session->LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
 }
 
 // Reverse video, bold reverse video and a blinking cell, painted onto an image with the VT
