@@ -29,7 +29,8 @@ foreach(folder IN LISTS folders)
   foreach(file IN LISTS files)
     file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^\">]*)[\">].*" "\\1" include "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^\">]*)[\">].*" "\\1" include
+             "${line}")
       math(EXPR count "${count} + 1")
       if(NOT include MATCHES "/" OR NOT include MATCHES "^${program}/|^\\.\\./")
         continue() # the folder's own header, a library's or the system's

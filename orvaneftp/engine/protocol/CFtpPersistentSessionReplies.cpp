@@ -53,7 +53,8 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
             m_services->DropFolderDescription(folder);
             // With descriptions on, the transfer code adds the uploaded file to the cached
             // listing and writes the folder's index.txt from it; otherwise the listing is stale.
-            if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0 && m_listingCache != nullptr)
+            if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0
+                && m_listingCache != nullptr)
                 m_listingCache->DropFolder(IndexFolder(folder));
         }
         if (code != 125 && code != 150)

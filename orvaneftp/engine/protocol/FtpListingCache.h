@@ -26,7 +26,8 @@ public:
     // readDescriptions the folder's index.txt is read first, on a worker thread with requests of
     // the session's own: false, and the cache ends the request through the session's
     // EndHeldRequest once they are attached.
-    virtual bool ListingArrived(const QString& folder, bool descriptionsOn, bool readDescriptions) = 0;
+    virtual bool ListingArrived(const QString& folder, bool descriptionsOn,
+                                bool readDescriptions) = 0;
     // The listing of the last listing request, with a reference for the caller; null when none.
     virtual CSortedFileList* NewListing() const = 0;
     // Forgets the folder (an upload into it makes its listing stale).

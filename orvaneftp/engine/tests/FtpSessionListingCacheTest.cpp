@@ -36,6 +36,7 @@ public:
 struct ListingCase
 {
     const char* name;
+    int32_t type;           // a pane's listing or a worker's blocking one
     uint32_t number;        // not 0: the request may be answered from the cache
     bool folderCached;
     bool descriptionsOn;
@@ -70,32 +71,36 @@ TEST_P(FtpSessionListingCache, TellsItsCacheAndSendsOnlyWhatTheCacheCannotAnswer
         services.cached << "/pub/";
     harness.session.SetServices(&services);
     ASSERT_NE(services.cache, nullptr);
-    harness.session.SetOptionFlags(CFtpPersistentSession::kOptionFolderDescriptions,
-                                   c.descriptionsOn ? CFtpPersistentSession::kOptionFolderDescriptions : 0);
+    constexpr uint32_t kDescriptions = CFtpPersistentSession::kOptionFolderDescriptions;
+    harness.session.SetOptionFlags(kDescriptions, c.descriptionsOn ? kDescriptions : 0);
     ASSERT_TRUE(harness.Run(Type::kConnect));
     services.calls.clear();
 
-    CFtpRequest request(Type::kList);
+    CFtpRequest request(c.type);
     request.text = "/pub";
     request.number = c.number;
     QStringList expected;
     for (const char* line : c.calls)
         expected << line;
     const int endedBefore = harness.window.ended;
+    harness.session.CompletionEvent().Reset();
+    const auto ended = [&] {
+        return request.IsBlocking() ? harness.session.CompletionEvent().IsSet()
+                                    : harness.window.ended > endedBefore;
+    };
     ASSERT_EQ(harness.session.SubmitRequest(request), 200);
     // The request ends, or (descriptions read) the cache was told of the listing's text.
     EXPECT_TRUE(platform::pumpUntil(
-        [&] { return harness.window.ended > endedBefore || services.calls.size() == expected.size(); },
-        kPatience));
+        [&] { return ended() || services.calls.size() == expected.size(); }, kPatience));
     EXPECT_EQ(services.calls.join(" | ").toStdString(), expected.join(" | ").toStdString());
     EXPECT_EQ(server.receivedAny("LIST"), c.listSent);
-    if (c.descriptionsOn) {
+    if (services.cache->holding) {
         // The request runs on while the descriptions are read, and ends when the cache ends it.
-        EXPECT_EQ(harness.window.ended, endedBefore);
+        EXPECT_FALSE(ended());
         harness.session.EndHeldRequest(services.cache->held);
-        EXPECT_TRUE(platform::pumpUntil([&] { return harness.window.ended > endedBefore; }, kPatience));
     }
-    EXPECT_EQ(harness.window.ended, endedBefore + 1);
+    EXPECT_TRUE(platform::pumpUntil(ended, kPatience));
+    harness.session.ClearBusy();
     EXPECT_EQ(harness.session.Result(), 200);
     EXPECT_TRUE(server.failure().isEmpty()) << server.failure().constData();
 
@@ -107,12 +112,17 @@ TEST_P(FtpSessionListingCache, TellsItsCacheAndSendsOnlyWhatTheCacheCannotAnswer
 INSTANTIATE_TEST_SUITE_P(
     Requests, FtpSessionListingCache,
     ::testing::Values(
-        ListingCase{"TextArrives", 0, true, false, true, {"started /pub/", "arrived /pub/"}},
-        ListingCase{"AnsweredFromTheCache", 1, true, false, false, {"started /pub/ from the cache"}},
-        ListingCase{"NotInTheCache", 1, false, false, true,
+        ListingCase{"TextArrives", Type::kList, 0, true, false, true,
+                    {"started /pub/", "arrived /pub/"}},
+        ListingCase{"AnsweredFromTheCache", Type::kList, 1, true, false, false,
+                    {"started /pub/ from the cache"}},
+        ListingCase{"NotInTheCache", Type::kList, 1, false, false, true,
                     {"started /pub/ from the cache", "arrived /pub/"}},
-        ListingCase{"DescriptionsRead", 0, false, true, true,
-                    {"started /pub/", "arrived /pub/ reading descriptions"}}),
+        ListingCase{"DescriptionsRead", Type::kList, 0, false, true, true,
+                    {"started /pub/", "arrived /pub/ reading descriptions"}},
+        // A worker waits on the completion event, which the reader's own requests would set.
+        ListingCase{"BlockingListingKeepsDescriptions", Type::kListBlocking, 0, false, true, true,
+                    {"started /pub/", "arrived /pub/ keeping descriptions"}}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

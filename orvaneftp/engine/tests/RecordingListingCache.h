@@ -24,11 +24,14 @@ public:
     }
     bool ListingArrived(const QString& folder, bool descriptionsOn, bool readDescriptions) override
     {
-        m_calls << QStringLiteral("arrived %1%2").arg(folder, readDescriptions ? " reading descriptions"
-                                                          : descriptionsOn ? " keeping descriptions"
-                                                                           : "");
-        if (readDescriptions)
+        const char* how = readDescriptions ? " reading descriptions"
+                          : descriptionsOn ? " keeping descriptions"
+                                           : "";
+        m_calls << QStringLiteral("arrived %1%2").arg(folder, how);
+        if (readDescriptions) {
             held = m_session.HoldRequest();
+            holding = true;
+        }
         return !readDescriptions;
     }
     CSortedFileList* NewListing() const override { return nullptr; }
@@ -46,6 +49,7 @@ public:
 
     // The listing request held while descriptions are "read".
     CFtpRequest held;
+    bool holding = false;
 
 private:
     CFtpPersistentSession& m_session;

@@ -155,13 +155,14 @@ void CIndexControl::StoreCopy(const QString& folder, const CSortedFileList& list
     copy->Release();
 }
 
-bool CIndexControl::ListingArrived(const QString& folder, bool descriptionsOn, bool readDescriptions)
+bool CIndexControl::ListingArrived(const QString& folder, bool descriptionsOn,
+                                   bool readDescriptions)
 {
     if (m_hostTypes == nullptr)
         return true;
     SetNewListing(nullptr);
-    CSortedFileList* listing = CSortedFileList::FromListingText(m_session.ListingText(), *m_hostTypes,
-                                                                m_session.Profile().hostType);
+    CSortedFileList* listing = CSortedFileList::FromListingText(
+        m_session.ListingText(), *m_hostTypes, m_session.Profile().hostType);
     SetNewListing(listing);
     if (!readDescriptions) {
         // A listing whose descriptions are not read keeps those read before.

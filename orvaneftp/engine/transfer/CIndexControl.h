@@ -41,7 +41,8 @@ public:
 
     // FtpListingCache
     bool ListingStarted(const QString& folder, bool fromCache) override;
-    bool ListingArrived(const QString& folder, bool descriptionsOn, bool readDescriptions) override;
+    bool ListingArrived(const QString& folder, bool descriptionsOn,
+                        bool readDescriptions) override;
     CSortedFileList* NewListing() const override;
     void DropFolder(const QString& folder) override;
     void Clear() override { m_entries.clear(); }
