@@ -148,6 +148,20 @@ function(project_add_include_guard_tests prefix)
   endforeach()
 endfunction()
 
+# Include ladders: the test <test> reads every #include of the source files of the folders of
+# ROOT (whose headers are included as PREFIX/<folder>/...) and fails, naming the file and the
+# include, where a folder includes one of a higher rank, one beside it of the same rank (RANKS:
+# from the lowest, folders of one rank joined by '+'), or another of the program's folders.
+# EXCEPTIONS ("folder/file>include") are includes let through; one that no longer occurs fails.
+function(project_add_include_ladder test)
+  cmake_parse_arguments(ARG "" "ROOT;PREFIX" "RANKS;EXCEPTIONS" ${ARGN})
+  string(REPLACE ";" "|" ranks "${ARG_RANKS}")
+  string(REPLACE ";" "|" exceptions "${ARG_EXCEPTIONS}")
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${ARG_ROOT} -DPREFIX=${ARG_PREFIX} "-DRANKS=${ranks}"
+            "-DEXCEPTIONS=${exceptions}" -P ${PROJECT_SOURCE_DIR}/cmake/RefuseUpwardIncludes.cmake)
+endfunction()
+
 # Stand-ins for a guard folder (see above): for every header of the LIBRARIES, a header of the same
 # path below FOLDER that stops the build with "<MESSAGE>: <path> belongs to <library>, <HINT>".
 # Made from the libraries' lists of files, so the libraries must be defined first.

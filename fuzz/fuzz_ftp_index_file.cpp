@@ -6,7 +6,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "orvaneftp/engine/app/FtpStrings.h"
-#include "orvaneftp/engine/listing/CIndexFile.h"
+#include "orvaneftp/engine/transfer/CIndexFile.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 

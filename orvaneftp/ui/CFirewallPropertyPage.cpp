@@ -4,7 +4,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/HostLoginFields.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>

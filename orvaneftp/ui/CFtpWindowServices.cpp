@@ -4,7 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "common/ShellCommands.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"

@@ -1,7 +1,7 @@
 #include "orvaneftp/ui/COutputTabs.h"
 
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

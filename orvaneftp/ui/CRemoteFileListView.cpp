@@ -10,7 +10,7 @@
 #include "orvaneftp/ui/CFtpButton.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 

@@ -5,7 +5,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QStackedWidget>

@@ -11,7 +11,7 @@
 #include "orvaneftp/ui/CViewQueuesDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 CSessionLogFiles::~CSessionLogFiles() = default;
 

@@ -5,7 +5,7 @@
 #include "orvaneftp/engine/app/SessionLogText.h"
 #include "orvaneftp/ui/CEditLogFile.h"
 #include "platform/ModalDialog.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "platform/ModalDialog.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QDialogButtonBox>

@@ -5,7 +5,7 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/MessageBox.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 
 #include <QCheckBox>

@@ -13,7 +13,7 @@
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/synchronise/CSynchroniser.h"
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
-#include "orvaneftp/engine/listing/CIndexFile.h"
+#include "orvaneftp/engine/transfer/CIndexFile.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
 #include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/listing/RemotePath.h"

@@ -9,7 +9,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
-#include "orvaneftp/engine/listing/CIndexFile.h"
+#include "orvaneftp/engine/transfer/CIndexFile.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"

@@ -8,7 +8,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,7 @@
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 
 #include "orvaneftp/engine/app/FtpStrings.h"
+#include "orvaneftp/engine/transfer/CIndexControl.h"
 
 #include "common/CHTTPSocket.h"
 #include "common/ErrorText.h"
@@ -10,7 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProfileStore.h"
 #include "platform/XdgFolders.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -541,12 +542,7 @@ std::unique_ptr<QFile> COrvaneftpApp::CreateNextLogFile()
 
 QString COrvaneftpApp::GetVersionText(double version)
 {
-    QString text = QString::asprintf("%.3f", version);
-    if (text.size() > 3 && text[3] == u'0')
-        text[3] = u'.';
-    else if (text.size() > 3)
-        text.insert(3, u'.');
-    return text;
+    return ftpproduct::VersionText(version);
 }
 
 QString COrvaneftpApp::ShortDateFormatFor(const QString& pattern)
@@ -621,9 +617,46 @@ bool COrvaneftpApp::PromptText(const QString& caption, const QString& prompt, bo
     return m_ui != nullptr && m_ui->PromptText(caption, prompt, secret, answer);
 }
 
+std::unique_ptr<FtpListingCache> COrvaneftpApp::MakeListingCache(CFtpPersistentSession& session)
+{
+    return std::make_unique<CIndexControl>(session, &m_hostTypes);
+}
+
 int COrvaneftpApp::Ask(const QString& text, unsigned style)
 {
     return m_ui != nullptr ? m_ui->Ask(text, style) : int(platform::IDCANCEL);
+}
+
+// The queue's answers are the windows' answers, number for number.
+static_assert(int(FtpQueueHost::kReplaceYes) == int(FtpUserInterface::kReplaceYes)
+              && int(FtpQueueHost::kReplaceNo) == int(FtpUserInterface::kReplaceNo)
+              && int(FtpQueueHost::kReplaceCancel) == int(FtpUserInterface::kReplaceCancel)
+              && int(FtpQueueHost::kReplaceYesToAll) == int(FtpUserInterface::kReplaceYesToAll)
+              && int(FtpQueueHost::kReplaceNoToAll) == int(FtpUserInterface::kReplaceNoToAll));
+static_assert(int(FtpQueueHost::kCopySkip) == int(FtpUserInterface::kCopySkip)
+              && int(FtpQueueHost::kCopyCancel) == int(FtpUserInterface::kCopyCancel)
+              && int(FtpQueueHost::kCopyRetry) == int(FtpUserInterface::kCopyRetry));
+
+int COrvaneftpApp::AskReplace(const ReplaceQuestion& question)
+{
+    if (m_ui == nullptr)
+        return kReplaceCancel;
+    return m_ui->AskReplace({question.name, question.newSize, question.newTime, question.target,
+                             question.existingSize, question.existingTime, question.lastRecord});
+}
+
+int COrvaneftpApp::AskCopyError(bool skipDisabled, const QString& headline,
+                                const QString& fileName, const QString& reason)
+{
+    return m_ui != nullptr ? m_ui->AskCopyError(skipDisabled, headline, fileName, reason)
+                           : int(kCopyCancel);
+}
+
+void COrvaneftpApp::OpenFile(const QString& path, const QString& viewApplication,
+                             const QString& folder)
+{
+    if (m_ui != nullptr)
+        m_ui->OpenFile(path, viewApplication, folder);
 }
 
 bool COrvaneftpApp::ConfirmCertificate(SSL* tls, long verifyResult)

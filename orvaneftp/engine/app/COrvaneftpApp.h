@@ -7,6 +7,8 @@
 #include "orvaneftp/engine/app/CRecentSessionList.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
+#include "orvaneftp/engine/text/FtpProduct.h"
+#include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
 #include "platform/AppBase.h"
 
@@ -20,12 +22,13 @@
 // The FTP client's application object: its settings (section "FTP\..." of the settings store),
 // the five working folders, the options, the parent-process channel, the numbered log files, the
 // TLS client contexts and the small program-wide services. It is the services object of every
-// session. Headless: the windows reach it through the same functions.
-class COrvaneftpApp : public platform::AppBase, public FtpSessionServices
+// session and the host of every transfer queue. Headless: the windows reach it through the same
+// functions.
+class COrvaneftpApp : public platform::AppBase, public FtpSessionServices, public FtpQueueHost
 {
 public:
-    static constexpr double kVersion = 4.008;
-    static constexpr const char* kProductName = "Orvane FTP";
+    static constexpr double kVersion = ftpproduct::kVersion;
+    static constexpr const char* kProductName = ftpproduct::kName;
     // The exit code of a run driven by a parent process that an error ended.
     static constexpr int kExitParentRunFailed = 99;
 
@@ -67,9 +70,9 @@ public:
     QString GetDataPath();
     const QString& InstallFolder() const { return m_installFolder; }
     const QString& LogFolder() const { return m_logFolder; }
-    const QString& QueuesFolder() const { return m_queuesFolder; }
+    const QString& QueuesFolder() const override { return m_queuesFolder; }
     const QString& ScriptsFolder() const { return m_scriptsFolder; }
-    const QString& TempFolder() const { return m_tempFolder; }
+    const QString& TempFolder() const override { return m_tempFolder; }
     bool SetLogFolder(const QString& path);
     bool SetQueuesFolder(const QString& path);
     bool SetScriptsFolder(const QString& path);
@@ -102,7 +105,7 @@ public:
     void RemoveRecentSession(uint32_t command);
 
     // A temporary file this program made in the Temp folder: deleted at exit.
-    void RememberTempFile(const QString& path)
+    void RememberTempFile(const QString& path) override
     {
         if (!m_tempFiles.contains(path))
             m_tempFiles << path;
@@ -119,14 +122,14 @@ public:
 
     // --- Parent channel -----------------------------------------------------------------------
     CFtpParentChannel& ParentChannel() { return m_channel; }
-    void WriteToParent(const QString& text, bool newline);
+    void WriteToParent(const QString& text, bool newline) override;
     // The parent's next line; false when the parent ended or the program quits.
     bool ReadFromParent(QString& line);
     // A message for the user: to the parent when the channel is open, on standard error when the
     // program runs hidden for a parent (no one would see a box), else in a box.
     void ReportError(const QString& text);
     // Started for a parent: no window, and no box, is ever shown.
-    bool IsHidden() const { return m_hidden; }
+    bool IsHidden() const override { return m_hidden; }
     // Whether the local path names an existing folder.
     static bool IsFolder(const QString& path);
     void ReportErrorId(uint16_t id);
@@ -146,7 +149,7 @@ public:
     static QString ShortDateFormatFor(const QString& pattern);
     QString GetShortDateFormat();
     CFtpTlsContexts& TlsContexts() { return m_tls; }
-    const CHostTypeTable& HostTypes() const { return m_hostTypes; }
+    const CHostTypeTable& HostTypes() const override { return m_hostTypes; }
     // The manual beside the program (orvaneftp.md, which the build puts there) for any help id,
     // as a file address; empty when there is none.
     QString HelpUrl(uint32_t helpId) const;
@@ -165,7 +168,16 @@ public:
     FtpUserInterface* UserInterface() const { return m_ui; }
     // A message box through the windows (style: platform::MB_*); the button pressed, IDCANCEL
     // when there are no windows.
-    int Ask(const QString& text, unsigned style);
+    int Ask(const QString& text, unsigned style) override;
+
+    // FtpQueueHost: the windows' questions and files to open, passed on to them.
+    bool HasWindows() const override { return m_ui != nullptr; }
+    int AskReplace(const ReplaceQuestion& question) override;
+    int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,
+                     const QString& reason) override;
+    QString ViewApplication() const override { return GetOption(kViewApp); }
+    void OpenFile(const QString& path, const QString& viewApplication,
+                  const QString& folder) override;
 
     // The window the sessions' messages go to.
     void SetMainWindow(platform::WindowHandle window) { m_mainWindow = window; }
@@ -176,7 +188,7 @@ public:
     int32_t FindHostTypeByName(const QString& text) override;
     int32_t FindHostTypeInText(const QString& text) override;
     bool IsTextExtension(const QString& extension) override;
-    const CHostTypeTable* HostTypeTable() override { return &m_hostTypes; }
+    std::unique_ptr<FtpListingCache> MakeListingCache(CFtpPersistentSession& session) override;
     // The desktop's ftp_proxy (FTP_PROXY), unless no_proxy names the target host.
     // Only an ftp:// or scheme-less setting names an FTP proxy.
     bool SystemFtpProxy(const QString& targetHost, QString& host, uint16_t& port,

@@ -10,7 +10,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QDir>
 #include <QProcess>

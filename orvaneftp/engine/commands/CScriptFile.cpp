@@ -6,7 +6,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 
 #include "common/ResourceText.h"
 #include "platform/StringTable.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 namespace FtpCommandHelp {
 

@@ -1,6 +1,7 @@
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 
 #include "orvaneftp/engine/listing/CFtpListingParser.h"
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 
 #include <QDir>

@@ -2,11 +2,9 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
-#include "orvaneftp/engine/listing/CIndexControl.h"
-#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessagePump.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -38,21 +36,28 @@ bool RequestArgumentsSafe(const CFtpRequest& request)
 } // namespace
 
 CFtpPersistentSession::CFtpPersistentSession(FtpSessionServices* services)
-    : m_services(services), m_indexCache(std::make_unique<CIndexControl>(*this))
 {
+    SetServices(services);
     AttachToDocument(0);
 }
 
 CFtpPersistentSession::~CFtpPersistentSession()
 {
     m_lifetime.reset();
-    if (m_descriptionReader.joinable()) {
-        m_readerStop.Set();
-        m_descriptionReader.join();
-    }
-    SetNewListing(nullptr);
+    // Its description reader stops and ends before the connections close.
+    m_listingCache.reset();
     m_data.Close();
     m_control.Close();
+}
+
+void CFtpPersistentSession::SetServices(FtpSessionServices* services)
+{
+    if (services == m_services && (services == nullptr || m_listingCache != nullptr))
+        return;
+    m_services = services;
+    m_listingCache.reset();
+    if (services != nullptr)
+        m_listingCache = services->MakeListingCache(*this);
 }
 
 void CFtpPersistentSession::AttachToDocument(uint32_t slot)
@@ -370,16 +375,7 @@ bool CFtpPersistentSession::LeaveListedFolder(int code)
 
 CSortedFileList* CFtpPersistentSession::NewListing() const
 {
-    if (m_newListing != nullptr)
-        m_newListing->AddRef();
-    return m_newListing;
-}
-
-void CFtpPersistentSession::SetNewListing(CSortedFileList* listing)
-{
-    if (m_newListing != nullptr)
-        m_newListing->Release();
-    m_newListing = listing;
+    return m_listingCache != nullptr ? m_listingCache->NewListing() : nullptr;
 }
 
 QString CFtpPersistentSession::IndexFolder(const QString& folder) const
@@ -390,94 +386,28 @@ QString CFtpPersistentSession::IndexFolder(const QString& folder) const
     return key;
 }
 
-namespace {
-
-// A list of its own for the folder cache: the cache's lists change on a transfer worker (an
-// uploaded file joins), the ones handed out are read by the panes.
-CSortedFileList* OwnCopy(const CSortedFileList& listing)
-{
-    bool ascending = true;
-    const int key = listing.GetSortKey(ascending);
-    return listing.SortedCopy(key, ascending);
-}
-
-void StoreCopy(CIndexControl& cache, const QString& folder, const CSortedFileList& listing,
-               bool keepDescriptions)
-{
-    CSortedFileList* copy = OwnCopy(listing);
-    if (keepDescriptions)
-        cache.StoreListingKeepingDescriptions(folder, copy);
-    else
-        cache.StoreListing(folder, copy);
-    copy->Release();
-}
-
-} // namespace
-
 bool CFtpPersistentSession::EndListing()
 {
-    const CHostTypeTable* hostTypes = m_services != nullptr ? m_services->HostTypeTable() : nullptr;
-    if (hostTypes == nullptr)
+    if (m_listingCache == nullptr)
         return true;
-    SetNewListing(nullptr);
-    CSortedFileList* listing = CSortedFileList::FromListing(*this, *hostTypes);
-    SetNewListing(listing);
-    const QString folder = IndexFolder(m_listingFolder);
     // Descriptions are read for the panes' listings only: a blocking listing's requester waits on
     // the completion event, which the reader's own requests set.
-    if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0 || m_current.type != Type::kList) {
-        // A listing whose descriptions are not read keeps those read before.
-        StoreCopy(*m_indexCache, folder, *listing,
-                  (m_profile.optionFlags & kOptionFolderDescriptions) != 0);
-        return true;
-    }
-    StartDescriptionReader(folder, listing);
-    return false;
+    const bool descriptionsOn = (m_profile.optionFlags & kOptionFolderDescriptions) != 0;
+    return m_listingCache->ListingArrived(IndexFolder(m_listingFolder), descriptionsOn,
+                                          descriptionsOn && m_current.type == Type::kList);
 }
 
-void CFtpPersistentSession::StartDescriptionReader(const QString& folder, CSortedFileList* listing)
+CFtpRequest CFtpPersistentSession::HoldRequest()
 {
-    // The reader before has ended its listing already: only its last steps may still run.
-    if (m_descriptionReader.joinable())
-        m_descriptionReader.join();
-    const CFtpRequest listingRequest = m_current;
-    // The listing request is formally still running; the reader's own requests must be taken.
     ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
-    m_readerStop.Reset();
-    listing->AddRef();
-    const std::weak_ptr<int> alive = m_lifetime;
-    m_descriptionReader = std::thread([this, folder, listing, listingRequest, alive] {
-        bool known = false;
-        {
-            CIndexFile reader(*this, folder);
-            reader.SetListing(listing);
-            listing->Release();
-            reader.ReadDescriptions(m_readerStop);
-            known = reader.OldContentKnown();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, folder, listingRequest, alive, known] {
-                if (alive.expired())
-                    return;
-                // The cache keeps the folder's listing with its descriptions, and whether the
-                // folder's index.txt may be written from them.
-                if (m_newListing != nullptr) {
-                    StoreCopy(*m_indexCache, folder, *m_newListing, false);
-                    if (CIndexFile* entry = m_indexCache->FindEntry(folder))
-                        entry->SetOldContentKnown(known);
-                }
-                EndDescriptionReader(listingRequest);
-            },
-            Qt::QueuedConnection);
-    });
+    return m_current;
 }
 
-void CFtpPersistentSession::EndDescriptionReader(const CFtpRequest& listing)
+void CFtpPersistentSession::EndHeldRequest(const CFtpRequest& request)
 {
     // The end of the listing request that started the reader, with or without descriptions.
     SetRuntime(kRuntimeBusy | kRuntimeInFlight);
-    m_current = listing;
+    m_current = request;
     m_result = Code::kSuccess;
     EndRequest();
 }
@@ -518,7 +448,8 @@ void CFtpPersistentSession::ResetToDefaults()
     m_profile.syncOptions = 0;
     m_filePath.clear();
     m_runtimeFlags.store(0);
-    m_indexCache = std::make_unique<CIndexControl>(*this);
+    if (m_listingCache != nullptr)
+        m_listingCache->Clear();
     m_documentState[0] = 0;
     m_documentState[2] = 0;
 }

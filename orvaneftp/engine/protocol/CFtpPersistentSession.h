@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/protocol/CFtpRequest.h"
 #include "orvaneftp/engine/protocol/CFtpSocket.h"
 #include "orvaneftp/engine/protocol/CFtpSocketOwner.h"
+#include "orvaneftp/engine/protocol/FtpListingCache.h"
 #include "orvaneftp/engine/protocol/FtpSessionFile.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
 
@@ -14,12 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 class CFtpSessionFinder;
-class CIndexControl;
 class CSortedFileList;
 class FtpSessionServices;
 
@@ -85,7 +84,9 @@ public:
     CFtpPersistentSession(const CFtpPersistentSession&) = delete;
     CFtpPersistentSession& operator=(const CFtpPersistentSession&) = delete;
 
-    void SetServices(FtpSessionServices* services) { m_services = services; }
+    // The services, and the listing cache they make for the session (none: the listings stay
+    // text).
+    void SetServices(FtpSessionServices* services);
     // Sets the slot and makes this session the owner of both connections.
     void AttachToDocument(uint32_t slot);
 
@@ -182,13 +183,19 @@ public:
 
     // The listing text of the last listing transfer (the listing parser builds the entries).
     const QByteArray& ListingText() const { return m_listingText; }
-    // The listing of the last listing request, parsed when it ended (when the program gives a
-    // host-type table) or taken from the folder cache, with a reference for the caller; null
-    // when there is none.
+    // The listing of the last listing request, read from its text when it ended or taken from
+    // the folder cache (when the session has a listing cache), with a reference for the caller;
+    // null when there is none.
     CSortedFileList* NewListing() const;
 
     // --- Folder cache and descriptions (index.txt) ----------------------------------------------
-    CIndexControl& IndexCache() { return *m_indexCache; }
+    // Null when the services gave the session none.
+    FtpListingCache* ListingCache() const { return m_listingCache.get(); }
+    // The listing cache reads a folder's descriptions with requests of its own while the listing
+    // request that asked for them formally runs on: HoldRequest lets them in and gives the
+    // listing request, EndHeldRequest ends it afterwards (successfully).
+    CFtpRequest HoldRequest();
+    void EndHeldRequest(const CFtpRequest& request);
     // The key of a remote folder in the cache, to which "index.txt" can be appended: the current
     // folder for an empty text, with a '/' at its end outside the MVS and VMS forms.
     QString IndexFolder(const QString& folder) const;
@@ -282,9 +289,6 @@ private:
     // A refusal of a listing made inside its folder: back to the current folder first, the
     // refusal ending the request after that. False when the listing was not made so.
     bool LeaveListedFolder(int code);
-    void SetNewListing(CSortedFileList* listing);
-    void StartDescriptionReader(const QString& folder, CSortedFileList* listing);
-    void EndDescriptionReader(const CFtpRequest& listing);
     int32_t OpenTransfer();
     int32_t StartDataRead();
     int32_t StartDataWrite();
@@ -355,10 +359,6 @@ private:
     void NoteTransferEnd(int code);
     QByteArray m_listingText;
     SSL_CTX* m_tlsContext = nullptr;
-    std::unique_ptr<CIndexControl> m_indexCache;
-    CSortedFileList* m_newListing = nullptr;
-    // The description reader of the last listing, and what stops it when the session goes.
-    std::thread m_descriptionReader;
-    CFtpCompletionEvent m_readerStop;
+    std::unique_ptr<FtpListingCache> m_listingCache;
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

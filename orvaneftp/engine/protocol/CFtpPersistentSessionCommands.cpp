@@ -6,10 +6,8 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
-#include "orvaneftp/engine/listing/CIndexControl.h"
-#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "platform/AsyncSocket.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -120,18 +118,12 @@ int32_t CFtpPersistentSession::StartConnect()
 int32_t CFtpPersistentSession::ListFolder()
 {
     m_listingFolder = m_current.text;
-    SetNewListing(nullptr);
     // A request that allows it is answered from the folder cache, without a data connection.
-    if (m_current.number != 0) {
-        if (CSortedFileList* cached = m_indexCache->FindListing(IndexFolder(m_listingFolder))) {
-            bool ascending = true;
-            const int key = cached->GetSortKey(ascending);
-            SetNewListing(cached->SortedCopy(key, ascending));
-            cached->Release();
-            m_result = Code::kSuccess;
-            EndRequest();
-            return Code::kSuccess;
-        }
+    if (m_listingCache != nullptr
+        && m_listingCache->ListingStarted(IndexFolder(m_listingFolder), m_current.number != 0)) {
+        m_result = Code::kSuccess;
+        EndRequest();
+        return Code::kSuccess;
     }
     return StartListing();
 }

@@ -8,7 +8,7 @@
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
 
 #include "platform/Windows1252.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,7 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
-#include "orvaneftp/engine/listing/CIndexControl.h"
-#include "orvaneftp/engine/listing/CSortedFileList.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 #include "platform/SocketError.h"
 
 #include <utility>
@@ -55,8 +53,9 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
             m_services->DropFolderDescription(folder);
             // With descriptions on, the transfer code adds the uploaded file to the cached
             // listing and writes the folder's index.txt from it; otherwise the listing is stale.
-            if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0)
-                m_indexCache->DropFolder(IndexFolder(folder));
+            if ((m_profile.optionFlags & kOptionFolderDescriptions) == 0
+                && m_listingCache != nullptr)
+                m_listingCache->DropFolder(IndexFolder(folder));
         }
         if (code != 125 && code != 150)
             return;

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "orvaneftp/engine/protocol/FtpListingCache.h"
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
 #include "platform/MessageWindow.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <openssl/types.h>
 
-class CHostTypeTable;
+class CFtpPersistentSession;
 
 // What an FTP session needs from the program around it: the main window its messages go to, the
-// TLS client contexts, the host-type table, the text-mode extensions, the parent-process channel,
+// TLS client contexts, its listing cache, the host-type look-ups, the text-mode extensions, the parent-process channel,
 // the prompts and the document's view updates. The application implements it; tests give their
 // own. Every operation has a harmless default so that a test overrides only what it watches.
 class FtpSessionServices
@@ -32,9 +34,12 @@ public:
     virtual int32_t FindHostTypeByName(const QString& /*text*/) { return -1; }
     virtual int32_t FindHostTypeInText(const QString& /*text*/) { return -1; }
 
-    // The host-type table by which a session reads its listings into entries (for its folder
-    // cache); null leaves the listings as text.
-    virtual const CHostTypeTable* HostTypeTable() { return nullptr; }
+    // The listing cache of a session (given when the session gets its services), which reads its
+    // listings into entries by the host-type table; none leaves the listings as text.
+    virtual std::unique_ptr<FtpListingCache> MakeListingCache(CFtpPersistentSession& /*session*/)
+    {
+        return nullptr;
+    }
 
     // Whether a file extension is transferred as text in automatic mode.
     virtual bool IsTextExtension(const QString& /*extension*/) { return false; }

@@ -2,7 +2,7 @@
 // the per-folder listing cache.
 
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
-#include "orvaneftp/engine/listing/CIndexControl.h"
+#include "orvaneftp/engine/transfer/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
 

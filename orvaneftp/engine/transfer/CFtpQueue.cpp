@@ -1,10 +1,10 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 
-#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
 
 #include <cstring>
@@ -17,9 +17,9 @@ QString CFtpQueue::SystemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-CFtpQueue::CFtpQueue(COrvaneftpApp& app, CFtpPersistentSession& session)
-    : m_app(app), m_session(session),
-      m_expander(app, session,
+CFtpQueue::CFtpQueue(FtpQueueHost& host, CFtpPersistentSession& session)
+    : m_host(host), m_session(session),
+      m_expander(host, session,
                  {m_file, [this] { return QueueFileName(); }, m_totalBytes, m_stopEvent,
                   m_stopWanted, [this](int32_t result) { NoteResult(result); }})
 {
@@ -53,7 +53,7 @@ QString CFtpQueue::QueueFileName() const
     // Slot 0 keeps the plain name that earlier runs left.
     if (m_session.Slot() != 0)
         name += QString::number(m_session.Slot()) + u'.';
-    return WithTrailingSlash(m_app.QueuesFolder()) + name + QStringLiteral("fpq");
+    return WithTrailingSlash(m_host.QueuesFolder()) + name + QStringLiteral("fpq");
 }
 
 bool CFtpQueue::IsRunning() const

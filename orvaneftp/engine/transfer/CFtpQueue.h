@@ -22,9 +22,8 @@
 class CFtpFile;
 class CFtpPersistentSession;
 class CSortedFileList;
-class COrvaneftpApp;
+class FtpQueueHost;
 class FtpQueueProgress;
-class FtpUserInterface;
 
 // The transfer queue of one session: a list of local files (an upload) or remote files (a
 // download) is expanded on a worker thread by the queue's CFtpQueueExpander, folders included,
@@ -88,7 +87,7 @@ public:
 
     enum OpenMode { kOpenNone = 0, kOpenView = 1, kOpenRun = 2 };
 
-    CFtpQueue(COrvaneftpApp& app, CFtpPersistentSession& session);
+    CFtpQueue(FtpQueueHost& host, CFtpPersistentSession& session);
     ~CFtpQueue();
     CFtpQueue(const CFtpQueue&) = delete;
     CFtpQueue& operator=(const CFtpQueue&) = delete;
@@ -156,8 +155,9 @@ private:
     // An existing target: 6 replace, 7 skip the record, 4 the target went (try again), 2 fail.
     // In the window the user is asked; in the background the settings answer.
     int AskReplace(const QString& path);
-    // The window's questions, while the run shows its progress there; null in the background.
-    FtpUserInterface* Asker();
+    // Whether the user is asked: while the run shows its progress in the window; in the
+    // background, or for a parent, the settings answer.
+    bool AsksTheUser();
     void NoteResult(int32_t result);
     void ReportBackgroundProgress();
     void LogStatistics();
@@ -167,7 +167,7 @@ private:
     bool IsUpload() const { return (m_record.flags & TF_UPLOAD) != 0; }
     bool StopWanted() const { return m_stopWanted.load(); }
 
-    COrvaneftpApp& m_app;
+    FtpQueueHost& m_host;
     CFtpPersistentSession& m_session;
     QObject m_guiContext;
     mutable std::mutex m_lock;

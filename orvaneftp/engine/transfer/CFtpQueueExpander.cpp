@@ -1,6 +1,5 @@
 #include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 
-#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
 #include "orvaneftp/engine/listing/FtpListingEntry.h"
@@ -10,6 +9,7 @@
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
+#include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
 #include <QFile>
@@ -32,8 +32,8 @@ uint64_t FileTimeOf(const struct stat& info)
 
 } // namespace
 
-CFtpQueueExpander::CFtpQueueExpander(COrvaneftpApp& app, CFtpPersistentSession& session, Run run)
-    : m_app(app), m_session(session), m_run(std::move(run))
+CFtpQueueExpander::CFtpQueueExpander(FtpQueueHost& host, CFtpPersistentSession& session, Run run)
+    : m_host(host), m_session(session), m_run(std::move(run))
 {
 }
 
@@ -88,7 +88,7 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
     QString target = request.target;
     if (request.openMode == CFtpQueue::kOpenView || request.openMode == CFtpQueue::kOpenRun) {
         flags |= request.openMode == CFtpQueue::kOpenView ? CFtpQueue::TF_VIEW : CFtpQueue::TF_RUN;
-        target = m_app.TempFolder();
+        target = m_host.TempFolder();
     }
     target = WithTrailingSlash(target);
 
@@ -360,7 +360,7 @@ bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
 {
     CAsyncFTPRequest request(m_session, m_run.stopEvent);
     CSortedFileList* listing =
-        request.ListFolder(WithTrailingSlash(path), m_app.HostTypes(), true);
+        request.ListFolder(WithTrailingSlash(path), m_host.HostTypes(), true);
     if (listing != nullptr) {
         listing->Release();
         return true;
@@ -377,7 +377,7 @@ CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_
         return m_listed;
     }
     CAsyncFTPRequest request(m_session, m_run.stopEvent);
-    CSortedFileList* listing = request.ListFolder(path, m_app.HostTypes(), fromInside);
+    CSortedFileList* listing = request.ListFolder(path, m_host.HostTypes(), fromInside);
     const int32_t code = m_run.stopWanted ? CFtpQueue::kStopped : request.Result();
     if (m_listed != nullptr)
         m_listed->Release();

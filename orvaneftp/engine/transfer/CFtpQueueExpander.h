@@ -10,7 +10,7 @@
 
 class CFtpCompletionEvent;
 class CFtpPersistentSession;
-class COrvaneftpApp;
+class FtpQueueHost;
 class CSortedFileList;
 class FolderDescent;
 struct FtpTransferRequest;
@@ -41,7 +41,7 @@ public:
         std::function<void(int32_t)> noteResult;
     };
 
-    CFtpQueueExpander(COrvaneftpApp& app, CFtpPersistentSession& session, Run run);
+    CFtpQueueExpander(FtpQueueHost& host, CFtpPersistentSession& session, Run run);
     ~CFtpQueueExpander();
     CFtpQueueExpander(const CFtpQueueExpander&) = delete;
     CFtpQueueExpander& operator=(const CFtpQueueExpander&) = delete;
@@ -73,7 +73,7 @@ private:
     CSortedFileList* ListRemoteFolder(const QString& path, int32_t* result, bool cache,
                                       bool fromInside = false);
 
-    COrvaneftpApp& m_app;
+    FtpQueueHost& m_host;
     CFtpPersistentSession& m_session;
     Run m_run;
     QString m_listedFolder;

@@ -2,15 +2,14 @@
 // blocks, checked whole and closed, what follows a download, and the run's statistics.
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 
-#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
-#include "orvaneftp/engine/listing/CIndexControl.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
+#include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
 
 #include "common/ErrorText.h"
@@ -176,10 +175,10 @@ int CFtpQueue::OpenDownloadSource()
         if (m_remote->Result() == CFtpFile::kCancelledResult || StopWanted())
             return 2;
         const int answer = ReportFileError(QStringLiteral("Could not open source file:"), QString());
-        if (answer == FtpUserInterface::kCopyRetry)
+        if (answer == FtpQueueHost::kCopyRetry)
             continue;
         NoteSourceKept(QStringLiteral("it could not be opened (%1)").arg(m_remote->Result()));
-        return answer == FtpUserInterface::kCopySkip ? 4 : 2;
+        return answer == FtpQueueHost::kCopySkip ? 4 : 2;
     }
 }
 
@@ -195,10 +194,10 @@ int CFtpQueue::OpenUploadSource()
         const int error = errno;
         const int answer =
             ReportFileError(QStringLiteral("Could not open source file:"), SystemText(error));
-        if (answer == FtpUserInterface::kCopyRetry)
+        if (answer == FtpQueueHost::kCopyRetry)
             continue;
         NoteResult(kLocalFileError);
-        return answer == FtpUserInterface::kCopySkip ? 4 : 2;
+        return answer == FtpQueueHost::kCopySkip ? 4 : 2;
     }
     if (m_file.header.restartOffset != 0
         && ::lseek(m_localFd, off_t(m_file.header.restartOffset), SEEK_SET) < 0) {
@@ -208,37 +207,36 @@ int CFtpQueue::OpenUploadSource()
     return 1;
 }
 
-FtpUserInterface* CFtpQueue::Asker()
+bool CFtpQueue::AsksTheUser()
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_progress == nullptr)
-            return nullptr;
+            return false;
     }
-    return m_app.HasParentChannel() ? nullptr : m_app.UserInterface();
+    return !m_host.HasParentChannel() && m_host.HasWindows();
 }
 
 int CFtpQueue::AskReplace(const QString& path)
 {
-    FtpUserInterface* asker = Asker();
-    if (asker == nullptr) {
+    if (!AsksTheUser()) {
         if (m_record.flags & TF_IGNORE_ERRORS)
-            return FtpUserInterface::kReplaceNo;
+            return FtpQueueHost::kReplaceNo;
         Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
         NoteResult(kRefusedReplace);
         // The run ends before a byte of the record moved: a later run must not take the file
         // that exists for a part of it and go on writing after its end.
         m_file.Discard();
-        return FtpUserInterface::kReplaceCancel;
+        return FtpQueueHost::kReplaceCancel;
     }
     if (m_skipAll)
-        return FtpUserInterface::kReplaceNo;
+        return FtpQueueHost::kReplaceNo;
     // Listing times are 100 ns steps since 1601; the question shows seconds since 1970.
     const auto seconds = [](uint64_t fileTime) -> int64_t {
         constexpr uint64_t kUnixEpoch = 116444736000000000ULL;
         return fileTime > kUnixEpoch ? int64_t((fileTime - kUnixEpoch) / 10000000ULL) : 0;
     };
-    FtpUserInterface::ReplaceQuestion question;
+    FtpQueueHost::ReplaceQuestion question;
     question.name = m_name;
     question.target = path;
     question.lastRecord = m_file.header.recordCount <= 1;
@@ -259,31 +257,31 @@ int CFtpQueue::AskReplace(const QString& path)
         question.existingSize = uint64_t(target.st_size);
         question.existingTime = int64_t(target.st_mtime);
     }
-    switch (asker->AskReplace(question)) {
-    case FtpUserInterface::kReplaceYesToAll:
+    switch (m_host.AskReplace(question)) {
+    case FtpQueueHost::kReplaceYesToAll:
         m_replaceAll = true;
-        return FtpUserInterface::kReplaceYes;
-    case FtpUserInterface::kReplaceYes:
-        return FtpUserInterface::kReplaceYes;
-    case FtpUserInterface::kReplaceNoToAll:
+        return FtpQueueHost::kReplaceYes;
+    case FtpQueueHost::kReplaceYes:
+        return FtpQueueHost::kReplaceYes;
+    case FtpQueueHost::kReplaceNoToAll:
         m_skipAll = true;
-        return FtpUserInterface::kReplaceNo;
-    case FtpUserInterface::kReplaceNo:
-        return FtpUserInterface::kReplaceNo;
+        return FtpQueueHost::kReplaceNo;
+    case FtpQueueHost::kReplaceNo:
+        return FtpQueueHost::kReplaceNo;
     default:
         NoteResult(kStopped);
         m_file.Discard();
         Stop();
-        return FtpUserInterface::kReplaceCancel;
+        return FtpQueueHost::kReplaceCancel;
     }
 }
 
 int CFtpQueue::ReportFileError(const QString& headline, const QString& reason)
 {
-    if (FtpUserInterface* asker = Asker()) {
-        const int answer = asker->AskCopyError(m_file.header.recordCount == 0, headline, m_name,
+    if (AsksTheUser()) {
+        const int answer = m_host.AskCopyError(m_file.header.recordCount == 0, headline, m_name,
                                                reason);
-        if (answer == FtpUserInterface::kCopyCancel)
+        if (answer == FtpQueueHost::kCopyCancel)
             Stop();
         return answer;
     }
@@ -444,11 +442,11 @@ bool CFtpQueue::DownloadFile()
                 const int answer = AskReplace(path);
                 if (answer == 4)
                     continue; // the target went meanwhile
-                if (answer == FtpUserInterface::kReplaceYes) {
+                if (answer == FtpQueueHost::kReplaceYes) {
                     replaceNow = true;
                     continue;
                 }
-                if (answer == FtpUserInterface::kReplaceNo) {
+                if (answer == FtpQueueHost::kReplaceNo) {
                     CloseFiles();
                     return true;
                 }
@@ -466,7 +464,7 @@ bool CFtpQueue::DownloadFile()
             // A file fetched to be viewed or opened lives in the Temp folder until the program
             // ends.
             if (flags & (TF_VIEW | TF_RUN))
-                OnGuiThread([this, path] { m_app.RememberTempFile(path); });
+                OnGuiThread([this, path] { m_host.RememberTempFile(path); });
             m_partialPath = partial;
             m_targetOpen = true;
             return true;
@@ -492,14 +490,15 @@ void CFtpQueue::WriteUploadIndex()
     if (!m_uploadFolderChanged)
         return;
     m_uploadFolderChanged = false;
-    if (DescriptionsOn())
-        m_session.IndexCache().WriteIndex(m_lastUploadFolder, m_stopEvent);
+    FtpListingCache* cache = m_session.ListingCache();
+    if (DescriptionsOn() && cache != nullptr)
+        cache->WriteIndex(m_lastUploadFolder, m_stopEvent);
 }
 
 bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
 {
     CAsyncFTPRequest request(m_session, m_stopEvent);
-    CSortedFileList* listing = request.ListFolder(folder, m_app.HostTypes());
+    CSortedFileList* listing = request.ListFolder(folder, m_host.HostTypes());
     QString name = m_name;
     CFileListItem item;
     const bool listed = listing != nullptr;
@@ -551,11 +550,11 @@ bool CFtpQueue::UploadFile()
         if (flags & TF_NEVER_REPLACE)
             return false;
         const int answer = AskReplace(path);
-        if (answer == FtpUserInterface::kReplaceNo) {
+        if (answer == FtpQueueHost::kReplaceNo) {
             CloseFiles();
             return true;
         }
-        if (answer != FtpUserInterface::kReplaceYes)
+        if (answer != FtpQueueHost::kReplaceYes)
             return false;
     }
     m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
@@ -676,28 +675,24 @@ void CFtpQueue::EndOfFile()
     }
     // A file that did not arrive whole is neither shown nor opened.
     if ((flags & TF_VIEW) && failure.isEmpty()) {
-        const QString viewer = m_app.GetOption(COrvaneftpApp::kViewApp);
-        const QString temp = m_app.TempFolder();
-        OnGuiThread([this, viewer, localPath, temp] {
-            if (FtpUserInterface* windows = m_app.UserInterface())
-                windows->OpenFile(localPath, viewer, temp);
-        });
+        const QString viewer = m_host.ViewApplication();
+        const QString temp = m_host.TempFolder();
+        OnGuiThread([this, viewer, localPath, temp] { m_host.OpenFile(localPath, viewer, temp); });
     }
     if ((flags & TF_RUN) && failure.isEmpty()) {
         // A downloaded file is opened by the desktop's handler after the user agreed; it is
         // never executed here, and it has no execute bit.
         const QString server = m_session.Profile().host;
         OnGuiThread([this, localPath, server] {
-            if (m_app.HasParentChannel() || m_app.IsHidden())
+            if (m_host.HasParentChannel() || m_host.IsHidden())
                 return;
             const QString question =
                 QStringLiteral("%1 was fetched from the server %2. Open it with the program the desktop "
                                "chooses for it?")
                     .arg(localPath, server);
-            if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+            if (m_host.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
                 return;
-            if (FtpUserInterface* windows = m_app.UserInterface())
-                windows->OpenFile(localPath, QString(), QString());
+            m_host.OpenFile(localPath, QString(), QString());
         });
     }
     if (IsUpload() && failure.isEmpty() && DescriptionsOn()) {
@@ -708,7 +703,8 @@ void CFtpQueue::EndOfFile()
         uploaded.Modified = m_record.modified;
         uploaded.Attributes = m_record.attributes;
         uploaded.DateFlags = 0x40000000u;
-        m_session.IndexCache().AddUploadedFile(m_lastUploadFolder, uploaded);
+        if (FtpListingCache* cache = m_session.ListingCache())
+            cache->AddUploadedFile(m_lastUploadFolder, uploaded);
         m_uploadFolderChanged = true;
     }
     if (IsUpload())
@@ -767,8 +763,8 @@ void CFtpQueue::ReportBackgroundProgress()
     const int percent = total != 0 ? int(done * 100 / total) : 0;
     const QString text = QStringLiteral("Bytes transferred: %1 (%2%)\r").arg(done).arg(percent);
     OnGuiThread([this, text] {
-        if (m_app.HasParentChannel())
-            m_app.WriteToParent(text, false);
+        if (m_host.HasParentChannel())
+            m_host.WriteToParent(text, false);
     });
 }
 

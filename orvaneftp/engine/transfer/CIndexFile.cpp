@@ -1,8 +1,7 @@
-#include "orvaneftp/engine/listing/CIndexFile.h"
+#include "orvaneftp/engine/transfer/CIndexFile.h"
 
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
-#include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/listing/FtpListingEntry.h"
@@ -10,7 +9,8 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpProduct.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
 
 #include <QDateTime>
 
@@ -229,8 +229,8 @@ QString CIndexFile::FormatSize(uint64_t size)
 QByteArray CIndexFile::IndexText() const
 {
     QStringList lines;
-    lines << FormatString(LoadResourceString(ftptext::ProducedBy), QString::fromLatin1(COrvaneftpApp::kProductName),
-                          COrvaneftpApp::GetVersionText());
+    lines << FormatString(LoadResourceString(ftptext::ProducedBy), QString::fromLatin1(ftpproduct::kName),
+                          ftpproduct::VersionText());
     lines << LoadResourceString(ftptext::ListingOf) + u' ' + m_folder;
     lines << QString();
     lines << LoadResourceString(ftptext::ListingHeading);

@@ -1,5 +1,5 @@
 #pragma once
-// The numbers of the texts of the FTP client's own string table (FtpStrings.cpp) that its code
+// The numbers of the texts of the FTP client's own string table (app/FtpStrings.cpp) that its code
 // shows, by what they say.
 
 #include <cstdint>

@@ -1,0 +1,3 @@
+#pragma once
+// A listing may include the session below it.
+#include "orvaneftp/engine/protocol/Session.h"

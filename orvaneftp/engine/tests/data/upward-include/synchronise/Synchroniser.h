@@ -1,0 +1,2 @@
+#pragma once
+#include "orvaneftp/engine/protocol/Session.h"

@@ -1,0 +1,211 @@
+#include "orvaneftp/engine/transfer/CIndexControl.h"
+
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/transfer/CIndexFile.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+CIndexControl::CIndexControl(CFtpPersistentSession& session, const CHostTypeTable* hostTypes)
+    : m_session(session), m_hostTypes(hostTypes)
+{
+}
+
+CIndexControl::~CIndexControl()
+{
+    m_lifetime.reset();
+    if (m_descriptionReader.joinable()) {
+        m_readerStop.Set();
+        m_descriptionReader.join();
+    }
+    SetNewListing(nullptr);
+}
+
+CIndexFile* CIndexControl::StoreListing(const QString& folder, CSortedFileList* listing)
+{
+    CIndexFile* entry = FindEntry(folder);
+    if (entry == nullptr) {
+        m_entries.push_back(std::make_unique<CIndexFile>(m_session, folder));
+        entry = m_entries.back().get();
+    }
+    entry->SetListing(listing);
+    return entry;
+}
+
+CIndexFile* CIndexControl::StoreListingKeepingDescriptions(const QString& folder,
+                                                          CSortedFileList* listing)
+{
+    const CIndexFile* before = FindEntry(folder);
+    const CSortedFileList* old = before != nullptr ? before->Listing() : nullptr;
+    int position = 0;
+    while (const CFileListItem* item = old != nullptr ? old->GetNext(position) : nullptr) {
+        if (!(item->DateFlags & CIndexFile::kDescriptionKnown))
+            continue;
+        QString name = item->Name;
+        CFileListItem now;
+        const int index = listing->Find(name, &now);
+        if (index < 0 || now.Size != item->Size)
+            continue;
+        QString displayName = now.DisplayName;
+        QString typeName = now.TypeName;
+        const uint32_t flags = now.DateFlags | CIndexFile::kDescriptionKnown;
+        listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName, item->AttributeText,
+                                   now.Modified, now.Attributes, &flags, false);
+    }
+    return StoreListing(folder, listing);
+}
+
+CIndexFile* CIndexControl::FindEntry(const QString& folder) const
+{
+    for (const auto& entry : m_entries) {
+        if (entry->Folder() == folder)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+CSortedFileList* CIndexControl::FindListing(const QString& folder) const
+{
+    CIndexFile* entry = FindEntry(folder);
+    CSortedFileList* listing = entry != nullptr ? entry->Listing() : nullptr;
+    if (listing != nullptr)
+        listing->AddRef();
+    return listing;
+}
+
+void CIndexControl::DropFolder(const QString& folder)
+{
+    std::erase_if(m_entries, [&folder](const auto& entry) { return entry->Folder() == folder; });
+}
+
+void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& file)
+{
+    CIndexFile* entry = FindEntry(folder);
+    if (entry == nullptr || entry->Listing() == nullptr)
+        return;
+    CSortedFileList* listing = entry->Listing();
+    QString name = file.Name;
+    CFileListItem existing;
+    const int index = listing->Find(name, &existing);
+    if (index < 0) {
+        CFileListItem added = file;
+        added.TypeName.clear();
+        added.AttributeText.clear();
+        listing->Add(added);
+        return;
+    }
+    QString displayName = existing.DisplayName;
+    QString typeName = existing.TypeName;
+    listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName,
+                               existing.AttributeText, file.Modified, file.Attributes,
+                               &file.DateFlags, false);
+}
+
+bool CIndexControl::WriteIndex(const QString& folder, CFtpCompletionEvent& stop)
+{
+    CIndexFile* entry = FindEntry(folder);
+    return entry != nullptr && entry->WriteIndexFile(stop);
+}
+
+// --- The session's listings ----------------------------------------------------------------------
+
+CSortedFileList* CIndexControl::NewListing() const
+{
+    if (m_newListing != nullptr)
+        m_newListing->AddRef();
+    return m_newListing;
+}
+
+void CIndexControl::SetNewListing(CSortedFileList* listing)
+{
+    if (m_newListing != nullptr)
+        m_newListing->Release();
+    m_newListing = listing;
+}
+
+bool CIndexControl::ListingStarted(const QString& folder, bool fromCache)
+{
+    SetNewListing(nullptr);
+    if (!fromCache)
+        return false;
+    CSortedFileList* cached = FindListing(folder);
+    if (cached == nullptr)
+        return false;
+    bool ascending = true;
+    const int key = cached->GetSortKey(ascending);
+    SetNewListing(cached->SortedCopy(key, ascending));
+    cached->Release();
+    return true;
+}
+
+// A list of its own for the folder cache: the cache's lists change on a transfer worker (an
+// uploaded file joins), the ones handed out are read by the panes.
+void CIndexControl::StoreCopy(const QString& folder, const CSortedFileList& listing,
+                              bool keepDescriptions)
+{
+    bool ascending = true;
+    const int key = listing.GetSortKey(ascending);
+    CSortedFileList* copy = listing.SortedCopy(key, ascending);
+    if (keepDescriptions)
+        StoreListingKeepingDescriptions(folder, copy);
+    else
+        StoreListing(folder, copy);
+    copy->Release();
+}
+
+bool CIndexControl::ListingArrived(const QString& folder, bool descriptionsOn,
+                                   bool readDescriptions)
+{
+    if (m_hostTypes == nullptr)
+        return true;
+    SetNewListing(nullptr);
+    CSortedFileList* listing = CSortedFileList::FromListingText(
+        m_session.ListingText(), *m_hostTypes, m_session.Profile().hostType);
+    SetNewListing(listing);
+    if (!readDescriptions) {
+        // A listing whose descriptions are not read keeps those read before.
+        StoreCopy(folder, *listing, descriptionsOn);
+        return true;
+    }
+    StartDescriptionReader(folder, listing);
+    return false;
+}
+
+void CIndexControl::StartDescriptionReader(const QString& folder, CSortedFileList* listing)
+{
+    // The reader before has ended its listing already: only its last steps may still run.
+    if (m_descriptionReader.joinable())
+        m_descriptionReader.join();
+    // The listing request is formally still running; the reader's own requests must be taken.
+    const CFtpRequest listingRequest = m_session.HoldRequest();
+    m_readerStop.Reset();
+    listing->AddRef();
+    const std::weak_ptr<int> alive = m_lifetime;
+    m_descriptionReader = std::thread([this, folder, listing, listingRequest, alive] {
+        bool known = false;
+        {
+            CIndexFile reader(m_session, folder);
+            reader.SetListing(listing);
+            listing->Release();
+            reader.ReadDescriptions(m_readerStop);
+            known = reader.OldContentKnown();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, folder, listingRequest, alive, known] {
+                if (alive.expired())
+                    return;
+                // The cache keeps the folder's listing with its descriptions, and whether the
+                // folder's index.txt may be written from them.
+                if (m_newListing != nullptr) {
+                    StoreCopy(folder, *m_newListing, false);
+                    if (CIndexFile* entry = FindEntry(folder))
+                        entry->SetOldContentKnown(known);
+                }
+                m_session.EndHeldRequest(listingRequest);
+            },
+            Qt::QueuedConnection);
+    });
+}
