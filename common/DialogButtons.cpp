@@ -25,20 +25,20 @@ void DialogButtons::NameStandard(QDialogButtonBox& buttons)
 
 void DialogButtons::NameOk(QPushButton& button)
 {
-    button.setObjectName(kOkName);
+    button.setObjectName(QLatin1String(kOkName));
 }
 
 void DialogButtons::NameCancel(QPushButton& button)
 {
-    button.setObjectName(kCancelName);
+    button.setObjectName(QLatin1String(kCancelName));
 }
 
 QPushButton* DialogButtons::Ok(const QObject& within)
 {
-    return within.findChild<QPushButton*>(kOkName);
+    return within.findChild<QPushButton*>(QLatin1String(kOkName));
 }
 
 QPushButton* DialogButtons::Cancel(const QObject& within)
 {
-    return within.findChild<QPushButton*>(kCancelName);
+    return within.findChild<QPushButton*>(QLatin1String(kCancelName));
 }

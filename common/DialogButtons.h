@@ -15,8 +15,8 @@ class DialogButtons
 {
 public:
     // The object names of the accepting and of the cancelling button.
-    static inline const QString kOkName = QStringLiteral("1");
-    static inline const QString kCancelName = QStringLiteral("2");
+    static constexpr char kOkName[] = "1";
+    static constexpr char kCancelName[] = "2";
 
     static QDialogButtonBox* OkCancel(QDialog& dialog, const QString& okText = QStringLiteral("OK"),
                                       const QString& cancelText = QStringLiteral("Cancel"));
