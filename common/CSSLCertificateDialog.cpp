@@ -1,5 +1,6 @@
 #include "common/CSSLCertificateDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 
@@ -106,8 +107,8 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     m_verifyMessage->setPalette(red);
 
-    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), "1");
-    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), "2");
+    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), DialogButtons::kOkName);
+    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), DialogButtons::kCancelName);
     m_previousButton = makeButton(this, QStringLiteral("<--"), "1831");
     m_nextButton = makeButton(this, QStringLiteral("-->"), "1832");
     m_acceptButton->setDefault(true);

@@ -1,5 +1,6 @@
 #include "common/printing/CPageLayoutDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 
@@ -98,10 +99,10 @@ CPageLayoutDialog::CPageLayoutDialog(QWidget* parent)
     pageSizeGrid->addWidget(m_columns, 0, 3);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    DialogButtons::NameOk(*ok);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*cancel);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("1663"));
     for (QPushButton* button : {cancel, help})

@@ -1,12 +1,11 @@
 #include "orvaneftp/ui/CDefaultAppDialog.h"
 
+#include "common/DialogButtons.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "platform/ModalDialog.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CDefaultAppDialog::CDefaultAppDialog(QWidget* parent) : QDialog(parent)
@@ -25,15 +24,7 @@ CDefaultAppDialog::CDefaultAppDialog(QWidget* parent) : QDialog(parent)
     m_check = new QCheckBox(QStringLiteral("Do not show this warning again"), this);
     m_check->setObjectName(QStringLiteral("1092"));
     layout->addWidget(m_check);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* yes = buttons->addButton(QStringLiteral("&Yes"), QDialogButtonBox::AcceptRole);
-    yes->setObjectName(QStringLiteral("1"));
-    yes->setDefault(true);
-    buttons->addButton(QStringLiteral("&No"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("2"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(DialogButtons::OkCancel(*this, QStringLiteral("&Yes"), QStringLiteral("&No")));
 }
 
 int CDefaultAppDialog::DoModal()

@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "orvaneftp/ui/CShellImageLists.h"
@@ -66,7 +67,7 @@ CFileOverwriteDialog::CFileOverwriteDialog(QWidget* parent) : QDialog(parent)
     addButton(QStringLiteral("&No"), kNo);
     m_noToAll = addButton(QStringLiteral("N&o to All"), kNoToAll);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_cancel);
     layout->addLayout(row);

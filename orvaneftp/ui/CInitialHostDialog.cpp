@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CInitialHostDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/CFtpSessionFinder.h"
@@ -59,18 +60,18 @@ CInitialHostDialog::CInitialHostDialog(COrvaneftpApp& app, CFtpPersistentSession
     m_fields.Create(this, *form, "&Anonymous", "P&rompt");
     layout->addLayout(form);
     auto* row = new QHBoxLayout;
-    auto button = [this, row](const char* text, int id) {
+    auto button = [this, row](const char* text, const char* name) {
         auto* push = new QPushButton(QString::fromLatin1(text), this);
-        push->setObjectName(QString::number(id));
+        push->setObjectName(QLatin1String(name));
         push->setAutoDefault(false);
         row->addWidget(push);
         return push;
     };
-    QPushButton* connectButton = button("&Connect", 1);
+    QPushButton* connectButton = button("&Connect", DialogButtons::kOkName);
     connectButton->setDefault(true);
-    QPushButton* advanced = button("&Advanced", 4);
-    QPushButton* cancel = button("Cancel", 2);
-    QPushButton* help = button("Help", 9);
+    QPushButton* advanced = button("&Advanced", "4");
+    QPushButton* cancel = button("Cancel", DialogButtons::kCancelName);
+    QPushButton* help = button("Help", "9");
     layout->addLayout(row);
     connect(connectButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

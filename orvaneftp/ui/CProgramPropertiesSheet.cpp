@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CProgramPropertiesSheet.h"
 
+#include "common/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CFileTypesPage.h"
@@ -38,8 +39,7 @@ CProgramPropertiesSheet::CProgramPropertiesSheet(const QString& caption, COrvane
     m_tabs->addTab(m_folders, QStringLiteral("Folders"));
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameStandard(*buttons);
     m_apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
     m_apply->setObjectName(QStringLiteral("12321"));
     m_apply->setEnabled(false);

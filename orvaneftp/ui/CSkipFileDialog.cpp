@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CSkipFileDialog.h"
 
+#include "common/DialogButtons.h"
 #include "platform/ModalDialog.h"
 
 #include <QHBoxLayout>
@@ -27,14 +28,14 @@ CSkipFileDialog::CSkipFileDialog(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     m_skip = new QPushButton(QStringLiteral("&Skip file"), this);
-    m_skip->setObjectName(QStringLiteral("1"));
+    DialogButtons::NameOk(*m_skip);
     m_skip->setDefault(true);
     connect(m_skip, &QPushButton::clicked, this, &QDialog::accept);
     auto* retry = new QPushButton(QStringLiteral("&Retry"), this);
     retry->setObjectName(QStringLiteral("4"));
     connect(retry, &QPushButton::clicked, this, [this] { done(kRetry); });
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_skip);
     row->addWidget(retry);

@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CSynchroniseWindow.h"
 
+#include "common/DialogButtons.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
@@ -104,7 +105,7 @@ CSynchroniseWindow::CSynchroniseWindow(COrvaneftpApp& app, CFtpDoc& doc, QWidget
     m_synchronize->setObjectName(QStringLiteral("1090"));
     m_synchronize->setEnabled(false);
     m_close = new QPushButton(QStringLiteral("&Close"), this);
-    m_close->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*m_close);
     m_help = new QPushButton(QStringLiteral("&Help"), this);
     m_help->setObjectName(QStringLiteral("9"));
     connect(m_compare, &QPushButton::clicked, this, [this] { OnCompare(); });

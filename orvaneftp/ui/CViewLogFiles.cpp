@@ -1,5 +1,6 @@
 #include "orvaneftp/ui/CViewLogFiles.h"
 
+#include "common/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/SessionLogText.h"
@@ -54,18 +55,18 @@ CViewLogFiles::CViewLogFiles(COrvaneftpApp& app, std::function<bool(const QStrin
     m_view->header()->setStretchLastSection(false);
     layout->addWidget(m_view, 1);
     auto* column = new QVBoxLayout;
-    auto button = [this, column](const char* text, int id) {
+    auto button = [this, column](const char* text, const char* name) {
         auto* push = new QPushButton(QString::fromLatin1(text), this);
-        push->setObjectName(QString::number(id));
+        push->setObjectName(QLatin1String(name));
         push->setAutoDefault(false);
         column->addWidget(push);
         return push;
     };
-    QPushButton* close = button("&Close", 1);
+    QPushButton* close = button("&Close", DialogButtons::kOkName);
     close->setDefault(true);
-    m_open = button("&Open", 1065);
-    m_delete = button("&Delete", 1063);
-    m_deleteAll = button("Delete &All", 1064);
+    m_open = button("&Open", "1065");
+    m_delete = button("&Delete", "1063");
+    m_deleteAll = button("Delete &All", "1064");
     column->addStretch(1);
     layout->addLayout(column);
     m_open->setEnabled(false);

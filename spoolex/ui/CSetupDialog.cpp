@@ -1,6 +1,7 @@
 #include "spoolex/ui/CSetupDialog.h"
 
 #include "common/CTermoraCodePageDialog.h"
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
@@ -118,8 +119,7 @@ CSetupDialog::CSetupDialog(CSpoolexApp& app, const QString& queueName, QWidget* 
         m_buttons[button.id] = widget;
     }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameStandard(*box);
     box->addButton(m_buttons[1001], QDialogButtonBox::ApplyRole);
     box->addButton(m_buttons[1000], QDialogButtonBox::HelpRole);
 

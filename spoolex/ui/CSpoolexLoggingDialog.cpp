@@ -1,5 +1,6 @@
 #include "spoolex/ui/CSpoolexLoggingDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/ErrorText.h"
 #include "common/FileErrorCause.h"
 #include "common/FormatString.h"
@@ -86,8 +87,7 @@ CSpoolexLoggingDialog::CSpoolexLoggingDialog(CSpoolexApp& app, QWidget* parent)
     filesRow->addWidget(m_files, 1);
     filesRow->addLayout(fileButtons);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameStandard(*buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(locationLabel);
     layout->addWidget(m_location);

@@ -1,8 +1,8 @@
 #include "termora/dialogs/CCheckListDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "platform/ModalDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "termora/dialogs/CCipherListDialog.h"
 
-#include "termora/dialogs/DialogButtons.h"
+#include "common/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,5 +1,6 @@
 #include "termora/dialogs/CFileTransferProgressDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
@@ -36,7 +37,8 @@ CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource&
         new QCheckBox(QStringLiteral("Close this dialog box when file transfer completes"), this);
     m_closeWhenComplete->setObjectName(QStringLiteral("1740"));
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("1"));
+    // The one button, Cancel and then Close, is the dialog's accepting one by its name.
+    DialogButtons::NameOk(*m_cancel);
     m_clear = new QPushButton(QStringLiteral("Send Clear key"), this);
     m_clear->setObjectName(QStringLiteral("1716"));
     m_clear->setAutoDefault(false);

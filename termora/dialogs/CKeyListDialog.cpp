@@ -1,10 +1,10 @@
 #include "termora/dialogs/CKeyListDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 

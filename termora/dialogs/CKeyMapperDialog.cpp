@@ -1,5 +1,6 @@
 #include "termora/dialogs/CKeyMapperDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CTermoraSaveAsDialog.h"
@@ -74,9 +75,9 @@ CKeyMapperDialog::CKeyMapperDialog(std::shared_ptr<CTermoraKeyboardMap> map,
     m_sequence = new QLineEdit(this);
     m_sequence->setObjectName(QStringLiteral("1582"));
     m_change = button("1583", "Change");
-    m_ok = button("1", "OK");
+    m_ok = button(DialogButtons::kOkName, "OK");
     m_ok->setDefault(true);
-    QPushButton* cancel = button("2", "Cancel");
+    QPushButton* cancel = button(DialogButtons::kCancelName, "Cancel");
     QPushButton* help = button("1546", "&Help");
     QPushButton* listByKey = button("1767", "List by PC Key Assignment...");
 

@@ -1,9 +1,9 @@
 #include "termora/dialogs/CMacroSelectDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"

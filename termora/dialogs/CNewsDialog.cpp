@@ -1,8 +1,8 @@
 #include "termora/dialogs/CNewsDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/ShellCommands.h"
 #include "platform/ModalDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "termora/dialogs/CProgressDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/ErrorText.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 
 #include <QBoxLayout>

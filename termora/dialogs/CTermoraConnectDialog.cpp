@@ -1,8 +1,8 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 
 #include "common/CTermoraCodePage.h"
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

@@ -1,5 +1,6 @@
 #include "termora/dialogs/CTermoraEditMacroDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/KeyIdentity.h"
@@ -58,9 +59,9 @@ CTermoraEditMacroDialog::CTermoraEditMacroDialog(QWidget* parent) : QDialog(pare
     m_emulation->setObjectName(QStringLiteral("1529"));
     QPushButton* pause = MakeButton(this, "1842", QStringLiteral("Insert Pause"));
     QPushButton* saveAs = MakeButton(this, "1713", QStringLiteral("Save As..."));
-    m_ok = MakeButton(this, "1", QStringLiteral("OK"));
+    m_ok = MakeButton(this, DialogButtons::kOkName, QStringLiteral("OK"));
     m_ok->setDefault(true);
-    QPushButton* cancel = MakeButton(this, "2", QStringLiteral("Cancel"));
+    QPushButton* cancel = MakeButton(this, DialogButtons::kCancelName, QStringLiteral("Cancel"));
     QPushButton* help = MakeButton(this, "1531", QStringLiteral("Help"));
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, &CTermoraEditMacroDialog::UpdateOk);

@@ -1,5 +1,6 @@
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CTermoraSaveAsDialog.h"
@@ -14,7 +15,6 @@
 #include "termora/dialogs/CTermoraPrinterDialog.h"
 #include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/dialogs/CTermoraToolbarsDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 #include "termora/model/CTermoraPersistentData.h"

@@ -1,6 +1,7 @@
 #include "termora/dialogs/CTermoraFileTransferDialog.h"
 
 #include "common/CTermoraCodePageDialog.h"
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/FileDialogFilters.h"
@@ -126,7 +127,8 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     m_receive = Named(new QPushButton(QStringLiteral("--->"), this), "1056");
     m_send = Named(new QPushButton(QStringLiteral("<---"), this), "1057");
     auto* help = m_help = Named(new QPushButton(QStringLiteral("&Help"), this), "1311");
-    auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "2");
+    auto* cancel =
+        Named(new QPushButton(QStringLiteral("Cancel"), this), DialogButtons::kCancelName);
     // No button is the dialog's default: Return in a field starts nothing (keyPressEvent).
     for (QPushButton* button : {m_receive, m_send, help, cancel})
         button->setAutoDefault(false);

@@ -1,7 +1,7 @@
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"

@@ -1,12 +1,12 @@
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
 
 #include "common/CTermoraCodePageDialog.h"
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/PreferencesEnvironment.h"
 #include "termora/model/CTermoraPersistentData.h"

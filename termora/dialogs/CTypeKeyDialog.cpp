@@ -1,5 +1,6 @@
 #include "termora/dialogs/CTypeKeyDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/KeyIdentity.h"
@@ -98,12 +99,12 @@ CTypeKeyDialog::CTypeKeyDialog(QWidget* parent) : QDialog(parent)
     m_edit = new CTypeKeyEdit(*this, this);
     m_edit->setObjectName(QStringLiteral("1541"));
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
-    m_ok->setObjectName(QStringLiteral("1"));
+    DialogButtons::NameOk(*m_ok);
     m_ok->setDefault(true);
     m_retry = new QPushButton(QStringLiteral("&Retry"), this);
     m_retry->setObjectName(QStringLiteral("1543"));
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*cancel);
     connect(m_ok, &QPushButton::clicked, this, &CTypeKeyDialog::accept);
     connect(m_retry, &QPushButton::clicked, this, &CTypeKeyDialog::Reset);
     connect(cancel, &QPushButton::clicked, this, &CTypeKeyDialog::reject);

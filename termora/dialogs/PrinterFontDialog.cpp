@@ -1,6 +1,6 @@
 #include "termora/dialogs/PrinterFontDialog.h"
 
-#include "termora/dialogs/DialogButtons.h"
+#include "common/DialogButtons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -93,9 +93,9 @@ QString LogExtension()
 std::uint32_t RenumberedFunction(std::uint32_t id, std::uint32_t type)
 {
     if (id >= 1001 && id <= 1004)
-        return id - 1001 + 33295;
+        return id - 1001 + keysvt::KeyScrollPageUp;
     if (id >= 1005 && id <= 1008)
-        return id - 1005 + 33302;
+        return id - 1005 + keysshared::KeyEditSelectionUp;
     std::uint32_t base = 0;
     if (type >= 16 && type <= 18)
         base = kFirstKeyFunction3270;

@@ -1,6 +1,7 @@
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/OneSettingsLine.h"
 #include "termora/model/ProfileFileWriter.h"
 #include "termora/model/DefaultKeyboardTables.h"
@@ -39,7 +40,9 @@ constexpr std::size_t kSequenceCount = kLastControlSequenceId - kFirstControlSeq
 constexpr std::size_t kMaxEntries = std::numeric_limits<std::int16_t>::max();
 
 // Functions that only make sense on a mouse button: the cursor moves to where it was clicked.
-constexpr std::uint32_t kMouseOnlyFunctions[] = {32956, 33063, 33292, 33306, 50000};
+constexpr std::uint32_t kMouseOnlyFunctions[] = {keys3270::KeyCursorMove, keys5250::KeyCursorMove,
+                                                 keysvt::KeyCursorMove, keysshared::KeyHotspot,
+                                                 keysshared::KeyCursorTo};
 
 bool isMouseButton(std::uint16_t virtualKey)
 {

@@ -1,6 +1,7 @@
 #include "termora/model/CTermoraMacro.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/ProfileFileWriter.h"
 #include "termora/model/TerminalFamilies.h"
 
@@ -103,17 +104,16 @@ void CTermoraMacro::RecordChar(char16_t character)
 
 void CTermoraMacro::RecordKey(int functionId, std::uint32_t family)
 {
-    constexpr int kCursorTo = 50000;
     if (functionId == -1)
         return;
     if (functionId >= 0 && functionId < 256 && family != 0) {
         RecordChar(char16_t(functionId));
         return;
     }
-    if (functionId >= kCursorTo && family != 0) {
+    if (functionId >= keysshared::KeyCursorTo && family != 0) {
         m_text += QStringLiteral("<%1 %2>")
-                      .arg(CTermoraStatic::GetFunctionName(family, kCursorTo))
-                      .arg(functionId - kCursorTo);
+                      .arg(CTermoraStatic::GetFunctionName(family, keysshared::KeyCursorTo))
+                      .arg(functionId - keysshared::KeyCursorTo);
         return;
     }
     const QString name = functionId < 0

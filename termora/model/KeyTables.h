@@ -6,6 +6,7 @@
 #include "termora/model/AIDKEY.h"
 #include "termora/model/CONTROLSEQUENCE.h"
 #include "termora/model/KEYFUNCTION.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/PCKEYNAME.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ extern const AIDKEY k5250AidKeys[35];
 
 // What the VT function keys 33101 to 33241 send, indexed by function id minus 33101, in ANSI mode
 // and in VT52 mode (ControlSequenceTables.cpp).
-constexpr std::uint32_t kFirstControlSequenceId = 33101;
-constexpr std::uint32_t kLastControlSequenceId = 33241;
+constexpr std::uint32_t kFirstControlSequenceId = keysvt::KeyBackspace;
+constexpr std::uint32_t kLastControlSequenceId = keysvt::KeyUdk20;
 extern const CONTROLSEQUENCE kDefaultControlSequences[141];
 extern const CONTROLSEQUENCE kVt52ControlSequences[141];

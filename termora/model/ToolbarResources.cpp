@@ -1,6 +1,7 @@
 #include "termora/model/ToolbarResources.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 
 #include <algorithm>
 
@@ -49,13 +50,13 @@ std::vector<std::int32_t> Buttons(std::uint16_t resourceId)
         return ids;
     }
     case 205:
-        return keypad(16, 32900, 32955, 54);
+        return keypad(16, keys3270::KeyAttn, keys3270::KeyCursorSelect, 54);
     case 206:
-        return keypad(32, 33000, 33057, 58);
+        return keypad(32, keys5250::KeyAttn, keys5250::KeyPA3, 58);
     case 207:
-        return keypad(259, 33101, 33172, 41);
+        return keypad(259, keysvt::KeyBackspace, keysvt::KeyPageDown, 41);
     case 208:
-        return range(34128, 34255);
+        return range(kFirstCharacterKey + 128, kLastCharacterKey);
     case 209:
         return range(36001, 36020);
     default:

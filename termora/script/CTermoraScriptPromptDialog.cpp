@@ -1,5 +1,6 @@
 #include "termora/script/CTermoraScriptPromptDialog.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "termora/script/CTermoraScript.h"
@@ -47,10 +48,10 @@ CTermoraScriptPromptDialog::CTermoraScriptPromptDialog(QWidget* parent, CTermora
     third->setObjectName(QStringLiteral("1322"));
     third->setAutoDefault(false);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    DialogButtons::NameOk(*ok);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*cancel);
     auto* help = new QPushButton(QStringLiteral("Help"), this);
     help->setObjectName(QStringLiteral("2105"));
     help->setAutoDefault(false);

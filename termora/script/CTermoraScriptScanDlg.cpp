@@ -1,5 +1,6 @@
 #include "termora/script/CTermoraScriptScanDlg.h"
 
+#include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
@@ -42,7 +43,7 @@ CTermoraScriptScanDlg::CTermoraScriptScanDlg(QWidget* parent, CTermoraScript& sc
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_list);
     auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
-    cancelScript->setObjectName(QStringLiteral("2"));
+    DialogButtons::NameCancel(*cancelScript);
     auto* cancelScan = new QPushButton(QStringLiteral("Cancel Scan"), this);
     cancelScan->setObjectName(QStringLiteral("1720"));
     auto* buttons = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "termora/script/CTextBoxDialog.h"
 
+#include "common/DialogButtons.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptPromptCommands.h"
@@ -78,7 +79,7 @@ CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QS
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text, 1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    DialogButtons::NameOk(*ok);
     auto* cancel = new QPushButton(back ? QStringLiteral("Back") : QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("2102"));
     auto* row = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "platform/KeyStroke.h"
 #include "termora/engine/SessionAutomation.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/script/CTermoraScriptScanDlg.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandHelpers.h"
@@ -26,7 +27,10 @@ constexpr std::uint32_t kKeyRetryMs = 100;
 // Help, Error Reset and SysReq (5250).
 bool TakenWhileLocked(int id)
 {
-    static const int ids[] = {32900, 32947, 32948, 33000, 33020, 33026, 33027};
+    static const int ids[] = {keys3270::KeyAttn,          keys3270::KeyReset,
+                              keys3270::KeySystemRequest, keys5250::KeyAttn,
+                              keys5250::KeyHelp,          keys5250::KeyErrorReset,
+                              keys5250::KeySystemRequest};
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 

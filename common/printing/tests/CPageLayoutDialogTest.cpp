@@ -4,6 +4,7 @@
 #include "common/printing/CPageLayoutDialog.h"
 
 #include "common/CommonStrings.h"
+#include "common/DialogButtons.h"
 #include "platform/StringTable.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
@@ -117,7 +118,7 @@ protected:
     }
     static void clickOk(const QDialog& dialog)
     {
-        dialog.findChild<QPushButton*>(u"1"_s)->click();
+        DialogButtons::Ok(dialog)->click();
     }
     // The focus leaving the edit for another control of the dialog.
     static void tabAway(const QDialog& dialog, const char* id)

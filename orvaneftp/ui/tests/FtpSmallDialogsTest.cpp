@@ -1,6 +1,7 @@
 // The dialogs the FTP client's sessions and panes ask: their texts from what the caller sets,
 // and the result of each button.
 
+#include "common/DialogButtons.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/ui/CChangeFolderDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
@@ -267,7 +268,7 @@ TEST_F(FtpSmallDialogsTest, CopyErrorButtonsAndDisabledSkip)
     disabled.SetError(true, "Could not open source file:", "/tmp/x", "gone");
     testsupport::ScriptedDialogs dialogs{QDialog::Rejected};
     disabled.DoModal();
-    EXPECT_FALSE(disabled.findChild<QPushButton*>("1")->isEnabled());
+    EXPECT_FALSE(DialogButtons::Ok(disabled)->isEnabled());
 }
 
 TEST_F(FtpSmallDialogsTest, ChangeFolderAndLogViewerTakeTheirTexts)

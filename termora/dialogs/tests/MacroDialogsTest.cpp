@@ -5,6 +5,7 @@
 #include "termora/dialogs/CTermoraEditMacroDialog.h"
 #include "termora/dialogs/DialogStrings.h"
 
+#include "common/DialogButtons.h"
 #include "platform/AppBase.h"
 #include "platform/KeyStroke.h"
 #include "platform/ModalDialog.h"
@@ -131,7 +132,7 @@ TEST_F(MacroDialogsTest, OkRefusesAnEmptyOrInvalidText)
 {
     auto dialog = Editor(u"a"_s);
     Box(*dialog)->setPlainText(QString());
-    EXPECT_FALSE(dialog->findChild<QPushButton*>(u"1"_s)->isEnabled());
+    EXPECT_FALSE(DialogButtons::Ok(*dialog)->isEnabled());
     dialog->accept();
     Box(*dialog)->setPlainText(u"<,x>"_s);
     dialog->accept();

@@ -6,6 +6,7 @@
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/dialogs/ResponseTimeSource.h"
 
+#include "common/DialogButtons.h"
 #include "platform/AppBase.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -203,8 +204,8 @@ TEST_F(DialogStringsInstalled, KeyListClosesOnEnterRatherThanPrinting)
 {
     StoreWithMaps loaded;
     CKeyListDialog dialog(*loaded.store.KeyboardMaps().begin()->second);
-    auto* print = dialog.findChild<QPushButton*>(u"1"_s);
-    auto* close = dialog.findChild<QPushButton*>(u"2"_s);
+    auto* print = DialogButtons::Ok(dialog);
+    auto* close = DialogButtons::Cancel(dialog);
     ASSERT_TRUE(print && close);
     EXPECT_EQ(print->text(), u"&Print..."_s);
     EXPECT_FALSE(print->isDefault());

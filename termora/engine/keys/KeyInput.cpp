@@ -7,6 +7,7 @@
 #include "platform/KeyIdentity.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QCoreApplication>
@@ -14,16 +15,6 @@
 #include <utility>
 
 namespace {
-
-// Function ids of the functions every family shares.
-constexpr int kEditSelectionUp = 33302;
-constexpr int kEditSelectionDown = 33303;
-constexpr int kEditSelectionLeft = 33304;
-constexpr int kEditSelectionRight = 33305;
-constexpr int kToggleCrossHairCursor = 33307;
-constexpr int kEditSelectWord = 33308;
-constexpr int kDeadKey = 33313;
-constexpr int kAlternateCodePage = 33314;
 
 // The administrator policy that takes macros away from the user.
 const QString kMacrosMenuPolicy = QStringLiteral("DisableMacrosMenu");
@@ -165,26 +156,26 @@ bool KeyInput::ExecuteGeneralFunction(int functionId)
     case int(kRunScriptFunction):
         RunKeyScript();
         return true;
-    case kDeadKey:
+    case keysshared::KeyDeadKey:
         // The application's alert, whatever the session's alarm options say.
         m_port.ApplicationAlert();
         return true;
-    case kToggleCrossHairCursor:
+    case keysshared::KeyToggleCrossHairCursor:
         m_port.ToggleCrossHairCursor();
         return true;
-    case kEditSelectWord:
+    case keysshared::KeyEditSelectWord:
         m_port.SelectWordAtCursor();
         return true;
-    case kAlternateCodePage:
+    case keysshared::KeyAlternateCodePage:
         m_port.ToggleCodePage();
         return true;
-    case kEditSelectionUp:
-    case kEditSelectionDown:
-        m_port.ExtendSelectionRows(functionId == kEditSelectionUp ? -1 : 1);
+    case keysshared::KeyEditSelectionUp:
+    case keysshared::KeyEditSelectionDown:
+        m_port.ExtendSelectionRows(functionId == keysshared::KeyEditSelectionUp ? -1 : 1);
         return true;
-    case kEditSelectionLeft:
-    case kEditSelectionRight:
-        m_port.ExtendSelection(functionId == kEditSelectionLeft ? -1 : 1);
+    case keysshared::KeyEditSelectionLeft:
+    case keysshared::KeyEditSelectionRight:
+        m_port.ExtendSelection(functionId == keysshared::KeyEditSelectionLeft ? -1 : 1);
         return true;
     default:
         return false;

@@ -7,11 +7,9 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 
 namespace {
-
-// Key functions from this id on carry a screen position: CursorTo plus the position.
-constexpr int kMacroCursorTo = 50000;
 
 // The number after a key-function name (a cursor position for CursorMove); 0 when there is none
 // or it is out of range: a negative or huge number would name another key function.
@@ -132,8 +130,8 @@ bool MacroPlayer::RunKey(const QString& content)
         // "CursorMove n" stands for "CursorTo n", the cursor to position n.
         if (!numberText.trimmed().isEmpty()
             && name.compare(QLatin1String("CursorMove"), Qt::CaseInsensitive) == 0
-            && CTermoraStatic::FindKeyFunction(family, kMacroCursorTo))
-            functionId = kMacroCursorTo;
+            && CTermoraStatic::FindKeyFunction(family, keysshared::KeyCursorTo))
+            functionId = keysshared::KeyCursorTo;
         m_session.ExecuteKeyFunction(functionId + number);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "termora/engine/selection/ClipboardText.h"
 #include "termora/engine/selection/HotspotTarget.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <QClipboard>
@@ -18,9 +19,8 @@
 namespace {
 
 constexpr int kLeftButton = 1;
-// The extra modifier of a double click, and the function that selects the word under it.
+// The extra modifier of a double click.
 constexpr std::uint8_t kDoubleClick = 0x08;
-constexpr int kEditSelectWord = 33308;
 constexpr int kDefaultDoubleClickMs = 400;
 
 // Division rounding towards minus infinity (points above the screen give negative rows).
@@ -462,7 +462,7 @@ void SessionSelection::LeftButtonUp(int x, int y)
     if (function == kEditCopy || function == kEditCopyAppend) {
         Copy(function == kEditCopyAppend, true);
     } else if (function > 0
-               && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) == kEditSelectWord) {
+               && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) == keysshared::KeyEditSelectWord) {
         const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
         m_clickPoint = QPoint(x, y);
         m_pendingClick.start(gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval()

@@ -27,6 +27,7 @@
 #include "termora/engine/printer/PrintJobSink.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/engine/tn3270/Tn3270State.h"
+#include "termora/model/KeyFunctionIds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -232,55 +233,10 @@ public:
     // ---- Keyboard, host answers (Read Buffer, Read Modified) and paste (Tn3270FamilyKeys.cpp,
     // Tn3270FamilyTyping.cpp, Tn3270FamilyRead.cpp, Tn3270FamilyPaste.cpp) ----
 
-    // The 3270 key functions by id (the 3270 key-function table's ids).
-    enum KeyId : int {
-        KeyAttn = 32900,
-        KeyBackspace = 32901,
-        KeyBacktab = 32902,
-        KeyCentSign = 32903,
-        KeyClear = 32904,
-        KeyCursorDown = 32905,
-        KeyCursorLeft = 32906,
-        KeyCursorRight = 32907,
-        KeyCursorUp = 32908,
-        KeyDelete = 32910,
-        KeyDup = 32911,
-        KeyFieldEnd = 32912,
-        KeyEnter = 32913,
-        KeyEraseEof = 32914,
-        KeyEraseInput = 32915,
-        KeyFieldMark = 32916,
-        KeyHome = 32917,
-        KeyInsert = 32918,
-        KeyNewline = 32919,
-        KeyPA1 = 32920,
-        KeyPA2 = 32921,
-        KeyPA3 = 32922,
-        KeyPF1 = 32923,
-        KeyPF24 = 32946,
-        KeyReset = 32947,
-        KeySystemRequest = 32948,
-        KeyTab = 32949,
-        KeyTestRequest = 32950,
-        KeyFastCursorDown = 32951,
-        KeyFastCursorLeft = 32952,
-        KeyFastCursorRight = 32953,
-        KeyFastCursorUp = 32954,
-        KeyCursorSelect = 32955,
-        KeyCursorMove = 32956,
-        KeyWordLeft = 32957,
-        KeyWordRight = 32958,
-        KeyWordDelete = 32959,
-        KeyInsertOn = 32960,
-        KeyWordLeftAny = 32961,
-        KeyWordRightAny = 32962,
-        KeyNull = 32963,
-        KeyHotspot = 33306,
-        KeyEditSelectWord = 33308,
-        KeyEditSelectField = 33311,
-        KeyEditSelectEof = 33312,
-        KeyCursorTo = 50000, // CursorTo: the id minus this is the address
-    };
+    // The 3270 key functions by id, and those the families share (termora/model/KeyFunctionIds.h).
+    using KeyId = keys3270::KeyId;
+    using enum keys3270::KeyId;
+    using enum keysshared::KeyId;
 
     // The KeyFunction slot: NVT line mode, the attention-type keys (which first empty the
     // type-ahead ring), then the key now or into the type-ahead ring while the keyboard is locked.

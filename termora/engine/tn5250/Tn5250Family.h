@@ -18,6 +18,7 @@
 #include "termora/engine/KeyTableRow.h"
 #include "termora/engine/ScreenTextFlags.h"
 #include "termora/engine/tn5250/Tn5250State.h"
+#include "termora/model/KeyFunctionIds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -80,21 +81,10 @@ public:
 
     // ---- 5250 keyboard and fields (Tn5250FamilyKeys.cpp, ...Fields, ...FieldExit, ...Cursor,
     // ...AidKeys) ----
-    // Key function ids: 33000 to 33029 have a row in the key state table; the others use the row
-    // of the key they resemble.
-    enum KeyId5250 {
-        KeyAttn = 33000, KeyBackspace, KeyBacktab, KeyClear, KeyCursorDown, KeyCursorLeft,
-        KeyCursorRight, KeyCursorUp, KeyCharacter, KeyDelete, KeyDup, KeyFieldEnd, KeyEnter,
-        KeyEraseEof, KeyEraseInput, KeyFieldExit, KeyFieldMark, KeyFieldMinus, KeyFieldPlus,
-        KeyFunctionKeys, KeyHelp, KeyHome, KeyInsert, KeyNewline, KeyRollUp, KeyRollDown,
-        KeyErrorReset, KeySystemRequest, KeyTab, KeyRecordBackspace, KeyCentSign,
-        KeyF1 = 33031, KeyF24 = 33054, KeyPA1 = 33055, KeyPA2, KeyPA3,
-        KeyFastCursorDown = 33058, KeyFastCursorLeft, KeyFastCursorRight, KeyFastCursorUp,
-        KeyCursorSelect = 33062, KeyCursorMove, KeyWordLeft, KeyWordRight, KeyWordDelete,
-        KeyInsertOn = 33067, KeyPrint = 33068, KeyWordLeftAny = 33069, KeyWordRightAny = 33070,
-        KeyEditSelectField = 33311, KeyEditSelectEof = 33312,
-        KeyCursorTo = 50000, // CursorTo: the id minus this is the address
-    };
+    // Key function ids (termora/model/KeyFunctionIds.h): 33000 to 33029 have a row in the key state
+    // table; the others use the row of the key they resemble.
+    using enum keys5250::KeyId;
+    using enum keysshared::KeyId;
     // The KeyFunction slot: the attention keys at once, the others now or into the type-ahead ring.
     void KeyFunction(int functionId);
     // One key function: 1 used, 0 not a 5250 key.

@@ -41,16 +41,6 @@ constexpr std::uint8_t kShiftIn = 0x0F;
 constexpr std::uint8_t kBlank = 0x40;
 constexpr std::uint8_t kAlarm = 0x04;
 
-// Mouse function ids.
-constexpr int kCursorSelect = 33062;
-constexpr int kCursorMove = 33063;
-constexpr int kHotspot = 33306;
-constexpr int kEditSelectWord = 33308;
-constexpr int kEditSelectField = 33311;
-constexpr int kEditSelectEof = 33312;
-constexpr int kCursorTo = 50000;
-constexpr int kEnter = 33012;
-
 bool IsAttributeByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 
 } // namespace
@@ -265,34 +255,34 @@ int Tn5250Family::MouseAction(int functionId, int column, int row)
     // cursor is not moved there, nor does anything run as if it had been.
     const bool onScreen = column >= 0 && column < columns && row >= 0 && address < CellCount();
     switch (functionId) {
-    case kCursorSelect:
+    case KeyCursorSelect:
         if (!onScreen)
             break;
-        m_session.RunKeyFunction(kCursorTo + address);
-        m_session.RunKeyFunction(kCursorSelect);
+        m_session.RunKeyFunction(KeyCursorTo + address);
+        m_session.RunKeyFunction(KeyCursorSelect);
         break;
-    case kCursorMove:
+    case KeyCursorMove:
         if (onScreen)
-            m_session.RunKeyFunction(kCursorTo + address);
+            m_session.RunKeyFunction(KeyCursorTo + address);
         break;
-    case kHotspot:
+    case KeyHotspot:
         if (!m_session.OpenHotspot(column, row) && onScreen) {
-            m_session.RunKeyFunction(kCursorTo + address);
-            m_session.RunKeyFunction(kEnter);
+            m_session.RunKeyFunction(KeyCursorTo + address);
+            m_session.RunKeyFunction(KeyEnter);
         }
         break;
-    case kEditSelectWord:
+    case KeyEditSelectWord:
         m_session.SelectWordAt(column, row);
         break;
-    case kEditSelectField:
-    case kEditSelectEof: {
+    case KeyEditSelectField:
+    case KeyEditSelectEof: {
         const int index = onScreen ? FieldIndexAt(address) : -1;
         if (index < 0) {
             m_session.Alert(platform::MB_ICONEXCLAMATION);
             break;
         }
         const FieldEntry5250& field = m_state.table.fields[std::size_t(index)];
-        const int from = functionId == kEditSelectEof ? address : field.first;
+        const int from = functionId == KeyEditSelectEof ? address : field.first;
         // The field's cells on the clicked row.
         const int rowStart = row * columns;
         const int left = std::max(from, rowStart) - rowStart;

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kTabStop = 8;
-constexpr int kEraseEof = 33013;
 constexpr char16_t kDupCharacter = 0x1C;
 constexpr char16_t kFieldMarkCharacter = 0x1E;
 
@@ -238,7 +237,7 @@ void Tn5250Family::Paste(const QString& text)
     m_session.AdvancePastePosition(std::max(used, 0));
     m_session.MoveCursor((options & editopt::PasteMovesCursor) ? lastCursor : start);
     if (options & editopt::PasteErasesToFieldEnd)
-        m_session.RunKeyFunction(kEraseEof);
+        m_session.RunKeyFunction(KeyEraseEof);
     m_session.MarkScreenChanged();
     m_session.ScreenChanged(start, false);
 }

@@ -4,6 +4,7 @@
 #include "common/NumberText.h"
 #include "common/TextEncoding.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/KeyFunctionIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +13,6 @@ namespace {
 
 // A text record holds at most 511 characters.
 constexpr int kTraceTextLimit = 511;
-
-// The function id from which key functions carry a screen position (CursorTo).
-constexpr int kCursorToFunction = 50000;
 
 } // namespace
 
@@ -96,11 +94,11 @@ void SessionTraceWriter::Character(char16_t character, int ansiCodePage) const
 
 QString SessionTraceWriter::KeyFunctionText(int functionId, TerminalFamily family)
 {
-    if (functionId >= kCursorToFunction && family != 0) {
-        QString name = CTermoraStatic::GetFunctionName(family, kCursorToFunction);
+    if (functionId >= keysshared::KeyCursorTo && family != 0) {
+        QString name = CTermoraStatic::GetFunctionName(family, keysshared::KeyCursorTo);
         if (name.isEmpty())
             name = QStringLiteral("CursorTo");
-        return QStringLiteral("<%1 %2>").arg(name).arg(functionId - kCursorToFunction);
+        return QStringLiteral("<%1 %2>").arg(name).arg(functionId - keysshared::KeyCursorTo);
     }
     if (functionId >= 0 && functionId < 256 && family != 0)
         return QString(QChar(char16_t(functionId)));

@@ -17,6 +17,7 @@
 
 #include "termora/engine/vt/VtScreen.h"
 #include "termora/engine/vt/VtState.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/TerminalFamilyCodes.h"
 
 #include <QString>
@@ -65,34 +66,11 @@ public:
     // ---- Keyboard, painting and text access (VtFamilyKeys.cpp, VtFamilyPaint.cpp,
     //      VtFamilyText.cpp) ----
 
-    // The scroll-back functions, the user-defined keys and the key-function ids of the keys.
-    enum KeyId : int {
-        KeyBackspace = 33101,
-        KeyCursorDown = 33102,
-        KeyCursorLeft = 33103,
-        KeyCursorRight = 33104,
-        KeyCursorUp = 33105,
-        KeyDelete = 33106,
-        KeyKeypad0 = 33108,
-        KeyKeypadMinus = 33121,
-        KeyEnter = 33127,
-        KeyTab = 33128,
-        KeyCursorDownApplMode = 33129,
-        KeyKeypad0ApplMode = 33133,
-        KeyUdk1 = 33222,
-        KeyUdk20 = 33241,
-        KeyCursorMove = 33292,
-        KeyScrollLineUp = 33293,
-        KeyScrollLineDown = 33294,
-        KeyScrollPageUp = 33295,
-        KeyScrollPageDown = 33296,
-        KeyScrollHome = 33297,
-        KeyScrollEnd = 33298,
-        KeyHotspot = 33306,
-        KeyEditSelectWord = 33308,
-        // Ids from here on move the host cursor to the cell (id minus this).
-        KeyMoveCursorBase = 50000,
-    };
+    // The key-function ids of the keys, the scroll-back functions and the user-defined keys, and
+    // those the families share (termora/model/KeyFunctionIds.h).
+    using KeyId = keysvt::KeyId;
+    using enum keysvt::KeyId;
+    using enum keysshared::KeyId;
     // What every WinHLLAPI function routed to a character session answers: not supported.
     static constexpr int kHllapiNotSupported = 10;
 

@@ -11,6 +11,7 @@
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
+#include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilyCodes.h"
 
@@ -34,11 +35,11 @@ struct LineKeys
 std::optional<LineKeys> LineKeysOf(TerminalFamily configuredFamily)
 {
     if (configuredFamily >= kFamily3278 && configuredFamily <= kFamily3287)
-        return LineKeys {32901, 32913, 32949};
+        return LineKeys {keys3270::KeyBackspace, keys3270::KeyEnter, keys3270::KeyTab};
     if (configuredFamily == kFamily5250 || configuredFamily == kFamily5250Printer)
-        return LineKeys {33001, 33012, 33028};
+        return LineKeys {keys5250::KeyBackspace, keys5250::KeyEnter, keys5250::KeyTab};
     if (configuredFamily >= kFamilyAnsi && configuredFamily <= kFamilyVt220)
-        return LineKeys {VtFamily::KeyBackspace, VtFamily::KeyEnter, VtFamily::KeyTab};
+        return LineKeys {keysvt::KeyBackspace, keysvt::KeyEnter, keysvt::KeyTab};
     return std::nullopt;
 }
 
@@ -230,8 +231,8 @@ int VtFamily::SendKey(int functionId)
 
     if (functionId >= 0 && functionId <= 255)
         return Character(char16_t(functionId));
-    if (functionId >= KeyMoveCursorBase)
-        return SetCursor(functionId - KeyMoveCursorBase);
+    if (functionId >= KeyCursorTo)
+        return SetCursor(functionId - KeyCursorTo);
 
     if (functionId >= KeyUdk1 && functionId <= KeyUdk20) {
         const std::optional<QByteArray>& defined =
@@ -281,7 +282,7 @@ int VtFamily::MouseAction(int functionId, int column, int row)
 {
     switch (functionId) {
     case KeyCursorMove:
-        KeyFunction(KeyMoveCursorBase + row * m_screen.Columns() + column);
+        KeyFunction(KeyCursorTo + row * m_screen.Columns() + column);
         break;
     case KeyHotspot:
         if (!m_session.OpenHotspot(column, row))

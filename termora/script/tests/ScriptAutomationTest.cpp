@@ -1,5 +1,6 @@
 // The commands that drive sessions, wait on screens, ask the user and talk DDE, run as small
 // scripts through the host against the recording session and frame; the windows offscreen.
+#include "common/DialogButtons.h"
 #include "platform/DdeCodes.h"
 #include "platform/DdeServer.h"
 #include "termora/dialogs/CCheckListDialog.h"
@@ -213,7 +214,7 @@ TEST_F(ScriptAutomationTest, WaitForButtonsAndLostConnection)
 
     const std::uint32_t cancelled = Start(text, &session);
     Settle();
-    OpenWindow<CTermoraScriptScanDlg>()->findChild<QPushButton*>(QStringLiteral("2"))->click();
+    DialogButtons::Cancel(*OpenWindow<CTermoraScriptScanDlg>())->click();
     Settle();
     EXPECT_TRUE(Ended(cancelled));
     EXPECT_EQ(Value(cancelled, QStringLiteral("$r")), QStringLiteral("<unset>"));
@@ -678,7 +679,7 @@ TEST_F(ScriptAutomationTest, AskForStoresTypesAndMasksPasswords)
     EXPECT_EQ(frame.helpContexts, (std::vector<std::uint32_t> {0}));
     EXPECT_TRUE(prompt->isVisible());
     edit->setText(QStringLiteral("s3cret"));
-    prompt->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    DialogButtons::Ok(*prompt)->click();
     Settle();
     EXPECT_EQ(Value(id, QStringLiteral("$pw")), QStringLiteral("s3cret"));
     // Without a variable the answer is typed into the session.
@@ -777,7 +778,7 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsRichText());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Note"));
-    EXPECT_TRUE(first->findChild<QPushButton*>(QStringLiteral("1"))->isHidden());
+    EXPECT_TRUE(DialogButtons::Ok(*first)->isHidden());
     EXPECT_EQ(CTextBoxDialog::FindByHandle(handle.toUInt(nullptr, 16) + 1)->windowTitle(),
               QStringLiteral("Termora")); // the second "nowait" box left the first open
 
@@ -793,7 +794,7 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
     Settle();
     ASSERT_TRUE(host.Find(ok)->Automation().textBox);
     EXPECT_FALSE(host.Find(ok)->Automation().textBox->IsRichText());
-    host.Find(ok)->Automation().textBox->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    DialogButtons::Ok(*host.Find(ok)->Automation().textBox)->click();
     Settle();
     EXPECT_EQ(Value(ok, QStringLiteral("$r")), QStringLiteral("read"));
     const std::uint32_t closed = Start(wait, nullptr);

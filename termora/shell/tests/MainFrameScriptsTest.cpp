@@ -3,6 +3,7 @@
 // script; a long loop that leaves the window free, and the pace of the status a script sets.
 #include "FrameTestBed.h"
 
+#include "common/DialogButtons.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/CTermoraScriptPromptDialog.h"
@@ -297,7 +298,7 @@ TEST(MainFrameScriptsTest, ScriptWindowsOverTheFrame)
     auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("1304"));
     EXPECT_EQ(edit->text(), QStringLiteral("Ann"));
     edit->setText(QStringLiteral("Bob"));
-    prompt->findChild<QPushButton*>(QStringLiteral("1"))->click();
+    DialogButtons::Ok(*prompt)->click();
     ASSERT_TRUE(bed.PumpUntil([&] { return frame.Scripts().Count() == 0; }));
     ASSERT_EQ(bed.boxes.requests().size(), 2u);
     EXPECT_EQ(bed.boxes.requests()[1].text, QStringLiteral("Hello Bob"));

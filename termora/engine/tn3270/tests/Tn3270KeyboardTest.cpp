@@ -17,7 +17,7 @@
 namespace {
 
 using testsupport::SessionServicesRecorder;
-using Key = Tn3270Family::KeyId;
+using Key = Tn3270Family; // its key-function ids, the 3270 ones and those the families share
 
 // 3 x 10 cells:
 //   row 0: protected field at 0 holding "AB", input field at 3 (cells 4-8), autoskip field at 9
