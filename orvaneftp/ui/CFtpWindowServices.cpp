@@ -8,6 +8,7 @@
 #include "common/ShellCommands.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
+#include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
@@ -16,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -69,13 +71,42 @@ bool CFtpWindowServices::ConfirmCertificate(SSL* tls, long verifyResult)
            == QDialog::Accepted;
 }
 
-void CFtpWindowServices::RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request)
+std::unique_ptr<FtpTransferWindow> CFtpWindowServices::TransferWindow(CFtpQueue& queue,
+                                                                      const FtpTransferRequest& request)
 {
-    RunOnGuiThread([this, &queue, &request] {
-        CCopyFilesDialog dialog(m_parent);
-        dialog.SetTransfer(&queue, request);
-        return dialog.exec();
-    });
+    auto dialog = std::make_unique<CCopyFilesDialog>(m_parent);
+    dialog->SetTransfer(&queue, request);
+    return dialog;
+}
+
+void CFtpWindowServices::LogLine(int kind, int slot, const QString& text)
+{
+    if (onLogLine)
+        onLogLine(kind, slot, text);
+}
+
+void CFtpWindowServices::RequestStarted(int slot)
+{
+    if (onRequestStarted)
+        onRequestStarted(slot);
+}
+
+void CFtpWindowServices::RequestEnded(int)
+{
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+}
+
+void CFtpWindowServices::SessionLog(int slot, const QString* sessionName)
+{
+    if (onSessionLog)
+        onSessionLog(slot, sessionName);
+}
+
+bool CFtpWindowServices::ConfirmDelete(const QStringList& names)
+{
+    CDeleteDialog dialog(names, m_parent);
+    return dialog.DoModal() == QDialog::Accepted;
 }
 
 void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)

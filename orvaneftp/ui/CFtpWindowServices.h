@@ -8,9 +8,11 @@ class QWidget;
 
 // The windows' answers to what the engine asks: message boxes, the user-name and password dialog,
 // the server certificate's details, a transfer's replace and copy-error questions, the offer to
-// handle ftp: links and the "Copy Files" progress of a foreground transfer, shown on the GUI
-// thread whatever thread asks; view updates and socket-trace blocks handed to the frame; the
-// desktop's clipboard, and files opened with the view application or the desktop's handler.
+// handle ftp: links, the deletion question and the "Copy Files" progress of a foreground
+// transfer, shown on the GUI thread whatever thread asks; view updates, log lines, a request's
+// start, the slots' log files and socket-trace blocks handed to the frame (the busy cursor ends
+// with the request); the desktop's clipboard, and files opened with the view application or the
+// desktop's handler.
 class CFtpWindowServices : public FtpUserInterface
 {
 public:
@@ -21,8 +23,14 @@ public:
                     QString& answer) override;
     void ShowWarning(const QString& text) override;
     bool ConfirmCertificate(SSL* tls, long verifyResult) override;
-    void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override;
+    std::unique_ptr<FtpTransferWindow> TransferWindow(CFtpQueue& queue,
+                                                      const FtpTransferRequest& request) override;
     void UpdateViews(FtpViewHint hint, uint32_t slot) override;
+    void LogLine(int kind, int slot, const QString& text) override;
+    void RequestStarted(int slot) override;
+    void RequestEnded(int slot) override;
+    void SessionLog(int slot, const QString* sessionName) override;
+    bool ConfirmDelete(const QStringList& names) override;
     void TraceSocketData(char direction, int socket, const char* data, int length) override;
     int AskReplace(const ReplaceQuestion& question) override;
     int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,
@@ -34,6 +42,9 @@ public:
 
     std::function<void(FtpViewHint hint, uint32_t slot)> onUpdateViews;
     std::function<void(char direction, int socket, const char* data, int length)> onTrace;
+    std::function<void(int kind, int slot, const QString& text)> onLogLine;
+    std::function<void(int slot)> onRequestStarted;
+    std::function<void(int slot, const QString* sessionName)> onSessionLog;
 
 private:
     QWidget* m_parent;

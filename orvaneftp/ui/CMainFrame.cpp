@@ -7,7 +7,6 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
-#include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/CFilePaneView.h"
 #include "orvaneftp/ui/CFtpPersistentData.h"
 #include "orvaneftp/ui/CFtpToolBar.h"
@@ -105,39 +104,23 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     CreateToolBars();
     RestoreSplitterSizes();
 
-    m_services.onUpdateViews = [this](FtpViewHint hint, uint32_t slot) {
-        m_doc.UpdateViews(hint, int(slot));
-    };
+    m_services.onUpdateViews = [this](FtpViewHint hint, uint32_t slot) { OnHint(hint, int(slot)); };
     m_services.onTrace = [this](char direction, int socket, const char* data, int length) {
         TraceSocketData(direction, socket, data, length);
     };
-    m_app.SetUserInterface(&m_services);
-    m_doc.onHint = [this](FtpViewHint hint, int slot) { OnHint(hint, slot); };
-    m_doc.sessionLog = [this](int slot, const QString* name) {
+    m_services.onSessionLog = [this](int slot, const QString* name) {
         if (name != nullptr)
             m_logs.Open(slot, *name);
         else
             m_logs.Close(slot);
     };
-    m_doc.confirmDelete = [this](const QList<CFtpDoc::Deletion>& list) {
-        QStringList names;
-        for (const CFtpDoc::Deletion& entry : list)
-            names << entry.name;
-        CDeleteDialog dialog(names, this);
-        return dialog.DoModal() == QDialog::Accepted;
-    };
-    m_window.onLogLine = [this](int kind, int slot, const QString& text) {
-        OnLogLine(kind, slot, text);
-    };
-    m_window.onRequestStarted = [this](int slot) {
+    m_services.onLogLine = [this](int kind, int slot, const QString& text) { OnLogLine(kind, slot, text); };
+    m_services.onRequestStarted = [this](int slot) {
         m_output->ScrollToEnd(slot);
         if (slot == m_doc.ActiveSlot())
             QApplication::setOverrideCursor(Qt::BusyCursor);
     };
-    m_window.onRequestEnded = [](int) {
-        while (QApplication::overrideCursor() != nullptr)
-            QApplication::restoreOverrideCursor();
-    };
+    m_app.SetUserInterface(&m_services);
     m_statusTimer = std::make_unique<QTimer>();
     QObject::connect(m_statusTimer.get(), &QTimer::timeout, this, [this] { UpdateStatusPanes(); });
     m_statusTimer->start(500);
@@ -149,12 +132,6 @@ CMainFrame::~CMainFrame()
 {
     QObject::disconnect(m_focusWatch);
     m_drives.onDriveChanged = nullptr;
-    m_window.onLogLine = nullptr;
-    m_window.onRequestStarted = nullptr;
-    m_window.onRequestEnded = nullptr;
-    m_doc.onHint = nullptr;
-    m_doc.sessionLog = nullptr;
-    m_doc.confirmDelete = nullptr;
     if (m_app.UserInterface() == &m_services)
         m_app.SetUserInterface(nullptr);
     while (QApplication::overrideCursor() != nullptr)

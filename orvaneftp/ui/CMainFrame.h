@@ -51,6 +51,8 @@ public:
 
     COutputView& OutputView() { return *m_output; }
     CSessionLogFiles& SessionLogs() { return m_logs; }
+    // The frame's answers to the engine (installed as the application's FtpUserInterface).
+    CFtpWindowServices& WindowServices() { return m_services; }
     CSessionCommands& Commands() { return m_commands; }
     CSocketTrace& Trace() { return m_trace; }
     // The frame's own command (its menus' items); null for a command only the panes have.

@@ -2,6 +2,9 @@
 
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/commands/FtpCommandSide.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
@@ -30,10 +33,31 @@ namespace {
 
 constexpr uint32_t kFirstSessionMenuId = ftpcommand::FirstSessionEntry;
 
+// The command side of a document that has none: no script runs, no queue either, and nothing
+// goes on after a request.
+class NoCommandSide : public FtpCommandSide
+{
+public:
+    void Continue(int, int32_t) override {}
+    bool ScriptRunning(int) const override { return false; }
+    bool StartScript(const QString&, int) override { return false; }
+    QString ScriptFileName(int) const override { return QString(); }
+    void EndScript(int) override {}
+    bool TransferFiles(FtpTransferRequest) override { return false; }
+    bool QueueRunning(int) const override { return false; }
+    void StopQueue(int) override {}
+    void QueueProgress(int, uint32_t& files, uint64_t& bytes) override
+    {
+        files = 0;
+        bytes = 0;
+    }
+};
+
+NoCommandSide g_noCommandSide;
 
 } // namespace
 
-CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app)
+CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app), m_commands(&g_noCommandSide)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         m_sessions[size_t(slot)] = std::make_unique<CFtpPersistentSession>(&app);
@@ -69,8 +93,7 @@ int CFtpDoc::AllocateSessionSlot()
         if (!InUse(slot)) {
             m_inUse[size_t(slot)] = true;
             // A script left on the freed slot ends: the new session never runs its lines.
-            if (endScript)
-                endScript(slot);
+            m_commands->EndScript(slot);
             return slot;
         }
     }
@@ -88,8 +111,8 @@ void CFtpDoc::FreeSessionSlot(int slot)
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
-    if (sessionLog)
-        sessionLog(slot, nullptr);
+    if (FtpUserInterface* windows = m_app.UserInterface())
+        windows->SessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.SetChanged(false);
     session.SetDocumentState(1, 0);
@@ -152,8 +175,7 @@ int32_t CFtpDoc::SubmitRequest(CFtpPersistentSession& session, const CFtpRequest
 
 void CFtpDoc::UpdateViews(FtpViewHint hint, int slot)
 {
-    if (onHint)
-        onHint(hint, slot);
+    m_app.UpdateViews(hint, uint32_t(slot));
 }
 
 void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
@@ -187,8 +209,8 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
                          session.FilePath());
     if (slot == m_activeSlot)
         m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
-    if (sessionLog)
-        sessionLog(slot, &session.Profile().name);
+    if (FtpUserInterface* windows = m_app.UserInterface())
+        windows->SessionLog(slot, &session.Profile().name);
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -205,8 +227,7 @@ bool CFtpDoc::CloseSession(int slot, bool exitWhenLast)
     FreeSessionSlot(slot);
     if (m_app.HasParentChannel()) {
         if (exitWhenLast && FirstUsedSlot() < 0) {
-            if (postCommand)
-                postCommand(kCommandExit);
+            PostCommand(kCommandExit);
             return false;
         }
         return true;
@@ -265,8 +286,12 @@ void CFtpDoc::ExitOnError()
     if (!m_app.HasParentChannel())
         return;
     m_app.SetExitCode(99);
-    if (postCommand)
-        postCommand(kCommandExit);
+    PostCommand(kCommandExit);
+}
+
+void CFtpDoc::PostCommand(uint32_t command)
+{
+    platform::MessageWindow::postMessage(m_app.MainWindow(), CFtpDocWindow::kMsgCommand, command, 0);
 }
 
 // --- Engine messages -------------------------------------------------------------------------
@@ -298,16 +323,16 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
                     m_app.SetExitCode(1);
                 const bool goesOn = CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
-                if (goesOn && asked && scripted && continueSlot)
-                    continueSlot(slot, FtpResultCode::kSuccess);
+                if (goesOn && asked && scripted)
+                    m_commands->Continue(slot, FtpResultCode::kSuccess);
                 return;
             }
             if (asked) {
                 CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
                 // A script's remaining lines run after its "bye".
-                if (scripted && continueSlot)
-                    continueSlot(slot, FtpResultCode::kSuccess);
+                if (scripted)
+                    m_commands->Continue(slot, FtpResultCode::kSuccess);
                 return;
             }
             UpdateTitle(slot, kHintRemote);
@@ -345,16 +370,16 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
         if (session.DocumentState(0) != 0) {
             // The session of the Session switch: its script, else the parent's prompt.
             session.SetDocumentState(0, 0);
-            if (startScript && !m_app.CommandLine().m_script.isEmpty()) {
-                startScript(m_app.CommandLine().m_script, slot);
+            if (HasCommandSide() && !m_app.CommandLine().m_script.isEmpty()) {
+                m_commands->StartScript(m_app.CommandLine().m_script, slot);
                 return;
             }
             session.SetDocumentState(1, 1);
         }
         // After a fresh connect the session's own script runs, once.
-        if (startScript && !session.Profile().scriptFile.isEmpty() && !ScriptRuns(slot)
+        if (HasCommandSide() && !session.Profile().scriptFile.isEmpty() && !ScriptRuns(slot)
             && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimeFreshConnect)) {
-            startScript(session.Profile().scriptFile, slot);
+            m_commands->StartScript(session.Profile().scriptFile, slot);
             return;
         }
         ShowPrompt(slot);
@@ -374,12 +399,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
 
 void CFtpDoc::ShowPrompt(int slot)
 {
-    if (continueSlot) {
-        continueSlot(slot, Session(slot).Result());
-        return;
-    }
-    if (Session(slot).DocumentState(1) != 0 && showPrompt)
-        showPrompt(slot);
+    m_commands->Continue(slot, Session(slot).Result());
 }
 
 void CFtpDoc::OnDriveChanged(int drive, const QString& mountPoint)
@@ -411,8 +431,7 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
         }
         return;
     case COrvaneftpApp::kStartScript:
-        if (startScript)
-            startScript(m_app.CommandLine().m_script, m_activeSlot);
+        m_commands->StartScript(m_app.CommandLine().m_script, m_activeSlot);
         return;
     case COrvaneftpApp::kStartParentPrompt:
         Session(m_activeSlot).SetDocumentState(1, 1);
@@ -596,9 +615,12 @@ bool CFtpDoc::TransferFiles(const FtpTransferRequest& request)
         SetLocalFolder(GetLocalFolder(), nullptr, true);
         return true;
     }
-    if (!queueTransfer || m_activeSlot < 0)
+    FtpTransferRequest queued = request;
+    if (queued.slot < 0)
+        queued.slot = m_activeSlot;
+    if (queued.slot < 0)
         return false;
-    return queueTransfer(m_activeSlot, request);
+    return m_commands->TransferFiles(queued);
 }
 
 bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
@@ -869,8 +891,11 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
                 if (answer.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0)
                     break;
             }
-        } else if (confirmDelete) {
-            go = confirmDelete(list);
+        } else if (FtpUserInterface* windows = m_app.UserInterface()) {
+            QStringList names;
+            for (const Deletion& entry : list)
+                names << entry.name;
+            go = windows->ConfirmDelete(names);
         }
     } else if (session.OptionWord() & kDeleteOff) {
         // Logged: it reaches the parent, when there is one, and the session's log alike.
@@ -878,10 +903,7 @@ void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
         go = false;
     }
     if (!go) {
-        if (continueSlot)
-            continueSlot(target, 450);
-        else
-            ShowPrompt(target);
+        m_commands->Continue(target, 450);
         return;
     }
     m_deletions = list;
@@ -1005,7 +1027,7 @@ QString CFtpDoc::GetSessionTabText(int slot)
         return QString();
     if (!Session(slot).Profile().name.isEmpty())
         return Session(slot).Profile().name;
-    const QString script = scriptFileName ? scriptFileName(slot) : QString();
+    const QString script = m_commands->ScriptFileName(slot);
     return script.isEmpty() ? QString() : LoadResourceString(ftptext::ScriptLabel) + u' ' + script;
 }
 
@@ -1064,4 +1086,64 @@ int CFtpDoc::SlotOfSessionsMenuId(uint32_t id) const
         ++number;
     }
     return -1;
+}
+
+// --- The command side ------------------------------------------------------------------------
+
+void CFtpDoc::SetCommandSide(FtpCommandSide* commands)
+{
+    m_commands = commands != nullptr ? commands : &g_noCommandSide;
+}
+
+bool CFtpDoc::HasCommandSide() const
+{
+    return m_commands != &g_noCommandSide;
+}
+
+void CFtpDoc::OpenSessionLog(int slot, const QString& name)
+{
+    if (FtpUserInterface* windows = m_app.UserInterface())
+        windows->SessionLog(slot, &name);
+}
+
+const QString& CFtpDoc::ScriptsFolder() const
+{
+    return m_app.ScriptsFolder();
+}
+
+bool CFtpDoc::HasParentChannel()
+{
+    return m_app.HasParentChannel();
+}
+
+bool CFtpDoc::ReadFromParent(QString& line)
+{
+    return m_app.ReadFromParent(line);
+}
+
+void CFtpDoc::ReportError(const QString& text)
+{
+    m_app.ReportError(text);
+}
+
+void CFtpDoc::Exit(int code)
+{
+    m_app.SetExitCode(code);
+    PostCommand(kCommandExit);
+}
+
+std::unique_ptr<CFtpQueue> CFtpDoc::MakeQueue(CFtpPersistentSession& session)
+{
+    return std::make_unique<CFtpQueue>(m_app, session);
+}
+
+std::unique_ptr<FtpTransferWindow> CFtpDoc::TransferWindow(CFtpQueue& queue,
+                                                           const FtpTransferRequest& request)
+{
+    // A run nobody attends transfers in the background: a failure goes to the log and to the
+    // script, not to a question.
+    FtpUserInterface* windows = m_app.UserInterface();
+    if (windows == nullptr || m_app.IsUnattended())
+        return nullptr;
+    return windows->TransferWindow(queue, request);
 }
