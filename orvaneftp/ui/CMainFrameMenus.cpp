@@ -25,7 +25,6 @@
 #include "orvaneftp/ui/CViewLogFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
-#include "orvaneftp/engine/app/FtpStringIds.h"
 #include "orvaneftp/ui/FtpUiStringIds.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 
