@@ -25,7 +25,6 @@ class COrvaneftpApp;
 class CFtpDoc : public FtpCommandDocument
 {
 public:
-    static constexpr int kSlots = 10;
     static constexpr uint32_t kCommandExit = ftpcommand::AppExit;
 
     using enum FtpViewHint;
@@ -108,8 +107,8 @@ public:
     // --- Transfers --------------------------------------------------------------------------------
     // A file list (CFtpDataSource formats) to a target folder: local files with upload go
     // through the queue of the request's slot (-1: the active one), remote files through their
-    // host's session; local
-    // files without upload are copied (or moved) here. False when nothing was started.
+    // host's session; local files without upload are copied (or moved) here. False when nothing
+    // was started.
     bool TransferFiles(const FtpTransferRequest& request);
     // The clipboard's files to the target ("Preferred DropEffect" 2 moves).
     bool PasteFiles(const QString& target, bool upload, bool member);

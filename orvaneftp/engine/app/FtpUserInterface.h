@@ -21,9 +21,8 @@ struct FtpTransferRequest;
 // The engine opens no window and reaches no desktop service itself: the application passes every
 // such request on to the one installed; without one (the program started hidden for a parent)
 // every question is cancelled, a foreground transfer runs quietly, a deletion goes ahead unasked
-// and the rest is dropped. May be
-// called from any thread, unless said otherwise: the windows' side shows its dialogs on the GUI
-// thread.
+// and the rest is dropped. May be called from any thread, unless said otherwise: the windows'
+// side shows its dialogs on the GUI thread.
 class FtpUserInterface : public FtpClipboard
 {
 public:

@@ -202,8 +202,8 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
         return;
     finished = !TransferFiles({.slot = slot,
                                .list = source.RenderData(CFtpDataSource::kFtpDropFiles),
-                                     .format = CFtpDataSource::kFtpDropFiles,
-                                     .target = m_doc.GetLocalFolder()});
+                               .format = CFtpDataSource::kFtpDropFiles,
+                               .target = m_doc.GetLocalFolder()});
 }
 
 void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
@@ -224,9 +224,9 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
         target = WithTrailingSlash(target);
     finished = !TransferFiles({.slot = slot,
                                .list = source.RenderData(CFtpDataSource::kHdrop),
-                                     .format = CFtpDataSource::kHdrop,
-                                     .target = target,
-                                     .upload = true});
+                               .format = CFtpDataSource::kHdrop,
+                               .target = target,
+                               .upload = true});
 }
 
 int CFtpCommandRunner::FindSessionByHost(const QString& host)

@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/commands/CScriptFile.h"
+#include "orvaneftp/engine/commands/FtpCommandDocument.h"
 #include "orvaneftp/engine/commands/FtpCommandSide.h"
 #include "orvaneftp/engine/commands/FtpCommandLine.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
@@ -14,7 +15,6 @@
 #include <array>
 #include <memory>
 
-class FtpCommandDocument;
 
 // The document's command side: the command language on a slot (the parent's "ftp> " prompt and
 // the slots' scripts), the transfers of file lists through each slot's queue, and what follows
@@ -24,8 +24,7 @@ class FtpCommandDocument;
 class CFtpCommandRunner : public FtpCommandSide
 {
 public:
-    // The document's slots.
-    static constexpr int kSlots = 10;
+    static constexpr int kSlots = FtpCommandDocument::kSlots;
 
     explicit CFtpCommandRunner(FtpCommandDocument& doc);
     ~CFtpCommandRunner() override;

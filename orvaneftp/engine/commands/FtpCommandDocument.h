@@ -23,6 +23,9 @@ struct FtpTransferRequest;
 class FtpCommandDocument
 {
 public:
+    // The document's session slots.
+    static constexpr int kSlots = 10;
+
     virtual ~FtpCommandDocument() = default;
 
     // The command side attaches itself for its life (null: it went).
