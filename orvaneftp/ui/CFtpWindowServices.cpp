@@ -12,6 +12,7 @@
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
+#include "orvaneftp/ui/FtpServicesHost.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
 #include "orvaneftp/ui/ViewApplication.h"
 #include "platform/MessageBox.h"
@@ -81,14 +82,14 @@ std::unique_ptr<FtpTransferWindow> CFtpWindowServices::TransferWindow(CFtpQueue&
 
 void CFtpWindowServices::LogLine(int kind, int slot, const QString& text)
 {
-    if (onLogLine)
-        onLogLine(kind, slot, text);
+    if (m_host != nullptr)
+        m_host->OnLogLine(kind, slot, text);
 }
 
 void CFtpWindowServices::RequestStarted(int slot)
 {
-    if (onRequestStarted)
-        onRequestStarted(slot);
+    if (m_host != nullptr)
+        m_host->OnRequestStarted(slot);
 }
 
 void CFtpWindowServices::RequestEnded(int)
@@ -99,8 +100,8 @@ void CFtpWindowServices::RequestEnded(int)
 
 void CFtpWindowServices::SessionLog(int slot, const QString* sessionName)
 {
-    if (onSessionLog)
-        onSessionLog(slot, sessionName);
+    if (m_host != nullptr)
+        m_host->OnSessionLog(slot, sessionName);
 }
 
 bool CFtpWindowServices::ConfirmDelete(const QStringList& names)
@@ -112,8 +113,8 @@ bool CFtpWindowServices::ConfirmDelete(const QStringList& names)
 void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)
 {
     RunOnGuiThread([this, hint, slot] {
-        if (onUpdateViews)
-            onUpdateViews(hint, slot);
+        if (m_host != nullptr)
+            m_host->OnHint(hint, int(slot));
         return 0;
     });
 }
@@ -121,8 +122,8 @@ void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)
 void CFtpWindowServices::TraceSocketData(char direction, int socket, const char* data, int length)
 {
     RunOnGuiThread([this, direction, socket, data, length] {
-        if (onTrace)
-            onTrace(direction, socket, data, length);
+        if (m_host != nullptr)
+            m_host->TraceSocketData(direction, socket, data, length);
         return 0;
     });
 }

@@ -2,7 +2,7 @@
 
 #include "orvaneftp/engine/app/FtpUserInterface.h"
 
-#include <functional>
+class FtpServicesHost;
 
 class QWidget;
 
@@ -10,13 +10,16 @@ class QWidget;
 // the server certificate's details, a transfer's replace and copy-error questions, the offer to
 // handle ftp: links, the deletion question and the "Copy Files" progress of a foreground
 // transfer, shown on the GUI thread whatever thread asks; view updates, log lines, a request's
-// start, the slots' log files and socket-trace blocks handed to the frame (the busy cursor ends
-// with the request); the desktop's clipboard, and files opened with the view application or the
-// desktop's handler.
+// start, the slots' log files and socket-trace blocks handed to the frame it serves (its host,
+// if any; the busy cursor ends with the request); the desktop's clipboard, and files opened with
+// the view application or the desktop's handler.
 class CFtpWindowServices : public FtpUserInterface
 {
 public:
-    explicit CFtpWindowServices(QWidget* parent) : m_parent(parent) {}
+    explicit CFtpWindowServices(QWidget* parent, FtpServicesHost* host = nullptr)
+        : m_parent(parent), m_host(host)
+    {
+    }
 
     int Ask(const QString& text, unsigned style) override;
     bool PromptText(const QString& caption, const QString& prompt, bool secret,
@@ -40,12 +43,8 @@ public:
     void SetClipboardData(std::unique_ptr<QMimeData> data) override;
     void OpenFile(const QString& path, const QString& viewApplication, const QString& folder) override;
 
-    std::function<void(FtpViewHint hint, uint32_t slot)> onUpdateViews;
-    std::function<void(char direction, int socket, const char* data, int length)> onTrace;
-    std::function<void(int kind, int slot, const QString& text)> onLogLine;
-    std::function<void(int slot)> onRequestStarted;
-    std::function<void(int slot, const QString* sessionName)> onSessionLog;
 
 private:
     QWidget* m_parent;
+    FtpServicesHost* m_host;
 };

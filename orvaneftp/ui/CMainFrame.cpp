@@ -88,7 +88,7 @@ bool IsSecretCommand(const char* data, int length)
 
 CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), QRect(0, 0, 640, 480)),
-      m_app(app), m_doc(doc), m_window(window), m_services(this), m_commands(app, doc, this),
+      m_app(app), m_doc(doc), m_window(window), m_services(this, this), m_commands(app, doc, this),
       m_logs(app), m_idlePrompt(LoadResourceString(ftpuitext::Ready))
 {
     setObjectName(QStringLiteral("CMainFrame"));
@@ -104,22 +104,6 @@ CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
     CreateToolBars();
     RestoreSplitterSizes();
 
-    m_services.onUpdateViews = [this](FtpViewHint hint, uint32_t slot) { OnHint(hint, int(slot)); };
-    m_services.onTrace = [this](char direction, int socket, const char* data, int length) {
-        TraceSocketData(direction, socket, data, length);
-    };
-    m_services.onSessionLog = [this](int slot, const QString* name) {
-        if (name != nullptr)
-            m_logs.Open(slot, *name);
-        else
-            m_logs.Close(slot);
-    };
-    m_services.onLogLine = [this](int kind, int slot, const QString& text) { OnLogLine(kind, slot, text); };
-    m_services.onRequestStarted = [this](int slot) {
-        m_output->ScrollToEnd(slot);
-        if (slot == m_doc.ActiveSlot())
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-    };
     m_app.SetUserInterface(&m_services);
     m_statusTimer = std::make_unique<QTimer>();
     QObject::connect(m_statusTimer.get(), &QTimer::timeout, this, [this] { UpdateStatusPanes(); });
@@ -469,6 +453,21 @@ void CMainFrame::OnLogLine(int kind, int slot, const QString& text)
     m_logs.Write(text, slot);
     if (kind == kLogReply || kind == kLogError || kind == kLogStatus)
         UpdateTitle();
+}
+
+void CMainFrame::OnRequestStarted(int slot)
+{
+    m_output->ScrollToEnd(slot);
+    if (slot == m_doc.ActiveSlot())
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void CMainFrame::OnSessionLog(int slot, const QString* sessionName)
+{
+    if (sessionName != nullptr)
+        m_logs.Open(slot, *sessionName);
+    else
+        m_logs.Close(slot);
 }
 
 void CMainFrame::TraceSocketData(char direction, int socket, const char* data, int length)

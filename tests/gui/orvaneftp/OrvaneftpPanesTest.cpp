@@ -62,6 +62,24 @@ constexpr std::uint32_t kPaneWaitMs = 5000;
 
 enum class Peer { Vsftpd, Pyftpdlib };
 
+// The main frame, keeping the log lines it shows for the test's messages.
+class LoggedMainFrame : public CMainFrame
+{
+public:
+    LoggedMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window, QStringList& log)
+        : CMainFrame(app, doc, window), m_log(log)
+    {
+    }
+    void OnLogLine(int kind, int slot, const QString& text) override
+    {
+        m_log << text;
+        CMainFrame::OnLogLine(kind, slot, text);
+    }
+
+private:
+    QStringList& m_log;
+};
+
 class OrvaneftpPanesTest : public ::testing::TestWithParam<Peer>, protected FtpAppSandbox
 {
 protected:
@@ -102,13 +120,7 @@ protected:
         m_doc = std::make_unique<CFtpDoc>(app);
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
         m_commands = std::make_unique<CFtpCommandRunner>(*m_doc);
-        m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
-        CFtpWindowServices& services = m_frame->WindowServices();
-        auto shown = services.onLogLine;
-        services.onLogLine = [this, shown](int kind, int slot, const QString& text) {
-            m_log << text;
-            shown(kind, slot, text);
-        };
+        m_frame = std::make_unique<LoggedMainFrame>(app, *m_doc, *m_window, m_log);
         m_frame->resize(1000, 700);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kPaneWaitMs));
