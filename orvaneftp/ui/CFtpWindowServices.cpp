@@ -8,7 +8,6 @@
 #include "common/ShellCommands.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
-#include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
@@ -106,8 +105,7 @@ void CFtpWindowServices::SessionLog(int slot, const QString* sessionName)
 
 bool CFtpWindowServices::ConfirmDelete(const QStringList& names)
 {
-    CDeleteDialog dialog(names, m_parent);
-    return dialog.DoModal() == QDialog::Accepted;
+    return m_host == nullptr || m_host->ConfirmDelete(names);
 }
 
 void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)

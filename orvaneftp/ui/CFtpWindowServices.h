@@ -8,10 +8,10 @@ class QWidget;
 
 // The windows' answers to what the engine asks: message boxes, the user-name and password dialog,
 // the server certificate's details, a transfer's replace and copy-error questions, the offer to
-// handle ftp: links, the deletion question and the "Copy Files" progress of a foreground
-// transfer, shown on the GUI thread whatever thread asks; view updates, log lines, a request's
-// start, the slots' log files and socket-trace blocks handed to the frame it serves (its host,
-// if any; the busy cursor ends with the request); the desktop's clipboard, and files opened with
+// handle ftp: links and the "Copy Files" progress of a foreground transfer, shown on the GUI
+// thread whatever thread asks; view updates, log lines, a request's start, the slots' log files,
+// socket-trace blocks and the deletion question handed to the frame it serves (its host, if any;
+// the busy cursor ends with the request); the desktop's clipboard, and files opened with
 // the view application or the desktop's handler.
 class CFtpWindowServices : public FtpUserInterface
 {

@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/CFilePaneView.h"
 #include "orvaneftp/ui/CFtpPersistentData.h"
 #include "orvaneftp/ui/CFtpToolBar.h"
@@ -468,6 +469,12 @@ void CMainFrame::OnSessionLog(int slot, const QString* sessionName)
         m_logs.Open(slot, *sessionName);
     else
         m_logs.Close(slot);
+}
+
+bool CMainFrame::ConfirmDelete(const QStringList& names)
+{
+    CDeleteDialog dialog(names, this);
+    return dialog.DoModal() == QDialog::Accepted;
 }
 
 void CMainFrame::TraceSocketData(char direction, int socket, const char* data, int length)

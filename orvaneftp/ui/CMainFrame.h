@@ -104,6 +104,7 @@ public:
     void OnHint(FtpViewHint hint, int slot) override;
     void OnRequestStarted(int slot) override;
     void OnSessionLog(int slot, const QString* sessionName) override;
+    bool ConfirmDelete(const QStringList& names) override;
     // Starts (or stops) the socket trace into the file; 0 or the file error cause.
     int StartTrace(const QString& path, bool binary, bool append);
 

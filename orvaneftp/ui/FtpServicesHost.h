@@ -3,10 +3,12 @@
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
 
 #include <QString>
+#include <QStringList>
 
 // What the windows' services (CFtpWindowServices) hand on to the main frame they serve: the view
-// hints, the sessions' log lines and log files, the start of a request and the socket trace. The
-// main frame is the host; the services of a program without its frame have none and drop these.
+// hints, the sessions' log lines and log files, the start of a request, the socket trace and the
+// deletion question. The main frame is the host; the services of a program without its frame
+// have none: they drop these and ask nothing before a deletion.
 class FtpServicesHost
 {
 public:
@@ -21,4 +23,6 @@ public:
     virtual void OnSessionLog(int slot, const QString* sessionName) = 0;
     // One block a connection sent ('>') or received ('<').
     virtual void TraceSocketData(char direction, int socket, const char* data, int length) = 0;
+    // A deletion the session's setting wants confirmed: true to delete the names.
+    virtual bool ConfirmDelete(const QStringList& names) = 0;
 };

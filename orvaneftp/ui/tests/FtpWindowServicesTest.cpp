@@ -68,6 +68,9 @@ TEST(FtpWindowServicesTest, WhatTheEngineTellsReachesTheFrameOnTheGuiThread)
         {"a log file opened", [&name](FtpUserInterface& ui) { ui.SessionLog(4, &name); }, "log file 4 alpha"},
         {"a log file closed", [](FtpUserInterface& ui) { ui.SessionLog(4, nullptr); }, "log file 4 closed"},
         {"a traced block", [](FtpUserInterface& ui) { ui.TraceSocketData('>', 7, "USER x", 6); }, "trace > 7 USER x"},
+        {"a deletion to confirm, refused",
+         [](FtpUserInterface& ui) { EXPECT_FALSE(ui.ConfirmDelete({"a", "b"})); },
+         "delete a b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,9 +78,11 @@ TEST(FtpWindowServicesTest, WhatTheEngineTellsReachesTheFrameOnTheGuiThread)
         CFtpWindowServices windows(nullptr, &frame);
         c.tell(windows);
         EXPECT_EQ(frame.calls, QStringList({c.call}));
-        CFtpWindowServices frameless(nullptr);
-        c.tell(frameless);
     }
+    // Without a frame nothing is handed on, and a deletion goes ahead unasked.
+    CFtpWindowServices frameless(nullptr);
+    frameless.LogLine(5, 1, "226 done");
+    EXPECT_TRUE(frameless.ConfirmDelete({"a"}));
     RecordingServicesHost frame;
     CFtpWindowServices windows(nullptr, &frame);
     std::thread worker([&windows] {

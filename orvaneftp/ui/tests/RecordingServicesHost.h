@@ -1,7 +1,8 @@
 #pragma once
 // A frame around the windows' services built alone: it records what they handed on, a line each
 // ("hint 2 3", "log 1 2 text", "started 4", "log file 4 name", "log file 4 closed",
-// "trace > 7 USER x"), with whether each came on the GUI thread.
+// "trace > 7 USER x", "delete a b"), with whether each came on the GUI thread; a deletion is
+// confirmed as deleteAnswer says.
 
 #include "orvaneftp/ui/FtpServicesHost.h"
 
@@ -26,6 +27,12 @@ struct RecordingServicesHost : FtpServicesHost
         Note(QStringLiteral("trace %1 %2 %3").arg(QChar(direction)).arg(socket).arg(QString::fromLatin1(data, length)));
     }
 
+    bool ConfirmDelete(const QStringList& names) override
+    {
+        Note(QStringLiteral("delete ") + names.join(u' '));
+        return deleteAnswer;
+    }
+
     void Note(const QString& call)
     {
         calls << call;
@@ -34,6 +41,7 @@ struct RecordingServicesHost : FtpServicesHost
     }
 
     QStringList calls;
+    bool deleteAnswer = false;
     // The calls that came on another thread than the GUI thread's.
     QStringList offGuiThread;
 };
