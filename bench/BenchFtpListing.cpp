@@ -28,6 +28,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+
+namespace {
+
+// The windows' side of the bench: the view hints go to the function the run sets.
+class HintedWindows : public FtpScriptedWindows
+{
+public:
+    void UpdateViews(FtpViewHint hint, uint32_t slot) override
+    {
+        if (onHint)
+            onHint(hint, int(slot));
+    }
+
+    std::function<void(FtpViewHint hint, int slot)> onHint;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -59,7 +77,9 @@ int main(int argc, char* argv[])
     QElapsedTimer clock;
     qint64 listedAt = -1, shownAt = -1, builtMs = -1;
     int shownRows = 0;
-    doc.onHint = [&](FtpViewHint code, int slot) {
+    HintedWindows windows;
+    sandbox.app.SetUserInterface(&windows);
+    windows.onHint = [&](FtpViewHint code, int slot) {
         if (code != CFtpDoc::kHintRemote)
             return;
         listedAt = clock.elapsed();
@@ -123,6 +143,6 @@ int main(int argc, char* argv[])
     std::printf("  parse and sort alone: %lld ms (%d entries), list fill alone: %lld ms, rows %d\n",
                 (long long)builtMs, parsedEntries, (long long)fillMs,
                 view.List(slot).Model().Count());
-    doc.onHint = nullptr;
+    sandbox.app.SetUserInterface(&sandbox.windows);
     return 0;
 }

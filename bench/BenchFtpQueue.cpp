@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
         return 1;
     CFtpDoc doc(sandbox.app);
     CFtpDocWindow window(sandbox.app, doc);
-    CFtpCommandRunner commands(sandbox.app, doc);
+    CFtpCommandRunner commands(doc);
     const int slot = doc.AllocateSessionSlot();
     CFtpPersistentSession& session = doc.Session(slot);
     session.ResetToDefaults();

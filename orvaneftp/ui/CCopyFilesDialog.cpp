@@ -56,6 +56,11 @@ void CCopyFilesDialog::SetTransfer(CFtpQueue* queue, const FtpTransferRequest& r
     m_request = request;
 }
 
+void CCopyFilesDialog::ShowUntilEnded()
+{
+    exec();
+}
+
 void CCopyFilesDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -63,7 +68,6 @@ void CCopyFilesDialog::showEvent(QShowEvent* event)
         return;
     m_started = true;
     m_timer.start(1000);
-    m_queue->Start(m_request, this);
 }
 
 void CCopyFilesDialog::reject()

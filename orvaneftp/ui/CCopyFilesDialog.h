@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+#include "orvaneftp/engine/commands/FtpTransferWindow.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
 #include <QDialog>
@@ -14,18 +14,21 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// "Copy Files": the modal progress dialog of a foreground transfer. It starts the session's
-// queue with itself as progress, shows each file the worker takes, refreshes elapsed time,
-// amounts, estimate and rate once a second and closes when the run ends. Every control is
-// changed on the GUI thread: the worker's calls are handed over as queued calls.
-class CCopyFilesDialog : public QDialog, public FtpQueueProgress
+// "Copy Files": the modal progress dialog of a foreground transfer. The engine starts the
+// session's queue with the dialog as its progress and shows it; it shows each file the worker
+// takes, refreshes elapsed time, amounts, estimate and rate once a second and closes when the
+// run ends (a cancel stops the queue). Every control is changed on the GUI thread: the worker's
+// calls are handed over as queued calls.
+class CCopyFilesDialog : public QDialog, public FtpTransferWindow
 {
 public:
     explicit CCopyFilesDialog(QWidget* parent = nullptr);
     ~CCopyFilesDialog() override;
 
-    // The queue to run the request on, when the dialog is shown.
+    // The queue that runs the request with the dialog as its progress.
     void SetTransfer(CFtpQueue* queue, const FtpTransferRequest& request);
+    // Modal until the run ended or was cancelled.
+    void ShowUntilEnded() override;
 
     // FtpQueueProgress (worker thread)
     void ShowCurrentFile(const QString& name, const QString& sourceFolder,

@@ -11,11 +11,13 @@
 #include "orvaneftp/ui/CFileOverwriteDialog.h"
 #include "orvaneftp/ui/CPasswordDialog.h"
 #include "orvaneftp/ui/CSkipFileDialog.h"
+#include "orvaneftp/ui/FtpServicesHost.h"
 #include "orvaneftp/ui/GuiThreadCall.h"
 #include "orvaneftp/ui/ViewApplication.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -69,20 +71,48 @@ bool CFtpWindowServices::ConfirmCertificate(SSL* tls, long verifyResult)
            == QDialog::Accepted;
 }
 
-void CFtpWindowServices::RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request)
+std::unique_ptr<FtpTransferWindow> CFtpWindowServices::TransferWindow(CFtpQueue& queue,
+                                                                      const FtpTransferRequest& request)
 {
-    RunOnGuiThread([this, &queue, &request] {
-        CCopyFilesDialog dialog(m_parent);
-        dialog.SetTransfer(&queue, request);
-        return dialog.exec();
-    });
+    auto dialog = std::make_unique<CCopyFilesDialog>(m_parent);
+    dialog->SetTransfer(&queue, request);
+    return dialog;
+}
+
+void CFtpWindowServices::LogLine(int kind, int slot, const QString& text)
+{
+    if (m_host != nullptr)
+        m_host->OnLogLine(kind, slot, text);
+}
+
+void CFtpWindowServices::RequestStarted(int slot)
+{
+    if (m_host != nullptr)
+        m_host->OnRequestStarted(slot);
+}
+
+void CFtpWindowServices::RequestEnded(int)
+{
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+}
+
+void CFtpWindowServices::SessionLog(int slot, const QString* sessionName)
+{
+    if (m_host != nullptr)
+        m_host->OnSessionLog(slot, sessionName);
+}
+
+bool CFtpWindowServices::ConfirmDelete(const QStringList& names)
+{
+    return m_host == nullptr || m_host->ConfirmDelete(names);
 }
 
 void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)
 {
     RunOnGuiThread([this, hint, slot] {
-        if (onUpdateViews)
-            onUpdateViews(hint, slot);
+        if (m_host != nullptr)
+            m_host->OnHint(hint, int(slot));
         return 0;
     });
 }
@@ -90,8 +120,8 @@ void CFtpWindowServices::UpdateViews(FtpViewHint hint, uint32_t slot)
 void CFtpWindowServices::TraceSocketData(char direction, int socket, const char* data, int length)
 {
     RunOnGuiThread([this, direction, socket, data, length] {
-        if (onTrace)
-            onTrace(direction, socket, data, length);
+        if (m_host != nullptr)
+            m_host->TraceSocketData(direction, socket, data, length);
         return 0;
     });
 }

@@ -9,6 +9,7 @@
 #include "orvaneftp/ui/CSessionCommands.h"
 #include "orvaneftp/ui/CSessionLogFiles.h"
 #include "orvaneftp/ui/FilePaneHost.h"
+#include "orvaneftp/ui/FtpServicesHost.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QString>
@@ -38,8 +39,9 @@ class QSplitter;
 // status bar, the menus, the sessions' log files and the socket trace. It routes what the engine
 // posts to its message window: each log line goes to the parent program (when one drives it),
 // to the slot's output log and to its log file; a request that starts shows its slot's log end.
+// It hosts the windows' services it installs as the engine's FtpUserInterface.
 // It keeps its placement, the splitter sizes and the output row's height across runs.
-class CMainFrame : public CPersistentFrame, public FilePaneHost
+class CMainFrame : public CPersistentFrame, public FilePaneHost, public FtpServicesHost
 {
 public:
     // View menu commands of the frame.
@@ -96,9 +98,13 @@ public:
     // The commands the context menu of the pane shows, in order (those the pane has).
     QList<QAction*> FileContextActions(FilePane pane) const;
 
-    // Sessions' logs and the trace.
-    void OnLogLine(int kind, int slot, const QString& text);
-    void TraceSocketData(char direction, int socket, const char* data, int length);
+    // FtpServicesHost: sessions' logs, the trace, view hints.
+    void OnLogLine(int kind, int slot, const QString& text) override;
+    void TraceSocketData(char direction, int socket, const char* data, int length) override;
+    void OnHint(FtpViewHint hint, int slot) override;
+    void OnRequestStarted(int slot) override;
+    void OnSessionLog(int slot, const QString* sessionName) override;
+    bool ConfirmDelete(const QStringList& names) override;
     // Starts (or stops) the socket trace into the file; 0 or the file error cause.
     int StartTrace(const QString& path, bool binary, bool append);
 
@@ -122,7 +128,6 @@ private:
     void CreateClientArea();
     void RestoreSplitterSizes();
     void SaveSplitterSizes();
-    void OnHint(FtpViewHint hint, int slot);
     void CreateFilePanes();
     CFilePaneView* Pane(int index) const;
     void OnTraceSocket();

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/commands/FtpCommandSide.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/ui/CHostPropertySheet.h"
 #include "orvaneftp/ui/CInitialHostDialog.h"
@@ -47,7 +48,7 @@ bool CSessionCommands::ActiveBusy() const
 
 bool CSessionCommands::ActiveScriptRuns() const
 {
-    return m_doc.ActiveSlot() >= 0 && m_doc.scriptRunning && m_doc.scriptRunning(m_doc.ActiveSlot());
+    return m_doc.ActiveSlot() >= 0 && m_doc.CommandSide().ScriptRunning(m_doc.ActiveSlot());
 }
 
 QString CSessionCommands::ChooseFile(bool save, const QString& caption, const QString& folder,
@@ -108,13 +109,13 @@ bool CSessionCommands::Save(bool withDialog)
 
 bool CSessionCommands::RunScript()
 {
-    if (ActiveScriptRuns() || ActiveBusy() || !m_doc.startScript)
+    if (ActiveScriptRuns() || ActiveBusy() || !m_doc.HasCommandSide())
         return false;
     const QString path = ChooseFile(false, LoadResourceString(ftpuitext::SelectScriptFile), m_app.ScriptsFolder(), QString(),
                                     LoadResourceString(ftpuitext::TextTraceFilter), QStringLiteral("txt"));
     if (path.isEmpty())
         return false;
-    m_doc.startScript(path, m_doc.ActiveSlot());
+    m_doc.CommandSide().StartScript(path, m_doc.ActiveSlot());
     return true;
 }
 
@@ -128,7 +129,7 @@ void CSessionCommands::Stop()
 
 bool CSessionCommands::StopScript(int slot)
 {
-    const QString script = m_doc.scriptFileName ? m_doc.scriptFileName(slot) : QString();
+    const QString script = m_doc.CommandSide().ScriptFileName(slot);
     if (script.isEmpty())
         return true;
     const QString question = LoadResourceString(ftptext::CancelScriptQuestion) + QFileInfo(script).fileName() + u'?';
@@ -136,8 +137,7 @@ bool CSessionCommands::StopScript(int slot)
                              platform::MB_OKCANCEL | platform::MB_ICONQUESTION, m_parent)
         != platform::IDOK)
         return false;
-    if (m_doc.endScript)
-        m_doc.endScript(slot);
+    m_doc.CommandSide().EndScript(slot);
     m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
     return true;
 }
@@ -155,7 +155,7 @@ bool CSessionCommands::CanCloseFrame()
             continue;
         CFtpPersistentSession& session = m_doc.Session(slot);
         const bool connected = session.m_control.HasSocket();
-        const bool transferring = m_doc.queueRunning && m_doc.queueRunning(slot);
+        const bool transferring = m_doc.CommandSide().QueueRunning(slot);
         if (!m_app.HasParentChannel()) {
             // A running transfer is told, with what becomes of its file.
             QString question;
@@ -177,16 +177,15 @@ bool CSessionCommands::CanCloseFrame()
             }
             if (!StopScript(slot)) {
                 // The script goes on where it waited.
-                if (m_doc.continueSlot)
-                    m_doc.continueSlot(slot, session.Result());
+                m_doc.CommandSide().Continue(slot, session.Result());
                 return false;
             }
         }
         // A running transfer ends; its queue file keeps the place for a restart and the files
         // already written stay where they are.
-        if (m_doc.queueRunning && m_doc.queueRunning(slot)) {
-            m_doc.stopQueue(slot);
-            for (int pass = 0; pass < 200 && m_doc.queueRunning(slot); ++pass) {
+        if (m_doc.CommandSide().QueueRunning(slot)) {
+            m_doc.CommandSide().StopQueue(slot);
+            for (int pass = 0; pass < 200 && m_doc.CommandSide().QueueRunning(slot); ++pass) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 QThread::msleep(25);
             }
@@ -287,8 +286,7 @@ void CSessionCommands::Queues()
     dialog.ShowModal(m_doc, [this](int slot, int& files, uint64_t& bytes) {
         uint32_t count = 0;
         bytes = 0;
-        if (m_doc.queueProgress)
-            m_doc.queueProgress(slot, count, bytes);
+        m_doc.CommandSide().QueueProgress(slot, count, bytes);
         files = int(count);
     });
 }

@@ -10,6 +10,7 @@
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CMainFrame.h"
 #include "orvaneftp/ui/FtpUiStrings.h"
+#include "platform/CommandTarget.h"
 #include "platform/DisplayCheck.h"
 #include "platform/QtMessageBox.h"
 
@@ -18,6 +19,27 @@
 
 #include <cstdlib>
 #include <memory>
+
+namespace {
+
+// The program's end, asked of the document's window (the engine's exit command): the event loop
+// and the message pump of a blocking wait both stop.
+class ProgramExit : public platform::CommandTarget
+{
+public:
+    bool onCommand(std::uint32_t id, int, void*) override
+    {
+        if (id != CFtpDoc::kCommandExit)
+            return false;
+        quitting = true;
+        QApplication::exit(0);
+        return true;
+    }
+
+    bool quitting = false;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -45,21 +67,16 @@ int main(int argc, char* argv[])
         app.SetUserInterface(nullptr);
     InstallFtpUiStringTables();
 
-    bool quitting = false;
-    app.SetPump([&app, &quitting] {
+    ProgramExit programExit;
+    app.SetPump([&app, &programExit] {
         app.PumpMessages();
-        return !quitting;
+        return !programExit.quitting;
     });
 
     CFtpDoc doc(app);
     CFtpDocWindow window(app, doc);
-    CFtpCommandRunner commands(app, doc);
-    window.onCommand = [&quitting](uint32_t command) {
-        if (command == CFtpDoc::kCommandExit) {
-            quitting = true;
-            QApplication::exit(0);
-        }
-    };
+    CFtpCommandRunner commands(doc);
+    window.SetCommandTarget(&programExit);
 
     // Started for a parent the program stays hidden, unless /Verbose asks for its window on a
     // display; otherwise the frame is its window.

@@ -21,6 +21,7 @@
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
 #include "tests/peers/FtpPeerWindows.h"
+#include "platform/CommandTarget.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "testsupport/Patience.h"
@@ -316,18 +317,26 @@ TEST_F(FtpHiddenStartTest, AScriptThatLosesItsConnectionEndsTheRunWithCodeOne)
 
 // The document with its command side in this process, on a server; a transfer that is not quiet
 // runs under the windows' progress dialog.
-class FtpCommandPeerTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
+class FtpCommandPeerTest : public ::testing::TestWithParam<bool>,
+                           protected FtpAppSandbox,
+                           public platform::CommandTarget
 {
 protected:
+    // The commands posted to the document's window.
+    bool onCommand(std::uint32_t id, int, void*) override
+    {
+        posted << id;
+        return true;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(app.InitInstance({}, 0));
         app.SetUserInterface(&progressWindows);
         doc = std::make_unique<CFtpDoc>(app);
         window = std::make_unique<CFtpDocWindow>(app, *doc);
-        commands = std::make_unique<CFtpCommandRunner>(app, *doc);
-        window->onLogLine = [this](int, int, const QString& text) { log << text; };
-        window->onCommand = [this](uint32_t command) { posted << command; };
+        commands = std::make_unique<CFtpCommandRunner>(*doc);
+        window->SetCommandTarget(this);
         ASSERT_TRUE(doc->SetLocalFolder(local.path()));
     }
 
@@ -376,7 +385,7 @@ protected:
     std::unique_ptr<CFtpDoc> doc;
     std::unique_ptr<CFtpDocWindow> window;
     std::unique_ptr<CFtpCommandRunner> commands;
-    QStringList log;
+    QStringList& log = progressWindows.logLines;
     QList<uint32_t> posted;
 };
 
@@ -443,7 +452,7 @@ TEST_P(FtpCommandPeerTest, AScriptLineWaitsForTheRequestOfTheLineBefore)
     const QString script = local.filePath("job.scp");
     testfiles::writeBytes(script, "cd " + side.folder.toUtf8() + "\nput up.bin\n");
     // The end of the slot's last request, not yet taken up.
-    doc->continueSlot(slot, FtpResultCode::kSuccess);
+    doc->CommandSide().Continue(slot, FtpResultCode::kSuccess);
     ASSERT_TRUE(commands->StartScript(script, slot));
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return !commands->ScriptRunning(slot) && !commands->Queue(slot).IsRunning(); }, kPatience))
@@ -1448,9 +1457,10 @@ TEST_F(FtpProftpdQueuePeerTest, ADownloadCutByTheServerEndsTheRunAsFailed)
             queue.Stop();
         });
         watchdog.start(int(kPatience));
-        ASSERT_TRUE(commands->TransferFiles(slot, {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
-                                                   .format = CFtpDataSource::kFtpDropFiles,
-                                                   .target = local.filePath("target")}));
+        ASSERT_TRUE(commands->TransferFiles({.slot = slot,
+                                             .list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                                             .format = CFtpDataSource::kFtpDropFiles,
+                                             .target = local.filePath("target")}));
         EXPECT_TRUE(platform::pumpUntil([&] { return worst != 0 || hung; }, kPatience * 2)) << Log();
         watchdog.stop();
         cutter.stop();

@@ -40,9 +40,6 @@ protected:
         ASSERT_TRUE(app.InitInstance({}, 0));
         doc = std::make_unique<CFtpDoc>(app);
         window = std::make_unique<CFtpDocWindow>(app, *doc);
-        window->onLogLine = [this](int, int slot, const QString& text) {
-            log << QString::number(slot) + u':' + text;
-        };
     }
 
     // A slot's session for the server, connected and listed.
@@ -103,7 +100,8 @@ protected:
 
     std::unique_ptr<CFtpDoc> doc;
     std::unique_ptr<CFtpDocWindow> window;
-    QStringList log;
+    // The log lines as the windows see them, "slot:text".
+    QStringList& log = windows.logLines;
 };
 
 TEST_F(FtpDocPeerTest, SlotsOnPyftpdlibBrowseMakeDeleteAndClose)

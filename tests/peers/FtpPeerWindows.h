@@ -2,7 +2,8 @@
 // The windows' side of the FTP engine in the peer tests, which cannot link the program's windows
 // (their main frame's name is Termora's too): the real certificate dialog and the real Copy Files
 // progress dialog, shown through the platform's handlers like the program's own windows show them;
-// message boxes go to the platform handler, prompts are refused, the files to open are recorded.
+// message boxes go to the platform handler, prompts are refused, the files to open and the log
+// lines are recorded.
 
 #include "common/CSSLCertificateDialog.h"
 #include "common/FormatString.h"
@@ -17,6 +18,8 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+
+#include <memory>
 
 class FtpPeerWindows : public FtpUserInterface
 {
@@ -34,14 +37,15 @@ public:
                                                   QString::fromLatin1(COrvaneftpApp::kProductName)));
         return platform::runModalDialog(dialog) == QDialog::Accepted;
     }
-    void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override
+    std::unique_ptr<FtpTransferWindow> TransferWindow(CFtpQueue& queue, const FtpTransferRequest& request) override
     {
-        CCopyFilesDialog dialog;
-        dialog.SetTransfer(&queue, request);
-        dialog.exec();
+        auto dialog = std::make_unique<CCopyFilesDialog>();
+        dialog->SetTransfer(&queue, request);
+        return dialog;
     }
     void UpdateViews(FtpViewHint, uint32_t) override {}
     void TraceSocketData(char, int, const char*, int) override {}
+    void LogLine(int, int, const QString& text) override { logLines << text; }
     void OpenFile(const QString& path, const QString& viewApplication, const QString& folder) override
     {
         opened << QStringList{path, viewApplication, folder};
@@ -49,4 +53,5 @@ public:
 
     // Path, view application and folder of each file to open.
     QList<QStringList> opened;
+    QStringList logLines;
 };

@@ -1,10 +1,10 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 
-#include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/commands/FtpCommandSide.h"
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
-#include "orvaneftp/engine/transfer/FtpDropList.h"
-#include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
@@ -17,12 +17,7 @@
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 
 #include <QDir>
-#include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QMimeData>
-
-#include <sys/stat.h>
 
 namespace Type = FtpRequestType;
 
@@ -30,10 +25,31 @@ namespace {
 
 constexpr uint32_t kFirstSessionMenuId = ftpcommand::FirstSessionEntry;
 
+// The command side of a document that has none: no script runs, no queue either, and nothing
+// goes on after a request.
+class NoCommandSide : public FtpCommandSide
+{
+public:
+    void Continue(int, int32_t) override {}
+    bool ScriptRunning(int) const override { return false; }
+    bool StartScript(const QString&, int) override { return false; }
+    QString ScriptFileName(int) const override { return QString(); }
+    void EndScript(int) override {}
+    bool TransferFiles(FtpTransferRequest) override { return false; }
+    bool QueueRunning(int) const override { return false; }
+    void StopQueue(int) override {}
+    void QueueProgress(int, uint32_t& files, uint64_t& bytes) override
+    {
+        files = 0;
+        bytes = 0;
+    }
+};
+
+NoCommandSide g_noCommandSide;
 
 } // namespace
 
-CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app)
+CFtpDoc::CFtpDoc(COrvaneftpApp& app) : m_app(app), m_commands(&g_noCommandSide)
 {
     for (int slot = 0; slot < kSlots; ++slot) {
         m_sessions[size_t(slot)] = std::make_unique<CFtpPersistentSession>(&app);
@@ -69,8 +85,7 @@ int CFtpDoc::AllocateSessionSlot()
         if (!InUse(slot)) {
             m_inUse[size_t(slot)] = true;
             // A script left on the freed slot ends: the new session never runs its lines.
-            if (endScript)
-                endScript(slot);
+            m_commands->EndScript(slot);
             return slot;
         }
     }
@@ -88,8 +103,8 @@ void CFtpDoc::FreeSessionSlot(int slot)
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
-    if (sessionLog)
-        sessionLog(slot, nullptr);
+    if (FtpUserInterface* windows = m_app.UserInterface())
+        windows->SessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.SetChanged(false);
     session.SetDocumentState(1, 0);
@@ -152,8 +167,7 @@ int32_t CFtpDoc::SubmitRequest(CFtpPersistentSession& session, const CFtpRequest
 
 void CFtpDoc::UpdateViews(FtpViewHint hint, int slot)
 {
-    if (onHint)
-        onHint(hint, slot);
+    m_app.UpdateViews(hint, uint32_t(slot));
 }
 
 void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
@@ -187,8 +201,8 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
                          session.FilePath());
     if (slot == m_activeSlot)
         m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
-    if (sessionLog)
-        sessionLog(slot, &session.Profile().name);
+    if (FtpUserInterface* windows = m_app.UserInterface())
+        windows->SessionLog(slot, &session.Profile().name);
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -205,8 +219,7 @@ bool CFtpDoc::CloseSession(int slot, bool exitWhenLast)
     FreeSessionSlot(slot);
     if (m_app.HasParentChannel()) {
         if (exitWhenLast && FirstUsedSlot() < 0) {
-            if (postCommand)
-                postCommand(kCommandExit);
+            PostCommand(kCommandExit);
             return false;
         }
         return true;
@@ -265,8 +278,12 @@ void CFtpDoc::ExitOnError()
     if (!m_app.HasParentChannel())
         return;
     m_app.SetExitCode(99);
-    if (postCommand)
-        postCommand(kCommandExit);
+    PostCommand(kCommandExit);
+}
+
+void CFtpDoc::PostCommand(uint32_t command)
+{
+    platform::MessageWindow::postMessage(m_app.MainWindow(), CFtpDocWindow::kMsgCommand, command, 0);
 }
 
 // --- Engine messages -------------------------------------------------------------------------
@@ -298,16 +315,16 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
                     m_app.SetExitCode(1);
                 const bool goesOn = CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
-                if (goesOn && asked && scripted && continueSlot)
-                    continueSlot(slot, FtpResultCode::kSuccess);
+                if (goesOn && asked && scripted)
+                    m_commands->Continue(slot, FtpResultCode::kSuccess);
                 return;
             }
             if (asked) {
                 CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);
                 // A script's remaining lines run after its "bye".
-                if (scripted && continueSlot)
-                    continueSlot(slot, FtpResultCode::kSuccess);
+                if (scripted)
+                    m_commands->Continue(slot, FtpResultCode::kSuccess);
                 return;
             }
             UpdateTitle(slot, kHintRemote);
@@ -345,16 +362,16 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
         if (session.DocumentState(0) != 0) {
             // The session of the Session switch: its script, else the parent's prompt.
             session.SetDocumentState(0, 0);
-            if (startScript && !m_app.CommandLine().m_script.isEmpty()) {
-                startScript(m_app.CommandLine().m_script, slot);
+            if (HasCommandSide() && !m_app.CommandLine().m_script.isEmpty()) {
+                m_commands->StartScript(m_app.CommandLine().m_script, slot);
                 return;
             }
             session.SetDocumentState(1, 1);
         }
         // After a fresh connect the session's own script runs, once.
-        if (startScript && !session.Profile().scriptFile.isEmpty() && !ScriptRuns(slot)
+        if (HasCommandSide() && !session.Profile().scriptFile.isEmpty() && !ScriptRuns(slot)
             && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimeFreshConnect)) {
-            startScript(session.Profile().scriptFile, slot);
+            m_commands->StartScript(session.Profile().scriptFile, slot);
             return;
         }
         ShowPrompt(slot);
@@ -374,12 +391,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
 
 void CFtpDoc::ShowPrompt(int slot)
 {
-    if (continueSlot) {
-        continueSlot(slot, Session(slot).Result());
-        return;
-    }
-    if (Session(slot).DocumentState(1) != 0 && showPrompt)
-        showPrompt(slot);
+    m_commands->Continue(slot, Session(slot).Result());
 }
 
 void CFtpDoc::OnDriveChanged(int drive, const QString& mountPoint)
@@ -411,8 +423,7 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
         }
         return;
     case COrvaneftpApp::kStartScript:
-        if (startScript)
-            startScript(m_app.CommandLine().m_script, m_activeSlot);
+        m_commands->StartScript(m_app.CommandLine().m_script, m_activeSlot);
         return;
     case COrvaneftpApp::kStartParentPrompt:
         Session(m_activeSlot).SetDocumentState(1, 1);
@@ -488,494 +499,6 @@ void CFtpDoc::OnTimerTick(uint32_t now)
     }
 }
 
-// --- Local folder ----------------------------------------------------------------------------
-
-CSortedFileList* CFtpDoc::ReadLocalListing(const QString& folder, const QString& filter)
-{
-    bool ascending = true;
-    const int key = m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
-    auto* listing = new CSortedFileList;
-    listing->AddRef();
-    listing->ReadLocalFolder(folder, filter, key, ascending, false);
-    return listing;
-}
-
-bool CFtpDoc::SetLocalFolder(const QString& folder, const QString* filter, bool force)
-{
-    // Only absolute local paths, tested with stat: the process's current folder stays.
-    QString path = folder;
-    if (path.size() > 3 && path.endsWith(QStringLiteral("*.*")))
-        path.chop(3);
-    if (!path.startsWith(u'/') || !COrvaneftpApp::IsFolder(path))
-        return false;
-    path = WithTrailingSlash(path);
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(m_localLock);
-        if (m_activeSlot >= 0 && InUse(m_activeSlot)
-            && (Session(m_activeSlot).Profile().optionFlags & CFtpPersistentSession::kOptionLastLocalFolder))
-            Session(m_activeSlot).SetLocalFolder(path);
-        if (filter != nullptr && filter->compare(m_localFilter, Qt::CaseInsensitive) != 0)
-            force = true;
-        if (path != m_localFolder || force) {
-            m_localFolder = path;
-            if (filter != nullptr) {
-                m_localFilter = *filter;
-                m_app.WriteFtpString(QStringLiteral("Settings"), QStringLiteral("FileFilter"),
-                                     m_localFilter);
-            }
-            m_app.WriteFtpString(QStringLiteral("Folders"), QStringLiteral("Local"), m_localFolder);
-            CSortedFileList* listing = ReadLocalListing(m_localFolder, m_localFilter);
-            if (m_localListing != nullptr)
-                m_localListing->Release();
-            m_localListing = listing;
-            changed = true;
-        }
-    }
-    if (changed)
-        UpdateViews(kHintLocal, m_activeSlot);
-    return true;
-}
-
-QString CFtpDoc::GetLocalFolder(bool locked)
-{
-    if (!locked)
-        return m_localFolder;
-    std::lock_guard<std::mutex> lock(m_localLock);
-    return m_localFolder;
-}
-
-CSortedFileList* CFtpDoc::GetLocalListing(QString& folder, QString& filter)
-{
-    std::lock_guard<std::mutex> lock(m_localLock);
-    folder = m_localFolder;
-    filter = m_localFilter;
-    if (m_localListing != nullptr)
-        m_localListing->AddRef();
-    return m_localListing;
-}
-
-void CFtpDoc::SortLocalList(int key)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_localLock);
-        if (m_localListing == nullptr)
-            return;
-        bool ascending = true;
-        const int current = m_localListing->GetSortKey(ascending);
-        CSortedFileList* sorted =
-            m_localListing->SortedCopy(key, key != current || !ascending);
-        m_localListing->Release();
-        m_localListing = sorted;
-    }
-    UpdateViews(kHintLocal, m_activeSlot);
-}
-
-QString CFtpDoc::GetLocalFileFilter()
-{
-    std::lock_guard<std::mutex> lock(m_localLock);
-    return m_localFilter;
-}
-
-int CFtpDoc::GetLocalSortOrder(bool& ascending)
-{
-    std::lock_guard<std::mutex> lock(m_localLock);
-    ascending = true;
-    return m_localListing != nullptr ? m_localListing->GetSortKey(ascending) : 0;
-}
-
-// --- Transfers -------------------------------------------------------------------------------
-
-bool CFtpDoc::TransferFiles(const FtpTransferRequest& request)
-{
-    if (request.format == CFtpDataSource::kHdrop && !request.upload) {
-        QStringList paths;
-        if (!FtpDropList::ReadLocalPaths(request.list, paths))
-            return false;
-        CopyLocalFiles(paths, request.target, request.move);
-        SetLocalFolder(GetLocalFolder(), nullptr, true);
-        return true;
-    }
-    if (!queueTransfer || m_activeSlot < 0)
-        return false;
-    return queueTransfer(m_activeSlot, request);
-}
-
-bool CFtpDoc::PasteFiles(const QString& target, bool upload, bool member)
-{
-    FtpUserInterface* windows = m_app.UserInterface();
-    const QMimeData* data = windows != nullptr ? windows->ClipboardData() : nullptr;
-    QByteArray block;
-    int format = 0;
-    if (!FtpMimeData::ReadList(data, block, format))
-        return false;
-    const bool move = FtpMimeData::DropEffect(data) == CFtpDataSource::kDropMove;
-    return TransferFiles({.list = block,
-                          .format = format,
-                          .target = target,
-                          .upload = upload,
-                          .memberNames = member,
-                          .move = move});
-}
-
-int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move)
-{
-    LocalCopyAnswers answers;
-    answers.oneFile = paths.size() == 1 && !QFileInfo(paths.front()).isDir();
-    return CopyLocalFiles(paths, target, move, answers);
-}
-
-namespace {
-
-// Copies the file over an existing one: the copy is made beside it and takes its place only
-// when whole.
-bool CopyOver(const QString& source, const QString& destination)
-{
-    QFile in(source);
-    QSaveFile out(destination);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 count = in.read(block.data(), block.size());
-        if (count == 0)
-            return out.commit();
-        if (count < 0 || out.write(block.constData(), count) != count) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-}
-
-} // namespace
-
-int CFtpDoc::AskLocalReplace(const QString& source, const QString& destination, LocalCopyAnswers& answers)
-{
-    if (answers.replaceAll)
-        return FtpUserInterface::kReplaceYes;
-    if (answers.skipAll)
-        return FtpUserInterface::kReplaceNo;
-    FtpUserInterface* windows = m_app.UserInterface();
-    if (windows == nullptr)
-        return FtpUserInterface::kReplaceNo;
-    const QFileInfo from(source);
-    const QFileInfo existing(destination);
-    FtpUserInterface::ReplaceQuestion question;
-    question.name = from.fileName();
-    question.newSize = uint64_t(from.size());
-    question.newTime = from.lastModified().toSecsSinceEpoch();
-    question.target = destination;
-    question.existingSize = uint64_t(existing.size());
-    question.existingTime = existing.lastModified().toSecsSinceEpoch();
-    question.lastRecord = answers.oneFile;
-    switch (windows->AskReplace(question)) {
-    case FtpUserInterface::kReplaceYesToAll:
-        answers.replaceAll = true;
-        return FtpUserInterface::kReplaceYes;
-    case FtpUserInterface::kReplaceYes:
-        return FtpUserInterface::kReplaceYes;
-    case FtpUserInterface::kReplaceNoToAll:
-        answers.skipAll = true;
-        return FtpUserInterface::kReplaceNo;
-    case FtpUserInterface::kReplaceNo:
-        return FtpUserInterface::kReplaceNo;
-    default:
-        answers.cancelled = true;
-        return FtpUserInterface::kReplaceCancel;
-    }
-}
-
-int CFtpDoc::CopyLocalFiles(const QStringList& paths, const QString& target, bool move,
-                            LocalCopyAnswers& answers)
-{
-    const QString folder = WithTrailingSlash(target);
-    int failed = 0;
-    for (const QString& path : paths) {
-        if (answers.cancelled)
-            break;
-        QString source = path;
-        while (source.size() > 1 && source.endsWith(u'/'))
-            source.chop(1);
-        const QString destination = folder + QFileInfo(source).fileName();
-        // Never onto itself, never into itself.
-        if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath()
-            || (destination + u'/').startsWith(source + u'/')) {
-            ++failed;
-            continue;
-        }
-        if (move && !QFileInfo::exists(destination) && QFile::rename(source, destination))
-            continue;
-        bool copied = false;
-        if (QFileInfo(source).isDir()) {
-            QDir().mkpath(destination);
-            QStringList inner;
-            const QFileInfoList entries = QDir(source).entryInfoList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QFileInfo& entry : entries)
-                inner << entry.filePath();
-            // A folder whose files were not all copied is not removed by a move.
-            const int keptBefore = answers.kept;
-            copied = CopyLocalFiles(inner, destination, false, answers) == 0 && answers.kept == keptBefore
-                     && !answers.cancelled;
-        } else if (QFileInfo(destination).isFile() && !QFileInfo(destination).isSymLink()) {
-            const int answer = AskLocalReplace(source, destination, answers);
-            if (answer == FtpUserInterface::kReplaceNo) {
-                ++answers.kept; // as the user chose
-                continue;
-            }
-            copied = answer == FtpUserInterface::kReplaceYes && CopyOver(source, destination);
-        } else {
-            copied = !QFileInfo::exists(destination) && QFile::copy(source, destination);
-        }
-        if (!copied) {
-            ++failed;
-            continue;
-        }
-        if (move) {
-            if (QFileInfo(source).isDir())
-                QDir(source).removeRecursively();
-            else
-                QFile::remove(source);
-        }
-    }
-    return failed;
-}
-
-// --- Commands --------------------------------------------------------------------------------
-
-void CFtpDoc::SetTransferMode(uint32_t mode)
-{
-    const uint32_t all = kModeAuto | kModeText | kModeBinary;
-    Session(m_activeSlot).SetOptionFlags(all & ~mode, mode);
-}
-
-void CFtpDoc::NextTransferMode()
-{
-    const uint32_t flags = Session(m_activeSlot).Profile().optionFlags;
-    if (flags & kModeAuto)
-        SetTransferMode(kModeBinary);
-    else if (flags & kModeText)
-        SetTransferMode(kModeAuto);
-    else if (flags & kModeBinary)
-        SetTransferMode(kModeText);
-    else
-        SetTransferMode(kModeAuto); // flags without a mode: the cycle starts at its first mode
-}
-
-void CFtpDoc::TogglePassive()
-{
-    CFtpPersistentSession& session = Session(m_activeSlot);
-    const bool on = (session.OptionWord() & CFtpPersistentSession::kOptionPassive) != 0;
-    session.SetOptionWord(CFtpPersistentSession::kOptionPassive,
-                          on ? 0 : CFtpPersistentSession::kOptionPassive);
-}
-
-void CFtpDoc::Disconnect()
-{
-    SubmitRequest(Session(m_activeSlot), CFtpRequest(Type::kQuit));
-}
-
-void CFtpDoc::Stop()
-{
-    m_deletions.clear();
-    m_deleting = false;
-    SubmitRequest(Session(m_activeSlot), CFtpRequest(Type::kStop), true);
-}
-
-void CFtpDoc::ReconnectActive()
-{
-    if (InUse(m_activeSlot) && !Session(m_activeSlot).IsConnected())
-        ConnectSession(Session(m_activeSlot), true);
-}
-
-int CFtpDoc::ChangeRemoteFolder(const QString& folder, const QString* filter,
-                                CFtpPersistentSession* session)
-{
-    CFtpPersistentSession& target = session != nullptr ? *session : Session(m_activeSlot);
-    QString path = folder;
-    path.replace(u'\\', u'/');
-    if (path == target.m_currentFolder) {
-        if (filter != nullptr && target.SetRemoteFolder(path, filter))
-            ListRemoteFolder(path, 0, &target);
-        return 0;
-    }
-    if (path.contains(u'/') && !path.endsWith(u'/'))
-        path += u'/';
-    CFtpRequest request(Type::kCwd);
-    request.text = path;
-    SubmitRequest(target, request);
-    return 1;
-}
-
-bool CFtpDoc::ListRemoteFolder(const QString& folder, uint32_t number,
-                               CFtpPersistentSession* session)
-{
-    CFtpPersistentSession& target = session != nullptr ? *session : Session(m_activeSlot);
-    if (!InUse(int(target.Slot())))
-        return false;
-    CFtpRequest request(Type::kList);
-    request.text = folder;
-    request.number = number;
-    SubmitRequest(target, request);
-    return true;
-}
-
-void CFtpDoc::RefreshRemoteList()
-{
-    ListRemoteFolder(Session(m_activeSlot).m_currentFolder, 0);
-}
-
-void CFtpDoc::ChangeToParentFolder(int slot)
-{
-    const int target = slot < 0 ? m_activeSlot : slot;
-    if (InUse(target))
-        SubmitRequest(Session(target), CFtpRequest(Type::kCdup));
-}
-
-void CFtpDoc::MakeRemoteFolder(const QString& name)
-{
-    CFtpRequest request(Type::kMkd);
-    request.text = name;
-    SubmitRequest(Session(m_activeSlot), request);
-}
-
-void CFtpDoc::RenameRemoteFile(const QString& oldName, const QString& newName)
-{
-    CFtpRequest request(Type::kRename);
-    request.text = oldName;
-    request.text2 = newName;
-    SubmitRequest(Session(m_activeSlot), request);
-}
-
-void CFtpDoc::DeleteRemoteFiles(int slot, const QList<Deletion>& list)
-{
-    const int target = slot < 0 ? m_activeSlot : slot;
-    CFtpPersistentSession& session = Session(target);
-    bool go = true;
-    if (session.OptionWord() & kDeleteConfirm) {
-        if (m_app.HasParentChannel() && !ScriptRuns(target)) {
-            go = false;
-            for (;;) {
-                m_app.WriteToParent(LoadResourceString(ftptext::DeleteFileQuestion), true);
-                m_app.WriteToParent(QStringLiteral("ftp> "), true);
-                QString answer;
-                if (!m_app.ReadFromParent(answer))
-                    break;
-                answer = answer.trimmed();
-                if (answer.compare(QStringLiteral("Y"), Qt::CaseInsensitive) == 0) {
-                    go = true;
-                    break;
-                }
-                if (answer.compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0)
-                    break;
-            }
-        } else if (confirmDelete) {
-            go = confirmDelete(list);
-        }
-    } else if (session.OptionWord() & kDeleteOff) {
-        // Logged: it reaches the parent, when there is one, and the session's log alike.
-        session.LogLine(kLogStatus, LoadResourceString(ftptext::DeletionNotAllowed));
-        go = false;
-    }
-    if (!go) {
-        if (continueSlot)
-            continueSlot(target, 450);
-        else
-            ShowPrompt(target);
-        return;
-    }
-    m_deletions = list;
-    m_deletionPosition = 0;
-    m_deletionSlot = target;
-    m_deleting = true;
-    DeleteNextFile();
-}
-
-int CFtpDoc::DeleteNextFile()
-{
-    if (!m_deleting)
-        return 1;
-    CFtpPersistentSession& session = Session(m_deletionSlot);
-    if (m_deletionPosition < m_deletions.size()) {
-        const Deletion& entry = m_deletions[m_deletionPosition];
-        CFtpRequest request(entry.folder ? Type::kRmd : Type::kDele);
-        request.text = entry.name;
-        SubmitRequest(session, request);
-        return 1;
-    }
-    m_deletions.clear();
-    m_deleting = false;
-    if (session.Profile().optionFlags & CFtpPersistentSession::kOptionAutoRefresh) {
-        ListRemoteFolder(session.m_currentFolder, 0, &session);
-        return 0;
-    }
-    return 1;
-}
-
-void CFtpDoc::SetSlotListing(int slot, CSortedFileList* listing)
-{
-    CSortedFileList*& held = m_remoteListings[size_t(slot)];
-    if (held != nullptr)
-        held->Release();
-    held = listing;
-}
-
-void CFtpDoc::BuildRemoteListing(int slot)
-{
-    SetSlotListing(slot, CSortedFileList::FromListing(Session(slot), m_app.HostTypes()));
-}
-
-void CFtpDoc::SortRemoteList(int key)
-{
-    CSortedFileList* listing = m_remoteListings[size_t(m_activeSlot)];
-    if (listing == nullptr)
-        return;
-    bool ascending = true;
-    const int current = listing->GetSortKey(ascending);
-    SetSlotListing(m_activeSlot, listing->SortedCopy(key, key != current || !ascending));
-    UpdateViews(kHintRemote, m_activeSlot);
-}
-
-QString CFtpDoc::GetRemoteFolder(int slot)
-{
-    const int target = slot < 0 ? m_activeSlot : slot;
-    if (target < 0 || !InUse(target))
-        return QString();
-    return Session(target).m_currentFolder;
-}
-
-bool CFtpDoc::GetActiveSessionInfo(SessionInfo& info)
-{
-    if (m_activeSlot < 0 || !InUse(m_activeSlot))
-        return false;
-    CFtpPersistentSession& session = Session(m_activeSlot);
-    info.name = session.Profile().name;
-    info.host = session.Profile().host;
-    info.hostType = session.Profile().hostType;
-    info.folder = session.m_currentFolder;
-    if (!info.folder.isEmpty() && info.hostType != 1 && info.hostType != 3)
-        info.folder = WithTrailingSlash(info.folder);
-    info.partitioned = info.hostType == 1
-                       && (session.RuntimeFlags() & CFtpPersistentSession::kRuntimePartitioned);
-    return true;
-}
-
-bool CFtpDoc::AdjustPathForMvs(QString& path)
-{
-    if (m_activeSlot < 0 || !InUse(m_activeSlot))
-        return false;
-    CFtpPersistentSession& session = Session(m_activeSlot);
-    if (session.Profile().hostType != 1 || session.m_currentFolder == path)
-        return false;
-    path = session.m_currentFolder;
-    return true;
-}
-
-bool CFtpDoc::IsActiveSessionConnected()
-{
-    return m_activeSlot >= 0 && InUse(m_activeSlot) && Session(m_activeSlot).IsConnected();
-}
-
 // --- Texts -----------------------------------------------------------------------------------
 
 CSortedFileList* CFtpDoc::GetSessionListing(int slot)
@@ -1005,7 +528,7 @@ QString CFtpDoc::GetSessionTabText(int slot)
         return QString();
     if (!Session(slot).Profile().name.isEmpty())
         return Session(slot).Profile().name;
-    const QString script = scriptFileName ? scriptFileName(slot) : QString();
+    const QString script = m_commands->ScriptFileName(slot);
     return script.isEmpty() ? QString() : LoadResourceString(ftptext::ScriptLabel) + u' ' + script;
 }
 
@@ -1064,4 +587,64 @@ int CFtpDoc::SlotOfSessionsMenuId(uint32_t id) const
         ++number;
     }
     return -1;
+}
+
+// --- The command side ------------------------------------------------------------------------
+
+void CFtpDoc::SetCommandSide(FtpCommandSide* commands)
+{
+    m_commands = commands != nullptr ? commands : &g_noCommandSide;
+}
+
+bool CFtpDoc::HasCommandSide() const
+{
+    return m_commands != &g_noCommandSide;
+}
+
+void CFtpDoc::OpenSessionLog(int slot, const QString& name)
+{
+    if (FtpUserInterface* windows = m_app.UserInterface())
+        windows->SessionLog(slot, &name);
+}
+
+const QString& CFtpDoc::ScriptsFolder() const
+{
+    return m_app.ScriptsFolder();
+}
+
+bool CFtpDoc::HasParentChannel()
+{
+    return m_app.HasParentChannel();
+}
+
+bool CFtpDoc::ReadFromParent(QString& line)
+{
+    return m_app.ReadFromParent(line);
+}
+
+void CFtpDoc::ReportError(const QString& text)
+{
+    m_app.ReportError(text);
+}
+
+void CFtpDoc::Exit(int code)
+{
+    m_app.SetExitCode(code);
+    PostCommand(kCommandExit);
+}
+
+std::unique_ptr<CFtpQueue> CFtpDoc::MakeQueue(CFtpPersistentSession& session)
+{
+    return std::make_unique<CFtpQueue>(m_app, session);
+}
+
+std::unique_ptr<FtpTransferWindow> CFtpDoc::TransferWindow(CFtpQueue& queue,
+                                                           const FtpTransferRequest& request)
+{
+    // A run nobody attends transfers in the background: a failure goes to the log and to the
+    // script, not to a question.
+    FtpUserInterface* windows = m_app.UserInterface();
+    if (windows == nullptr || m_app.IsUnattended())
+        return nullptr;
+    return windows->TransferWindow(queue, request);
 }

@@ -5,12 +5,13 @@
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
+#include "orvaneftp/engine/commands/FtpCommandDocument.h"
+#include "orvaneftp/engine/commands/FtpCommandSide.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,11 +19,12 @@ class COrvaneftpApp;
 
 // The single document of the FTP client: ten session slots, the active one (shown by the panes),
 // the local folder with its filter and listing, and the handling of everything the engine reports
-// on the GUI thread. Views learn what changed through hints {FtpViewHint, slot}.
-class CFtpDoc
+// on the GUI thread. Views learn what changed through hints {FtpViewHint, slot}, given to the
+// windows (FtpUserInterface). Scripts, the parent's prompt and the slots' transfer queues belong to
+// its command side (FtpCommandSide), which reaches the document through FtpCommandDocument.
+class CFtpDoc : public FtpCommandDocument
 {
 public:
-    static constexpr int kSlots = 10;
     static constexpr uint32_t kCommandExit = ftpcommand::AppExit;
 
     using enum FtpViewHint;
@@ -52,35 +54,35 @@ public:
     };
 
     explicit CFtpDoc(COrvaneftpApp& app);
-    ~CFtpDoc();
+    ~CFtpDoc() override;
     CFtpDoc(const CFtpDoc&) = delete;
     CFtpDoc& operator=(const CFtpDoc&) = delete;
 
     // --- Slots --------------------------------------------------------------------------------
-    CFtpPersistentSession& Session(int slot) { return *m_sessions[size_t(slot)]; }
-    bool InUse(int slot) const { return m_inUse[size_t(slot)]; }
-    int ActiveSlot() const { return m_activeSlot; }
-    int AllocateSessionSlot();
-    void FreeSessionSlot(int slot);
+    CFtpPersistentSession& Session(int slot) override { return *m_sessions[size_t(slot)]; }
+    bool InUse(int slot) const override { return m_inUse[size_t(slot)]; }
+    int ActiveSlot() const override { return m_activeSlot; }
+    int AllocateSessionSlot() override;
+    void FreeSessionSlot(int slot) override;
     void SetActiveSession(int slot);
     int FirstUsedSlot() const;
     int NeighbourUsedSlot(int slot) const;
     bool HasFreeSlot() const;
     int32_t SubmitRequest(CFtpPersistentSession& session, const CFtpRequest& request,
-                          bool force = false);
+                          bool force = false) override;
     void UpdateViews(FtpViewHint hint, int slot);
-    void UpdateTitle(int slot, FtpViewHint hint);
+    void UpdateTitle(int slot, FtpViewHint hint) override;
     const QString& Title() const { return m_title; }
 
     // --- Connection life ------------------------------------------------------------------------
     void ConnectSession(CFtpPersistentSession& session, bool quietly);
-    bool CloseSession(int slot, bool exitWhenLast);
+    bool CloseSession(int slot, bool exitWhenLast) override;
     bool OnOpenDocument(const QString& path);
     // A recent session's command (ftpcommand::FirstRecentSession + entry): its file read into a free slot and connected;
     // an entry whose file cannot be read leaves the list. False when nothing was opened.
     bool OnRecentSession(uint32_t command);
     // Ends a parent-driven run with exit code 99; nothing without a parent.
-    void ExitOnError();
+    void ExitOnError() override;
 
     // --- Engine messages ---------------------------------------------------------------------
     void OnRequestComplete(int slot, CFtpPersistentSession* session);
@@ -93,8 +95,8 @@ public:
 
     // --- Local folder ---------------------------------------------------------------------------
     bool SetLocalFolder(const QString& folder, const QString* filter = nullptr,
-                        bool force = false);
-    QString GetLocalFolder(bool locked = true);
+                        bool force = false) override;
+    QString GetLocalFolder(bool locked = true) override;
     // Copies and a new reference to the listing, which the caller releases; null when none.
     CSortedFileList* GetLocalListing(QString& folder, QString& filter);
     void SortLocalList(int key);
@@ -104,8 +106,9 @@ public:
 
     // --- Transfers --------------------------------------------------------------------------------
     // A file list (CFtpDataSource formats) to a target folder: local files with upload go
-    // through the active session's queue, remote files through their host's session; local
-    // files without upload are copied (or moved) here. False when nothing was started.
+    // through the queue of the request's slot (-1: the active one), remote files through their
+    // host's session; local files without upload are copied (or moved) here. False when nothing
+    // was started.
     bool TransferFiles(const FtpTransferRequest& request);
     // The clipboard's files to the target ("Preferred DropEffect" 2 moves).
     bool PasteFiles(const QString& target, bool upload, bool member);
@@ -121,15 +124,16 @@ public:
     void Stop();
     void ReconnectActive();
     int ChangeRemoteFolder(const QString& folder, const QString* filter = nullptr,
-                           CFtpPersistentSession* session = nullptr);
+                           CFtpPersistentSession* session = nullptr) override;
     bool ListRemoteFolder(const QString& folder, uint32_t number,
-                          CFtpPersistentSession* session = nullptr);
+                          CFtpPersistentSession* session = nullptr) override;
     void RefreshRemoteList();
     void ChangeToParentFolder(int slot = -1);
     void MakeRemoteFolder(const QString& name);
     void RenameRemoteFile(const QString& oldName, const QString& newName);
     // Deletes the names on the slot's session (-1: the active one), as its deletion setting says.
     void DeleteRemoteFiles(int slot, const QList<Deletion>& list);
+    void DeleteRemoteFile(int slot, const QString& name) override { DeleteRemoteFiles(slot, {{name, false}}); }
     int DeleteNextFile();
     void SortRemoteList(int key);
     // The active session's (or the slot's) current remote folder; empty for a free slot.
@@ -141,9 +145,9 @@ public:
     bool IsActiveSessionConnected();
 
     // --- Texts for the panes and bars -----------------------------------------------------------
-    CSortedFileList* GetSessionListing(int slot);
+    CSortedFileList* GetSessionListing(int slot) override;
     QString GetTransferModeText();
-    QString GetSessionTabText(int slot);
+    QString GetSessionTabText(int slot) override;
     QString StatusModeText();
     QString StatusPassiveText();
     QString StatusRestartText();
@@ -153,33 +157,22 @@ public:
     QStringList SessionsMenuItems() const;
     int SlotOfSessionsMenuId(uint32_t id) const;
 
-    // What the document asks of the program around it; each may be left empty.
-    std::function<void(FtpViewHint hint, int slot)> onHint;
-    std::function<void(uint32_t command)> postCommand;
-    std::function<void(int slot)> showPrompt;
-    // The command side (CFtpCommandRunner): a request of the slot ended, with its result (the
-    // slot's script or the parent's prompt goes on); whether a script runs on a slot; a script
-    // to start on a slot.
-    std::function<void(int slot, int32_t result)> continueSlot;
-    std::function<bool(int slot)> scriptRunning;
-    std::function<void(const QString& path, int slot)> startScript;
-    // The file name of the script running on a slot (empty: none); a script on a slot that is
-    // given to a new session ends.
-    std::function<QString(int slot)> scriptFileName;
-    std::function<void(int slot)> endScript;
-    // A slot's log file: opened (with the session's name) when it connects, closed (null) when
-    // the slot is freed.
-    std::function<void(int slot, const QString* sessionName)> sessionLog;
-    // Starts a transfer through a slot's queue (the command side sets it); false when nothing
-    // was started.
-    std::function<bool(int slot, const FtpTransferRequest& request)> queueTransfer;
-    // The slots' transfer queues (the command side sets them): whether one runs, its stop (the
-    // worker ends with the queue file kept for a restart) and the records left with their bytes.
-    std::function<bool(int slot)> queueRunning;
-    std::function<void(int slot)> stopQueue;
-    std::function<void(int slot, uint32_t& files, uint64_t& bytes)> queueProgress;
-    // The user's answer to a confirmed deletion (no parent channel); unset: no question.
-    std::function<bool(const QList<Deletion>& list)> confirmDelete;
+    // The command side: set by it while it lives; without one no script runs, no queue either.
+    void SetCommandSide(FtpCommandSide* commands) override;
+    FtpCommandSide& CommandSide() const { return *m_commands; }
+    bool HasCommandSide() const;
+
+    // FtpCommandDocument: what the command side reaches through the document.
+    void OpenSessionLog(int slot, const QString& name) override;
+    const QString& ScriptsFolder() const override;
+    bool HasParentChannel() override;
+    bool ReadFromParent(QString& line) override;
+    void ReportError(const QString& text) override;
+    void Exit(int code) override;
+    std::unique_ptr<CFtpQueue> MakeQueue(CFtpPersistentSession& session) override;
+    std::unique_ptr<FtpTransferWindow> TransferWindow(CFtpQueue& queue,
+                                                      const FtpTransferRequest& request) override;
+
     // The deletion bits of the session's SET DELETE setting (option word).
     static constexpr uint32_t kDeleteConfirm = 0x40;
     static constexpr uint32_t kDeleteOff = 0x80;
@@ -202,10 +195,13 @@ private:
     void SetSlotListing(int slot, CSortedFileList* listing);
     void BuildRemoteListing(int slot);
     void ShowPrompt(int slot);
-    bool ScriptRuns(int slot) const { return scriptRunning && scriptRunning(slot); }
+    bool ScriptRuns(int slot) const { return m_commands->ScriptRunning(slot); }
+    // A command to the document's window (CFtpDocWindow), from the event loop.
+    void PostCommand(uint32_t command);
     CSortedFileList* ReadLocalListing(const QString& folder, const QString& filter);
 
     COrvaneftpApp& m_app;
+    FtpCommandSide* m_commands;
     std::array<std::unique_ptr<CFtpPersistentSession>, kSlots> m_sessions;
     std::array<CSortedFileList*, kSlots> m_remoteListings{};
     // Kept by the document: resetting a session's profile leaves its slot in use.

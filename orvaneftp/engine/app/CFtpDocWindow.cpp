@@ -3,19 +3,18 @@
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 
+#include "platform/CommandTarget.h"
 #include "platform/MessagePump.h"
 
 
 CFtpDocWindow::CFtpDocWindow(COrvaneftpApp& app, CFtpDoc& doc) : m_app(app), m_doc(doc)
 {
     app.SetMainWindow(handle());
-    doc.postCommand = [this](uint32_t command) { post(kMsgCommand, command, 0); };
     setTimer(kTimerTick, 1000);
 }
 
 CFtpDocWindow::~CFtpDocWindow()
 {
-    m_doc.postCommand = nullptr;
     m_app.SetMainWindow(0);
 }
 
@@ -24,8 +23,8 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
 {
     switch (msg) {
     case CFtpPersistentSession::kMsgRequestEnded:
-        if (onRequestEnded)
-            onRequestEnded(int(wParam));
+        if (FtpUserInterface* windows = m_app.UserInterface())
+            windows->RequestEnded(int(wParam));
         m_doc.OnRequestComplete(int(wParam), reinterpret_cast<CFtpPersistentSession*>(lParam));
         return 0;
     case CFtpPersistentSession::kMsgLogLine: {
@@ -34,8 +33,8 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
             return 0;
         for (const auto& [kind, text] : m_doc.Session(slot).TakeLogLines()) {
             m_app.WriteToParent(text, true);
-            if (onLogLine)
-                onLogLine(kind, slot, text);
+            if (FtpUserInterface* windows = m_app.UserInterface())
+                windows->LogLine(kind, slot, text);
         }
         return 0;
     }
@@ -44,15 +43,15 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
             m_doc.Session(slot).OnSocketMessage(wParam, lParam);
         return 0;
     case CFtpPersistentSession::kMsgRequestStarted:
-        if (onRequestStarted)
-            onRequestStarted(int(lParam));
+        if (FtpUserInterface* windows = m_app.UserInterface())
+            windows->RequestStarted(int(lParam));
         return 0;
     case kMsgStartupAction:
         m_doc.OnStartupAction(int(lParam), address);
         return 0;
     case kMsgCommand:
-        if (onCommand)
-            onCommand(uint32_t(wParam));
+        if (m_commandTarget != nullptr)
+            m_commandTarget->onCommand(uint32_t(wParam), platform::kCommandNotify, nullptr);
         return 0;
     default:
         return platform::MessageWindow::onMessage(msg, wParam, lParam);

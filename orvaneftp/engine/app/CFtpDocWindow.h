@@ -5,14 +5,19 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class CFtpDoc;
 class COrvaneftpApp;
 
+namespace platform {
+class CommandTarget;
+}
+
 // The window the engine's messages go to while the program has no frame of its own: request
 // ends, socket work, the start-up action and the one-second tick go to the document; every log
-// line goes to the parent (when one drives the program) and to the log sink.
+// line goes to the parent (when one drives the program) and to the windows (FtpUserInterface),
+// which also learn when a request starts and ends; a command posted to it (ftpcommand::AppExit:
+// exit) goes to the program's command target.
 class CFtpDocWindow : public platform::MessageWindow
 {
 public:
@@ -23,13 +28,8 @@ public:
     CFtpDocWindow(COrvaneftpApp& app, CFtpDoc& doc);
     ~CFtpDocWindow() override;
 
-    // Every log line: kind (1 status, 2 transfer, 3 script, 4 command, 5 reply, 6 error), slot.
-    std::function<void(int kind, int slot, const QString& text)> onLogLine;
-    // A request of the slot started (WM_USER+7) or ended (WM_USER, before the document learns it).
-    std::function<void(int slot)> onRequestStarted;
-    std::function<void(int slot)> onRequestEnded;
-    // A command posted to the window (ftpcommand::AppExit: exit).
-    std::function<void(uint32_t command)> onCommand;
+    // Where a command posted to the window goes (null: nowhere); it is given the command id.
+    void SetCommandTarget(platform::CommandTarget* target) { m_commandTarget = target; }
     // The address for start-up action 3.
     QString address;
 
@@ -40,4 +40,5 @@ protected:
 private:
     COrvaneftpApp& m_app;
     CFtpDoc& m_doc;
+    platform::CommandTarget* m_commandTarget = nullptr;
 };

@@ -627,22 +627,11 @@ int COrvaneftpApp::Ask(const QString& text, unsigned style)
     return m_ui != nullptr ? m_ui->Ask(text, style) : int(platform::IDCANCEL);
 }
 
-// The queue's answers are the windows' answers, number for number.
-static_assert(int(FtpQueueHost::kReplaceYes) == int(FtpUserInterface::kReplaceYes)
-              && int(FtpQueueHost::kReplaceNo) == int(FtpUserInterface::kReplaceNo)
-              && int(FtpQueueHost::kReplaceCancel) == int(FtpUserInterface::kReplaceCancel)
-              && int(FtpQueueHost::kReplaceYesToAll) == int(FtpUserInterface::kReplaceYesToAll)
-              && int(FtpQueueHost::kReplaceNoToAll) == int(FtpUserInterface::kReplaceNoToAll));
-static_assert(int(FtpQueueHost::kCopySkip) == int(FtpUserInterface::kCopySkip)
-              && int(FtpQueueHost::kCopyCancel) == int(FtpUserInterface::kCopyCancel)
-              && int(FtpQueueHost::kCopyRetry) == int(FtpUserInterface::kCopyRetry));
-
 int COrvaneftpApp::AskReplace(const ReplaceQuestion& question)
 {
     if (m_ui == nullptr)
         return kReplaceCancel;
-    return m_ui->AskReplace({question.name, question.newSize, question.newTime, question.target,
-                             question.existingSize, question.existingTime, question.lastRecord});
+    return m_ui->AskReplace(question);
 }
 
 int COrvaneftpApp::AskCopyError(bool skipDisabled, const QString& headline,

@@ -1,26 +1,30 @@
 #pragma once
 
+#include "orvaneftp/engine/commands/FtpTransferWindow.h"
 #include "orvaneftp/engine/protocol/FtpViewHint.h"
+#include "orvaneftp/engine/synchronise/FtpClipboard.h"
+#include "orvaneftp/engine/transfer/FtpQueueHost.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 #include <openssl/types.h>
 
 class CFtpQueue;
-class QMimeData;
 struct FtpTransferRequest;
 
 // What the engine asks of the program's windows, when it has them: questions and messages for
-// the user, the server certificate to accept, a transfer run in the foreground under its progress
-// window, view updates, the socket trace, the clipboard and opening files with other programs.
+// the user, the server certificate to accept, the progress window of a transfer run in the
+// foreground, view updates, the sessions' log lines and log files, the socket trace, the
+// clipboard and opening files with other programs.
 // The engine opens no window and reaches no desktop service itself: the application passes every
 // such request on to the one installed; without one (the program started hidden for a parent)
-// every question is cancelled, a foreground transfer runs quietly and the rest is dropped. May be
-// called from any thread, unless said otherwise: the windows' side shows its dialogs on the GUI
-// thread.
-class FtpUserInterface
+// every question is cancelled, a foreground transfer runs quietly, a deletion goes ahead unasked
+// and the rest is dropped. May be called from any thread, unless said otherwise: the windows'
+// side shows its dialogs on the GUI thread.
+class FtpUserInterface : public FtpClipboard
 {
 public:
     virtual ~FtpUserInterface() = default;
@@ -35,10 +39,15 @@ public:
     // The server's certificate failed verification (verifyResult, an X509_V_ERR_* code): true
     // when the user accepts it all the same.
     virtual bool ConfirmCertificate(SSL* tls, long verifyResult) = 0;
-    // Runs the transfer on the queue under a progress window and returns when the run ended or
-    // was cancelled.
-    virtual void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) = 0;
-    // A session's view update: what changed, for which slot.
+    // The window that shows the progress of the transfer the engine is about to start on the
+    // queue; null: the run goes on quietly. GUI thread only.
+    virtual std::unique_ptr<FtpTransferWindow> TransferWindow(CFtpQueue& queue,
+                                                              const FtpTransferRequest& request)
+    {
+        (void)queue, (void)request;
+        return nullptr;
+    }
+    // A view update of the document or a session: what changed, for which slot.
     virtual void UpdateViews(FtpViewHint hint, uint32_t slot) = 0;
     // One block a connection sent ('>') or received ('<').
     virtual void TraceSocketData(char direction, int socket, const char* data, int length) = 0;
@@ -46,33 +55,30 @@ public:
     // The questions of a transfer that runs in the window (the copy progress shows), asked on
     // the GUI thread whatever thread asks. A run in the background, or for a parent, asks
     // nothing: it keeps its settings' answers.
-    struct ReplaceQuestion
-    {
-        QString name;              // the file that would replace the target
-        uint64_t newSize = 0;
-        int64_t newTime = 0;       // seconds since 1970; 0 unknown
-        QString target;            // the path of the file that exists
-        uint64_t existingSize = 0;
-        int64_t existingTime = 0;
-        bool lastRecord = false;   // nothing follows: only Yes and No are offered
-    };
-    enum ReplaceAnswer : int {
-        kReplaceCancel = 2,
-        kReplaceYes = 6,
-        kReplaceNo = 7,
-        kReplaceYesToAll = 1021,
-        kReplaceNoToAll = 1022,
-    };
+    // (The question and the answers are the transfer queue's own.)
+    using ReplaceQuestion = FtpQueueHost::ReplaceQuestion;
+    using ReplaceAnswer = FtpQueueHost::ReplaceAnswer;
+    using enum FtpQueueHost::ReplaceAnswer;
     // Whether an existing target is replaced.
     virtual int AskReplace(const ReplaceQuestion& question)
     {
         (void)question;
         return kReplaceCancel;
     }
-    // The clipboard's contents: none when it is empty or there are no windows. GUI thread only.
-    virtual const QMimeData* ClipboardData() { return nullptr; }
-    // Puts the data on the clipboard. GUI thread only.
-    virtual void SetClipboardData(std::unique_ptr<QMimeData> data) { (void)data; }
+    // A session's log line (kind: FtpLogKind), for the slot's output. GUI thread only.
+    virtual void LogLine(int kind, int slot, const QString& text) { (void)kind, (void)slot, (void)text; }
+    // A request of the slot started, or ended (before the document learns it). GUI thread only.
+    virtual void RequestStarted(int slot) { (void)slot; }
+    virtual void RequestEnded(int slot) { (void)slot; }
+    // A slot's log file: opened with the session's name when it connects, closed (null) when the
+    // slot is freed. GUI thread only.
+    virtual void SessionLog(int slot, const QString* sessionName) { (void)slot, (void)sessionName; }
+    // A deletion the session's setting wants confirmed: true to delete the names. GUI thread only.
+    virtual bool ConfirmDelete(const QStringList& names)
+    {
+        (void)names;
+        return true;
+    }
     // Opens the local file for the user: with the view application (its setting, a program with
     // its arguments that gets the file last, started in folder) when one is set, otherwise with
     // the desktop's application for the file. Never runs the file itself. GUI thread only.
@@ -87,7 +93,8 @@ public:
         doNotShowAgain = false;
         return false;
     }
-    enum CopyErrorAnswer : int { kCopySkip = 1, kCopyCancel = 2, kCopyRetry = 4 };
+    using CopyErrorAnswer = FtpQueueHost::CopyErrorAnswer;
+    using enum FtpQueueHost::CopyErrorAnswer;
     // A file that could not be read or opened: skip it (unless skipping is disabled), try again
     // or cancel the run.
     virtual int AskCopyError(bool skipDisabled, const QString& headline, const QString& fileName,

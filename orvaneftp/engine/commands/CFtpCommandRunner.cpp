@@ -1,12 +1,14 @@
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
-#include "orvaneftp/engine/app/CFtpDoc.h"
-#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/commands/FtpCommandDocument.h"
 #include "orvaneftp/engine/commands/FtpCommandHelp.h"
+#include "orvaneftp/engine/commands/FtpTransferWindow.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -28,43 +30,26 @@ constexpr uint32_t kOptionQuietUpload = 0x20000;
 
 } // namespace
 
-CFtpCommandRunner::CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc) : m_app(app), m_doc(doc)
+CFtpCommandRunner::CFtpCommandRunner(FtpCommandDocument& doc) : m_doc(doc)
 {
-    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
-        m_queues[size_t(slot)] = std::make_unique<CFtpQueue>(app, doc.Session(slot));
+    for (int slot = 0; slot < kSlots; ++slot) {
+        m_queues[size_t(slot)] = doc.MakeQueue(doc.Session(slot));
         m_queues[size_t(slot)]->onRunEnded = [this, slot](int32_t worst) { OnRunEnded(slot, worst); };
         m_scripts[size_t(slot)].currentListing = [this, slot] { return m_doc.GetSessionListing(slot); };
     }
-    doc.continueSlot = [this](int slot, int32_t result) { Continue(slot, result); };
-    doc.scriptRunning = [this](int slot) { return ScriptRunning(slot); };
-    doc.startScript = [this](const QString& path, int slot) { StartScript(path, slot); };
-    doc.scriptFileName = [this](int slot) {
-        return ScriptRunning(slot) ? Script(slot).FileName() : QString();
-    };
-    doc.endScript = [this](int slot) { Script(slot).Close(); };
-    doc.queueTransfer = [this](int slot, const FtpTransferRequest& request) {
-        return TransferFiles(slot, request);
-    };
-    doc.queueRunning = [this](int slot) { return m_queues[size_t(slot)]->IsRunning(); };
-    doc.stopQueue = [this](int slot) { m_queues[size_t(slot)]->Stop(); };
-    doc.queueProgress = [this](int slot, uint32_t& files, uint64_t& bytes) {
-        m_queues[size_t(slot)]->GetProgress(files, bytes);
-    };
+    doc.SetCommandSide(this);
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
     m_tick.start(1000);
 }
 
 CFtpCommandRunner::~CFtpCommandRunner()
 {
-    m_doc.continueSlot = nullptr;
-    m_doc.scriptRunning = nullptr;
-    m_doc.startScript = nullptr;
-    m_doc.scriptFileName = nullptr;
-    m_doc.endScript = nullptr;
-    m_doc.queueTransfer = nullptr;
-    m_doc.queueRunning = nullptr;
-    m_doc.stopQueue = nullptr;
-    m_doc.queueProgress = nullptr;
+    m_doc.SetCommandSide(nullptr);
+}
+
+QString CFtpCommandRunner::ScriptFileName(int slot) const
+{
+    return ScriptRunning(slot) ? m_scripts[size_t(slot)].FileName() : QString();
 }
 
 void CFtpCommandRunner::Later(std::function<void()> work)
@@ -98,10 +83,12 @@ void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QStr
     case Cmd::kAscii:
     case Cmd::kAuto:
     case Cmd::kBinary: {
-        const uint32_t mode = command.index == Cmd::kAscii  ? CFtpDoc::kModeText
-                              : command.index == Cmd::kAuto ? CFtpDoc::kModeAuto
-                                                            : CFtpDoc::kModeBinary;
-        session.SetOptionFlags(CFtpDoc::kModeAuto | CFtpDoc::kModeText | CFtpDoc::kModeBinary, mode);
+        const uint32_t mode = command.index == Cmd::kAscii  ? CFtpPersistentSession::kOptionTransferAscii
+                              : command.index == Cmd::kAuto ? CFtpPersistentSession::kOptionTransferAuto
+                                                            : CFtpPersistentSession::kOptionTransferBinary;
+        session.SetOptionFlags(CFtpPersistentSession::kOptionTransferAuto | CFtpPersistentSession::kOptionTransferAscii
+                                   | CFtpPersistentSession::kOptionTransferBinary,
+                               mode);
         message = LoadResourceString(ftptext::TransferModeSet)
                   + (command.index == Cmd::kAscii  ? QStringLiteral("ASCII")
                      : command.index == Cmd::kAuto ? QStringLiteral("AUTO")
@@ -123,7 +110,7 @@ void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QStr
         if (!inUse)
             command.finished = true;
         else
-            m_doc.DeleteRemoteFiles(slot, {{first, false}});
+            m_doc.DeleteRemoteFile(slot, first);
         break;
     case Cmd::kDir:
     case Cmd::kLs:
@@ -133,9 +120,7 @@ void CFtpCommandRunner::ExecuteCommand(int slot, FtpParsedCommand& command, QStr
         command.finished = !inUse || !Submit(slot, Type::kQuit, QString());
         break;
     case Cmd::kExit:
-        m_app.SetExitCode(first.toInt());
-        if (m_doc.postCommand)
-            m_doc.postCommand(CFtpDoc::kCommandExit);
+        m_doc.Exit(first.toInt());
         break;
     case Cmd::kGet:
         Download(slot, first, command.finished);
@@ -215,9 +200,10 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
                               known && (item.DateFlags & CFileListItem::kLocalDateFlags),
                               CFtpDataSource::kDropCopy))
         return;
-    finished = !TransferFiles(slot, {.list = source.RenderData(CFtpDataSource::kFtpDropFiles),
-                                     .format = CFtpDataSource::kFtpDropFiles,
-                                     .target = m_doc.GetLocalFolder()});
+    finished = !TransferFiles({.slot = slot,
+                               .list = source.RenderData(CFtpDataSource::kFtpDropFiles),
+                               .format = CFtpDataSource::kFtpDropFiles,
+                               .target = m_doc.GetLocalFolder()});
 }
 
 void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
@@ -236,10 +222,11 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
                          : QString();
     if (session.Profile().hostType != 1 && session.Profile().hostType != 3)
         target = WithTrailingSlash(target);
-    finished = !TransferFiles(slot, {.list = source.RenderData(CFtpDataSource::kHdrop),
-                                     .format = CFtpDataSource::kHdrop,
-                                     .target = target,
-                                     .upload = true});
+    finished = !TransferFiles({.slot = slot,
+                               .list = source.RenderData(CFtpDataSource::kHdrop),
+                               .format = CFtpDataSource::kHdrop,
+                               .target = target,
+                               .upload = true});
 }
 
 int CFtpCommandRunner::FindSessionByHost(const QString& host)
@@ -247,16 +234,18 @@ int CFtpCommandRunner::FindSessionByHost(const QString& host)
     const int active = m_doc.ActiveSlot();
     if (active >= 0 && m_doc.InUse(active) && m_doc.Session(active).Profile().host == host)
         return active;
-    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
+    for (int slot = 0; slot < kSlots; ++slot) {
         if (m_doc.InUse(slot) && m_doc.Session(slot).Profile().host == host)
             return slot;
     }
     return -1;
 }
 
-bool CFtpCommandRunner::TransferFiles(int slot, FtpTransferRequest request)
+bool CFtpCommandRunner::TransferFiles(FtpTransferRequest request)
 {
-    int queueSlot = slot;
+    if (request.slot < 0 || request.slot >= kSlots)
+        return false;
+    int queueSlot = request.slot;
     uint32_t quietBit = kOptionQuietUpload;
     if (request.format == CFtpDataSource::kFtpDropFiles) {
         FtpDropList::RemoteList remote;
@@ -264,7 +253,7 @@ bool CFtpCommandRunner::TransferFiles(int slot, FtpTransferRequest request)
             return false;
         queueSlot = FindSessionByHost(remote.host);
         if (queueSlot < 0) {
-            m_app.ReportError(FormatString(LoadResourceString(ftptext::NoSessionToHost), remote.host));
+            m_doc.ReportError(FormatString(LoadResourceString(ftptext::NoSessionToHost), remote.host));
             return false;
         }
         quietBit = kOptionQuietDownload;
@@ -272,17 +261,16 @@ bool CFtpCommandRunner::TransferFiles(int slot, FtpTransferRequest request)
     } else if (request.format != CFtpDataSource::kHdrop || !request.upload) {
         return false; // local copies belong to the file panes
     }
+    request.slot = queueSlot;
     CFtpQueue& queue = Queue(queueSlot);
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
-    FtpUserInterface* windows = m_app.UserInterface();
-    // A run nobody attends transfers in the background: a failure goes to the log and to the
-    // script, not to a question.
-    if (windows == nullptr || m_app.IsUnattended() || (session.Profile().optionFlags & quietBit)
-        || queue.IsRunning()) {
-        queue.Start(request, nullptr);
-        return true;
-    }
-    windows->RunForegroundTransfer(queue, request);
+    // A quiet transfer, or one added to a run that goes on, has no window of its own.
+    std::unique_ptr<FtpTransferWindow> window;
+    if (!(session.Profile().optionFlags & quietBit) && !queue.IsRunning())
+        window = m_doc.TransferWindow(queue, request);
+    queue.Start(request, window.get());
+    if (window != nullptr)
+        window->ShowUntilEnded();
     return true;
 }
 
@@ -326,12 +314,12 @@ void CFtpCommandRunner::RunCommandPrompt()
     if (m_inPrompt)
         return;
     m_inPrompt = true;
-    while (m_app.HasParentChannel()) {
+    while (m_doc.HasParentChannel()) {
         const int slot = std::max(0, m_doc.ActiveSlot());
         CFtpPersistentSession& session = m_doc.Session(slot);
         session.LogLine(kLogStatus, QStringLiteral("ftp> "));
         QString line;
-        if (!m_app.ReadFromParent(line))
+        if (!m_doc.ReadFromParent(line))
             break;
         FtpParsedCommand command;
         QString name;
@@ -354,7 +342,7 @@ bool CFtpCommandRunner::StartScript(const QString& path, int slot)
 {
     QString file = path;
     if (!file.startsWith(u'/'))
-        file = WithTrailingSlash(m_app.ScriptsFolder()) + file;
+        file = WithTrailingSlash(m_doc.ScriptsFolder()) + file;
     bool wasFree = false;
     if (slot < 0 || !m_doc.InUse(slot)) {
         const int free = m_doc.AllocateSessionSlot();
@@ -376,11 +364,8 @@ bool CFtpCommandRunner::StartScript(const QString& path, int slot)
     }
     if (wasFree) {
         // A slot that only runs the script: its log and its tab.
-        if (m_doc.sessionLog) {
-            const QString name = m_doc.GetSessionTabText(slot);
-            m_doc.sessionLog(slot, &name);
-        }
-        m_doc.UpdateTitle(slot, CFtpDoc::kHintShowSlot);
+        m_doc.OpenSessionLog(slot, m_doc.GetSessionTabText(slot));
+        m_doc.UpdateTitle(slot, kHintShowSlot);
     }
     session.LogLine(kLogScript, LoadResourceString(ftptext::RunningScriptFile) + file);
     Continue(slot, 200);
@@ -416,7 +401,7 @@ void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
 void CFtpCommandRunner::OnTimerTick()
 {
     const uint64_t now = CScriptFile::NowMs();
-    for (int slot = 0; slot < CFtpDoc::kSlots; ++slot) {
+    for (int slot = 0; slot < kSlots; ++slot) {
         if (Script(slot).OnTimer(now))
             Continue(slot, m_doc.Session(slot).Result());
     }

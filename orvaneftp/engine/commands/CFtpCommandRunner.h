@@ -2,6 +2,8 @@
 
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 #include "orvaneftp/engine/commands/CScriptFile.h"
+#include "orvaneftp/engine/commands/FtpCommandDocument.h"
+#include "orvaneftp/engine/commands/FtpCommandSide.h"
 #include "orvaneftp/engine/commands/FtpCommandLine.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
 
@@ -13,18 +15,19 @@
 #include <array>
 #include <memory>
 
-class CFtpDoc;
-class COrvaneftpApp;
 
 // The document's command side: the command language on a slot (the parent's "ftp> " prompt and
 // the slots' scripts), the transfers of file lists through each slot's queue, and what follows
-// the end of a request: the slot's script goes on, or the prompt comes back. Attached to the
-// document through its hooks.
-class CFtpCommandRunner
+// the end of a request: the slot's script goes on, or the prompt comes back. It reaches the
+// document (and the program) through FtpCommandDocument; the document reaches it as its
+// FtpCommandSide, attached for the runner's life.
+class CFtpCommandRunner : public FtpCommandSide
 {
 public:
-    CFtpCommandRunner(COrvaneftpApp& app, CFtpDoc& doc);
-    ~CFtpCommandRunner();
+    static constexpr int kSlots = FtpCommandDocument::kSlots;
+
+    explicit CFtpCommandRunner(FtpCommandDocument& doc);
+    ~CFtpCommandRunner() override;
     CFtpCommandRunner(const CFtpCommandRunner&) = delete;
     CFtpCommandRunner& operator=(const CFtpCommandRunner&) = delete;
 
@@ -37,18 +40,28 @@ public:
     // folder stays); the message for a failure.
     void RunLocalCommand(const QString& text, QString& message);
 
-    // A list of files to transfer (CFtpDataSource formats); false when nothing was started (the
-    // caller goes on at once).
-    bool TransferFiles(int slot, FtpTransferRequest request);
+    // A list of files to transfer (CFtpDataSource formats) through the request's slot; false when
+    // nothing was started (the caller goes on at once). A run in the foreground shows in the
+    // windows' transfer window while the queue works.
+    bool TransferFiles(FtpTransferRequest request) override;
 
-    bool StartScript(const QString& path, int slot);
-    bool ScriptRunning(int slot) const { return m_scripts[size_t(slot)].IsRunning(); }
+    bool StartScript(const QString& path, int slot) override;
+    bool ScriptRunning(int slot) const override { return m_scripts[size_t(slot)].IsRunning(); }
+    QString ScriptFileName(int slot) const override;
+    void EndScript(int slot) override { m_scripts[size_t(slot)].Close(); }
     void RunNextScriptCommand(int slot, int32_t previousResult);
     // A request of the slot ended (or a command finished at once): the script or the prompt
     // goes on, from the event loop; a script's next line waits while the slot's session or
     // queue is still at work.
-    void Continue(int slot, int32_t result);
+    void Continue(int slot, int32_t result) override;
     void OnTimerTick();
+
+    bool QueueRunning(int slot) const override { return m_queues[size_t(slot)]->IsRunning(); }
+    void StopQueue(int slot) override { m_queues[size_t(slot)]->Stop(); }
+    void QueueProgress(int slot, uint32_t& files, uint64_t& bytes) override
+    {
+        m_queues[size_t(slot)]->GetProgress(files, bytes);
+    }
 
     CFtpQueue& Queue(int slot) { return *m_queues[size_t(slot)]; }
     CScriptFile& Script(int slot) { return m_scripts[size_t(slot)]; }
@@ -61,13 +74,12 @@ private:
     int FindSessionByHost(const QString& host);
     void Later(std::function<void()> work);
 
-    COrvaneftpApp& m_app;
-    CFtpDoc& m_doc;
+    FtpCommandDocument& m_doc;
     QObject m_context;
     QTimer m_tick;
-    std::array<std::unique_ptr<CFtpQueue>, 10> m_queues;
-    std::array<CScriptFile, 10> m_scripts;
+    std::array<std::unique_ptr<CFtpQueue>, kSlots> m_queues;
+    std::array<CScriptFile, kSlots> m_scripts;
     bool m_inPrompt = false;
-    std::array<bool, 10> m_continuing{};
-    std::array<int32_t, 10> m_pendingResults{};
+    std::array<bool, kSlots> m_continuing{};
+    std::array<int32_t, kSlots> m_pendingResults{};
 };

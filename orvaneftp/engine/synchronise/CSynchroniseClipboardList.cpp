@@ -1,6 +1,6 @@
 #include "orvaneftp/engine/synchronise/CSynchroniseClipboardList.h"
 
-#include "orvaneftp/engine/app/FtpUserInterface.h"
+#include "orvaneftp/engine/synchronise/FtpClipboard.h"
 
 #include <QMimeData>
 

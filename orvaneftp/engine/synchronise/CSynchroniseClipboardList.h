@@ -7,16 +7,16 @@
 
 #include <deque>
 
-class FtpUserInterface;
+class FtpClipboard;
 
 // The undo list of the synchronise rows (newest first) and the clipboard block being written or
 // read, under the private format "Orvane Ftp Synchronise Window Clipboard". A block read from
 // the clipboard is checked record by record against its size. The clipboard is the windows'
-// (FtpUserInterface); without windows nothing is published and nothing can be read.
+// (FtpClipboard); without windows nothing is published and nothing can be read.
 class CSynchroniseClipboardList
 {
 public:
-    explicit CSynchroniseClipboardList(FtpUserInterface* windows = nullptr) : m_windows(windows) {}
+    explicit CSynchroniseClipboardList(FtpClipboard* windows = nullptr) : m_windows(windows) {}
 
     static constexpr const char* kFormatName = "Orvane Ftp Synchronise Window Clipboard";
     // The clipboard's MIME type for the format.
@@ -37,7 +37,7 @@ public:
     bool HasUndo() const { return !m_undo.empty(); }
 
 private:
-    FtpUserInterface* m_windows;
+    FtpClipboard* m_windows;
     std::deque<CSynchroniseClipboardItem> m_undo;
     QByteArray m_block;
     qsizetype m_used = 0;

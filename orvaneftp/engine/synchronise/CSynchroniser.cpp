@@ -65,7 +65,7 @@ int CompareTimes(uint64_t localTime, uint64_t remoteTime, uint32_t remoteDateFla
 } // namespace
 
 CSynchroniser::CSynchroniser(CFtpPersistentSession& session, const CHostTypeTable& hostTypes,
-                             FtpUserInterface* windows)
+                             FtpClipboard* windows)
     : rowClipboard(windows), m_session(session), m_hostTypes(hostTypes)
 {
 }

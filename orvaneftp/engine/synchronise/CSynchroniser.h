@@ -13,7 +13,7 @@
 class CFileListItem;
 class CFtpPersistentSession;
 class CHostTypeTable;
-class FtpUserInterface;
+class FtpClipboard;
 
 // Folder synchronisation without its window: compares the local folder with a session's remote
 // folder, file by file and optionally through all sub-folders, keeps one row per pair of entries
@@ -66,7 +66,7 @@ public:
 
     // The rows go to and come from the clipboard of the windows (none: no clipboard).
     CSynchroniser(CFtpPersistentSession& session, const CHostTypeTable& hostTypes,
-                  FtpUserInterface* windows);
+                  FtpClipboard* windows);
 
     // The base folders and filters; the options from the session's synchronisation options.
     void LoadFolders(const QString& localFolder, const QString& localFilter,

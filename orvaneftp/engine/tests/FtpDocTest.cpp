@@ -25,7 +25,6 @@ protected:
     {
         ASSERT_TRUE(app.InitInstance({}, 0));
         doc = std::make_unique<CFtpDoc>(app);
-        doc->onHint = [this](int code, int slot) { hints.push_back({code, slot}); };
     }
 
     // A session file in the Sessions folder.
@@ -41,7 +40,8 @@ protected:
     }
 
     std::unique_ptr<CFtpDoc> doc;
-    std::vector<std::pair<int, int>> hints;
+    // The view hints, as the windows learn them.
+    std::vector<std::pair<int, int>>& hints = windows.hints;
 };
 
 TEST_F(FtpDocTest, TenSlotsThenNone)
@@ -57,7 +57,7 @@ TEST_F(FtpDocTest, TenSlotsThenNone)
 // A slot that only runs a script is named after it in its tab and the title.
 TEST_F(FtpDocTest, AScriptOnlySlotIsNamedAfterItsScript)
 {
-    CFtpCommandRunner commands(app, *doc);
+    CFtpCommandRunner commands(*doc);
     QTemporaryDir folder;
     const QString script = folder.filePath("nightly.scp");
     testfiles::writeBytes(script, "* nothing but a comment\n");
@@ -75,8 +75,7 @@ TEST_F(FtpDocTest, AScriptOnlySlotIsNamedAfterItsScript)
 TEST_F(FtpDocTest, AHostLookUpThatHangsTimesOutAsAConnectDoes)
 {
     CFtpDocWindow window(app, *doc);
-    QStringList log;
-    window.onLogLine = [&log](int, int, const QString& text) { log << text; };
+    QStringList& log = windows.logLines;
     const int slot = doc->AllocateSessionSlot();
     CFtpPersistentSession& session = doc->Session(slot);
     session.ResetToDefaults();
@@ -256,7 +255,7 @@ TEST_F(FtpDocTest, TransferModeCommandsKeepTheSetKeywords)
     const int slot = doc->AllocateSessionSlot();
     CFtpPersistentSession& session = doc->Session(slot);
     session.ResetToDefaults();
-    CFtpCommandRunner runner(app, *doc);
+    CFtpCommandRunner runner(*doc);
     const auto execute = [&](const char* line) {
         FtpParsedCommand command;
         QString name;

@@ -2,7 +2,8 @@
 // The windows' side of the engine in tests without windows: message boxes go to the platform's
 // handler (answered by testsupport::ScriptedMessageBoxes), warnings are recorded, prompts and
 // certificates are refused, a foreground transfer runs quietly, the clipboard is a field of its
-// own and the files to open are recorded.
+// own, and the files to open, the view hints, the log lines ("slot:text") and the names of the
+// deletions to confirm are recorded (a deletion is confirmed as deleteAnswer says).
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/app/FtpUserInterface.h"
@@ -13,6 +14,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class FtpScriptedWindows : public FtpUserInterface
 {
@@ -24,11 +27,13 @@ public:
     bool PromptText(const QString&, const QString&, bool, QString&) override { return false; }
     void ShowWarning(const QString& text) override { warnings << text; }
     bool ConfirmCertificate(SSL*, long) override { return false; }
-    void RunForegroundTransfer(CFtpQueue& queue, const FtpTransferRequest& request) override
+    void UpdateViews(FtpViewHint hint, uint32_t slot) override { hints.push_back({int(hint), int(slot)}); }
+    void LogLine(int, int slot, const QString& text) override { logLines << QString::number(slot) + u':' + text; }
+    bool ConfirmDelete(const QStringList& names) override
     {
-        queue.Start(request, nullptr);
+        deletionsAsked << names;
+        return deleteAnswer;
     }
-    void UpdateViews(FtpViewHint, uint32_t) override {}
     void TraceSocketData(char, int, const char*, int) override {}
     const QMimeData* ClipboardData() override { return clipboard.get(); }
     void SetClipboardData(std::unique_ptr<QMimeData> data) override { clipboard = std::move(data); }
@@ -38,6 +43,10 @@ public:
     }
 
     QStringList warnings;
+    std::vector<std::pair<int, int>> hints;
+    QStringList logLines;
+    QList<QStringList> deletionsAsked;
+    bool deleteAnswer = true;
     std::unique_ptr<QMimeData> clipboard;
     // Path, view application and folder of each file to open.
     QList<QStringList> opened;

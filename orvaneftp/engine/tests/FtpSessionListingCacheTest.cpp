@@ -33,7 +33,7 @@ public:
     }
 };
 
-struct ListingCase
+struct CachedListingCase
 {
     const char* name;
     int32_t type;           // a pane's listing or a worker's blocking one
@@ -44,18 +44,18 @@ struct ListingCase
     std::vector<const char*> calls;
 };
 
-void PrintTo(const ListingCase& c, std::ostream* os)
+void PrintTo(const CachedListingCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class FtpSessionListingCache : public ::testing::TestWithParam<ListingCase>
+class FtpSessionListingCache : public ::testing::TestWithParam<CachedListingCase>
 {
 };
 
 TEST_P(FtpSessionListingCache, TellsItsCacheAndSendsOnlyWhatTheCacheCannotAnswer)
 {
-    const ListingCase& c = GetParam();
+    const CachedListingCase& c = GetParam();
     std::vector<FtpScriptedServer::Step> script = FtpScriptedServer::Login();
     if (c.listSent) {
         script.push_back(FtpScriptedServer::Pasv());
@@ -112,17 +112,17 @@ TEST_P(FtpSessionListingCache, TellsItsCacheAndSendsOnlyWhatTheCacheCannotAnswer
 INSTANTIATE_TEST_SUITE_P(
     Requests, FtpSessionListingCache,
     ::testing::Values(
-        ListingCase{"TextArrives", Type::kList, 0, true, false, true,
+        CachedListingCase{"TextArrives", Type::kList, 0, true, false, true,
                     {"started /pub/", "arrived /pub/"}},
-        ListingCase{"AnsweredFromTheCache", Type::kList, 1, true, false, false,
+        CachedListingCase{"AnsweredFromTheCache", Type::kList, 1, true, false, false,
                     {"started /pub/ from the cache"}},
-        ListingCase{"NotInTheCache", Type::kList, 1, false, false, true,
+        CachedListingCase{"NotInTheCache", Type::kList, 1, false, false, true,
                     {"started /pub/ from the cache", "arrived /pub/"}},
-        ListingCase{"DescriptionsRead", Type::kList, 0, false, true, true,
+        CachedListingCase{"DescriptionsRead", Type::kList, 0, false, true, true,
                     {"started /pub/", "arrived /pub/ reading descriptions"}},
         // A worker waits on the completion event, which the reader's own requests would set.
-        ListingCase{"BlockingListingKeepsDescriptions", Type::kListBlocking, 0, false, true, true,
+        CachedListingCase{"BlockingListingKeepsDescriptions", Type::kListBlocking, 0, false, true, true,
                     {"started /pub/", "arrived /pub/ keeping descriptions"}}),
-    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CachedListingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,9 @@
 // the list format they were rendered in, and where they go and how.
 struct FtpTransferRequest
 {
+    // The slot whose queue runs it (a download runs on the session of the files' host); -1: the
+    // document's active slot.
+    int slot = -1;
     // The rendered list of files and its format (CFtpDataSource::kHdrop, local files to upload;
     // CFtpDataSource::kFtpDropFiles, remote files to download).
     QByteArray list;

@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/commands/CFtpCommandRunner.h"
 #include "orvaneftp/engine/app/FtpCommandIds.h"
+#include "orvaneftp/engine/tests/RecordingCommandSide.h"
 #include "orvaneftp/ui/CFilePaneView.h"
 #include "orvaneftp/ui/CFtpWindowServices.h"
 #include "orvaneftp/ui/CMainFrame.h"
@@ -211,7 +212,7 @@ TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
     EXPECT_TRUE(lines[0].endsWith("  Session alpha"));
     EXPECT_TRUE(lines[1].endsWith("  USER jane"));
     // The document opens a slot's log when it connects and closes it when it frees the slot.
-    doc->sessionLog(4, nullptr);
+    app.UserInterface()->SessionLog(4, nullptr);
     EXPECT_FALSE(logs.IsOpen(4));
 }
 
@@ -378,7 +379,7 @@ TEST_F(FtpMainFrameTest, ContextMenusOfTreesAndListsOfferTheirFolderAndEditComma
 
 TEST_F(FtpMainFrameTest, SaveAsCloseAndRunScriptThroughTheMenus)
 {
-    CFtpCommandRunner runner(app, *doc);
+    CFtpCommandRunner runner(*doc);
     QString chosen;
     QStringList titles;
     const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
@@ -451,10 +452,8 @@ TEST_F(FtpMainFrameTest, QueuesShowWhatTheSessionsQueuesHold)
 {
     const int slot = doc->AllocateSessionSlot();
     doc->Session(slot).Profile().name = "busy";
-    doc->queueProgress = [slot](int asked, uint32_t& files, uint64_t& bytes) {
-        files = asked == slot ? 3 : 0;
-        bytes = asked == slot ? 4096 : 0;
-    };
+    RecordingCommandSide commands(*doc);
+    commands.queued[slot] = {3, 4096};
     QStringList cells;
     const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
         auto* table = dialog.findChild<QTableWidget*>("1005");
@@ -466,7 +465,6 @@ TEST_F(FtpMainFrameTest, QueuesShowWhatTheSessionsQueuesHold)
     });
     frame->RunToolBarCommand(CSessionCommands::kQueues);
     platform::setModalDialogHandler(previous);
-    doc->queueProgress = nullptr;
     EXPECT_EQ(cells, QStringList({"busy", "3", "4096"}));
 }
 

@@ -1,7 +1,10 @@
 // What the windows give the engine besides their dialogs: a file opened with the view application
-// or the desktop's handler, and the desktop's clipboard.
+// or the desktop's handler, the desktop's clipboard, and what they hand on to the frame they serve.
 
 #include "orvaneftp/ui/CFtpWindowServices.h"
+#include "orvaneftp/ui/tests/RecordingServicesHost.h"
+#include "platform/MessagePump.h"
+#include "testsupport/Patience.h"
 #include "testsupport/ArgumentRecorder.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/FakeUrlHandler.h"
@@ -10,6 +13,9 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +48,51 @@ TEST(FtpWindowServicesTest, ClipboardIsTheDesktops)
     const QMimeData* read = windows.ClipboardData();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->data(QStringLiteral("application/x-orvane-test")), "rows");
+}
+
+// What the engine tells the windows reaches the frame they serve, on the GUI thread whatever
+// thread tells it; without a frame it is dropped.
+TEST(FtpWindowServicesTest, WhatTheEngineTellsReachesTheFrameOnTheGuiThread)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(FtpUserInterface&)> tell;
+        const char* call;
+    };
+    const QString name = QStringLiteral("alpha");
+    const Case cases[] = {
+        {"a view hint", [](FtpUserInterface& ui) { ui.UpdateViews(kHintRemote, 3); }, "hint 4 3"},
+        {"a log line", [](FtpUserInterface& ui) { ui.LogLine(5, 1, "226 done"); }, "log 5 1 226 done"},
+        {"a request's start", [](FtpUserInterface& ui) { ui.RequestStarted(4); }, "started 4"},
+        {"a log file opened", [&name](FtpUserInterface& ui) { ui.SessionLog(4, &name); }, "log file 4 alpha"},
+        {"a log file closed", [](FtpUserInterface& ui) { ui.SessionLog(4, nullptr); }, "log file 4 closed"},
+        {"a traced block", [](FtpUserInterface& ui) { ui.TraceSocketData('>', 7, "USER x", 6); }, "trace > 7 USER x"},
+        {"a deletion to confirm, refused",
+         [](FtpUserInterface& ui) { EXPECT_FALSE(ui.ConfirmDelete({"a", "b"})); },
+         "delete a b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingServicesHost frame;
+        CFtpWindowServices windows(nullptr, &frame);
+        c.tell(windows);
+        EXPECT_EQ(frame.calls, QStringList({c.call}));
+    }
+    // Without a frame nothing is handed on, and a deletion goes ahead unasked.
+    CFtpWindowServices frameless(nullptr);
+    frameless.LogLine(5, 1, "226 done");
+    EXPECT_TRUE(frameless.ConfirmDelete({"a"}));
+    RecordingServicesHost frame;
+    CFtpWindowServices windows(nullptr, &frame);
+    std::thread worker([&windows] {
+        windows.UpdateViews(kHintLocal, 1);
+        windows.TraceSocketData('<', 7, "230 in", 6);
+    });
+    EXPECT_TRUE(platform::pumpUntil([&] { return frame.calls.size() == 2; }, kPatience));
+    worker.join();
+    EXPECT_EQ(frame.calls, QStringList({"hint 3 1", "trace < 7 230 in"}));
+    EXPECT_TRUE(frame.offGuiThread.isEmpty()) << frame.offGuiThread.join(" | ").toStdString();
 }
 
 } // namespace

@@ -62,6 +62,24 @@ constexpr std::uint32_t kPaneWaitMs = 5000;
 
 enum class Peer { Vsftpd, Pyftpdlib };
 
+// The main frame, keeping the log lines it shows for the test's messages.
+class LoggedMainFrame : public CMainFrame
+{
+public:
+    LoggedMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window, QStringList& log)
+        : CMainFrame(app, doc, window), m_log(log)
+    {
+    }
+    void OnLogLine(int kind, int slot, const QString& text) override
+    {
+        m_log << text;
+        CMainFrame::OnLogLine(kind, slot, text);
+    }
+
+private:
+    QStringList& m_log;
+};
+
 class OrvaneftpPanesTest : public ::testing::TestWithParam<Peer>, protected FtpAppSandbox
 {
 protected:
@@ -101,13 +119,8 @@ protected:
         ASSERT_TRUE(app.InitInstance({}, 0));
         m_doc = std::make_unique<CFtpDoc>(app);
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
-        m_commands = std::make_unique<CFtpCommandRunner>(app, *m_doc);
-        m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
-        auto shown = m_window->onLogLine;
-        m_window->onLogLine = [this, shown](int kind, int slot, const QString& text) {
-            m_log << text;
-            shown(kind, slot, text);
-        };
+        m_commands = std::make_unique<CFtpCommandRunner>(*m_doc);
+        m_frame = std::make_unique<LoggedMainFrame>(app, *m_doc, *m_window, m_log);
         m_frame->resize(1000, 700);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kPaneWaitMs));
@@ -793,7 +806,7 @@ TEST_P(OrvaneftpSlowDownloadTest, ExitDuringADownloadAsksSendsQuitAndKeepsThePar
     const QString part = CFtpQueue::PartialPath(m_local.path() + "/big.bin");
     ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() >= 65536; }, kPeerWaitMs))
         << Describe().toStdString();
-    ASSERT_TRUE(m_doc->queueRunning(m_slot));
+    ASSERT_TRUE(m_doc->CommandSide().QueueRunning(m_slot));
 
     // File > Exit says that a transfer runs and what becomes of its file (OK) and, the session
     // being new, asks whether to save it (No); the window closes.
@@ -810,7 +823,7 @@ TEST_P(OrvaneftpSlowDownloadTest, ExitDuringADownloadAsksSendsQuitAndKeepsThePar
                          "target, which stays as it was), and the transfer can be taken up again later. "
                          "Exit anyway?",
                          "Do you want to save the changes you made to panes?"}));
-    EXPECT_FALSE(m_doc->queueRunning(m_slot));
+    EXPECT_FALSE(m_doc->CommandSide().QueueRunning(m_slot));
     EXPECT_FALSE(m_doc->InUse(m_slot));
     EXPECT_TRUE(m_log.contains("QUIT")) << m_log.join(u'\n').toStdString();
     EXPECT_TRUE(platform::pumpUntil([&] { return m_vsftpd.describe().contains("\"QUIT\""); },
