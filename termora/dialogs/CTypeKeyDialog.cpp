@@ -89,19 +89,19 @@ std::uint8_t HeldOf(const platform::KeyStroke& stroke)
 
 CTypeKeyDialog::CTypeKeyDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("322"));
+    SetControlId(this, Control::Dialog);
     m_prompt = new QLabel(LoadResourceString(dialogtext::TypeKeyPrompt), this);
-    m_prompt->setObjectName(QStringLiteral("1542"));
+    SetControlId(m_prompt, Control::Prompt);
     m_prompt->setWordWrap(true);
     m_prompt->setMinimumHeight(48);
     m_prompt->installEventFilter(this);
     m_edit = new CTypeKeyEdit(*this, this);
-    m_edit->setObjectName(QStringLiteral("1541"));
+    SetControlId(m_edit, Control::Key);
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setObjectName(QStringLiteral("1"));
     m_ok->setDefault(true);
     m_retry = new QPushButton(QStringLiteral("&Retry"), this);
-    m_retry->setObjectName(QStringLiteral("1543"));
+    SetControlId(m_retry, Control::Retry);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("2"));
     connect(m_ok, &QPushButton::clicked, this, &CTypeKeyDialog::accept);

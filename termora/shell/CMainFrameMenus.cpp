@@ -16,6 +16,7 @@
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
 #include "termora/dialogs/ScriptFileChooser.h"
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -67,23 +68,23 @@ std::uint16_t settingsPageOf(std::uint32_t id)
     case menuid::Sessions:
         return 0;
     case menuid::SetupHost:
-        return 308;
+        return sessionpage::Host;
     case menuid::SetupTerminal:
-        return 309;
+        return sessionpage::Terminal;
     case menuid::SetupColors:
-        return 310;
+        return sessionpage::Colors;
     case menuid::SetupDisplay:
-        return 311;
+        return sessionpage::Display;
     case menuid::SetupPrinter:
-        return 312;
+        return sessionpage::Printer;
     case menuid::SetupKeyboard:
-        return 313;
+        return sessionpage::Keyboard;
     case menuid::SetupToolbars:
-        return 314;
+        return sessionpage::Toolbars;
     case menuid::SetupProxy:
-        return 315;
+        return sessionpage::Proxy;
     case menuid::SetupSecurity:
-        return 329;
+        return sessionpage::Security;
     default:
         return 1;
     }
