@@ -6,6 +6,7 @@
 #include "termora/dialogs/CCipherListDialog.h"
 #include "termora/dialogs/CipherSuiteList.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/dialogs/SystemCertificateExport.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -60,7 +61,7 @@ const CSetupSSLDialog::Protocol CSetupSSLDialog::kAuthentications[3] = {
 
 CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                                  QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 917, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::SecurityPage, parent)
 {
     m_protocol = new QComboBox(this);
     SetControlId(m_protocol, Control::Protocol);
@@ -313,7 +314,7 @@ void CSetupSSLDialog::OnCiphers()
         directives.append(QStringLiteral("@SECLEVEL=0"));
     CCipherListDialog dialog(CipherSuiteList::ForProtocol(code.value_or(0)),
                              m_profile->CipherList, directives, this);
-    dialog.SetHelp([this] { m_owner.Help(917); });
+    dialog.SetHelp([this] { m_owner.Help(helptopic::SecurityPage); });
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
     m_profile->CipherList = dialog.CipherList();

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/TerminalFamilies.h"
@@ -63,7 +64,7 @@ const std::uint32_t CTermoraColorsDialog::kPalette[16] = {
 
 CTermoraColorsDialog::CTermoraColorsDialog(CTermoraSessionProfile& profile,
                                            SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 907, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::ColorsPage, parent)
 {
     m_schemes = new QComboBox(this);
     SetControlId(m_schemes, Control::Schemes);

@@ -73,7 +73,7 @@ public:
     // The session settings dialog for "Advanced...": gets the session name, returns true on OK
     // with the name it chose. Without it the button is disabled.
     void SetSessionsDialog(std::function<bool(QString& name)> run) { m_sessionsDialog = std::move(run); }
-    // Opens help topic 900; without it the Help button is hidden.
+    // Opens the help topic helptopic::Connect; without it the Help button is hidden.
     void SetHelp(std::function<void()> help) { m_help = std::move(help); }
 
     // Runs it modally through platform::runModalDialog; true on Connect.

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -48,7 +49,7 @@ constexpr Box kBoxes[] = {
 
 CTermoraDisplayDialog::CTermoraDisplayDialog(CTermoraSessionProfile& profile,
                                              SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 909, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::DisplayPage, parent)
 {
     m_font = MakeEdit(Control::Font);
     m_font->setReadOnly(true);

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
@@ -183,7 +184,7 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_showHelp)
-            m_showHelp(kHelpTopic);
+            m_showHelp(helptopic::FileTransfer);
     });
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = AskForPcFile(m_pcFile->text());

@@ -86,7 +86,6 @@ public:
 
     void accept() override;
     // Help (its topic): opens the program's help there; without it the Help button is disabled.
-    static constexpr std::uint32_t kHelpTopic = 901;
     void SetHelp(std::function<void(std::uint32_t topic)> help);
 
 protected:

@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -33,7 +34,7 @@ const CTermoraFirewallDialog::ProxyChoice CTermoraFirewallDialog::kChoices[6] = 
 
 CTermoraFirewallDialog::CTermoraFirewallDialog(CTermoraSessionProfile& profile,
                                                SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 914, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::ProxyPage, parent)
 {
     auto* typeGroup = new QGroupBox(QStringLiteral("Proxy Type"), this);
     auto* typeLayout = new QVBoxLayout(typeGroup);

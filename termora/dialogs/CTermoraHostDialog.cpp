@@ -7,6 +7,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/ScriptFileChooser.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -88,7 +89,7 @@ const CTermoraHostDialog::AnsiCodePage CTermoraHostDialog::kAnsiCodePages[29] = 
 
 CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                                        QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 905, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::HostPage, parent)
     , m_codePage(std::make_unique<CTermoraCodePage>(false))
 {
     m_host = MakeEdit(Control::Host);

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "termora/dialogs/CKeyMapperDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -21,8 +22,6 @@
 namespace {
 
 using Control = CTermoraKybdDialog::Control;
-
-constexpr std::uint32_t kKeyMapperHelp = 903;
 
 struct BoxRow
 {
@@ -49,7 +48,7 @@ constexpr BoxRow kBoxes[] = {
 
 CTermoraKybdDialog::CTermoraKybdDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                                        QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 910, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::KeyboardPage, parent)
 {
     m_maps = new QComboBox(this);
     SetControlId(m_maps, Control::Maps);
@@ -178,7 +177,7 @@ void CTermoraKybdDialog::OnConfigure()
         return;
     }
     CKeyMapperDialog mapper(map, Store(), this);
-    mapper.SetHelp([this] { m_owner.Help(kKeyMapperHelp); });
+    mapper.SetHelp([this] { m_owner.Help(helptopic::KeyMapper); });
     mapper.SetKeyListPrinter(m_owner.KeyListPrinter());
     mapper.SetScriptBrowser([this] {
         return QFileDialog::getOpenFileName(

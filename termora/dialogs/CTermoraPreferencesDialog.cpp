@@ -8,6 +8,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogButtons.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/PreferencesEnvironment.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/ProgramConfiguration.h"
@@ -27,8 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr std::uint32_t kHelpTopic = 918;
 
 using Bits = ProgramConfiguration;
 using Control = CTermoraPreferencesDialog::Control;
@@ -155,7 +154,8 @@ CTermoraPreferencesDialog::CTermoraPreferencesDialog(CTermoraPersistentData& sto
     connect(browseCodePage, &QPushButton::clicked, this,
             &CTermoraPreferencesDialog::OnBrowseCodePage);
     connect(browseFolder, &QPushButton::clicked, this, &CTermoraPreferencesDialog::OnBrowseFolder);
-    connect(help, &QPushButton::clicked, this, [this] { m_environment.Help(kHelpTopic); });
+    connect(help, &QPushButton::clicked, this,
+            [this] { m_environment.Help(helptopic::Preferences); });
     connect(CheckFor(Bits::kNoSessionTabs), &QCheckBox::toggled, this,
             [this](bool noTabs) { CheckFor(Bits::kSessionTabsAbove)->setEnabled(!noTabs); });
 

@@ -7,6 +7,7 @@
 #include "common/printing/Printers.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/PrinterFontDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -73,7 +74,7 @@ bool validHex(const QString& text)
 
 CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
                                              SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 908, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::PrinterPage, parent)
 {
     m_printer = new QComboBox(this);
     SetControlId(m_printer, Control::Printer);

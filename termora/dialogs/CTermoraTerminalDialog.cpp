@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "common/SystemInfo.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -123,7 +124,7 @@ const CTermoraTerminalDialog::FamilyChoice CTermoraTerminalDialog::kFamilies[8] 
 
 CTermoraTerminalDialog::CTermoraTerminalDialog(CTermoraSessionProfile& profile,
                                                SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 906, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::TerminalPage, parent)
 {
     m_families = new QListWidget(this);
     SetControlId(m_families, Control::Families);

@@ -5,6 +5,7 @@
 #include "common/ui/CTermoraSaveAsDialog.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraToolbar.h"
@@ -53,7 +54,7 @@ bool isDefault(const CTermoraToolbar& toolbar)
 
 CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
                                                SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, Control::Dialog, 911, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::ToolbarsPage, parent)
 {
     m_standard = Make<QCheckBox>(Control::Standard, QStringLiteral("Standard toolbar"));
     m_statusBar = Make<QCheckBox>(Control::StatusBar, QStringLiteral("Status bar"));

@@ -29,8 +29,10 @@ struct MenuLetter
     std::uint16_t reason;
 };
 constexpr MenuLetter kMenuLetters[] = {
-    {u'O', 20515}, {u'E', 20516}, {u'V', 20517}, {u'P', 20518},
-    {u'M', 20519}, {u'I', 20520}, {u'W', 20521}, {u'H', 20522},
+    {u'O', dialogtext::KeyHostMenu},   {u'E', dialogtext::KeyEditMenu},
+    {u'V', dialogtext::KeyViewMenu},   {u'P', dialogtext::KeySetupMenu},
+    {u'M', dialogtext::KeyMacrosMenu}, {u'I', dialogtext::KeyInternetMenu},
+    {u'W', dialogtext::KeyWindowMenu}, {u'H', dialogtext::KeyHelpMenu},
 };
 
 std::uint16_t RefusalReason(std::uint16_t virtualKey, std::uint8_t modifiers)

@@ -15,6 +15,7 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/ScriptFileChooser.h"
 #include "termora/dialogs/SessionPageIds.h"
 #include "termora/engine/CTermoraSession.h"
@@ -445,12 +446,12 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setText(FormatString(LoadResourceString(shelltext::MenuAbout), "Termora"));
         action.setEnabled(true);
         return;
-    case shellmsg::ID_NEXT_SESSION:
-    case shellmsg::ID_PREVIOUS_SESSION:
+    case menuid::NextSession:
+    case menuid::PreviousSession:
         action.setEnabled(m_slots.OpenCount() > 1);
         return;
-    case shellmsg::ID_NEXT_WINDOW:
-    case shellmsg::ID_PREVIOUS_WINDOW:
+    case menuid::NextWindow:
+    case menuid::PreviousWindow:
         action.setEnabled(CanStepWindows());
         return;
     case menuid::DesktopShortcut:
@@ -686,7 +687,7 @@ void CMainFrame::OnConnect()
     dialog.SetSessionChangesDisabled(policies.sessionChangesDisabled);
     dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
-        dialog.SetHelp([app] { app->WinHelp(900); });
+        dialog.SetHelp([app] { app->WinHelp(helptopic::Connect); });
     if (!policies.sessionChangesDisabled)
         dialog.SetSessionsDialog([this](QString& name) { return OnSessionSettings(0, &name); });
     if (!dialog.DoModal())
