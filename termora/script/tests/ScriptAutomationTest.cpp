@@ -751,9 +751,10 @@ TEST_F(ScriptAutomationTest, CheckListShowsPairsAndStoresTicks)
     Settle();
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const auto& fields = dialogs.shown()[0].fields;
-    EXPECT_EQ(fields.value(QStringLiteral("2011")), QStringLiteral("Alpha"));
-    EXPECT_EQ(fields.value(QStringLiteral("2012")), QStringLiteral("Beta"));
-    EXPECT_FALSE(fields.contains(QStringLiteral("2013")));
+    using CheckListIds = CCheckListDialog::Control;
+    EXPECT_EQ(fields.value(ControlName(CheckListIds::FirstBox)), QStringLiteral("Alpha"));
+    EXPECT_EQ(fields.value(ControlName(CheckListIds::FirstBox + 1)), QStringLiteral("Beta"));
+    EXPECT_FALSE(fields.contains(ControlName(CheckListIds::FirstBox + 2)));
     EXPECT_EQ(Value(id, QStringLiteral("$a")), QStringLiteral("1"));
     EXPECT_EQ(Value(id, QStringLiteral("$b")), QStringLiteral("0"));
     EXPECT_EQ(Value(id, QStringLiteral("$c")), QStringLiteral("keep"));
