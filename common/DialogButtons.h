@@ -14,9 +14,12 @@ class QPushButton;
 class DialogButtons
 {
 public:
-    // The object names of the accepting and of the cancelling button.
+    // The object names of the accepting and of the cancelling button, and the same as control ids
+    // (for dialogs that name their controls by id).
     static constexpr char kOkName[] = "1";
     static constexpr char kCancelName[] = "2";
+    static constexpr int kOkId = 1;
+    static constexpr int kCancelId = 2;
 
     static QDialogButtonBox* OkCancel(QDialog& dialog, const QString& okText = QStringLiteral("OK"),
                                       const QString& cancelText = QStringLiteral("Cancel"));

@@ -15,20 +15,20 @@
 
 CCheckListDialog::CCheckListDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("364"));
+    SetControlId(this, Control::Dialog);
     m_prompt = QStringLiteral("Check all that apply:");
     m_promptLabel = new QLabel(this);
-    m_promptLabel->setObjectName(QStringLiteral("2010"));
+    SetControlId(m_promptLabel, Control::Prompt);
     m_promptLabel->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_promptLabel);
     for (int i = 0; i < kMaxItems; ++i) {
         m_boxes[i] = new QCheckBox(QStringLiteral("Option %1").arg(i + 1), this);
-        m_boxes[i]->setObjectName(QString::number(2011 + i));
+        SetControlId(m_boxes[i], Control::FirstBox + i);
         layout->addWidget(m_boxes[i]);
     }
     m_backButton = new QPushButton(QStringLiteral("<- Back"), this);
-    m_backButton->setObjectName(QStringLiteral("2009"));
+    SetControlId(m_backButton, Control::Back);
     m_backButton->setAutoDefault(false);
     QDialogButtonBox* okCancel = DialogButtons::OkCancel(*this);
     DialogButtons::Cancel(*okCancel)->setAutoDefault(false);

@@ -3,14 +3,16 @@
 // applies; it can offer a Back button. Items beyond the 15th are never shown (the caller refuses
 // more).
 //
-// Controls keep their dialog ids as object names: "2010" the prompt, "2011" to "2025" the boxes,
-// "2009" Back, "1" OK, "2" Cancel.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 class QCheckBox;
@@ -22,6 +24,17 @@ class CCheckListDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 364,
+            Prompt = 2010,
+            FirstBox = 2011, // the first of the 15 boxes
+            Back = 2009,
+        };
+    };
+
     static constexpr int kMaxItems = 15;
 
     explicit CCheckListDialog(QWidget* parent = nullptr);

@@ -15,29 +15,29 @@ CCipherListDialog::CCipherListDialog(const QStringList& names, const QString& in
     : QDialog(parent), m_names(names), m_directives(directives), m_initial(initialList),
       m_result(initialList)
 {
-    setObjectName(QStringLiteral("367"));
+    SetControlId(this, Control::Dialog);
     setWindowTitle(QStringLiteral("Select Cipher(s)"));
     m_available = new QListWidget(this);
-    m_available->setObjectName(QStringLiteral("2107"));
+    SetControlId(m_available, Control::Available);
     m_available->setSortingEnabled(true);
     m_chosen = new QListWidget(this);
-    m_chosen->setObjectName(QStringLiteral("2108"));
-    auto button = [this](const char* id, const char* text) {
+    SetControlId(m_chosen, Control::Chosen);
+    auto button = [this](int id, const char* text) {
         auto* made = new QPushButton(QString::fromLatin1(text), this);
-        made->setObjectName(QString::fromLatin1(id));
+        SetControlId(made, id);
         made->setAutoDefault(false);
         return made;
     };
-    m_add = button("2109", "Add ->");
-    m_remove = button("2110", "<- Remove");
-    m_reset = button("2113", "Reset");
-    m_up = button("2111", "Move Up");
-    m_down = button("2112", "Move Down");
-    m_clear = button("2114", "Clear");
-    QPushButton* cbc = button("2115", "Remove all CBC ciphers");
+    m_add = button(Control::Add, "Add ->");
+    m_remove = button(Control::Remove, "<- Remove");
+    m_reset = button(Control::Reset, "Reset");
+    m_up = button(Control::MoveUp, "Move Up");
+    m_down = button(Control::MoveDown, "Move Down");
+    m_clear = button(Control::Clear, "Clear");
+    QPushButton* cbc = button(Control::RemoveCbc, "Remove all CBC ciphers");
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
-    help->setObjectName(QStringLiteral("2104"));
+    SetControlId(help, Control::Help);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (m_help)
             m_help();

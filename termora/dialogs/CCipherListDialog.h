@@ -4,12 +4,13 @@
 // joined by ":"; an empty list stands for the library's default. Entries of the initial list that
 // are no cipher names (an OpenSSL directive such as "@SECLEVEL=0") stay in the chosen list.
 //
-// Controls keep their dialog ids as object names: lists "2107" (available, sorted) and "2108"
-// (chosen, in order); buttons "2109" Add, "2110" Remove, "2113" Reset, "2111" Move Up, "2112"
-// Move Down, "2114" Clear, "2115" Remove all CBC ciphers, "1" OK, "2" Cancel, "2104" Help.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class QListWidget;
@@ -20,6 +21,24 @@ class CCipherListDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 367,
+            Available = 2107, // sorted
+            Chosen = 2108, // in order
+            Add = 2109,
+            Remove = 2110,
+            Reset = 2113,
+            MoveUp = 2111,
+            MoveDown = 2112,
+            Clear = 2114,
+            RemoveCbc = 2115,
+            Help = 2104,
+        };
+    };
+
     // names: the offered cipher suites in the library's order; directives: OpenSSL directives
     // offered beside them (never chosen by themselves).
     CCipherListDialog(const QStringList& names, const QString& initialList,

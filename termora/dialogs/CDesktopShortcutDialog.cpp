@@ -20,9 +20,9 @@ CDesktopShortcutDialog::CDesktopShortcutDialog(CTermoraPersistentData& store, QW
     : QDialog(parent), m_store(store)
 {
     m_nameBox = new QLineEdit(this);
-    m_nameBox->setObjectName(QStringLiteral("1839"));
+    SetControlId(m_nameBox, Control::Name);
     m_sessions = new QComboBox(this);
-    m_sessions->setObjectName(QStringLiteral("1059"));
+    SetControlId(m_sessions, Control::Sessions);
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter a name for this shortcut:"), this));

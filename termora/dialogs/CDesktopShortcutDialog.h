@@ -3,11 +3,13 @@
 // list of the stored sessions and an empty entry). OK refuses an empty name and a name that a
 // file name may not hold.
 //
-// Controls keep their dialog ids as object names: "1839" the name, "1059" the session list, "1"
-// OK, "2" Cancel.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 
 class CTermoraPersistentData;
 class QComboBox;
@@ -16,6 +18,15 @@ class QLineEdit;
 class CDesktopShortcutDialog : public QDialog
 {
 public:
+    // The dialog's controls by their dialog ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Name = 1839,
+            Sessions = 1059,
+        };
+    };
+
     CDesktopShortcutDialog(CTermoraPersistentData& store, QWidget* parent = nullptr);
 
     // Before DoModal: the name and the session preset.

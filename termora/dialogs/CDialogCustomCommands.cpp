@@ -22,12 +22,12 @@
 CDialogCustomCommands::CDialogCustomCommands(CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_store(store)
 {
-    setObjectName(QStringLiteral("363"));
+    SetControlId(this, Control::Dialog);
     const char* kindTexts[3] = {"Script", "Macro", "Command"};
     auto* kinds = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         m_kindButtons[i] = new QRadioButton(QString::fromLatin1(kindTexts[i]), this);
-        m_kindButtons[i]->setObjectName(QString::number(1998 + i));
+        SetControlId(m_kindButtons[i], Control::Script + i);
         kinds->addWidget(m_kindButtons[i]);
         connect(m_kindButtons[i], &QRadioButton::clicked, this, [this, i] {
             ReadControls();
@@ -36,17 +36,17 @@ CDialogCustomCommands::CDialogCustomCommands(CTermoraPersistentData& store, QWid
         });
     }
     m_commandBox = new QLineEdit(this);
-    m_commandBox->setObjectName(QStringLiteral("2001"));
+    SetControlId(m_commandBox, Control::CommandLine);
     m_scriptList = new QComboBox(this);
-    m_scriptList->setObjectName(QStringLiteral("2002"));
+    SetControlId(m_scriptList, Control::ScriptList);
     m_macroList = new QComboBox(this);
-    m_macroList->setObjectName(QStringLiteral("2003"));
+    SetControlId(m_macroList, Control::MacroList);
     m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("2005"));
+    SetControlId(m_browse, Control::Browse);
     m_browse->setAutoDefault(false);
     connect(m_browse, &QPushButton::clicked, this, &CDialogCustomCommands::OnBrowse);
     m_labelBox = new QLineEdit(this);
-    m_labelBox->setObjectName(QStringLiteral("2118"));
+    SetControlId(m_labelBox, Control::Label);
 
     auto* command = new QHBoxLayout;
     command->addWidget(m_commandBox, 1);

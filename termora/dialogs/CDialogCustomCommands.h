@@ -3,9 +3,9 @@
 // or a command line, with an optional label. The command text is "SCRIPT:name", "MACRO:name" or
 // the command line as typed; read back, the prefixes count in any case.
 //
-// Controls keep their dialog ids as object names: "1998"/"1999"/"2000" Script/Macro/Command,
-// "2001" the command line, "2002" the script list, "2003" the macro list, "2005" "...", "2118"
-// the label, "1" OK, "2" Cancel.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QString>
@@ -23,6 +23,22 @@ class CDialogCustomCommands : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 363,
+            Script = 1998, // Macro and Command follow it
+            Macro = 1999,
+            Command = 2000,
+            CommandLine = 2001,
+            ScriptList = 2002,
+            MacroList = 2003,
+            Browse = 2005,
+            Label = 2118,
+        };
+    };
+
     enum Kind { Script = 0, Macro = 1, Command = 2 };
 
     CDialogCustomCommands(CTermoraPersistentData& store, QWidget* parent = nullptr);

@@ -21,26 +21,26 @@ CFileTransferProgressDialog::CFileTransferProgressDialog(TransferProgressSource&
                                                          QWidget* parent)
     : QDialog(parent), m_source(&source), m_progressPacer([this] { ShowProgress(); })
 {
-    setObjectName(QStringLiteral("325"));
+    SetControlId(this, Control::Dialog);
     setModal(false);
     m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("1715"));
+    SetControlId(m_text, Control::Text);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setMinimumWidth(360);
     m_text->setMinimumHeight(3 * m_text->fontMetrics().lineSpacing());
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("1714"));
+    SetControlId(m_bar, Control::Bar);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_closeWhenComplete =
         new QCheckBox(QStringLiteral("Close this dialog box when file transfer completes"), this);
-    m_closeWhenComplete->setObjectName(QStringLiteral("1740"));
+    SetControlId(m_closeWhenComplete, Control::CloseWhenComplete);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     // The one button, Cancel and then Close, is the dialog's accepting one by its name.
     DialogButtons::NameOk(*m_cancel);
     m_clear = new QPushButton(QStringLiteral("Send Clear key"), this);
-    m_clear->setObjectName(QStringLiteral("1716"));
+    SetControlId(m_clear, Control::SendClear);
     m_clear->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;

@@ -6,16 +6,17 @@
 //
 // Its transfer makes it on the first status and may delete it; it deletes itself when closed, and
 // tells the transfer first, so that neither keeps a pointer to the other. Controls keep their
-// dialog ids as object names: "1" Cancel/Close, "1715" the text, "1714" the progress bar, "1740"
-// the close-when-complete box, "1716" Send Clear key.
+// dialog ids (Control below) as object names; the button "1" is Cancel, then Close.
 //
 // The transfer's progress (one update a block) shows at most once a display frame, the last one
 // at the frame's end; a text shows at once and drops the progress waiting.
 
 #include "common/FramePacer.h"
+#include "termora/dialogs/ControlId.h"
 #include "termora/model/TransferProgressWindow.h"
 
 #include <QDialog>
+#include <cstdint>
 
 class QCheckBox;
 class QLabel;
@@ -28,6 +29,18 @@ class CFileTransferProgressDialog : public QDialog, public TransferProgressWindo
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 325,
+            Text = 1715,
+            Bar = 1714,
+            CloseWhenComplete = 1740,
+            SendClear = 1716,
+        };
+    };
+
     CFileTransferProgressDialog(TransferProgressSource& source, QWidget* parent = nullptr);
     ~CFileTransferProgressDialog() override;
 

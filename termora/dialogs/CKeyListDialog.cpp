@@ -32,10 +32,10 @@ int compareCodes(const QString& a, const QString& b)
 CKeyListDialog::CKeyListDialog(const CTermoraKeyboardMap& map, QWidget* parent)
     : QDialog(parent), m_mapName(map.GetName())
 {
-    setObjectName(QStringLiteral("330"));
+    SetControlId(this, Control::Dialog);
     map.ListByPcKey(m_lines);
     m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("1766"));
+    SetControlId(m_list, Control::List);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

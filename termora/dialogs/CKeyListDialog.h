@@ -2,14 +2,17 @@
 // Every assignment of one keyboard map as a two-column table, PC key and function, sortable by
 // either column (a click on the sorted column turns the order round), and printable.
 //
-// The sort state is the program's, shared by every key list; each dialog starts sorted by the
-// PC key, ascending. Controls keep their dialog ids as object names: "1766" the list, "1" Print,
-// "2" Close.
+// The sort state is the program's, shared by every key list; each dialog starts sorted by the PC
+// key, ascending. Controls keep their dialog ids (Control below) as object names; the buttons are
+// "1" Print and "2" Close.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class CTermoraKeyboardMap;
@@ -20,6 +23,15 @@ class CKeyListDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 330,
+            List = 1766,
+        };
+    };
+
     // Prints a text with the page header on every page; false when the output cannot be made.
     using Printer = std::function<bool(const QString& header, const QByteArray& text)>;
 

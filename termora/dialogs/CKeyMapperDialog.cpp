@@ -41,22 +41,22 @@ CKeyMapperDialog::CKeyMapperDialog(std::shared_ptr<CTermoraKeyboardMap> map,
                                    CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_edited(std::move(map)), m_working(*m_edited), m_store(store)
 {
-    setObjectName(QStringLiteral("323"));
+    SetControlId(this, Control::Dialog);
     setSizeGripEnabled(true);
     m_capture = CTypeKeyDialog::Capture(this);
 
-    auto button = [this](const char* id, const char* text) {
+    auto button = [this](int id, const char* text) {
         auto* made = new QPushButton(QString::fromUtf8(text), this);
-        made->setObjectName(QString::fromLatin1(id));
+        SetControlId(made, id);
         made->setAutoDefault(false);
         return made;
     };
     m_groups = new QComboBox(this);
-    m_groups->setObjectName(QStringLiteral("1544"));
+    SetControlId(m_groups, Control::Groups);
     for (int group = 0; group < kGroupCount; ++group)
         m_groups->addItem(LoadResourceString(std::uint16_t(dialogtext::FirstKeyGroupName + group)));
     m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("1545"));
+    SetControlId(m_list, Control::List);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -64,22 +64,22 @@ CKeyMapperDialog::CKeyMapperDialog(std::shared_ptr<CTermoraKeyboardMap> map,
                              LoadResourceString(dialogtext::KeyMapKeysHeading)});
     m_list->setColumnWidth(0, 128);
     m_list->setColumnWidth(1, 128);
-    m_saveAs = button("1547", "&Save As...");
-    m_resetAll = button("1549", "Reset &All");
-    m_resetGroup = button("1548", "Reset &Group");
-    m_resetEntry = button("1552", "Reset &Entry");
-    m_clearEntry = button("1551", "&Clear Entry");
-    m_addKey = button("1550", "Add &Key...");
+    m_saveAs = button(Control::SaveAs, "&Save As...");
+    m_resetAll = button(Control::ResetAll, "Reset &All");
+    m_resetGroup = button(Control::ResetGroup, "Reset &Group");
+    m_resetEntry = button(Control::ResetEntry, "Reset &Entry");
+    m_clearEntry = button(Control::ClearEntry, "&Clear Entry");
+    m_addKey = button(Control::AddKey, "Add &Key...");
     m_sequenceLabel = new QLabel(QStringLiteral("Ctrl Seq:"), this);
-    m_sequenceLabel->setObjectName(QStringLiteral("1584"));
+    SetControlId(m_sequenceLabel, Control::SequenceLabel);
     m_sequence = new QLineEdit(this);
-    m_sequence->setObjectName(QStringLiteral("1582"));
-    m_change = button("1583", "Change");
-    m_ok = button(DialogButtons::kOkName, "OK");
+    SetControlId(m_sequence, Control::Sequence);
+    m_change = button(Control::Change, "Change");
+    m_ok = button(DialogButtons::kOkId, "OK");
     m_ok->setDefault(true);
-    QPushButton* cancel = button(DialogButtons::kCancelName, "Cancel");
-    QPushButton* help = button("1546", "&Help");
-    QPushButton* listByKey = button("1767", "List by PC Key Assignment...");
+    QPushButton* cancel = button(DialogButtons::kCancelId, "Cancel");
+    QPushButton* help = button(Control::Help, "&Help");
+    QPushButton* listByKey = button(Control::ListByKey, "List by PC Key Assignment...");
 
     auto* groupLabel = new QLabel(QStringLiteral("Function Group"), this);
     groupLabel->setBuddy(m_groups);

@@ -7,16 +7,15 @@
 // edits and saves the settings; Cancel forgets it. Save As stores the working copy as a new map
 // and goes on editing that one, so after OK the caller finds the map it ended on in EditedMap().
 //
-// Controls keep their dialog ids as object names: "1544" the groups, "1545" the list, "1547"
-// Save As, "1549" Reset All, "1548" Reset Group, "1552" Reset Entry, "1551" Clear Entry, "1550"
-// Add Key, "1584" the "Ctrl Seq:" label, "1582" the sequence, "1583" Change, "1" OK, "2" Cancel,
-// "1546" Help, "1767" List by PC Key Assignment.
+// Controls keep their dialog ids (Control below) as object names.
 
 #include "termora/dialogs/CKeyListDialog.h"
+#include "termora/dialogs/ControlId.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +31,27 @@ class QTreeWidgetItem;
 class CKeyMapperDialog : public QDialog
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 323,
+            Groups = 1544,
+            List = 1545,
+            SaveAs = 1547,
+            ResetAll = 1549,
+            ResetGroup = 1548,
+            ResetEntry = 1552,
+            ClearEntry = 1551,
+            AddKey = 1550,
+            SequenceLabel = 1584, // "Ctrl Seq:"
+            Sequence = 1582,
+            Change = 1583,
+            Help = 1546,
+            ListByKey = 1767,
+        };
+    };
+
     // Asks for a script file; empty when cancelled.
     using ScriptBrowser = std::function<QString()>;
 

@@ -17,10 +17,10 @@ CMacroSelectDialog::CMacroSelectDialog(const CTermoraPersistentData& store, std:
                                        QWidget* parent)
     : QDialog(parent), m_store(store), m_group(group)
 {
-    setObjectName(QStringLiteral("321"));
+    SetControlId(this, Control::Dialog);
     auto* label = new QLabel(QStringLiteral("Select &Macro"), this);
     m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("1540"));
+    SetControlId(m_list, Control::List);
     m_list->setSortingEnabled(true);
     label->setBuddy(m_list);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });

@@ -1,7 +1,9 @@
 #pragma once
 // The macro selection (dialog 321) behind "More Macros...": the store's macros of one terminal
 // group in a sorted list. OK or a double click takes the selected name (empty when none is
-// selected). Controls keep their dialog ids as object names: "1540" the list, "1" OK, "2" Cancel.
+// selected). Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,6 +15,15 @@ class QListWidget;
 class CMacroSelectDialog : public QDialog
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 321,
+            List = 1540,
+        };
+    };
+
     CMacroSelectDialog(const CTermoraPersistentData& store, std::uint32_t group,
                        QWidget* parent = nullptr);
 

@@ -41,7 +41,7 @@ CNewsDialog::CNewsDialog(const QString& message, const QString& title, QWidget* 
 {
     setWindowTitle(title);
     m_message = new InertBrowser(this);
-    m_message->setObjectName(QStringLiteral("1798"));
+    SetControlId(m_message, Control::Message);
     m_message->setOpenLinks(false);
     m_message->setOpenExternalLinks(false);
     m_message->setReadOnly(true);
@@ -65,7 +65,7 @@ CNewsDialog::CNewsDialog(const QString& message, const QString& title, QWidget* 
             ShellOpen(url.toString(), 1);
     });
     m_dontCheck = new QCheckBox(QStringLiteral("Don't check for updates again"), this);
-    m_dontCheck->setObjectName(QStringLiteral("1799"));
+    SetControlId(m_dontCheck, Control::DontCheck);
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_message, 1);

@@ -4,11 +4,13 @@
 // when clicked and only for web and mail addresses), the box "Don't check for updates again"
 // (read on OK and on Cancel alike), OK and Cancel. Resizable, never below its first size.
 //
-// Controls keep their dialog ids as object names: "1798" the message, "1799" the box, "1" OK,
-// "2" Cancel.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 
 class QCheckBox;
 class QTextBrowser;
@@ -16,6 +18,15 @@ class QTextBrowser;
 class CNewsDialog : public QDialog
 {
 public:
+    // The dialog's controls by their dialog ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Message = 1798,
+            DontCheck = 1799,
+        };
+    };
+
     CNewsDialog(const QString& message, const QString& title, QWidget* parent = nullptr);
 
     // Runs it through the modal handler; the result as QDialog's.

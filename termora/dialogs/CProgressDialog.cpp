@@ -47,11 +47,11 @@ const QStringList CProgressDialog::kExtensions = {
 CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent)
 {
     m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("1836"));
+    SetControlId(m_status, Control::Status);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setMinimumWidth(360);
     m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("1835"));
+    SetControlId(m_bar, Control::Bar);
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);

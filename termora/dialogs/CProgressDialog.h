@@ -11,12 +11,15 @@
 // it is clear. Questions and errors go through the platform's message boxes.
 //
 // A target is emptied only after it is known not to be its source, so a folder copied onto itself
-// keeps every file whole. A copy keeps the permission bits of its source (a profile that holds a secret stays private).
-// Controls keep their dialog ids as object names: "1836" the status, "1835" the progress bar,
-// "1" OK, "2" Cancel. For the GUI thread only.
+// keeps every file whole. A copy keeps the permission bits of its source (a profile that holds a
+// secret stays private). Controls keep their dialog ids (Control below) as object names. For the
+// GUI thread only.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QStringList>
+#include <cstdint>
 
 class QLabel;
 class QProgressBar;
@@ -27,6 +30,15 @@ class CProgressDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's controls by their dialog ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Status = 1836,
+            Bar = 1835,
+        };
+    };
+
     // The file kinds copied, in this order.
     static const QStringList kExtensions;
 

@@ -2,6 +2,7 @@
 
 #include "common/DialogButtons.h"
 #include "common/FormatString.h"
+#include "termora/dialogs/ControlId.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -34,18 +35,18 @@ CSSHLoginDialog::CSSHLoginDialog(QWidget *parent)
     : QDialog(parent), m_firstLabel(LoadResourceString(dialogtext::SshUserNameLabel)),
       m_secondLabel(LoadResourceString(dialogtext::SshPasswordLabel))
 {
-    setObjectName(QStringLiteral("351"));
+    SetControlId(this, Control::Dialog);
 
     m_firstLabelControl = new QLabel(this);
-    m_firstLabelControl->setObjectName(QStringLiteral("1829"));
+    SetControlId(m_firstLabelControl, Control::FirstLabel);
     m_firstLabelControl->setTextFormat(Qt::PlainText);
     m_firstBox = new QLineEdit(this);
-    m_firstBox->setObjectName(QStringLiteral("1814"));
+    SetControlId(m_firstBox, Control::FirstBox);
     m_secondLabelControl = new QLabel(this);
-    m_secondLabelControl->setObjectName(QStringLiteral("1830"));
+    SetControlId(m_secondLabelControl, Control::SecondLabel);
     m_secondLabelControl->setTextFormat(Qt::PlainText);
     m_secondBox = new QLineEdit(this);
-    m_secondBox->setObjectName(QStringLiteral("1815"));
+    SetControlId(m_secondBox, Control::SecondBox);
     m_secondBox->setEchoMode(QLineEdit::Password);
     m_firstLabelControl->setBuddy(m_firstBox);
     m_secondLabelControl->setBuddy(m_secondBox);

@@ -8,12 +8,12 @@
 // The values are secrets: they are never logged, and the destructor wipes them, also from the
 // line edits.
 //
-// Controls keep their dialog ids as object names: "1829" first label, "1814" first box, "1830"
-// second label, "1815" second box (always shown as password characters), buttons "1" (OK) and
-// "2" (Cancel).
+// Controls keep their dialog ids (Control below) as object names (ControlId.h). The first header
+// included is QDialog, so that a window-less library that reaches this header stops at its guard.
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +23,18 @@ class CSSHLoginDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 351,
+            FirstLabel = 1829,
+            FirstBox = 1814,
+            SecondLabel = 1830,
+            SecondBox = 1815, // always shown as password characters
+        };
+    };
+
     explicit CSSHLoginDialog(QWidget* parent = nullptr);
     ~CSSHLoginDialog() override;
 

@@ -6,6 +6,7 @@
 #include "termora/dialogs/CCipherListDialog.h"
 #include "termora/dialogs/CipherSuiteList.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/dialogs/SystemCertificateExport.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+using Control = CSetupSSLDialog::Control;
+
 bool isTls(std::uint32_t code)
 {
     return code >= sslopt::TlsV1 && code <= sslopt::TlsV1_3;
@@ -28,18 +31,19 @@ bool isTls(std::uint32_t code)
 
 struct Box
 {
-    const char* id;
+    int id;
     const char* text;
     std::uint32_t bit;
 };
 constexpr Box kBoxes[] = {
-    {"1754", "Host will initiate connection (using STARTTLS)", sslopt::StartTls},
-    {"1755", "Display certificate when connected", sslopt::ShowCertificate},
-    {"1777", "Accept self-signed certificates", sslopt::AcceptSelfSigned},
-    {"1778", "Accept expired certificates", sslopt::AcceptExpired},
-    {"1779", "Accept certificates not yet valid", sslopt::AcceptNotYetValid},
-    {"1781", "Accept ANY invalid certificate", sslopt::AcceptAnyInvalid},
-    {"1833", "Use system certificate store", sslopt::SystemCertificateStore},
+    {Control::StartTls, "Host will initiate connection (using STARTTLS)", sslopt::StartTls},
+    {Control::ShowCertificate, "Display certificate when connected", sslopt::ShowCertificate},
+    {Control::AcceptSelfSigned, "Accept self-signed certificates", sslopt::AcceptSelfSigned},
+    {Control::AcceptExpired, "Accept expired certificates", sslopt::AcceptExpired},
+    {Control::AcceptNotYetValid, "Accept certificates not yet valid", sslopt::AcceptNotYetValid},
+    {Control::AcceptAnyInvalid, "Accept ANY invalid certificate", sslopt::AcceptAnyInvalid},
+    {Control::SystemCertificateStore, "Use system certificate store",
+     sslopt::SystemCertificateStore},
 };
 
 } // namespace
@@ -57,33 +61,33 @@ const CSetupSSLDialog::Protocol CSetupSSLDialog::kAuthentications[3] = {
 
 CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                                  QWidget* parent)
-    : SessionSettingsPage(profile, owner, 329, 917, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::SecurityPage, parent)
 {
     m_protocol = new QComboBox(this);
-    m_protocol->setObjectName(QStringLiteral("1819"));
+    SetControlId(m_protocol, Control::Protocol);
     for (const Protocol& protocol : kProtocols)
         m_protocol->addItem(QString::fromLatin1(protocol.name), protocol.code);
-    m_ciphers = Make<QPushButton>("2103", QStringLiteral("Ciphers"));
+    m_ciphers = Make<QPushButton>(Control::Ciphers, QStringLiteral("Ciphers"));
     m_serverGroup = new QGroupBox(QStringLiteral("Server certificate:"), this);
-    m_serverGroup->setObjectName(QStringLiteral("1780"));
+    SetControlId(m_serverGroup, Control::ServerGroup);
     m_clientGroup = new QGroupBox(QStringLiteral("Client certificate:"), this);
-    m_clientGroup->setObjectName(QStringLiteral("1774"));
+    SetControlId(m_clientGroup, Control::ClientGroup);
     m_fileLabel = new QLabel(this);
-    m_fileLabel->setObjectName(QStringLiteral("1808"));
+    SetControlId(m_fileLabel, Control::FileLabel);
     m_fileLabel->setTextFormat(Qt::PlainText);
-    m_file = MakeEdit("1801");
-    m_fileBrowse = Make<QPushButton>("1802", QStringLiteral("Browse..."));
-    m_refresh = Make<QPushButton>("1834", QStringLiteral("Refresh"));
-    m_clientFile = MakeEdit("1770");
-    auto* clientBrowse = Make<QPushButton>("1771", QStringLiteral("Browse..."));
-    m_clientPassword = MakeEdit("1773");
+    m_file = MakeEdit(Control::File);
+    m_fileBrowse = Make<QPushButton>(Control::FileBrowse, QStringLiteral("Browse..."));
+    m_refresh = Make<QPushButton>(Control::Refresh, QStringLiteral("Refresh"));
+    m_clientFile = MakeEdit(Control::ClientFile);
+    auto* clientBrowse = Make<QPushButton>(Control::ClientBrowse, QStringLiteral("Browse..."));
+    m_clientPassword = MakeEdit(Control::ClientPassword);
     m_clientPassword->setEchoMode(QLineEdit::Password);
     m_authentication = new QComboBox(this);
-    m_authentication->setObjectName(QStringLiteral("1820"));
+    SetControlId(m_authentication, Control::Authentication);
     for (const Protocol& method : kAuthentications)
         m_authentication->addItem(QString::fromLatin1(method.name), method.code);
-    m_user = MakeEdit("1821");
-    m_interval = MakeEdit("1825");
+    m_user = MakeEdit(Control::User);
+    m_interval = MakeEdit(Control::Interval);
     for (QPushButton* button : {m_ciphers, m_fileBrowse, m_refresh, clientBrowse})
         button->setAutoDefault(false);
 
@@ -104,9 +108,9 @@ CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSetting
         }
     }
     auto* clientFileLabel = new QLabel(QStringLiteral("Certificate file (.pem)"), this);
-    clientFileLabel->setObjectName(QStringLiteral("1775"));
+    SetControlId(clientFileLabel, Control::ClientFileLabel);
     auto* passwordLabel = new QLabel(QStringLiteral("Password"), this);
-    passwordLabel->setObjectName(QStringLiteral("1776"));
+    SetControlId(passwordLabel, Control::PasswordLabel);
     clientLayout->addWidget(clientFileLabel, 0, 0);
     clientLayout->addWidget(m_clientFile, 0, 1);
     clientLayout->addWidget(clientBrowse, 0, 2);
@@ -124,17 +128,17 @@ CSetupSSLDialog::CSetupSSLDialog(CTermoraSessionProfile& profile, SessionSetting
     grid->addWidget(m_file, row, 0, 1, 2);
     grid->addWidget(m_fileBrowse, row++, 2);
     grid->addWidget(m_clientGroup, row++, 0, 1, 3);
-    auto sshRow = [&](const char* id, const char* text, QWidget* control) {
+    auto sshRow = [&](int id, const char* text, QWidget* control) {
         auto* label = new QLabel(QString::fromLatin1(text), this);
-        label->setObjectName(QString::fromLatin1(id));
+        SetControlId(label, id);
         grid->addWidget(label, row, 0);
         grid->addWidget(control, row++, 1, 1, 2);
         m_sshControls.push_back(label);
         m_sshControls.push_back(control);
     };
-    sshRow("1822", "Authentication Type:", m_authentication);
-    sshRow("1823", "Username:", m_user);
-    sshRow("1824", "Key regeneration interval (minutes):", m_interval);
+    sshRow(Control::AuthenticationLabel, "Authentication Type:", m_authentication);
+    sshRow(Control::UserLabel, "Username:", m_user);
+    sshRow(Control::IntervalLabel, "Key regeneration interval (minutes):", m_interval);
     grid->setRowStretch(row, 1);
 
     connect(m_protocol, qOverload<int>(&QComboBox::activated), this,
@@ -310,7 +314,7 @@ void CSetupSSLDialog::OnCiphers()
         directives.append(QStringLiteral("@SECLEVEL=0"));
     CCipherListDialog dialog(CipherSuiteList::ForProtocol(code.value_or(0)),
                              m_profile->CipherList, directives, this);
-    dialog.SetHelp([this] { m_owner.Help(917); });
+    dialog.SetHelp([this] { m_owner.Help(helptopic::SecurityPage); });
     if (platform::runModalDialog(dialog) != QDialog::Accepted)
         return;
     m_profile->CipherList = dialog.CipherList();

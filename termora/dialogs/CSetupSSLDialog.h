@@ -11,6 +11,7 @@
 // DisableSecurityChanges the protocol stays as it is. TLS 1.0 and 1.1 remain selectable for old
 // hosts; choosing one tells how this machine's OpenSSL can be made to speak it.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 
 class QCheckBox;
@@ -22,6 +23,40 @@ class QPushButton;
 class CSetupSSLDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Security,
+            StartTls = 1754,
+            ShowCertificate = 1755,
+            AcceptSelfSigned = 1777,
+            AcceptExpired = 1778,
+            AcceptNotYetValid = 1779,
+            AcceptAnyInvalid = 1781,
+            SystemCertificateStore = 1833,
+            Protocol = 1819,
+            Ciphers = 2103,
+            ServerGroup = 1780,
+            ClientGroup = 1774,
+            FileLabel = 1808,
+            File = 1801,
+            FileBrowse = 1802,
+            Refresh = 1834,
+            ClientFile = 1770,
+            ClientBrowse = 1771,
+            ClientPassword = 1773,
+            Authentication = 1820,
+            User = 1821,
+            Interval = 1825,
+            ClientFileLabel = 1775,
+            PasswordLabel = 1776,
+            AuthenticationLabel = 1822,
+            UserLabel = 1823,
+            IntervalLabel = 1824,
+        };
+    };
+
     struct Protocol
     {
         const char* name;

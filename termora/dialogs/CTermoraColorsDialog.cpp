@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/TerminalFamilies.h"
@@ -63,17 +64,17 @@ const std::uint32_t CTermoraColorsDialog::kPalette[16] = {
 
 CTermoraColorsDialog::CTermoraColorsDialog(CTermoraSessionProfile& profile,
                                            SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 310, 907, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::ColorsPage, parent)
 {
     m_schemes = new QComboBox(this);
-    m_schemes->setObjectName(QStringLiteral("1454"));
-    auto* saveAs = Make<QPushButton>("1455", QStringLiteral("Save As..."));
-    m_delete = Make<QPushButton>("1456", QStringLiteral("Delete"));
+    SetControlId(m_schemes, Control::Schemes);
+    auto* saveAs = Make<QPushButton>(Control::SaveAs, QStringLiteral("Save As..."));
+    m_delete = Make<QPushButton>(Control::Delete, QStringLiteral("Delete"));
     m_attributes = new QListWidget(this);
     m_attributes->setItemDelegate(new ColourAttributeDelegate(m_attributes));
-    m_attributes->setObjectName(QStringLiteral("1290"));
-    auto* resetColor = Make<QPushButton>("1464", QStringLiteral("Reset Color"));
-    auto* resetAll = Make<QPushButton>("1029", QStringLiteral("Reset All"));
+    SetControlId(m_attributes, Control::Attributes);
+    auto* resetColor = Make<QPushButton>(Control::ResetColor, QStringLiteral("Reset Color"));
+    auto* resetAll = Make<QPushButton>(Control::ResetAll, QStringLiteral("Reset All"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Color Scheme:"), this), 0, 0);
@@ -83,14 +84,14 @@ CTermoraColorsDialog::CTermoraColorsDialog(CTermoraSessionProfile& profile,
     grid->addWidget(new QLabel(QStringLiteral("Field Attribute"), this), 1, 0);
     grid->addWidget(m_attributes, 2, 0, 2, 2);
     const char* titles[2] = {"Foreground (Text) Color:", "Background Color:"};
-    const char* moreIds[2] = {"1845", "1291"};
+    const int moreIds[2] = {Control::ForegroundMore, Control::BackgroundMore};
     for (int side = 0; side < 2; ++side) {
         auto* group = new QGroupBox(QString::fromLatin1(titles[side]), this);
         auto* swatches = new QGridLayout(group);
         swatches->setSpacing(2);
         for (int i = 0; i < 16; ++i) {
             QPushButton* swatch = Make<QPushButton>(
-                QString::number((side == 0 ? 1950 : 1966) + i).toLatin1().constData());
+                (side == 0 ? Control::FirstForeground : Control::FirstBackground) + i);
             swatch->setCheckable(true);
             swatch->setFixedSize(22, 22);
             swatch->setAutoDefault(false);

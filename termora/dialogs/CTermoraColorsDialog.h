@@ -6,6 +6,7 @@
 // the changes before another scheme is shown). A profile whose scheme no longer exists shows its
 // group's default scheme.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 #include "termora/model/CTermoraColorScheme.h"
 
@@ -18,6 +19,24 @@ class QPushButton;
 class CTermoraColorsDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Colors,
+            Schemes = 1454,
+            SaveAs = 1455,
+            Delete = 1456,
+            Attributes = 1290,
+            ResetColor = 1464,
+            ResetAll = 1029,
+            ForegroundMore = 1845,
+            BackgroundMore = 1291,
+            FirstForeground = 1950, // the first of the 16 swatches
+            FirstBackground = 1966, // the first of the 16 swatches
+        };
+    };
+
     // The sixteen swatch colours as colour words (red in the low byte).
     static const std::uint32_t kPalette[16];
 

@@ -88,45 +88,45 @@ CTermoraConnectDialog::CTermoraConnectDialog(CTermoraPersistentData& store, QWid
                        & ProgramConfiguration::kShowConnectDialogAtStart)
                       != 0)
 {
-    setObjectName(QStringLiteral("306"));
+    SetControlId(this, Control::Dialog);
 
     m_sessionBox = new QComboBox(this);
-    m_sessionBox->setObjectName(QStringLiteral("1059"));
+    SetControlId(m_sessionBox, Control::Session);
     m_sessionBox->setEditable(true);
     m_sessionBox->setInsertPolicy(QComboBox::NoInsert);
     m_hostBox = new QLineEdit(this);
-    m_hostBox->setObjectName(QStringLiteral("1002"));
+    SetControlId(m_hostBox, Control::Host);
     m_portBox = new QLineEdit(this);
-    m_portBox->setObjectName(QStringLiteral("1003"));
+    SetControlId(m_portBox, Control::Port);
     m_portBox->setMaxLength(5);
     m_typeList = new QListWidget(this);
-    m_typeList->setObjectName(QStringLiteral("1452"));
+    SetControlId(m_typeList, Control::TerminalTypes);
     // Room for the seven types and no more.
     m_typeList->setMaximumHeight(m_typeList->fontMetrics().height() * 8 + 8);
     m_advanced = new QPushButton(QStringLiteral("&Advanced..."), this);
-    m_advanced->setObjectName(QStringLiteral("1430"));
+    SetControlId(m_advanced, Control::Advanced);
     m_advanced->setAutoDefault(false);
 
     const char* connectionTexts[3] = {"Telnet", "TLSv1", "SSH"};
-    const char* connectionIds[3] = {"1847", "1848", "1849"};
+    const int connectionIds[3] = {Control::Telnet, Control::Tls, Control::Ssh};
     for (int i = 0; i < 3; ++i) {
         m_connectionButtons[i] = new QRadioButton(QString::fromLatin1(connectionTexts[i]), this);
-        m_connectionButtons[i]->setObjectName(QString::fromLatin1(connectionIds[i]));
+        SetControlId(m_connectionButtons[i], connectionIds[i]);
         connect(m_connectionButtons[i], &QAbstractButton::clicked, this,
                 [this, i] { OnConnectionType(ConnectionType(i)); });
     }
     m_ipButtons[0] = new QRadioButton(QStringLiteral("IPv4"), this);
-    m_ipButtons[0]->setObjectName(QStringLiteral("1982"));
+    SetControlId(m_ipButtons[0], Control::IpV4);
     m_ipButtons[1] = new QRadioButton(QStringLiteral("IPv6"), this);
-    m_ipButtons[1]->setObjectName(QStringLiteral("1983"));
+    SetControlId(m_ipButtons[1], Control::IpV6);
     for (int i = 0; i < 2; ++i)
         connect(m_ipButtons[i], &QAbstractButton::clicked, this, [this, i] { OnIpVersion(i == 1); });
     m_showAtStartupBox = new QCheckBox(QStringLiteral("Show Connect Dialog at startup"), this);
-    m_showAtStartupBox->setObjectName(QStringLiteral("1431"));
+    SetControlId(m_showAtStartupBox, Control::ShowAtStartup);
 
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this, QStringLiteral("&Connect"));
     m_helpButton = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    m_helpButton->setObjectName(QStringLiteral("1309"));
+    SetControlId(m_helpButton, Control::Help);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (m_help)
             m_help();

@@ -14,14 +14,15 @@
 // default); SSH takes SSH-2 with password authentication unless the profile names its own
 // authentication. Loading a profile and connecting unchanged never changes these codes.
 //
-// Controls keep their dialog ids as object names: "1059" session box, "1002" host box, "1003"
-// port box, "1452" terminal type list, "CodePage" the code page shown, "1430" Advanced, "1847"/"1848"/"1849" Telnet/TLS/SSH,
-// "1982"/"1983" IPv4/IPv6, "1431" the start-up check box, "1" Connect, "2" Cancel, "1309" Help.
+// Controls keep their dialog ids (Control below) as object names; "CodePage" is the code page
+// shown.
 
+#include "termora/dialogs/ControlId.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class CTermoraPersistentData;
@@ -39,6 +40,26 @@ class CTermoraConnectDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 306,
+            Session = 1059,
+            Host = 1002,
+            Port = 1003,
+            TerminalTypes = 1452,
+            Advanced = 1430,
+            Telnet = 1847,
+            Tls = 1848,
+            Ssh = 1849,
+            IpV4 = 1982,
+            IpV6 = 1983,
+            ShowAtStartup = 1431,
+            Help = 1309,
+        };
+    };
+
     enum ConnectionType { Telnet = 0, Tls = 1, Ssh = 2 };
 
     CTermoraConnectDialog(CTermoraPersistentData& store, QWidget* parent = nullptr);
@@ -52,7 +73,7 @@ public:
     // The session settings dialog for "Advanced...": gets the session name, returns true on OK
     // with the name it chose. Without it the button is disabled.
     void SetSessionsDialog(std::function<bool(QString& name)> run) { m_sessionsDialog = std::move(run); }
-    // Opens help topic 900; without it the Help button is hidden.
+    // Opens the help topic helptopic::Connect; without it the Help button is hidden.
     void SetHelp(std::function<void()> help) { m_help = std::move(help); }
 
     // Runs it modally through platform::runModalDialog; true on Connect.

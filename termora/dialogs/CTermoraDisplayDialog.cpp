@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -22,36 +23,42 @@
 
 namespace {
 
+using Control = CTermoraDisplayDialog::Control;
+
 struct Box
 {
-    const char* id;
+    int id;
     const char* text;
     std::uint32_t bit;
 };
 constexpr Box kBoxes[] = {
-    {"1414", "Blink", dispopt::CursorBlinks},
-    {"1588", "Blink", dispopt::InsertCursorBlinks},
-    {"1598", "Cross Hair", dispopt::CursorCrossHair},
-    {"1599", "Cross Hair", dispopt::InsertCursorCrossHair},
-    {"1457", "Solid terminal window frame", dispopt::SolidFrame},
-    {"1458", "Display attribute characters", dispopt::ShowAttributes},
-    {"1459", "Display blink fields as reverse video", dispopt::BlinkAsReverse},
-    {"1460", "Display Operator Information Area in terminal window", dispopt::StatusLineInWindow},
-    {"1783", "Disable optimized screen drawing", dispopt::OptimisedDrawingDisabled},
+    {Control::CursorBlink, "Blink", dispopt::CursorBlinks},
+    {Control::InsertCursorBlink, "Blink", dispopt::InsertCursorBlinks},
+    {Control::CursorCrossHair, "Cross Hair", dispopt::CursorCrossHair},
+    {Control::InsertCursorCrossHair, "Cross Hair", dispopt::InsertCursorCrossHair},
+    {Control::SolidFrame, "Solid terminal window frame", dispopt::SolidFrame},
+    {Control::ShowAttributes, "Display attribute characters", dispopt::ShowAttributes},
+    {Control::BlinkAsReverse, "Display blink fields as reverse video", dispopt::BlinkAsReverse},
+    {Control::StatusLineInWindow, "Display Operator Information Area in terminal window",
+     dispopt::StatusLineInWindow},
+    {Control::OptimisedDrawingOff, "Disable optimized screen drawing",
+     dispopt::OptimisedDrawingDisabled},
 };
 
 } // namespace
 
 CTermoraDisplayDialog::CTermoraDisplayDialog(CTermoraSessionProfile& profile,
                                              SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 311, 909, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::DisplayPage, parent)
 {
-    m_font = MakeEdit("1560");
+    m_font = MakeEdit(Control::Font);
     m_font->setReadOnly(true);
-    auto* change = Make<QPushButton>("1561", QStringLiteral("Change..."));
+    auto* change = Make<QPushButton>(Control::ChangeFont, QStringLiteral("Change..."));
     change->setAutoDefault(false);
-    m_scale = Make<QCheckBox>("1562", QStringLiteral("Scale font to fit terminal window"));
-    m_sample = Make<QPushButton>("1563", LoadResourceString(dialogtext::DisplaySample).left(6));
+    m_scale =
+        Make<QCheckBox>(Control::ScaleFont, QStringLiteral("Scale font to fit terminal window"));
+    m_sample =
+        Make<QPushButton>(Control::Sample, LoadResourceString(dialogtext::DisplaySample).left(6));
     m_sample->setFlat(true);
     m_sample->setMinimumHeight(48);
     m_sample->setFocusPolicy(Qt::NoFocus);
@@ -66,11 +73,11 @@ CTermoraDisplayDialog::CTermoraDisplayDialog(CTermoraSessionProfile& profile,
     grid->addWidget(fontGroup, 0, 0, 1, 3);
 
     const char* shapes[3] = {"Solid", "Underscore", "Vertical Bar"};
-    const char* normalIds[3] = {"1415", "1416", "1417"};
-    const char* insertIds[3] = {"1585", "1586", "1587"};
-    const char* crossIds[3] = {"1622", "1623", "1624"};
+    const int normalIds[3] = {Control::CursorSolid, Control::CursorUnderscore, Control::CursorBar};
+    const int insertIds[3] = {Control::InsertSolid, Control::InsertUnderscore, Control::InsertBar};
+    const int crossIds[3] = {Control::CrossHorizontal, Control::CrossVertical, Control::CrossBoth};
     const char* crossTexts[3] = {"Horizontal", "Vertical", "Both"};
-    auto makeGroup = [&](const char* title, const char* const* ids, const char* const* texts,
+    auto makeGroup = [&](const char* title, const int* ids, const char* const* texts,
                          QRadioButton** buttons, int column, auto onClick) {
         auto* group = new QGroupBox(QString::fromLatin1(title), this);
         auto* layout = new QVBoxLayout(group);

@@ -3,6 +3,7 @@
 // the insert-mode cursor, the cross hair and the display options of DisplayOptions. Boxes and
 // buttons write the working profile as they are clicked; storing only checks the cursor shapes.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 
 class QCheckBox;
@@ -13,6 +14,36 @@ struct ProfileFont;
 class CTermoraDisplayDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Display,
+            CursorBlink = 1414,
+            InsertCursorBlink = 1588,
+            CursorCrossHair = 1598,
+            InsertCursorCrossHair = 1599,
+            SolidFrame = 1457,
+            ShowAttributes = 1458,
+            BlinkAsReverse = 1459,
+            StatusLineInWindow = 1460,
+            OptimisedDrawingOff = 1783,
+            Font = 1560,
+            ChangeFont = 1561,
+            ScaleFont = 1562,
+            Sample = 1563,
+            CursorSolid = 1415,
+            CursorUnderscore = 1416,
+            CursorBar = 1417,
+            InsertSolid = 1585,
+            InsertUnderscore = 1586,
+            InsertBar = 1587,
+            CrossHorizontal = 1622,
+            CrossVertical = 1623,
+            CrossBoth = 1624,
+        };
+    };
+
     CTermoraDisplayDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                           QWidget* parent);
 

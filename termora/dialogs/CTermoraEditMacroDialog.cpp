@@ -36,10 +36,10 @@ QString CharacterText(char16_t character)
     return QString(QChar(character));
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* id, const QString& text)
+QPushButton* MakeButton(QWidget* parent, int id, const QString& text)
 {
     auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
+    SetControlId(button, id);
     button->setAutoDefault(false);
     return button;
 }
@@ -48,21 +48,21 @@ QPushButton* MakeButton(QWidget* parent, const char* id, const QString& text)
 
 CTermoraEditMacroDialog::CTermoraEditMacroDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("320"));
+    SetControlId(this, Control::Dialog);
     auto* label = new QLabel(QStringLiteral("Macro definition:"), this);
     m_edit = new CMacroEdit(*this, this);
-    m_edit->setObjectName(QStringLiteral("1530"));
+    SetControlId(m_edit, Control::Text);
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setTabChangesFocus(true);
     label->setBuddy(m_edit);
     m_emulation = new QCheckBox(QStringLiteral("Use terminal emulation keys"), this);
-    m_emulation->setObjectName(QStringLiteral("1529"));
-    QPushButton* pause = MakeButton(this, "1842", QStringLiteral("Insert Pause"));
-    QPushButton* saveAs = MakeButton(this, "1713", QStringLiteral("Save As..."));
-    m_ok = MakeButton(this, DialogButtons::kOkName, QStringLiteral("OK"));
+    SetControlId(m_emulation, Control::Emulation);
+    QPushButton* pause = MakeButton(this, Control::InsertPause, QStringLiteral("Insert Pause"));
+    QPushButton* saveAs = MakeButton(this, Control::SaveAs, QStringLiteral("Save As..."));
+    m_ok = MakeButton(this, DialogButtons::kOkId, QStringLiteral("OK"));
     m_ok->setDefault(true);
-    QPushButton* cancel = MakeButton(this, DialogButtons::kCancelName, QStringLiteral("Cancel"));
-    QPushButton* help = MakeButton(this, "1531", QStringLiteral("Help"));
+    QPushButton* cancel = MakeButton(this, DialogButtons::kCancelId, QStringLiteral("Cancel"));
+    QPushButton* help = MakeButton(this, Control::Help, QStringLiteral("Help"));
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, &CTermoraEditMacroDialog::UpdateOk);
     connect(m_emulation, &QCheckBox::clicked, this, [this] {

@@ -4,11 +4,13 @@
 // assigns is written as its key token ("<Enter>" and a line break), a key assigned to a character
 // as that character, and typed characters in macro form ("<<" for "<", "<^M>" for a control
 // character). OK and "Save As..." accept only a text that is not empty and that the macro's
-// Validate takes. Controls keep their dialog ids as object names: "1530" the text, "1529" the
-// check box, "1842" Insert Pause, "1713" Save As..., "1" OK, "2" Cancel, "1531" Help.
+// Validate takes. Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class CMacroEdit;
@@ -22,6 +24,19 @@ class QPushButton;
 class CTermoraEditMacroDialog : public QDialog
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 320,
+            Text = 1530,
+            Emulation = 1529,
+            InsertPause = 1842,
+            SaveAs = 1713,
+            Help = 1531,
+        };
+    };
+
     explicit CTermoraEditMacroDialog(QWidget* parent = nullptr);
 
     void SetMacro(const CTermoraMacro* macro) { m_macro = macro; }

@@ -60,26 +60,26 @@ CTermoraEditSessionDialog::CTermoraEditSessionDialog(CTermoraPersistentData& sto
     : QDialog(parent), m_store(store), m_profile(store),
       m_requestedName(store.configuration.sessionName)
 {
-    setObjectName(QStringLiteral("316"));
+    SetControlId(this, Control::Dialog);
     m_sessionBox = new QComboBox(this);
-    m_sessionBox->setObjectName(QStringLiteral("1370"));
+    SetControlId(m_sessionBox, Control::Sessions);
     m_saveAs = new QPushButton(QStringLiteral("Save &As..."), this);
-    m_saveAs->setObjectName(QStringLiteral("1461"));
+    SetControlId(m_saveAs, Control::SaveAs);
     m_delete = new QPushButton(QStringLiteral("&Delete"), this);
-    m_delete->setObjectName(QStringLiteral("1379"));
+    SetControlId(m_delete, Control::Delete);
     m_pageList = new QListWidget(this);
-    m_pageList->setObjectName(QStringLiteral("1355"));
+    SetControlId(m_pageList, Control::Pages);
     m_pageFrame = new QGroupBox(this);
-    m_pageFrame->setObjectName(QStringLiteral("1386"));
+    SetControlId(m_pageFrame, Control::PageFrame);
     for (QPushButton* button : {m_saveAs, m_delete})
         button->setAutoDefault(false);
 
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     QPushButton* cancel = DialogButtons::Cancel(*buttons);
     m_apply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
-    m_apply->setObjectName(QStringLiteral("1447"));
+    SetControlId(m_apply, Control::Apply);
     m_helpButton = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
-    m_helpButton->setObjectName(QStringLiteral("1381"));
+    SetControlId(m_helpButton, Control::Help);
     for (QPushButton* button : {cancel, m_apply, m_helpButton})
         button->setAutoDefault(false);
     connect(m_apply, &QPushButton::clicked, this, &CTermoraEditSessionDialog::OnApply);

@@ -5,15 +5,17 @@
 // profile changes only on Apply, OK, Save As or a "Yes" to saving before another profile is shown.
 // Storing a profile re-applies the settings of every open session at once.
 //
-// Controls keep their dialog ids as object names: "1370" the profiles, "1461" Save As, "1379"
-// Delete, "1355" the page list, "1386" the page's frame, "1" OK, "2" Cancel, "1447" Apply,
-// "1381" Help; each page is named by its own dialog id ("308" Host ... "329" Security).
+// Controls keep their dialog ids (Control below) as object names; each page is named by its own
+// dialog id (SessionPageIds.h).
 
+#include "termora/dialogs/ControlId.h"
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,7 +32,22 @@ class CTermoraEditSessionDialog : public QDialog, public SessionSettingsOwner
     Q_OBJECT
 
 public:
-    static constexpr std::uint16_t kHostPage = 308;
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 316,
+            Sessions = 1370,
+            SaveAs = 1461,
+            Delete = 1379,
+            Pages = 1355,
+            PageFrame = 1386,
+            Apply = 1447,
+            Help = 1381,
+        };
+    };
+
+    static constexpr std::uint16_t kHostPage = sessionpage::Host;
 
     CTermoraEditSessionDialog(CTermoraPersistentData& store, QWidget* parent = nullptr);
     ~CTermoraEditSessionDialog() override;

@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
@@ -36,18 +37,18 @@ constexpr std::uint8_t kScreenImages = 0x02;
 constexpr std::uint8_t kKeepOpen = 0x01;
 constexpr std::uint8_t kHostToPc = 0x80;
 
-QSpinBox* NumberBox(QWidget* parent, const char* id, int minimum)
+// A radio button's text and id.
+struct Choice
 {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QLatin1String(id));
+    const char* text;
+    int id;
+};
+
+QSpinBox* NumberBox(QWidget* parent, int id, int minimum)
+{
+    auto* box = SetControlId(new QSpinBox(parent), id);
     box->setRange(minimum, 65535);
     return box;
-}
-
-template <typename T> T* Named(T* widget, const char* id)
-{
-    widget->setObjectName(QLatin1String(id));
-    return widget;
 }
 
 } // namespace
@@ -57,41 +58,48 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
                                                        QWidget* parent)
     : QDialog(parent), m_profile(profile), m_store(store)
 {
-    setObjectName(QStringLiteral("328"));
-    m_hostFile = Named(new QLineEdit(this), "1030");
-    m_pcFile = Named(new QLineEdit(this), "1031");
-    auto* browse = Named(new QPushButton(QStringLiteral("Browse..."), this), "1040");
+    SetControlId(this, Control::Dialog);
+    m_hostFile = SetControlId(new QLineEdit(this), Control::HostFile);
+    m_pcFile = SetControlId(new QLineEdit(this), Control::PcFile);
+    auto* browse =
+        SetControlId(new QPushButton(QStringLiteral("Browse..."), this), Control::Browse);
     browse->setAutoDefault(false);
 
     auto* systemBox = new QGroupBox(QStringLiteral("Host Opsys"), this);
     auto* systemLayout = new QVBoxLayout(systemBox);
-    static const char* const kSystems[3][2] = {{"VM/CMS", "1046"}, {"MVS/TSO", "1047"}, {"CICS", "1048"}};
+    static const Choice kSystems[3] = {
+        {"VM/CMS", Control::VmCms}, {"MVS/TSO", Control::MvsTso}, {"CICS", Control::Cics}};
     for (int i = 0; i < 3; ++i) {
-        m_system[i] = Named(new QRadioButton(QLatin1String(kSystems[i][0]), systemBox), kSystems[i][1]);
+        m_system[i] = SetControlId(new QRadioButton(QLatin1String(kSystems[i].text), systemBox),
+                                   kSystems[i].id);
         systemLayout->addWidget(m_system[i]);
         connect(m_system[i], &QRadioButton::clicked, this, &CTermoraFileTransferDialog::ApplyHostSystem);
     }
 
     auto* translationBox = new QGroupBox(QStringLiteral("Translation"), this);
     auto* translationLayout = new QVBoxLayout(translationBox);
-    m_ascii = Named(new QCheckBox(QStringLiteral("ASCII"), translationBox), "1034");
-    m_crlf = Named(new QCheckBox(QStringLiteral("CRLF"), translationBox), "1035");
-    m_noTrunc = Named(new QCheckBox(QStringLiteral("NOTRUNC"), translationBox), "1045");
+    m_ascii = SetControlId(new QCheckBox(QStringLiteral("ASCII"), translationBox), Control::Ascii);
+    m_crlf = SetControlId(new QCheckBox(QStringLiteral("CRLF"), translationBox), Control::Crlf);
+    m_noTrunc =
+        SetControlId(new QCheckBox(QStringLiteral("NOTRUNC"), translationBox), Control::NoTrunc);
     translationLayout->addWidget(m_ascii);
     translationLayout->addWidget(m_crlf);
     translationLayout->addWidget(m_noTrunc);
 
     auto* formatBox = new QGroupBox(QStringLiteral("Host File Options (PC to Host)"), this);
     auto* formatLayout = new QGridLayout(formatBox);
-    static const char* const kFormats[4][2] = {
-        {"Default", "1051"}, {"Fixed", "1052"}, {"Variable", "1055"}, {"Undefined", "1076"}};
+    static const Choice kFormats[4] = {{"Default", Control::DefaultFormat},
+                                       {"Fixed", Control::Fixed},
+                                       {"Variable", Control::Variable},
+                                       {"Undefined", Control::Undefined}};
     for (int i = 0; i < 4; ++i) {
-        m_format[i] = Named(new QRadioButton(QLatin1String(kFormats[i][0]), formatBox), kFormats[i][1]);
+        m_format[i] = SetControlId(new QRadioButton(QLatin1String(kFormats[i].text), formatBox),
+                                   kFormats[i].id);
         formatLayout->addWidget(m_format[i], i, 0);
     }
-    m_lrecl = NumberBox(formatBox, "1053", 0);
-    m_blksize = NumberBox(formatBox, "1054", 0);
-    m_append = Named(new QCheckBox(QStringLiteral("APPEND"), formatBox), "1510");
+    m_lrecl = NumberBox(formatBox, Control::Lrecl, 0);
+    m_blksize = NumberBox(formatBox, Control::Blksize, 0);
+    m_append = SetControlId(new QCheckBox(QStringLiteral("APPEND"), formatBox), Control::Append);
     formatLayout->addWidget(new QLabel(QStringLiteral("LRECL:"), formatBox), 0, 1);
     formatLayout->addWidget(m_lrecl, 0, 2);
     formatLayout->addWidget(new QLabel(QStringLiteral("BLKSIZE:"), formatBox), 1, 1);
@@ -100,35 +108,42 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
 
     auto* modeBox = new QGroupBox(QStringLiteral("File Transfer Mode"), this);
     auto* modeLayout = new QGridLayout(modeBox);
-    m_screenImages = Named(new QRadioButton(QStringLiteral("Screen images"), modeBox), "1722");
-    m_wsf = Named(new QRadioButton(QStringLiteral("WSF - buffer size:"), modeBox), "1723");
-    m_bufferSize = NumberBox(modeBox, "1724", 1024);
+    m_screenImages = SetControlId(new QRadioButton(QStringLiteral("Screen images"), modeBox),
+                                  Control::ScreenImages);
+    m_wsf =
+        SetControlId(new QRadioButton(QStringLiteral("WSF - buffer size:"), modeBox), Control::Wsf);
+    m_bufferSize = NumberBox(modeBox, Control::BufferSize, 1024);
     modeLayout->addWidget(m_screenImages, 0, 0);
     modeLayout->addWidget(m_wsf, 1, 0);
     modeLayout->addWidget(m_bufferSize, 1, 1);
 
     auto* pcBox = new QGroupBox(QStringLiteral("PC File Options (Host to PC)"), this);
     auto* pcLayout = new QVBoxLayout(pcBox);
-    static const char* const kPcOptions[3][2] = {
-        {"Replace", "1041"}, {"Append", "1042"}, {"Prompt before replace", "1043"}};
+    static const Choice kPcOptions[3] = {{"Replace", Control::PcReplace},
+                                         {"Append", Control::PcAppend},
+                                         {"Prompt before replace", Control::PcPrompt}};
     for (int i = 0; i < 3; ++i) {
-        m_pcOption[i] = Named(new QRadioButton(QLatin1String(kPcOptions[i][0]), pcBox), kPcOptions[i][1]);
+        m_pcOption[i] = SetControlId(new QRadioButton(QLatin1String(kPcOptions[i].text), pcBox),
+                                     kPcOptions[i].id);
         pcLayout->addWidget(m_pcOption[i]);
     }
 
-    m_program = Named(new QLineEdit(this), "1509");
-    m_options = Named(new QLineEdit(this), "1349");
-    m_codePageName = Named(new QLineEdit(this), "1493");
+    m_program = SetControlId(new QLineEdit(this), Control::Program);
+    m_options = SetControlId(new QLineEdit(this), Control::Options);
+    m_codePageName = SetControlId(new QLineEdit(this), Control::CodePage);
     m_codePageName->setReadOnly(true);
-    auto* codePageBrowse = Named(new QPushButton(QStringLiteral("Browse..."), this), "1494");
+    auto* codePageBrowse =
+        SetControlId(new QPushButton(QStringLiteral("Browse..."), this), Control::CodePageBrowse);
     codePageBrowse->setAutoDefault(false);
     m_closeWhenComplete =
-        Named(new QCheckBox(QStringLiteral("Close progress dialog when complete"), this), "1739");
-    m_receive = Named(new QPushButton(QStringLiteral("--->"), this), "1056");
-    m_send = Named(new QPushButton(QStringLiteral("<---"), this), "1057");
-    auto* help = m_help = Named(new QPushButton(QStringLiteral("&Help"), this), "1311");
-    auto* cancel =
-        Named(new QPushButton(QStringLiteral("Cancel"), this), DialogButtons::kCancelName);
+        SetControlId(new QCheckBox(QStringLiteral("Close progress dialog when complete"), this),
+                     Control::CloseWhenComplete);
+    m_receive = SetControlId(new QPushButton(QStringLiteral("--->"), this), Control::Receive);
+    m_send = SetControlId(new QPushButton(QStringLiteral("<---"), this), Control::Send);
+    auto* help = m_help =
+        SetControlId(new QPushButton(QStringLiteral("&Help"), this), Control::Help);
+    auto* cancel = SetControlId(new QPushButton(QStringLiteral("Cancel"), this),
+                                DialogButtons::kCancelId);
     // No button is the dialog's default: Return in a field starts nothing (keyPressEvent).
     for (QPushButton* button : {m_receive, m_send, help, cancel})
         button->setAutoDefault(false);
@@ -171,7 +186,7 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
         if (m_showHelp)
-            m_showHelp(kHelpTopic);
+            m_showHelp(helptopic::FileTransfer);
     });
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = AskForPcFile(m_pcFile->text());

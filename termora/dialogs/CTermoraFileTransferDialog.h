@@ -4,14 +4,10 @@
 // start the transfer: "--->" host to PC, "<---" PC to host; the result byte holds the option bits
 // with 0x80 for host to PC. Enter starts nothing unless an arrow button has the focus.
 //
-// Controls keep their dialog ids as object names: "1030" host file, "1031" PC file, "1040"
-// Browse, "1046"-"1048" host system, "1034" ASCII, "1035" CRLF, "1045" NOTRUNC/BLANK,
-// "1051" "1052" "1055" "1076" record format, "1053" LRECL, "1054" BLKSIZE, "1510" APPEND,
-// "1722" "1723" mode, "1724" buffer size, "1041"-"1043" PC file option, "1509" program,
-// "1349" additional options, "1493" code page, "1494" its Browse, "1739" close when complete,
-// "1056" "--->", "1057" "<---", "1311" Help, "2" Cancel.
+// Controls keep their dialog ids (Control below) as object names.
 
 #include "common/CTermoraCodePage.h"
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <cstdint>
@@ -31,6 +27,44 @@ class CTermoraFileTransferDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 328,
+            HostFile = 1030,
+            PcFile = 1031,
+            Browse = 1040,
+            VmCms = 1046,
+            MvsTso = 1047,
+            Cics = 1048,
+            Ascii = 1034,
+            Crlf = 1035,
+            NoTrunc = 1045, // NOTRUNC or BLANK
+            DefaultFormat = 1051,
+            Fixed = 1052,
+            Variable = 1055,
+            Undefined = 1076,
+            Lrecl = 1053,
+            Blksize = 1054,
+            Append = 1510,
+            ScreenImages = 1722,
+            Wsf = 1723,
+            BufferSize = 1724,
+            PcReplace = 1041,
+            PcAppend = 1042,
+            PcPrompt = 1043,
+            Program = 1509,
+            Options = 1349,
+            CodePage = 1493,
+            CodePageBrowse = 1494,
+            CloseWhenComplete = 1739,
+            Receive = 1056,
+            Send = 1057,
+            Help = 1311,
+        };
+    };
+
     CTermoraFileTransferDialog(CTermoraSessionProfile& profile, CTermoraPersistentData& store,
                                QWidget* parent = nullptr);
 
@@ -52,7 +86,6 @@ public:
 
     void accept() override;
     // Help (its topic): opens the program's help there; without it the Help button is disabled.
-    static constexpr std::uint32_t kHelpTopic = 901;
     void SetHelp(std::function<void(std::uint32_t topic)> help);
 
 protected:

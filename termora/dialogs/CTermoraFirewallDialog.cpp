@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -22,17 +23,18 @@ const QString kDefaultCommand = QStringLiteral("$HOST:$PORT<CR><LF>");
 } // namespace
 
 const CTermoraFirewallDialog::ProxyChoice CTermoraFirewallDialog::kChoices[6] = {
-    {"1670", "None", 23, true, dialogtext::ProxyCommandHelp},
-    {"1671", "Socks 4", 1080, false, dialogtext::ProxySocksHelp},
-    {"1672", "Socks 4A (proxy can resolve host names)", 1080, false, dialogtext::ProxySocksHelp},
-    {"1673", "Socks 5", 23, true, dialogtext::ProxyCommandHelp},
-    {"1674", "Telnet", 23, true, dialogtext::ProxyCommandHelp},
-    {"1675", "HTTP", 80, false, dialogtext::ProxyCommandHelp},
+    {Control::NoProxy, "None", 23, true, dialogtext::ProxyCommandHelp},
+    {Control::Socks4, "Socks 4", 1080, false, dialogtext::ProxySocksHelp},
+    {Control::Socks4A, "Socks 4A (proxy can resolve host names)", 1080, false,
+     dialogtext::ProxySocksHelp},
+    {Control::Socks5, "Socks 5", 23, true, dialogtext::ProxyCommandHelp},
+    {Control::TelnetProxy, "Telnet", 23, true, dialogtext::ProxyCommandHelp},
+    {Control::Http, "HTTP", 80, false, dialogtext::ProxyCommandHelp},
 };
 
 CTermoraFirewallDialog::CTermoraFirewallDialog(CTermoraSessionProfile& profile,
                                                SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 315, 914, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::ProxyPage, parent)
 {
     auto* typeGroup = new QGroupBox(QStringLiteral("Proxy Type"), this);
     auto* typeLayout = new QVBoxLayout(typeGroup);
@@ -45,14 +47,14 @@ CTermoraFirewallDialog::CTermoraFirewallDialog(CTermoraSessionProfile& profile,
     }
     // The SOCKS 5 button lies hidden: a stored type 3 still shows as chosen.
     m_types[proxytype::Socks5]->setVisible(false);
-    m_host = MakeEdit("1601");
-    m_port = MakeEdit("1602");
-    m_user = MakeEdit("1677");
-    m_password = MakeEdit("1679");
+    m_host = MakeEdit(Control::Host);
+    m_port = MakeEdit(Control::Port);
+    m_user = MakeEdit(Control::User);
+    m_password = MakeEdit(Control::Password);
     m_password->setEchoMode(QLineEdit::Password);
-    m_command = MakeEdit("1603");
+    m_command = MakeEdit(Control::Command);
     m_help = new QLabel(this);
-    m_help->setObjectName(QStringLiteral("1609"));
+    SetControlId(m_help, Control::Help);
     m_help->setWordWrap(true);
 
     auto* grid = new QGridLayout(this);

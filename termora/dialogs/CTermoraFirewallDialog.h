@@ -6,6 +6,7 @@
 // The profile keeps host and port in one value, and user and password in another, separated by a
 // comma: a comma in the proxy host or user name is refused, so the pair is read back as typed.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 
 class QLabel;
@@ -14,9 +15,29 @@ class QRadioButton;
 class CTermoraFirewallDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Proxy,
+            NoProxy = 1670,
+            Socks4 = 1671,
+            Socks4A = 1672,
+            Socks5 = 1673,
+            TelnetProxy = 1674,
+            Http = 1675,
+            Host = 1601,
+            Port = 1602,
+            User = 1677,
+            Password = 1679,
+            Command = 1603,
+            Help = 1609,
+        };
+    };
+
     struct ProxyChoice
     {
-        const char* id;
+        int id;
         const char* text;
         int defaultPort;
         bool withCommand;

@@ -16,30 +16,31 @@
 CTermoraFullScreenPrompt::CTermoraFullScreenPrompt(CTermoraPersistentData& store, QWidget* parent)
     : QDialog(parent), m_store(store)
 {
-    setObjectName(QStringLiteral("319"));
+    SetControlId(this, Control::Dialog);
     auto* text = new QPlainTextEdit(this);
-    text->setObjectName(QStringLiteral("1522"));
+    SetControlId(text, Control::Text);
     text->setReadOnly(true);
     text->setPlainText(LoadResourceString(dialogtext::FullScreenReminder)
                            .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
     struct Choice
     {
-        const char* id;
+        int id;
         const char* text;
         std::uint32_t bit;
     };
     const Choice choices[] = {
-        {"1524", "Honor session settings for toolbar, status bar and OIA",
+        {Control::KeepSessionBars, "Honor session settings for toolbar, status bar and OIA",
          ProgramConfiguration::kFullScreenKeepsSessionBars},
-        {"1572", "Display main menu bar", ProgramConfiguration::kFullScreenMenuBar},
-        {"1521", "Show this reminder next time", ProgramConfiguration::kShowFullScreenInstructions},
+        {Control::KeepMenuBar, "Display main menu bar", ProgramConfiguration::kFullScreenMenuBar},
+        {Control::ShowReminder, "Show this reminder next time",
+         ProgramConfiguration::kShowFullScreenInstructions},
     };
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     for (const Choice& choice : choices) {
         auto* box = new QCheckBox(QString::fromLatin1(choice.text), this);
-        box->setObjectName(QString::fromLatin1(choice.id));
+        SetControlId(box, choice.id);
         box->setChecked((m_store.configuration.preferences & choice.bit) != 0);
         const std::uint32_t bit = choice.bit;
         connect(box, &QCheckBox::clicked, this, [this, box, bit] { OnChoice(box, bit); });

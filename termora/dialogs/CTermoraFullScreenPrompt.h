@@ -4,10 +4,12 @@
 // and OIA (0x40), keep the menu bar (0x80). A click on a choice changes its bit and saves the
 // settings at once, whether the dialog then ends with OK (go on into full screen) or Cancel.
 //
-// Controls keep their dialog ids as object names: "1522" the text, "1524" keep the session's
-// bars, "1572" keep the menu bar, "1521" show the reminder, "1" OK, "2" Cancel.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
+#include <cstdint>
 
 class CTermoraPersistentData;
 class QCheckBox;
@@ -17,6 +19,18 @@ class CTermoraFullScreenPrompt : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 319,
+            Text = 1522,
+            KeepSessionBars = 1524,
+            KeepMenuBar = 1572,
+            ShowReminder = 1521,
+        };
+    };
+
     CTermoraFullScreenPrompt(CTermoraPersistentData& store, QWidget* parent = nullptr);
 
     // Runs it modally through platform::runModalDialog; true on OK.

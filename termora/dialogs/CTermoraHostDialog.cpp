@@ -7,6 +7,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/ScriptFileChooser.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -88,28 +89,28 @@ const CTermoraHostDialog::AnsiCodePage CTermoraHostDialog::kAnsiCodePages[29] = 
 
 CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                                        QWidget* parent)
-    : SessionSettingsPage(profile, owner, 308, 905, parent),
-      m_codePage(std::make_unique<CTermoraCodePage>(false))
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::HostPage, parent)
+    , m_codePage(std::make_unique<CTermoraCodePage>(false))
 {
-    m_host = MakeEdit("1366");
-    m_port = MakeEdit("1367");
-    m_codePageName = MakeEdit("1368");
+    m_host = MakeEdit(Control::Host);
+    m_port = MakeEdit(Control::Port);
+    m_codePageName = MakeEdit(Control::CodePage);
     m_codePageName->setReadOnly(true);
     m_ansiCodePage = new QComboBox(this);
-    m_ansiCodePage->setObjectName(QStringLiteral("1369"));
+    SetControlId(m_ansiCodePage, Control::AnsiCodePage);
     m_ansiCodePage->setEditable(true);
     m_ansiCodePage->setInsertPolicy(QComboBox::NoInsert);
-    m_codePageBrowse = Make<QPushButton>("1371", QStringLiteral("Browse..."));
-    m_script = MakeEdit("1372");
-    m_log = MakeEdit("1374");
-    m_clipboard = MakeEdit("1577");
-    m_sessionNumber = MakeEdit("1413");
-    m_keepAlive = MakeEdit("1613");
-    m_delay = MakeEdit("1574");
+    m_codePageBrowse = Make<QPushButton>(Control::CodePageBrowse, QStringLiteral("Browse..."));
+    m_script = MakeEdit(Control::Script);
+    m_log = MakeEdit(Control::Log);
+    m_clipboard = MakeEdit(Control::Clipboard);
+    m_sessionNumber = MakeEdit(Control::SessionNumber);
+    m_keepAlive = MakeEdit(Control::KeepAlive);
+    m_delay = MakeEdit(Control::ReconnectDelay);
     m_shortNameLabel = new QLabel(QStringLiteral("WinHLLAPI Session ID:"), this);
-    m_shortNameLabel->setObjectName(QStringLiteral("1712"));
+    SetControlId(m_shortNameLabel, Control::ShortNameLabel);
     m_shortName = new QComboBox(this);
-    m_shortName->setObjectName(QStringLiteral("1711"));
+    SetControlId(m_shortName, Control::ShortName);
     m_shortName->addItem(LoadResourceString(dialogtext::NoneWord));
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         m_shortName->addItem(QString(QChar(letter)));
@@ -125,7 +126,7 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
     grid->addWidget(m_ansiCodePage, row, 1, 1, 2);
     grid->addWidget(m_codePageBrowse, row++, 3);
 
-    auto fileRow = [&](const char* label, QLineEdit* edit, const char* browseId) {
+    auto fileRow = [&](const char* label, QLineEdit* edit, int browseId) {
         grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         grid->addWidget(edit, row, 1, 1, 2);
         QPushButton* browse = Make<QPushButton>(browseId, QStringLiteral("Browse..."));
@@ -133,9 +134,10 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
         grid->addWidget(browse, row++, 3);
         return browse;
     };
-    QPushButton* scriptBrowse = fileRow("Script File:", m_script, "1373");
-    QPushButton* logBrowse = fileRow("Log File:", m_log, "1375");
-    QPushButton* clipboardBrowse = fileRow("Clipboard File:", m_clipboard, "1578");
+    QPushButton* scriptBrowse = fileRow("Script File:", m_script, Control::ScriptBrowse);
+    QPushButton* logBrowse = fileRow("Log File:", m_log, Control::LogBrowse);
+    QPushButton* clipboardBrowse =
+        fileRow("Clipboard File:", m_clipboard, Control::ClipboardBrowse);
 
     grid->addWidget(new QLabel(QStringLiteral("Preferred Session Number:"), this), row, 0);
     grid->addWidget(m_sessionNumber, row, 1);
@@ -144,18 +146,18 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
 
     struct Box
     {
-        const char* id;
+        int id;
         const char* text;
         std::uint32_t bit;
     };
     const Box boxes[] = {
-        {"1410", "Connect at startup", hostopt::ConnectAtStart},
-        {"1411", "Reconnect if disconnected by host:", hostopt::AutoReconnect},
-        {"1439", "Bring to top when host updates screen", hostopt::TopOnUpdate},
-        {"1718", "Suppress alarms from host", hostopt::SuppressHostAlarms},
-        {"1763", "Enable logging", hostopt::LoggingEnabled},
-        {"1764", "Append to existing log file", hostopt::LogAppend},
-        {"1768", "Start in a new window", hostopt::OpenInNewWindow},
+        {Control::ConnectAtStart, "Connect at startup", hostopt::ConnectAtStart},
+        {Control::AutoReconnect, "Reconnect if disconnected by host:", hostopt::AutoReconnect},
+        {Control::TopOnUpdate, "Bring to top when host updates screen", hostopt::TopOnUpdate},
+        {Control::SuppressHostAlarms, "Suppress alarms from host", hostopt::SuppressHostAlarms},
+        {Control::LoggingEnabled, "Enable logging", hostopt::LoggingEnabled},
+        {Control::LogAppend, "Append to existing log file", hostopt::LogAppend},
+        {Control::OpenInNewWindow, "Start in a new window", hostopt::OpenInNewWindow},
     };
     for (const Box& b : boxes) {
         auto* box = Make<QCheckBox>(b.id, QString::fromLatin1(b.text));

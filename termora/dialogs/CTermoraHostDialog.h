@@ -8,6 +8,7 @@
 // given in an entry must be all digits from 1 to 65535, so no list is stored that the session
 // would read otherwise.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 
 #include <memory>
@@ -21,6 +22,37 @@ class QPushButton;
 class CTermoraHostDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Host,
+            Host = 1366,
+            Port = 1367,
+            CodePage = 1368,
+            AnsiCodePage = 1369,
+            CodePageBrowse = 1371,
+            Script = 1372,
+            Log = 1374,
+            Clipboard = 1577,
+            SessionNumber = 1413,
+            KeepAlive = 1613,
+            ReconnectDelay = 1574,
+            ShortNameLabel = 1712,
+            ShortName = 1711,
+            ScriptBrowse = 1373,
+            LogBrowse = 1375,
+            ClipboardBrowse = 1578,
+            ConnectAtStart = 1410,
+            AutoReconnect = 1411,
+            TopOnUpdate = 1439,
+            SuppressHostAlarms = 1718,
+            LoggingEnabled = 1763,
+            LogAppend = 1764,
+            OpenInNewWindow = 1768,
+        };
+    };
+
     // The ANSI code pages the character sessions offer.
     struct AnsiCodePage
     {

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "termora/dialogs/CKeyMapperDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -20,38 +21,40 @@
 
 namespace {
 
-constexpr std::uint32_t kKeyMapperHelp = 903;
+using Control = CTermoraKybdDialog::Control;
 
 struct BoxRow
 {
-    const char* id;
+    int id;
     const char* text;
     std::uint32_t bit;
 };
 constexpr BoxRow kBoxes[] = {
-    {"1449", "Disable", kbdopt::TypeAheadDisabled},
-    {"1485", "Destructive Backspace", kbdopt::DestructiveBackspace},
-    {"1525", "Respect numeric fields", kbdopt::RespectNumericFields},
-    {"1576", "Lock keyboard on operator error", kbdopt::LockOnOperatorError},
-    {"1580", "Typematic AID keys", kbdopt::TypematicAidKeys},
-    {"1719", "Suppress alarm on operator error", kbdopt::NoOperatorErrorAlarm},
-    {"1843", "Disable application cursor keys mode", kbdopt::AppCursorKeysDisabled},
-    {"1844", "Disable application keypad mode", kbdopt::AppKeypadDisabled},
-    {"1846", "Upper-case input", kbdopt::UpperCaseInput},
-    {"1840", "Don't reset insert mode on Enter/AID key", kbdopt::KeepInsertMode},
+    {Control::TypeAheadDisabled, "Disable", kbdopt::TypeAheadDisabled},
+    {Control::DestructiveBackspace, "Destructive Backspace", kbdopt::DestructiveBackspace},
+    {Control::RespectNumericFields, "Respect numeric fields", kbdopt::RespectNumericFields},
+    {Control::LockOnOperatorError, "Lock keyboard on operator error", kbdopt::LockOnOperatorError},
+    {Control::TypematicAidKeys, "Typematic AID keys", kbdopt::TypematicAidKeys},
+    {Control::NoOperatorErrorAlarm, "Suppress alarm on operator error",
+     kbdopt::NoOperatorErrorAlarm},
+    {Control::AppCursorKeysDisabled, "Disable application cursor keys mode",
+     kbdopt::AppCursorKeysDisabled},
+    {Control::AppKeypadDisabled, "Disable application keypad mode", kbdopt::AppKeypadDisabled},
+    {Control::UpperCaseInput, "Upper-case input", kbdopt::UpperCaseInput},
+    {Control::KeepInsertMode, "Don't reset insert mode on Enter/AID key", kbdopt::KeepInsertMode},
 };
 
 } // namespace
 
-CTermoraKybdDialog::CTermoraKybdDialog(CTermoraSessionProfile& profile,
-                                       SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 313, 910, parent)
+CTermoraKybdDialog::CTermoraKybdDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
+                                       QWidget* parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::KeyboardPage, parent)
 {
     m_maps = new QComboBox(this);
-    m_maps->setObjectName(QStringLiteral("1446"));
-    m_configure = Make<QPushButton>("1445", QStringLiteral("Configure..."));
-    m_delete = Make<QPushButton>("1533", QStringLiteral("Delete"));
-    m_bufferSize = MakeEdit("1448");
+    SetControlId(m_maps, Control::Maps);
+    m_configure = Make<QPushButton>(Control::Configure, QStringLiteral("Configure..."));
+    m_delete = Make<QPushButton>(Control::Delete, QStringLiteral("Delete"));
+    m_bufferSize = MakeEdit(Control::BufferSize);
     for (QPushButton* button : {m_configure, m_delete})
         button->setAutoDefault(false);
 
@@ -174,7 +177,7 @@ void CTermoraKybdDialog::OnConfigure()
         return;
     }
     CKeyMapperDialog mapper(map, Store(), this);
-    mapper.SetHelp([this] { m_owner.Help(kKeyMapperHelp); });
+    mapper.SetHelp([this] { m_owner.Help(helptopic::KeyMapper); });
     mapper.SetKeyListPrinter(m_owner.KeyListPrinter());
     mapper.SetScriptBrowser([this] {
         return QFileDialog::getOpenFileName(

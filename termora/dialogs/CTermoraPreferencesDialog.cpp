@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/PreferencesEnvironment.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/ProgramConfiguration.h"
@@ -28,23 +29,22 @@
 
 namespace {
 
-constexpr std::uint32_t kHelpTopic = 918;
-
 using Bits = ProgramConfiguration;
+using Control = CTermoraPreferencesDialog::Control;
 // In the order of the Preferences bits 0 to 8, then bits 10, 9 and 14.
 constexpr CTermoraPreferencesDialog::Check kChecks[] = {
-    {"1514", Bits::kShowConnectDialogAtStart},
-    {"1515", Bits::kTerminateWithLastSession},
-    {"1516", Bits::kWarnWhenHostCloses},
-    {"1517", Bits::kConfirmSessionClose},
-    {"1518", Bits::kConfirmTerminateWhileConnected},
-    {"1520", Bits::kShowFullScreenInstructions},
-    {"1523", Bits::kFullScreenKeepsSessionBars},
-    {"1571", Bits::kFullScreenMenuBar},
-    {"1579", Bits::kAlwaysOnTop},
-    {"1769", Bits::kSessionInNewWindow},
-    {"1610", Bits::kNoSessionTabs},
-    {"1841", Bits::kSessionTabsAbove},
+    {Control::ShowConnectDialogAtStart, Bits::kShowConnectDialogAtStart},
+    {Control::TerminateWithLastSession, Bits::kTerminateWithLastSession},
+    {Control::WarnWhenHostCloses, Bits::kWarnWhenHostCloses},
+    {Control::ConfirmSessionClose, Bits::kConfirmSessionClose},
+    {Control::ConfirmTerminateWhileConnected, Bits::kConfirmTerminateWhileConnected},
+    {Control::ShowFullScreenInstructions, Bits::kShowFullScreenInstructions},
+    {Control::FullScreenKeepsSessionBars, Bits::kFullScreenKeepsSessionBars},
+    {Control::FullScreenMenuBar, Bits::kFullScreenMenuBar},
+    {Control::AlwaysOnTop, Bits::kAlwaysOnTop},
+    {Control::SessionInNewWindow, Bits::kSessionInNewWindow},
+    {Control::NoSessionTabs, Bits::kNoSessionTabs},
+    {Control::SessionTabsAbove, Bits::kSessionTabsAbove},
 };
 
 // The boxes as the dialog shows them: the group each stands in, its bit and its text.
@@ -74,13 +74,13 @@ constexpr CheckRow kRows[] = {
      "Session tabs above terminal window (requires restart)"},
 };
 
-const char* CheckId(std::uint32_t bit)
+int CheckId(std::uint32_t bit)
 {
     for (const CTermoraPreferencesDialog::Check& c : kChecks) {
         if (c.bit == bit)
             return c.id;
     }
-    return "";
+    return 0;
 }
 
 } // namespace
@@ -107,22 +107,22 @@ CTermoraPreferencesDialog::CTermoraPreferencesDialog(CTermoraPersistentData& sto
     : QDialog(parent), m_store(store), m_environment(environment),
       m_preferences(store.configuration.preferences)
 {
-    setObjectName(QStringLiteral("318"));
+    SetControlId(this, Control::Dialog);
     if (!store.configuration.defaultCodePage.isEmpty())
         m_codePage.LoadFile(store.configuration.defaultCodePage);
 
     auto* layout = new QVBoxLayout(this);
     auto* files = new QGridLayout;
     m_codePageText = new QLineEdit(this);
-    m_codePageText->setObjectName(QStringLiteral("1512"));
+    SetControlId(m_codePageText, Control::CodePage);
     m_codePageText->setReadOnly(true);
     auto* browseCodePage = new QPushButton(QStringLiteral("Browse..."), this);
-    browseCodePage->setObjectName(QStringLiteral("1513"));
+    SetControlId(browseCodePage, Control::CodePageBrowse);
     browseCodePage->setAutoDefault(false);
     m_folder = new QLineEdit(this);
-    m_folder->setObjectName(QStringLiteral("1827"));
+    SetControlId(m_folder, Control::Folder);
     auto* browseFolder = new QPushButton(QStringLiteral("Browse..."), this);
-    browseFolder->setObjectName(QStringLiteral("1828"));
+    SetControlId(browseFolder, Control::FolderBrowse);
     browseFolder->setAutoDefault(false);
     files->addWidget(new QLabel(QStringLiteral("Default Host Code Page:"), this), 0, 0, 1, 2);
     files->addWidget(m_codePageText, 1, 0);
@@ -143,18 +143,19 @@ CTermoraPreferencesDialog::CTermoraPreferencesDialog(CTermoraPersistentData& sto
             layout->addWidget(box);
         }
         auto* check = new QCheckBox(QString::fromLatin1(row.text), box);
-        check->setObjectName(QString::fromLatin1(CheckId(row.bit)));
+        SetControlId(check, CheckId(row.bit));
         boxLayout->addWidget(check);
     }
     QDialogButtonBox* buttons = DialogButtons::OkCancel(*this);
     QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
-    help->setObjectName(QStringLiteral("1785"));
+    SetControlId(help, Control::Help);
     layout->addWidget(buttons);
 
     connect(browseCodePage, &QPushButton::clicked, this,
             &CTermoraPreferencesDialog::OnBrowseCodePage);
     connect(browseFolder, &QPushButton::clicked, this, &CTermoraPreferencesDialog::OnBrowseFolder);
-    connect(help, &QPushButton::clicked, this, [this] { m_environment.Help(kHelpTopic); });
+    connect(help, &QPushButton::clicked, this,
+            [this] { m_environment.Help(helptopic::Preferences); });
     connect(CheckFor(Bits::kNoSessionTabs), &QCheckBox::toggled, this,
             [this](bool noTabs) { CheckFor(Bits::kSessionTabsAbove)->setEnabled(!noTabs); });
 
@@ -164,7 +165,7 @@ CTermoraPreferencesDialog::CTermoraPreferencesDialog(CTermoraPersistentData& sto
 
 QCheckBox* CTermoraPreferencesDialog::CheckFor(std::uint32_t bit) const
 {
-    return findChild<QCheckBox*>(QString::fromLatin1(CheckId(bit)));
+    return findChild<QCheckBox*>(ControlName(CheckId(bit)));
 }
 
 bool CTermoraPreferencesDialog::DoModal()

@@ -12,11 +12,10 @@
 // or be creatable; only then is the user asked whether to copy the files, and DataPath is written
 // unless that copy failed.
 //
-// Controls keep their dialog ids as object names: "1512" the code page, "1513" its Browse, "1827"
-// the folder, "1828" its Browse, the check boxes "1514" to "1518", "1520", "1523", "1571", "1579",
-// "1769", "1610", "1841", "1" OK, "2" Cancel, "1785" Help.
+// Controls keep their dialog ids (Control below) as object names.
 
 #include "common/CTermoraCodePage.h"
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QString>
@@ -31,10 +30,35 @@ class QLineEdit;
 class CTermoraPreferencesDialog : public QDialog
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 318,
+            ShowConnectDialogAtStart = 1514,
+            TerminateWithLastSession = 1515,
+            WarnWhenHostCloses = 1516,
+            ConfirmSessionClose = 1517,
+            ConfirmTerminateWhileConnected = 1518,
+            ShowFullScreenInstructions = 1520,
+            FullScreenKeepsSessionBars = 1523,
+            FullScreenMenuBar = 1571,
+            AlwaysOnTop = 1579,
+            SessionInNewWindow = 1769,
+            NoSessionTabs = 1610,
+            SessionTabsAbove = 1841,
+            CodePage = 1512,
+            CodePageBrowse = 1513,
+            Folder = 1827,
+            FolderBrowse = 1828,
+            Help = 1785,
+        };
+    };
+
     // A check box and the Preferences bit it holds.
     struct Check
     {
-        const char* id;
+        int id;
         std::uint32_t bit;
     };
     static std::span<const Check> Checks();

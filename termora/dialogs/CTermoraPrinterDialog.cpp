@@ -7,6 +7,7 @@
 #include "common/printing/Printers.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/PrinterFontDialog.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -25,29 +26,40 @@
 
 namespace {
 
+using Control = CTermoraPrinterDialog::Control;
+
 struct BoxRow
 {
-    const char* id;
+    int id;
     const char* text;
     std::uint32_t bit;
     bool inverted;
     bool scsOnly;
 };
 constexpr BoxRow kBoxes[] = {
-    {"1570", "Print Operator Information Area", printopt::PrintStatusLine, false, false},
-    {"1565", "Print Screens to spool before printing:", printopt::SpoolPrintScreens, false, false},
-    {"1615", "Center Print Screen output on page", printopt::CentreOnPage, false, false},
-    {"1617", "Display Abort dialog during Print Screen", printopt::AbortDialog, false, false},
-    {"1703", "Send raw data to printer", printopt::RawData, false, false},
-    {"1704", "Print null lines as blank lines", printopt::NullLinesAsBlank, false, true},
-    {"1717", "Black and White Print Screen", printopt::BlackAndWhite, false, false},
-    {"1726", "Suppress initial form feed", printopt::NoInitialFormFeed, false, true},
-    {"1738", "Append form feed to end of job", printopt::FinalFormFeed, false, false},
-    {"1760", "Scale font width to fit page", printopt::NoFontWidthScaling, true, false},
-    {"1782", "Discard SCS transparency blocks", printopt::DiscardTransparency, false, true},
-    {"1784", "Translate EBCDIC in SCS transparency blocks", printopt::NoTransparencyTranslation,
-     true, true},
-    {"1803", "Enable hex passthrough", printopt::HexPassThrough, false, true},
+    {Control::PrintStatusLine, "Print Operator Information Area", printopt::PrintStatusLine, false,
+     false},
+    {Control::SpoolPrintScreens,
+     "Print Screens to spool before printing:", printopt::SpoolPrintScreens, false, false},
+    {Control::CentreOnPage, "Center Print Screen output on page", printopt::CentreOnPage, false,
+     false},
+    {Control::AbortDialog, "Display Abort dialog during Print Screen", printopt::AbortDialog, false,
+     false},
+    {Control::RawData, "Send raw data to printer", printopt::RawData, false, false},
+    {Control::NullLinesAsBlank, "Print null lines as blank lines", printopt::NullLinesAsBlank,
+     false, true},
+    {Control::BlackAndWhite, "Black and White Print Screen", printopt::BlackAndWhite, false, false},
+    {Control::NoInitialFormFeed, "Suppress initial form feed", printopt::NoInitialFormFeed, false,
+     true},
+    {Control::FinalFormFeed, "Append form feed to end of job", printopt::FinalFormFeed, false,
+     false},
+    {Control::ScaleFontWidth, "Scale font width to fit page", printopt::NoFontWidthScaling, true,
+     false},
+    {Control::DiscardTransparency, "Discard SCS transparency blocks", printopt::DiscardTransparency,
+     false, true},
+    {Control::TranslateTransparency, "Translate EBCDIC in SCS transparency blocks",
+     printopt::NoTransparencyTranslation, true, true},
+    {Control::HexPassThrough, "Enable hex passthrough", printopt::HexPassThrough, false, true},
 };
 
 // A hexadecimal text with its blanks removed; empty is fine.
@@ -62,28 +74,28 @@ bool validHex(const QString& text)
 
 CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
                                              SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 312, 908, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::PrinterPage, parent)
 {
     m_printer = new QComboBox(this);
-    m_printer->setObjectName(QStringLiteral("1618"));
-    auto* pageSetup = Make<QPushButton>("1619", QStringLiteral("Page Setup..."));
+    SetControlId(m_printer, Control::Printer);
+    auto* pageSetup = Make<QPushButton>(Control::PageSetup, QStringLiteral("Page Setup..."));
     m_fileLabel = new QLabel(this);
-    m_fileLabel->setObjectName(QStringLiteral("1702"));
-    m_file = MakeEdit("1567");
+    SetControlId(m_fileLabel, Control::FileLabel);
+    m_file = MakeEdit(Control::File);
     m_tray = new QComboBox(this);
-    m_tray->setObjectName(QStringLiteral("1616"));
-    m_browse = Make<QPushButton>("1568", QStringLiteral("Browse..."));
-    m_setFont = Make<QPushButton>("1378", QStringLiteral("Set Font..."));
-    m_spoolCount = MakeEdit("1838");
+    SetControlId(m_tray, Control::Tray);
+    m_browse = Make<QPushButton>(Control::Browse, QStringLiteral("Browse..."));
+    m_setFont = Make<QPushButton>(Control::SetFont, QStringLiteral("Set Font..."));
+    m_spoolCount = MakeEdit(Control::SpoolCount);
     m_firstLabel = new QLabel(this);
-    m_firstLabel->setObjectName(QStringLiteral("1705"));
+    SetControlId(m_firstLabel, Control::FirstLabel);
     m_secondLabel = new QLabel(this);
-    m_secondLabel->setObjectName(QStringLiteral("1706"));
-    m_first = MakeEdit("1564");
-    m_second = MakeEdit("1569");
+    SetControlId(m_secondLabel, Control::SecondLabel);
+    m_first = MakeEdit(Control::First);
+    m_second = MakeEdit(Control::Second);
     m_escapeLabel = new QLabel(QStringLiteral("Escape string:"), this);
-    m_escapeLabel->setObjectName(QStringLiteral("1807"));
-    m_escape = MakeEdit("1804");
+    SetControlId(m_escapeLabel, Control::EscapeLabel);
+    m_escape = MakeEdit(Control::Escape);
     for (QPushButton* button : {pageSetup, m_browse, m_setFont})
         button->setAutoDefault(false);
 

@@ -5,6 +5,7 @@
 // (3287, 5250 printer) edits its printer init and term strings (hexadecimal) and the SCS options;
 // a display session its print screen header and footer.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 
 class QCheckBox;
@@ -15,6 +16,41 @@ class QPushButton;
 class CTermoraPrinterDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Printer,
+            PrintStatusLine = 1570,
+            SpoolPrintScreens = 1565,
+            CentreOnPage = 1615,
+            AbortDialog = 1617,
+            RawData = 1703,
+            NullLinesAsBlank = 1704,
+            BlackAndWhite = 1717,
+            NoInitialFormFeed = 1726,
+            FinalFormFeed = 1738,
+            ScaleFontWidth = 1760,
+            DiscardTransparency = 1782,
+            TranslateTransparency = 1784,
+            HexPassThrough = 1803,
+            Printer = 1618,
+            PageSetup = 1619,
+            FileLabel = 1702,
+            File = 1567,
+            Tray = 1616,
+            Browse = 1568,
+            SetFont = 1378,
+            SpoolCount = 1838,
+            FirstLabel = 1705,
+            SecondLabel = 1706,
+            First = 1564,
+            Second = 1569,
+            EscapeLabel = 1807,
+            Escape = 1804,
+        };
+    };
+
     CTermoraPrinterDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                           QWidget* parent);
 

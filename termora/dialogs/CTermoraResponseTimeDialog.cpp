@@ -24,9 +24,9 @@ constexpr int kBands[7][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 5}, {5, 7}, {7, 10}, {
 CTermoraResponseTimeDialog::CTermoraResponseTimeDialog(ResponseTimeSource& source, QWidget* parent)
     : QDialog(parent), m_source(source)
 {
-    setObjectName(QStringLiteral("301"));
+    SetControlId(this, Control::Dialog);
     m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("1001"));
+    SetControlId(m_list, Control::List);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -45,13 +45,13 @@ CTermoraResponseTimeDialog::CTermoraResponseTimeDialog(ResponseTimeSource& sourc
     }
 
     auto* resetAll = new QPushButton(QStringLiteral("Reset &All"), this);
-    resetAll->setObjectName(QStringLiteral("1288"));
+    SetControlId(resetAll, Control::ResetAll);
     resetAll->setAutoDefault(false);
     auto* resetSelected = new QPushButton(QStringLiteral("Reset &Selected"), this);
-    resetSelected->setObjectName(QStringLiteral("1289"));
+    SetControlId(resetSelected, Control::ResetSelected);
     resetSelected->setAutoDefault(false);
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-    ok->setObjectName(QStringLiteral("1079"));
+    SetControlId(ok, Control::Ok);
     ok->setDefault(true);
     connect(resetAll, &QPushButton::clicked, this, &CTermoraResponseTimeDialog::ResetAll);
     connect(resetSelected, &QPushButton::clicked, this, &CTermoraResponseTimeDialog::ResetSelected);

@@ -2,10 +2,12 @@
 // The response time dialog: for every open session, how many host responses arrived in each band
 // of seconds, their average and the highest; Reset All and Reset Selected clear the figures.
 //
-// Controls keep their dialog ids as object names: "1001" the list (one row per open session, in
-// session-number order), "1288" Reset All, "1289" Reset Selected, "1079" OK.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
+#include <cstdint>
 
 class QTreeWidget;
 class ResponseTimeSource;
@@ -15,6 +17,18 @@ class CTermoraResponseTimeDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 301,
+            List = 1001, // one row per open session, in session-number order
+            ResetAll = 1288,
+            ResetSelected = 1289,
+            Ok = 1079,
+        };
+    };
+
     explicit CTermoraResponseTimeDialog(ResponseTimeSource& source, QWidget* parent = nullptr);
 
     // Runs it modally through platform::runModalDialog.

@@ -4,6 +4,7 @@
 #include "common/ResourceText.h"
 #include "common/SystemInfo.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using Control = CTermoraTerminalDialog::Control;
 
 constexpr int kMaxCells = 16383;
 
@@ -74,31 +77,34 @@ unsigned shownFor(std::uint32_t family)
 
 struct OptionBox
 {
-    const char* id;
+    int id;
     const char* text;
     std::uint32_t bit;
     unsigned shown;
 };
 constexpr OptionBox kOptionBoxes[] = {
-    {"1614", "Disable TermoraE", termopt::TermoraEDisabled, Group3270},
-    {"1491", "Null/Space Processing", termopt::NullSpaceProcessing, Display3270},
-    {"1581", "Suppress Autowrap", termopt::SuppressAutowrap, Display3270},
-    {"1589", "Whole Field Delete", termopt::WholeFieldDelete, Display3270},
-    {"1620", "Identify input fields", termopt::IdentifyInputFields, Display3270},
-    {"1621", "Reset bit unlocks kybd.", termopt::WccResetUnlocks, Display3270},
-    {"1625", "TermoraE Associate", termopt::TermoraEAssociate, Printer3270},
-    {"1527", "No Column Separators", termopt::NoColumnSeparators, Display5250},
-    {"1535", "Monochrome Display", termopt::Monochrome, Display5250},
-    {"1536", "Disable Non-blink Cursor", termopt::NonBlinkCursorDisabled, Display5250},
-    {"1537", "Disable Auto-help", termopt::AutoHelpDisabled, Display5250},
-    {"1528", "Enhanced mode 1", termopt::EnhancedMode1, Display5250},
-    {"1538", "Host Print Transform", termopt::HostPrintTransform, Printer5250},
-    {"1405", "Prefix LF with CR", termopt::PrefixLfWithCr, GroupVt},
-    {"1412", "Strip high-order bit", termopt::StripHighBit, GroupVt},
-    {"1407", "Send CR for CR/LF", termopt::SendCrForCrLf, All},
-    {"1408", "Enable line wrap", termopt::LineWrap, All},
-    {"1409", "Local Echo", termopt::LocalEcho, All},
-    {"1611", "Use Computer Name", termopt::ComputerNameAsLu, All},
+    {Control::TermoraEDisabled, "Disable TermoraE", termopt::TermoraEDisabled, Group3270},
+    {Control::NullSpaceProcessing, "Null/Space Processing", termopt::NullSpaceProcessing,
+     Display3270},
+    {Control::SuppressAutowrap, "Suppress Autowrap", termopt::SuppressAutowrap, Display3270},
+    {Control::WholeFieldDelete, "Whole Field Delete", termopt::WholeFieldDelete, Display3270},
+    {Control::IdentifyInputFields, "Identify input fields", termopt::IdentifyInputFields,
+     Display3270},
+    {Control::WccResetUnlocks, "Reset bit unlocks kybd.", termopt::WccResetUnlocks, Display3270},
+    {Control::TermoraEAssociate, "TermoraE Associate", termopt::TermoraEAssociate, Printer3270},
+    {Control::NoColumnSeparators, "No Column Separators", termopt::NoColumnSeparators, Display5250},
+    {Control::Monochrome, "Monochrome Display", termopt::Monochrome, Display5250},
+    {Control::NonBlinkCursorDisabled, "Disable Non-blink Cursor", termopt::NonBlinkCursorDisabled,
+     Display5250},
+    {Control::AutoHelpDisabled, "Disable Auto-help", termopt::AutoHelpDisabled, Display5250},
+    {Control::EnhancedMode1, "Enhanced mode 1", termopt::EnhancedMode1, Display5250},
+    {Control::HostPrintTransform, "Host Print Transform", termopt::HostPrintTransform, Printer5250},
+    {Control::PrefixLfWithCr, "Prefix LF with CR", termopt::PrefixLfWithCr, GroupVt},
+    {Control::StripHighBit, "Strip high-order bit", termopt::StripHighBit, GroupVt},
+    {Control::SendCrForCrLf, "Send CR for CR/LF", termopt::SendCrForCrLf, All},
+    {Control::LineWrap, "Enable line wrap", termopt::LineWrap, All},
+    {Control::LocalEcho, "Local Echo", termopt::LocalEcho, All},
+    {Control::ComputerNameAsLu, "Use Computer Name", termopt::ComputerNameAsLu, All},
 };
 
 QString printerItem(const char* group)
@@ -118,17 +124,18 @@ const CTermoraTerminalDialog::FamilyChoice CTermoraTerminalDialog::kFamilies[8] 
 
 CTermoraTerminalDialog::CTermoraTerminalDialog(CTermoraSessionProfile& profile,
                                                SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 309, 906, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::TerminalPage, parent)
 {
     m_families = new QListWidget(this);
-    m_families->setObjectName(QStringLiteral("1487"));
+    SetControlId(m_families, Control::Families);
     for (const FamilyChoice& choice : kFamilies) {
         const QString text = QString::fromLatin1(choice.text);
         m_families->addItem(text.endsWith(QLatin1String(" Printer"))
                                 ? printerItem(text.left(4).toLatin1().constData())
                                 : text);
     }
-    const char* sizeIds[5] = {"1391", "1392", "1393", "1394", "1395"};
+    const int sizeIds[5] = {Control::Size24x80, Control::Size32x80, Control::Size43x80,
+                            Control::Size27x132, Control::CustomSize};
     const char* sizeTexts[5] = {"24 x 80", "32 x 80", "43 x 80", "27 x 132", "Custom"};
     auto* sizeGroup = new QGroupBox(QStringLiteral("Screen Size"), this);
     auto* sizeLayout = new QGridLayout(sizeGroup);
@@ -139,19 +146,19 @@ CTermoraTerminalDialog::CTermoraTerminalDialog(CTermoraSessionProfile& profile,
         sizeLayout->addWidget(m_sizes[i], i, 0);
         connect(m_sizes[i], &QRadioButton::clicked, this, [this, i] { OnSize(i); });
     }
-    m_rows = MakeEdit("1396");
-    m_columns = MakeEdit("1398");
+    m_rows = MakeEdit(Control::Rows);
+    m_columns = MakeEdit(Control::Columns);
     sizeLayout->addWidget(new QLabel(QStringLiteral("Rows:"), this), 4, 1);
     sizeLayout->addWidget(m_rows, 4, 2);
     sizeLayout->addWidget(new QLabel(QStringLiteral("Columns:"), this), 4, 3);
     sizeLayout->addWidget(m_columns, 4, 4);
 
-    m_telnetType = MakeEdit("1404");
-    m_luName = MakeEdit("1440");
-    m_scrollBack = MakeEdit("1433");
-    m_msgqLibrary = MakeEdit("1403");
+    m_telnetType = MakeEdit(Control::TelnetType);
+    m_luName = MakeEdit(Control::LuName);
+    m_scrollBack = MakeEdit(Control::ScrollBack);
+    m_msgqLibrary = MakeEdit(Control::MsgqLibrary);
     m_msgqLibrary->setMaxLength(10);
-    m_msgqName = MakeEdit("1401");
+    m_msgqName = MakeEdit(Control::MsgqName);
     m_msgqName->setMaxLength(10);
     m_luGroup = new QGroupBox(this);
     (new QVBoxLayout(m_luGroup))->addWidget(m_luName);
@@ -167,7 +174,7 @@ CTermoraTerminalDialog::CTermoraTerminalDialog(CTermoraSessionProfile& profile,
         connect(box, &QCheckBox::clicked, this, [this, box, bit] { OnOptionBox(box, bit); });
     }
     m_msgq = new QGroupBox(QStringLiteral("Message Queue"), this);
-    m_msgq->setObjectName(QStringLiteral("1400"));
+    SetControlId(m_msgq, Control::Msgq);
     auto* msgqLayout = new QGridLayout(m_msgq);
     msgqLayout->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
     msgqLayout->addWidget(m_msgqName, 0, 1);

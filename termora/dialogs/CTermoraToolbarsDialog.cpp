@@ -5,6 +5,7 @@
 #include "common/ui/CTermoraSaveAsDialog.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraToolbar.h"
@@ -53,27 +54,32 @@ bool isDefault(const CTermoraToolbar& toolbar)
 
 CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
                                                SessionSettingsOwner& owner, QWidget* parent)
-    : SessionSettingsPage(profile, owner, 314, 911, parent)
+    : SessionSettingsPage(profile, owner, Control::Dialog, helptopic::ToolbarsPage, parent)
 {
-    m_standard = Make<QCheckBox>("1506", QStringLiteral("Standard toolbar"));
-    m_statusBar = Make<QCheckBox>("1507", QStringLiteral("Status bar"));
+    m_standard = Make<QCheckBox>(Control::Standard, QStringLiteral("Standard toolbar"));
+    m_statusBar = Make<QCheckBox>(Control::StatusBar, QStringLiteral("Status bar"));
     // Customising needs the toolbar windows of the main frame.
-    m_standardCustomize = Make<QPushButton>("1573", QStringLiteral("Customize..."));
+    m_standardCustomize =
+        Make<QPushButton>(Control::StandardCustomize, QStringLiteral("Customize..."));
     m_standardCustomize->setAutoDefault(false);
     connect(m_standardCustomize, &QPushButton::clicked, this, [this] { OnCustomize(nullptr); });
 
     auto makeGroup = [this](Group& group, bool keypad) {
         group.box = new QGroupBox(this);
-        group.box->setObjectName(QString::fromLatin1(keypad ? "1558" : "1630"));
-        group.shown = Make<QCheckBox>(keypad ? "1508" : "1631",
-                                      QString::fromLatin1(keypad ? "Keypad toolbar"
-                                                                 : "Custom toolbar"));
+        SetControlId(group.box, keypad ? Control::KeypadGroup : Control::CustomGroup);
+        group.shown =
+            Make<QCheckBox>(keypad ? Control::KeypadShown : Control::CustomShown,
+                            QString::fromLatin1(keypad ? "Keypad toolbar" : "Custom toolbar"));
         group.names = new QComboBox(this);
-        group.names->setObjectName(QString::fromLatin1(keypad ? "1500" : "1633"));
-        group.customize = Make<QPushButton>(keypad ? "1501" : "1634", QStringLiteral("Customize..."));
-        group.remove = Make<QPushButton>(keypad ? "1534" : "1635", QStringLiteral("Delete"));
-        group.columns = MakeEdit(keypad ? "1557" : "1637");
-        group.dockable = Make<QCheckBox>(keypad ? "1556" : "1638", QStringLiteral("Dockable"));
+        SetControlId(group.names, keypad ? Control::KeypadNames : Control::CustomNames);
+        group.customize =
+            Make<QPushButton>(keypad ? Control::KeypadCustomize : Control::CustomCustomize,
+                              QStringLiteral("Customize..."));
+        group.remove = Make<QPushButton>(keypad ? Control::KeypadDelete : Control::CustomDelete,
+                                         QStringLiteral("Delete"));
+        group.columns = MakeEdit(keypad ? Control::KeypadColumns : Control::CustomColumns);
+        group.dockable = Make<QCheckBox>(keypad ? Control::KeypadDockable : Control::CustomDockable,
+                                         QStringLiteral("Dockable"));
         for (QPushButton* button : {group.customize, group.remove})
             button->setAutoDefault(false);
         auto* layout = new QGridLayout(group.box);
@@ -86,7 +92,7 @@ CTermoraToolbarsDialog::CTermoraToolbarsDialog(CTermoraSessionProfile& profile,
         layout->addWidget(group.columns, 3, 1);
         layout->addWidget(group.dockable, 4, 0);
         if (!keypad) {
-            group.labels = Make<QCheckBox>("1639", QStringLiteral("Show labels"));
+            group.labels = Make<QCheckBox>(Control::CustomLabels, QStringLiteral("Show labels"));
             layout->addWidget(group.labels, 4, 1);
             connect(group.labels, &QCheckBox::clicked, this, [this] { m_owner.EnableApply(true); });
         }

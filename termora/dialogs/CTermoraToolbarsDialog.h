@@ -8,6 +8,7 @@
 // toolbar can then be kept under a new name (the old one keeps its layout), and customisations
 // are written at once.
 
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsPage.h"
 
 class QCheckBox;
@@ -18,6 +19,32 @@ class QPushButton;
 class CTermoraToolbarsDialog : public SessionSettingsPage
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = sessionpage::Toolbars,
+            Standard = 1506,
+            StatusBar = 1507,
+            StandardCustomize = 1573,
+            KeypadGroup = 1558,
+            CustomGroup = 1630,
+            KeypadShown = 1508,
+            CustomShown = 1631,
+            KeypadNames = 1500,
+            CustomNames = 1633,
+            KeypadCustomize = 1501,
+            CustomCustomize = 1634,
+            KeypadDelete = 1534,
+            CustomDelete = 1635,
+            KeypadColumns = 1557,
+            CustomColumns = 1637,
+            KeypadDockable = 1556,
+            CustomDockable = 1638,
+            CustomLabels = 1639,
+        };
+    };
+
     CTermoraToolbarsDialog(CTermoraSessionProfile& profile, SessionSettingsOwner& owner,
                            QWidget* parent);
 

@@ -30,8 +30,10 @@ struct MenuLetter
     std::uint16_t reason;
 };
 constexpr MenuLetter kMenuLetters[] = {
-    {u'O', 20515}, {u'E', 20516}, {u'V', 20517}, {u'P', 20518},
-    {u'M', 20519}, {u'I', 20520}, {u'W', 20521}, {u'H', 20522},
+    {u'O', dialogtext::KeyHostMenu},   {u'E', dialogtext::KeyEditMenu},
+    {u'V', dialogtext::KeyViewMenu},   {u'P', dialogtext::KeySetupMenu},
+    {u'M', dialogtext::KeyMacrosMenu}, {u'I', dialogtext::KeyInternetMenu},
+    {u'W', dialogtext::KeyWindowMenu}, {u'H', dialogtext::KeyHelpMenu},
 };
 
 std::uint16_t RefusalReason(std::uint16_t virtualKey, std::uint8_t modifiers)
@@ -90,19 +92,19 @@ std::uint8_t HeldOf(const platform::KeyStroke& stroke)
 
 CTypeKeyDialog::CTypeKeyDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("322"));
+    SetControlId(this, Control::Dialog);
     m_prompt = new QLabel(LoadResourceString(dialogtext::TypeKeyPrompt), this);
-    m_prompt->setObjectName(QStringLiteral("1542"));
+    SetControlId(m_prompt, Control::Prompt);
     m_prompt->setWordWrap(true);
     m_prompt->setMinimumHeight(48);
     m_prompt->installEventFilter(this);
     m_edit = new CTypeKeyEdit(*this, this);
-    m_edit->setObjectName(QStringLiteral("1541"));
+    SetControlId(m_edit, Control::Key);
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     DialogButtons::NameOk(*m_ok);
     m_ok->setDefault(true);
     m_retry = new QPushButton(QStringLiteral("&Retry"), this);
-    m_retry->setObjectName(QStringLiteral("1543"));
+    SetControlId(m_retry, Control::Retry);
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     DialogButtons::NameCancel(*cancel);
     connect(m_ok, &QPushButton::clicked, this, &CTypeKeyDialog::accept);

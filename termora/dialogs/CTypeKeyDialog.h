@@ -6,10 +6,10 @@
 //
 // A key is taken when it is released; only a Shift key's release ends nothing. A key that is
 // invalid, or that the desktop or the menus need (Alt with a menu letter, Ctrl+Esc, ...), is
-// refused with its reason and the capture starts again. A click ends the capture at once. Caps
-// Lock only beeps. Controls keep their dialog ids as object names: "1542" the prompt, "1541" the
-// key edit, "1" OK, "1543" Retry, "2" Cancel.
+// refused with its reason and the capture starts again. A click ends the capture at once. Caps Lock
+// only beeps. Controls keep their dialog ids (Control below) as object names.
 
+#include "termora/dialogs/ControlId.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include <QDialog>
@@ -24,6 +24,17 @@ class QPushButton;
 class CTypeKeyDialog : public QDialog
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 322,
+            Prompt = 1542,
+            Key = 1541,
+            Retry = 1543,
+        };
+    };
+
     explicit CTypeKeyDialog(QWidget* parent = nullptr);
 
     // Runs it through platform::runModalDialog; true on OK with a captured key.

@@ -78,6 +78,14 @@
     X(TypeKeyPrompt,              20512) /* "Type the desired key combination or position th ..." */ \
     X(KeyUsedBySystem,            20513) /* "Used by Windows" */ \
     X(KeySystemMenu,              20514) /* "System menu" */ \
+    X(KeyHostMenu,                20515) /* "Host menu" */ \
+    X(KeyEditMenu,                20516) /* "Edit menu" */ \
+    X(KeyViewMenu,                20517) /* "View menu" */ \
+    X(KeySetupMenu,               20518) /* "Setup menu" */ \
+    X(KeyMacrosMenu,              20519) /* "Macros menu" */ \
+    X(KeyInternetMenu,            20520) /* "Internet menu" */ \
+    X(KeyWindowMenu,              20521) /* "Window menu" */ \
+    X(KeyHelpMenu,                20522) /* "Help menu" */ \
     X(KeyKeypadShift,             20523) /* "Not configurable" */ \
     X(TransferPercentCaption,     20530) /* "%ld%% Complete - " */ \
     X(TransferSending,            20531) /* "Sending PC file %s\nFile size = %ld, bytes sent ..." */ \

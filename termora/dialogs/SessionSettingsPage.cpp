@@ -20,7 +20,7 @@ SessionSettingsPage::SessionSettingsPage(CTermoraSessionProfile& profile,
     : QWidget(parent), m_profile(&profile), m_owner(owner), m_dialogId(dialogId),
       m_helpTopic(helpTopic)
 {
-    setObjectName(QString::number(dialogId));
+    SetControlId(this, dialogId);
 }
 
 bool SessionSettingsPage::OnPageHelp()
@@ -91,11 +91,9 @@ void SessionSettingsPage::SetBit(std::uint32_t& word, std::uint32_t bit, bool on
         word &= ~bit;
 }
 
-QLineEdit* SessionSettingsPage::MakeEdit(const char* id)
+QLineEdit* SessionSettingsPage::MakeEdit(int id)
 {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(QString::fromLatin1(id));
-    return edit;
+    return SetControlId(new QLineEdit(this), id);
 }
 
 std::optional<QString> SessionSettingsPage::BrowseFile(QLineEdit& edit, const QString& extension,

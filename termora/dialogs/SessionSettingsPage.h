@@ -7,7 +7,9 @@
 // Applied (the values have just been stored: a page that keeps edits outside the profile commits
 // them now; false stops the Apply). Every edit of a page marks the dialog modified.
 //
-// Controls keep their dialog ids as object names, so tests and the help find them.
+// Controls keep their dialog ids as object names (ControlId.h), so tests and the help find them.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QString>
 #include <QWidget>
@@ -53,14 +55,11 @@ protected:
     // Sets or clears a bit of an option word as a box stands.
     static void SetBit(std::uint32_t& word, std::uint32_t bit, bool on);
     // A check box or button with its dialog id as object name.
-    template <class Control>
-    Control* Make(const char* id, const QString& text = QString())
+    template <class Widget> Widget* Make(int id, const QString& text = QString())
     {
-        auto* control = new Control(text, this);
-        control->setObjectName(QString::fromLatin1(id));
-        return control;
+        return SetControlId(new Widget(text, this), id);
     }
-    QLineEdit* MakeEdit(const char* id);
+    QLineEdit* MakeEdit(int id);
     // The option box of a bit, among m_boxes; null when none edits it.
     QCheckBox* BoxFor(std::uint32_t bit) const;
     // After a deleted keyboard map, colour scheme or toolbar: every stored profile that used it

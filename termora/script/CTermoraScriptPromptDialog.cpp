@@ -30,13 +30,13 @@ CTermoraScriptPromptDialog::CTermoraScriptPromptDialog(QWidget* parent, CTermora
                                       script.Frame().SessionNumber(*script.Session()))
                        : LoadResourceString(IDS_SCRIPT_PROCESSING));
     auto* group = new QGroupBox(LoadResourceString(IDS_ASKFOR_TITLE), this);
-    group->setObjectName(QStringLiteral("1306"));
+    SetControlId(group, Control::Group);
     auto* label = new QLabel(prompt, group);
-    label->setObjectName(QStringLiteral("1305"));
+    SetControlId(label, Control::Prompt);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     m_edit = new QLineEdit(initialText, group);
-    m_edit->setObjectName(QStringLiteral("1304"));
+    SetControlId(m_edit, Control::Line);
     if (password)
         m_edit->setEchoMode(QLineEdit::Password);
     auto* groupLayout = new QVBoxLayout(group);
@@ -45,7 +45,7 @@ CTermoraScriptPromptDialog::CTermoraScriptPromptDialog(QWidget* parent, CTermora
 
     auto* third = new QPushButton(back ? QStringLiteral("Back") : QStringLiteral("Clipboard Paste"),
                                   this);
-    third->setObjectName(QStringLiteral("1322"));
+    SetControlId(third, Control::PasteOrBack);
     third->setAutoDefault(false);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     DialogButtons::NameOk(*ok);
@@ -53,7 +53,7 @@ CTermoraScriptPromptDialog::CTermoraScriptPromptDialog(QWidget* parent, CTermora
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     DialogButtons::NameCancel(*cancel);
     auto* help = new QPushButton(QStringLiteral("Help"), this);
-    help->setObjectName(QStringLiteral("2105"));
+    SetControlId(help, Control::Help);
     help->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(third);

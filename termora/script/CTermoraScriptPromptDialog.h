@@ -5,11 +5,13 @@
 // prompt shows asterisks. The dialog calls back at most once and then deletes itself later; the
 // script destroys one that is still open when it goes first.
 //
-// Controls keep their dialog ids as object names: "1304" the line, "1305" the prompt, "1322"
-// Clipboard Paste or Back, "1" OK, "2" Cancel, "2105" Help.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QPoint>
+#include <cstdint>
 
 class CTermoraScript;
 class QLineEdit;
@@ -19,6 +21,18 @@ class CTermoraScriptPromptDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's controls by their dialog ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Group = 1306,
+            Prompt = 1305,
+            Line = 1304,
+            PasteOrBack = 1322,
+            Help = 2105,
+        };
+    };
+
     CTermoraScriptPromptDialog(QWidget* parent, CTermoraScript& script, const QString& prompt,
                                bool password, const QString& initialText, bool placed,
                                const QPoint& at, bool back);

@@ -38,14 +38,14 @@ CTermoraScriptScanDlg::CTermoraScriptScanDlg(QWidget* parent, CTermoraScript& sc
                                 m_session ? script.Frame().SessionNumber(*m_session) : 0));
     auto* group = new QGroupBox(QStringLiteral("Scanning for the following string(s):"), this);
     m_list = new QListWidget(group);
-    m_list->setObjectName(QStringLiteral("1308"));
+    SetControlId(m_list, Control::List);
     m_list->addItems(m_texts);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_list);
     auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
     DialogButtons::NameCancel(*cancelScript);
     auto* cancelScan = new QPushButton(QStringLiteral("Cancel Scan"), this);
-    cancelScan->setObjectName(QStringLiteral("1720"));
+    SetControlId(cancelScan, Control::CancelScan);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancelScan);

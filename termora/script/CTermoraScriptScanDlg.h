@@ -8,14 +8,16 @@
 // one row into the next.
 //
 // The dialog ends the wait at most once and then deletes itself later; the script destroys one
-// that is still open when it goes first. Controls keep their dialog ids as object names: "1308"
-// the list, "1720" Cancel Scan, "2" Cancel Script.
+// that is still open when it goes first. Controls keep their dialog ids (Control below) as object
+// names; Cancel Script is "2".
 
+#include "termora/dialogs/ControlId.h"
 #include "termora/engine/SessionObserver.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QStringList>
+#include <cstdint>
 
 class CTermoraScript;
 class QListWidget;
@@ -26,6 +28,15 @@ class CTermoraScriptScanDlg : public QDialog, public SessionObserver
     Q_OBJECT
 
 public:
+    // The dialog's controls by their dialog ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            List = 1308,
+            CancelScan = 1720,
+        };
+    };
+
     // `show`: 1 normal, 7 minimised, 0 hidden; `placed` false centres it over the parent.
     CTermoraScriptScanDlg(QWidget* parent, CTermoraScript& script, bool singleText, int show,
                           bool placed, const QPoint& at);

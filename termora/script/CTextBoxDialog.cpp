@@ -42,7 +42,7 @@ CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QS
     setWindowTitle(title);
     setSizeGripEnabled(true);
     m_text = new QTextBrowser(this);
-    m_text->setObjectName(QStringLiteral("2100"));
+    SetControlId(m_text, Control::Text);
     m_text->setReadOnly(true);
     m_text->setOpenLinks(false);
     QPalette palette = m_text->palette();
@@ -81,7 +81,7 @@ CTextBoxDialog::CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QS
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     DialogButtons::NameOk(*ok);
     auto* cancel = new QPushButton(back ? QStringLiteral("Back") : QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2102"));
+    SetControlId(cancel, Control::CancelOrBack);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(ok);

@@ -7,7 +7,9 @@
 // Every text box gets a handle of its own ("%.8x" in scripts); "closewindow" closes a window only
 // through FindByHandle, so a script can close the text boxes of this program and nothing else.
 //
-// Controls keep their dialog ids as object names: "2100" the text, "1" OK, "2102" Cancel or Back.
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "termora/dialogs/ControlId.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -23,6 +25,15 @@ class CTextBoxDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's controls by their dialog ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Text = 2100,
+            CancelOrBack = 2102,
+        };
+    };
+
     // `script` null: the window does not wait. `size` with a width or height above 0 sets the
     // window's size; `placed` false centres it over the parent.
     CTextBoxDialog(QWidget* parent, CTermoraScript* script, const QString& text,

@@ -29,6 +29,7 @@
 #include "termora/shell/FramePlacement.h"
 #include "termora/shell/FrameStatusBar.h"
 #include "termora/shell/FrameToolbars.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellStringIds.h"
@@ -202,17 +203,17 @@ bool CMainFrame::RunCommand(std::uint32_t id, std::intptr_t parameter)
         return true;
     }
     switch (id) {
-    case shellmsg::ID_NEXT_SESSION:
+    case menuid::NextSession:
         ActivateNextSession();
         return true;
-    case shellmsg::ID_PREVIOUS_SESSION:
+    case menuid::PreviousSession:
         ActivatePreviousSession();
         return true;
-    case shellmsg::ID_NEXT_WINDOW:
-    case shellmsg::ID_PREVIOUS_WINDOW:
-        StepWindow(id == shellmsg::ID_NEXT_WINDOW);
+    case menuid::NextWindow:
+    case menuid::PreviousWindow:
+        StepWindow(id == menuid::NextWindow);
         return true;
-    case shellmsg::ID_APP_EXIT:
+    case menuid::Exit:
         close();
         return true;
     default:

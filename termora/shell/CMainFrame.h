@@ -226,9 +226,9 @@ public:
     // Whether a toolbar button's command is enabled now; nothing for a custom button without a
     // bar (its button is left as it is).
     std::optional<bool> ToolbarCommandEnabled(std::uint32_t id);
-    // The tooltip of a tool by its id: a session tab (32001 to 32099) shows its session's name
-    // and input-inhibit text, or that the slot is inactive; empty for the others. At most 79
-    // characters.
+    // The tooltip of a tool by its id: a session tab (menuid::SessionWindowBase + 1 to 99) shows its
+    // session's name and input-inhibit text, or that the slot is inactive; empty for the others.
+    // At most 79 characters.
     QString ToolTipText(std::uint32_t id);
     CTermoraDoc& Document() { return m_document; }
     CTermoraPersistentData& Store() const { return m_store; }

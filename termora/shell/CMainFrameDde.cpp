@@ -16,6 +16,7 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/shell/CTermoraApp.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/shell/ShellStringIds.h"
 
@@ -234,7 +235,7 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
         if (id < 0)
             return dde::DDE_FNOTPROCESSED;
         // Exit runs after the transaction has been answered.
-        if (std::uint32_t(id) == shellmsg::ID_APP_EXIT)
+        if (std::uint32_t(id) == menuid::Exit)
             post(shellmsg::WM_COMMAND, std::uintptr_t(id), 0);
         else
             send(shellmsg::WM_COMMAND, std::uintptr_t(id), 0);

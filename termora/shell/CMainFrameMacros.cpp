@@ -9,6 +9,7 @@
 #include "termora/dialogs/CMacroSelectDialog.h"
 #include "termora/dialogs/CTermoraEditMacroDialog.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/MacroSaveAs.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/SessionStringIds.h"
@@ -25,11 +26,6 @@
 #include <QAction>
 
 namespace {
-
-constexpr std::uint32_t kStartRecording = 33332;
-constexpr std::uint32_t kStopRecording = 33333;
-constexpr std::uint32_t kCancelReplay = 33428;
-constexpr int kMacroEditorHelp = 913;
 
 // The list an item belongs to (its base id) and its place in it; nothing for other items.
 std::optional<std::pair<std::uint32_t, int>> MacroListEntry(std::uint32_t id)
@@ -85,18 +81,19 @@ bool CMainFrame::UpdateMacroCommand(QAction& action)
 {
     const std::uint32_t id = MainMenuResource::CommandOf(&action);
     const std::optional<std::pair<std::uint32_t, int>> entry = MacroListEntry(id);
-    if (!entry && id != kStartRecording && id != kStopRecording && id != kCancelReplay)
+    if (!entry && id != menuid::StartRecording && id != menuid::StopRecording
+        && id != menuid::CancelReplay)
         return false;
     CTermoraSession* session = GetActiveSession();
     const MenuPolicies policies = CurrentMenuPolicies();
     const bool recordingBarred = policies.macrosMenuDisabled || policies.macroRecordingDisabled;
     bool enabled = session != nullptr && !policies.macrosMenuDisabled;
-    if (id == kStartRecording) {
+    if (id == menuid::StartRecording) {
         enabled = enabled && !recordingBarred && !HasCurrentMacro(*session);
-    } else if (id == kStopRecording) {
+    } else if (id == menuid::StopRecording) {
         enabled = enabled && !recordingBarred && session->Recorder().Macro()
                   && session->Recorder().Macro()->IsRecording();
-    } else if (id == kCancelReplay) {
+    } else if (id == menuid::CancelReplay) {
         enabled = enabled && HasCurrentMacro(*session);
     } else {
         enabled = enabled && !HasCurrentMacro(*session) && action.text() != m_emptyListText
@@ -109,21 +106,22 @@ bool CMainFrame::UpdateMacroCommand(QAction& action)
 bool CMainFrame::RunMacroCommand(std::uint32_t id)
 {
     const std::optional<std::pair<std::uint32_t, int>> entry = MacroListEntry(id);
-    if (!entry && id != kStartRecording && id != kStopRecording && id != kCancelReplay)
+    if (!entry && id != menuid::StartRecording && id != menuid::StopRecording
+        && id != menuid::CancelReplay)
         return false;
     CTermoraSession* session = GetActiveSession();
     const MenuPolicies policies = CurrentMenuPolicies();
     if (!session || policies.macrosMenuDisabled)
         return true;
-    if (id == kCancelReplay) {
+    if (id == menuid::CancelReplay) {
         if (session->Macros().IsPlaying())
             session->Macros().Cancel();
         return true;
     }
-    if (id == kStartRecording || id == kStopRecording) {
+    if (id == menuid::StartRecording || id == menuid::StopRecording) {
         if (policies.macroRecordingDisabled)
             return true;
-        if (id == kStartRecording)
+        if (id == menuid::StartRecording)
             StartRecording(*session);
         else
             StopRecording(*session);
@@ -156,7 +154,7 @@ bool CMainFrame::RunMacroCommand(std::uint32_t id)
                 *macro, map.get(), m_store, this, [this] { UpdateMacroMenus(); },
                 [] {
                     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
-                        app->WinHelp(kMacroEditorHelp);
+                        app->WinHelp(helptopic::MacroEditor);
                 }))
             m_store.SaveMacros();
     } else if (entry->first == menuid::AssignMacroKey) {

@@ -15,7 +15,9 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/ScriptFileChooser.h"
+#include "termora/dialogs/SessionPageIds.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
@@ -67,23 +69,23 @@ std::uint16_t settingsPageOf(std::uint32_t id)
     case menuid::Sessions:
         return 0;
     case menuid::SetupHost:
-        return 308;
+        return sessionpage::Host;
     case menuid::SetupTerminal:
-        return 309;
+        return sessionpage::Terminal;
     case menuid::SetupColors:
-        return 310;
+        return sessionpage::Colors;
     case menuid::SetupDisplay:
-        return 311;
+        return sessionpage::Display;
     case menuid::SetupPrinter:
-        return 312;
+        return sessionpage::Printer;
     case menuid::SetupKeyboard:
-        return 313;
+        return sessionpage::Keyboard;
     case menuid::SetupToolbars:
-        return 314;
+        return sessionpage::Toolbars;
     case menuid::SetupProxy:
-        return 315;
+        return sessionpage::Proxy;
     case menuid::SetupSecurity:
-        return 329;
+        return sessionpage::Security;
     default:
         return 1;
     }
@@ -444,12 +446,12 @@ void CMainFrame::UpdateCommand(QAction& action)
         action.setText(FormatString(LoadResourceString(shelltext::MenuAbout), "Termora"));
         action.setEnabled(true);
         return;
-    case shellmsg::ID_NEXT_SESSION:
-    case shellmsg::ID_PREVIOUS_SESSION:
+    case menuid::NextSession:
+    case menuid::PreviousSession:
         action.setEnabled(m_slots.OpenCount() > 1);
         return;
-    case shellmsg::ID_NEXT_WINDOW:
-    case shellmsg::ID_PREVIOUS_WINDOW:
+    case menuid::NextWindow:
+    case menuid::PreviousWindow:
         action.setEnabled(CanStepWindows());
         return;
     case menuid::DesktopShortcut:
@@ -685,7 +687,7 @@ void CMainFrame::OnConnect()
     dialog.SetSessionChangesDisabled(policies.sessionChangesDisabled);
     dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
     if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
-        dialog.SetHelp([app] { app->WinHelp(900); });
+        dialog.SetHelp([app] { app->WinHelp(helptopic::Connect); });
     if (!policies.sessionChangesDisabled)
         dialog.SetSessionsDialog([this](QString& name) { return OnSessionSettings(0, &name); });
     if (!dialog.DoModal())

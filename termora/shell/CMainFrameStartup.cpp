@@ -7,6 +7,7 @@
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/CommandLineConnection.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/shell/StartupTarget.h"
 
@@ -42,7 +43,7 @@ void CMainFrame::OnStartupContinue()
 
     if (m_commandLine.session.isEmpty() && m_commandLine.script.isEmpty()
         && (Preferences() & ProgramConfiguration::kShowConnectDialogAtStart)) {
-        RunCommand(shellmsg::ID_CONNECT);
+        RunCommand(menuid::Connect);
         return;
     }
     OpenCommandLineTarget(m_commandLine);

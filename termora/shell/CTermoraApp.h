@@ -108,9 +108,8 @@ public:
 
     // Opens help at a help context: the manual installed with the program, when it is there.
     void WinHelp(std::uint32_t data, unsigned command = 1);
-    // The help topic of the file transfer dialog, and the manual's section (its anchor) for a
-    // topic; empty for a topic without one.
-    static constexpr std::uint32_t kFileTransferHelpTopic = 901;
+    // The manual's section (its anchor) for a topic (HelpTopics.h); empty for a topic without
+    // one.
     static QString HelpSection(std::uint32_t topic);
 
     // Shows the text in the main frame's message pane, when the frame exists.

@@ -4,6 +4,7 @@
 #include "common/InstalledFixedFace.h"
 #include "common/ShellCommands.h"
 #include "common/printing/Printers.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QApplication>
@@ -137,7 +138,7 @@ void CTermoraApp::WinHelp(std::uint32_t data, unsigned /*command*/)
 QString CTermoraApp::HelpSection(std::uint32_t topic)
 {
     switch (topic) {
-    case kFileTransferHelpTopic:
+    case helptopic::FileTransfer:
         return QStringLiteral("file-transfer-indfile");
     default:
         return QString();

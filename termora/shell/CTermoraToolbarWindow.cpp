@@ -6,6 +6,7 @@
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/CTermoraToolbar.h"
 #include "termora/model/ToolbarResources.h"
+#include "termora/shell/MainMenuResource.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -16,20 +17,20 @@ namespace {
 // The pictures of the standard bar: the style's where it has one, else a short caption drawn.
 constexpr auto kNone = CommandPicture::kNoStandard;
 constexpr CommandPicture kPictures[] = {
-    {32780, QStyle::SP_DriveNetIcon, nullptr},
-    {32781, QStyle::SP_DialogCloseButton, nullptr},
-    {57603, QStyle::SP_DialogSaveButton, nullptr},
-    {32808, QStyle::SP_ArrowUp, nullptr},
-    {32854, QStyle::SP_MediaPlay, nullptr},
-    {33423, QStyle::SP_FileDialogDetailedView, nullptr},
-    {57635, kNone, "\u2702"},
-    {57634, kNone, "Cp"},
-    {57637, kNone, "Ps"},
-    {33322, QStyle::SP_TitleBarMaxButton, nullptr},
-    {57608, kNone, "Pr"},
-    {32786, kNone, "A"},
-    {32856, kNone, "A+"},
-    {32857, kNone, "A-"},
+    {menuid::Connect, QStyle::SP_DriveNetIcon, nullptr},
+    {menuid::Close, QStyle::SP_DialogCloseButton, nullptr},
+    {menuid::Save, QStyle::SP_DialogSaveButton, nullptr},
+    {menuid::FileTransfer, QStyle::SP_ArrowUp, nullptr},
+    {menuid::RunScriptBrowse, QStyle::SP_MediaPlay, nullptr},
+    {menuid::ToggleLogging, QStyle::SP_FileDialogDetailedView, nullptr},
+    {menuid::Cut, kNone, "\u2702"},
+    {menuid::Copy, kNone, "Cp"},
+    {menuid::Paste, kNone, "Ps"},
+    {menuid::FullScreen, QStyle::SP_TitleBarMaxButton, nullptr},
+    {menuid::PrintDirect, kNone, "Pr"},
+    {menuid::ScreenFont, kNone, "A"},
+    {menuid::LargerFont, kNone, "A+"},
+    {menuid::SmallerFont, kNone, "A-"},
 };
 
 } // namespace
@@ -47,8 +48,9 @@ QList<QIcon> CTermoraToolbarWindow::Images(const std::vector<std::int32_t>& comm
         if (command == 0)
             continue;
         QIcon icon = CommandPictureIcon(kPictures, command, style());
-        if (icon.isNull() && command >= 32001 && command <= 32009)
-            icon = CaptionIcon(QString::number(command - 32000));
+        if (icon.isNull() && std::uint32_t(command) > menuid::SessionWindowBase
+            && std::uint32_t(command) <= menuid::SessionWindowBase + 9)
+            icon = CaptionIcon(QString::number(command - menuid::SessionWindowBase));
         if (icon.isNull() && CTermoraToolbar::IsCustomCommand(command))
             icon = CaptionIcon(QStringLiteral("C%1").arg(command % 100));
         images.append(icon);

@@ -19,6 +19,7 @@
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ScreenFontCommands.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/engine/printscreen/PaperTray.h"
@@ -43,42 +44,6 @@
 
 namespace {
 
-namespace cmd {
-constexpr std::uint32_t Close = 32781;
-constexpr std::uint32_t Save = 57603;
-constexpr std::uint32_t SaveAs = 57604;
-constexpr std::uint32_t Print = 57607;
-constexpr std::uint32_t PrintDirect = 57608;
-constexpr std::uint32_t PrintPreview = 57609;
-constexpr std::uint32_t ScreenFont = 32786;
-constexpr std::uint32_t LargerFont = 32856;
-constexpr std::uint32_t SmallerFont = 32857;
-constexpr std::uint32_t FileTransfer = 32808;
-constexpr std::uint32_t CancelFileTransfer = 32806;
-constexpr std::uint32_t StartFtp = 33509;
-constexpr std::uint32_t EnableLogging = 33421;
-constexpr std::uint32_t DisableLogging = 33422;
-constexpr std::uint32_t ToggleLogging = 33423;
-constexpr std::uint32_t Undo = 57643;
-constexpr std::uint32_t Redo = 57644;
-constexpr std::uint32_t Cut = 57635;
-constexpr std::uint32_t CutAppend = 32828;
-constexpr std::uint32_t Copy = 57634;
-constexpr std::uint32_t CopyAppend = 32829;
-constexpr std::uint32_t CopyAsImage = 33480;
-constexpr std::uint32_t Paste = 57637;
-constexpr std::uint32_t PasteContinue = 33328;
-constexpr std::uint32_t SelectAll = 57642;
-constexpr std::uint32_t Deselect = 57632;
-constexpr std::uint32_t SaveClipboard = 33383;
-constexpr std::uint32_t SaveClipboardAs = 33384;
-constexpr std::uint32_t ClearClipboard = 33485;
-constexpr std::uint32_t ReverseVideo = 33329;
-constexpr std::uint32_t RubberBand = 33330;
-constexpr std::uint32_t ClosePrintScreenFile = 33429;
-constexpr std::uint32_t PrintClipboard = 32848;
-} // namespace cmd
-
 // Preferences: ask before closing a session; closing from the menu disabled.
 constexpr std::uint32_t kConfirmClose = 0x8;
 constexpr std::uint32_t kCloseDisabled = 0x2000;
@@ -92,15 +57,15 @@ struct EditToggle
     bool checkedWhenClear;
 };
 constexpr EditToggle kToggles[] = {
-    {33390, editopt::CopyAttributeAsTab, true, false},
-    {33426, editopt::CopySpacesAsTabs, false, false},
-    {33425, editopt::CopyAppendNoNewline, false, true},
-    {33501, editopt::AutoCopy, false, false},
-    {33502, editopt::CopyTrimTrailingSpaces, false, false},
-    {33508, editopt::CopyWholeScreen, false, false},
-    {33391, editopt::PasteMovesCursor, true, false},
-    {33392, editopt::PasteTabsAsSpaces, true, false},
-    {33486, editopt::PasteErasesToFieldEnd, true, false},
+    {menuid::CopyAttributeAsTab, editopt::CopyAttributeAsTab, true, false},
+    {menuid::CopySpacesAsTabs, editopt::CopySpacesAsTabs, false, false},
+    {menuid::CopyAppendNewline, editopt::CopyAppendNoNewline, false, true},
+    {menuid::AutoCopy, editopt::AutoCopy, false, false},
+    {menuid::CopyTrimTrailingSpaces, editopt::CopyTrimTrailingSpaces, false, false},
+    {menuid::CopyWholeScreen, editopt::CopyWholeScreen, false, false},
+    {menuid::PasteMovesCursor, editopt::PasteMovesCursor, true, false},
+    {menuid::PasteTabsAsSpaces, editopt::PasteTabsAsSpaces, true, false},
+    {menuid::PasteErasesToFieldEnd, editopt::PasteErasesToFieldEnd, true, false},
 };
 // The paste modes: each sets its bit alone among the mode bits.
 struct PasteMode
@@ -109,10 +74,10 @@ struct PasteMode
     std::uint32_t mode;
 };
 constexpr PasteMode kPasteModes[] = {
-    {32872, editopt::PasteBlock},
-    {33393, editopt::PasteBlockWordWrap},
-    {32873, editopt::PasteOverlayBlock},
-    {32874, editopt::PasteStream},
+    {menuid::PasteBlock, editopt::PasteBlock},
+    {menuid::PasteBlockWordWrap, editopt::PasteBlockWordWrap},
+    {menuid::PasteOverlayBlock, editopt::PasteOverlayBlock},
+    {menuid::PasteStream, editopt::PasteStream},
 };
 
 // Whether the clipboard holds text. The toolbar asks at every update; on X each answer is a round
@@ -189,34 +154,35 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
             return CommandState {record, true, open && (options & mode.mode) != 0};
     }
     switch (id) {
-    case cmd::ReverseVideo:
+    case menuid::ReverseVideo:
         return CommandState {open, true, open && !(options & editopt::RubberBandSelection)};
-    case cmd::RubberBand:
+    case menuid::RubberBand:
         return CommandState {open, true, open && (options & editopt::RubberBandSelection)};
-    case cmd::Undo:
+    case menuid::Undo:
         return CommandState {open && session->UndoHistory().UndoCount() > 0};
-    case cmd::Redo:
+    case menuid::Redo:
         return CommandState {open && session->UndoHistory().RedoCount() > 0};
-    case cmd::Cut:
-    case cmd::CutAppend:
-        return CommandState {open && session->Selection().Shown() && session->Personality().EraseSelection
-                             && (id == cmd::Cut || hasClipboardText())};
-    case cmd::Copy:
-    case cmd::CopyAppend:
-    case cmd::CopyAsImage:
-    case cmd::SelectAll:
-    case cmd::Save:
-    case cmd::SaveAs:
-    case cmd::Print:
-    case cmd::PrintDirect:
-    case cmd::PrintPreview:
-    case cmd::ScreenFont:
-    case cmd::LargerFont:
-    case cmd::SmallerFont:
+    case menuid::Cut:
+    case menuid::CutAppend:
+        return CommandState{open && session->Selection().Shown()
+                            && session->Personality().EraseSelection
+                            && (id == menuid::Cut || hasClipboardText())};
+    case menuid::Copy:
+    case menuid::CopyAppend:
+    case menuid::CopyAsImage:
+    case menuid::SelectAll:
+    case menuid::Save:
+    case menuid::SaveAs:
+    case menuid::Print:
+    case menuid::PrintDirect:
+    case menuid::PrintPreview:
+    case menuid::ScreenFont:
+    case menuid::LargerFont:
+    case menuid::SmallerFont:
         return CommandState {open};
-    case cmd::Paste:
+    case menuid::Paste:
         return CommandState {open && session->Personality().PasteText && hasClipboardText()};
-    case cmd::PasteContinue: {
+    case menuid::PasteContinue: {
         if (!open || !session->Personality().PasteText)
             return CommandState {};
         const QString text = GetClipboardText();
@@ -224,31 +190,31 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
             session->Selection().ResetPaste();
         return CommandState {session->Selection().PastePosition() > 0};
     }
-    case cmd::Deselect:
+    case menuid::Deselect:
         return CommandState {open && session->Selection().Shown()};
-    case cmd::SaveClipboard:
-    case cmd::SaveClipboardAs:
-    case cmd::PrintClipboard:
+    case menuid::SaveClipboard:
+    case menuid::SaveClipboardAs:
+    case menuid::PrintClipboard:
         return CommandState {open && hasClipboardText()};
-    case cmd::ClosePrintScreenFile:
+    case menuid::ClosePrintScreenFile:
         return CommandState {open && session->PrintScreens().SpooledScreens() > 0};
-    case cmd::ClearClipboard:
-    case cmd::StartFtp:
+    case menuid::ClearClipboard:
+    case menuid::StartFtp:
         return CommandState {true};
-    case cmd::FileTransfer:
+    case menuid::FileTransfer:
         // Without the family's transfer the command starts the FTP client.
         return CommandState {true};
-    case cmd::CancelFileTransfer:
+    case menuid::CancelFileTransfer:
         return CommandState {open && session->Transfer().active};
-    case cmd::Close:
+    case menuid::Close:
         return CommandState {open && m_frame && !(m_frame->Preferences() & kCloseDisabled)};
     // Under the session-changes policy logging stays as the profile set it.
-    case cmd::EnableLogging:
+    case menuid::EnableLogging:
         return CommandState {open && !LoggingLocked() && !session->ScreenFiles().LogFile().isEmpty()
                              && !session->ScreenFiles().LoggingEnabled()};
-    case cmd::DisableLogging:
+    case menuid::DisableLogging:
         return CommandState {open && !LoggingLocked() && session->ScreenFiles().LoggingEnabled()};
-    case cmd::ToggleLogging:
+    case menuid::ToggleLogging:
         return CommandState {open && !LoggingLocked()
                                  && (session->ScreenFiles().LoggingEnabled()
                                      || !session->ScreenFiles().LogFile().isEmpty()),
@@ -260,21 +226,21 @@ std::optional<CTermoraView::CommandState> CTermoraView::ViewCommandState(std::ui
 
 bool CTermoraView::RunViewCommand(std::uint32_t id)
 {
-    if (id == cmd::ClearClipboard) {
+    if (id == menuid::ClearClipboard) {
         if (QClipboard* board = QGuiApplication::clipboard())
             board->clear();
         else
             platform::messageBox(LoadResourceString(sessiontext::CannotOpenClipboard));
         return true;
     }
-    if (id == cmd::StartFtp) {
+    if (id == menuid::StartFtp) {
         StartFtpClient();
         return true;
     }
     if (!ViewCommandState(id))
         return false;
     CTermoraSession* session = GetActiveSession();
-    if (id == cmd::CancelFileTransfer) {
+    if (id == menuid::CancelFileTransfer) {
         if (!session || !session->Transfer().active)
             return true;
         const QString question =
@@ -285,7 +251,7 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
             session->CancelTransfer();
         return true;
     }
-    if (id == cmd::FileTransfer) {
+    if (id == menuid::FileTransfer) {
         // A session busy with a transfer refuses another as it refuses keys meanwhile; without
         // the family's transfer the command starts the FTP client.
         if (session && session->Transfer().active)
@@ -301,46 +267,46 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         return true;
     SessionSelection& selection = session->Selection();
     switch (id) {
-    case cmd::Undo:
+    case menuid::Undo:
         session->UndoHistory().Undo();
         return true;
-    case cmd::Redo:
+    case menuid::Redo:
         session->UndoHistory().Redo();
         return true;
-    case cmd::Cut:
-    case cmd::CutAppend:
-        selection.Cut(id == cmd::CutAppend);
+    case menuid::Cut:
+    case menuid::CutAppend:
+        selection.Cut(id == menuid::CutAppend);
         return true;
-    case cmd::Copy:
-    case cmd::CopyAppend:
-        selection.Copy(id == cmd::CopyAppend, true);
+    case menuid::Copy:
+    case menuid::CopyAppend:
+        selection.Copy(id == menuid::CopyAppend, true);
         return true;
-    case cmd::CopyAsImage:
+    case menuid::CopyAsImage:
         selection.CopyAsImage();
         return true;
-    case cmd::Paste:
-    case cmd::PasteContinue:
-        PasteClipboard(*session, id == cmd::PasteContinue);
+    case menuid::Paste:
+    case menuid::PasteContinue:
+        PasteClipboard(*session, id == menuid::PasteContinue);
         return true;
-    case cmd::SelectAll:
+    case menuid::SelectAll:
         selection.SelectAll();
         return true;
-    case cmd::Deselect:
+    case menuid::Deselect:
         selection.End();
         return true;
-    case cmd::SaveClipboard:
-    case cmd::SaveClipboardAs:
-        SaveClipboard(*session, id == cmd::SaveClipboardAs);
+    case menuid::SaveClipboard:
+    case menuid::SaveClipboardAs:
+        SaveClipboard(*session, id == menuid::SaveClipboardAs);
         return true;
-    case cmd::Save:
-    case cmd::SaveAs:
-        SaveScreen(*session, id == cmd::SaveAs);
+    case menuid::Save:
+    case menuid::SaveAs:
+        SaveScreen(*session, id == menuid::SaveAs);
         return true;
-    case cmd::Print:
-    case cmd::PrintDirect:
-        PrintScreen(*session, id == cmd::Print);
+    case menuid::Print:
+    case menuid::PrintDirect:
+        PrintScreen(*session, id == menuid::Print);
         return true;
-    case cmd::PrintPreview: {
+    case menuid::PrintPreview: {
         QPrinter printer(QPrinter::HighResolution);
         selectSessionPrinter(printer, *session);
         QPrintPreviewDialog preview(&printer, this);
@@ -349,7 +315,7 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         platform::runModalDialog(preview);
         return true;
     }
-    case cmd::ScreenFont:
+    case menuid::ScreenFont:
         ScreenFontCommands::Choose(*session, logicalDpiY(), this, [this, session] {
             CTermoraSessionProfile& profile = session->Profile();
             saveProfile(profile, m_frame);
@@ -359,31 +325,31 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
                 session->OnSettingsChanged();
         });
         return true;
-    case cmd::LargerFont:
-    case cmd::SmallerFont:
+    case menuid::LargerFont:
+    case menuid::SmallerFont:
         if (ScreenFontCommands::Resize(*session,
-                                       id == cmd::LargerFont ? ScreenFontCommands::Step::Larger
-                                                             : ScreenFontCommands::Step::Smaller,
+                                       id == menuid::LargerFont ? ScreenFontCommands::Step::Larger
+                                                                : ScreenFontCommands::Step::Smaller,
                                        logicalDpiY(), viewport(), [this] { UpdateLayout(); }))
             saveProfile(session->Profile(), m_frame);
         else
             PlayAlert(platform::MB_OK);
         return true;
-    case cmd::ClosePrintScreenFile:
+    case menuid::ClosePrintScreenFile:
         session->PrintScreens().FlushPrintScreens();
         return true;
-    case cmd::PrintClipboard:
+    case menuid::PrintClipboard:
         session->PrintScreens().PrintText(GetClipboardText());
         return true;
-    case cmd::EnableLogging:
+    case menuid::EnableLogging:
         if (!LoggingLocked())
             session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
         return true;
-    case cmd::DisableLogging:
+    case menuid::DisableLogging:
         if (!LoggingLocked())
             session->ScreenFiles().StopLogging();
         return true;
-    case cmd::ToggleLogging:
+    case menuid::ToggleLogging:
         if (LoggingLocked())
             return true;
         if (session->ScreenFiles().LoggingEnabled())
@@ -391,7 +357,7 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
         else
             session->ScreenFiles().StartLogging((session->Profile().HostOptions & hostopt::LogAppend) != 0);
         return true;
-    case cmd::Close:
+    case menuid::Close:
         // Under the preference sessions are not closed by the user, by any button or key.
         if (m_frame && (m_frame->Preferences() & kCloseDisabled))
             return true;
@@ -422,8 +388,8 @@ void CTermoraView::ToggleEditOption(CTermoraSession& session, std::uint32_t id)
         if (mode.id == id)
             options = (options & ~editopt::PasteModeMask) | mode.mode;
     }
-    if (id == cmd::ReverseVideo || id == cmd::RubberBand) {
-        if (id == cmd::RubberBand)
+    if (id == menuid::ReverseVideo || id == menuid::RubberBand) {
+        if (id == menuid::RubberBand)
             options |= editopt::RubberBandSelection;
         else
             options &= ~editopt::RubberBandSelection;

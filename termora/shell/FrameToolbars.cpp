@@ -228,7 +228,7 @@ std::shared_ptr<CTermoraToolbar> FrameToolbars::CommandBar(std::uint32_t id) con
 {
     // Every custom bar numbers its buttons alike: a button is the standard bar's or the shown
     // custom bar's, never another bar's of the same number.
-    const bool standard = id > 35000 && id < 35030;
+    const bool standard = id > menuid::FirstCustomCommand && id < menuid::FirstCustomCommand + 30;
     for (const auto& entry : m_store.Toolbars()) {
         const CTermoraToolbar& bar = *entry.second;
         if (standard ? bar.GetType() == 0

@@ -35,8 +35,9 @@ public:
     bool RunCommand(std::uint32_t id, CTermoraSessionProfile* profile);
     // Whether the View command's bar shows (for its check mark); nothing for other commands.
     std::optional<bool> IsShown(std::uint32_t id) const;
-    // The bar whose custom button the id is: the standard bar for 35001 to 35029, else the custom
-    // bar of the shown session's profile (the last Apply); null when there is none.
+    // The bar whose custom button the id is: the standard bar for menuid::FirstCustomCommand + 1 to
+    // + 29, else the custom bar of the shown session's profile (the last Apply); null when there is
+    // none.
     std::shared_ptr<CTermoraToolbar> CommandBar(std::uint32_t id) const;
     // The command string of that bar's button; empty without the bar or a command.
     QString CustomCommand(std::uint32_t id) const;

@@ -19,7 +19,7 @@ class SessionTabs : public QWidget
 {
 public:
     // One tab: the text (session title), the tooltip (profile name), the command id of its tool
-    // (32000 + session number).
+    // (menuid::SessionWindowBase + session number).
     struct Tab
     {
         QString title;

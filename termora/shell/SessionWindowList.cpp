@@ -31,7 +31,7 @@ void SessionWindowList::Rebuild(QMenu& hostMenu, const SessionSlotTable& table)
             hadEntries = true;
             hostMenu.removeAction(action);
             action->deleteLater();
-        } else if (id == kExitCommand) {
+        } else if (id == menuid::Exit) {
             exitAction = action;
             hostMenu.removeAction(action);
         }

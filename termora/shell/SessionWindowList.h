@@ -1,8 +1,10 @@
 #pragma once
-// The window list of the Host menu: one entry per open session, command id 32000 + number, above
-// the Exit entry.
+// The window list of the Host menu: one entry per open session, command id
+// menuid::SessionWindowBase + its number, above the Exit entry.
 //
 // Every action of the menus carries its command id as its data (an unsigned number).
+
+#include "termora/shell/MainMenuResource.h"
 
 #include <QString>
 #include <cstdint>
@@ -14,9 +16,8 @@ class SessionSlotTable;
 class SessionWindowList
 {
 public:
-    static constexpr std::uint32_t kFirstEntry = 32001;
-    static constexpr std::uint32_t kEntryBase = 32000;
-    static constexpr std::uint32_t kExitCommand = 57665;
+    static constexpr std::uint32_t kEntryBase = menuid::SessionWindowBase;
+    static constexpr std::uint32_t kFirstEntry = kEntryBase + 1;
 
     // Rebuilds the list: the old entries, their separator and Exit are taken out; when two or more
     // sessions are open, one entry per open session in slot order and a separator; Exit again

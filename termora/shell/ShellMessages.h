@@ -1,6 +1,6 @@
 #pragma once
-// The numbered messages and commands the main frame and the document exchange with the rest of
-// the program (the numbers are the program's shared vocabulary).
+// The numbered messages the main frame and the document exchange with the rest of the program (the
+// numbers are the program's shared vocabulary). The commands are menuid's (MainMenuResource.h).
 
 #include <cstdint>
 
@@ -20,13 +20,5 @@ constexpr std::uint32_t WM_SWITCH_TO_SSH = 1262;
 
 // The one-second timer.
 constexpr std::uint32_t kClockTimerId = 101;
-
-// Commands.
-constexpr std::uint32_t ID_CONNECT = 32780;
-constexpr std::uint32_t ID_NEXT_SESSION = 32851;
-constexpr std::uint32_t ID_NEXT_WINDOW = 32858;
-constexpr std::uint32_t ID_PREVIOUS_WINDOW = 32859;
-constexpr std::uint32_t ID_PREVIOUS_SESSION = 32875;
-constexpr std::uint32_t ID_APP_EXIT = 57665;
 
 } // namespace shellmsg

@@ -17,6 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
+using TypeKeyIds = CTypeKeyDialog::Control;
+
 namespace {
 
 constexpr std::uint32_t kWaitMs = 5000;
@@ -33,7 +35,7 @@ protected:
         dialog = std::make_unique<CTypeKeyDialog>();
         dialog->show();
         xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(dialog->winId())});
-        edit = dialog->findChild<QLineEdit*>(u"1541"_s);
+        edit = dialog->findChild<QLineEdit*>(ControlName(TypeKeyIds::Key));
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
         ASSERT_TRUE(platform::pumpUntil(
@@ -110,7 +112,7 @@ TEST_F(KeyCaptureWindowTest, AMenuKeyIsRefusedAndShiftAloneEndsNothing)
 
 TEST_F(KeyCaptureWindowTest, ADoubleClickOverThePromptIsTakenAtOnce)
 {
-    const QLabel* prompt = dialog->findChild<QLabel*>(u"1542"_s);
+    const QLabel* prompt = dialog->findChild<QLabel*>(ControlName(TypeKeyIds::Prompt));
     ASSERT_NE(prompt, nullptr);
     const QPoint at = prompt->mapToGlobal(prompt->rect().center());
     xdotool({u"mousemove"_s, u"--sync"_s, QString::number(at.x()), QString::number(at.y())});

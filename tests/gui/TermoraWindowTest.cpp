@@ -12,6 +12,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/dialogs/CTermoraFullScreenPrompt.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
@@ -64,6 +65,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+
+using ConnectIds = CTermoraConnectDialog::Control;
+using FullScreenIds = CTermoraFullScreenPrompt::Control;
 
 namespace {
 
@@ -996,17 +1000,19 @@ protected:
     // Types the values into the open Connect dialog and presses Return (Connect).
     void fillAndConnect(QDialog& dialog, const QString& name, unsigned port, int typeRow)
     {
-        auto* session = dialog.findChild<QComboBox*>(QStringLiteral("1059"));
+        auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
         ASSERT_NO_FATAL_FAILURE(clickOn(session->lineEdit()));
         ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
         ASSERT_NO_FATAL_FAILURE(typeText(name));
-        ASSERT_NO_FATAL_FAILURE(clickOn(dialog.findChild<QLineEdit*>(QStringLiteral("1002"))));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
         ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
         ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("127.0.0.1")));
-        ASSERT_NO_FATAL_FAILURE(clickOn(dialog.findChild<QLineEdit*>(QStringLiteral("1003"))));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port))));
         ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+a")));
         ASSERT_NO_FATAL_FAILURE(typeText(QString::number(port)));
-        auto* types = dialog.findChild<QListWidget*>(QStringLiteral("1452"));
+        auto* types = dialog.findChild<QListWidget*>(ControlName(ConnectIds::TerminalTypes));
         const QRect row = types->visualItemRect(types->item(typeRow));
         const QPoint at = types->viewport()->mapToGlobal(row.center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
@@ -1018,7 +1024,8 @@ protected:
             m_dialogPictured = true;
             ASSERT_NO_FATAL_FAILURE(screenshot(dialog.frameGeometry(), "connect-dialog.png"));
         }
-        ASSERT_NO_FATAL_FAILURE(clickOn(dialog.findChild<QLineEdit*>(QStringLiteral("1002"))));
+        ASSERT_NO_FATAL_FAILURE(
+            clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))));
         ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
     }
 
@@ -1102,8 +1109,9 @@ TEST_F(ConnectRoadTest, HostConnectOpensTypedHostsInTabsAndFullScreenComesBack)
     bool reminded = false;
     playDialogs([&](QDialog& dialog) {
         reminded = true;
-        EXPECT_EQ(dialog.objectName(), QStringLiteral("319"));
-        auto* keepMenu = dialog.findChild<QAbstractButton*>(QStringLiteral("1572"));
+        EXPECT_EQ(dialog.objectName(), ControlName(FullScreenIds::Dialog));
+        auto* keepMenu =
+            dialog.findChild<QAbstractButton*>(ControlName(FullScreenIds::KeepMenuBar));
         // On its box: the row is wider than what a click can hit.
         const QPoint box = keepMenu->mapToGlobal(QPoint(8, keepMenu->height() / 2));
         xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/StringTable.h"
+#include "termora/dialogs/ControlId.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+using LoginIds = CSSHLoginDialog::Control;
 
 namespace {
 
@@ -45,7 +48,7 @@ private:
 TEST_F(CSSHLoginDialogTest, ShowsCaptionDefaultLabelsAndPresetValues)
 {
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{u"1815"_s, u"pw"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(LoginIds::SecondBox), u"pw"_s}});
     CSSHLoginDialog dialog;
     dialog.SetFirstValue(u"alice"_s);
     dialog.SetSecondValue(u"old"_s);
@@ -54,13 +57,13 @@ TEST_F(CSSHLoginDialogTest, ShowsCaptionDefaultLabelsAndPresetValues)
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const auto& shown = dialogs.shown()[0];
-    EXPECT_EQ(shown.name, u"351"_s);
+    EXPECT_EQ(shown.name, ControlName(LoginIds::Dialog));
     EXPECT_EQ(shown.caption, u"SSH Login - Termora"_s);
-    EXPECT_EQ(shown.fields.value(u"1829"_s), u"Login username:"_s);
-    EXPECT_EQ(shown.fields.value(u"1830"_s), u"Password:"_s);
+    EXPECT_EQ(shown.fields.value(ControlName(LoginIds::FirstLabel)), u"Login username:"_s);
+    EXPECT_EQ(shown.fields.value(ControlName(LoginIds::SecondLabel)), u"Password:"_s);
     // As the user saw them, before typing.
-    EXPECT_EQ(shown.fields.value(u"1814"_s), u"alice"_s);
-    EXPECT_EQ(shown.fields.value(u"1815"_s), u"old"_s);
+    EXPECT_EQ(shown.fields.value(ControlName(LoginIds::FirstBox)), u"alice"_s);
+    EXPECT_EQ(shown.fields.value(ControlName(LoginIds::SecondBox)), u"old"_s);
     EXPECT_EQ(dialog.SecondValue(), u"pw"_s);
 }
 
@@ -103,15 +106,30 @@ TEST_P(CSSHLoginDialogTwoFieldTest, ReturnsWhatWasTyped)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CSSHLoginDialogTwoFieldTest,
     ::testing::Values(
-        TwoFieldCase{"UserAndPassword", {}, {{u"1814"_s, u"alice"_s}, {u"1815"_s, u"s3cret"_s}},
-                     QDialog::Accepted, true, u"alice"_s, u"s3cret"_s},
-        TwoFieldCase{"PresetUserTypedPassword", u"bob"_s, {{u"1815"_s, u"pw"_s}},
-                     QDialog::Accepted, true, u"bob"_s, u"pw"_s},
-        TwoFieldCase{"EmptyPasswordAccepted", u"bob"_s, {}, QDialog::Accepted, true, u"bob"_s,
-                     {}},
-        TwoFieldCase{"CancelKeepsPresetValues", u"bob"_s,
-                     {{u"1814"_s, u"mallory"_s}, {u"1815"_s, u"x"_s}}, QDialog::Rejected, false,
-                     u"bob"_s, {}}),
+        TwoFieldCase{"UserAndPassword",
+                     {},
+                     {{ControlName(LoginIds::FirstBox), u"alice"_s},
+                      {ControlName(LoginIds::SecondBox), u"s3cret"_s}},
+                     QDialog::Accepted,
+                     true,
+                     u"alice"_s,
+                     u"s3cret"_s},
+        TwoFieldCase{"PresetUserTypedPassword",
+                     u"bob"_s,
+                     {{ControlName(LoginIds::SecondBox), u"pw"_s}},
+                     QDialog::Accepted,
+                     true,
+                     u"bob"_s,
+                     u"pw"_s},
+        TwoFieldCase{"EmptyPasswordAccepted", u"bob"_s, {}, QDialog::Accepted, true, u"bob"_s, {}},
+        TwoFieldCase{"CancelKeepsPresetValues",
+                     u"bob"_s,
+                     {{ControlName(LoginIds::FirstBox), u"mallory"_s},
+                      {ControlName(LoginIds::SecondBox), u"x"_s}},
+                     QDialog::Rejected,
+                     false,
+                     u"bob"_s,
+                     {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FocusCase
@@ -120,7 +138,7 @@ struct FocusCase
     bool singleField;
     QString presetUser;
     QString presetPassword;
-    const char* focused;
+    int focused;
 };
 
 void PrintTo(const FocusCase& c, std::ostream* os)
@@ -147,15 +165,15 @@ TEST_P(CSSHLoginDialogFocusTest, StartsInTheBoxLeftToFill)
 
     dialog.DoModal();
 
-    EXPECT_EQ(focused, QString::fromLatin1(c.focused));
+    EXPECT_EQ(focused, ControlName(c.focused));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CSSHLoginDialogFocusTest,
-    ::testing::Values(FocusCase{"Empty", false, {}, {}, "1814"},
-                      FocusCase{"UserGiven", false, u"alice"_s, {}, "1815"},
-                      FocusCase{"BothGiven", false, u"alice"_s, u"pw"_s, "1814"},
-                      FocusCase{"SingleFieldAnswerGiven", true, u"yes"_s, {}, "1814"}),
+    ::testing::Values(FocusCase{"Empty", false, {}, {}, LoginIds::FirstBox},
+                      FocusCase{"UserGiven", false, u"alice"_s, {}, LoginIds::SecondBox},
+                      FocusCase{"BothGiven", false, u"alice"_s, u"pw"_s, LoginIds::FirstBox},
+                      FocusCase{"SingleFieldAnswerGiven", true, u"yes"_s, {}, LoginIds::FirstBox}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct ModeCase
@@ -185,10 +203,12 @@ TEST_P(CSSHLoginDialogModeTest, ShowsTheFieldsOfTheMode)
     QLineEdit::EchoMode firstEcho = QLineEdit::NoEcho;
     QLineEdit::EchoMode secondEcho = QLineEdit::NoEcho;
     InspectedRun run([&](QDialog& dialog) {
-        secondLabelHidden = dialog.findChild<QLabel*>(u"1830"_s)->isHidden();
-        secondBoxHidden = dialog.findChild<QLineEdit*>(u"1815"_s)->isHidden();
-        firstEcho = dialog.findChild<QLineEdit*>(u"1814"_s)->echoMode();
-        secondEcho = dialog.findChild<QLineEdit*>(u"1815"_s)->echoMode();
+        secondLabelHidden =
+            dialog.findChild<QLabel*>(ControlName(LoginIds::SecondLabel))->isHidden();
+        secondBoxHidden =
+            dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox))->isHidden();
+        firstEcho = dialog.findChild<QLineEdit*>(ControlName(LoginIds::FirstBox))->echoMode();
+        secondEcho = dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox))->echoMode();
     });
     CSSHLoginDialog dialog;
     dialog.SetSingleField(c.singleField);
@@ -213,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CSSHLoginDialogTest, SingleFieldPromptReturnsTheAnswer)
 {
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{u"1814"_s, u"123456"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(LoginIds::FirstBox), u"123456"_s}});
     CSSHLoginDialog dialog;
     dialog.SetFirstLabel(u"Verification code:"_s);
     dialog.SetSingleField(true);
@@ -222,14 +242,16 @@ TEST_F(CSSHLoginDialogTest, SingleFieldPromptReturnsTheAnswer)
     EXPECT_TRUE(dialog.DoModal());
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].fields.value(u"1829"_s), u"Verification code:"_s);
+    EXPECT_EQ(dialogs.shown()[0].fields.value(ControlName(LoginIds::FirstLabel)),
+              u"Verification code:"_s);
     EXPECT_EQ(dialog.FirstValue(), u"123456"_s);
 }
 
 TEST_F(CSSHLoginDialogTest, EmptyFirstValueIsRefusedAndTheDialogStaysOpen)
 {
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{u"1814"_s, QString()}, {u"1815"_s, u"pw"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(LoginIds::FirstBox), QString()},
+                                     {ControlName(LoginIds::SecondBox), u"pw"_s}});
     testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
     CSSHLoginDialog dialog;
     dialog.SetFirstLabel(u"Account:"_s);
@@ -242,14 +264,15 @@ TEST_F(CSSHLoginDialogTest, EmptyFirstValueIsRefusedAndTheDialogStaysOpen)
     EXPECT_EQ(boxes.requests()[0].style & platform::MB_TYPEMASK, unsigned(platform::MB_OK));
     EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
     ASSERT_NE(dialog.focusWidget(), nullptr);
-    EXPECT_EQ(dialog.focusWidget()->objectName(), u"1814"_s);
+    EXPECT_EQ(dialog.focusWidget()->objectName(), ControlName(LoginIds::FirstBox));
 }
 
 // The destructor wipes only what the dialog alone holds: values the caller took stay intact.
 TEST_F(CSSHLoginDialogTest, ValuesTakenByTheCallerOutliveTheDialog)
 {
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{u"1814"_s, u"alice"_s}, {u"1815"_s, u"s3cret"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(LoginIds::FirstBox), u"alice"_s},
+                                     {ControlName(LoginIds::SecondBox), u"s3cret"_s}});
     QString user;
     QString password;
     {
@@ -273,7 +296,7 @@ TEST_F(CSSHLoginDialogTest, TheServersPromptIsShownAsPlainText)
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
     InspectedRun run([&](QDialog& dialog) {
-        const auto* label = dialog.findChild<QLabel*>(u"1829"_s);
+        const auto* label = dialog.findChild<QLabel*>(ControlName(LoginIds::FirstLabel));
         ASSERT_NE(label, nullptr);
         shown = label->text();
         format = label->textFormat();

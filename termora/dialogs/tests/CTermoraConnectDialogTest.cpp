@@ -26,29 +26,31 @@
 
 using namespace Qt::StringLiterals;
 
+using ConnectIds = CTermoraConnectDialog::Control;
+
 namespace {
 
 // What a person does in the open dialog before pressing Connect (or nothing).
 using Action = std::function<void(QDialog&)>;
 
-void type(QDialog& dialog, const char* box, const QString& text)
+void type(QDialog& dialog, int box, const QString& text)
 {
-    auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(box));
+    auto* edit = dialog.findChild<QLineEdit*>(ControlName(box));
     ASSERT_NE(edit, nullptr) << box;
     edit->setText(text);
     emit edit->textEdited(text);
 }
 
-void click(QDialog& dialog, const char* button)
+void click(QDialog& dialog, int button)
 {
-    auto* control = dialog.findChild<QAbstractButton*>(QString::fromLatin1(button));
+    auto* control = dialog.findChild<QAbstractButton*>(ControlName(button));
     ASSERT_NE(control, nullptr) << button;
     control->click();
 }
 
 void chooseType(QDialog& dialog, int row)
 {
-    dialog.findChild<QListWidget*>(u"1452"_s)->setCurrentRow(row);
+    dialog.findChild<QListWidget*>(ControlName(ConnectIds::TerminalTypes))->setCurrentRow(row);
 }
 
 class CTermoraConnectDialogTest : public ::testing::Test
@@ -88,13 +90,14 @@ protected:
             prepared = own.get();
         }
         platform::setModalDialogHandler([&](QDialog& dialog) {
-            shownHosts = dialog.findChild<QLineEdit*>(u"1002"_s)->text();
-            shownPort = dialog.findChild<QLineEdit*>(u"1003"_s)->text();
-            for (const char* id : {"1847", "1848", "1849"}) {
-                if (dialog.findChild<QRadioButton*>(QString::fromLatin1(id))->isChecked())
-                    shownConnection = QString::fromLatin1(id);
+            shownHosts = dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))->text();
+            shownPort = dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port))->text();
+            for (int id : {ConnectIds::Telnet, ConnectIds::Tls, ConnectIds::Ssh}) {
+                if (dialog.findChild<QRadioButton*>(ControlName(id))->isChecked())
+                    shownConnection = ControlName(id);
             }
-            shownType = dialog.findChild<QListWidget*>(u"1452"_s)->currentRow();
+            shownType = dialog.findChild<QListWidget*>(ControlName(ConnectIds::TerminalTypes))
+                            ->currentRow();
             if (act)
                 act(dialog);
             shownCodePage = dialog.findChild<QLabel*>(u"CodePage"_s)->text();
@@ -186,45 +189,49 @@ TEST_F(CTermoraConnectDialogTest, ChoicesReachTheStoredProfile)
         const char* expectedHost;
         std::uint32_t expectedSsl;
         std::uint32_t expectedSsh;
-        const char* expectedButton; // the connection type shown on opening
+        int expectedButton; // the connection type shown on opening
     };
     const Case cases[] = {
         {"unchanged hosts and ports", "a:23,b:23,c:24", 0, 0, nullptr, "a:23,b:23,c:24", 0, 0,
-         "1847"},
+         ConnectIds::Telnet},
         {"a typed bare IPv6 address", "h:23", 0, 0,
          [](QDialog& d) {
-             type(d, "1002", u"::1"_s);
-             type(d, "1003", u"992"_s);
+             type(d, ConnectIds::Host, u"::1"_s);
+             type(d, ConnectIds::Port, u"992"_s);
          },
-         "[::1]:992", 0, 0, "1847"},
+         "[::1]:992", 0, 0, ConnectIds::Telnet},
         {"TLS chosen on a plain profile accepts TLS 1.2 and up", "h:992", 0, 0,
-         [](QDialog& d) { click(d, "1848"); }, "h:992", sslopt::TlsV1_2, 0, "1847"},
+         [](QDialog& d) { click(d, ConnectIds::Tls); }, "h:992", sslopt::TlsV1_2, 0,
+         ConnectIds::Telnet},
         {"TLS chosen again keeps the profile's TLS 1.2", "h:992",
-         sslopt::TlsV1_2 | sslopt::AcceptSelfSigned, 0, [](QDialog& d) { click(d, "1848"); },
-         "h:992", sslopt::TlsV1_2 | sslopt::AcceptSelfSigned, 0, "1848"},
+         sslopt::TlsV1_2 | sslopt::AcceptSelfSigned, 0,
+         [](QDialog& d) { click(d, ConnectIds::Tls); }, "h:992",
+         sslopt::TlsV1_2 | sslopt::AcceptSelfSigned, 0, ConnectIds::Tls},
         {"an unchanged TLS 1.1 profile stays", "h:992", sslopt::TlsV1_1, 0, nullptr, "h:992",
-         sslopt::TlsV1_1, 0, "1848"},
+         sslopt::TlsV1_1, 0, ConnectIds::Tls},
         {"TLS chosen on an SSH profile drops SSH", "h:22", 0,
-         sshopt::MethodV2 | sshopt::AuthPassword, [](QDialog& d) { click(d, "1848"); }, "h:22",
-         sslopt::TlsV1_2, sshopt::AuthPassword, "1849"},
+         sshopt::MethodV2 | sshopt::AuthPassword, [](QDialog& d) { click(d, ConnectIds::Tls); },
+         "h:22", sslopt::TlsV1_2, sshopt::AuthPassword, ConnectIds::Ssh},
         {"SSH chosen on a plain profile: SSH-2 with a password", "h:22", 0, 0,
-         [](QDialog& d) { click(d, "1849"); }, "h:22", 0,
-         sshopt::MethodV2 | sshopt::AuthPassword, "1847"},
+         [](QDialog& d) { click(d, ConnectIds::Ssh); }, "h:22", 0,
+         sshopt::MethodV2 | sshopt::AuthPassword, ConnectIds::Telnet},
         {"SSH chosen keeps public-key authentication", "h:22", 0,
-         sshopt::MethodV2 | sshopt::AuthPublicKey, [](QDialog& d) { click(d, "1849"); }, "h:22",
-         0, sshopt::MethodV2 | sshopt::AuthPublicKey, "1849"},
+         sshopt::MethodV2 | sshopt::AuthPublicKey, [](QDialog& d) { click(d, ConnectIds::Ssh); },
+         "h:22", 0, sshopt::MethodV2 | sshopt::AuthPublicKey, ConnectIds::Ssh},
         {"SSH chosen on a TLS profile drops TLS, keeps the check bits", "h:22",
-         sslopt::TlsV1_2 | sslopt::ShowCertificate, 0, [](QDialog& d) { click(d, "1849"); },
-         "h:22", sslopt::ShowCertificate, sshopt::MethodV2 | sshopt::AuthPassword, "1848"},
+         sslopt::TlsV1_2 | sslopt::ShowCertificate, 0,
+         [](QDialog& d) { click(d, ConnectIds::Ssh); }, "h:22", sslopt::ShowCertificate,
+         sshopt::MethodV2 | sshopt::AuthPassword, ConnectIds::Tls},
         {"Telnet clears both", "h:23", sslopt::TlsV1_2, sshopt::AuthPassword,
-         [](QDialog& d) { click(d, "1847"); }, "h:23", 0, sshopt::AuthPassword, "1848"},
+         [](QDialog& d) { click(d, ConnectIds::Telnet); }, "h:23", 0, sshopt::AuthPassword,
+         ConnectIds::Tls},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         addProfile(u"Host"_s, QString::fromLatin1(c.host), c.ssl, c.ssh);
         store->configuration.sessionName = u"Host"_s;
         ASSERT_TRUE(run(c.act));
-        EXPECT_EQ(shownConnection, QString::fromLatin1(c.expectedButton));
+        EXPECT_EQ(shownConnection, ControlName(c.expectedButton));
         const auto stored = store->FindSessionProfile(u"Host"_s);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->Host, QString::fromLatin1(c.expectedHost));
@@ -246,16 +253,16 @@ TEST_F(CTermoraConnectDialogTest, WithoutProfilesANewNameMakesOneWithTheValuesSh
     // A desktop in a UTF-8 locale.
     const EnvironmentGuard locale("LC_ALL", QByteArray("C.UTF-8"));
     ASSERT_TRUE(run([](QDialog& d) {
-        d.findChild<QComboBox*>(u"1059"_s)->setEditText(u"Shell"_s);
-        type(d, "1002", u"unix.example.com"_s);
-        type(d, "1003", u"2323"_s);
+        d.findChild<QComboBox*>(ControlName(ConnectIds::Session))->setEditText(u"Shell"_s);
+        type(d, ConnectIds::Host, u"unix.example.com"_s);
+        type(d, ConnectIds::Port, u"2323"_s);
         chooseType(d, 5); // VT220
-        click(d, "1983");
+        click(d, ConnectIds::IpV6);
     }));
     // The defaults of a new profile were shown.
     EXPECT_EQ(shownHosts, QString());
     EXPECT_EQ(shownPort, u"23"_s);
-    EXPECT_EQ(shownConnection, u"1847"_s);
+    EXPECT_EQ(shownConnection, ControlName(ConnectIds::Telnet));
     EXPECT_EQ(shownType, 0);
 
     EXPECT_EQ(sessionName, u"Shell"_s);
@@ -302,16 +309,18 @@ TEST_F(CTermoraConnectDialogTest, RefusedInputKeepsTheDialogOpenWithItsMessage)
         const char* message;
     };
     const Case cases[] = {
-        {"explicit port 0", [](QDialog& d) { type(d, "1002", u"a:0"_s); },
+        {"explicit port 0", [](QDialog& d) { type(d, ConnectIds::Host, u"a:0"_s); },
          "Invalid port number in host name list."},
-        {"port box 0", [](QDialog& d) { type(d, "1003", u"0"_s); },
+        {"port box 0", [](QDialog& d) { type(d, ConnectIds::Port, u"0"_s); },
          "Please enter an integer between 1 and 65535."},
-        {"empty host box", [](QDialog& d) { type(d, "1002", QString()); },
+        {"empty host box", [](QDialog& d) { type(d, ConnectIds::Host, QString()); },
          "Please enter a Host Name or IP address."},
-        {"blanks and commas", [](QDialog& d) { type(d, "1002", u" , ,, "_s); },
+        {"blanks and commas", [](QDialog& d) { type(d, ConnectIds::Host, u" , ,, "_s); },
          "Please enter a Host Name or IP address."},
         {"empty name",
-         [](QDialog& d) { d.findChild<QComboBox*>(u"1059"_s)->setEditText(QString()); },
+         [](QDialog& d) {
+             d.findChild<QComboBox*>(ControlName(ConnectIds::Session))->setEditText(QString());
+         },
          "Please enter a name for this session."},
     };
     addProfile(u"Host"_s, u"h:23"_s);
@@ -347,12 +356,12 @@ TEST_F(CTermoraConnectDialogTest, ChoosingAnotherProfileOffersToSaveChangesAndLo
     testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
     QString hostsAfterChoice;
     ASSERT_TRUE(run([&](QDialog& d) {
-        type(d, "1002", u"alpha2"_s);
-        auto* box = d.findChild<QComboBox*>(u"1059"_s);
+        type(d, ConnectIds::Host, u"alpha2"_s);
+        auto* box = d.findChild<QComboBox*>(ControlName(ConnectIds::Session));
         const int beta = box->findText(u"Beta"_s);
         box->setCurrentIndex(beta);
         emit box->activated(beta);
-        hostsAfterChoice = d.findChild<QLineEdit*>(u"1002"_s)->text();
+        hostsAfterChoice = d.findChild<QLineEdit*>(ControlName(ConnectIds::Host))->text();
     }));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"Save changes to Alpha?"_s);
@@ -375,9 +384,9 @@ TEST_F(CTermoraConnectDialogTest, PoliciesAndMissingIpv6DisableTheirControls)
     bool ipv6Hidden = false;
     ASSERT_TRUE(run(
         [&](QDialog& d) {
-            tlsEnabled = d.findChild<QRadioButton*>(u"1848"_s)->isEnabled();
-            hostEnabled = d.findChild<QLineEdit*>(u"1002"_s)->isEnabled();
-            ipv6Hidden = d.findChild<QRadioButton*>(u"1983"_s)->isHidden();
+            tlsEnabled = d.findChild<QRadioButton*>(ControlName(ConnectIds::Tls))->isEnabled();
+            hostEnabled = d.findChild<QLineEdit*>(ControlName(ConnectIds::Host))->isEnabled();
+            ipv6Hidden = d.findChild<QRadioButton*>(ControlName(ConnectIds::IpV6))->isHidden();
         },
         &dialog));
     EXPECT_FALSE(tlsEnabled);
@@ -390,8 +399,8 @@ TEST_F(CTermoraConnectDialogTest, PoliciesAndMissingIpv6DisableTheirControls)
     locked.SetSessionChangesDisabled(true);
     ASSERT_TRUE(run(
         [&](QDialog& d) {
-            hostEnabled = d.findChild<QLineEdit*>(u"1002"_s)->isEnabled();
-            tlsEnabled = d.findChild<QRadioButton*>(u"1848"_s)->isEnabled();
+            hostEnabled = d.findChild<QLineEdit*>(ControlName(ConnectIds::Host))->isEnabled();
+            tlsEnabled = d.findChild<QRadioButton*>(ControlName(ConnectIds::Tls))->isEnabled();
         },
         &locked));
     EXPECT_FALSE(hostEnabled);
@@ -405,8 +414,8 @@ TEST_F(CTermoraConnectDialogTest, CancelKeepsTheStartUpChoiceOnly)
     store->configuration.preferences &= ~std::uint32_t(ProgramConfiguration::kShowConnectDialogAtStart);
     CTermoraConnectDialog dialog(*store);
     platform::setModalDialogHandler([](QDialog& d) {
-        click(d, "1431");
-        type(d, "1002", u"elsewhere"_s);
+        click(d, ConnectIds::ShowAtStartup);
+        type(d, ConnectIds::Host, u"elsewhere"_s);
         return int(QDialog::Rejected);
     });
     EXPECT_FALSE(dialog.DoModal());

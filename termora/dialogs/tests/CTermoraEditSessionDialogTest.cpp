@@ -1,7 +1,10 @@
 // The session settings dialog as a whole: the profile chosen, the page protocol, Apply, OK, Save
 // As and Delete; the cipher selection dialog on this machine's OpenSSL; the certificate export.
 #include "termora/dialogs/CCipherListDialog.h"
+#include "termora/dialogs/CTermoraColorsDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/dialogs/CTermoraFirewallDialog.h"
+#include "termora/dialogs/CTermoraHostDialog.h"
 #include "termora/dialogs/CipherSuiteList.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/dialogs/SessionSettingsPage.h"
@@ -37,6 +40,12 @@
 
 using namespace Qt::StringLiterals;
 
+using CipherIds = CCipherListDialog::Control;
+using ColorsIds = CTermoraColorsDialog::Control;
+using HostIds = CTermoraHostDialog::Control;
+using ProxyIds = CTermoraFirewallDialog::Control;
+using SessionIds = CTermoraEditSessionDialog::Control;
+
 namespace edit_session_test {
 
 using SettingsAction = std::function<void(CTermoraEditSessionDialog&)>;
@@ -45,7 +54,7 @@ using namespace settings_controls;
 
 void chooseSession(QWidget& dialog, const QString& name)
 {
-    choose(dialog, "1370", name);
+    choose(dialog, SessionIds::Sessions, name);
 }
 
 class CTermoraEditSessionDialogTest : public ::testing::Test
@@ -86,7 +95,7 @@ protected:
                 return int(QDialog::Accepted);
             }
             shownPage = dialog.PageId();
-            shownSession = control<QComboBox>(dialog, "1370")->currentText();
+            shownSession = control<QComboBox>(dialog, SessionIds::Sessions)->currentText();
             if (act)
                 act(dialog);
             if (pressOk)
@@ -126,8 +135,12 @@ TEST_F(CTermoraEditSessionDialogTest, OpensOnTheRequestedProfileAndPage)
         std::uint16_t shown;
     };
     const Case cases[] = {
-        {"beta", 311, "beta", 311},  {"BETA", 329, "beta", 329}, {"gone", 310, "Alpha", 310},
-        {"", 308, "Alpha", 308},     {"beta", 0, "beta", 308},   {"beta", 4711, "beta", 308},
+        {"beta", sessionpage::Display, "beta", sessionpage::Display},
+        {"BETA", sessionpage::Security, "beta", sessionpage::Security},
+        {"gone", sessionpage::Colors, "Alpha", sessionpage::Colors},
+        {"", sessionpage::Host, "Alpha", sessionpage::Host},
+        {"beta", 0, "beta", sessionpage::Host},
+        {"beta", 4711, "beta", sessionpage::Host},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,11 +156,11 @@ TEST_F(CTermoraEditSessionDialogTest, OkStoresTheWorkingCopyAndAppliesIt)
 {
     auto stored = addProfile(u"Host"_s, u"h:23"_s);
     stored->OpenSessionCount = 1;
-    ASSERT_TRUE(run(u"Host"_s, 308, [](CTermoraEditSessionDialog& d) {
-        type(d, "1366", u"other"_s);
-        type(d, "1367", u"2323"_s);
-        EXPECT_TRUE(control<QPushButton>(d, "1447")->isEnabled());
-        EXPECT_FALSE(control<QPushButton>(d, "1379")->isEnabled());
+    ASSERT_TRUE(run(u"Host"_s, sessionpage::Host, [](CTermoraEditSessionDialog& d) {
+        type(d, HostIds::Host, u"other"_s);
+        type(d, HostIds::Port, u"2323"_s);
+        EXPECT_TRUE(control<QPushButton>(d, SessionIds::Apply)->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(d, SessionIds::Delete)->isEnabled());
     }));
     EXPECT_EQ(stored->Host, u"other:2323"_s);
     EXPECT_EQ(stored->OpenSessionCount, 1);
@@ -160,35 +173,39 @@ TEST_F(CTermoraEditSessionDialogTest, OkStoresTheWorkingCopyAndAppliesIt)
 
     // Apply commits a colour change, which is no change of the profile, and re-applies.
     applied.clear();
-    run(u"Host"_s, 310, [&](CTermoraEditSessionDialog& d) {
-        d.findChild<QListWidget*>(u"1290"_s)->setCurrentRow(0);
-        click(d, "1951");
-        QPushButton* apply = control<QPushButton>(d, "1447");
-        ASSERT_TRUE(apply->isEnabled());
-        apply->click();
-        EXPECT_FALSE(apply->isEnabled());
-        EXPECT_EQ(applied.size(), 1u);
-        EXPECT_EQ(store->FindColorScheme(stored->ColorSchemeName)->GetColor(0), 0xFFu);
-    }, false);
+    run(
+        u"Host"_s, sessionpage::Colors,
+        [&](CTermoraEditSessionDialog& d) {
+            d.findChild<QListWidget*>(ControlName(ColorsIds::Attributes))->setCurrentRow(0);
+            click(d, ColorsIds::FirstForeground + 1);
+            QPushButton* apply = control<QPushButton>(d, SessionIds::Apply);
+            ASSERT_TRUE(apply->isEnabled());
+            apply->click();
+            EXPECT_FALSE(apply->isEnabled());
+            EXPECT_EQ(applied.size(), 1u);
+            EXPECT_EQ(store->FindColorScheme(stored->ColorSchemeName)->GetColor(0), 0xFFu);
+        },
+        false);
 
     // OK without a change copies nothing but still re-applies.
     applied.clear();
-    ASSERT_TRUE(run(u"Host"_s, 308, nullptr));
+    ASSERT_TRUE(run(u"Host"_s, sessionpage::Host, nullptr));
     EXPECT_EQ(applied.size(), 1u);
     // Cancel keeps everything.
-    ASSERT_FALSE(run(u"Host"_s, 308,
-                     [](CTermoraEditSessionDialog& d) { type(d, "1366", u"third"_s); }, false));
+    ASSERT_FALSE(run(
+        u"Host"_s, sessionpage::Host,
+        [](CTermoraEditSessionDialog& d) { type(d, HostIds::Host, u"third"_s); }, false));
     EXPECT_EQ(stored->Host, u"other:2323"_s);
 }
 
 TEST_F(CTermoraEditSessionDialogTest, AFileHoldingATypedSecretIsTheOwnersOnly)
 {
     auto stored = addProfile(u"Host"_s, u"h:23"_s);
-    ASSERT_TRUE(run(u"Host"_s, 315, [](CTermoraEditSessionDialog& d) {
-        click(d, "1671");
-        type(d, "1601", u"proxy"_s);
-        type(d, "1677", u"me"_s);
-        type(d, "1679", u"s3cret"_s);
+    ASSERT_TRUE(run(u"Host"_s, sessionpage::Proxy, [](CTermoraEditSessionDialog& d) {
+        click(d, ProxyIds::Socks4);
+        type(d, ProxyIds::Host, u"proxy"_s);
+        type(d, ProxyIds::User, u"me"_s);
+        type(d, ProxyIds::Password, u"s3cret"_s);
     }));
     EXPECT_EQ(stored->ProxyPassword, u"s3cret"_s);
     const QString path = folder + stored->GetFileName();
@@ -205,15 +222,15 @@ TEST_F(CTermoraEditSessionDialogTest, ARefusingPageStopsOkAndIsShown)
     auto stored = addProfile(u"Host"_s, u"h:23"_s);
     testsupport::ScriptedMessageBoxes boxes;
     bool closed = true;
-    run(u"Host"_s, 308, [&](CTermoraEditSessionDialog& d) {
-        type(d, "1366", u"a,,b"_s);
+    run(u"Host"_s, sessionpage::Host, [&](CTermoraEditSessionDialog& d) {
+        type(d, HostIds::Host, u"a,,b"_s);
         // Another page is asked for: the Host page refuses and stays.
-        control<QListWidget>(d, "1355")->setCurrentRow(3);
-        EXPECT_EQ(d.PageId(), 308);
-        control<QListWidget>(d, "1355")->setCurrentRow(0);
+        control<QListWidget>(d, SessionIds::Pages)->setCurrentRow(3);
+        EXPECT_EQ(d.PageId(), sessionpage::Host);
+        control<QListWidget>(d, SessionIds::Pages)->setCurrentRow(0);
         d.accept();
         closed = d.result() == QDialog::Accepted;
-        type(d, "1366", u"fine"_s);
+        type(d, HostIds::Host, u"fine"_s);
     });
     EXPECT_FALSE(closed);
     EXPECT_EQ(stored->Host, u"fine:23"_s);
@@ -226,18 +243,18 @@ TEST_F(CTermoraEditSessionDialogTest, ChangingTheSessionAsksToSaveAndKeepsItOnAR
     auto first = addProfile(u"First"_s, u"f:23"_s);
     auto second = addProfile(u"Second"_s, u"s:23"_s);
     testsupport::ScriptedMessageBoxes boxes{platform::IDYES};
-    run(u"First"_s, 308, [&](CTermoraEditSessionDialog& d) {
-        type(d, "1366", u"f2"_s);
+    run(u"First"_s, sessionpage::Host, [&](CTermoraEditSessionDialog& d) {
+        type(d, HostIds::Host, u"f2"_s);
         chooseSession(d, u"Second"_s);
         EXPECT_EQ(d.WorkingProfile().Name, u"Second"_s);
         EXPECT_FALSE(d.IsModified());
-        EXPECT_EQ(control<QLineEdit>(d, "1366")->text(), u"s"_s);
+        EXPECT_EQ(control<QLineEdit>(d, HostIds::Host)->text(), u"s"_s);
         // A refusing page keeps the session.
-        type(d, "1367", u"0"_s);
+        type(d, HostIds::Port, u"0"_s);
         chooseSession(d, u"First"_s);
         EXPECT_EQ(d.WorkingProfile().Name, u"Second"_s);
-        EXPECT_EQ(control<QComboBox>(d, "1370")->currentText(), u"Second"_s);
-        type(d, "1367", u"23"_s);
+        EXPECT_EQ(control<QComboBox>(d, SessionIds::Sessions)->currentText(), u"Second"_s);
+        type(d, HostIds::Port, u"23"_s);
     });
     EXPECT_EQ(first->Host, u"f2:23"_s);
     ASSERT_GE(boxes.requests().size(), 2u);
@@ -255,8 +272,8 @@ TEST_F(CTermoraEditSessionDialogTest, SaveAsAndDelete)
     stray.close();
     saveAsNames = {u"taken"_s, u"Stray"_s, u"Copy"_s};
     testsupport::ScriptedMessageBoxes boxes;
-    ASSERT_TRUE(run(u"Host"_s, 308, [](CTermoraEditSessionDialog& d) {
-        control<QPushButton>(d, "1461")->click();
+    ASSERT_TRUE(run(u"Host"_s, sessionpage::Host, [](CTermoraEditSessionDialog& d) {
+        control<QPushButton>(d, SessionIds::SaveAs)->click();
     }));
     EXPECT_EQ(proposed.first(), u"[fe80::1]"_s);
     ASSERT_EQ(boxes.requests().size(), 2u);
@@ -272,16 +289,19 @@ TEST_F(CTermoraEditSessionDialogTest, SaveAsAndDelete)
     auto taken = store->FindSessionProfile(u"Taken"_s);
     taken->OpenSessionCount = 1;
     testsupport::ScriptedMessageBoxes refusal;
-    run(u"Taken"_s, 308, [](CTermoraEditSessionDialog& d) {
-        QPushButton* remove = control<QPushButton>(d, "1379");
+    run(u"Taken"_s, sessionpage::Host, [](CTermoraEditSessionDialog& d) {
+        QPushButton* remove = control<QPushButton>(d, SessionIds::Delete);
         EXPECT_FALSE(remove->isEnabled());
     });
     taken->OpenSessionCount = 0;
     testsupport::ScriptedMessageBoxes confirm{platform::IDYES};
-    run(u"Taken"_s, 308, [](CTermoraEditSessionDialog& d) {
-        control<QPushButton>(d, "1379")->click();
-        EXPECT_EQ(control<QComboBox>(d, "1370")->findText(u"Taken"_s), -1);
-    }, false);
+    run(
+        u"Taken"_s, sessionpage::Host,
+        [](CTermoraEditSessionDialog& d) {
+            control<QPushButton>(d, SessionIds::Delete)->click();
+            EXPECT_EQ(control<QComboBox>(d, SessionIds::Sessions)->findText(u"Taken"_s), -1);
+        },
+        false);
     EXPECT_FALSE(store->FindSessionProfile(u"Taken"_s));
     EXPECT_FALSE(QFileInfo::exists(folder + u"Taken.tsp"_s));
 }
@@ -290,9 +310,9 @@ TEST_F(CTermoraEditSessionDialogTest, WithoutProfilesOkAsksForAName)
 {
     saveAsNames.clear();
     bool stayed = false;
-    run(QString(), 308, [&](CTermoraEditSessionDialog& d) {
-        EXPECT_EQ(control<QComboBox>(d, "1370")->count(), 0);
-        type(d, "1366", u"newhost"_s);
+    run(QString(), sessionpage::Host, [&](CTermoraEditSessionDialog& d) {
+        EXPECT_EQ(control<QComboBox>(d, SessionIds::Sessions)->count(), 0);
+        type(d, HostIds::Host, u"newhost"_s);
         d.accept();
         stayed = d.result() != QDialog::Accepted;
         saveAsNames = {u"New"_s};
@@ -314,10 +334,10 @@ TEST_F(CTermoraEditSessionDialogTest, EveryPageAnswersHelpWithItsTopic)
     dialog.SetHelp([&](std::uint32_t topic) { topics.push_back(topic); });
     platform::setModalDialogHandler([&](QDialog&) {
         for (int i = 0; i < 9; ++i) {
-            control<QListWidget>(dialog, "1355")->setCurrentRow(i);
-            control<QPushButton>(dialog, "1381")->click();
-            EXPECT_EQ(dialog.findChild<QGroupBox*>(u"1386"_s)->title(),
-                      control<QListWidget>(dialog, "1355")->item(i)->text());
+            control<QListWidget>(dialog, SessionIds::Pages)->setCurrentRow(i);
+            control<QPushButton>(dialog, SessionIds::Help)->click();
+            EXPECT_EQ(dialog.findChild<QGroupBox*>(ControlName(SessionIds::PageFrame))->title(),
+                      control<QListWidget>(dialog, SessionIds::Pages)->item(i)->text());
         }
         return int(QDialog::Rejected);
     });
@@ -338,7 +358,7 @@ TEST_F(CTermoraEditSessionDialogTest, EveryPageIsLaidOutInTheDialog)
     dialog.SetToolbarWindows({[](const QString&) { return true; }, [](const QString&) {},
                               [](const QString&) {}});
     platform::setModalDialogHandler([&](QDialog&) {
-        auto* pages = control<QListWidget>(dialog, "1355");
+        auto* pages = control<QListWidget>(dialog, SessionIds::Pages);
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentRow(i);
             dialog.adjustSize();
@@ -388,10 +408,10 @@ TEST(CipherSuiteListTest, NamesComeFromThisMachinesOpenSslPerVersion)
     EXPECT_TRUE(CipherSuiteList::ForProtocol(32).isEmpty());
 }
 
-QStringList listed(CCipherListDialog& dialog, const char* id)
+QStringList listed(CCipherListDialog& dialog, int id)
 {
     QStringList texts;
-    auto* list = dialog.findChild<QListWidget*>(QString::fromLatin1(id));
+    auto* list = dialog.findChild<QListWidget*>(ControlName(id));
     for (int i = 0; i < list->count(); ++i)
         texts.append(list->item(i)->text());
     return texts;
@@ -405,44 +425,46 @@ TEST(CCipherListDialogTest, ChoosingAndOrdering)
     {
         // An empty list: everything chosen, and OK writes it all.
         CCipherListDialog dialog(names, QString());
-        EXPECT_EQ(listed(dialog, "2108"), names);
-        EXPECT_TRUE(listed(dialog, "2107").isEmpty());
+        EXPECT_EQ(listed(dialog, CipherIds::Chosen), names);
+        EXPECT_TRUE(listed(dialog, CipherIds::Available).isEmpty());
         dialog.accept();
         EXPECT_EQ(dialog.CipherList(), names.join(u':'));
     }
     {
         CCipherListDialog dialog(names, u"AES256-GCM-SHA384:AES128-SHA"_s);
-        EXPECT_EQ(listed(dialog, "2108"), (QStringList{u"AES256-GCM-SHA384"_s, u"AES128-SHA"_s}));
-        EXPECT_TRUE(listed(dialog, "2107").contains(u"AES128-SHA256"_s));
-        EXPECT_FALSE(listed(dialog, "2107").contains(u"AES128-SHA"_s));
-        auto* chosen = dialog.findChild<QListWidget*>(u"2108"_s);
+        EXPECT_EQ(listed(dialog, CipherIds::Chosen),
+                  (QStringList{u"AES256-GCM-SHA384"_s, u"AES128-SHA"_s}));
+        EXPECT_TRUE(listed(dialog, CipherIds::Available).contains(u"AES128-SHA256"_s));
+        EXPECT_FALSE(listed(dialog, CipherIds::Available).contains(u"AES128-SHA"_s));
+        auto* chosen = dialog.findChild<QListWidget*>(ControlName(CipherIds::Chosen));
         chosen->setCurrentRow(1);
-        dialog.findChild<QPushButton*>(u"2111"_s)->click();
+        dialog.findChild<QPushButton*>(ControlName(CipherIds::MoveUp))->click();
         dialog.accept();
         EXPECT_EQ(dialog.CipherList(), u"AES128-SHA:AES256-GCM-SHA384"_s);
     }
     {
         // Commas and blanks separate names as well.
         CCipherListDialog dialog(names, u"AES128-SHA, AES256-SHA256"_s);
-        EXPECT_EQ(listed(dialog, "2108"), (QStringList{u"AES128-SHA"_s, u"AES256-SHA256"_s}));
+        EXPECT_EQ(listed(dialog, CipherIds::Chosen),
+                  (QStringList{u"AES128-SHA"_s, u"AES256-SHA256"_s}));
     }
     {
         CCipherListDialog dialog(names, QString());
-        dialog.findChild<QPushButton*>(u"2115"_s)->click();
-        EXPECT_EQ(listed(dialog, "2108"), (QStringList{u"TLS_AES_256_GCM_SHA384"_s,
-                                                       u"AES256-GCM-SHA384"_s,
-                                                       u"DHE-RSA-CHACHA20-POLY1305"_s}));
-        dialog.findChild<QPushButton*>(u"2114"_s)->click();
+        dialog.findChild<QPushButton*>(ControlName(CipherIds::RemoveCbc))->click();
+        EXPECT_EQ(listed(dialog, CipherIds::Chosen),
+                  (QStringList{u"TLS_AES_256_GCM_SHA384"_s, u"AES256-GCM-SHA384"_s,
+                               u"DHE-RSA-CHACHA20-POLY1305"_s}));
+        dialog.findChild<QPushButton*>(ControlName(CipherIds::Clear))->click();
         dialog.accept();
         EXPECT_EQ(dialog.CipherList(), QString());
     }
     {
         // The directive old hosts need is offered, never chosen by itself.
         CCipherListDialog dialog(names, QString(), {u"@SECLEVEL=0"_s});
-        EXPECT_EQ(listed(dialog, "2107"), QStringList{u"@SECLEVEL=0"_s});
-        auto* available = dialog.findChild<QListWidget*>(u"2107"_s);
+        EXPECT_EQ(listed(dialog, CipherIds::Available), QStringList{u"@SECLEVEL=0"_s});
+        auto* available = dialog.findChild<QListWidget*>(ControlName(CipherIds::Available));
         available->setCurrentRow(0);
-        dialog.findChild<QPushButton*>(u"2109"_s)->click();
+        dialog.findChild<QPushButton*>(ControlName(CipherIds::Add))->click();
         dialog.accept();
         EXPECT_TRUE(dialog.CipherList().endsWith(u":@SECLEVEL=0"_s));
     }

@@ -36,6 +36,8 @@
 using namespace Qt::StringLiterals;
 using namespace settings_controls;
 
+using TransferIds = CTermoraFileTransferDialog::Control;
+
 namespace {
 
 class FileTransferDialogTest : public ::testing::Test
@@ -51,9 +53,9 @@ protected:
         profile->FileTransferProgram = u"IND$FILE"_s;
         profile->Modified = false;
     }
-    template <class T> T* Control(QWidget& dialog, const char* id)
+    template <class T> T* Control(QWidget& dialog, int id)
     {
-        return dialog.findChild<T*>(QLatin1String(id));
+        return dialog.findChild<T*>(ControlName(id));
     }
 
     ConfigSandbox sandbox;
@@ -66,38 +68,42 @@ TEST_F(FileTransferDialogTest, HostSystemRulesEnableAndResetTheControls)
     profile->FileTransferRecordFormat = 3; // Undefined, not offered for VM/CMS
     profile->FileTransferBlksize = 800;
     CTermoraFileTransferDialog dialog(*profile, *store);
-    EXPECT_TRUE(Control<QRadioButton>(dialog, "1051")->isChecked());
-    EXPECT_EQ(Control<QSpinBox>(dialog, "1054")->value(), 0);
+    EXPECT_TRUE(Control<QRadioButton>(dialog, TransferIds::DefaultFormat)->isChecked());
+    EXPECT_EQ(Control<QSpinBox>(dialog, TransferIds::Blksize)->value(), 0);
 
     struct Case
     {
-        const char* system;
+        int system;
         bool blksize;
         bool fixed;
         bool undefined;
         const char* label;
     };
     const Case cases[] = {
-        {"1047", true, true, true, "NOTRUNC"},
-        {"1048", false, false, false, "BLANK"},
-        {"1046", false, true, false, "NOTRUNC"},
+        {TransferIds::MvsTso, true, true, true, "NOTRUNC"},
+        {TransferIds::Cics, false, false, false, "BLANK"},
+        {TransferIds::VmCms, false, true, false, "NOTRUNC"},
     };
     for (const Case& c : cases) {
         Control<QRadioButton>(dialog, c.system)->click();
-        EXPECT_EQ(Control<QSpinBox>(dialog, "1054")->isEnabled(), c.blksize) << c.system;
-        EXPECT_EQ(Control<QRadioButton>(dialog, "1052")->isEnabled(), c.fixed) << c.system;
-        EXPECT_EQ(Control<QRadioButton>(dialog, "1076")->isEnabled(), c.undefined) << c.system;
-        EXPECT_EQ(Control<QCheckBox>(dialog, "1045")->text(), QLatin1String(c.label)) << c.system;
+        EXPECT_EQ(Control<QSpinBox>(dialog, TransferIds::Blksize)->isEnabled(), c.blksize)
+            << c.system;
+        EXPECT_EQ(Control<QRadioButton>(dialog, TransferIds::Fixed)->isEnabled(), c.fixed)
+            << c.system;
+        EXPECT_EQ(Control<QRadioButton>(dialog, TransferIds::Undefined)->isEnabled(), c.undefined)
+            << c.system;
+        EXPECT_EQ(Control<QCheckBox>(dialog, TransferIds::NoTrunc)->text(), QLatin1String(c.label))
+            << c.system;
     }
     // CICS left the record format at Default.
-    Control<QRadioButton>(dialog, "1052")->setChecked(true);
-    Control<QRadioButton>(dialog, "1048")->click();
-    EXPECT_TRUE(Control<QRadioButton>(dialog, "1051")->isChecked());
+    Control<QRadioButton>(dialog, TransferIds::Fixed)->setChecked(true);
+    Control<QRadioButton>(dialog, TransferIds::Cics)->click();
+    EXPECT_TRUE(Control<QRadioButton>(dialog, TransferIds::DefaultFormat)->isChecked());
 
     // With TERMORA_SCREENSHOT_DIR set, the manual's picture of the dialog (VM/CMS).
     const QString pictures = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
     if (!pictures.isEmpty()) {
-        Control<QRadioButton>(dialog, "1046")->click();
+        Control<QRadioButton>(dialog, TransferIds::VmCms)->click();
         dialog.adjustSize();
         EXPECT_TRUE(dialog.grab().save(pictures + u"/file-transfer-dialog.png"_s));
     }
@@ -114,16 +120,16 @@ TEST_F(FileTransferDialogTest, ArrowsCheckTheFieldsAndStoreOnlyWhatChanged)
         EXPECT_FALSE(profile->Modified);
     }
     CTermoraFileTransferDialog dialog(*profile, *store);
-    Control<QLineEdit>(dialog, "1030")->clear();
+    Control<QLineEdit>(dialog, TransferIds::HostFile)->clear();
     EXPECT_FALSE(dialog.StartTransfer(false));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"Please enter a Host File Name."_s);
-    Control<QLineEdit>(dialog, "1030")->setText(u"OTHER DATA A"_s);
-    Control<QCheckBox>(dialog, "1035")->setChecked(false);
-    Control<QRadioButton>(dialog, "1722")->setChecked(true);
-    Control<QCheckBox>(dialog, "1739")->setChecked(false);
-    Control<QRadioButton>(dialog, "1047")->click();
-    Control<QSpinBox>(dialog, "1053")->setValue(255);
+    Control<QLineEdit>(dialog, TransferIds::HostFile)->setText(u"OTHER DATA A"_s);
+    Control<QCheckBox>(dialog, TransferIds::Crlf)->setChecked(false);
+    Control<QRadioButton>(dialog, TransferIds::ScreenImages)->setChecked(true);
+    Control<QCheckBox>(dialog, TransferIds::CloseWhenComplete)->setChecked(false);
+    Control<QRadioButton>(dialog, TransferIds::MvsTso)->click();
+    Control<QSpinBox>(dialog, TransferIds::Lrecl)->setValue(255);
     EXPECT_TRUE(dialog.StartTransfer(false));
     EXPECT_EQ(dialog.Result(), 0x40 | 0x02 | 0x01);
     EXPECT_EQ(profile->FileTransferHostFile, u"OTHER DATA A"_s);
@@ -142,8 +148,9 @@ TEST_F(FileTransferDialogTest, ReturnInAFieldStartsNothingAndOnAnArrowStartsItsD
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         CTermoraFileTransferDialog dialog(*profile, *store);
         dialog.show();
-        for (const char* field : {"1030", "1031", "1509", "1349", "1053", "1724"}) {
-            QWidget* control = dialog.findChild<QWidget*>(QLatin1String(field));
+        for (int field : {TransferIds::HostFile, TransferIds::PcFile, TransferIds::Program,
+                          TransferIds::Options, TransferIds::Lrecl, TransferIds::BufferSize}) {
+            QWidget* control = dialog.findChild<QWidget*>(ControlName(field));
             ASSERT_NE(control, nullptr) << field;
             control->setFocus();
             QTest::keyClick(dialog.focusWidget(), key, modifiers);
@@ -152,16 +159,16 @@ TEST_F(FileTransferDialogTest, ReturnInAFieldStartsNothingAndOnAnArrowStartsItsD
         }
         EXPECT_TRUE(boxes.requests().empty());
         EXPECT_FALSE(profile->Modified);
-        Control<QPushButton>(dialog, "1057")->setFocus();
-        QTest::keyClick(Control<QPushButton>(dialog, "1057"), key, modifiers);
+        Control<QPushButton>(dialog, TransferIds::Send)->setFocus();
+        QTest::keyClick(Control<QPushButton>(dialog, TransferIds::Send), key, modifiers);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.Result(), 0x60);
     }
     CTermoraFileTransferDialog dialog(*profile, *store);
     dialog.show();
-    Control<QPushButton>(dialog, "1056")->setFocus();
-    QTest::keyClick(Control<QPushButton>(dialog, "1056"), Qt::Key_Return);
+    Control<QPushButton>(dialog, TransferIds::Receive)->setFocus();
+    QTest::keyClick(Control<QPushButton>(dialog, TransferIds::Receive), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Result(), 0x80 | 0x60);
 }
@@ -184,7 +191,8 @@ TEST_F(FileTransferDialogTest, TheProfilesCodePageIsFoundInTheDataFolderAndKeptW
         profile->FileTransferCodePage = QLatin1String(c.name);
         profile->Modified = false;
         CTermoraFileTransferDialog dialog(*profile, *store);
-        EXPECT_EQ(Control<QLineEdit>(dialog, "1493")->text(), QLatin1String(c.shown)) << c.name;
+        EXPECT_EQ(Control<QLineEdit>(dialog, TransferIds::CodePage)->text(), QLatin1String(c.shown))
+            << c.name;
         EXPECT_TRUE(dialog.StartTransfer(true));
         EXPECT_EQ(profile->FileTransferCodePage, QLatin1String(c.name));
         EXPECT_FALSE(profile->Modified) << c.name;
@@ -212,21 +220,21 @@ TEST_F(FileTransferDialogTest, BrowseNamesANewPcFile)
             return files->result();
         });
     CTermoraFileTransferDialog dialog(*profile, *store);
-    Control<QPushButton>(dialog, "1040")->click();
+    Control<QPushButton>(dialog, TransferIds::Browse)->click();
     platform::setModalDialogHandler(previous);
     EXPECT_EQ(caption, u"Select PC File Name - Termora"_s);
-    EXPECT_EQ(Control<QLineEdit>(dialog, "1031")->text(), fresh);
+    EXPECT_EQ(Control<QLineEdit>(dialog, TransferIds::PcFile)->text(), fresh);
 }
 
 // Help opens the transfer's help topic; without a help handler the button is disabled.
 TEST_F(FileTransferDialogTest, HelpOpensTheTransferTopic)
 {
     CTermoraFileTransferDialog dialog(*profile, *store);
-    EXPECT_FALSE(Control<QPushButton>(dialog, "1311")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dialog, TransferIds::Help)->isEnabled());
     std::vector<std::uint32_t> topics;
     dialog.SetHelp([&](std::uint32_t topic) { topics.push_back(topic); });
-    ASSERT_TRUE(Control<QPushButton>(dialog, "1311")->isEnabled());
-    Control<QPushButton>(dialog, "1311")->click();
+    ASSERT_TRUE(Control<QPushButton>(dialog, TransferIds::Help)->isEnabled());
+    Control<QPushButton>(dialog, TransferIds::Help)->click();
     EXPECT_EQ(topics, std::vector<std::uint32_t> {901});
 }
 

@@ -31,6 +31,9 @@
 using namespace Qt::StringLiterals;
 using namespace settings_controls;
 
+using MapperIds = CKeyMapperDialog::Control;
+using TypeKeyIds = CTypeKeyDialog::Control;
+
 namespace {
 
 constexpr std::uint32_t kType3270 = 16;
@@ -158,15 +161,15 @@ TEST_F(KeyMapperDialogTest, AssignsAKeyACharacterAMacroAndACommandAndTheFileRead
 TEST_F(KeyMapperDialogTest, GroupsListTheirFunctionsWithTheKeysInLayoutNames)
 {
     auto mapper = Mapper(u"3270 Default"_s);
-    EXPECT_EQ(control<QComboBox>(*mapper, "1544")->currentText(), u"Terminal Keys"_s);
+    EXPECT_EQ(control<QComboBox>(*mapper, MapperIds::Groups)->currentText(), u"Terminal Keys"_s);
     EXPECT_EQ(mapper->List()->topLevelItemCount(), 74);
     EXPECT_EQ(RowOf(*mapper, u"CursorTo"_s), -1);
     EXPECT_EQ(KeysAt(*mapper, u"Enter"_s), u"Enter, NumEnter, RightCtrl"_s);
     mapper->SelectGroup(KeyGroupCharacter);
     EXPECT_EQ(mapper->List()->topLevelItemCount(), 224);
     // Without a selection only the group buttons work.
-    EXPECT_FALSE(control<QPushButton>(*mapper, "1550")->isEnabled());
-    EXPECT_FALSE(control<QPushButton>(*mapper, "1552")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*mapper, MapperIds::AddKey)->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*mapper, MapperIds::ResetEntry)->isEnabled());
 }
 
 TEST_F(KeyMapperDialogTest, ResetsBringBackTheDefaultsAndEmptyTheOtherGroups)
@@ -175,10 +178,10 @@ TEST_F(KeyMapperDialogTest, ResetsBringBackTheDefaultsAndEmptyTheOtherGroups)
     Select(*mapper, u"F1"_s);
     const QString defaults = KeysAt(*mapper, u"F1"_s);
     ASSERT_FALSE(defaults.isEmpty());
-    EXPECT_TRUE(control<QPushButton>(*mapper, "1551")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*mapper, MapperIds::ClearEntry)->isEnabled());
     mapper->ClearEntry();
     EXPECT_EQ(KeysAt(*mapper, u"F1"_s), QString());
-    EXPECT_FALSE(control<QPushButton>(*mapper, "1551")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*mapper, MapperIds::ClearEntry)->isEnabled());
     mapper->ResetEntry();
     EXPECT_EQ(KeysAt(*mapper, u"F1"_s), defaults);
 
@@ -263,30 +266,30 @@ TEST_F(KeyMapperDialogTest, SaveAsGoesOnWithANewMapAndLeavesTheOldOneAsItWas)
 TEST_F(KeyMapperDialogTest, AVtKeysSequenceIsChangedAndEmptiedBackToTheDefault)
 {
     auto mapper = Mapper(u"VT100 Default"_s);
-    QLineEdit* sequence = control<QLineEdit>(*mapper, "1582");
+    QLineEdit* sequence = control<QLineEdit>(*mapper, MapperIds::Sequence);
     Select(*mapper, u"F1"_s);
     ASSERT_FALSE(sequence->isHidden());
     const QString defaultText = sequence->text();
-    EXPECT_FALSE(control<QPushButton>(*mapper, "1583")->isEnabled());
-    type(*mapper, "1582", u"^[[11~"_s);
-    EXPECT_TRUE(control<QPushButton>(*mapper, "1583")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*mapper, MapperIds::Change)->isEnabled());
+    type(*mapper, MapperIds::Sequence, u"^[[11~"_s);
+    EXPECT_TRUE(control<QPushButton>(*mapper, MapperIds::Change)->isEnabled());
     mapper->ChangeControlSequence();
     EXPECT_EQ(mapper->WorkingCopy().GetControlSequence(33147, false), QByteArray("\x1b[11~"));
     EXPECT_EQ(sequence->text(), u"^[[11~"_s);
 
     testsupport::ScriptedMessageBoxes boxes;
-    type(*mapper, "1582", u"^1"_s);
+    type(*mapper, MapperIds::Sequence, u"^1"_s);
     mapper->ChangeControlSequence();
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"An invalid control sequence was entered."_s);
 
-    type(*mapper, "1582", QString());
+    type(*mapper, MapperIds::Sequence, QString());
     mapper->ChangeControlSequence();
     EXPECT_EQ(sequence->text(), defaultText);
     // Only VT maps have sequences.
     auto other = Mapper(u"3270 Default"_s);
     Select(*other, u"Enter"_s);
-    EXPECT_TRUE(control<QLineEdit>(*other, "1582")->isHidden());
+    EXPECT_TRUE(control<QLineEdit>(*other, MapperIds::Sequence)->isHidden());
 }
 
 // With TERMORA_SCREENSHOT_DIR set, the editor's picture is written there (make
@@ -298,7 +301,7 @@ TEST_F(KeyMapperDialogTest, PictureOfTheEditor)
     Select(*mapper, u"F1"_s);
     const QPixmap picture = mapper->grab();
     EXPECT_FALSE(picture.isNull());
-    EXPECT_FALSE(control<QLineEdit>(*mapper, "1582")->isHidden());
+    EXPECT_FALSE(control<QLineEdit>(*mapper, MapperIds::Sequence)->isHidden());
     const QString folderOut = qEnvironmentVariable("TERMORA_SCREENSHOT_DIR");
     if (!folderOut.isEmpty()) {
         EXPECT_TRUE(picture.save(folderOut + u"/key-mapper.png"_s, "PNG", 0));
@@ -355,8 +358,8 @@ TEST_F(TypeKeyDialogTest, AKeyIsTakenOnItsReleaseAndShiftAloneTakesNothing)
 {
     CTypeKeyDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), u"Type Key - Termora"_s);
-    QPushButton* ok = control<QPushButton>(dialog, "1");
-    QLineEdit* edit = control<QLineEdit>(dialog, "1541");
+    QPushButton* ok = dialog.findChild<QPushButton*>(u"1"_s);
+    QLineEdit* edit = control<QLineEdit>(dialog, TypeKeyIds::Key);
 
     // The left Ctrl key alone.
     dialog.KeyDown(platform::VK_CONTROL, 0x1D, kCtrl);

@@ -31,6 +31,8 @@
 
 using namespace Qt::StringLiterals;
 
+using MacroEditIds = CTermoraEditMacroDialog::Control;
+
 namespace {
 
 constexpr std::uint32_t k3278 = 16;
@@ -61,7 +63,7 @@ protected:
     }
     static QPlainTextEdit* Box(QDialog& dialog)
     {
-        return dialog.findChild<QPlainTextEdit*>(u"1530"_s);
+        return dialog.findChild<QPlainTextEdit*>(ControlName(MacroEditIds::Text));
     }
 
     CTermoraMacro macro {u"Logon"_s, k3278};
@@ -90,7 +92,7 @@ TEST_F(MacroDialogsTest, TheLineFormEndsEachKeyTokenAndComesBackUnchanged)
 TEST_F(MacroDialogsTest, EmulationKeysWriteKeyTokensAndCharactersInMacroForm)
 {
     auto dialog = Editor(QString());
-    dialog->findChild<QCheckBox*>(u"1529"_s)->setChecked(true);
+    dialog->findChild<QCheckBox*>(ControlName(MacroEditIds::Emulation))->setChecked(true);
     EXPECT_TRUE(dialog->InsertKey(kVkReturn, 0));
     EXPECT_TRUE(dialog->InsertKey(kVkF2, 0));       // a character key: the character itself
     EXPECT_FALSE(dialog->InsertKey(kVkF2, platform::KeyModAlt)); // not assigned
@@ -112,7 +114,7 @@ TEST_F(MacroDialogsTest, EscapeInTheBoxWritesItsAssignmentOrNothing)
         auto dialog = Editor(QString());
         if (assigned)
             map.AssignKey({32901, {}, kVkEscape, 0, KeyGroupTerminal}, {}, false);
-        dialog->findChild<QCheckBox*>(u"1529"_s)->setChecked(true);
+        dialog->findChild<QCheckBox*>(ControlName(MacroEditIds::Emulation))->setChecked(true);
         dialog->show();
         Box(*dialog)->setFocus();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, u"\x1b"_s);
@@ -144,7 +146,7 @@ TEST_F(MacroDialogsTest, OkRefusesAnEmptyOrInvalidText)
     EXPECT_EQ(boxes.requests()[2].text, u"Invalid key name in macro: <Nope^1>"_s);
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     Box(*dialog)->setPlainText(QString());
-    dialog->findChild<QPushButton*>(u"1842"_s)->click();
+    dialog->findChild<QPushButton*>(ControlName(MacroEditIds::InsertPause))->click();
     EXPECT_EQ(Box(*dialog)->toPlainText(), u"<,>"_s);
 }
 
@@ -187,7 +189,7 @@ TEST_F(MacroStoreTest, EditWithOkReplacesTheTextAndSaveAsMakesANewMacro)
     platform::setModalDialogHandler([&](QDialog& dialog) {
         if (runs++ == 0) {
             Box(dialog)->setPlainText(u"copy"_s);
-            dialog.findChild<QPushButton*>(u"1713"_s)->click();
+            dialog.findChild<QPushButton*>(ControlName(MacroEditIds::SaveAs))->click();
         } else {
             dialog.findChild<QLineEdit*>(u"1443"_s)->setText(u"Copy"_s);
             dialog.accept();

@@ -22,6 +22,8 @@
 using namespace Qt::StringLiterals;
 using namespace settings_controls;
 
+using PreferencesIds = CTermoraPreferencesDialog::Control;
+
 namespace {
 
 // The application as the dialog sees it; what the dialog did is recorded.
@@ -78,10 +80,19 @@ TEST_F(PreferencesDialogTest, EachBoxStoresItsBitAndTheBitsWithoutBoxesStay)
 {
     // 0x800, 0x8000 and 0x10000 have no box.
     const std::uint32_t initial = 61u | 0x800u | 0x8000u | 0x10000u;
-    const std::pair<const char*, std::uint32_t> boxes[] = {
-        {"1514", 0x1},   {"1515", 0x2},   {"1516", 0x4},  {"1517", 0x8},
-        {"1518", 0x10},  {"1520", 0x20},  {"1523", 0x40}, {"1571", 0x80},
-        {"1579", 0x100}, {"1769", 0x400}, {"1610", 0x200}, {"1841", 0x4000},
+    const std::pair<int, std::uint32_t> boxes[] = {
+        {PreferencesIds::ShowConnectDialogAtStart, 0x1},
+        {PreferencesIds::TerminateWithLastSession, 0x2},
+        {PreferencesIds::WarnWhenHostCloses, 0x4},
+        {PreferencesIds::ConfirmSessionClose, 0x8},
+        {PreferencesIds::ConfirmTerminateWhileConnected, 0x10},
+        {PreferencesIds::ShowFullScreenInstructions, 0x20},
+        {PreferencesIds::FullScreenKeepsSessionBars, 0x40},
+        {PreferencesIds::FullScreenMenuBar, 0x80},
+        {PreferencesIds::AlwaysOnTop, 0x100},
+        {PreferencesIds::SessionInNewWindow, 0x400},
+        {PreferencesIds::NoSessionTabs, 0x200},
+        {PreferencesIds::SessionTabsAbove, 0x4000},
     };
     ASSERT_EQ(CTermoraPreferencesDialog::Checks().size(), std::size(boxes));
     for (const auto& [id, bit] : boxes) {
@@ -108,16 +119,16 @@ TEST_F(PreferencesDialogTest, NoTabsDisablesTheTabsPlaceWhichStillKeepsItsValue)
 {
     store->configuration.preferences = 61u | 0x4000u;
     CTermoraPreferencesDialog dialog(*store, environment);
-    QCheckBox* above = control<QCheckBox>(dialog, "1841");
+    QCheckBox* above = control<QCheckBox>(dialog, PreferencesIds::SessionTabsAbove);
     EXPECT_TRUE(above->isEnabled());
-    click(dialog, "1610");
+    click(dialog, PreferencesIds::NoSessionTabs);
     EXPECT_FALSE(above->isEnabled());
     dialog.accept();
     EXPECT_EQ(store->configuration.preferences, 61u | 0x4000u | 0x200u);
 
     CTermoraPreferencesDialog reopened(*store, environment);
-    EXPECT_FALSE(control<QCheckBox>(reopened, "1841")->isEnabled());
-    EXPECT_TRUE(control<QCheckBox>(reopened, "1841")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(reopened, PreferencesIds::SessionTabsAbove)->isEnabled());
+    EXPECT_TRUE(control<QCheckBox>(reopened, PreferencesIds::SessionTabsAbove)->isChecked());
 }
 
 TEST_F(PreferencesDialogTest, TheFolderRuleGivesAFolderEndingInASlash)
@@ -183,8 +194,8 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
         if (c.answer != 0)
             boxes.push(c.answer);
         CTermoraPreferencesDialog dialog(*store, environment);
-        EXPECT_EQ(control<QLineEdit>(dialog, "1827")->text(), folder) << c.name;
-        type(dialog, "1827", c.typed);
+        EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), folder) << c.name;
+        type(dialog, PreferencesIds::Folder, c.typed);
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.name;
         QStringList texts;
@@ -200,7 +211,7 @@ TEST_F(PreferencesDialogTest, AChangedFolderIsCheckedCopiedOnYesAndWrittenUnless
     // A configured folder is what the dialog shows.
     environment.dataPath = target + u"/"_s;
     CTermoraPreferencesDialog dialog(*store, environment);
-    EXPECT_EQ(control<QLineEdit>(dialog, "1827")->text(), target + u"/"_s);
+    EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::Folder)->text(), target + u"/"_s);
 }
 
 // With TERMORA_SCREENSHOT_DIR set, the dialog's picture is written there (make
@@ -210,8 +221,8 @@ TEST_F(PreferencesDialogTest, PictureOfTheDialog)
     platform::StringTable::install(kCommonStrings, kCommonStringCount);
     environment.current = u"/home/user/.local/share/Orvane/Termora/"_s;
     CTermoraPreferencesDialog dialog(*store, environment);
-    EXPECT_EQ(control<QLineEdit>(dialog, "1512")->text(), u"Default Code Page"_s);
-    click(dialog, "1841");
+    EXPECT_EQ(control<QLineEdit>(dialog, PreferencesIds::CodePage)->text(), u"Default Code Page"_s);
+    click(dialog, PreferencesIds::SessionTabsAbove);
     dialog.adjustSize();
     const QPixmap picture = dialog.grab();
     EXPECT_FALSE(picture.isNull());

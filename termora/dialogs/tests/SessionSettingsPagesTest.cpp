@@ -1,6 +1,7 @@
 // The pages of the session settings dialog: their controls against the working profile, as
 // tables, with the refusals a person meets and the forms kept safe.
 #include "termora/dialogs/CSetupSSLDialog.h"
+#include "termora/dialogs/CKeyListDialog.h"
 #include "termora/dialogs/CTermoraColorsDialog.h"
 #include "termora/dialogs/CTermoraDisplayDialog.h"
 #include "termora/dialogs/CTermoraFirewallDialog.h"
@@ -42,6 +43,18 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+using ColorsIds = CTermoraColorsDialog::Control;
+using DisplayIds = CTermoraDisplayDialog::Control;
+using HostIds = CTermoraHostDialog::Control;
+using KeyListIds = CKeyListDialog::Control;
+using KeyboardIds = CTermoraKybdDialog::Control;
+using MapperIds = CKeyMapperDialog::Control;
+using PrinterIds = CTermoraPrinterDialog::Control;
+using ProxyIds = CTermoraFirewallDialog::Control;
+using SecurityIds = CSetupSSLDialog::Control;
+using TerminalIds = CTermoraTerminalDialog::Control;
+using ToolbarsIds = CTermoraToolbarsDialog::Control;
 
 namespace settings_pages_test {
 
@@ -159,8 +172,8 @@ TEST_F(SessionSettingsPagesTest, HostListIsShownAndStoredOnlyInFormsTheSessionRe
         SCOPED_TRACE(c.hosts);
         profile->Host = u"old:23"_s;
         auto page = open<CTermoraHostDialog>();
-        type(*page, "1366", QString::fromLatin1(c.hosts));
-        type(*page, "1367", QString::fromLatin1(c.port));
+        type(*page, HostIds::Host, QString::fromLatin1(c.hosts));
+        type(*page, HostIds::Port, QString::fromLatin1(c.port));
         testsupport::ScriptedMessageBoxes boxes;
         const bool stored = page->OnPageStore();
         EXPECT_EQ(stored, c.stored != nullptr);
@@ -176,15 +189,15 @@ TEST_F(SessionSettingsPagesTest, HostListIsShownAndStoredOnlyInFormsTheSessionRe
     // Stored forms come back as typed.
     profile->Host = u"hostA:23,hostB:2323,[fe80::1]:23"_s;
     auto page = open<CTermoraHostDialog>();
-    EXPECT_EQ(control<QLineEdit>(*page, "1366")->text(), u"hostA,hostB:2323,fe80::1"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, HostIds::Host)->text(), u"hostA,hostB:2323,fe80::1"_s);
     profile->Host = u"[::1]:992"_s;
     page->OnPageLoad(*profile);
-    EXPECT_EQ(control<QLineEdit>(*page, "1366")->text(), u"::1"_s);
-    EXPECT_EQ(control<QLineEdit>(*page, "1367")->text(), u"992"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, HostIds::Host)->text(), u"::1"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, HostIds::Port)->text(), u"992"_s);
     // A later entry without a port: the page stores the whole list again.
     profile->Host = u"a:23,b,c:24"_s;
     page->OnPageLoad(*profile);
-    EXPECT_EQ(control<QLineEdit>(*page, "1366")->text(), u"a,b,c:24"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, HostIds::Host)->text(), u"a,b,c:24"_s);
     testsupport::ScriptedMessageBoxes boxes;
     EXPECT_TRUE(page->OnPageStore());
     EXPECT_TRUE(boxes.requests().empty());
@@ -201,34 +214,37 @@ TEST_F(SessionSettingsPagesTest, HostNumbersBoxesAndShortName)
         const char* message; // a refusal, or null
     };
     const Case cases[] = {
-        {"keep-alive in seconds", [](QWidget& p) { type(p, "1613", u"90"_s); },
+        {"keep-alive in seconds", [](QWidget& p) { type(p, HostIds::KeepAlive, u"90"_s); },
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.KeepAliveInterval, 90000); }, nullptr},
-        {"empty session number", [](QWidget& p) { type(p, "1413", QString()); },
+        {"empty session number", [](QWidget& p) { type(p, HostIds::SessionNumber, QString()); },
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.SessionNumber, -1); }, nullptr},
-        {"session number 0", [](QWidget& p) { type(p, "1413", u"0"_s); }, nullptr,
+        {"session number 0", [](QWidget& p) { type(p, HostIds::SessionNumber, u"0"_s); }, nullptr,
          "Please enter a session number between 1 and 26."},
-        {"session number above the maximum", [](QWidget& p) { type(p, "1413", u"27"_s); }, nullptr,
+        {"session number above the maximum",
+         [](QWidget& p) { type(p, HostIds::SessionNumber, u"27"_s); }, nullptr,
          "Please enter a session number between 1 and 26."},
-        {"session number 26", [](QWidget& p) { type(p, "1413", u"26"_s); },
+        {"session number 26", [](QWidget& p) { type(p, HostIds::SessionNumber, u"26"_s); },
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.SessionNumber, 26); }, nullptr},
-        {"delay above 99", [](QWidget& p) { type(p, "1574", u"100"_s); }, nullptr,
+        {"delay above 99", [](QWidget& p) { type(p, HostIds::ReconnectDelay, u"100"_s); }, nullptr,
          "Enter an integer between 0 and 99."},
         {"logging without a file",
          [](QWidget& p) {
-             click(p, "1763");
-             type(p, "1374", QString());
+             click(p, HostIds::LoggingEnabled);
+             type(p, HostIds::Log, QString());
          },
          nullptr, "Please enter a log file name."},
         {"reconnect box sets its bit and enables the delay",
          [](QWidget& p) {
-             click(p, "1411");
-             EXPECT_TRUE(control<QLineEdit>(p, "1574")->isEnabled());
+             click(p, HostIds::AutoReconnect);
+             EXPECT_TRUE(control<QLineEdit>(p, HostIds::ReconnectDelay)->isEnabled());
          },
-         [](const CTermoraSessionProfile& p) { EXPECT_TRUE(p.HostOptions & hostopt::AutoReconnect); },
+         [](const CTermoraSessionProfile& p) {
+             EXPECT_TRUE(p.HostOptions & hostopt::AutoReconnect);
+         },
          nullptr},
-        {"short name letter", [](QWidget& p) { choose(p, "1711", u"C"_s); },
+        {"short name letter", [](QWidget& p) { choose(p, HostIds::ShortName, u"C"_s); },
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.ShortName, QChar(u'C')); }, nullptr},
-        {"short name None", [](QWidget& p) { choose(p, "1711", u"None"_s); },
+        {"short name None", [](QWidget& p) { choose(p, HostIds::ShortName, u"None"_s); },
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.ShortName, QChar(u' ')); }, nullptr},
     };
     for (const Case& c : cases) {
@@ -238,9 +254,9 @@ TEST_F(SessionSettingsPagesTest, HostNumbersBoxesAndShortName)
         profile->KeepAliveInterval = 1500;
         profile->ShortName = u'B';
         auto page = open<CTermoraHostDialog>();
-        EXPECT_EQ(control<QLineEdit>(*page, "1613")->text(), u"1"_s);
-        EXPECT_FALSE(control<QLineEdit>(*page, "1574")->isEnabled());
-        EXPECT_EQ(control<QComboBox>(*page, "1711")->currentText(), u"B"_s);
+        EXPECT_EQ(control<QLineEdit>(*page, HostIds::KeepAlive)->text(), u"1"_s);
+        EXPECT_FALSE(control<QLineEdit>(*page, HostIds::ReconnectDelay)->isEnabled());
+        EXPECT_EQ(control<QComboBox>(*page, HostIds::ShortName)->currentText(), u"B"_s);
         testsupport::ScriptedMessageBoxes boxes;
         c.act(*page);
         EXPECT_TRUE(owner->modified);
@@ -261,7 +277,7 @@ TEST_F(SessionSettingsPagesTest, HostPrinterAndCharacterSessions)
     family(kFamily3287);
     profile->ShortName = u'D';
     auto page = open<CTermoraHostDialog>();
-    EXPECT_FALSE(control<QComboBox>(*page, "1711")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>(*page, HostIds::ShortName)->isEnabled());
     ASSERT_TRUE(page->OnPageStore());
     EXPECT_EQ(profile->ShortName, QChar(u'D'));
 
@@ -269,12 +285,12 @@ TEST_F(SessionSettingsPagesTest, HostPrinterAndCharacterSessions)
     family(kFamilyVt220);
     profile->ANSICodePage = 437;
     page->OnPageLoad(*profile);
-    QComboBox* codePages = control<QComboBox>(*page, "1369");
+    QComboBox* codePages = control<QComboBox>(*page, HostIds::AnsiCodePage);
     EXPECT_FALSE(codePages->isHidden());
-    EXPECT_TRUE(control<QLineEdit>(*page, "1368")->isHidden());
+    EXPECT_TRUE(control<QLineEdit>(*page, HostIds::CodePage)->isHidden());
     EXPECT_EQ(codePages->currentText(), u"437"_s);
     EXPECT_EQ(codePages->count(), 30);
-    choose(*page, "1369", u"65001 (UTF-8)"_s);
+    choose(*page, HostIds::AnsiCodePage, u"65001 (UTF-8)"_s);
     ASSERT_TRUE(page->OnPageStore());
     EXPECT_EQ(profile->ANSICodePage, 65001);
     // A typed number is taken; a typed word is refused.
@@ -315,7 +331,7 @@ TEST_F(SessionSettingsPagesTest, HostCodePageBrowseListsTheInstallFolder)
         }
         return int(QDialog::Rejected);
     });
-    click(*page, "1371");
+    click(*page, HostIds::CodePageBrowse);
     platform::setModalDialogHandler(nullptr);
     EXPECT_TRUE(listed.contains(u"Installed"_s)) << listed.join(u", "_s).toStdString();
     EXPECT_FALSE(listed.contains(u"Own"_s));
@@ -366,13 +382,13 @@ TEST_F(SessionSettingsPagesTest, HostScriptBrowseOffersScriptFilesFromTheScripts
             static_cast<QDialog*>(files)->accept();
             return files->result();
         });
-        click(*page, "1373");
+        click(*page, HostIds::ScriptBrowse);
         platform::setModalDialogHandler(nullptr);
         EXPECT_EQ(title, u"Select Script File Name - Termora"_s);
         EXPECT_EQ(filters,
                   (QStringList{u"Script Files (*.scr)"_s, u"Text Files (*.txt)"_s, u"All Files (*)"_s}));
         EXPECT_EQ(QDir(start), QDir(c.startFolder)) << start.toStdString();
-        EXPECT_EQ(control<QLineEdit>(*page, "1372")->text(), chosen);
+        EXPECT_EQ(control<QLineEdit>(*page, HostIds::Script)->text(), chosen);
         EXPECT_TRUE(owner->modified);
     }
 }
@@ -383,25 +399,25 @@ TEST_F(SessionSettingsPagesTest, TerminalFamilySizeAndTelnetType)
 {
     family(kFamily3279);
     auto page = open<CTermoraTerminalDialog>();
-    auto* families = control<QListWidget>(*page, "1487");
+    auto* families = control<QListWidget>(*page, TerminalIds::Families);
     families->setCurrentRow(3); // 5250
     EXPECT_EQ(profile->Family, kFamily5250);
     EXPECT_EQ(profile->Rows, 27);
     EXPECT_EQ(profile->Columns, 132);
-    EXPECT_EQ(control<QLineEdit>(*page, "1404")->text(), u"IBM-3477-FC"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, TerminalIds::TelnetType)->text(), u"IBM-3477-FC"_s);
     EXPECT_EQ(profile->KeyboardMapName, u"5250 Default"_s);
-    click(*page, "1391");
-    EXPECT_EQ(control<QLineEdit>(*page, "1404")->text(), u"IBM-3179-2"_s);
+    click(*page, TerminalIds::Size24x80);
+    EXPECT_EQ(control<QLineEdit>(*page, TerminalIds::TelnetType)->text(), u"IBM-3179-2"_s);
     EXPECT_EQ(profile->TelnetTerminalType, u"IBM-3179-2"_s);
     EXPECT_TRUE(owner->modified);
 
     // A VT100 profile of 27 x 132 shows Custom, the 27 x 132 button being no VT size.
     family(kFamilyVt100, 27, 132);
     page->OnPageLoad(*profile);
-    EXPECT_TRUE(control<QRadioButton>(*page, "1395")->isChecked());
-    EXPECT_EQ(control<QLineEdit>(*page, "1396")->text(), u"27"_s);
-    EXPECT_EQ(control<QLineEdit>(*page, "1398")->text(), u"132"_s);
-    EXPECT_FALSE(control<QRadioButton>(*page, "1394")->isEnabled());
+    EXPECT_TRUE(control<QRadioButton>(*page, TerminalIds::CustomSize)->isChecked());
+    EXPECT_EQ(control<QLineEdit>(*page, TerminalIds::Rows)->text(), u"27"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, TerminalIds::Columns)->text(), u"132"_s);
+    EXPECT_FALSE(control<QRadioButton>(*page, TerminalIds::Size27x132)->isEnabled());
 }
 
 TEST_F(SessionSettingsPagesTest, TerminalCustomSizes)
@@ -420,9 +436,9 @@ TEST_F(SessionSettingsPagesTest, TerminalCustomSizes)
         SCOPED_TRACE(std::string(c.rows) + "x" + c.columns);
         family(kFamily3279);
         auto page = open<CTermoraTerminalDialog>();
-        click(*page, "1395");
-        type(*page, "1396", QString::fromLatin1(c.rows));
-        type(*page, "1398", QString::fromLatin1(c.columns));
+        click(*page, TerminalIds::CustomSize);
+        type(*page, TerminalIds::Rows, QString::fromLatin1(c.rows));
+        type(*page, TerminalIds::Columns, QString::fromLatin1(c.columns));
         testsupport::ScriptedMessageBoxes boxes;
         EXPECT_EQ(page->OnPageStore(), c.accepted);
         if (c.accepted) {
@@ -442,9 +458,9 @@ TEST_F(SessionSettingsPagesTest, TerminalFamilyStaysWhileASessionIsOpen)
     profile->OpenSessionCount = 1;
     auto page = open<CTermoraTerminalDialog>();
     testsupport::ScriptedMessageBoxes boxes;
-    control<QListWidget>(*page, "1487")->setCurrentRow(5);
+    control<QListWidget>(*page, TerminalIds::Families)->setCurrentRow(5);
     EXPECT_EQ(profile->Family, kFamily3279);
-    EXPECT_EQ(control<QListWidget>(*page, "1487")->currentRow(), 1);
+    EXPECT_EQ(control<QListWidget>(*page, TerminalIds::Families)->currentRow(), 1);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text,
               u"You must disconnect this session before changing the terminal type"_s);
@@ -454,10 +470,10 @@ TEST_F(SessionSettingsPagesTest, TerminalOptionsOfTheFamily)
 {
     family(kFamily5250Printer);
     auto page = open<CTermoraTerminalDialog>();
-    EXPECT_FALSE(control<QCheckBox>(*page, "1538")->isHidden());
-    EXPECT_TRUE(control<QCheckBox>(*page, "1527")->isHidden());
-    EXPECT_FALSE(page->findChild<QWidget*>(u"1400"_s)->isHidden());
-    click(*page, "1538");
+    EXPECT_FALSE(control<QCheckBox>(*page, TerminalIds::HostPrintTransform)->isHidden());
+    EXPECT_TRUE(control<QCheckBox>(*page, TerminalIds::NoColumnSeparators)->isHidden());
+    EXPECT_FALSE(page->findChild<QWidget*>(ControlName(TerminalIds::Msgq))->isHidden());
+    click(*page, TerminalIds::HostPrintTransform);
     EXPECT_TRUE(profile->TerminalOptions & termopt::HostPrintTransform);
 }
 
@@ -480,9 +496,11 @@ TEST_F(SessionSettingsPagesTest, ColorsListTheGroupsSchemesAndAttributes)
     for (const Case& c : cases) {
         family(c.family);
         auto page = open<CTermoraColorsDialog>();
-        EXPECT_EQ(control<QListWidget>(*page, "1290")->count(), c.attributes) << c.family;
-        EXPECT_EQ(items(*control<QComboBox>(*page, "1454")), QStringList{QString::fromLatin1(c.scheme)});
-        EXPECT_FALSE(control<QPushButton>(*page, "1456")->isEnabled());
+        EXPECT_EQ(control<QListWidget>(*page, ColorsIds::Attributes)->count(), c.attributes)
+            << c.family;
+        EXPECT_EQ(items(*control<QComboBox>(*page, ColorsIds::Schemes)),
+                  QStringList{QString::fromLatin1(c.scheme)});
+        EXPECT_FALSE(control<QPushButton>(*page, ColorsIds::Delete)->isEnabled());
     }
 }
 
@@ -490,25 +508,25 @@ TEST_F(SessionSettingsPagesTest, ColorsSwatchesEditTheWorkingSchemeUntilApplied)
 {
     family(kFamily3279);
     auto page = open<CTermoraColorsDialog>();
-    auto* attributes = control<QListWidget>(*page, "1290");
+    auto* attributes = control<QListWidget>(*page, ColorsIds::Attributes);
     const std::uint32_t red = CTermoraColorsDialog::kPalette[1];
     // The first entry recolours every foreground.
     attributes->setCurrentRow(0);
-    click(*page, "1951");
+    click(*page, ColorsIds::FirstForeground + 1);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(page->WorkingScheme().GetColor(2 * i), red) << i;
     EXPECT_TRUE(owner->applyEnabled);
     EXPECT_FALSE(owner->modified);
     // Another entry only itself.
     attributes->setCurrentRow(2);
-    click(*page, "1970"); // background palette 4, blue
+    click(*page, ColorsIds::FirstBackground + 4); // blue
     EXPECT_EQ(page->WorkingScheme().GetColor(5), CTermoraColorsDialog::kPalette[4]);
     EXPECT_NE(page->WorkingScheme().GetColor(3), CTermoraColorsDialog::kPalette[4]);
-    EXPECT_TRUE(control<QPushButton>(*page, "1970")->isChecked());
+    EXPECT_TRUE(control<QPushButton>(*page, ColorsIds::FirstBackground + 4)->isChecked());
     // A colour outside the palette presses no swatch.
     page->SetAttributeColor(0x123456, 1);
-    for (int i = 1966; i <= 1981; ++i)
-        EXPECT_FALSE(control<QPushButton>(*page, QByteArray::number(i).constData())->isChecked());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE(control<QPushButton>(*page, ColorsIds::FirstBackground + i)->isChecked());
 
     const auto stored = store->FindColorScheme(u"3270 Default"_s);
     EXPECT_NE(stored->GetColor(0), red);
@@ -522,7 +540,7 @@ TEST_F(SessionSettingsPagesTest, ColorsTheSelectedAttributeShowsItsOwnColoursInA
 {
     family(kFamily3279);
     auto page = open<CTermoraColorsDialog>();
-    auto* attributes = control<QListWidget>(*page, "1290");
+    auto* attributes = control<QListWidget>(*page, ColorsIds::Attributes);
     attributes->setCurrentRow(2);
     page->SetAttributeColor(CTermoraColorsDialog::kPalette[4], 1);
     page->resize(500, 400);
@@ -543,7 +561,7 @@ TEST_F(SessionSettingsPagesTest, ColorsAVanishedSchemeFallsBackToTheGroupDefault
     auto page = std::make_unique<CTermoraColorsDialog>(*profile, *owner, nullptr);
     page->OnPageLoad(*profile);
     EXPECT_EQ(profile->ColorSchemeName, u"5250 Default"_s);
-    EXPECT_EQ(control<QComboBox>(*page, "1454")->currentText(), u"5250 Default"_s);
+    EXPECT_EQ(control<QComboBox>(*page, ColorsIds::Schemes)->currentText(), u"5250 Default"_s);
     EXPECT_TRUE(owner->modified);
     EXPECT_TRUE(page->OnPageStore());
 }
@@ -579,28 +597,34 @@ TEST_F(SessionSettingsPagesTest, DisplayOptionsBothWays)
     auto page = open<CTermoraDisplayDialog>();
     struct Shown
     {
-        const char* id;
+        int id;
         bool checked;
     };
-    const Shown shown[] = {{"1415", true},  {"1414", true},  {"1457", true}, {"1585", true},
-                           {"1588", false}, {"1598", false}, {"1599", false}, {"1624", true}};
+    const Shown shown[] = {{DisplayIds::CursorSolid, true},
+                           {DisplayIds::CursorBlink, true},
+                           {DisplayIds::SolidFrame, true},
+                           {DisplayIds::InsertSolid, true},
+                           {DisplayIds::InsertCursorBlink, false},
+                           {DisplayIds::CursorCrossHair, false},
+                           {DisplayIds::InsertCursorCrossHair, false},
+                           {DisplayIds::CrossBoth, true}};
     for (const Shown& s : shown)
         EXPECT_EQ(control<QAbstractButton>(*page, s.id)->isChecked(), s.checked) << s.id;
 
     struct Click
     {
-        const char* id;
+        int id;
         std::uint32_t expected;
     };
     const Click clicks[] = {
-        {"1417", 2608 | 2},
-        {"1586", 2608 | 2 | 0x1000},
-        {"1622", 2608 | 2 | 0x1000 | 0x100000},
-        {"1623", 2608 | 2 | 0x1000 | 0x200000},
-        {"1624", 2608 | 2 | 0x1000},
-        {"1460", 2608 | 2 | 0x1000 | 0x100},
-        {"1414", (2608 & ~0x10u) | 2 | 0x1000 | 0x100},
-        {"1783", (2608 & ~0x10u) | 2 | 0x1000 | 0x100 | 0x400000},
+        {DisplayIds::CursorBar, 2608 | 2},
+        {DisplayIds::InsertUnderscore, 2608 | 2 | 0x1000},
+        {DisplayIds::CrossHorizontal, 2608 | 2 | 0x1000 | 0x100000},
+        {DisplayIds::CrossVertical, 2608 | 2 | 0x1000 | 0x200000},
+        {DisplayIds::CrossBoth, 2608 | 2 | 0x1000},
+        {DisplayIds::StatusLineInWindow, 2608 | 2 | 0x1000 | 0x100},
+        {DisplayIds::CursorBlink, (2608 & ~0x10u) | 2 | 0x1000 | 0x100},
+        {DisplayIds::OptimisedDrawingOff, (2608 & ~0x10u) | 2 | 0x1000 | 0x100 | 0x400000},
     };
     for (const Click& c : clicks) {
         click(*page, c.id);
@@ -613,7 +637,7 @@ TEST_F(SessionSettingsPagesTest, DisplayOptionsBothWays)
     profile->DisplayOptions = 2608 | 3;
     page->OnPageLoad(*profile);
     owner->modified = false;
-    for (const char* id : {"1415", "1416", "1417"})
+    for (int id : {DisplayIds::CursorSolid, DisplayIds::CursorUnderscore, DisplayIds::CursorBar})
         EXPECT_FALSE(control<QRadioButton>(*page, id)->isChecked()) << id;
     ASSERT_TRUE(page->OnPageStore());
     EXPECT_EQ(profile->DisplayOptions, 2608u);
@@ -634,25 +658,25 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
     };
     const Case cases[] = {
         {"incremental disk file without a name", kFamily3279,
-         [](QWidget& p) { choose(p, "1618", u"<<Disk File: incremental>>"_s); },
+         [](QWidget& p) { choose(p, PrinterIds::Printer, u"<<Disk File: incremental>>"_s); },
          "Please enter a file name.",
-         [](const CTermoraSessionProfile& p) {
-             EXPECT_EQ(p.PrintOptions & 0x208, 0x208u);
-         }},
+         [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintOptions & 0x208, 0x208u); }},
         {"an init string with a blank", kFamily3287,
-         [](QWidget& p) { type(p, "1564", u"1B 45"_s); }, nullptr,
+         [](QWidget& p) { type(p, PrinterIds::First, u"1B 45"_s); }, nullptr,
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintScreenHeader, u"1B 45"_s); }},
-        {"an odd init string", kFamily3287, [](QWidget& p) { type(p, "1564", u"1B4"_s); },
+        {"an odd init string", kFamily3287,
+         [](QWidget& p) { type(p, PrinterIds::First, u"1B4"_s); },
          "Printer init. string does not contain a valid hex. string.", nullptr},
-        {"a term string that is no hex", kFamily3287, [](QWidget& p) { type(p, "1569", u"ZZ"_s); },
+        {"a term string that is no hex", kFamily3287,
+         [](QWidget& p) { type(p, PrinterIds::Second, u"ZZ"_s); },
          "Printer term. string does not contain a valid hex. string.", nullptr},
         {"a display session's header is text", kFamily3279,
-         [](QWidget& p) { type(p, "1564", u"ZZ"_s); }, nullptr,
+         [](QWidget& p) { type(p, PrinterIds::First, u"ZZ"_s); }, nullptr,
          [](const CTermoraSessionProfile& p) { EXPECT_EQ(p.PrintScreenHeader, u"ZZ"_s); }},
         {"escape string pair", kFamily3287,
          [](QWidget& p) {
-             click(p, "1803");
-             type(p, "1804", u"&&,##"_s);
+             click(p, PrinterIds::HexPassThrough);
+             type(p, PrinterIds::Escape, u"&&,##"_s);
          },
          nullptr,
          [](const CTermoraSessionProfile& p) {
@@ -661,8 +685,8 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
          }},
         {"escape string alone", kFamily3287,
          [](QWidget& p) {
-             click(p, "1803");
-             type(p, "1804", u"~"_s);
+             click(p, PrinterIds::HexPassThrough);
+             type(p, PrinterIds::Escape, u"~"_s);
          },
          nullptr,
          [](const CTermoraSessionProfile& p) {
@@ -671,18 +695,19 @@ TEST_F(SessionSettingsPagesTest, PrinterChecksAndTexts)
          }},
         {"scale font width is the inverted bit", kFamily3279,
          [](QWidget& p) {
-             EXPECT_TRUE(control<QCheckBox>(p, "1760")->isChecked());
-             click(p, "1760");
+             EXPECT_TRUE(control<QCheckBox>(p, PrinterIds::ScaleFontWidth)->isChecked());
+             click(p, PrinterIds::ScaleFontWidth);
          },
-         nullptr,
-         [](const CTermoraSessionProfile& p) { EXPECT_TRUE(p.PrintOptions & 0x4000); }},
+         nullptr, [](const CTermoraSessionProfile& p) { EXPECT_TRUE(p.PrintOptions & 0x4000); }},
         {"spooling disables the print screen options", kFamily3279,
          [](QWidget& p) {
-             click(p, "1565");
-             for (const char* id : {"1717", "1617", "1615", "1703", "1738"})
+             click(p, PrinterIds::SpoolPrintScreens);
+             for (int id :
+                  {PrinterIds::BlackAndWhite, PrinterIds::AbortDialog, PrinterIds::CentreOnPage,
+                   PrinterIds::RawData, PrinterIds::FinalFormFeed})
                  EXPECT_FALSE(control<QWidget>(p, id)->isEnabled()) << id;
-             EXPECT_TRUE(control<QWidget>(p, "1838")->isEnabled());
-             type(p, "1838", u"0"_s);
+             EXPECT_TRUE(control<QWidget>(p, PrinterIds::SpoolCount)->isEnabled());
+             type(p, PrinterIds::SpoolCount, u"0"_s);
          },
          "Please enter a valid Print Screen spool count.", nullptr},
     };
@@ -718,8 +743,8 @@ TEST_F(SessionSettingsPagesTest, PrinterSpoolCountSitsBesideItsBox)
     auto page = open<CTermoraPrinterDialog>();
     page->resize(620, 420);
     page->show();
-    auto* box = control<QCheckBox>(*page, "1565");
-    auto* count = control<QLineEdit>(*page, "1838");
+    auto* box = control<QCheckBox>(*page, PrinterIds::SpoolPrintScreens);
+    auto* count = control<QLineEdit>(*page, PrinterIds::SpoolCount);
     const QRect boxArea(box->mapTo(page.get(), QPoint()), box->size());
     const QRect countArea(count->mapTo(page.get(), QPoint()), count->size());
     EXPECT_GE(countArea.left(), boxArea.right());
@@ -763,7 +788,7 @@ TEST_F(SessionSettingsPagesTest, PrinterSetFontOffersAndStoresTheFontColour)
             fontDialog.FontChooser()->setCurrentFont(font);
             return int(QDialog::Accepted);
         });
-        click(*page, "1378");
+        click(*page, PrinterIds::SetFont);
         platform::setModalDialogHandler(nullptr);
         EXPECT_EQ(shown, QString::fromLatin1(c.shown));
         EXPECT_EQ(profile->PrinterFontColor, c.result);
@@ -785,22 +810,23 @@ TEST_F(SessionSettingsPagesTest, KeyboardListsTheGroupsMapsAndHidesForPrinters)
 {
     family(kFamilyVt220);
     auto page = open<CTermoraKybdDialog>();
-    EXPECT_EQ(items(*control<QComboBox>(*page, "1446")), QStringList{u"VT100 Default"_s});
-    EXPECT_FALSE(control<QCheckBox>(*page, "1843")->isHidden());
-    EXPECT_FALSE(control<QCheckBox>(*page, "1576")->isEnabled());
-    EXPECT_FALSE(control<QPushButton>(*page, "1533")->isEnabled());
-    click(*page, "1843");
+    EXPECT_EQ(items(*control<QComboBox>(*page, KeyboardIds::Maps)),
+              QStringList{u"VT100 Default"_s});
+    EXPECT_FALSE(control<QCheckBox>(*page, KeyboardIds::AppCursorKeysDisabled)->isHidden());
+    EXPECT_FALSE(control<QCheckBox>(*page, KeyboardIds::LockOnOperatorError)->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*page, KeyboardIds::Delete)->isEnabled());
+    click(*page, KeyboardIds::AppCursorKeysDisabled);
     EXPECT_TRUE(profile->KeyboardOptions & kbdopt::AppCursorKeysDisabled);
-    type(*page, "1448", u"40000"_s);
+    type(*page, KeyboardIds::BufferSize, u"40000"_s);
     testsupport::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(page->OnPageStore());
-    type(*page, "1448", u"64"_s);
+    type(*page, KeyboardIds::BufferSize, u"64"_s);
     EXPECT_TRUE(page->OnPageStore());
     EXPECT_EQ(profile->TypeAheadBufferSize, 64);
 
     family(kFamily3287);
     EXPECT_FALSE(page->OnPageLoad(*profile));
-    EXPECT_EQ(items(*control<QComboBox>(*page, "1446")), QStringList{u"3270 Default"_s});
+    EXPECT_EQ(items(*control<QComboBox>(*page, KeyboardIds::Maps)), QStringList{u"3270 Default"_s});
     // Not the page shown: it loads and answers yes.
     owner->current = nullptr;
     EXPECT_TRUE(page->OnPageLoad(*profile));
@@ -822,10 +848,10 @@ TEST_F(SessionSettingsPagesTest, ConfigureEditsTheMapAndTakesTheNameASaveAsGaveI
         }
         return dialog.result();
     });
-    click(*page, "1445");
-    EXPECT_EQ(shown, (QStringList{u"323"_s, u"317"_s}));
+    click(*page, KeyboardIds::Configure);
+    EXPECT_EQ(shown, (QStringList{ControlName(MapperIds::Dialog), u"317"_s}));
     EXPECT_EQ(profile->KeyboardMapName, u"Host keys"_s);
-    EXPECT_EQ(control<QComboBox>(*page, "1446")->currentText(), u"Host keys"_s);
+    EXPECT_EQ(control<QComboBox>(*page, KeyboardIds::Maps)->currentText(), u"Host keys"_s);
     EXPECT_TRUE(owner->modified);
     EXPECT_NE(store->FindKeyboardMap(u"Host keys"_s), nullptr);
     EXPECT_NE(store->FindKeyboardMap(u"3270 Default"_s), nullptr);
@@ -845,11 +871,11 @@ TEST_F(SessionSettingsPagesTest, TheEditorsKeyListPrintsThroughTheDialogsPrinter
     platform::setModalDialogHandler([&](QDialog& dialog) {
         if (auto* mapper = dynamic_cast<CKeyMapperDialog*>(&dialog))
             mapper->ListByPcKey();
-        else if (dialog.objectName() == u"330"_s)
+        else if (dialog.objectName() == ControlName(KeyListIds::Dialog))
             dialog.accept();   // Print: the list stays open
         return int(QDialog::Rejected);
     });
-    click(*page, "1445");
+    click(*page, KeyboardIds::Configure);
     EXPECT_EQ(printedHeader, u"Termora 3270 Default Keyboard Map"_s);
     EXPECT_TRUE(printedText.contains("Enter")) << printedText.left(200).toStdString();
     EXPECT_FALSE(owner->modified);
@@ -861,15 +887,17 @@ TEST_F(SessionSettingsPagesTest, ToolbarLayoutIsCommittedInPlaceOnApply)
 {
     family(kFamily5250);
     auto page = open<CTermoraToolbarsDialog>();
-    EXPECT_EQ(items(*control<QComboBox>(*page, "1500")), QStringList{u"5250 Default"_s});
-    EXPECT_EQ(items(*control<QComboBox>(*page, "1633")), QStringList{u"5250 Custom"_s});
+    EXPECT_EQ(items(*control<QComboBox>(*page, ToolbarsIds::KeypadNames)),
+              QStringList{u"5250 Default"_s});
+    EXPECT_EQ(items(*control<QComboBox>(*page, ToolbarsIds::CustomNames)),
+              QStringList{u"5250 Custom"_s});
     // Whoever holds the toolbar keeps holding the one that changes.
     const std::shared_ptr<CTermoraToolbar> held = store->FindToolbar(u"5250 Default"_s);
     const bool dockable = held->GetDockable() != 0;
-    click(*page, "1556");
+    click(*page, ToolbarsIds::KeypadDockable);
     EXPECT_TRUE(owner->applyEnabled);
     EXPECT_FALSE(owner->modified);
-    type(*page, "1557", u"6"_s);
+    type(*page, ToolbarsIds::KeypadColumns, u"6"_s);
     ASSERT_TRUE(page->OnPageStore());
     ASSERT_TRUE(page->OnPageApplied());
     EXPECT_EQ(store->FindToolbar(u"5250 Default"_s).get(), held.get());
@@ -880,19 +908,19 @@ TEST_F(SessionSettingsPagesTest, ToolbarLayoutIsCommittedInPlaceOnApply)
     ASSERT_TRUE(reread.ReadFile(folder, held->GetFilePath()));
     EXPECT_EQ(reread.GetColumns(), 6);
 
-    type(*page, "1637", u"100"_s);
+    type(*page, ToolbarsIds::CustomColumns, u"100"_s);
     testsupport::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(page->OnPageStore());
-    click(*page, "1508");
+    click(*page, ToolbarsIds::KeypadShown);
     EXPECT_TRUE(profile->DisplayOptions & dispopt::KeypadToolbar);
     // The built-in toolbars cannot be deleted.
-    EXPECT_FALSE(control<QPushButton>(*page, "1635")->isEnabled());
-    EXPECT_FALSE(control<QPushButton>(*page, "1534")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*page, ToolbarsIds::CustomDelete)->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*page, ToolbarsIds::KeypadDelete)->isEnabled());
 
     family(kFamily3287);
     page->OnPageLoad(*profile);
-    EXPECT_TRUE(page->findChild<QWidget*>(u"1558"_s)->isHidden());
-    EXPECT_FALSE(page->findChild<QWidget*>(u"1630"_s)->isHidden());
+    EXPECT_TRUE(page->findChild<QWidget*>(ControlName(ToolbarsIds::KeypadGroup))->isHidden());
+    EXPECT_FALSE(page->findChild<QWidget*>(ControlName(ToolbarsIds::CustomGroup))->isHidden());
 }
 
 // ---- Proxy ----
@@ -900,15 +928,15 @@ TEST_F(SessionSettingsPagesTest, ToolbarLayoutIsCommittedInPlaceOnApply)
 TEST_F(SessionSettingsPagesTest, ProxyTypesDefaultsAndRefusals)
 {
     auto page = open<CTermoraFirewallDialog>();
-    EXPECT_FALSE(control<QLineEdit>(*page, "1601")->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(*page, ProxyIds::Host)->isEnabled());
     EXPECT_TRUE(page->OnPageStore());
     EXPECT_FALSE(profile->HostOptions & hostopt::UseProxy);
-    click(*page, "1671");
-    EXPECT_EQ(control<QLineEdit>(*page, "1602")->text(), u"1080"_s);
-    EXPECT_EQ(control<QLineEdit>(*page, "1603")->text(), QString());
-    click(*page, "1675");
-    EXPECT_EQ(control<QLineEdit>(*page, "1602")->text(), u"80"_s);
-    click(*page, "1674");
+    click(*page, ProxyIds::Socks4);
+    EXPECT_EQ(control<QLineEdit>(*page, ProxyIds::Port)->text(), u"1080"_s);
+    EXPECT_EQ(control<QLineEdit>(*page, ProxyIds::Command)->text(), QString());
+    click(*page, ProxyIds::Http);
+    EXPECT_EQ(control<QLineEdit>(*page, ProxyIds::Port)->text(), u"80"_s);
+    click(*page, ProxyIds::TelnetProxy);
     {
         testsupport::ScriptedMessageBoxes boxes;
         EXPECT_FALSE(page->OnPageStore());
@@ -924,26 +952,26 @@ TEST_F(SessionSettingsPagesTest, ProxyTypesDefaultsAndRefusals)
     // Host and port, user and password share one value each: a comma would split them.
     const Case cases[] = {{"proxy", "me", true}, {"pro,xy", "me", false}, {"proxy", "m,e", false}};
     for (const Case& c : cases) {
-        type(*page, "1601", QString::fromLatin1(c.host));
-        type(*page, "1677", QString::fromLatin1(c.user));
-        type(*page, "1679", u"pass,word"_s);
+        type(*page, ProxyIds::Host, QString::fromLatin1(c.host));
+        type(*page, ProxyIds::User, QString::fromLatin1(c.user));
+        type(*page, ProxyIds::Password, u"pass,word"_s);
         testsupport::ScriptedMessageBoxes boxes;
         EXPECT_EQ(page->OnPageStore(), c.accepted) << c.host << c.user;
         EXPECT_EQ(boxes.requests().size(), c.accepted ? 0u : 1u);
     }
-    type(*page, "1677", u"me"_s);
+    type(*page, ProxyIds::User, u"me"_s);
     ASSERT_TRUE(page->OnPageStore());
     EXPECT_EQ(profile->ProxyType, proxytype::Command);
     EXPECT_EQ(profile->ProxyCommand, u"$HOST:$PORT<CR><LF>"_s);
     EXPECT_EQ(profile->ProxyPassword, u"pass,word"_s);
     // The stored Telnet proxy's command comes back after another type.
-    type(*page, "1603", u"open $HOST<CR>"_s);
+    type(*page, ProxyIds::Command, u"open $HOST<CR>"_s);
     ASSERT_TRUE(page->OnPageStore());
-    click(*page, "1675");
-    click(*page, "1674");
-    EXPECT_EQ(control<QLineEdit>(*page, "1603")->text(), u"open $HOST<CR>"_s);
+    click(*page, ProxyIds::Http);
+    click(*page, ProxyIds::TelnetProxy);
+    EXPECT_EQ(control<QLineEdit>(*page, ProxyIds::Command)->text(), u"open $HOST<CR>"_s);
     // None keeps the values but drops the bit.
-    click(*page, "1670");
+    click(*page, ProxyIds::NoProxy);
     ASSERT_TRUE(page->OnPageStore());
     EXPECT_FALSE(profile->HostOptions & hostopt::UseProxy);
     EXPECT_EQ(profile->ProxyType, proxytype::None);
@@ -952,8 +980,8 @@ TEST_F(SessionSettingsPagesTest, ProxyTypesDefaultsAndRefusals)
     profile->HostOptions |= hostopt::UseProxy;
     profile->ProxyType = proxytype::Socks5;
     page->OnPageLoad(*profile);
-    EXPECT_TRUE(control<QRadioButton>(*page, "1673")->isChecked());
-    EXPECT_TRUE(control<QRadioButton>(*page, "1673")->isHidden());
+    EXPECT_TRUE(control<QRadioButton>(*page, ProxyIds::Socks5)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(*page, ProxyIds::Socks5)->isHidden());
 }
 
 // ---- Security ----
@@ -974,11 +1002,11 @@ TEST_F(SessionSettingsPagesTest, SecurityProtocolCodesBothWays)
     const Case cases[] = {
         {"TLS 1.2 with display and the system store", 0x425, 0, "TLSv1.2", nullptr, 0x425, 0},
         {"TLS 1.2 to None keeps the acceptance bits", 0x5 | 0x140, 0, "TLSv1.2",
-         [](QWidget& p) { choose(p, "1819", u"None"_s); }, 0x140, 0},
+         [](QWidget& p) { choose(p, SecurityIds::Protocol, u"None"_s); }, 0x140, 0},
         {"SSH with a password", 0, 0, "None",
          [](QWidget& p) {
-             choose(p, "1819", u"SSHv2"_s);
-             choose(p, "1820", u"Password"_s);
+             choose(p, SecurityIds::Protocol, u"SSHv2"_s);
+             choose(p, SecurityIds::Authentication, u"Password"_s);
          },
          0, 0x320},
         // Codes the page does not offer are written back unchanged.
@@ -986,14 +1014,16 @@ TEST_F(SessionSettingsPagesTest, SecurityProtocolCodesBothWays)
         {"an SSH code 0x30 stays", 0, 0x30 | 0x500, "", nullptr, 0, 0x30 | 0x500},
         {"a TLS code 7 stays", 7 | 0x20, 0, "", nullptr, 7 | 0x20, 0},
         {"an unknown code can still be replaced", 9, 0, "",
-         [](QWidget& p) { choose(p, "1819", u"TLSv1.3"_s); }, 6, 0},
+         [](QWidget& p) { choose(p, SecurityIds::Protocol, u"TLSv1.3"_s); }, 6, 0},
         {"under the policy the protocol stays", 0x6, 0, "TLSv1.3",
-         [](QWidget& p) { EXPECT_FALSE(control<QComboBox>(p, "1819")->isEnabled()); }, 0x6, 0,
-         true},
+         [](QWidget& p) {
+             EXPECT_FALSE(control<QComboBox>(p, SecurityIds::Protocol)->isEnabled());
+         },
+         0x6, 0, true},
         {"switching TLS to SSH drops TLS", 0x5, 0, "TLSv1.2",
          [](QWidget& p) {
-             choose(p, "1819", u"SSHv2"_s);
-             choose(p, "1820", u"Keyboard-interactive"_s);
+             choose(p, SecurityIds::Protocol, u"SSHv2"_s);
+             choose(p, SecurityIds::Authentication, u"Keyboard-interactive"_s);
          },
          0, 0x520},
     };
@@ -1003,7 +1033,8 @@ TEST_F(SessionSettingsPagesTest, SecurityProtocolCodesBothWays)
         profile->SSHOptions = c.ssh;
         owner->securityLocked = c.locked;
         auto page = open<CSetupSSLDialog>();
-        EXPECT_EQ(control<QComboBox>(*page, "1819")->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(control<QComboBox>(*page, SecurityIds::Protocol)->currentText(),
+                  QString::fromLatin1(c.shown));
         EXPECT_FALSE(owner->modified);
         if (c.act)
             c.act(*page);
@@ -1019,16 +1050,16 @@ TEST_F(SessionSettingsPagesTest, SecurityChecksAndWarnings)
     // Nothing is accepted unchecked on a new profile.
     EXPECT_EQ(profile->SSLOptions & sslopt::AcceptAnyInvalid, 0u);
     auto page = open<CSetupSSLDialog>();
-    choose(*page, "1819", u"SSHv2"_s);
-    choose(*page, "1820", u"Public key"_s);
-    EXPECT_TRUE(control<QLineEdit>(*page, "1801")->isEnabled());
+    choose(*page, SecurityIds::Protocol, u"SSHv2"_s);
+    choose(*page, SecurityIds::Authentication, u"Public key"_s);
+    EXPECT_TRUE(control<QLineEdit>(*page, SecurityIds::File)->isEnabled());
     {
         testsupport::ScriptedMessageBoxes boxes;
         EXPECT_FALSE(page->OnPageStore());
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_EQ(boxes.requests()[0].text, u"Please type the name of the private key file"_s);
     }
-    type(*page, "1801", u"/home/me/.ssh/id_ed25519"_s);
+    type(*page, SecurityIds::File, u"/home/me/.ssh/id_ed25519"_s);
     EXPECT_EQ(profile->SSHPrivateKeyFile, u"/home/me/.ssh/id_ed25519"_s);
     ASSERT_TRUE(page->OnPageStore());
     EXPECT_EQ(profile->SSHOptions, 0x220u);
@@ -1036,21 +1067,22 @@ TEST_F(SessionSettingsPagesTest, SecurityChecksAndWarnings)
     // The old TLS versions stay selectable, with the warning that says how.
     for (const QString& old : {u"TLSv1"_s, u"TLSv1.1"_s}) {
         testsupport::ScriptedMessageBoxes boxes;
-        choose(*page, "1819", old);
+        choose(*page, SecurityIds::Protocol, old);
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.requests()[0].text.contains(u"@SECLEVEL=0"_s));
         ASSERT_TRUE(page->OnPageStore());
         EXPECT_EQ(profile->SSLOptions & sslopt::ProtocolMask, old == u"TLSv1"_s ? 3u : 4u);
     }
     // The store box trades the own file for Refresh.
-    choose(*page, "1819", u"TLSv1.3"_s);
-    EXPECT_FALSE(control<QPushButton>(*page, "1834")->isEnabled());
-    click(*page, "1833");
-    EXPECT_TRUE(control<QPushButton>(*page, "1834")->isEnabled());
-    EXPECT_FALSE(control<QLineEdit>(*page, "1801")->isEnabled());
-    type(*page, "1773", u"secret"_s);
+    choose(*page, SecurityIds::Protocol, u"TLSv1.3"_s);
+    EXPECT_FALSE(control<QPushButton>(*page, SecurityIds::Refresh)->isEnabled());
+    click(*page, SecurityIds::SystemCertificateStore);
+    EXPECT_TRUE(control<QPushButton>(*page, SecurityIds::Refresh)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(*page, SecurityIds::File)->isEnabled());
+    type(*page, SecurityIds::ClientPassword, u"secret"_s);
     EXPECT_EQ(profile->ClientCertificatePassword, u"secret"_s);
-    EXPECT_EQ(control<QLineEdit>(*page, "1773")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(*page, SecurityIds::ClientPassword)->echoMode(),
+              QLineEdit::Password);
 }
 
 } // namespace settings_pages_test

@@ -3,11 +3,15 @@
 #include "termora/dialogs/SessionWindows.h"
 
 #include "platform/StringTable.h"
+#include "termora/dialogs/CSSHLoginDialog.h"
+#include "termora/dialogs/ControlId.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "testsupport/ScriptedDialogs.h"
 
 #include <QDialog>
 #include <gtest/gtest.h>
+
+using LoginIds = CSSHLoginDialog::Control;
 
 namespace {
 
@@ -32,15 +36,17 @@ TEST(SessionWindowsTest, TheSshLoginAsksWhatItsModeNeedsAndHandsBackWhatWasTyped
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::ScriptedDialogs dialogs;
-        dialogs.push(QDialog::Accepted, {{QStringLiteral("1814"), QStringLiteral("typed user")},
-                                         {QStringLiteral("1815"), QStringLiteral("typed secret")}});
+        dialogs.push(QDialog::Accepted,
+                     {{ControlName(LoginIds::FirstBox), QStringLiteral("typed user")},
+                      {ControlName(LoginIds::SecondBox), QStringLiteral("typed secret")}});
         QString userName = QStringLiteral("preset");
         QString secret;
         ASSERT_TRUE(SessionWindows::AskSshLogon(userName, secret, c.secondLabel, c.userNameOnly));
         ASSERT_EQ(dialogs.shown().size(), 1u);
         const auto& fields = dialogs.shown()[0].fields;
         if (c.labelShown) {
-            EXPECT_EQ(fields.value(QStringLiteral("1830")), QString::fromUtf8(c.labelShown));
+            EXPECT_EQ(fields.value(ControlName(LoginIds::SecondLabel)),
+                      QString::fromUtf8(c.labelShown));
         }
         EXPECT_EQ(userName, QStringLiteral("typed user"));
         EXPECT_EQ(secret, QString::fromUtf8(c.secret));

@@ -1,8 +1,9 @@
 #pragma once
 // What a person does to the controls of the session settings dialog and its pages, found by their
-// dialog ids, and the store they work on; for the tests of this folder.
+// dialog ids (ControlId.h), and the store they work on; for the tests of this folder.
 
 #include "platform/StringTable.h"
+#include "termora/dialogs/ControlId.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/ColorStrings.h"
@@ -19,27 +20,26 @@
 
 namespace settings_controls {
 
-template <class T>
-T* control(QWidget& parent, const char* id)
+template <class T> T* control(QWidget& parent, int id)
 {
-    T* found = parent.findChild<T*>(QString::fromLatin1(id));
+    T* found = parent.findChild<T*>(ControlName(id));
     EXPECT_NE(found, nullptr) << id;
     return found;
 }
 
-inline void type(QWidget& parent, const char* id, const QString& text)
+inline void type(QWidget& parent, int id, const QString& text)
 {
     QLineEdit* edit = control<QLineEdit>(parent, id);
     edit->setText(text);
     emit edit->textEdited(text);
 }
 
-inline void click(QWidget& parent, const char* id)
+inline void click(QWidget& parent, int id)
 {
     control<QAbstractButton>(parent, id)->click();
 }
 
-inline void choose(QWidget& parent, const char* id, const QString& text)
+inline void choose(QWidget& parent, int id, const QString& text)
 {
     QComboBox* box = control<QComboBox>(parent, id);
     const int index = box->findText(text);

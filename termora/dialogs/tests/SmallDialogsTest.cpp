@@ -30,6 +30,9 @@
 
 using namespace Qt::StringLiterals;
 
+using CheckListIds = CCheckListDialog::Control;
+using CustomCommandIds = CDialogCustomCommands::Control;
+
 namespace {
 
 class DialogStringsInstalled : public ::testing::Test
@@ -218,15 +221,15 @@ TEST_F(DialogStringsInstalled, CheckListShowsItsItemsAndReturnsTicksOrBack)
     struct Case
     {
         const char* what;
-        const char* press; // "1" OK, "2009" Back, "2" Cancel
+        QString press; // "1" OK, Back, "2" Cancel
         bool result;
         bool back;
         bool firstTick;
     };
     const Case cases[] = {
-        {"OK takes the ticks", "1", true, false, false},
-        {"Back keeps the caller's ticks", "2009", true, true, true},
-        {"Cancel", "2", false, false, true},
+        {"OK takes the ticks", u"1"_s, true, false, false},
+        {"Back keeps the caller's ticks", ControlName(CheckListIds::Back), true, true, true},
+        {"Cancel", u"2"_s, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,11 +240,14 @@ TEST_F(DialogStringsInstalled, CheckListShowsItsItemsAndReturnsTicksOrBack)
         dialog.SetBack(true);
         int shown = 0;
         platform::setModalDialogHandler([&](QDialog& d) {
-            for (int id = 2011; id <= 2025; ++id)
-                shown += d.findChild<QCheckBox*>(QString::number(id))->isHidden() ? 0 : 1;
-            EXPECT_FALSE(d.findChild<QPushButton*>(u"2009"_s)->isHidden());
-            d.findChild<QCheckBox*>(u"2011"_s)->setChecked(false);
-            d.findChild<QPushButton*>(QString::fromLatin1(c.press))->click();
+            for (int i = 0; i < 15; ++i)
+                shown +=
+                    d.findChild<QCheckBox*>(ControlName(CheckListIds::FirstBox + i))->isHidden()
+                        ? 0
+                        : 1;
+            EXPECT_FALSE(d.findChild<QPushButton*>(ControlName(CheckListIds::Back))->isHidden());
+            d.findChild<QCheckBox*>(ControlName(CheckListIds::FirstBox))->setChecked(false);
+            d.findChild<QPushButton*>(c.press)->click();
             return d.result();
         });
         EXPECT_EQ(dialog.DoModal(), c.result);
@@ -296,8 +302,10 @@ TEST_F(DialogStringsInstalled, CustomCommandReadsAndWritesItsThreeKinds)
         bool scriptEnabled = true;
         QString macroShown;
         platform::setModalDialogHandler([&](QDialog& d) {
-            scriptEnabled = d.findChild<QRadioButton*>(u"1998"_s)->isEnabled();
-            macroShown = d.findChild<QComboBox*>(u"2003"_s)->currentText();
+            scriptEnabled =
+                d.findChild<QRadioButton*>(ControlName(CustomCommandIds::Script))->isEnabled();
+            macroShown =
+                d.findChild<QComboBox*>(ControlName(CustomCommandIds::MacroList))->currentText();
             d.accept();
             return d.result();
         });

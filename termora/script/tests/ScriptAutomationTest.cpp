@@ -35,6 +35,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using PromptIds = CTermoraScriptPromptDialog::Control;
+using ScanIds = CTermoraScriptScanDlg::Control;
+using TextBoxIds = CTextBoxDialog::Control;
+
 namespace {
 
 using scripttest::FakeScriptFrame;
@@ -189,7 +193,7 @@ TEST_F(ScriptAutomationTest, WaitForWaitsForHostDataAndTakesTheTimeOutLabel)
     Settle();
     auto* dialog = OpenWindow<CTermoraScriptScanDlg>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("1308"))->item(0)->text(),
+    EXPECT_EQ(dialog->findChild<QListWidget*>(ControlName(ScanIds::List))->item(0)->text(),
               QStringLiteral("<<Any host update>>"));
     EXPECT_FALSE(Ended(any));
     session.Update(SessionObserver::kOiaUpdated, true);
@@ -208,7 +212,7 @@ TEST_F(ScriptAutomationTest, WaitForButtonsAndLostConnection)
     auto* dialog = OpenWindow<CTermoraScriptScanDlg>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Script Processing: Session 1"));
-    dialog->findChild<QPushButton*>(QStringLiteral("1720"))->click();
+    dialog->findChild<QPushButton*>(ControlName(ScanIds::CancelScan))->click();
     Settle();
     EXPECT_EQ(Value(scan, QStringLiteral("$r")), QStringLiteral("after"));
 
@@ -669,13 +673,13 @@ TEST_F(ScriptAutomationTest, AskForStoresTypesAndMasksPasswords)
     Settle();
     auto* prompt = OpenWindow<CTermoraScriptPromptDialog>();
     ASSERT_NE(prompt, nullptr);
-    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("1304"));
+    auto* edit = prompt->findChild<QLineEdit*>(ControlName(PromptIds::Line));
     EXPECT_EQ(edit->text(), QStringLiteral("old"));
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(prompt->findChild<QPushButton*>(QStringLiteral("1322"))->text(),
+    EXPECT_EQ(prompt->findChild<QPushButton*>(ControlName(PromptIds::PasteOrBack))->text(),
               QStringLiteral("Clipboard Paste"));
     // Help opens the program's help through the frame and leaves the prompt open.
-    prompt->findChild<QPushButton*>(QStringLiteral("2105"))->click();
+    prompt->findChild<QPushButton*>(ControlName(PromptIds::Help))->click();
     EXPECT_EQ(frame.helpContexts, (std::vector<std::uint32_t> {0}));
     EXPECT_TRUE(prompt->isVisible());
     edit->setText(QStringLiteral("s3cret"));
@@ -685,7 +689,7 @@ TEST_F(ScriptAutomationTest, AskForStoresTypesAndMasksPasswords)
     // Without a variable the answer is typed into the session.
     prompt = OpenWindow<CTermoraScriptPromptDialog>();
     ASSERT_NE(prompt, nullptr);
-    prompt->findChild<QLineEdit*>(QStringLiteral("1304"))->setText(QStringLiteral("me"));
+    prompt->findChild<QLineEdit*>(ControlName(PromptIds::Line))->setText(QStringLiteral("me"));
     prompt->accept();
     Settle();
     EXPECT_EQ(session.log, (QStringList {"type m", "type e"}));
@@ -704,7 +708,7 @@ TEST_F(ScriptAutomationTest, AskForBackCancelAndChecks)
     Settle();
     auto* prompt = OpenWindow<CTermoraScriptPromptDialog>();
     ASSERT_NE(prompt, nullptr);
-    QPushButton* third = prompt->findChild<QPushButton*>(QStringLiteral("1322"));
+    QPushButton* third = prompt->findChild<QPushButton*>(ControlName(PromptIds::PasteOrBack));
     EXPECT_EQ(third->text(), QStringLiteral("Back"));
     third->click();
     Settle();
@@ -752,9 +756,10 @@ TEST_F(ScriptAutomationTest, CheckListShowsPairsAndStoresTicks)
     Settle();
     ASSERT_EQ(dialogs.shown().size(), 1u);
     const auto& fields = dialogs.shown()[0].fields;
-    EXPECT_EQ(fields.value(QStringLiteral("2011")), QStringLiteral("Alpha"));
-    EXPECT_EQ(fields.value(QStringLiteral("2012")), QStringLiteral("Beta"));
-    EXPECT_FALSE(fields.contains(QStringLiteral("2013")));
+    using CheckListIds = CCheckListDialog::Control;
+    EXPECT_EQ(fields.value(ControlName(CheckListIds::FirstBox)), QStringLiteral("Alpha"));
+    EXPECT_EQ(fields.value(ControlName(CheckListIds::FirstBox + 1)), QStringLiteral("Beta"));
+    EXPECT_FALSE(fields.contains(ControlName(CheckListIds::FirstBox + 2)));
     EXPECT_EQ(Value(id, QStringLiteral("$a")), QStringLiteral("1"));
     EXPECT_EQ(Value(id, QStringLiteral("$b")), QStringLiteral("0"));
     EXPECT_EQ(Value(id, QStringLiteral("$c")), QStringLiteral("keep"));
@@ -865,7 +870,7 @@ TEST_F(ScriptAutomationTest, AskForAsAnAssignmentStartsWithTheVariablesValue)
     Settle();
     auto* prompt = OpenWindow<CTermoraScriptPromptDialog>();
     ASSERT_NE(prompt, nullptr);
-    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("1304"));
+    auto* edit = prompt->findChild<QLineEdit*>(ControlName(PromptIds::Line));
     EXPECT_EQ(edit->text(), QStringLiteral("Ann"));
     edit->setText(QStringLiteral("Bob"));
     prompt->accept();
@@ -874,7 +879,7 @@ TEST_F(ScriptAutomationTest, AskForAsAnAssignmentStartsWithTheVariablesValue)
     // A variable that does not exist yet starts the box empty.
     prompt = OpenWindow<CTermoraScriptPromptDialog>();
     ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->findChild<QLineEdit*>(QStringLiteral("1304"))->text(), QString());
+    EXPECT_EQ(prompt->findChild<QLineEdit*>(ControlName(PromptIds::Line))->text(), QString());
     prompt->reject();
     Settle();
     EXPECT_TRUE(Ended(id));
@@ -908,7 +913,7 @@ TEST_F(ScriptAutomationTest, ATextBoxIsAsWideAsItsText)
         Settle();
         auto* box = OpenWindow<CTextBoxDialog>();
         ASSERT_NE(box, nullptr);
-        auto* browser = box->findChild<QTextBrowser*>(QStringLiteral("2100"));
+        auto* browser = box->findChild<QTextBrowser*>(ControlName(TextBoxIds::Text));
         ASSERT_NE(browser, nullptr);
         QTextDocument* document = browser->document();
         EXPECT_EQ(document->toPlainText(), c.shown);

@@ -6,6 +6,7 @@
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/CMacroSelectDialog.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+using MacroSelectIds = CMacroSelectDialog::Control;
 
 using frametest::FrameBed;
 using frametest::MarkableSession;
@@ -204,7 +207,7 @@ TEST(MainFrameMacros, MoreMacrosListsTheSessionsGroupAndReplaysTheChoice)
     MarkableSession* session = OpenReady(bed, kFamilyVt220);
     QStringList listed;
     platform::setModalDialogHandler([&](QDialog& dialog) {
-        auto* list = dialog.findChild<QListWidget*>(u"1540"_s);
+        auto* list = dialog.findChild<QListWidget*>(ControlName(MacroSelectIds::List));
         for (int i = 0; i < list->count(); ++i)
             listed.append(list->item(i)->text());
         list->setCurrentRow(1);

@@ -6,7 +6,13 @@
 #include "platform/ModalDialog.h"
 #include "platform/KeyIdentity.h"
 #include "termora/dialogs/CProgressDialog.h"
+#include "termora/dialogs/CTermoraColorsDialog.h"
+#include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/dialogs/CTermoraDisplayDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
+#include "termora/dialogs/CTermoraFullScreenPrompt.h"
+#include "termora/dialogs/CTermoraPreferencesDialog.h"
+#include "termora/dialogs/CTermoraTerminalDialog.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/engine/screen/ScreenColours.h"
@@ -46,6 +52,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+using ColorsIds = CTermoraColorsDialog::Control;
+using ConnectIds = CTermoraConnectDialog::Control;
+using DisplayIds = CTermoraDisplayDialog::Control;
+using FullScreenIds = CTermoraFullScreenPrompt::Control;
+using PreferencesIds = CTermoraPreferencesDialog::Control;
+using SessionIds = CTermoraEditSessionDialog::Control;
+using TerminalIds = CTermoraTerminalDialog::Control;
+using TypeKeyIds = CTypeKeyDialog::Control;
 
 using frametest::FrameBed;
 using namespace Qt::StringLiterals;
@@ -354,7 +369,7 @@ TEST(MainFrameMenus, AssignKeyCapturesAKeyForTheMacroWhichTheListsThenShow)
     });
     frame.RunCommand(menuid::AssignMacroKey);
     platform::setModalDialogHandler(nullptr);
-    EXPECT_EQ(shown, QStringList{u"322"_s});
+    EXPECT_EQ(shown, QStringList{ControlName(TypeKeyIds::Dialog)});
     const std::shared_ptr<CTermoraKeyboardMap> map =
         bed.store->FindKeyboardMap(frame.GetActiveSession()->Profile().KeyboardMapName);
     ASSERT_NE(map, nullptr);
@@ -376,14 +391,14 @@ TEST(MainFrameMenus, PreferencesAppliesAlwaysOnTopAfterOk)
     QStringList shown;
     platform::setModalDialogHandler([&](QDialog& dialog) {
         shown.append(dialog.objectName());
-        if (auto* box = dialog.findChild<QCheckBox*>(u"1579"_s))
+        if (auto* box = dialog.findChild<QCheckBox*>(ControlName(PreferencesIds::AlwaysOnTop)))
             box->setChecked(true);
         dialog.accept();
         return dialog.result();
     });
     frame.RunCommand(menuid::Preferences);
     platform::setModalDialogHandler(nullptr);
-    EXPECT_EQ(shown, QStringList{u"318"_s});
+    EXPECT_EQ(shown, QStringList{ControlName(PreferencesIds::Dialog)});
     EXPECT_TRUE(bed.store->configuration.preferences & ProgramConfiguration::kAlwaysOnTop);
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
 }
@@ -432,12 +447,12 @@ TEST(MainFrameMenus, PreferencesGivenTheCurrentFolderSpeltOtherwiseKeepEveryFile
                                           QByteArray("contents of ") + name));
     for (const QString& spelling : {bed.folder + u"./"_s, link, link + u"/"_s}) {
         testsupport::ScriptedDialogs dialogs;
-        dialogs.push(QDialog::Accepted, {{u"1827"_s, spelling}});
+        dialogs.push(QDialog::Accepted, {{ControlName(PreferencesIds::Folder), spelling}});
         dialogs.push(QDialog::Accepted, {});   // the copy, should it be offered
         testsupport::ScriptedMessageBoxes boxes{platform::IDYES, platform::IDYES, platform::IDYES};
         frame.RunCommand(menuid::Preferences);
         ASSERT_FALSE(dialogs.shown().empty());
-        EXPECT_EQ(dialogs.shown()[0].name, u"318"_s);
+        EXPECT_EQ(dialogs.shown()[0].name, ControlName(PreferencesIds::Dialog));
         EXPECT_EQ(dialogs.shown().size(), 1u) << spelling.toStdString();
         EXPECT_TRUE(boxes.requests().empty()) << spelling.toStdString();
         for (const char* name : names)
@@ -574,9 +589,9 @@ TEST(MainFrameMenus, ConnectOpensASessionOfTheProfileTheDialogStored)
     auto& frame = bed.MakeFrame();
     const QString host = QStringLiteral("127.0.0.1:%1").arg(bed.farEnd.port());
     platform::setModalDialogHandler([&](QDialog& dialog) {
-        EXPECT_EQ(dialog.objectName(), u"306"_s);
-        dialog.findChild<QComboBox*>(u"1059"_s)->setEditText(u"Loopback"_s);
-        dialog.findChild<QLineEdit*>(u"1002"_s)->setText(host);
+        EXPECT_EQ(dialog.objectName(), ControlName(ConnectIds::Dialog));
+        dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session))->setEditText(u"Loopback"_s);
+        dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host))->setText(host);
         dialog.accept();
         return dialog.result();
     });
@@ -631,11 +646,11 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
         if (!dialog)
             return int(QDialog::Rejected);
         shownPage = dialog->PageId();
-        auto* pages = dialog->findChild<QListWidget*>(u"1355"_s);
-        auto* apply = dialog->findChild<QPushButton*>(u"1447"_s);
+        auto* pages = dialog->findChild<QListWidget*>(ControlName(SessionIds::Pages));
+        auto* apply = dialog->findChild<QPushButton*>(ControlName(SessionIds::Apply));
         // Colours: every foreground red, applied.
-        dialog->findChild<QListWidget*>(u"1290"_s)->setCurrentRow(0);
-        dialog->findChild<QPushButton*>(u"1951"_s)->click();
+        dialog->findChild<QListWidget*>(ControlName(ColorsIds::Attributes))->setCurrentRow(0);
+        dialog->findChild<QPushButton*>(ControlName(ColorsIds::FirstForeground + 1))->click();
         EXPECT_TRUE(apply->isEnabled());
         apply->click();
         EXPECT_NE(session->SessionColourTable(), colours);
@@ -644,8 +659,8 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
         // Display: another font and the cursor shape, applied.
         pages->setCurrentRow(3);
         if (!face.isEmpty())
-            dialog->findChild<QPushButton*>(u"1561"_s)->click();
-        dialog->findChild<QAbstractButton*>(u"1417"_s)->click();
+            dialog->findChild<QPushButton*>(ControlName(DisplayIds::ChangeFont))->click();
+        dialog->findChild<QAbstractButton*>(ControlName(DisplayIds::CursorBar))->click();
         apply->click();
         if (!face.isEmpty()) {
             // The session made its fonts again, at the larger size.
@@ -655,14 +670,14 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
         EXPECT_EQ(session->Profile().DisplayOptions & dispopt::CursorShapeMask, dispopt::CursorBar);
         // Terminal: the model of a connected session stays.
         pages->setCurrentRow(1);
-        dialog->findChild<QListWidget*>(u"1487"_s)->setCurrentRow(5);
+        dialog->findChild<QListWidget*>(ControlName(TerminalIds::Families))->setCurrentRow(5);
         EXPECT_EQ(session->Profile().Family, kFamilyVt220);
         dialog->accept();
         return dialog->result();
     });
     frame.RunCommand(menuid::SetupColors);
     platform::setModalDialogHandler(nullptr);
-    EXPECT_EQ(shownPage, 310);
+    EXPECT_EQ(shownPage, sessionpage::Colors);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text,
               u"You must disconnect this session before changing the terminal type"_s);
@@ -677,7 +692,7 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
     });
     frame.RunCommand(menuid::Sessions);
     platform::setModalDialogHandler(nullptr);
-    EXPECT_EQ(shownPage, 309);
+    EXPECT_EQ(shownPage, sessionpage::Terminal);
 }
 
 TEST(MainFrameBars, TheStatusBarHasItsPanesAndItsBitFollowsTheSession)
@@ -861,7 +876,7 @@ TEST(MainFrameBars, TheReminderCanStopFullScreenAndItsChoicesStay)
     // Unticking "Show this reminder next time", then Cancel.
     platform::setModalDialogHandler([](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), u"Full Screen Mode - Termora"_s);
-        dialog.findChild<QCheckBox*>(u"1521"_s)->click();
+        dialog.findChild<QCheckBox*>(ControlName(FullScreenIds::ShowReminder))->click();
         return int(QDialog::Rejected);
     });
     frame.RunCommand(menuid::FullScreen);

@@ -195,13 +195,13 @@ TEST(MainFrameSlots, NextAndPreviousSessionGoRound)
     ASSERT_EQ(frameActiveNumber(frame), 6);
     std::vector<int> forward;
     for (int i = 0; i < 4; ++i) {
-        frame.RunCommand(shellmsg::ID_NEXT_SESSION);
+        frame.RunCommand(menuid::NextSession);
         forward.push_back(frameActiveNumber(frame));
     }
     EXPECT_EQ(forward, (std::vector<int> {2, 5, 6, 2}));
     std::vector<int> backward;
     for (int i = 0; i < 4; ++i) {
-        frame.RunCommand(shellmsg::ID_PREVIOUS_SESSION);
+        frame.RunCommand(menuid::PreviousSession);
         backward.push_back(frameActiveNumber(frame));
     }
     EXPECT_EQ(backward, (std::vector<int> {6, 5, 2, 6}));
@@ -211,7 +211,7 @@ TEST(MainFrameSlots, WindowListFollowsTheOpenSessions)
 {
     FrameBed bed;
     auto& frame = bed.MakeFrame();
-    const std::uint32_t exitId = shellmsg::ID_APP_EXIT;
+    const std::uint32_t exitId = menuid::Exit;
     const auto s = bed.OpenSessions(1);
     EXPECT_EQ(frameHostMenuIds(frame), (std::vector<std::uint32_t> {exitId}));
     const auto more = bed.OpenSessions(2);
@@ -447,8 +447,8 @@ TEST(MainFrameWindow, WindowStepsNeedAnotherInstance)
     auto& frame = bed.MakeFrame();
     // No section of instances: nothing to step to, and the commands do nothing.
     EXPECT_FALSE(frame.CanStepWindows());
-    EXPECT_TRUE(frame.RunCommand(shellmsg::ID_NEXT_WINDOW));
-    EXPECT_TRUE(frame.RunCommand(shellmsg::ID_PREVIOUS_WINDOW));
+    EXPECT_TRUE(frame.RunCommand(menuid::NextWindow));
+    EXPECT_TRUE(frame.RunCommand(menuid::PreviousWindow));
 }
 
 // A DDE connect that takes the number while the new session is being made: the session already

@@ -1,5 +1,6 @@
 #include "termora/shell/tests/AppStartupFixture.h"
 
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/model/CTermoraPersistentData.h"
 
 #include <QFontDatabase>
@@ -92,7 +93,7 @@ TEST_F(CTermoraAppServicesTest, HelpOpensTheManualInstalledWithTheProgram)
                                              work() + QStringLiteral("termora.md")}));
     // The transfer dialog's topic opens the manual at its section.
     opened.clear();
-    app->WinHelp(CTermoraApp::kFileTransferHelpTopic);
+    app->WinHelp(helptopic::FileTransfer);
     QUrl section = QUrl::fromLocalFile(work() + QStringLiteral("termora.md"));
     section.setFragment(QStringLiteral("file-transfer-indfile"));
     EXPECT_EQ(opened, std::vector<QString> {section.toString()});

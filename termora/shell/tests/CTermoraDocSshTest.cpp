@@ -2,6 +2,8 @@
 // parser, the messages and dialogs shown, the host key decision; and the host key texts.
 #include "FrameTestBed.h"
 
+#include "termora/dialogs/CSSHLoginDialog.h"
+#include "termora/dialogs/ControlId.h"
 #include "termora/shell/SshHostKeyText.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+
+using LoginIds = CSSHLoginDialog::Control;
 
 using frametest::FrameBed;
 using frametest::MarkableSession;
@@ -290,16 +294,17 @@ TEST_F(DocSsh, PasswordPromptAnswersWhatWasTyped)
 {
     HoldingSession* session = Open();
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{QStringLiteral("1814"), QStringLiteral("s3cret")}});
-    dialogs.push(QDialog::Rejected, {{QStringLiteral("1814"), QStringLiteral("other")}});
+    dialogs.push(QDialog::Accepted, {{ControlName(LoginIds::FirstBox), QStringLiteral("s3cret")}});
+    dialogs.push(QDialog::Rejected, {{ControlName(LoginIds::FirstBox), QStringLiteral("other")}});
 
     QString answer;
     EXPECT_TRUE(Doc().OnSshPasswordPrompt(Id(session), QStringLiteral("alice's password:"),
                                           answer));
     EXPECT_EQ(answer, "s3cret");
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].name, "351");
-    EXPECT_EQ(dialogs.shown()[0].fields.value(QStringLiteral("1829")), "alice's password:");
+    EXPECT_EQ(dialogs.shown()[0].name, ControlName(LoginIds::Dialog));
+    EXPECT_EQ(dialogs.shown()[0].fields.value(ControlName(LoginIds::FirstLabel)),
+              "alice's password:");
 
     QString cancelled;
     EXPECT_FALSE(Doc().OnSshPasswordPrompt(Id(session), QStringLiteral("Password:"), cancelled));
@@ -314,7 +319,8 @@ TEST_F(DocSsh, KeyboardInteractiveAsksEachPromptAndCancelClearsAll)
                                                       {QStringLiteral("PIN:"), false}};
     {
         testsupport::ScriptedDialogs dialogs;
-        dialogs.push(QDialog::Accepted, {{QStringLiteral("1814"), QStringLiteral("alice")}});
+        dialogs.push(QDialog::Accepted,
+                     {{ControlName(LoginIds::FirstBox), QStringLiteral("alice")}});
         dialogs.push(QDialog::Rejected);
         QStringList answers;
         EXPECT_FALSE(Doc().OnSshKeyboardInteractive(Id(session), {}, {}, prompts, answers));
@@ -324,13 +330,15 @@ TEST_F(DocSsh, KeyboardInteractiveAsksEachPromptAndCancelClearsAll)
     {
         testsupport::ScriptedDialogs dialogs;
         for (const char* typed : {"alice", "123456", "42"})
-            dialogs.push(QDialog::Accepted, {{QStringLiteral("1814"), QString::fromLatin1(typed)}});
+            dialogs.push(QDialog::Accepted,
+                         {{ControlName(LoginIds::FirstBox), QString::fromLatin1(typed)}});
         QStringList answers;
         EXPECT_TRUE(Doc().OnSshKeyboardInteractive(Id(session), {}, {}, prompts, answers));
         EXPECT_EQ(answers, QStringList({"alice", "123456", "42"}));
         ASSERT_EQ(dialogs.shown().size(), 3u);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(dialogs.shown()[i].fields.value(QStringLiteral("1829")), prompts[i].text);
+            EXPECT_EQ(dialogs.shown()[i].fields.value(ControlName(LoginIds::FirstLabel)),
+                      prompts[i].text);
     }
 }
 
@@ -341,7 +349,7 @@ TEST_F(DocSsh, AnswersAreHiddenUnlessThePromptAsksForEcho)
     std::vector<QLineEdit::EchoMode> modes;
     const platform::ModalDialogHandler previous =
         platform::setModalDialogHandler([&](QDialog& dialog) {
-            auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("1814"));
+            auto* box = dialog.findChild<QLineEdit*>(ControlName(LoginIds::FirstBox));
             if (!box)
                 return int(QDialog::Rejected);
             modes.push_back(box->echoMode());

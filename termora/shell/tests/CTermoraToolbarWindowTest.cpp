@@ -4,6 +4,7 @@
 // to the bar and its file, the keypad bars show their keys' names, the columns wrap, and View
 // switches the bars in the profile.
 #include "termora/shell/CTermoraToolbarWindow.h"
+#include "termora/dialogs/CTermoraToolbarsDialog.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/tests/FrameTestBed.h"
 
@@ -43,6 +44,9 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+using CustomCommandIds = CDialogCustomCommands::Control;
+using ToolbarsIds = CTermoraToolbarsDialog::Control;
 
 namespace {
 
@@ -159,9 +163,11 @@ TEST(ToolbarWindowTest, RightClickAssignsCustomCommandsAndCustomisingKeepsTheLay
 
     const auto previous = platform::setModalDialogHandler([](QDialog& dialog) {
         if (auto* commands = dynamic_cast<CDialogCustomCommands*>(&dialog)) {
-            commands->findChild<QRadioButton*>(QStringLiteral("2000"))->click();
-            commands->findChild<QLineEdit*>(QStringLiteral("2001"))->setText(u"xterm -e top"_qs);
-            commands->findChild<QLineEdit*>(QStringLiteral("2118"))->setText(u"Top"_qs);
+            commands->findChild<QRadioButton*>(ControlName(CustomCommandIds::Command))->click();
+            commands->findChild<QLineEdit*>(ControlName(CustomCommandIds::CommandLine))
+                ->setText(u"xterm -e top"_qs);
+            commands->findChild<QLineEdit*>(ControlName(CustomCommandIds::Label))
+                ->setText(u"Top"_qs);
             commands->accept();
             return commands->result();
         }
@@ -336,7 +342,7 @@ TEST(ToolbarWindowTest, CustomCommandDialogListsTheBarsGroupsMacros)
     custom->show();
     QStringList listed;
     const auto previous = platform::setModalDialogHandler([&](QDialog& dialog) {
-        auto* list = dialog.findChild<QComboBox*>(QStringLiteral("2003"));
+        auto* list = dialog.findChild<QComboBox*>(ControlName(CustomCommandIds::MacroList));
         for (int i = 0; list && i < list->count(); ++i)
             listed.append(list->itemText(i));
         return int(QDialog::Rejected);
@@ -355,9 +361,11 @@ TEST(ToolbarWindowTest, LabelWithACommaSurvivesARestart)
         CTermoraToolbarWindow* custom = windowOf(frame, "VT100 Custom");
         custom->show();
         const auto previous = platform::setModalDialogHandler([](QDialog& dialog) {
-            dialog.findChild<QRadioButton*>(QStringLiteral("2000"))->click();
-            dialog.findChild<QLineEdit*>(QStringLiteral("2001"))->setText(u"xterm -e top"_qs);
-            dialog.findChild<QLineEdit*>(QStringLiteral("2118"))->setText(u"Top, fast"_qs);
+            dialog.findChild<QRadioButton*>(ControlName(CustomCommandIds::Command))->click();
+            dialog.findChild<QLineEdit*>(ControlName(CustomCommandIds::CommandLine))
+                ->setText(u"xterm -e top"_qs);
+            dialog.findChild<QLineEdit*>(ControlName(CustomCommandIds::Label))
+                ->setText(u"Top, fast"_qs);
             dialog.accept();
             return dialog.result();
         });
@@ -580,8 +588,10 @@ TEST(ToolbarWindowTest, ToolbarsPageApplyRemakesTheBarsWindow)
             ADD_FAILURE() << "unexpected dialog";
             return int(QDialog::Rejected);
         }
-        dialog->findChild<QCheckBox*>(QStringLiteral("1638"))->setChecked(!dockable);
-        dialog->findChild<QLineEdit*>(QStringLiteral("1637"))->setText(QStringLiteral("3"));
+        dialog->findChild<QCheckBox*>(ControlName(ToolbarsIds::CustomDockable))
+            ->setChecked(!dockable);
+        dialog->findChild<QLineEdit*>(ControlName(ToolbarsIds::CustomColumns))
+            ->setText(QStringLiteral("3"));
         dialog->accept();
         return dialog->result();
     });
@@ -695,11 +705,15 @@ TEST(ToolbarWindowTest, ToolbarsPageCustomisesAndSavesUnderANewName)
             ADD_FAILURE() << "unexpected dialog";
             return int(QDialog::Rejected);
         }
-        auto* customize = dialog->findChild<QPushButton*>(QStringLiteral("1634"));
+        auto* customize =
+            dialog->findChild<QPushButton*>(ControlName(ToolbarsIds::CustomCustomize));
         EXPECT_TRUE(customize->isEnabled());
         customize->click();
-        EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("1633"))->currentText(), u"Mine");
-        auto* standard = dialog->findChild<QPushButton*>(QStringLiteral("1573"));
+        EXPECT_EQ(
+            dialog->findChild<QComboBox*>(ControlName(ToolbarsIds::CustomNames))->currentText(),
+            u"Mine");
+        auto* standard =
+            dialog->findChild<QPushButton*>(ControlName(ToolbarsIds::StandardCustomize));
         EXPECT_TRUE(standard->isEnabled());
         standard->click();
         dialog->accept();
@@ -763,7 +777,7 @@ TEST(ToolbarWindowTest, ToolbarsPageCustomiseKeepingTheName)
         auto* dialog = dynamic_cast<CTermoraEditSessionDialog*>(&shown);
         if (!dialog)
             return int(QDialog::Rejected);
-        dialog->findChild<QPushButton*>(QStringLiteral("1634"))->click();
+        dialog->findChild<QPushButton*>(ControlName(ToolbarsIds::CustomCustomize))->click();
         dialog->reject();
         return dialog->result();
     });

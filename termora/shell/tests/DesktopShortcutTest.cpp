@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using ShortcutIds = CDesktopShortcutDialog::Control;
+
 namespace {
 
 // The Exec value read back by the Desktop Entry rules: the value's escapes, then the quoting.
@@ -146,10 +148,11 @@ TEST(DesktopShortcutTest, DialogRefusesBadNamesAndFrameChoosesArguments)
         testsupport::ScriptedMessageBoxes boxes{platform::IDOK};
         bool accepted = false;
         const auto previous = platform::setModalDialogHandler([&](QDialog& shown) {
-            auto* sessions = shown.findChild<QComboBox*>(QStringLiteral("1059"));
+            auto* sessions = shown.findChild<QComboBox*>(ControlName(ShortcutIds::Sessions));
             EXPECT_EQ(sessions->currentText(), u"Plain host");
             EXPECT_EQ(sessions->itemText(0), QString());
-            shown.findChild<QLineEdit*>(QStringLiteral("1839"))->setText(QLatin1String(c.name));
+            shown.findChild<QLineEdit*>(ControlName(ShortcutIds::Name))
+                ->setText(QLatin1String(c.name));
             shown.accept();
             accepted = shown.result() == QDialog::Accepted;
             return shown.result();

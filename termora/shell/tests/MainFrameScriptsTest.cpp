@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using PromptIds = CTermoraScriptPromptDialog::Control;
+using TextBoxIds = CTextBoxDialog::Control;
+
 namespace {
 
 using frametest::FrameBed;
@@ -291,11 +294,12 @@ TEST(MainFrameScriptsTest, ScriptWindowsOverTheFrame)
         if (auto* box = qobject_cast<CTextBoxDialog*>(widget); box && box->isVisible())
             boxes.push_back(box);
     ASSERT_EQ(boxes.size(), 1u);
-    QTextDocument* document = boxes[0]->findChild<QTextBrowser*>(QStringLiteral("2100"))->document();
+    QTextDocument* document =
+        boxes[0]->findChild<QTextBrowser*>(ControlName(TextBoxIds::Text))->document();
     EXPECT_EQ(document->toPlainText(), text);
     EXPECT_EQ(document->firstBlock().layout()->lineCount(), 1);
 
-    auto* edit = prompt->findChild<QLineEdit*>(QStringLiteral("1304"));
+    auto* edit = prompt->findChild<QLineEdit*>(ControlName(PromptIds::Line));
     EXPECT_EQ(edit->text(), QStringLiteral("Ann"));
     edit->setText(QStringLiteral("Bob"));
     DialogButtons::Ok(*prompt)->click();
