@@ -46,6 +46,7 @@
 #include <vector>
 
 using CustomCommandIds = CDialogCustomCommands::Control;
+using SaveAsIds = CTermoraSaveAsDialog::Control;
 using ToolbarsIds = CTermoraToolbarsDialog::Control;
 
 namespace {
@@ -696,7 +697,7 @@ TEST(ToolbarWindowTest, ToolbarsPageCustomisesAndSavesUnderANewName)
         }
         if (auto* name = dynamic_cast<CTermoraSaveAsDialog*>(&shown)) {
             EXPECT_EQ(name->name, u"VT100 Custom");
-            name->findChild<QLineEdit*>(QStringLiteral("1443"))->setText(u"Mine"_qs);
+            name->findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))->setText(u"Mine"_qs);
             name->accept();
             return name->result();
         }
@@ -769,7 +770,7 @@ TEST(ToolbarWindowTest, ToolbarsPageCustomiseKeepingTheName)
         }
         if (auto* name = dynamic_cast<CTermoraSaveAsDialog*>(&shown)) {
             // A name taken first, then the toolbar's own.
-            name->findChild<QLineEdit*>(QStringLiteral("1443"))
+            name->findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))
                 ->setText(asked++ == 0 ? u"3270 Custom"_qs : u"VT100 Custom"_qs);
             name->accept();
             return name->result();
