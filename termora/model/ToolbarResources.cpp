@@ -1,6 +1,7 @@
 #include "termora/model/ToolbarResources.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/CommandIds.h"
 #include "termora/model/KeyFunctionIds.h"
 
 #include <algorithm>
@@ -39,14 +40,17 @@ std::vector<std::int32_t> Buttons(std::uint16_t resourceId)
 {
     switch (resourceId) {
     case 201: {
-        std::vector<std::int32_t> ids = {32780, 32781, 57603, 0,     32808, 32854, 33423, 0,
-                                         57635, 57634, 57637, 0,     33322, 0,     57608, 0,
-                                         32786, 32856, 32857, 0};
-        for (std::int32_t id = 32001; id <= 32009; ++id)
-            ids.push_back(id);
+        using namespace menuid;
+        std::vector<std::int32_t> ids;
+        for (const std::uint32_t id :
+             {Connect, Close, Save, 0u, FileTransfer, RunScriptBrowse, ToggleLogging, 0u, Cut, Copy,
+              Paste, 0u, FullScreen, 0u, PrintDirect, 0u, ScreenFont, LargerFont, SmallerFont, 0u})
+            ids.push_back(std::int32_t(id));
+        for (std::uint32_t n = 1; n <= 9; ++n)
+            ids.push_back(std::int32_t(SessionWindowBase + n));
         ids.push_back(0);
-        for (std::int32_t id = 35001; id <= 35009; ++id)
-            ids.push_back(id);
+        for (std::uint32_t n = 1; n <= 9; ++n)
+            ids.push_back(std::int32_t(FirstCustomCommand + n));
         return ids;
     }
     case 205:
