@@ -39,7 +39,7 @@ std::vector<std::int32_t> range(std::int32_t first, std::int32_t last)
 std::vector<std::int32_t> Buttons(std::uint16_t resourceId)
 {
     switch (resourceId) {
-    case 201: {
+    case kStandard: {
         using namespace menuid;
         std::vector<std::int32_t> ids;
         for (const std::uint32_t id :
@@ -53,15 +53,15 @@ std::vector<std::int32_t> Buttons(std::uint16_t resourceId)
             ids.push_back(std::int32_t(FirstCustomCommand + n));
         return ids;
     }
-    case 205:
+    case kKeypad3270:
         return keypad(16, keys3270::KeyAttn, keys3270::KeyCursorSelect, 54);
-    case 206:
+    case kKeypad5250:
         return keypad(32, keys5250::KeyAttn, keys5250::KeyPA3, 58);
-    case 207:
+    case kKeypadVt:
         return keypad(259, keysvt::KeyBackspace, keysvt::KeyPageDown, 41);
-    case 208:
+    case kSpecialCharacters:
         return range(kFirstCharacterKey + 128, kLastCharacterKey);
-    case 209:
+    case kCustomButtons:
         return range(36001, 36020);
     default:
         return {};
