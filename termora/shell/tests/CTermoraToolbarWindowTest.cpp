@@ -47,6 +47,7 @@
 
 using CustomCommandIds = CDialogCustomCommands::Control;
 using SaveAsIds = CTermoraSaveAsDialog::Control;
+using Customise = MCustomizeToolbarDialog::Control;
 using ToolbarsIds = CTermoraToolbarsDialog::Control;
 
 namespace {
@@ -551,7 +552,7 @@ TEST(ToolbarWindowTest, MoveAndResetAreKeptAcrossARestart)
 
     customise([](MCustomizeToolbarDialog& dialog) {
         dialog.Current()->setCurrentRow(0);
-        dialog.findChild<QPushButton*>(QStringLiteral("down"))->click();
+        dialog.findChild<QPushButton*>(QLatin1String(Customise::Down))->click();
     });
     ASSERT_GE(loaded.size(), 2u);
     std::vector<std::int32_t> expected = loaded;
@@ -560,8 +561,8 @@ TEST(ToolbarWindowTest, MoveAndResetAreKeptAcrossARestart)
     EXPECT_EQ(shownAtStart(), expected);
 
     customise([](MCustomizeToolbarDialog& dialog) {
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("reset")), Qt::LeftButton,
-                          Qt::ControlModifier);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QLatin1String(Customise::Reset)),
+                          Qt::LeftButton, Qt::ControlModifier);
     });
     EXPECT_EQ(moved, loaded);
     EXPECT_EQ(shownAtStart(), loaded);
