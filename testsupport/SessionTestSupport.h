@@ -6,10 +6,10 @@
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/engine/SessionStrings.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 
 #include "common/CSocketTrace.h"
 #include "common/printing/PrinterThreadJob.h"

@@ -1,7 +1,7 @@
 // The session's connection: the host list and its alternates, the socket, the proxies (SOCKS4,
 // SOCKS4a and SOCKS5 in the socket, the command proxy and HTTP CONNECT here), socket events,
 // automatic reconnection, the deferred call, the one-second duties and local commands.
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/screen/ScreenRenderer.h"
@@ -19,10 +19,10 @@
 #include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
 #include "platform/SocketError.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/engine/telnet/TelnetText.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"

@@ -6,7 +6,7 @@
 #include "termora/engine/presentation/ScreenPresentation.h"
 
 #include "common/CTermoraCodePage.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 
 // ---- The paint and the fonts ----
 

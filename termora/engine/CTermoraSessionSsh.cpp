@@ -11,7 +11,7 @@
 #include "platform/SecretWipe.h"
 #include "platform/SshPrivateKey.h"
 #include "platform/SshTerminalInfo.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/connection/SshEventSink.h"

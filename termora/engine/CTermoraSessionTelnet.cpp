@@ -14,7 +14,7 @@
 #include "common/TextEncoding.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 

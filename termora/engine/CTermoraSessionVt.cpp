@@ -2,7 +2,7 @@
 // painting ask of the session (their table is personality/CharacterPersonality).
 #include "termora/engine/CTermoraSession.h"
 
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraSessionProfile.h"

@@ -3,7 +3,7 @@
 #include "termora/engine/CTermoraSession.h"
 
 #include "platform/CommandTarget.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // keeps is the presentation's): the log of lines leaving the screen and the answerback.
 #include "termora/engine/CTermoraSession.h"
 
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <algorithm>

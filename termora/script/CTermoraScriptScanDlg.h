@@ -11,7 +11,7 @@
 // that is still open when it goes first. Controls keep their dialog ids as object names: "1308"
 // the list, "1720" Cancel Scan, "2" Cancel Script.
 
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 
 #include <QDialog>
 #include <QPoint>

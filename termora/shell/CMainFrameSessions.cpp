@@ -11,7 +11,7 @@
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"

@@ -32,7 +32,7 @@
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TelnetDaemon.h"
 #include "tests/peers/TermoraSandbox.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 

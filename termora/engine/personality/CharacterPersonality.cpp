@@ -1,8 +1,8 @@
 #include "termora/engine/personality/CharacterPersonality.h"
 
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/KeyboardStatus.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/KeyboardStatus.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 
 constexpr TerminalPersonality CharacterPersonality::kTable = {
     .Install = &Install,

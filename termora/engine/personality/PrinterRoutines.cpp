@@ -1,9 +1,9 @@
 #include "termora/engine/personality/PrinterRoutines.h"
 
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/ports/TerminalPersonality.h"
 #include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 

@@ -4,7 +4,7 @@
 
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 
 template <class Table>
 struct RecordFamilyRoutines

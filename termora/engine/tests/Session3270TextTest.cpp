@@ -1,7 +1,7 @@
 // The 3270 text slots as the session fills them: the table after install, the current attribute
 // carried in and out through the caller's byte, the session's host code page and its status text.
 // What the family reads from each cell is tested against a recorder in tn3270/tests.
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>

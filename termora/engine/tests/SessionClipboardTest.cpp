@@ -3,7 +3,7 @@
 // and its screen printed to a PDF file with the header and footer lines.
 #include "common/printing/PrinterJobFlags.h"
 #include "platform/MessageBox.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"

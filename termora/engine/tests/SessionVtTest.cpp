@@ -2,8 +2,8 @@
 // clears, removal, and the caret and repaint the family asks of the shown session's view. The
 // family's own behaviour is tested against a recorder (vt/tests) and, byte for byte through the
 // session, in the fixture files of data/vt/.
-#include "termora/engine/ScreenTextArea.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraPersistentData.h"
