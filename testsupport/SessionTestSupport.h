@@ -4,6 +4,7 @@
 // and a profile in temporary folders.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/ports/SessionFrame.h"
@@ -273,7 +274,6 @@ class TestSession : public CTermoraSession
 {
 public:
     using CTermoraSession::CTermoraSession;
-    using CTermoraSession::UpdateStatusPanes;
 
     // Lets SendRaw send without a connection (the bytes land in `sent`).
     void PretendConnected() { SetState(SocketStateConnected); }

@@ -53,9 +53,9 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     area.lineEnds = true;
     area.statusText = true;
     EXPECT_EQ(table.GetText(*session, area), 3 + 2 + 80 + 2);
-    ASSERT_EQ(session->StatusLine().size(), 80);
-    EXPECT_FALSE(session->StatusLine().contains(QStringLiteral("Ready")));
-    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->StatusLine() + QStringLiteral("\r\n"));
+    ASSERT_EQ(session->Presentation().StatusLine().size(), 80);
+    EXPECT_FALSE(session->Presentation().StatusLine().contains(QStringLiteral("Ready")));
+    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->Presentation().StatusLine() + QStringLiteral("\r\n"));
 }
 
 } // namespace
