@@ -294,8 +294,8 @@ void CMainFrame::UpdateMaximumSize()
     const bool fitsAnySize = session
                              && (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0
                              && session->Presentation().Fonts().Scalable();
-    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget || session->Presentation().CellWidth() <= 0
-        || session->Presentation().CellHeight() <= 0) {
+    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget
+        || session->Presentation().CellWidth() <= 0 || session->Presentation().CellHeight() <= 0) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
@@ -304,7 +304,8 @@ void CMainFrame::UpdateMaximumSize()
     const QSize viewClient = area ? area->viewport()->size() : m_viewWidget->contentsRect().size();
     const QSize limit = MaximumFrameSize(session->Columns(), session->Rows(),
                                          session->Presentation().StatusLineRows(),
-                                         QSize(session->Presentation().CellWidth(), session->Presentation().CellHeight()),
+                                         QSize(session->Presentation().CellWidth(),
+                                               session->Presentation().CellHeight()),
                                          size(), viewClient);
     setMaximumSize(limit.expandedTo(minimumSize()).boundedTo(
         QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));

@@ -63,8 +63,10 @@ QPoint CTermoraView::GetScreenOrigin() const
     if (!session)
         return QPoint();
     const QSize client = viewport()->size();
-    const int screenWidth = session->Columns() * session->Presentation().CellWidth();
-    const int screenHeight = (session->Rows() + session->Presentation().StatusLineRows()) * session->Presentation().CellHeight();
+    const ScreenPresentation& presentation = session->Presentation();
+    const int screenWidth = session->Columns() * presentation.CellWidth();
+    const int screenHeight =
+        (session->Rows() + presentation.StatusLineRows()) * presentation.CellHeight();
     return QPoint(-std::max(0, (client.width() - screenWidth) / 2),
                   -std::max(0, (client.height() - screenHeight) / 2));
 }
@@ -168,8 +170,10 @@ void CTermoraView::UpdateLayout()
     if (scaleFont && FitFontToWindow(client.width(), client.height())) {
         InvalidateAll();
     } else {
-        const QSize needed(session->Columns() * session->Presentation().CellWidth(),
-                           (session->Rows() + session->Presentation().StatusLineRows()) * session->Presentation().CellHeight());
+        const ScreenPresentation& presentation = session->Presentation();
+        const QSize needed(session->Columns() * presentation.CellWidth(),
+                           (session->Rows() + presentation.StatusLineRows())
+                               * presentation.CellHeight());
         QWidget* top = window();
         const bool fullScreen = top && (top->isFullScreen() || (m_frame && m_frame->IsFullScreen()));
         if (needed != client && top && !top->isMaximized() && !fullScreen
@@ -206,7 +210,8 @@ bool CTermoraView::FitFontToWindow(int width, int height)
     const int columns = std::max(1, session->Columns());
     int targetHeight = height / rows;
     int targetWidth = width / columns;
-    if (targetHeight == session->Presentation().CellHeight() && targetWidth == session->Presentation().CellWidth())
+    if (targetHeight == session->Presentation().CellHeight()
+        && targetWidth == session->Presentation().CellWidth())
         return true;
 
     // Only a scalable face can be made at any cell size; the sizes of a bitmap face are not
@@ -215,7 +220,8 @@ bool CTermoraView::FitFontToWindow(int width, int height)
         return false;
 
     for (int round = 0; round < kMaximumFitRounds; ++round) {
-        if (targetHeight == session->Presentation().CellHeight() && targetWidth == session->Presentation().CellWidth())
+        if (targetHeight == session->Presentation().CellHeight()
+            && targetWidth == session->Presentation().CellWidth())
             break;
         targetHeight = std::max(targetHeight, kMinimumFitHeight);
         targetWidth = std::max(targetWidth, kMinimumFitWidth);

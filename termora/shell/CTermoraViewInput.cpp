@@ -316,7 +316,8 @@ void CTermoraView::focusInEvent(QFocusEvent* event)
     if (CTermoraSession* session = GetActiveSession()) {
         if (session->Presentation().ScrollBackPosition() == 0 && session->CellCount() > 0) {
             const int address = std::min(session->CursorAddress(), session->CellCount() - 1);
-            PlaceCursor(address, session->Presentation().GetCursorRect(address), session->Presentation().GetCaretShape());
+            PlaceCursor(address, session->Presentation().GetCursorRect(address),
+                        session->Presentation().GetCaretShape());
         }
     }
     // A click gives the focus just before its button-down is delivered: a click on the view

@@ -108,13 +108,15 @@ void CTermoraView::PaintMargins(QPainter& painter, CTermoraSession& session)
     const QRect client = viewport()->rect();
     const QRect screenArea(-GetScreenOrigin(),
                            QSize(session.Columns() * session.Presentation().CellWidth(),
-                                 (session.Rows() + session.Presentation().StatusLineRows()) * session.Presentation().CellHeight()));
+                                 (session.Rows() + session.Presentation().StatusLineRows())
+                                     * session.Presentation().CellHeight()));
     if (screenArea.width() >= client.width() && screenArea.height() >= client.height())
         return;
     const bool solid = (session.Profile().DisplayOptions & dispopt::SolidFrame) != 0
         || (m_frame && m_frame->isFullScreen());
     if (solid) {
-        const QColor background = QColor::fromRgb(session.Presentation().Renderer().Colour(0).background);
+        const QColor background =
+            QColor::fromRgb(session.Presentation().Renderer().Colour(0).background);
         for (const QRect& band : QRegion(client) - QRegion(screenArea))
             painter.fillRect(band, background);
     } else {
@@ -148,9 +150,11 @@ std::vector<QRect> CTermoraView::CrossHairLines(const CTermoraSession& session) 
     // A vertical line just left of the caret down the screen rows, a horizontal one on the pixel
     // row just below it across the screen.
     if ((options & dispopt::CrossHairHorizontal) == 0)
-        lines.emplace_back(m_caretRect.left() - 1, 0, 1, session.Rows() * session.Presentation().CellHeight());
+        lines.emplace_back(m_caretRect.left() - 1, 0, 1,
+                           session.Rows() * session.Presentation().CellHeight());
     if ((options & dispopt::CrossHairVertical) == 0)
-        lines.emplace_back(0, m_caretRect.bottom() + 1, session.Columns() * session.Presentation().CellWidth(), 1);
+        lines.emplace_back(0, m_caretRect.bottom() + 1,
+                           session.Columns() * session.Presentation().CellWidth(), 1);
     return lines;
 }
 

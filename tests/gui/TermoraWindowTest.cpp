@@ -154,9 +154,10 @@ protected:
     // The X screen coordinates of a cell's centre, as xdotool's words.
     static QStringList cellCentre(const CTermoraSession& session, int column, int row)
     {
-        const QPoint point = session.Presentation().GetScreenRect().topLeft()
-            + QPoint(column * session.Presentation().CellWidth() + session.Presentation().CellWidth() / 2,
-                     row * session.Presentation().CellHeight() + session.Presentation().CellHeight() / 2);
+        const ScreenPresentation& presentation = session.Presentation();
+        const QPoint point = presentation.GetScreenRect().topLeft()
+            + QPoint(column * presentation.CellWidth() + presentation.CellWidth() / 2,
+                     row * presentation.CellHeight() + presentation.CellHeight() / 2);
         return QStringList {QString::number(point.x()), QString::number(point.y())};
     }
 
@@ -212,7 +213,8 @@ protected:
     {
         const QImage picture = CellInk::grab(session.Presentation().GetScreenRect());
 
-        return CellInk::rowPattern(picture, row, session.Columns(), session.Presentation().CellWidth(),
+        return CellInk::rowPattern(picture, row, session.Columns(),
+                                   session.Presentation().CellWidth(),
                                    session.Presentation().CellHeight())
             .mid(first, last - first + 1);
     }
@@ -550,13 +552,14 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     for (int press = 0; press < 20 && !showsLineOne(); ++press) {
         const int before = shell.Presentation().ScrollBackPosition();
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+Prior")}));
-        ASSERT_TRUE(platform::pumpUntil([&] { return shell.Presentation().ScrollBackPosition() != before; },
-                                        kPaintWaitMs))
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return shell.Presentation().ScrollBackPosition() != before; }, kPaintWaitMs))
             << "Shift+Page Up did not scroll back; " << described(&shell);
     }
     EXPECT_TRUE(showsLineOne()) << viewRows().join(u'\n').toStdString();
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+End")}));
-    EXPECT_TRUE(platform::pumpUntil([&] { return shell.Presentation().ScrollBackPosition() == 0; }, kPaintWaitMs));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return shell.Presentation().ScrollBackPosition() == 0; }, kPaintWaitMs));
 
     // A mouse selection fills the primary selection; a middle click and Shift+Insert paste it.
     const int row = runShellCommand(QStringLiteral("echo pasteme"), QStringLiteral("pasteme"));

@@ -181,7 +181,8 @@ protected:
     {
         session->Presentation().CreateFonts(0, 0);
         QImage image(session->Columns() * session->Presentation().CellWidth(),
-                     (session->Rows() + 1) * session->Presentation().CellHeight(), QImage::Format_RGB32);
+                     (session->Rows() + 1) * session->Presentation().CellHeight(),
+                     QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         QtScreenPainter screen(painter, session->Presentation().Fonts(), QPoint());

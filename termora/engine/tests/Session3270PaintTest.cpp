@@ -69,8 +69,8 @@ TEST(Session3270Paint, The3279DrawsColourCodesThe3278DoesNot)
         session->Presentation().Paint(painter, false);
         colours[n] = ForegroundAt(painter, 8);
         const int entry = family == kFamily3279 ? 9 : 4;
-        EXPECT_EQ(colours[n],
-                  RecordingScreenPainter::Hex(session->Presentation().Renderer().Colour(entry).foreground))
+        EXPECT_EQ(colours[n], RecordingScreenPainter::Hex(
+                                  session->Presentation().Renderer().Colour(entry).foreground))
             << family;
         ++n;
     }

@@ -55,7 +55,8 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     EXPECT_EQ(table.GetText(*session, area), 3 + 2 + 80 + 2);
     ASSERT_EQ(session->Presentation().StatusLine().size(), 80);
     EXPECT_FALSE(session->Presentation().StatusLine().contains(QStringLiteral("Ready")));
-    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->Presentation().StatusLine() + QStringLiteral("\r\n"));
+    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->Presentation().StatusLine()
+                             + QStringLiteral("\r\n"));
 }
 
 } // namespace

@@ -751,7 +751,8 @@ TEST_F(SessionPresentation, AdvisesGoOutForTheScreenAndForACursorThatMoved)
 TEST_F(SessionPresentation, AnUnchangedScreenUpdatesTheCaretAndStatusLineOnly)
 {
     session->SetStatusRowShown(true);
-    session->Presentation().ResetDirtyRect(); // as after the paint of the installed family's blank screen
+    // As after the paint of the installed family's blank screen.
+    session->Presentation().ResetDirtyRect();
     bed.view.caretPlacements = 0;
     bed.view.wholeInvalidations = 0;
     bed.view.invalidatedRects.clear();

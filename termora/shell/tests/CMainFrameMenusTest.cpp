@@ -611,7 +611,8 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
     QString face;
     for (const QString& listed : QFontDatabase::families()) {
         const QString family = QFontInfo(QFont(listed)).family();
-        if (QFontDatabase::isFixedPitch(listed) && family != session->Presentation().Fonts().FaceName()
+        if (QFontDatabase::isFixedPitch(listed)
+            && family != session->Presentation().Fonts().FaceName()
             && ScreenFonts::FaceInstalled(family)) {
             face = family;
             break;

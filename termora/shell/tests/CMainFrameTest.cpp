@@ -395,7 +395,8 @@ TEST(MainFrameWindow, MaximumSizeFollowsTheActiveSessionsScreen)
     QCoreApplication::processEvents();
     // The frame grows only until the view's client area holds the whole screen.
     const QSize screen(session->Columns() * session->Presentation().CellWidth(),
-                       (session->Rows() + session->Presentation().StatusLineRows()) * session->Presentation().CellHeight());
+                       (session->Rows() + session->Presentation().StatusLineRows())
+                           * session->Presentation().CellHeight());
     EXPECT_EQ(frame.ViewWidget()->contentsRect().size(), screen);
     EXPECT_EQ(frame.maximumSize(), frame.size());
 

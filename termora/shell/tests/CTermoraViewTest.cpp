@@ -195,7 +195,8 @@ protected:
     void SizeClient(int extraWidth, int extraHeight)
     {
         const QSize screen(session->Columns() * session->Presentation().CellWidth(),
-                           (session->Rows() + session->Presentation().StatusLineRows()) * session->Presentation().CellHeight());
+                           (session->Rows() + session->Presentation().StatusLineRows())
+                               * session->Presentation().CellHeight());
         // A shown widget lays its scroll bar out at once.
         if (!view.isVisible()) {
             view.show();
@@ -281,7 +282,8 @@ TEST_F(CTermoraViewTest, MarginsAreSolidInTheSessionBackgroundOrAGradient)
     Show();
     SizeClient(40, 40);
     QImage image = GrabView(view);
-    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, session->Presentation().Renderer().Colour(0).background & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF,
+              session->Presentation().Renderer().Colour(0).background & 0xFFFFFF);
     EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF,
               session->Presentation().Renderer().Colour(0).background & 0xFFFFFF);
 
@@ -488,7 +490,8 @@ TEST_F(CTermoraViewTest, LayoutSizesTheWindowToTheScreen)
     view.UpdateLayout();
     EXPECT_EQ(view.viewport()->size(),
               QSize(80 * session->Presentation().CellWidth(),
-                    (24 + session->Presentation().StatusLineRows()) * session->Presentation().CellHeight()));
+                    (24 + session->Presentation().StatusLineRows())
+                        * session->Presentation().CellHeight()));
 }
 
 TEST_F(CTermoraViewTest, FontFitsTheWindowDownToSixByFour)
@@ -497,7 +500,8 @@ TEST_F(CTermoraViewTest, FontFitsTheWindowDownToSixByFour)
     Show();
     ASSERT_TRUE(session->Presentation().Fonts().Scalable());
     // Room for cells of 10 x 20.
-    SizeClient(80 * 10 - 80 * session->Presentation().CellWidth(), 24 * 20 - 24 * session->Presentation().CellHeight());
+    SizeClient(80 * 10 - 80 * session->Presentation().CellWidth(),
+               24 * 20 - 24 * session->Presentation().CellHeight());
     EXPECT_LE(80 * session->Presentation().CellWidth(), view.viewport()->width());
     EXPECT_LE(24 * session->Presentation().CellHeight(), view.viewport()->height());
     EXPECT_GE(session->Presentation().CellHeight(), 18);

@@ -403,7 +403,8 @@ TEST_F(ViewEditCommands, LargerAndSmallerFontStepByAPointDownToSix)
     EXPECT_EQ(p.ScreenFontHeight, before + 1);
     EXPECT_EQ(ScreenFontCommands::CurrentPoints(*session, dpi), before + 1);
     EXPECT_GT(session->Presentation().CellHeight(), cellHeight);
-    EXPECT_EQ(p.ScreenFont.height, -session->Presentation().Fonts().Get(ScreenPainter::Font::Normal).pixelSize());
+    EXPECT_EQ(p.ScreenFont.height,
+              -session->Presentation().Fonts().Get(ScreenPainter::Font::Normal).pixelSize());
     EXPECT_TRUE(p.FontOptions & fontopt::ScaleToWindow);
     EXPECT_TRUE(p.Modified);
     EXPECT_TRUE(view.alerts.empty());
