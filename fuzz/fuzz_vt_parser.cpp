@@ -14,7 +14,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/engine/screen/ScreenPainter.h"
 #include "termora/engine/vt/VtFamily.h"
 #include "testsupport/SessionServicesRecorder.h"

@@ -12,9 +12,9 @@
 //   field 14       FieldFunction, by function number (answers `fieldAnswer`)
 // `Update`, `MoveCursor`, `Unlock` and `Close` play the session's notices to the observers.
 
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 
 #include <QStringList>
 #include <algorithm>

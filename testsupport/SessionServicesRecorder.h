@@ -38,7 +38,7 @@
 // MarkScreenChanged sets `screenChanged`, which ClearScreen and PutChar also set.
 
 #include "common/CTermoraCodePage.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/telnet/TelnetData.h"
 
 #include <QByteArray>

@@ -4,12 +4,13 @@
 // and a profile in temporary folders.
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/engine/SessionStrings.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 
 #include "common/CSocketTrace.h"
 #include "common/printing/PrinterThreadJob.h"
@@ -273,7 +274,6 @@ class TestSession : public CTermoraSession
 {
 public:
     using CTermoraSession::CTermoraSession;
-    using CTermoraSession::UpdateStatusPanes;
 
     // Lets SendRaw send without a connection (the bytes land in `sent`).
     void PretendConnected() { SetState(SocketStateConnected); }

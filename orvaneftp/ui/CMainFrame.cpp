@@ -5,7 +5,6 @@
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
-#include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CDeleteDialog.h"
 #include "orvaneftp/ui/CFilePaneView.h"
@@ -87,9 +86,9 @@ bool IsSecretCommand(const char* data, int length)
 
 } // namespace
 
-CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window)
+CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc)
     : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), QRect(0, 0, 640, 480)),
-      m_app(app), m_doc(doc), m_window(window), m_services(this, this), m_commands(app, doc, this),
+      m_app(app), m_doc(doc), m_services(this, this), m_commands(app, doc, this),
       m_logs(app), m_idlePrompt(LoadResourceString(ftpuitext::Ready))
 {
     setObjectName(QStringLiteral("CMainFrame"));

@@ -22,7 +22,6 @@ class CFilePaneView;
 class CFtpPersistentData;
 class CFtpToolBar;
 class CFtpDoc;
-class CFtpDocWindow;
 class CLocalFileListView;
 class CLocalFileTreeView;
 class COrvaneftpApp;
@@ -48,7 +47,7 @@ public:
     static constexpr uint32_t kCommandPreferences = ftpcommand::ViewPreferences;
     static constexpr uint32_t kCommandLogFiles = ftpcommand::ViewLogFiles;
 
-    CMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window);
+    CMainFrame(COrvaneftpApp& app, CFtpDoc& doc);
     ~CMainFrame() override;
 
     COutputView& OutputView() { return *m_output; }
@@ -137,7 +136,6 @@ private:
 
     COrvaneftpApp& m_app;
     CFtpDoc& m_doc;
-    CFtpDocWindow& m_window;
     CFtpWindowServices m_services;
     CSessionCommands m_commands;
     CSessionLogFiles m_logs;

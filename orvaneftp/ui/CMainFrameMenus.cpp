@@ -7,7 +7,6 @@
 #include "common/ResourceText.h"
 #include "common/ui/CAboutDialog.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
-#include "orvaneftp/engine/app/CFtpDocWindow.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/ui/CFilePaneView.h"
 #include "orvaneftp/ui/CFtpPersistentData.h"

@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
                          && platform::DisplayCheck::Available(argc, argv);
     std::unique_ptr<CMainFrame> frame;
     if (!app.HasParentChannel() || verbose) {
-        frame = std::make_unique<CMainFrame>(app, doc, window);
+        frame = std::make_unique<CMainFrame>(app, doc);
         // A window a person sees first offers to make the program the handler of ftp: links; a
         // run nobody attends asks nothing.
         if (!app.IsUnattended())

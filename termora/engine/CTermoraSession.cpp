@@ -10,7 +10,7 @@
 #include "common/TextFiles.h"
 #include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/connection/HttpProxyReply.h"
 #include "termora/engine/connection/ProxySettings.h"
@@ -19,8 +19,8 @@
 #include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/presentation/SessionPresentationPort.h"
 #include "termora/engine/screen/FontCodePages.h"
-#include "termora/engine/SessionView.h"
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionView.h"
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/engine/personality/CharacterPersonality.h"
 #include "termora/engine/personality/Personality3270.h"
 #include "termora/engine/personality/Personality5250.h"
@@ -232,7 +232,7 @@ void CTermoraSession::ApplySettings()
 
     if (p.KeepAliveInterval != m_timers.keepAliveInterval) {
         m_timers.keepAliveInterval = p.KeepAliveInterval;
-        m_timers.nextKeepAlive = CurrentTime() + m_timers.keepAliveInterval / 1000;
+        m_timers.RestartKeepAlive(CurrentTime());
     }
 
     if (p.TerminalOptions & termopt::NonBlinkCursorDisabled)
@@ -256,7 +256,7 @@ void CTermoraSession::OnSettingsChanged()
     if (m_personalityInstalled && IsCharacterFamily(m_currentFamily) && !m_vt.Screen().Empty())
         m_vt.SetScreenSize(m_vt.Screen().Rows(), m_vt.Screen().Columns());
     // The profile's font may have changed.
-    CreateFonts(0, 0);
+    m_presentation->CreateFonts(0, 0);
     if (m_shown) {
         if (m_frame)
             m_frame->ApplySessionBars(*m_profile);
@@ -328,7 +328,7 @@ void CTermoraSession::MarkScreenChanged()
 
 void CTermoraSession::MoveCursor(int address)
 {
-    SetCursorAddress(address, 1);
+    m_presentation->SetCursorAddress(address, 1);
 }
 
 void CTermoraSession::HideCaret()

@@ -16,20 +16,19 @@
 // are in README.md. GUI thread only.
 
 #include "common/CMSocket.h"
-#include "termora/engine/ConnectionState.h"
+#include "termora/engine/ports/ConnectionState.h"
 #include "termora/engine/connection/ConnectionTimers.h"
 #include "termora/engine/connection/TlsState.h"
 #include "termora/engine/files/SessionFiles.h"
 #include "termora/engine/keys/KeyInput.h"
 #include "platform/NamedEvent.h"
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 #include "termora/engine/selection/SessionSelection.h"
 #include "termora/engine/selection/SessionSelectionPort.h"
-#include "termora/engine/SessionAutomation.h"
-#include "termora/engine/SessionServices.h"
-#include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/ports/SessionAutomation.h"
+#include "termora/engine/ports/SessionServices.h"
+#include "termora/engine/ports/TerminalPersonality.h"
 #include "termora/engine/connection/TlsClientContext.h"
-#include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/telnet/TelnetProtocol.h"
@@ -169,6 +168,7 @@ public:
     // The shown session (set by the frame).
     void SetShown(bool shown) { m_shown = shown; }
     bool IsShown() const override { return m_shown; }
+    // A host code through the host code page, a text byte to host code (CTermoraSessionRecord.cpp).
     char16_t FromHost(std::uint16_t hostCode) const override;
     std::uint8_t TextToHost(std::uint8_t textByte) const override;
 
@@ -241,11 +241,14 @@ public:
     void AppendHostData(QByteArray& out, const std::uint8_t* bytes, int count) const;
     void ReserveOutput(int count);
     void FlushOutput() override;
-    void GrowRecordBuffer(int count) { m_telnet.GrowRecordBuffer(count); }
 
     // Record mode starts once the host sends BINARY and END-OF-RECORD; it ends with NVT.
     void CheckRecordMode();
     void RevertToNvt();
+    // Whether the connection speaks Telnet: always but on an SSH channel of a character family
+    // whose profile does not ask for Telnet over SSH.
+    bool TelnetOnConnection() const override;
+    bool SendsBinary() const override;
 
     TerminalFamily RequestedFamily() const override { return m_requestedFamily; }
     TerminalFamily CurrentFamily() const override { return m_currentFamily; }
@@ -266,7 +269,7 @@ public:
     // for a blank row or one outside the screen.
     QString GetRowText(int row) const;
 
-    // ---- Trace and response time (CTermoraSessionTrace.cpp, trace/SessionTraceWriter) ----
+    // ---- Trace (CTermoraSessionTrace.cpp, trace/SessionTraceWriter) ----
 
     void TraceData(const std::uint8_t* bytes, int count, char kind);
     // A record of the kind that says data went by without showing it ("[hidden]"): for secrets.
@@ -278,8 +281,6 @@ public:
         __attribute__((format(printf, 3, 4)));
     void TraceCharacter(char16_t character);
     void TraceKeyFunction(int functionId, TerminalFamily family);
-    // The host's response times to the AIDs sent.
-    ResponseTimeStats& ResponseTimes();
     // Whether the frame's trace is open and not paused.
     bool IsTracing() const override;
 
@@ -301,10 +302,6 @@ public:
     void StartSsh();
     // The SSH client carries the connection.
     bool SshActive() const { return m_connectionState == ConnectionState::SshActive; }
-    // Whether the connection speaks Telnet: always but on an SSH channel of a character family
-    // whose profile does not ask for Telnet over SSH.
-    bool TelnetOnConnection() const override;
-    bool SendsBinary() const override;
     // The last SSH error code reported to the user, so that the same one is not told twice.
     int LastSshError() const;
     void SetLastSshError(int code);
@@ -331,18 +328,26 @@ public:
     const TerminalPersonality& Personality() const { return m_personality; }
 
 protected:
+    // ---- The clock, the bytes' way out, the user's boxes (CTermoraSession.cpp) ----
     // Seconds since 1970 (keep-alive and re-key times); tests replace the clock.
     std::int64_t CurrentTime() const override;
     // Where SendRaw hands bytes on a plain or TLS connection (SendData); tests capture here.
     virtual void TransmitBytes(const char* bytes, int count);
 
-    // The server's certificate after the handshake (connection/ServerCertificateCheck).
-    int VerifyPeerCertificate(SSL* session) override;
-
     // Clears the frame trace's character table when it is this session's host code page table.
     void ForgetTraceCharacterTable();
+    // A message box through the frame (SessionFrame::Ask, Tell): the button chosen; without a
+    // frame nobody is asked and the answer is IDCANCEL. The box's modal loop runs timers and
+    // posted messages: the session may be gone when it returns.
+    int AskUser(const QString& text, unsigned style, const QString& caption = QString());
+    void TellUser(const QString& text, unsigned icon);
 
-    // ---- Telnet internals: what the Telnet layer asks of the session (TelnetEvents) ----
+    // The server's certificate after the handshake (connection/ServerCertificateCheck,
+    // CTermoraSessionTls.cpp).
+    int VerifyPeerCertificate(SSL* session) override;
+
+    // ---- Telnet internals: what the Telnet layer asks of the session (TelnetEvents,
+    // CTermoraSessionTelnet.cpp) ----
     TelnetSettings CurrentTelnetSettings() const override;
     bool TelnetTlsRequired() const override;
     void QueueTelnetOutput(const std::uint8_t* bytes, int count) override;
@@ -358,34 +363,16 @@ protected:
     bool StartTlsHandshake() override;
     void TlsNotOffered() override;
     bool TelnetReadingStopped() const override;
+    // Host data to the family's HostData slot, then the observers hear what changed.
+    int DeliverHostData(const std::uint8_t* bytes, int count);
 
-    // ---- Connection internals ----
+    // ---- Connection internals (CTermoraSessionConnection.cpp) ----
     // The one way to change the connection state; every change goes to the trace as
     // "[OLD] -> [NEW]". Closing is final: no change leaves it.
     void SetConnectionState(ConnectionState state);
     void MarkForClosing() { SetConnectionState(ConnectionState::Closing); }
-    // The command proxy's login waits for the proxy's first data.
-    bool CommandProxyLoginPending() const;
-    // The deferred call after the command proxy's login: TLS on the connection the login was for.
-    void StartTlsAfterProxyLogin();
     // Drops the deferred call when it is the routine given.
     void CancelDeferredCall(SessionRoutine routine);
-    // Looks for the SSH server's version line in the received bytes, which stay buffered: posts
-    // the switch to SSH when it has come, or ends the wait when too much came without it.
-    void ReadSshBanner();
-    // No version line came: the host is a Telnet host after all, and what it sent is Telnet data.
-    void EndSshBannerWait();
-    // Asks for what the profile's SSH login needs (user, password, the key's pass phrase); false
-    // when the user cancels.
-    bool GatherSshLogon();
-    // A message box through the frame (SessionFrame::Ask, Tell): the button chosen; without a
-    // frame nobody is asked and the answer is IDCANCEL. The box's modal loop runs timers and
-    // posted messages: the session may be gone when it returns.
-    int AskUser(const QString& text, unsigned style, const QString& caption = QString());
-    void TellUser(const QString& text, unsigned icon);
-    // Pulls the host's decrypted bytes from the SSH client into the Telnet parser; what is typed
-    // meanwhile is sent after.
-    void ReadSshData();
     // Takes the socket's received bytes and parses them.
     void ParseReceivedBytes();
     void OnTimerTickDuties();
@@ -395,16 +382,37 @@ protected:
     // The reconnect after the profile's delay when the profile asks for automatic reconnection;
     // false (nothing done) when it does not.
     bool StartAutomaticReconnect();
+    // Writes a text onto the screen through the character families' data path.
+    void WriteHostText(const QString& text);
+
+    // ---- The proxies beyond the socket's (CTermoraSessionProxy.cpp) ----
+    // The command proxy's login waits for the proxy's first data.
+    bool CommandProxyLoginPending() const;
+    // The deferred call after the command proxy's login: TLS on the connection the login was for.
+    void StartTlsAfterProxyLogin();
     // HTTP CONNECT: sends the request (the proxy command text, expanded, when there is one);
     // collects the proxy's reply header from the received bytes and judges it.
     void SendHttpProxyRequest();
     void ReadHttpProxyReply();
     // A connection the proxy would not make: status, box, then reconnect or closing.
     void RefuseProxyConnection(const QString& text);
+
+    // ---- SSH internals (CTermoraSessionSsh.cpp) ----
+    // Looks for the SSH server's version line in the received bytes, which stay buffered: posts
+    // the switch to SSH when it has come, or ends the wait when too much came without it.
+    void ReadSshBanner();
+    // No version line came: the host is a Telnet host after all, and what it sent is Telnet data.
+    void EndSshBannerWait();
+    // Asks for what the profile's SSH login needs (user, password, the key's pass phrase); false
+    // when the user cancels.
+    bool GatherSshLogon();
+    // Pulls the host's decrypted bytes from the SSH client into the Telnet parser; what is typed
+    // meanwhile is sent after.
+    void ReadSshData();
+
+    // ---- Line mode internals (CTermoraSessionLineMode.cpp) ----
     // The cells hold host (EBCDIC) codes: a record family is the current one.
     bool CellsHoldHostCodes() const;
-    // Writes a text onto the screen through the character families' data path.
-    void WriteHostText(const QString& text);
 
     // ---- Installing a family (the tables are in personality/, one class per family) ----
     friend class CharacterPersonality;
@@ -463,82 +471,12 @@ protected:
     std::uint32_t EditOptions() const override;
 
 public:
-    // Scroll-bar codes of Scroll (presentation/ScrollCode.h).
-    using enum ScrollCode;
+    // What the session shows and how: the paint and print-screen passes, the screen fonts and cell,
+    // the caret, the status text and row, scroll-back, the undo snapshots, the field tooltips, the
+    // host's title (presentation/ScreenPresentation).
+    ScreenPresentation& Presentation() { return *m_presentation; }
+    const ScreenPresentation& Presentation() const { return *m_presentation; }
 
-    // The view's paint (the painter's clip box decides the cells drawn) and the print-screen pass
-    // (the whole screen): the family's Paint slot draws the cells through the renderer, then the
-    // rubber-band selection and the status row; the caret is hidden during a screen paint and put
-    // back after it. Ends with the whole screen dirty again and the screen-changed flag cleared.
-    void Paint(ScreenPainter& painter, bool printing);
-    ScreenRenderer& Renderer();
-    const ScreenFonts& Fonts() const;
-    // Makes the screen fonts of the profile's face and measures the cell. Height 0 takes the
-    // profile's size; a face that is not installed is replaced in the profile by the application's
-    // default screen font (the profile is then marked changed). `device` gives the resolution.
-    void CreateFonts(int height, int width, const QPaintDevice* device = nullptr);
-    // The cell size from the screen fonts; then the font's code page (screen/FontCodePages): it
-    // becomes the session's ANSI code page when the profile's ANSICodePage is -1, and decides the
-    // double-byte flag.
-    void MeasureFont();
-    int FontCodePage() const;
-    bool DoubleByteAnsi() const;
-    int CellWidth() const;
-    int CellHeight() const;
-    // 1 when the status row is shown below the screen, else 0.
-    int StatusLineRows() const;
-
-    // The caret's rectangle (screen pixels) at a buffer address and its shape code for the view.
-    QRect GetCursorRect(int address) const;
-    int GetCaretShape() const;
-    // Places the caret at the cursor when the session is shown, the view has the focus, the screen
-    // is live and cursor updates are not suspended.
-    void UpdateCursor();
-    // The key function: toggles the cross-hair bit of the current mode's caret in the profile and
-    // writes the profile at once.
-    void ToggleCrossHairCursor();
-    // The default SetCursor slot: wraps the address into the screen (the second half of a
-    // double-byte character moves one cell back) and stores it; with `update`, while shown and not
-    // suspended, the caret, the status line and the cursor advise follow. 1, or 0 without cells.
-    int SetCursorAddress(int address, int update);
-
-    // The 80-character status text, built again when it is read after DrawStatusLine marked it
-    // stale, and by BuildStatusText.
-    const QString& StatusLine() const;
-    void BuildStatusText();
-    // "X " and the 3270 keyboard lock's text, or empty while the keyboard is not locked; while
-    // the host is awaited the response time counts on.
-    QString GetInhibitText();
-    // The status text changed: inside a screen paint the text is built and the row drawn now;
-    // elsewhere the text goes stale and, while the session is shown, the frame's status-bar panes
-    // (DisplayOptions 0x800) and the status row follow at most once a display frame.
-    void DrawStatusLine();
-    void InvalidateStatusLine();
-    // Builds the stale text and shows it: the panes (the frame skips texts that did not change)
-    // and, when the text differs, a repaint of the status row.
-    void RefreshStatus();
-    // The whole screen and the status row dirty; the screen-changed flag cleared.
-    void ResetDirtyRect();
-    // Repaints the selected cells (at once when asked); repaints cells (the top may be negative in
-    // scroll-back).
-    void InvalidateSelection(bool updateNow);
-    void RepaintCells(const QRect& cells);
-    // The cell under a view point; false outside the screen rows and columns.
-    bool PointToCell(int x, int y, int& column, int& row) const;
-    // The screen and status row, centred in the view's client area, in global coordinates.
-    QRect GetScreenRect() const;
-
-    // Scroll-back: lines scrolled back from the live screen (0 = live), by scroll-bar code.
-    void Scroll(int code, int thumb);
-    void SetScrollBackPosition(int lines);
-    void ResetScrollBack();
-    void SyncScrollBar();
-    int ScrollBackPosition() const;
-    // Screen rows plus the scroll-back lines the family holds.
-    int VirtualRows() const;
-
-    // Undo and Redo of local edits (presentation/ScreenUndo).
-    ScreenUndo& UndoHistory();
     bool ScreenHistoryEmpty() const override;
 
     // Switches to the alternate code page the host code page names; false (code page kept) when
@@ -546,26 +484,15 @@ public:
     bool ToggleCodePage();
     // The view's tooltip areas have no text of their own: always false.
     bool OnToolTipNeedText(QString& text) const;
-    // The text of the 3270 field tooltip at a point of the view; empty where there is none.
-    QString FieldTipText(const QPoint& viewPoint) const;
-    // The last window title the host set (OSC 0, 1, 2); empty when none.
-    const QString& HostTitle() const;
 
 protected:
-    // Sizes, cell, option words, colours and selection into the renderer before a pass.
-    void UpdateRendererSettings();
-    // The session's colour table from its colour scheme.
-    ColourTable SessionColourTable() const;
-    // The status-bar panes from the status text.
-    void UpdateStatusPanes();
-
     // ==== 3270 field tooltips (CTermoraSessionPresentation.cpp) ====
     // The field tooltips a 3270 screen paint adds while attribute characters are shown: kept with
     // their texts and given to the view as tooltip areas.
     void ClearFieldTips() override;
     void AddFieldTip(int address, const QRect& cell, const QString& text) override;
 
-    // ==== What the 3270 keyboard asks of the session (CTermoraSessionKeys3270.cpp) ====
+    // ==== What the families' keyboards ask of the session (CTermoraSessionKeyboard.cpp) ====
     std::uint32_t KeyboardOptions() const override;
     std::uint8_t HeldModifiers() const override;
     QLocale::Language KeyboardLanguage() const override;
@@ -577,6 +504,8 @@ protected:
     QString AttentionKeyText(bool sysReq) const override;
     void ShowFormattedMessage(std::uint16_t textId, const QString& first,
                               const QString& second) override;
+
+    // ==== The selection as the families ask for it (CTermoraSessionSelection.cpp) ====
     void EndSelection() override;
     void SelectCells(const QRect& cells) override;
     void SelectWordAt(int column, int row) override;
@@ -612,26 +541,17 @@ public:
     const SessionSelection& Selection() const { return m_selectionModel; }
     // The key path (keys/KeyInput), which the view hands its key-downs.
     KeyInput& Keys() { return *m_keyInput; }
+    const KeyInput& Keys() const { return *m_keyInput; }
     // The text of the cells (left, top inclusive; right, bottom exclusive) through the family's
     // text slot, CR LF after each row when asked (CTermoraSessionSelection.cpp).
     QString CellsText(const QRect& cells, bool lineEnds, screentext::Flags flags) const;
-    // The screen files and print screen (printscreen/ScreenFileWriter, printscreen/ScreenPrinter).
-    ScreenFileWriter& ScreenFiles();
-    ScreenPrinter& PrintScreens();
-    const ScreenPrinter& PrintScreens() const;
     SessionFiles& Files() { return m_files; }
 
-protected:
-    // ==== Key input, type-ahead and macro playback (CTermoraSessionKeyboard.cpp) ====
-    // Each forwards to keys/KeyInput. Every key passes, in this order: the keyboard map, the
-    // WinHLLAPI reservation and intercept, a reconnect that counts down, macro recording, the
-    // keystroke trace, the functions that are the same in every family, and then the family's
-    // KeyFunction or Character entry. The 3270 and 5250 families park keys in the type-ahead ring
-    // while their keyboard is locked (or keys wait there already) and KeyInput replays them, in
-    // order, once it unlocks.
 public:
-    // The key-flags bit of a key-down that repeats a key already down.
-    static constexpr unsigned kKeyRepeated = KeyInput::kKeyRepeated;
+    // ==== The key path's services to the families (CTermoraSessionKeyboard.cpp) ====
+    // A key-down, the key path's filters, type-ahead, auto-repeat, mouse buttons as keys and a
+    // key's macro and script are Keys()'s; these are what KeyboardServices and SessionAutomation
+    // ask of it.
     // A key-down goes through Keys() (KeyInput: the map look-up, an unassigned key).
     void ClearKeyMapped() override;
     // A key function from the view, a macro, a script, DDE, WinHLLAPI or the tick; nonzero when
@@ -639,25 +559,11 @@ public:
     int ExecuteKeyFunction(int functionId) override;
     // A typed character (one UTF-16 code unit); the family's answer, 0 when refused.
     int TypeCharacter(char16_t character) override;
-    // The functions that are the same in every family; false to let the family have the id.
-    bool ExecuteGeneralFunction(int functionId);
-    // A mouse button as a key of the map (virtual key 1 left, 2 right, 4 middle; the extra
-    // modifier 0x08 for a double click) at a view point: false when the button has no
-    // assignment, the point is outside the screen or the family has no mouse actions.
-    bool OnMouseKey(int x, int y, int virtualKey, std::uint8_t extraModifiers);
 
-    // Runs the parked keys, oldest first, while the keyboard stays unlocked.
-    void ReplayTypeAhead();
-    bool IsReplayingTypeAhead() const;
-    const TypeAheadRing& TypeAhead() const;
-
-    // While off (the VT auto-repeat mode reset), repeated key-downs of terminal functions and of
-    // unassigned keys are swallowed. On from the start.
-    bool AutoRepeat() const;
-    void SetAutoRepeat(bool on);
-
-    // The collaborators (collaborators/SessionCollaborators): the WinHLLAPI server, the DDE items
-    // of the topic, macro recording, the macro player (its pause is the session's deferred call).
+    // ==== The collaborators (collaborators/SessionCollaborators) ====
+    // (CTermoraSessionCollaborators.cpp)
+    // The WinHLLAPI server, the DDE items of the topic, macro recording, the macro player (its
+    // pause is the session's deferred call), the printer session, the file transfer.
     HllapiServer& Hllapi();
     const HllapiServer& Hllapi() const;
     DdeItems& Dde();
@@ -668,12 +574,17 @@ public:
     PrinterSession& Printer();
     PrintJobSink& PrintJobs() override;
     void NextMacroStep();
-    // Replays the macro assigned to the last key looked up (message 20494 when there is none).
-    void PlayMacroByKey();
-    // Starts the script assigned to the last key looked up.
-    void RunKeyScript();
+    // The host's response times to the AIDs sent.
+    ResponseTimeStats& ResponseTimes();
+    // The screen files and print screen (printscreen/ScreenFileWriter, printscreen/ScreenPrinter).
+    ScreenFileWriter& ScreenFiles();
+    ScreenPrinter& PrintScreens();
+    const ScreenPrinter& PrintScreens() const;
+    // Undo and Redo of local edits (presentation/ScreenUndo).
+    ScreenUndo& UndoHistory();
 
 protected:
+    // Type-ahead as the families ask for it (KeyInput's, CTermoraSessionKeyboard.cpp).
     void KeyboardUnlocked() override;
     bool PushTypeAhead(std::uint8_t kind, int value) override;
     bool TypeAheadWaiting() const override;
@@ -681,12 +592,14 @@ protected:
     // The active family's keyboard is locked (a family without a KeyboardState slot never
     // locks).
     bool KeyboardLocked() const { return Keyboard().locked; }
+    // The collaborators, with what the macro player, the file transfer and the printer session
+    // need of the session (CTermoraSessionCollaborators.cpp).
     std::unique_ptr<SessionCollaborators> MakeCollaborators();
 
 public:
     // The text of a screen row of the character families: one character per cell, the cells'
     // bytes read in the session's ANSI code page, controls as blanks. Empty for a row outside the
-    // screen.
+    // screen (CTermoraSessionVt.cpp).
     QString ScreenRowText(int row) const;
 
 protected:
@@ -784,6 +697,7 @@ protected:
 
     // Statistics.
     std::uint32_t m_creationTick = 0;
+    // The frame's socket trace (CTermoraSessionTrace.cpp).
     CSocketTrace* FrameTrace() const;
 
     // What the session shows and how (presentation/ScreenPresentation), and its port to the
@@ -804,11 +718,9 @@ protected:
     std::unique_ptr<SessionCollaborators> m_collaborators;
     // Tells the observers (a copy of the list: an observer may leave meanwhile). A host update
     // also brings the session to the front when the profile asks, and marks a hidden session's
-    // tab, as a local one does.
+    // tab, as a local one does (CTermoraSessionAutomation.cpp).
     void NotifyScreenUpdated(std::uint8_t bits, bool fromHost);
     void NotifyCursorMoved();
-    // Host data to the family's HostData slot, then the observers hear what changed.
-    int DeliverHostData(const std::uint8_t* bytes, int count);
 
     // The character families.
     VtFamily m_vt {*this};

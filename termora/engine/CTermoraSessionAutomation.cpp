@@ -1,14 +1,15 @@
 // The session as its automation clients see it (SessionAutomation), its notices to them
 // (SessionObserver).
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 
 #include "common/CTermoraCodePage.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/ScreenTextArea.h"
-#include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/ScreenTextArea.h"
+#include "termora/engine/ports/SessionFrame.h"
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -165,8 +166,8 @@ void CTermoraSession::NotifyScreenUpdated(std::uint8_t bits, bool fromHost)
 {
     if (fromHost && (bits & SessionObserver::kPsUpdated)) {
         if (m_frame && (m_profile->HostOptions & hostopt::TopOnUpdate))
-            m_frame->BringSessionToFront(this, ScrollBackPosition() != 0);
-        if (m_frame && (!m_shown || ScrollBackPosition() != 0)) {
+            m_frame->BringSessionToFront(this, m_presentation->ScrollBackPosition() != 0);
+        if (m_frame && (!m_shown || m_presentation->ScrollBackPosition() != 0)) {
             m_frame->HighlightSessionTab(this);
             m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
         }
@@ -181,24 +182,4 @@ void CTermoraSession::NotifyCursorMoved()
     const std::vector<SessionObserver*> observers = m_observers;
     for (SessionObserver* observer : observers)
         observer->CursorMoved(m_cursorAddress);
-}
-
-int CTermoraSession::DeliverHostData(const std::uint8_t* bytes, int count)
-{
-    const bool changedBefore = m_screenChanged;
-    const int cursorBefore = m_cursorAddress;
-    m_screenChanged = false;
-    const std::weak_ptr<const void> life = LifeToken();
-    const int taken = m_personality.HostData(*this, count, bytes);
-    if (life.expired())
-        return taken;
-    const bool changed = m_screenChanged;
-    m_screenChanged = m_screenChanged || changedBefore;
-    NotifyScreenUpdated(changed ? std::uint8_t(SessionObserver::kPsUpdated
-                                               | SessionObserver::kOiaUpdated)
-                                : std::uint8_t(0),
-                        true);
-    if (m_cursorAddress != cursorBefore)
-        NotifyCursorMoved();
-    return taken;
 }

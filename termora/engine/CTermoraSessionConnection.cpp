@@ -1,8 +1,9 @@
-// The session's connection: the host list and its alternates, the socket, the proxies (SOCKS4,
-// SOCKS4a and SOCKS5 in the socket, the command proxy and HTTP CONNECT here), socket events,
-// automatic reconnection, the deferred call, the one-second duties and local commands.
-#include "termora/engine/SessionObserver.h"
+// The session's connection: the host list and its alternates, the socket (SOCKS4, SOCKS4a and
+// SOCKS5 in it; the other proxies are in CTermoraSessionProxy.cpp), socket events, automatic
+// reconnection, the deferred call, the one-second duties and local commands.
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/connection/HttpProxyReply.h"
@@ -19,11 +20,10 @@
 #include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
 #include "platform/SocketError.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
-#include "termora/engine/telnet/TelnetText.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraStatic.h"
@@ -32,7 +32,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -51,13 +50,6 @@
 namespace {
 
 const char16_t kSocksError[] = u"Error connecting to SOCKS host: %d";
-const char16_t kProxyRefused[] = u"Proxy refused the connection: %s";
-const char16_t kProxyReplyTooLong[] =
-    u"Proxy refused the connection: its reply header is longer than %d bytes";
-const char16_t kTlsNotScheduled[] = u"it could not be started after the proxy login";
-
-// The seconds between the command proxy's login and the TLS handshake with the host behind it.
-constexpr std::uint32_t kTlsAfterProxyLoginSeconds = 5;
 
 const QByteArray kIacNop("\xFF\xF1", 2);
 
@@ -73,13 +65,6 @@ void SetIntegerOption(int handle, int level, int option, int value)
     ::setsockopt(handle, level, option, &value, sizeof value);
 }
 
-// An IPv6 literal goes in brackets in "host:port".
-QString HostAndPort(const QString& host, int port)
-{
-    const QString name = host.contains(u':') ? u'[' + host + u']' : host;
-    return name + u':' + QString::number(port);
-}
-
 } // namespace
 
 bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, SessionView* view)
@@ -88,16 +73,11 @@ bool CTermoraSession::AttachAndConnect(platform::CommandTarget* document, Sessio
     m_view = view;
     SetOwner(document, ID_SOCKET_EVENT);
     ApplySettings();
-    CreateFonts(0, 0);
+    m_presentation->CreateFonts(0, 0);
     InstallPersonality(m_currentFamily);
     if (m_view)
         m_view->UpdateLayout();
     return Connect();
-}
-
-bool CTermoraSession::WaitingForSshBanner() const
-{
-    return m_connectionState == ConnectionState::SshBannerWait;
 }
 
 bool CTermoraSession::IsReconnectCountingDown() const
@@ -110,38 +90,9 @@ std::uint16_t CTermoraSession::ReconnectCount() const
     return IsReconnectCountingDown() ? m_reconnectSeconds : 0;
 }
 
-bool CTermoraSession::CommandProxyLoginPending() const
-{
-    return m_connectionState == ConnectionState::CommandProxyLogin;
-}
-
 QString CTermoraSession::StartupScript() const
 {
     return m_startupScript.isEmpty() ? m_profile->ScriptFile : m_startupScript;
-}
-
-bool CTermoraSession::ProxyStepDone() const
-{
-    if (!m_proxy->InUse())
-        return false;
-    switch (m_connectionState) {
-    case ConnectionState::ProxyConnected:
-    case ConnectionState::TlsStartPending:
-    case ConnectionState::SshBannerWait:
-    case ConnectionState::SshSwitchPosted:
-    case ConnectionState::SshActive:
-    case ConnectionState::Connected:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CTermoraSession::SshMode() const
-{
-    return m_connectionState == ConnectionState::SshBannerWait
-        || m_connectionState == ConnectionState::SshSwitchPosted
-        || m_connectionState == ConnectionState::SshActive;
 }
 
 void CTermoraSession::SetConnectionState(ConnectionState state)
@@ -415,88 +366,6 @@ void CTermoraSession::OnConnected()
                            : ConnectionState::Connected);
 }
 
-void CTermoraSession::SendHttpProxyRequest()
-{
-    if (!m_proxy->Command().isEmpty()) {
-        SendText(ProxySettings::Expand(m_proxy->Command(), m_currentHost, m_currentPort));
-        return;
-    }
-    const QString target = HostAndPort(m_currentHost, m_currentPort);
-    const QString head = QStringLiteral("CONNECT ") + target + QStringLiteral(" HTTP/1.1\r\nHost: ")
-        + target + QStringLiteral("\r\n");
-    if (m_proxy->User().isEmpty() && m_proxy->Password().isEmpty()) {
-        SendText(head + QStringLiteral("\r\n"));
-        return;
-    }
-    // The trace shows the request line and the host; the credentials go in a hidden record.
-    const unsigned codePage = unsigned(m_ansiCodePage);
-    const QByteArray visible = WideToMultiByte(head, codePage);
-    const QByteArray secret = WideToMultiByte(
-        QStringLiteral("Proxy-Authorization: Basic ")
-            + Base64EncodeString(m_proxy->User() + u':' + m_proxy->Password(), false)
-            + QStringLiteral("\r\n\r\n"),
-        codePage);
-    if (State() != SocketStateConnected)
-        return;
-    TraceData(reinterpret_cast<const std::uint8_t*>(visible.constData()), int(visible.size()),
-              '>');
-    TraceHidden('>');
-    const QByteArray request = visible + secret;
-    m_bytesSent += std::uint64_t(request.size());
-    TransmitBytes(request.constData(), int(request.size()));
-}
-
-void CTermoraSession::ReadHttpProxyReply()
-{
-    QByteArray bytes;
-    TakeReceiveBuffer(bytes);
-    QByteArray statusLine;
-    QByteArray rest;
-    switch (m_proxyReply->Add(bytes, statusLine, rest)) {
-    case HttpProxyReply::Result::TooLong:
-        RefuseProxyConnection(FormatString(kProxyReplyTooLong, HttpProxyReply::kMaxBytes));
-        return;
-    case HttpProxyReply::Result::Incomplete:
-        return;
-    case HttpProxyReply::Result::Complete:
-        break;
-    }
-    const bool tlsFollows = m_tls.context && !(m_profile->SSLOptions & sslopt::StartTls);
-
-    static const QRegularExpression status(QStringLiteral("^HTTP/1\\.\\d +(\\d{3})( |$)"));
-    // The proxy's text goes to the status line and so to the trace: its control characters are
-    // escaped, so that it cannot break the trace's lines.
-    const QString line = telnet::HostTextForTrace(QString::fromLatin1(statusLine).left(256));
-    const QRegularExpressionMatch match = status.match(line);
-    const int code = match.hasMatch() ? match.captured(1).toInt() : 0;
-    if (code < 200 || code > 299) {
-        RefuseProxyConnection(FormatString(kProxyRefused, line));
-        return;
-    }
-
-    SetConnectionState(ConnectionState::Connected);
-    ShowStatusMessage(
-        FormatString(LoadResourceString(sessiontext::ConnectedTo), m_currentHost, m_currentPort));
-    // A TLS host says nothing before the handshake: bytes behind the header are none of its, and
-    // nothing may be shown or answered in the clear on a connection that is to be secured.
-    if (!rest.isEmpty() && !tlsFollows)
-        ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(rest.constData()),
-                            int(rest.size()));
-    if (tlsFollows)
-        StartTls();
-}
-
-void CTermoraSession::RefuseProxyConnection(const QString& text)
-{
-    ShowStatusMessage(text);
-    CloseConnection(true);
-    SetConnectionState(ConnectionState::Idle);
-    m_proxyReply->Clear();
-    TellUser(text, platform::MB_ICONSTOP);
-    if (!StartAutomaticReconnect())
-        MarkForClosing();
-}
-
 void CTermoraSession::OnHostClosed()
 {
     m_ssh->Release(false);
@@ -549,8 +418,7 @@ void CTermoraSession::OnConnectionError(int error)
 
 void CTermoraSession::ReadSocketData()
 {
-    if (m_timers.keepAliveInterval > 0)
-        m_timers.nextKeepAlive = CurrentTime() + m_timers.keepAliveInterval / 1000;
+    m_timers.RestartKeepAlive(CurrentTime());
 
     switch (m_connectionState) {
     case ConnectionState::SshBannerWait:
@@ -581,97 +449,6 @@ void CTermoraSession::ParseReceivedBytes()
     if (TakeReceiveBuffer(bytes) > 0)
         ProcessReceivedData(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             int(bytes.size()));
-}
-
-// RFC 4253 section 4.2: the server may send other lines (ended by CR LF) before its version
-// line, which starts with "SSH-"; no other line starts so. Lines can be split across chunks: the
-// scan goes on where it stopped, at the start of the line not yet complete. A host that is not an
-// SSH server ends the wait at its first Telnet command, or else at the time-out.
-void CTermoraSession::ReadSshBanner()
-{
-    const QByteArrayView buffered = ReceivedBytes();
-    switch (m_ssh->ScanBanner(buffered)) {
-    case SshTransport::BannerScan::VersionLine:
-        SetConnectionState(ConnectionState::SshSwitchPosted);
-        if (m_frame)
-            m_frame->PostSwitchToSsh(this);
-        return;
-    case SshTransport::BannerScan::TelnetHost:
-        EndSshBannerWait();
-        return;
-    case SshTransport::BannerScan::Wait:
-        break;
-    }
-    if (buffered.size() > SshTransport::kMaxPreamble)
-        EndSshBannerWait();
-}
-
-void CTermoraSession::EndSshBannerWait()
-{
-    if (m_connectionState != ConnectionState::SshBannerWait)
-        return;
-    // A Telnet host needs no SSH login.
-    m_ssh->ForgetSecrets();
-    SetConnectionState(ConnectionState::Connected);
-    ParseReceivedBytes();
-}
-
-void CTermoraSession::RunProxyLogin()
-{
-    if (!m_proxy->InUse() || m_proxy->Type() != ProxyType::Command) {
-        // The proxy settings changed under a login that waited: there is no login to type.
-        if (CommandProxyLoginPending())
-            SetConnectionState(ConnectionState::Connected);
-        return;
-    }
-    if (!m_proxy->Command().isEmpty()) {
-        const QString text = ProxySettings::Expand(m_proxy->Command(), m_currentHost, m_currentPort);
-        // The text can hold the jump host's password: the trace shows that something was sent,
-        // not what.
-        m_hideSentData = true;
-        m_hiddenDataSent = false;
-        for (const QChar character : text)
-            TypeCharacter(character.unicode());
-        m_hideSentData = false;
-        if (m_hiddenDataSent)
-            TraceHidden('>');
-    }
-    const bool tlsFollows =
-        m_tls.context && !(m_profile->SSLOptions & sslopt::StartTls);
-    if (!tlsFollows && (m_profile->SSHOptions & sshopt::MethodMask) != 0) {
-        // The jump host now connects to the SSH server: its version line, after whatever the
-        // jump host still writes, starts SSH.
-        m_ssh->StartBannerWait(ReceivedBytes().size(),
-                               CurrentTime() + SshTransport::kBannerWaitSeconds);
-        SetConnectionState(ConnectionState::SshBannerWait);
-        ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo),
-                                       m_currentHost, m_currentPort));
-        return;
-    }
-    SetConnectionState(tlsFollows ? ConnectionState::TlsStartPending
-                                  : ConnectionState::Connected);
-    ShowStatusMessage(
-        FormatString(LoadResourceString(sessiontext::ConnectedTo), m_currentHost, m_currentPort));
-    if (!tlsFollows
-        || ScheduleCall(kTlsAfterProxyLoginSeconds, &CTermoraSession::StartTlsAfterProxyLogin))
-        return;
-    // The host behind the proxy expects TLS: the session does not go on in the clear.
-    const QString message =
-        FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
-                     QStringView(kTlsNotScheduled));
-    ShowStatusMessage(message);
-    CloseConnection(true);
-    MarkForClosing();
-    TellUser(message, platform::MB_ICONERROR);
-}
-
-void CTermoraSession::StartTlsAfterProxyLogin()
-{
-    // Nothing happens when the connection it was meant for is gone by then.
-    if (m_connectionState != ConnectionState::TlsStartPending)
-        return;
-    SetConnectionState(ConnectionState::Connected);
-    StartTls();
 }
 
 void CTermoraSession::AfterFailedConnect()
@@ -817,7 +594,7 @@ void CTermoraSession::OnTimerTickDuties()
                         int(send.size()));
             }
         }
-        m_timers.nextKeepAlive = now + m_timers.keepAliveInterval / 1000;
+        m_timers.RestartKeepAlive(now);
     }
 
     if (m_timers.rekeyMinutes > 0 && now >= m_timers.nextRekey) {
@@ -839,15 +616,15 @@ void CTermoraSession::OnTimerTickDuties()
         EndSshBannerWait();
 
     // The blink tick: a blink pass repaints only the blinking cells in the new phase.
-    if (m_shown && Renderer().BlinkingPresent()
+    if (m_shown && m_presentation->Renderer().BlinkingPresent()
         && !(m_profile->DisplayOptions & dispopt::BlinkAsReverse) && m_view
         && !m_view->HasPendingUpdate() && !(m_frame && m_frame->IsMinimized())) {
-        Renderer().ToggleBlinkPhase();
-        Renderer().SetBlinkPass(true);
+        m_presentation->Renderer().ToggleBlinkPhase();
+        m_presentation->Renderer().SetBlinkPass(true);
         m_view->DestroyCursor();
         // Only the blinking cells: the rest of the screen is neither erased nor drawn.
         const QPoint origin = m_view->ScreenOrigin();
-        for (const QRect& rect : Renderer().BlinkRegion())
+        for (const QRect& rect : m_presentation->Renderer().BlinkRegion())
             m_view->InvalidateRect(rect.translated(-origin));
         return;
     }

@@ -1,37 +1,23 @@
-// Key input: the session's named key methods forward to keys/KeyInput, which owns the key path,
-// type-ahead and the macro and script of a key; the collaborators made (with the macro player's
-// hooks) and reached.
+// The session's keyboard services: what the families' keyboards ask of it (KeyboardServices, the
+// 3270 family's slots are personality/Personality3270's), and the key entry points of
+// SessionAutomation, which forward to keys/KeyInput.
 
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/keys/KeyInput.h"
-#include "termora/engine/keys/SessionKeyInputPort.h"
-#include "termora/engine/presentation/ScreenPresentation.h"
-#include "termora/engine/presentation/SessionPresentationPort.h"
 
-#include "termora/engine/personality/CharacterPersonality.h"
-
-#include "common/CMSocket.h"
+#include "common/CTermoraCodePage.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/AppBase.h"
 #include "platform/KeyIdentity.h"
-#include "platform/KeyStroke.h"
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
-#include "termora/engine/hllapi/HllapiServer.h"
-#include "common/printing/PrinterThreadJob.h"
-#include "termora/model/CTermoraKeyboardMap.h"
-#include "termora/model/CTermoraMacro.h"
-#include "termora/model/CTermoraPersistentData.h"
+#include "platform/MessagePump.h"
 #include "termora/model/CTermoraSessionProfile.h"
-#include "termora/model/CTermoraStatic.h"
-#include "termora/model/SessionProfileOptions.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QGuiApplication>
+#include <QInputMethod>
 
 // ---- Key path (keys/KeyInput) ----
 
@@ -48,16 +34,6 @@ int CTermoraSession::ExecuteKeyFunction(int functionId)
 int CTermoraSession::TypeCharacter(char16_t character)
 {
     return m_keyInput->TypeCharacter(character);
-}
-
-bool CTermoraSession::ExecuteGeneralFunction(int functionId)
-{
-    return m_keyInput->ExecuteGeneralFunction(functionId);
-}
-
-bool CTermoraSession::OnMouseKey(int x, int y, int virtualKey, std::uint8_t extraModifiers)
-{
-    return m_keyInput->OnMouseKey(x, y, virtualKey, extraModifiers);
 }
 
 // ---- Type-ahead ----
@@ -82,195 +58,69 @@ void CTermoraSession::KeyboardUnlocked()
     m_keyInput->KeyboardUnlocked();
 }
 
-void CTermoraSession::ReplayTypeAhead()
+// ---- What the 3270 keyboard asks of the session ----
+
+std::uint32_t CTermoraSession::KeyboardOptions() const
 {
-    m_keyInput->ReplayTypeAhead();
+    return m_profile->KeyboardOptions;
 }
 
-bool CTermoraSession::IsReplayingTypeAhead() const
+std::uint8_t CTermoraSession::HeldModifiers() const
 {
-    return m_keyInput->IsReplayingTypeAhead();
+    return platform::KeyIdentity::currentModifiers();
 }
 
-const TypeAheadRing& CTermoraSession::TypeAhead() const
+QLocale::Language CTermoraSession::KeyboardLanguage() const
 {
-    return m_keyInput->TypeAhead();
+    // The input method knows the layout's language; without a GUI, the user's locale.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::inputMethod()->locale().language();
+    return QLocale().language();
 }
 
-bool CTermoraSession::AutoRepeat() const
+void CTermoraSession::RunKeyFunction(int functionId)
 {
-    return m_keyInput->AutoRepeat();
+    ExecuteKeyFunction(functionId);
 }
 
-void CTermoraSession::SetAutoRepeat(bool on)
+int CTermoraSession::TypeKeyCharacter(char16_t character)
 {
-    m_keyInput->SetAutoRepeat(on);
+    return TypeCharacter(character);
 }
 
-// ---- Macros and scripts ----
-
-void CTermoraSession::PlayMacroByKey()
+void CTermoraSession::StartResponseClock()
 {
-    m_keyInput->PlayMacroByKey();
+    m_collaborators->responseTimes.Start(platform::tickCount());
 }
 
-void CTermoraSession::RunKeyScript()
+void CTermoraSession::StopResponseClock()
 {
-    m_keyInput->RunKeyScript();
+    m_collaborators->responseTimes.Stop(platform::tickCount());
 }
 
-// The collaborators, with what the macro player needs of the session.
-std::unique_ptr<SessionCollaborators> CTermoraSession::MakeCollaborators()
+std::uint16_t CTermoraSession::CharacterToHost(char16_t character) const
 {
-    const CTermoraSessionProfile& p = *m_profile;
-    MacroPlayer::Hooks hooks;
-    hooks.started = [this](const QString& name) { m_store.AddRecentMacro(name); };
-    hooks.schedulePause = [this] { return ScheduleCall(1, &CTermoraSession::NextMacroStep); };
-    hooks.cancelPause = [this] { CancelDeferredCall(&CTermoraSession::NextMacroStep); };
-    hooks.command = [this](std::uint32_t id, int number) {
-        if (m_frame)
-            m_frame->SendCommand(id, number);
-    };
-    hooks.sendBytes = [this](const QByteArray& bytes) {
-        SendRaw(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
-    };
-    hooks.pumpMessages = [] {
-        if (platform::AppBase* app = platform::AppBase::instance())
-            app->PumpMessages();
-        else
-            CMSocket::PumpMessages();
-    };
-    hooks.tell = [this](const QString& text, unsigned icon) { TellUser(text, icon); };
-    IndFileTransfer::Hooks transferHooks;
-    transferHooks.makeProgressWindow = [this](TransferProgressSource& source) {
-        return m_frame ? m_frame->MakeTransferProgressWindow(source) : nullptr;
-    };
-    transferHooks.ask = [this](const QString& text, unsigned style) { return AskUser(text, style); };
-    transferHooks.statusMessage = [this](const QString& text) { ShowStatusMessage(text); };
-    transferHooks.trace = [this](const QString& text) {
-        if (IsTracing())
-            TraceText(';', "%s", text.toUtf8().constData());
-    };
-    transferHooks.sessionNumber = [this] { return int(m_sessionNumber); };
-    transferHooks.sessionName = [this] { return m_name; };
-    PrinterSessionPort printer;
-    printer.profile = [this]() -> const CTermoraSessionProfile& { return *m_profile; };
-    printer.sessionName = [this] { return m_name; };
-    printer.expandFileName = [this](const QString& name) {
-        return m_collaborators->screenFiles.ExpandPrintVariables(name, true);
-    };
-    printer.hostCodePageFile = [this] { return m_hostCodePageFile; };
-    printer.doubleByteHostCodePage = [this] { return DoubleByteMode(); };
-    printer.ansiCodePage = [this] { return unsigned(m_ansiCodePage); };
-    printer.submitJob = [this](std::unique_ptr<PrinterThreadJob> job) {
-        return m_frame && m_frame->SubmitPrintJob(std::move(job));
-    };
-    printer.logText = [this](const QString& line) { LogText(line); };
-    printer.trace = [this](const QString& line) { TraceLine(';', line); };
-    printer.logChanged = [this] {
-        MarkScreenChanged();
-        ScreenChanged(-1, false);
-    };
-    printer.showStatus = [this](const QString& text) { ShowStatusMessage(text); };
-    printer.rows = [this] { return m_rows; };
-    printer.columns = [this] { return m_columns; };
-    printer.owner = reinterpret_cast<std::uintptr_t>(this);
-    return std::unique_ptr<SessionCollaborators>(new SessionCollaborators {
-        .responseTimes = ResponseTimeStats(),
-        .traceWriter = SessionTraceWriter([this] { return FrameTrace(); },
-                                          [this] { return handle() < 0 ? 0 : handle(); }),
-        .reconnectFilter = ReconnectKeyFilter([this] { return IsReconnectCountingDown(); },
-                                              [this] { Reconnect(); }),
-        .recorder = MacroRecorder([this] { return m_currentFamily; },
-                                  [this] { return m_hideSentData; }),
-        .macroPlayer = MacroPlayer(*this, std::move(hooks)),
-        .hllapi = HllapiServer(*this),
-        .dde = DdeItems(*this, p.DDETopic.isEmpty() ? p.Name : p.DDETopic,
-                        [this](int item) {
-                            if (m_frame)
-                                m_frame->PostDdeAdvise(item, this);
-                        }),
-        .screenFiles = ScreenFileWriter(*this, *m_presentation),
-        .printScreens = ScreenPrinter(*this, *m_presentation),
-        .screenUndo = ScreenUndo(m_presentation->History(), *m_presentationPort),
-        .fileTransfer = IndFileTransfer(std::move(transferHooks)),
-        .printer = PrinterSession(std::move(printer)),
-    });
+    // Before the settings load the session's code page, the built-in one.
+    static const CTermoraCodePage builtIn;
+    return (m_hostCodePage ? *m_hostCodePage : builtIn).ToHost(character);
 }
 
-// ---- The collaborators' accessors ----
-
-IndFileTransfer* CTermoraSession::FileTransfer()
+QString CTermoraSession::AttentionKeyText(bool sysReq) const
 {
-    return &m_collaborators->fileTransfer;
+    const QString& own = sysReq ? m_profile->SysreqKeyString : m_profile->AttnKeyString;
+    if (!own.isEmpty())
+        return own;
+    platform::AppBase* app = platform::AppBase::instance();
+    if (!app)
+        return QString();
+    return app->GetProfileStringEx(QStringLiteral("3270"), sysReq ? QStringLiteral("SysreqKeyString")
+                                                                  : QStringLiteral("AttnKeyString"));
 }
 
-HllapiServer& CTermoraSession::Hllapi()
+void CTermoraSession::ShowFormattedMessage(std::uint16_t textId, const QString& first,
+                                           const QString& second)
 {
-    return m_collaborators->hllapi;
+    TellUser(FormatString(LoadResourceString(textId), first, second),
+             platform::MB_ICONEXCLAMATION);
 }
 
-const HllapiServer& CTermoraSession::Hllapi() const
-{
-    return m_collaborators->hllapi;
-}
-
-DdeItems& CTermoraSession::Dde()
-{
-    return m_collaborators->dde;
-}
-
-const DdeItems& CTermoraSession::Dde() const
-{
-    return m_collaborators->dde;
-}
-
-MacroRecorder& CTermoraSession::Recorder()
-{
-    return m_collaborators->recorder;
-}
-
-MacroPlayer& CTermoraSession::Macros()
-{
-    return m_collaborators->macroPlayer;
-}
-
-void CTermoraSession::NextMacroStep()
-{
-    m_collaborators->macroPlayer.Resume();
-}
-
-PrinterSession& CTermoraSession::Printer()
-{
-    return m_collaborators->printer;
-}
-
-PrintJobSink& CTermoraSession::PrintJobs()
-{
-    return m_collaborators->printer;
-}
-
-ResponseTimeStats& CTermoraSession::ResponseTimes()
-{
-    return m_collaborators->responseTimes;
-}
-
-ScreenFileWriter& CTermoraSession::ScreenFiles()
-{
-    return m_collaborators->screenFiles;
-}
-
-ScreenPrinter& CTermoraSession::PrintScreens()
-{
-    return m_collaborators->printScreens;
-}
-
-const ScreenPrinter& CTermoraSession::PrintScreens() const
-{
-    return m_collaborators->printScreens;
-}
-
-ScreenUndo& CTermoraSession::UndoHistory()
-{
-    return m_collaborators->screenUndo;
-}

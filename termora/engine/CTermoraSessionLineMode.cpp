@@ -7,7 +7,7 @@
 #include "common/CTermoraCodePage.h"
 #include "common/CodePageConverter.h"
 #include "common/TextFiles.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 
 #include <QFile>
 

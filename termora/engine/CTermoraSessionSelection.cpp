@@ -4,7 +4,7 @@
 
 #include "termora/engine/CTermoraSession.h"
 
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 
 // ---- Selection services of the families (KeyboardServices) ----
 

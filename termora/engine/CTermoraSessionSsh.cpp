@@ -1,6 +1,6 @@
-// The session's side of SSH: the login gathered before connecting, the client started once the
-// server's version line has come and the host's bytes pulled from it into the Telnet parser (the
-// client's life and the login are connection/SshTransport's).
+// The session's side of SSH: the login gathered before connecting, the wait for the server's
+// version line, the client started once it has come and the host's bytes pulled from it into the
+// Telnet parser (the client's life and the login are connection/SshTransport's).
 #include "termora/engine/CTermoraSession.h"
 
 #include "common/FormatString.h"
@@ -11,7 +11,7 @@
 #include "platform/SecretWipe.h"
 #include "platform/SshPrivateKey.h"
 #include "platform/SshTerminalInfo.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/connection/SshEventSink.h"
@@ -246,4 +246,49 @@ void CTermoraSession::ReadSshData()
     const QByteArray pending = m_ssh->TakePendingSend();
     if (!pending.isEmpty())
         m_ssh->Send(pending);
+}
+
+bool CTermoraSession::WaitingForSshBanner() const
+{
+    return m_connectionState == ConnectionState::SshBannerWait;
+}
+
+bool CTermoraSession::SshMode() const
+{
+    return m_connectionState == ConnectionState::SshBannerWait
+        || m_connectionState == ConnectionState::SshSwitchPosted
+        || m_connectionState == ConnectionState::SshActive;
+}
+
+// RFC 4253 section 4.2: the server may send other lines (ended by CR LF) before its version
+// line, which starts with "SSH-"; no other line starts so. Lines can be split across chunks: the
+// scan goes on where it stopped, at the start of the line not yet complete. A host that is not an
+// SSH server ends the wait at its first Telnet command, or else at the time-out.
+void CTermoraSession::ReadSshBanner()
+{
+    const QByteArrayView buffered = ReceivedBytes();
+    switch (m_ssh->ScanBanner(buffered)) {
+    case SshTransport::BannerScan::VersionLine:
+        SetConnectionState(ConnectionState::SshSwitchPosted);
+        if (m_frame)
+            m_frame->PostSwitchToSsh(this);
+        return;
+    case SshTransport::BannerScan::TelnetHost:
+        EndSshBannerWait();
+        return;
+    case SshTransport::BannerScan::Wait:
+        break;
+    }
+    if (buffered.size() > SshTransport::kMaxPreamble)
+        EndSshBannerWait();
+}
+
+void CTermoraSession::EndSshBannerWait()
+{
+    if (m_connectionState != ConnectionState::SshBannerWait)
+        return;
+    // A Telnet host needs no SSH login.
+    m_ssh->ForgetSecrets();
+    SetConnectionState(ConnectionState::Connected);
+    ParseReceivedBytes();
 }

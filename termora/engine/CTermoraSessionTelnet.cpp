@@ -14,7 +14,8 @@
 #include "common/TextEncoding.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionObserver.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -38,8 +39,7 @@ void CTermoraSession::ProcessReceivedData(const std::uint8_t* bytes, int count)
     if (!bytes || count <= 0)
         return;
     m_bytesReceived += std::uint64_t(count);
-    if (m_timers.keepAliveInterval > 0)
-        m_timers.nextKeepAlive = CurrentTime() + m_timers.keepAliveInterval / 1000;
+    m_timers.RestartKeepAlive(CurrentTime());
     if (IsTracing())
         TraceData(bytes, count, '<');
 
@@ -143,6 +143,26 @@ void CTermoraSession::DeliverRecord(const std::uint8_t* bytes, int count)
 {
     if (m_personality.HostData)
         DeliverHostData(bytes, count);
+}
+
+int CTermoraSession::DeliverHostData(const std::uint8_t* bytes, int count)
+{
+    const bool changedBefore = m_screenChanged;
+    const int cursorBefore = m_cursorAddress;
+    m_screenChanged = false;
+    const std::weak_ptr<const void> life = LifeToken();
+    const int taken = m_personality.HostData(*this, count, bytes);
+    if (life.expired())
+        return taken;
+    const bool changed = m_screenChanged;
+    m_screenChanged = m_screenChanged || changedBefore;
+    NotifyScreenUpdated(changed ? std::uint8_t(SessionObserver::kPsUpdated
+                                               | SessionObserver::kOiaUpdated)
+                                : std::uint8_t(0),
+                        true);
+    if (m_cursorAddress != cursorBefore)
+        NotifyCursorMoved();
+    return taken;
 }
 
 void CTermoraSession::TraceTelnetLine(char kind, const QString& text)

@@ -4,7 +4,7 @@
 #include "termora/engine/collaborators/SessionCollaborators.h"
 
 #include "common/CTermoraCodePage.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 
 #include <cstdarg>
 

@@ -1,8 +1,9 @@
 // The character families (NVT, ANSI, VT100, VT220) in the session: what the family's keyboard and
 // painting ask of the session (their table is personality/CharacterPersonality).
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -44,12 +45,12 @@ int CTermoraSession::ConfiguredFamily() const
 
 void CTermoraSession::ScrollBackTo(int lines)
 {
-    SetScrollBackPosition(lines);
+    m_presentation->SetScrollBackPosition(lines);
 }
 
 void CTermoraSession::ReturnToLiveScreen()
 {
-    ResetScrollBack();
+    m_presentation->ResetScrollBack();
 }
 
 bool CTermoraSession::FontHasLineDrawing() const
@@ -65,4 +66,14 @@ bool CTermoraSession::FontHasLineDrawing() const
 void CTermoraSession::LogText(const QString& text)
 {
     ScreenFiles().Log(text);
+}
+
+int CTermoraSession::ScrollBackLines() const
+{
+    return m_presentation->ScrollBackPosition();
+}
+
+QString CTermoraSession::StatusText() const
+{
+    return m_presentation->StatusLine();
 }

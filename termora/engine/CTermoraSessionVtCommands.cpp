@@ -1,9 +1,10 @@
 // What the VT command set asks of the session: the host's window title, host command strings
 // (only with the user's consent, never through a shell), print screen and the view's layout.
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 
 #include "platform/CommandTarget.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 
 namespace {
 
@@ -33,4 +34,9 @@ void CTermoraSession::LayOutView()
         m_view->UpdateLayout();
         m_view->UpdateScrollBar();
     }
+}
+
+void CTermoraSession::SetHostTitle(const QString& title)
+{
+    m_presentation->SetHostTitle(title);
 }

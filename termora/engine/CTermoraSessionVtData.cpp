@@ -1,8 +1,9 @@
-// The character families' data stream as the session serves it (the scroll-back the family's ring
-// keeps is the presentation's): the log of lines leaving the screen and the answerback.
+// The character families' data stream as the session serves it: the scroll-back the family's ring
+// keeps (told to the presentation), the log of lines leaving the screen and the answerback.
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <algorithm>
@@ -20,4 +21,9 @@ bool CTermoraSession::LoggingOn() const
 QString CTermoraSession::AnswerbackText() const
 {
     return m_profile->LUname;
+}
+
+void CTermoraSession::HistoryChanged(int rowsInUse, int linesAdded)
+{
+    m_presentation->HistoryChanged(rowsInUse, linesAdded);
 }

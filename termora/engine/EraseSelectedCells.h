@@ -5,7 +5,7 @@
 // below `cellCount` and blanks the cell when its field takes input (setting the field's MDT).
 // Afterwards the screen is marked changed and the session told, so that the view repaints.
 
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 
 #include <QRect>
 

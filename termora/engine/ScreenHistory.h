@@ -6,7 +6,7 @@
 // keeps its newest kMaxSnapshots (the oldest dropped): a long editing session without an AID key
 // would otherwise gather whole-screen copies without end.
 
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 
 #include <cstddef>
 #include <deque>

@@ -5,7 +5,7 @@
 // A ring of capacity n holds at most n - 1 entries: one slot always stays free, so that a full
 // ring and an empty one differ. A capacity of 0 (or less) is no ring: it takes nothing.
 
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 
 #include <optional>
 #include <vector>

@@ -20,7 +20,7 @@
 // at most once; ScriptHost deletes it only on the delete message and never while one of its own
 // calls runs (a message box's nested loop), and scripts find each other (the includer) by id.
 
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptParser.h"
 #include "termora/script/ScriptResult.h"

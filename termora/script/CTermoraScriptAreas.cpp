@@ -5,7 +5,7 @@
 #include "common/FormatString.h"
 #include "common/NumberText.h"
 #include "common/ResourceText.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptText.h"
 

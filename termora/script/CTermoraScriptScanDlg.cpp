@@ -4,7 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptFrame.h"

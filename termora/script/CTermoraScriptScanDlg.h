@@ -12,7 +12,7 @@
 // names; Cancel Script is "2".
 
 #include "common/ControlId.h"
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 
 #include <QDialog>
 #include <QPoint>

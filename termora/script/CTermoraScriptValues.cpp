@@ -10,7 +10,7 @@
 #include "common/ResourceText.h"
 #include "common/SystemInfo.h"
 #include "common/TextSplit.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/script/ScriptDates.h"
 #include "termora/script/ScriptFileCommands.h"
 #include "termora/script/ScriptFrame.h"

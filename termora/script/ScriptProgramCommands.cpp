@@ -6,7 +6,7 @@
 #include "common/RegistryAccess.h"
 #include "common/ResourceText.h"
 #include "common/ShellCommands.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptAutomationState.h"
 #include "termora/script/ScriptCommandFrame.h"

@@ -2,7 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "termora/dialogs/CCheckListDialog.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/script/CTermoraScriptPromptDialog.h"
 #include "termora/script/CTextBoxDialog.h"
 #include "termora/script/ScriptAutomationState.h"

@@ -1,7 +1,7 @@
 #include "termora/script/ScriptScreenCommands.h"
 
 #include "platform/KeyStroke.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/model/CTermoraStatic.h"
 #include "termora/model/CommandIds.h"
 #include "termora/model/KeyFunctionIds.h"

@@ -1,7 +1,7 @@
 #include "termora/script/ScriptSessionCommands.h"
 
 #include "common/CTermoraCodePage.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"

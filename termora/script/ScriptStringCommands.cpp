@@ -2,7 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextSplit.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptCommandFrame.h"
 #include "termora/script/ScriptPattern.h"

@@ -25,7 +25,7 @@
 #include "platform/DdeTransaction.h"
 #include "platform/MessageWindow.h"
 #include "platform/RemoteWindowServer.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/shell/AppMainFrame.h"
 #include "termora/shell/CTermoraDoc.h"
 #include "termora/shell/SessionSlotTable.h"

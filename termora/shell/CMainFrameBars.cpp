@@ -11,6 +11,7 @@
 #include "termora/dialogs/CTermoraResponseTimeDialog.h"
 #include "termora/dialogs/ResponseTimeSource.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/trace/ResponseTimeStats.h"
 #include "termora/engine/keys/MacroPlayer.h"
 #include "termora/engine/keys/MacroRecorder.h"
@@ -222,7 +223,7 @@ QString CMainFrame::ToolTipText(std::uint32_t id)
         const int number = int(id - SessionWindowList::kEntryBase);
         if (CTermoraSession* session = m_slots.At(number)) {
             text = session->GetName();
-            const QString inhibit = session->GetInhibitText();
+            const QString inhibit = session->Presentation().GetInhibitText();
             if (!inhibit.isEmpty())
                 text += QStringLiteral(" (") + inhibit + u')';
         } else {

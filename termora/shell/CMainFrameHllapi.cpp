@@ -9,6 +9,7 @@
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/MessageWindow.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/hllapi/HllapiServer.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/shell/ShellMessages.h"
@@ -144,8 +145,8 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
             return kHllOk;
         case 3: {
             const QRect client = m_viewWidget ? m_viewWidget->rect() : QRect();
-            const int cellWidth = session->CellWidth();
-            const int cellHeight = session->CellHeight();
+            const int cellWidth = session->Presentation().CellWidth();
+            const int cellHeight = session->Presentation().CellHeight();
             PutValue<std::uint16_t>(data + 2, status);
             PutValue<std::int16_t>(data + 4, std::int16_t(cellHeight));
             PutValue<std::int16_t>(data + 6, std::int16_t(cellWidth));

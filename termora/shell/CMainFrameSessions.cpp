@@ -7,11 +7,12 @@
 #include "platform/MessageBox.h"
 #include "platform/RemoteWindowClient.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -292,9 +293,9 @@ void CMainFrame::UpdateMaximumSize()
     // screen whatever the session's size: the window may grow freely.
     const bool fitsAnySize = session
                              && (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0
-                             && session->Fonts().Scalable();
-    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget || session->CellWidth() <= 0
-        || session->CellHeight() <= 0) {
+                             && session->Presentation().Fonts().Scalable();
+    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget
+        || session->Presentation().CellWidth() <= 0 || session->Presentation().CellHeight() <= 0) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
@@ -302,8 +303,9 @@ void CMainFrame::UpdateMaximumSize()
     const auto* area = qobject_cast<const QAbstractScrollArea*>(m_viewWidget);
     const QSize viewClient = area ? area->viewport()->size() : m_viewWidget->contentsRect().size();
     const QSize limit = MaximumFrameSize(session->Columns(), session->Rows(),
-                                         session->StatusLineRows(),
-                                         QSize(session->CellWidth(), session->CellHeight()),
+                                         session->Presentation().StatusLineRows(),
+                                         QSize(session->Presentation().CellWidth(),
+                                               session->Presentation().CellHeight()),
                                          size(), viewClient);
     setMaximumSize(limit.expandedTo(minimumSize()).boundedTo(
         QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));

@@ -48,7 +48,7 @@ void CTermoraDoc::OnSocketEvent(CMSocket* socket, int code, int value)
     const SessionSlotTable& table = m_frame.Slots();
     for (int n = 1; n <= table.Capacity(); ++n) {
         CTermoraSession* other = table.At(n);
-        if (other && other->IsReplayingTypeAhead())
-            other->ReplayTypeAhead();
+        if (other && other->Keys().IsReplayingTypeAhead())
+            other->Keys().ReplayTypeAhead();
     }
 }

@@ -1,6 +1,7 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
@@ -62,8 +63,10 @@ QPoint CTermoraView::GetScreenOrigin() const
     if (!session)
         return QPoint();
     const QSize client = viewport()->size();
-    const int screenWidth = session->Columns() * session->CellWidth();
-    const int screenHeight = (session->Rows() + session->StatusLineRows()) * session->CellHeight();
+    const ScreenPresentation& presentation = session->Presentation();
+    const int screenWidth = session->Columns() * presentation.CellWidth();
+    const int screenHeight =
+        (session->Rows() + presentation.StatusLineRows()) * presentation.CellHeight();
     return QPoint(-std::max(0, (client.width() - screenWidth) / 2),
                   -std::max(0, (client.height() - screenHeight) / 2));
 }
@@ -167,8 +170,10 @@ void CTermoraView::UpdateLayout()
     if (scaleFont && FitFontToWindow(client.width(), client.height())) {
         InvalidateAll();
     } else {
-        const QSize needed(session->Columns() * session->CellWidth(),
-                           (session->Rows() + session->StatusLineRows()) * session->CellHeight());
+        const ScreenPresentation& presentation = session->Presentation();
+        const QSize needed(session->Columns() * presentation.CellWidth(),
+                           (session->Rows() + presentation.StatusLineRows())
+                               * presentation.CellHeight());
         QWidget* top = window();
         const bool fullScreen = top && (top->isFullScreen() || (m_frame && m_frame->IsFullScreen()));
         if (needed != client && top && !top->isMaximized() && !fullScreen
@@ -201,26 +206,28 @@ bool CTermoraView::FitFontToWindow(int width, int height)
         UpdateScrollBar();
         return true;
     }
-    const int rows = std::max(1, session->Rows() + session->StatusLineRows());
+    const int rows = std::max(1, session->Rows() + session->Presentation().StatusLineRows());
     const int columns = std::max(1, session->Columns());
     int targetHeight = height / rows;
     int targetWidth = width / columns;
-    if (targetHeight == session->CellHeight() && targetWidth == session->CellWidth())
+    if (targetHeight == session->Presentation().CellHeight()
+        && targetWidth == session->Presentation().CellWidth())
         return true;
 
     // Only a scalable face can be made at any cell size; the sizes of a bitmap face are not
     // listed by the session, so its font stays and the frame is resized instead.
-    if (!session->Fonts().Scalable())
+    if (!session->Presentation().Fonts().Scalable())
         return false;
 
     for (int round = 0; round < kMaximumFitRounds; ++round) {
-        if (targetHeight == session->CellHeight() && targetWidth == session->CellWidth())
+        if (targetHeight == session->Presentation().CellHeight()
+            && targetWidth == session->Presentation().CellWidth())
             break;
         targetHeight = std::max(targetHeight, kMinimumFitHeight);
         targetWidth = std::max(targetWidth, kMinimumFitWidth);
-        session->CreateFonts(targetHeight, targetWidth, viewport());
+        session->Presentation().CreateFonts(targetHeight, targetWidth, viewport());
         bool smallest = false;
-        if (rows * session->CellHeight() > height) {
+        if (rows * session->Presentation().CellHeight() > height) {
             if (targetHeight <= kMinimumFitHeight) {
                 targetHeight = kMinimumFitHeight;
                 smallest = true;
@@ -228,9 +235,9 @@ bool CTermoraView::FitFontToWindow(int width, int height)
                 --targetHeight;
             }
         } else {
-            targetHeight = session->CellHeight();
+            targetHeight = session->Presentation().CellHeight();
         }
-        if (columns * session->CellWidth() > width) {
+        if (columns * session->Presentation().CellWidth() > width) {
             if (targetWidth <= kMinimumFitWidth) {
                 targetWidth = kMinimumFitWidth;
                 smallest = true;
@@ -238,7 +245,7 @@ bool CTermoraView::FitFontToWindow(int width, int height)
                 --targetWidth;
             }
         } else {
-            targetWidth = session->CellWidth();
+            targetWidth = session->Presentation().CellWidth();
         }
         if (smallest)
             break;
@@ -255,9 +262,9 @@ void CTermoraView::UpdateScrollBar()
     const CTermoraSession* session = GetActiveSession();
     int maximum = 0;
     int position = 0;
-    if (session && session->VirtualRows() > session->Rows()) {
-        maximum = session->VirtualRows() - session->Rows();
-        position = maximum - session->ScrollBackPosition();
+    if (session && session->Presentation().VirtualRows() > session->Rows()) {
+        maximum = session->Presentation().VirtualRows() - session->Rows();
+        position = maximum - session->Presentation().ScrollBackPosition();
     }
     bar->setPageStep(1);
     bar->setRange(0, maximum);
@@ -273,25 +280,25 @@ void CTermoraView::OnScrollAction(int action)
     const QScrollBar* bar = verticalScrollBar();
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-        session->Scroll(CTermoraSession::ScrollLineUp, 0);
+        session->Presentation().Scroll(ScrollLineUp, 0);
         break;
     case QAbstractSlider::SliderSingleStepAdd:
-        session->Scroll(CTermoraSession::ScrollLineDown, 0);
+        session->Presentation().Scroll(ScrollLineDown, 0);
         break;
     case QAbstractSlider::SliderPageStepSub:
-        session->Scroll(CTermoraSession::ScrollPageUp, 0);
+        session->Presentation().Scroll(ScrollPageUp, 0);
         break;
     case QAbstractSlider::SliderPageStepAdd:
-        session->Scroll(CTermoraSession::ScrollPageDown, 0);
+        session->Presentation().Scroll(ScrollPageDown, 0);
         break;
     case QAbstractSlider::SliderToMinimum:
-        session->Scroll(CTermoraSession::ScrollTop, 0);
+        session->Presentation().Scroll(ScrollTop, 0);
         break;
     case QAbstractSlider::SliderToMaximum:
-        session->Scroll(CTermoraSession::ScrollBottom, 0);
+        session->Presentation().Scroll(ScrollBottom, 0);
         break;
     case QAbstractSlider::SliderMove:
-        session->Scroll(CTermoraSession::ScrollThumbTrack, bar->sliderPosition());
+        session->Presentation().Scroll(ScrollThumbTrack, bar->sliderPosition());
         break;
     default:
         break;
@@ -340,7 +347,7 @@ std::intptr_t CTermoraView::onMessage(std::uint32_t msg, std::uintptr_t wParam,
     case WM_REPLAY_TYPEAHEAD:
         if (m_frame && wParam >= 1 && wParam <= 99) {
             if (CTermoraSession* session = m_frame->Slots().At(int(wParam)))
-                session->ReplayTypeAhead();
+                session->Keys().ReplayTypeAhead();
         }
         return 0;
     case WM_VIEW_RELAYOUT:

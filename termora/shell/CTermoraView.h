@@ -23,7 +23,7 @@
 
 #include "platform/CommandTarget.h"
 #include "platform/MessageWindow.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/KeyFunctionIds.h"
 #include "common/FramePacer.h"
 

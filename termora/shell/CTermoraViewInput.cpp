@@ -6,6 +6,7 @@
 #include "platform/KeyIdentity.h"
 #include "platform/X11Keyboard.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/keys/KeyInput.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/CTermoraStatic.h"
@@ -37,7 +38,7 @@ namespace {
 
 // Key flags as the keyboard map reads them: the scan code, the extended key, a repeated key-down.
 constexpr unsigned kKeyFlagExtended = 0x100;
-constexpr unsigned kKeyFlagRepeated = CTermoraSession::kKeyRepeated;
+constexpr unsigned kKeyFlagRepeated = KeyInput::kKeyRepeated;
 
 // The Alt keys that are swallowed when the map leaves them unassigned, so that a shown session is
 // not closed or its menu opened by them: Alt+Print Screen, Alt+F1, Alt+F4, Alt+F10.
@@ -216,7 +217,7 @@ void CTermoraView::mousePressEvent(QMouseEvent* event)
         // The click that gave the focus does not act on the screen.
         int column = 0;
         int row = 0;
-        if (session->PointToCell(point.x(), point.y(), column, row))
+        if (session->Presentation().PointToCell(point.x(), point.y(), column, row))
             m_focusClick = true;
     }
     switch (event->button()) {
@@ -233,7 +234,7 @@ void CTermoraView::mousePressEvent(QMouseEvent* event)
             m_focusClick = false;
             return;
         }
-        session->OnMouseKey(point.x(), point.y(),
+        session->Keys().OnMouseKey(point.x(), point.y(),
                             event->button() == Qt::MiddleButton ? platform::VK_MBUTTON
                                                                 : platform::VK_RBUTTON,
                             0);
@@ -289,7 +290,7 @@ void CTermoraView::mouseDoubleClickEvent(QMouseEvent* event)
     default:
         return;
     }
-    session->OnMouseKey(point.x(), point.y(), virtualKey, platform::KeyModExtended);
+    session->Keys().OnMouseKey(point.x(), point.y(), virtualKey, platform::KeyModExtended);
 }
 
 void CTermoraView::wheelEvent(QWheelEvent* event)
@@ -301,8 +302,8 @@ void CTermoraView::wheelEvent(QWheelEvent* event)
     }
     const int delta = event->angleDelta().y();
     if (delta != 0)
-        session->Scroll(delta <= 0 ? CTermoraSession::ScrollLineDown
-                                   : CTermoraSession::ScrollLineUp,
+        session->Presentation().Scroll(delta <= 0 ? ScrollLineDown
+                                   : ScrollLineUp,
                         0);
     event->accept();
 }
@@ -313,9 +314,10 @@ void CTermoraView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     if (CTermoraSession* session = GetActiveSession()) {
-        if (session->ScrollBackPosition() == 0 && session->CellCount() > 0) {
+        if (session->Presentation().ScrollBackPosition() == 0 && session->CellCount() > 0) {
             const int address = std::min(session->CursorAddress(), session->CellCount() - 1);
-            PlaceCursor(address, session->GetCursorRect(address), session->GetCaretShape());
+            PlaceCursor(address, session->Presentation().GetCursorRect(address),
+                        session->Presentation().GetCaretShape());
         }
     }
     // A click gives the focus just before its button-down is delivered: a click on the view
@@ -355,7 +357,7 @@ void CTermoraView::resizeEvent(QResizeEvent* event)
         return;
     if (session->Profile().FontOptions & fontopt::ScaleToWindow)
         FitFontToWindow(viewport()->width(), viewport()->height());
-    session->SyncScrollBar();
+    session->Presentation().SyncScrollBar();
 }
 
 // ---- Drops ----
@@ -416,7 +418,7 @@ bool CTermoraView::viewportEvent(QEvent* event)
         QString text;
         for (const QRect& tool : m_rectTools) {
             if (session && tool.contains(help->pos())) {
-                text = session->FieldTipText(help->pos());
+                text = session->Presentation().FieldTipText(help->pos());
                 break;
             }
         }

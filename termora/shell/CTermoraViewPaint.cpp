@@ -4,6 +4,7 @@
 #include "termora/shell/CTermoraView.h"
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/screen/QtScreenPainter.h"
@@ -57,8 +58,8 @@ void CTermoraView::paintEvent(QPaintEvent* event)
 
     m_inPaint = true;
     painter.setClipRegion(event->region());
-    QtScreenPainter screen(painter, session->Fonts(), GetScreenOrigin());
-    session->Paint(screen, false);
+    QtScreenPainter screen(painter, session->Presentation().Fonts(), GetScreenOrigin());
+    session->Presentation().Paint(screen, false);
     PaintMargins(painter, *session);
 
     const bool caretVisible = CaretVisible();
@@ -106,14 +107,16 @@ void CTermoraView::PaintMargins(QPainter& painter, CTermoraSession& session)
 {
     const QRect client = viewport()->rect();
     const QRect screenArea(-GetScreenOrigin(),
-                           QSize(session.Columns() * session.CellWidth(),
-                                 (session.Rows() + session.StatusLineRows()) * session.CellHeight()));
+                           QSize(session.Columns() * session.Presentation().CellWidth(),
+                                 (session.Rows() + session.Presentation().StatusLineRows())
+                                     * session.Presentation().CellHeight()));
     if (screenArea.width() >= client.width() && screenArea.height() >= client.height())
         return;
     const bool solid = (session.Profile().DisplayOptions & dispopt::SolidFrame) != 0
         || (m_frame && m_frame->isFullScreen());
     if (solid) {
-        const QColor background = QColor::fromRgb(session.Renderer().Colour(0).background);
+        const QColor background =
+            QColor::fromRgb(session.Presentation().Renderer().Colour(0).background);
         for (const QRect& band : QRegion(client) - QRegion(screenArea))
             painter.fillRect(band, background);
     } else {
@@ -147,9 +150,11 @@ std::vector<QRect> CTermoraView::CrossHairLines(const CTermoraSession& session) 
     // A vertical line just left of the caret down the screen rows, a horizontal one on the pixel
     // row just below it across the screen.
     if ((options & dispopt::CrossHairHorizontal) == 0)
-        lines.emplace_back(m_caretRect.left() - 1, 0, 1, session.Rows() * session.CellHeight());
+        lines.emplace_back(m_caretRect.left() - 1, 0, 1,
+                           session.Rows() * session.Presentation().CellHeight());
     if ((options & dispopt::CrossHairVertical) == 0)
-        lines.emplace_back(0, m_caretRect.bottom() + 1, session.Columns() * session.CellWidth(), 1);
+        lines.emplace_back(0, m_caretRect.bottom() + 1,
+                           session.Columns() * session.Presentation().CellWidth(), 1);
     return lines;
 }
 

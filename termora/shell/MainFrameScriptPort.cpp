@@ -3,6 +3,7 @@
 #include "common/CSocketTrace.h"
 #include "platform/AppBase.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/shell/CMainFrame.h"
@@ -138,8 +139,8 @@ ScriptFrame::Placement MainFrameScriptPort::PlacementGeometry(SessionAutomation*
     if (QScreen* screen = m_frame.screen())
         placement.workArea = screen->availableGeometry();
     if (const CTermoraSession* open = OpenSession(session)) {
-        placement.screen = open->GetScreenRect();
-        placement.cell = QSize(open->CellWidth(), open->CellHeight());
+        placement.screen = open->Presentation().GetScreenRect();
+        placement.cell = QSize(open->Presentation().CellWidth(), open->Presentation().CellHeight());
     }
     return placement;
 }

@@ -67,7 +67,7 @@ void MainFrameScriptSessions::ActivateSession(SessionAutomation& session)
 bool MainFrameScriptSessions::TypeAheadWaiting(SessionAutomation& session) const
 {
     const CTermoraSession* open = Open(session);
-    return open && !open->TypeAhead().IsEmpty() && !open->IsReplayingTypeAhead();
+    return open && !open->Keys().TypeAhead().IsEmpty() && !open->Keys().IsReplayingTypeAhead();
 }
 
 bool MainFrameScriptSessions::HostRecordPending(SessionAutomation& session) const

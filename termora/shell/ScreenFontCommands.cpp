@@ -3,6 +3,7 @@
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CTermoraDisplayDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -50,7 +51,7 @@ std::optional<int> ScreenFontCommands::NextSize(bool scalable, const QList<int>&
 
 int ScreenFontCommands::CurrentPoints(const CTermoraSession& session, int dotsPerInch)
 {
-    const QFont& font = session.Fonts().Get(ScreenPainter::Font::Normal);
+    const QFont& font = session.Presentation().Fonts().Get(ScreenPainter::Font::Normal);
     if (font.pixelSize() > 0)
         return CTermoraDisplayDialog::PointSize(font.pixelSize(), dotsPerInch);
     return font.pointSize() > 0 ? font.pointSize() : session.Profile().ScreenFontHeight;
@@ -60,7 +61,7 @@ bool ScreenFontCommands::Resize(CTermoraSession& session, Step step, int dotsPer
                                 const std::function<void()>& relayout)
 {
     CTermoraSessionProfile& profile = session.Profile();
-    const ScreenFonts& fonts = session.Fonts();
+    const ScreenFonts& fonts = session.Presentation().Fonts();
     const std::optional<int> points =
         NextSize(fonts.Scalable(), QFontDatabase::pointSizes(fonts.FaceName()),
                  CurrentPoints(session, dotsPerInch), step);
@@ -69,12 +70,12 @@ bool ScreenFontCommands::Resize(CTermoraSession& session, Step step, int dotsPer
     profile.ScreenFontHeight = std::int16_t(*points);
     profile.ScreenFontWidth = 0;
     WithoutScaling(profile, [&] {
-        session.CreateFonts(0, 0, device);
+        session.Presentation().CreateFonts(0, 0, device);
         if (relayout)
             relayout();
     });
     // The profile's font is the one the session made.
-    const QFont& made = session.Fonts().Get(ScreenPainter::Font::Normal);
+    const QFont& made = session.Presentation().Fonts().Get(ScreenPainter::Font::Normal);
     if (made.pixelSize() > 0)
         profile.ScreenFont.height = -made.pixelSize();
     profile.ScreenFont.width = 0;

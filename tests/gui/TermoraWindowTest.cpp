@@ -14,6 +14,7 @@
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -33,7 +34,7 @@
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TelnetDaemon.h"
 #include "tests/peers/TermoraSandbox.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
@@ -157,9 +158,10 @@ protected:
     // The X screen coordinates of a cell's centre, as xdotool's words.
     static QStringList cellCentre(const CTermoraSession& session, int column, int row)
     {
-        const QPoint point = session.GetScreenRect().topLeft()
-            + QPoint(column * session.CellWidth() + session.CellWidth() / 2,
-                     row * session.CellHeight() + session.CellHeight() / 2);
+        const ScreenPresentation& presentation = session.Presentation();
+        const QPoint point = presentation.GetScreenRect().topLeft()
+            + QPoint(column * presentation.CellWidth() + presentation.CellWidth() / 2,
+                     row * presentation.CellHeight() + presentation.CellHeight() / 2);
         return QStringList {QString::number(point.x()), QString::number(point.y())};
     }
 
@@ -213,10 +215,11 @@ protected:
     // The ink of a row's cells on the X screen, columns [first, last].
     static QString inkOf(const CTermoraSession& session, int row, int first, int last)
     {
-        const QImage picture = CellInk::grab(session.GetScreenRect());
+        const QImage picture = CellInk::grab(session.Presentation().GetScreenRect());
 
-        return CellInk::rowPattern(picture, row, session.Columns(), session.CellWidth(),
-                                   session.CellHeight())
+        return CellInk::rowPattern(picture, row, session.Columns(),
+                                   session.Presentation().CellWidth(),
+                                   session.Presentation().CellHeight())
             .mid(first, last - first + 1);
     }
     static QString textOf(const CTermoraSession& session, int row, int first, int last)
@@ -551,15 +554,16 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
         return false;
     };
     for (int press = 0; press < 20 && !showsLineOne(); ++press) {
-        const int before = shell.ScrollBackPosition();
+        const int before = shell.Presentation().ScrollBackPosition();
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+Prior")}));
-        ASSERT_TRUE(platform::pumpUntil([&] { return shell.ScrollBackPosition() != before; },
-                                        kPaintWaitMs))
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] { return shell.Presentation().ScrollBackPosition() != before; }, kPaintWaitMs))
             << "Shift+Page Up did not scroll back; " << described(&shell);
     }
     EXPECT_TRUE(showsLineOne()) << viewRows().join(u'\n').toStdString();
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("shift+End")}));
-    EXPECT_TRUE(platform::pumpUntil([&] { return shell.ScrollBackPosition() == 0; }, kPaintWaitMs));
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] { return shell.Presentation().ScrollBackPosition() == 0; }, kPaintWaitMs));
 
     // A mouse selection fills the primary selection; a middle click and Shift+Insert paste it.
     const int row = runShellCommand(QStringLiteral("echo pasteme"), QStringLiteral("pasteme"));

@@ -56,7 +56,7 @@ protected:
         session->ApplySettings();
         session->PretendConnected();
         session->InstallPersonality(kFamilyVt220);
-        session->CreateFonts(0, 0);
+        session->Presentation().CreateFonts(0, 0);
         session->Receive(line);
         return session;
     }

@@ -179,13 +179,14 @@ protected:
     // The session's screen (its job log and status row) painted onto an image.
     QImage PaintJobLog()
     {
-        session->CreateFonts(0, 0);
-        QImage image(session->Columns() * session->CellWidth(),
-                     (session->Rows() + 1) * session->CellHeight(), QImage::Format_RGB32);
+        session->Presentation().CreateFonts(0, 0);
+        QImage image(session->Columns() * session->Presentation().CellWidth(),
+                     (session->Rows() + 1) * session->Presentation().CellHeight(),
+                     QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        QtScreenPainter screen(painter, session->Fonts(), QPoint());
-        session->Paint(screen, false);
+        QtScreenPainter screen(painter, session->Presentation().Fonts(), QPoint());
+        session->Presentation().Paint(screen, false);
         return image;
     }
 
@@ -245,7 +246,7 @@ TEST_F(PrinterSessionPeerTest, ScsAndLu3JobsArriveAsNumberedPrintFiles)
     const QImage picture = PaintJobLog();
     std::set<QRgb> firstRow;
     for (int x = 0; x < picture.width(); ++x)
-        for (int y = 0; y < session->CellHeight(); ++y)
+        for (int y = 0; y < session->Presentation().CellHeight(); ++y)
             firstRow.insert(picture.pixel(x, y));
     EXPECT_GT(firstRow.size(), 1u) << "the first log row is drawn";
     const QByteArray screenshots = qgetenv("TERMORA_SCREENSHOT_DIR");

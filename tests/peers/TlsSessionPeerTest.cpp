@@ -616,7 +616,7 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
             fired = true;
             EXPECT_TRUE(session->TlsHandshakePending());
             // Not shown as secured before it is.
-            session->UpdateStatusPanes();
+            session->Presentation().UpdateStatusPanes();
             EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::None);
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
             peer.signal(SIGCONT);
@@ -630,7 +630,7 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("1"));
             ASSERT_NE(session->TlsSession(), nullptr);
             EXPECT_STREQ(SSL_get_version(session->TlsSession()), c.negotiated);
-            session->UpdateStatusPanes();
+            session->Presentation().UpdateStatusPanes();
             EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::Secure);
             EXPECT_TRUE(peer.waitForOutput("pw-typed")) << peer.describe().toStdString();
             EXPECT_TRUE(boxes.requests().empty());

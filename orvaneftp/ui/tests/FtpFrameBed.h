@@ -17,7 +17,7 @@ struct FtpFrameBed
     {
         doc = std::make_unique<CFtpDoc>(app);
         window = std::make_unique<CFtpDocWindow>(app, *doc);
-        frame = std::make_unique<CMainFrame>(app, *doc, *window);
+        frame = std::make_unique<CMainFrame>(app, *doc);
         return *frame;
     }
     void drop()

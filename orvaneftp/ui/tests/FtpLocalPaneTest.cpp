@@ -48,7 +48,7 @@ protected:
         root = tree.path() + u'/';
         doc = std::make_unique<CFtpDoc>(app);
         window = std::make_unique<CFtpDocWindow>(app, *doc);
-        frame = std::make_unique<CMainFrame>(app, *doc, *window);
+        frame = std::make_unique<CMainFrame>(app, *doc);
         frame->resize(900, 600);
         frame->show();
         ASSERT_TRUE(doc->SetLocalFolder(root));
@@ -235,7 +235,7 @@ TEST_F(FtpLocalPaneTest, ViewModesSwitchAndSurviveANewWindow)
         EXPECT_EQ(app.FtpInt("Settings", "Local File View", -1), mode.style);
     }
     frame.reset();
-    frame = std::make_unique<CMainFrame>(app, *doc, *window);
+    frame = std::make_unique<CMainFrame>(app, *doc);
     EXPECT_EQ(List().ViewStyle(), CFileListCtrl::kList);
 }
 

@@ -271,7 +271,7 @@ TEST_F(FtpMainFrameTest, LayoutIsStoredAndRestored)
     EXPECT_LT(left, columns[1].toInt());
     EXPECT_EQ(app.FtpString("Settings", "Rows").split(' ').size(), 5);
     frame.reset();
-    frame = std::make_unique<CMainFrame>(app, *doc, *window);
+    frame = std::make_unique<CMainFrame>(app, *doc);
     frame->resize(700, 500);
     frame->show();
     EXPECT_LT(frame->findChild<QSplitter*>("FileSplitter")->sizes().value(0),

@@ -11,4 +11,12 @@ struct ConnectionTimers
     std::int64_t nextKeepAlive = 0;
     std::int32_t rekeyMinutes = 0;
     std::int64_t nextRekey = 0;
+
+    // The next keep-alive one interval (in whole seconds) after `now`; none is set while the
+    // interval is 0.
+    void RestartKeepAlive(std::int64_t now)
+    {
+        if (keepAliveInterval > 0)
+            nextKeepAlive = now + keepAliveInterval / 1000;
+    }
 };

@@ -5,7 +5,7 @@
 
 #include "termora/engine/connection/AcceptedCertificates.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"

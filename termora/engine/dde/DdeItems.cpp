@@ -4,7 +4,7 @@
 #include "platform/DdeCodes.h"
 #include "platform/DdeServer.h"
 #include "platform/Windows1252.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/engine/keys/KeystrokeString.h"
 
 #include <QtEndian>

@@ -7,7 +7,7 @@
 // SessionObserver; an advise is posted through the sink the owner gives (the main frame sends it
 // on the conversation later, never inside the notice).
 
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 
 #include <QByteArray>
 #include <QString>

@@ -12,7 +12,7 @@
 // the request is checked against the room left in the mapping before a byte is read or written.
 
 #include "termora/engine/hllapi/HllKeyboardState.h"
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/engine/TypeAheadRing.h"
 #include "termora/engine/keys/KeyFilter.h"
 #include "termora/model/TerminalFamilies.h"

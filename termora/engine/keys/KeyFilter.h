@@ -2,7 +2,7 @@
 // KeyFilter: one stage of the session's key path between the keyboard map and the terminal
 // family (the WinHLLAPI reservation and intercept, the reconnect on a key, macro recording).
 
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "termora/engine/keys/KeystrokeString.h"
 
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/model/CTermoraStatic.h"
 
 std::vector<TypeAheadEntry> KeystrokeString::Parse(QStringView text, char16_t escape,

@@ -9,7 +9,7 @@
 //   @@        the escape character itself; an escape as the last character is ordinary
 //   TAB       the Tab key ("T"); CR, LF and CR LF the Enter key ("N"); other controls dropped
 
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 
 #include <QString>
 #include <QStringView>

@@ -3,7 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 #include "termora/engine/SessionStringIds.h"
 #include "termora/model/CTermoraMacro.h"
 #include "termora/model/CTermoraStatic.h"

@@ -6,9 +6,10 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/personality/CharacterPersonality.h"
 #include "termora/model/CTermoraKeyboardMap.h"
@@ -160,7 +161,7 @@ void SessionKeyInputPort::RunScript(const QString& file)
 
 void SessionKeyInputPort::ToggleCrossHairCursor()
 {
-    m_session.ToggleCrossHairCursor();
+    m_session.Presentation().ToggleCrossHairCursor();
 }
 
 void SessionKeyInputPort::ToggleCodePage()
@@ -198,5 +199,5 @@ bool SessionKeyInputPort::PastePrimary()
 
 bool SessionKeyInputPort::PointToCell(int x, int y, int& column, int& row) const
 {
-    return m_session.PointToCell(x, y, column, row);
+    return m_session.Presentation().PointToCell(x, y, column, row);
 }

@@ -1,8 +1,9 @@
 #include "termora/engine/personality/CharacterPersonality.h"
 
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/KeyboardStatus.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
+#include "termora/engine/ports/KeyboardStatus.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 
 constexpr TerminalPersonality CharacterPersonality::kTable = {
     .Install = &Install,
@@ -103,7 +104,7 @@ int CharacterPersonality::SetCursor(CTermoraSession& s, int address, int)
 
 int CharacterPersonality::SetCursorAddress(CTermoraSession& s, int address, int update)
 {
-    return s.SetCursorAddress(address, update);
+    return s.Presentation().SetCursorAddress(address, update);
 }
 
 int CharacterPersonality::FlushLog(CTermoraSession& s)

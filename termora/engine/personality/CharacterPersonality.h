@@ -2,7 +2,7 @@
 // The character families' table (NVT, ANSI, VT100, VT220): the installer that sizes the screen,
 // and routines that forward to the session's VtFamily (vt/).
 
-#include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/ports/TerminalPersonality.h"
 
 class QByteArray;
 

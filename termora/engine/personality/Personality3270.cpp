@@ -1,7 +1,7 @@
 #include "termora/engine/personality/Personality3270.h"
 
-#include "termora/engine/KeyboardStatus.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/KeyboardStatus.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/personality/RecordFamilyRoutines.h"
 #include "termora/model/CTermoraSessionProfile.h"
 

@@ -3,7 +3,7 @@
 // (RecordFamilyRoutines) and the 3270 family's own, forwarding to the session's Tn3270Family
 // (tn3270/).
 
-#include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/ports/TerminalPersonality.h"
 
 class Tn3270Family;
 

@@ -1,6 +1,6 @@
 #include "termora/engine/personality/Personality5250.h"
 
-#include "termora/engine/KeyboardStatus.h"
+#include "termora/engine/ports/KeyboardStatus.h"
 #include "termora/engine/personality/RecordFamilyRoutines.h"
 
 constexpr TerminalPersonality Personality5250::kTable =

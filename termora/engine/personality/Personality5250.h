@@ -3,7 +3,7 @@
 // (RecordFamilyRoutines) and the 5250 family's own, forwarding to the session's Tn5250Family
 // (tn5250/).
 
-#include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/ports/TerminalPersonality.h"
 
 class Tn5250Family;
 

@@ -1,9 +1,10 @@
 #include "termora/engine/personality/PrinterRoutines.h"
 
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TerminalPersonality.h"
+#include "termora/engine/ports/TerminalPersonality.h"
 #include "termora/engine/printer/PrinterSession.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 
@@ -46,8 +47,8 @@ int GetText(CTermoraSession& s, ScreenTextArea& area)
     area.text += s.Printer().Log().Text(area.left, area.top, area.left + area.width,
                                         area.top + area.height, area.lineEnds);
     if (area.statusText) {
-        s.BuildStatusText();
-        area.text += s.StatusLine().leftJustified(80, u' ', true);
+        s.Presentation().BuildStatusText();
+        area.text += s.Presentation().StatusLine().leftJustified(80, u' ', true);
         if (area.lineEnds)
             area.text += QStringLiteral("\r\n");
     }

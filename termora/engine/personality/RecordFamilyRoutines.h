@@ -3,8 +3,9 @@
 // `Table::Family` finds in the session (both families answer them alike).
 
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 
 template <class Table>
 struct RecordFamilyRoutines
@@ -31,10 +32,10 @@ struct RecordFamilyRoutines
     {
         // The status text as it stands now, also for a session not on screen.
         if (area.statusText)
-            s.BuildStatusText();
+            s.Presentation().BuildStatusText();
         return Table::Family(s).GetText(area.left, area.top, area.width, area.height, area.text,
                                         area.flags, area.lineEnds,
-                                        area.statusText ? &s.StatusLine() : nullptr);
+                                        area.statusText ? &s.Presentation().StatusLine() : nullptr);
     }
     // `attributes` (when given) carries the current attribute in its first byte, in and out; an
     // empty one starts from the attribute governing the position.

@@ -5,7 +5,7 @@
 // notices, the family's paint and cell slots, and the facts the status line shows. The session
 // implements it (SessionPresentationPort); the tests give a fake.
 
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 #include "termora/engine/tn3270/KeyboardLockReason.h"
 #include "termora/model/ProfileFont.h"
 #include "termora/model/TerminalFamilies.h"

@@ -5,8 +5,8 @@
 #include "termora/engine/presentation/ScreenPresentation.h"
 
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionFrame.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/engine/screen/FontCodePages.h"
 #include "termora/engine/screen/ScreenPainter.h"
 #include "termora/model/CTermoraColorScheme.h"

@@ -13,6 +13,7 @@
 #include "common/FramePacer.h"
 #include "termora/engine/ScreenHistory.h"
 #include "termora/engine/presentation/PresentationPort.h"
+#include "termora/engine/presentation/ScrollCode.h"
 #include "termora/engine/screen/ScreenColours.h"
 #include "termora/engine/screen/ScreenFonts.h"
 #include "termora/engine/screen/ScreenRenderer.h"
@@ -58,7 +59,7 @@ public:
     // Makes the screen fonts of the profile's face and measures the cell. Height 0 takes the
     // profile's size; a face that is not installed is replaced in the profile by the application's
     // default screen font (the profile is then marked changed). `device` gives the resolution.
-    void CreateFonts(int height, int width, const QPaintDevice* device);
+    void CreateFonts(int height, int width, const QPaintDevice* device = nullptr);
     // The cell size from the screen fonts; then the font's code page (screen/FontCodePages): it
     // becomes the session's ANSI code page when the profile's ANSICodePage is -1, and decides the
     // double-byte flag.
@@ -132,6 +133,8 @@ public:
     // Whether the status row is shown below the screen.
     bool StatusRowShown() const { return m_statusRowShown; }
     void SetStatusRowShown(bool shown) { m_statusRowShown = shown; }
+    // 1 when the status row is shown below the screen, else 0.
+    int StatusLineRows() const { return m_statusRowShown ? 1 : 0; }
 
     // ---- Scroll-back (ScreenPresentationScroll.cpp) ----
 

@@ -3,7 +3,7 @@
 
 #include "termora/engine/presentation/ScreenPresentation.h"
 
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 

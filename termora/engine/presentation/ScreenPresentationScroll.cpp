@@ -2,7 +2,7 @@
 
 #include "termora/engine/presentation/ScreenPresentation.h"
 
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/engine/presentation/ScrollCode.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "termora/engine/presentation/ScreenUndo.h"
 
 #include "termora/engine/ScreenHistory.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/engine/presentation/PresentationPort.h"
 
 bool ScreenUndo::Undo()

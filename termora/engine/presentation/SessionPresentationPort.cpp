@@ -4,8 +4,8 @@
 
 #include "platform/MessagePump.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/SessionFrame.h"
-#include "termora/engine/SessionObserver.h"
+#include "termora/engine/ports/SessionFrame.h"
+#include "termora/engine/ports/SessionObserver.h"
 #include "termora/engine/collaborators/SessionCollaborators.h"
 #include "termora/engine/personality/CharacterPersonality.h"
 #include "termora/engine/personality/Personality3270.h"

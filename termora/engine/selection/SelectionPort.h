@@ -4,7 +4,7 @@
 // the family's erase and paste, a picture of the cells, and what a hotspot starts. The session
 // implements it; the tests give a fake.
 
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 
 #include <QImage>
 #include <QRect>

@@ -7,9 +7,9 @@
 #include "common/ResourceText.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
-#include "termora/engine/SessionFrame.h"
+#include "termora/engine/ports/SessionFrame.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/SessionView.h"
+#include "termora/engine/ports/SessionView.h"
 #include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraKeyboardMap.h"
@@ -53,7 +53,7 @@ QString SessionSelectionPort::CellsText(const QRect& cells, bool lineEnds, scree
 
 void SessionSelectionPort::RepaintCells(const QRect& cells)
 {
-    m_session.RepaintCells(cells);
+    m_session.Presentation().RepaintCells(cells);
 }
 
 void SessionSelectionPort::ScrollBackTo(int lines)
@@ -85,7 +85,7 @@ bool SessionSelectionPort::RunMouseFunction(int x, int y, int virtualKey, std::u
 {
     // OnMouseKey takes view points.
     const QPoint origin = m_session.m_view ? m_session.m_view->ScreenOrigin() : QPoint();
-    return m_session.OnMouseKey(x - origin.x(), y - origin.y(), virtualKey, extraModifiers);
+    return m_session.Keys().OnMouseKey(x - origin.x(), y - origin.y(), virtualKey, extraModifiers);
 }
 
 void SessionSelectionPort::EraseSelectedCells()

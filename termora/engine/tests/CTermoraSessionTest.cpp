@@ -34,8 +34,8 @@ public:
     int ProxyType() const { return int(m_proxy->Type()); }
     std::int64_t NextKeepAlive() const { return m_timers.nextKeepAlive; }
     std::int32_t KeepAliveInterval() const { return m_timers.keepAliveInterval; }
-    std::size_t TypeAheadSize() const { return std::size_t(TypeAhead().Capacity()); }
-    bool StatusLineShown() const { return StatusLineRows() == 1; }
+    std::size_t TypeAheadSize() const { return std::size_t(m_keyInput->TypeAhead().Capacity()); }
+    bool StatusLineShown() const { return m_presentation->StatusLineRows() == 1; }
     void Attach(SessionView* view) { m_view = view; }
 };
 

@@ -66,11 +66,11 @@ TEST(Session3270Paint, The3279DrawsColourCodesThe3278DoesNot)
         ASSERT_TRUE(session->Personality().Paint && session->Personality().EraseSelection);
         session->Host(record);
         RecordingScreenPainter painter;
-        session->Paint(painter, false);
+        session->Presentation().Paint(painter, false);
         colours[n] = ForegroundAt(painter, 8);
         const int entry = family == kFamily3279 ? 9 : 4;
-        EXPECT_EQ(colours[n],
-                  RecordingScreenPainter::Hex(session->Renderer().Colour(entry).foreground))
+        EXPECT_EQ(colours[n], RecordingScreenPainter::Hex(
+                                  session->Presentation().Renderer().Colour(entry).foreground))
             << family;
         ++n;
     }
@@ -85,24 +85,24 @@ TEST(Session3270Paint, FieldTooltipsFollowTheViewOrigin)
     // Erase/Write: a protected intensified field at row 1, column 1 (address 81).
     session->Host({0xF5, 0xC3, 0x11, 0xC1, 0xD1, 0x1D, 0x68, 0xC1});
     bed.view.origin = QPoint(0, 16);
-    const int cw = session->CellWidth();
-    const int ch = session->CellHeight();
+    const int cw = session->Presentation().CellWidth();
+    const int ch = session->Presentation().CellHeight();
 
     RecordingScreenPainter painter;
-    session->Paint(painter, false);
+    session->Presentation().Paint(painter, false);
     ASSERT_EQ(bed.view.tools.size(), std::size_t(1));
     EXPECT_EQ(bed.view.tools[0], QRect(cw, ch - 16, cw, ch));
-    EXPECT_EQ(session->FieldTipText(QPoint(cw + 1, ch - 16 + 1)),
+    EXPECT_EQ(session->Presentation().FieldTipText(QPoint(cw + 1, ch - 16 + 1)),
               QStringLiteral("2, 2, protected, high intensity, selectable"));
-    EXPECT_EQ(session->FieldTipText(QPoint(1, 1)), QString());
+    EXPECT_EQ(session->Presentation().FieldTipText(QPoint(1, 1)), QString());
 
     // Repainting does not pile the tooltips up; hiding the attributes drops them.
-    session->Paint(painter, false);
+    session->Presentation().Paint(painter, false);
     EXPECT_EQ(bed.view.tools.size(), std::size_t(1));
     bed.profile->DisplayOptions = 0;
-    session->Paint(painter, false);
+    session->Presentation().Paint(painter, false);
     EXPECT_TRUE(bed.view.tools.empty());
-    EXPECT_EQ(session->FieldTipText(QPoint(cw + 1, ch - 16 + 1)), QString());
+    EXPECT_EQ(session->Presentation().FieldTipText(QPoint(cw + 1, ch - 16 + 1)), QString());
 }
 
 } // namespace
@@ -122,7 +122,7 @@ TEST(Session3270Keyboard, AReinstalledFamilyStartsWithoutTypeAhead)
 
     session->EnterRecordMode(kFamily3278);
     session->Host({0xF5, 0xC3, 0x1D, 0x40});
-    session->SetCursorAddress(1, false);
+    session->Presentation().SetCursorAddress(1, false);
     session->TypeCharacter(u'b');
     EXPECT_EQ(session->Cells()[1].character, 0x82); // "b"
 }

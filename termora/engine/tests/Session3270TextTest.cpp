@@ -1,7 +1,7 @@
 // The 3270 text slots as the session fills them: the table after install, the current attribute
 // carried in and out through the caller's byte, the session's host code page and its status text.
 // What the family reads from each cell is tested against a recorder in tn3270/tests.
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "testsupport/SessionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +53,10 @@ TEST(Session3270Text, SlotsReadTheScreenThroughTheHostCodePage)
     area.lineEnds = true;
     area.statusText = true;
     EXPECT_EQ(table.GetText(*session, area), 3 + 2 + 80 + 2);
-    ASSERT_EQ(session->StatusLine().size(), 80);
-    EXPECT_FALSE(session->StatusLine().contains(QStringLiteral("Ready")));
-    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->StatusLine() + QStringLiteral("\r\n"));
+    ASSERT_EQ(session->Presentation().StatusLine().size(), 80);
+    EXPECT_FALSE(session->Presentation().StatusLine().contains(QStringLiteral("Ready")));
+    EXPECT_EQ(area.text, QStringLiteral(" AB\r\n") + session->Presentation().StatusLine()
+                             + QStringLiteral("\r\n"));
 }
 
 } // namespace

@@ -50,30 +50,30 @@ TEST_F(Session5250Test, TheStatusLineShowsTheMessageLightAndTheAidTheHostOwes)
     // Clear Unit; WTD unlocking with the message light on (CC2 0x09), one input field.
     session->Receive(Hex("00 19 12a0 0000 04 00 00 03 04 40 04 11 00 09 11 01 01 1d 40 00 20 00 03 "
                          "ff ef"));
-    session->BuildStatusText();
-    EXPECT_EQ(session->StatusLine().mid(4, 3), QStringLiteral("MSG"));
-    EXPECT_EQ(session->StatusLine().mid(8, 11).trimmed(), QString());
+    session->Presentation().BuildStatusText();
+    EXPECT_EQ(session->Presentation().StatusLine().mid(4, 3), QStringLiteral("MSG"));
+    EXPECT_EQ(session->Presentation().StatusLine().mid(8, 11).trimmed(), QString());
 
     session->ExecuteKeyFunction(Tn5250Family::KeyEnter);
-    session->BuildStatusText();
-    EXPECT_EQ(session->StatusLine().mid(8, 11).trimmed(), QStringLiteral("X Enter"));
+    session->Presentation().BuildStatusText();
+    EXPECT_EQ(session->Presentation().StatusLine().mid(8, 11).trimmed(), QStringLiteral("X Enter"));
 
     // The host unlocks and puts the light out.
     session->Receive(Hex("00 0e 12a0 0000 04 00 00 03 04 11 00 0a ff ef"));
-    session->BuildStatusText();
-    EXPECT_EQ(session->StatusLine().mid(4, 3), QStringLiteral("   "));
-    EXPECT_EQ(session->StatusLine().mid(8, 11).trimmed(), QString());
+    session->Presentation().BuildStatusText();
+    EXPECT_EQ(session->Presentation().StatusLine().mid(4, 3), QStringLiteral("   "));
+    EXPECT_EQ(session->Presentation().StatusLine().mid(8, 11).trimmed(), QString());
 }
 
 TEST_F(Session5250Test, TheHostsCursorBlinkBitsReachTheCaret)
 {
     session->Profile().DisplayOptions |= dispopt::CursorBlinks;
-    ASSERT_NE(session->GetCaretShape() & 16, 0);
+    ASSERT_NE(session->Presentation().GetCaretShape() & 16, 0);
     // WTD with CC2 0x20: the cursor stops blinking; 0x10: it blinks again.
     session->Receive(Hex("00 0e 12a0 0000 04 00 00 03 04 11 00 20 ff ef"));
-    EXPECT_EQ(session->GetCaretShape() & 16, 0);
+    EXPECT_EQ(session->Presentation().GetCaretShape() & 16, 0);
     session->Receive(Hex("00 0e 12a0 0000 04 00 00 03 04 11 00 10 ff ef"));
-    EXPECT_NE(session->GetCaretShape() & 16, 0);
+    EXPECT_NE(session->Presentation().GetCaretShape() & 16, 0);
 }
 
 TEST_F(Session5250Test, AnswersReadMdtAndReadImmediateThroughTelnet)

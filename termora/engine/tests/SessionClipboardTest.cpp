@@ -3,7 +3,7 @@
 // and its screen printed to a PDF file with the header and footer lines.
 #include "common/printing/PrinterJobFlags.h"
 #include "platform/MessageBox.h"
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "testsupport/SessionTestSupport.h"
@@ -93,8 +93,8 @@ TEST_P(SessionClipboard, CopiesTextRtfAndPictureOfTheSelection)
     session->Selection().SelectCells(c.cells);
     ASSERT_TRUE(session->Selection().CopyAsImage());
     const QImage image = QGuiApplication::clipboard()->image();
-    EXPECT_EQ(image.size(), QSize(c.cells.width() * session->CellWidth(),
-                                  c.cells.height() * session->CellHeight()));
+    EXPECT_EQ(image.size(), QSize(c.cells.width() * session->Presentation().CellWidth(),
+                                  c.cells.height() * session->Presentation().CellHeight()));
     // The text is drawn: the picture is not one colour.
     const QImage plain = image.convertToFormat(QImage::Format_RGB32);
     bool twoColours = false;
@@ -288,7 +288,7 @@ TEST_F(SessionScreenFiles, PrintsTheScreenToAPdfWithHeaderAndFooter)
     CTermoraSessionProfile& p = session->Profile();
     p.PrintScreenHeader = QStringLiteral("Session $SESSION");
     p.PrintScreenFooter = QStringLiteral("Printed by $USERNAME");
-    session->CreateFonts(0, 0);
+    session->Presentation().CreateFonts(0, 0);
     const QString pdf = folder.filePath(QStringLiteral("screen.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -331,7 +331,7 @@ TEST_P(SessionPrintedPage, HeaderLiesWhereTheLayoutPutsIt)
     p.PrintScreenFooter = QStringLiteral("Printed here");
     std::copy(c.margins.begin(), c.margins.end(), std::begin(p.PageMargins));
     p.PrintOptions = c.options;
-    session->CreateFonts(0, 0);
+    session->Presentation().CreateFonts(0, 0);
     const QString pdf = folder.filePath(QStringLiteral("layout.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

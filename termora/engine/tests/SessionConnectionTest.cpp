@@ -154,14 +154,14 @@ public:
     {
         if (blinking) {
             // A blinking cell as a paint walks it.
-            Renderer().NoteBlinkingPresent();
-            Renderer().DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
+            m_presentation->Renderer().NoteBlinkingPresent();
+            m_presentation->Renderer().DrawCellRun(0, 0, u'x', 0, 0, drawflag::Blink);
         } else
-            Renderer().ClearBlinkingPresent();
+            m_presentation->Renderer().ClearBlinkingPresent();
     }
     // As after an earlier connection of the session.
     void MarkConnected() { m_hasConnected = true; }
-    bool BlinkPhase() { return Renderer().BlinkPhase(); }
+    bool BlinkPhase() { return m_presentation->Renderer().BlinkPhase(); }
     void WriteOnScreen(const QString& text) { WriteHostText(text); }
     // Where OnConnected leaves a session connected to a command proxy.
     void AwaitProxyLogin() { SetConnectionState(ConnectionState::CommandProxyLogin); }

@@ -132,7 +132,7 @@ TEST_F(SessionDdeItemsTest, NamedAndPatternedItems)
 
     EXPECT_EQ(Request(QStringLiteral("PS")),
               row1 + row2 + blanks(80 * 21 + 78) + QStringLiteral("WV"));
-    EXPECT_EQ(Request(QStringLiteral("OIA")), session->StatusLine());
+    EXPECT_EQ(Request(QStringLiteral("OIA")), session->Presentation().StatusLine());
     // SBMSG: the frame's pane while shown, else the session's own message.
     session->ShowStatusMessage(QStringLiteral("own"));
     EXPECT_EQ(Request(QStringLiteral("SBMSG")), QStringLiteral("own"));

@@ -356,7 +356,7 @@ TEST_F(SessionHllapiTest, QuerySessionStatusAndSetCursorUseTheRecord)
 {
     auto session = bed.MakeSession<HllSession>();
     session->Install3270WithScreen();
-    session->SetCursorAddress(81, 0);
+    session->Presentation().SetCursorAddress(81, 0);
     ASSERT_EQ(Call(*session, 22), 0);
     const HllSessionRecord& record = area.Record('B');
     // Packed fields are read as values: a reference to one may be misaligned.

@@ -197,11 +197,11 @@ TEST_F(SessionKeyInputTest, MouseButtonsAreKeysOfTheMap)
 {
     auto session = MakeKeySession();
     // A double click (the extra modifier 0x08) of the left button runs its general command.
-    EXPECT_TRUE(session->OnMouseKey(5, 5, platform::VK_LBUTTON, platform::KeyModExtended));
+    EXPECT_TRUE(session->Keys().OnMouseKey(5, 5, platform::VK_LBUTTON, platform::KeyModExtended));
     EXPECT_EQ(bed.frame.commands.size(), 1u);
     // A single click of it and the right button have no assignment.
-    EXPECT_FALSE(session->OnMouseKey(5, 5, platform::VK_LBUTTON, 0));
-    EXPECT_FALSE(session->OnMouseKey(5, 5, platform::VK_RBUTTON, platform::KeyModExtended));
+    EXPECT_FALSE(session->Keys().OnMouseKey(5, 5, platform::VK_LBUTTON, 0));
+    EXPECT_FALSE(session->Keys().OnMouseKey(5, 5, platform::VK_RBUTTON, platform::KeyModExtended));
     EXPECT_EQ(bed.frame.commands.size(), 1u);
 }
 
@@ -280,7 +280,7 @@ TEST_F(SessionKeyInputTest, SharedFunctionsStayWithTheSession)
 
 TEST_F(SessionKeyInputTest, RepeatedKeyDownsFollowTheRepeatRules)
 {
-    constexpr unsigned kRepeat = CTermoraSession::kKeyRepeated;
+    constexpr unsigned kRepeat = KeyInput::kKeyRepeated;
     struct Case {
         const char* what;
         int virtualKey;
@@ -307,7 +307,7 @@ TEST_F(SessionKeyInputTest, RepeatedKeyDownsFollowTheRepeatRules)
         SCOPED_TRACE(c.what);
         bed.profile->KeyboardOptions = c.typematicAid ? kbdopt::TypematicAidKeys : 0;
         auto session = MakeKeySession();
-        session->SetAutoRepeat(c.autoRepeat);
+        session->Keys().SetAutoRepeat(c.autoRepeat);
         if (c.locked)
             session->Lock();
         EXPECT_EQ(session->Keys().LookupKeyMapping(c.virtualKey, kRepeat, c.modifiers), c.result);
@@ -318,9 +318,9 @@ TEST_F(SessionKeyInputTest, RepeatedKeyDownsFollowTheRepeatRules)
 TEST_F(SessionKeyInputTest, AGeneralCommandIsPostedOnEveryRepeat)
 {
     auto session = MakeKeySession();
-    session->SetAutoRepeat(false);
+    session->Keys().SetAutoRepeat(false);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(session->Keys().LookupKeyMapping(kVkP, CTermoraSession::kKeyRepeated,
+        EXPECT_EQ(session->Keys().LookupKeyMapping(kVkP, KeyInput::kKeyRepeated,
                                             platform::KeyModCtrl),
                   0);
     EXPECT_EQ(bed.frame.commands.size(), 3u);
@@ -348,7 +348,7 @@ TEST_F(SessionKeyInputTest, TheRingTakes511KeysAndReplaysThemInOrderAfterTheUnlo
     EXPECT_TRUE(session->ran.isEmpty()) << "the replay waits for the event queue";
     RunPostedEvents();
     EXPECT_EQ(session->ran, typed);
-    EXPECT_TRUE(session->TypeAhead().IsEmpty());
+    EXPECT_TRUE(session->Keys().TypeAhead().IsEmpty());
 }
 
 TEST_F(SessionKeyInputTest, ANewKeyQueuesBehindWaitingKeys)
@@ -398,8 +398,8 @@ TEST_F(SessionKeyInputTest, AReplayedKeyThatEmptiesTheRingLeavesItEmpty)
     session->HostUnlocks();
     RunPostedEvents();
     EXPECT_EQ(session->ran, (QStringList {"a", "Reset"}));
-    EXPECT_TRUE(session->TypeAhead().IsEmpty());
-    EXPECT_EQ(session->TypeAhead().Count(), 0);
+    EXPECT_TRUE(session->Keys().TypeAhead().IsEmpty());
+    EXPECT_EQ(session->Keys().TypeAhead().Count(), 0);
 }
 
 TEST_F(SessionKeyInputTest, DisabledTypeAheadRefusesAndApplyingItEmptiesTheRing)
@@ -407,10 +407,10 @@ TEST_F(SessionKeyInputTest, DisabledTypeAheadRefusesAndApplyingItEmptiesTheRing)
     auto session = MakeKeySession();
     session->Lock();
     session->TypeCharacter(u'a');
-    ASSERT_FALSE(session->TypeAhead().IsEmpty());
+    ASSERT_FALSE(session->Keys().TypeAhead().IsEmpty());
     bed.profile->KeyboardOptions = kbdopt::TypeAheadDisabled;
     session->ApplySettings();
-    EXPECT_TRUE(session->TypeAhead().IsEmpty());
+    EXPECT_TRUE(session->Keys().TypeAhead().IsEmpty());
     session->TypeCharacter(u'b');
     EXPECT_EQ(session->ran, QStringList {"refused"});
 }

@@ -127,19 +127,19 @@ TEST_F(SessionPresentation, AScreenPaintDrawsTheCellsTheStatusRowAndPutsTheCaret
     bed.view.caret = true;
     bed.view.caretPlacements = 0;
     RecordingScreenPainter painter;
-    session->Paint(painter, false);
+    session->Presentation().Paint(painter, false);
 
     EXPECT_EQ(session->paints, 1);
     const QStringList texts = painter.Calls(QStringLiteral("text"));
     ASSERT_GE(texts.size(), 2);
     EXPECT_TRUE(texts.front().startsWith(QStringLiteral("text 0,0 "))) << texts.front().toStdString();
     // The status row below the 24 rows carries the status text.
-    EXPECT_TRUE(texts.back().contains(session->StatusLine().left(20)))
+    EXPECT_TRUE(texts.back().contains(session->Presentation().StatusLine().left(20)))
         << texts.back().toStdString();
     EXPECT_EQ(bed.view.caretPlacements, 1);
     EXPECT_TRUE(bed.view.caret);
     EXPECT_FALSE(session->ScreenChangedFlag());
-    EXPECT_EQ(session->Renderer().DirtyRect(), QRect(0, 0, 80, 25));
+    EXPECT_EQ(session->Presentation().Renderer().DirtyRect(), QRect(0, 0, 80, 25));
 }
 
 TEST_F(SessionPresentation, TheRubberBandIsDrawnOnlyWithItsOptionAndASelection)
@@ -159,7 +159,7 @@ TEST_F(SessionPresentation, TheRubberBandIsDrawnOnlyWithItsOptionAndASelection)
         bed.profile->EditOptions = c.editOptions;
         session->SetSelection(c.selection ? QRect(2, 1, 3, 2) : QRect());
         RecordingScreenPainter painter;
-        session->Paint(painter, false);
+        session->Presentation().Paint(painter, false);
         const QStringList bands = painter.Calls(QStringLiteral("rubberband"));
         EXPECT_EQ(!bands.isEmpty(), c.drawn);
         if (c.drawn) {
@@ -178,7 +178,7 @@ TEST_F(SessionPresentation, APrintPassLeavesTheSelectedCellsUninverted)
     for (const bool printing : {false, true}) {
         SCOPED_TRACE(printing);
         RecordingScreenPainter painter;
-        session->Paint(painter, printing);
+        session->Presentation().Paint(painter, printing);
         EXPECT_EQ(painter.Calls(QStringLiteral("invert")).isEmpty(), printing);
     }
 }
@@ -192,7 +192,7 @@ TEST_F(SessionPresentation, APrintPassDrawsTheStatusRowOnlyWhenThePrintOptionsAs
         bed.profile->PrintOptions = printStatus ? printopt::PrintStatusLine : 0;
         bed.view.caretPlacements = 0;
         RecordingScreenPainter painter;
-        session->Paint(painter, true);
+        session->Presentation().Paint(painter, true);
         const QStringList texts = painter.Calls(QStringLiteral("text"));
         EXPECT_EQ(texts.size(), printStatus ? 2 : 1);
         // Printing leaves the caret alone.
@@ -210,9 +210,9 @@ TEST_F(SessionPresentation, TheFramePanesFollowTheStatusText)
     auto session = bed.MakeSession<PresentSession>(2);
     session->Show(&bed.view);
     session->SetInsertMode(true);
-    session->SetCursorAddress(2 * 80 + 9, 0);
+    session->Presentation().SetCursorAddress(2 * 80 + 9, 0);
     bed.frame.screensWaiting = 0;
-    session->DrawStatusLine();
+    session->Presentation().DrawStatusLine();
     EXPECT_EQ(bed.frame.paneTexts[4], QStringLiteral("INS"));
     EXPECT_EQ(bed.frame.paneTexts[5], QStringLiteral("00:00.000"));
     EXPECT_EQ(bed.frame.paneTexts[6], QStringLiteral("03,10"));
@@ -223,7 +223,7 @@ TEST_F(SessionPresentation, TheFramePanesFollowTheStatusText)
 
     // A second change in the same display frame reaches the panes at the frame's end.
     bed.frame.screensWaiting = 3;
-    session->DrawStatusLine();
+    session->Presentation().DrawStatusLine();
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return bed.frame.paneIcons[2].first == SessionFrame::StatusIcon::Print; }, 5000));
     EXPECT_EQ(bed.frame.paneIcons[2].second, QStringLiteral("3 screen(s) waiting to be printed"));
@@ -239,28 +239,28 @@ TEST_F(SessionPresentation, ABurstOfChangesReachesThePanesAndTheRowOnceAFrame)
     clock.start();
     // A host's data moves the cursor chunk after chunk.
     for (int column = 0; column < 80; ++column)
-        session->SetCursorAddress(80 + column, 1);
+        session->Presentation().SetCursorAddress(80 + column, 1);
     const qint64 frames = clock.elapsed() / FramePacer::kFrameMilliseconds;
     EXPECT_LE(bed.frame.paneWrites[6], 1 + frames);
     EXPECT_LE(int(bed.view.invalidatedRects.size()), 1 + frames);
     // The last position shows once the frame is over.
     ASSERT_TRUE(platform::pumpUntil([&] { return bed.frame.paneTexts[6] == u"02,80"; }, 5000));
-    EXPECT_EQ(session->StatusLine().mid(49, 6).trimmed(), QStringLiteral("02,80"));
+    EXPECT_EQ(session->Presentation().StatusLine().mid(49, 6).trimmed(), QStringLiteral("02,80"));
 }
 
 TEST_F(SessionPresentation, WithoutTheStatusBarOptionOrWhenHiddenNoPaneIsTouched)
 {
-    session->DrawStatusLine();
+    session->Presentation().DrawStatusLine();
     EXPECT_TRUE(bed.frame.paneTexts.empty());
 
     bed.profile->DisplayOptions = dispopt::StatusBar;
     session->Show(&bed.view, false);
-    session->SetCursorAddress(3 * 80 + 4, 0);
-    session->DrawStatusLine();
+    session->Presentation().SetCursorAddress(3 * 80 + 4, 0);
+    session->Presentation().DrawStatusLine();
     EXPECT_TRUE(bed.frame.paneTexts.empty());
     // The text is built all the same when read (WinHLLAPI and GetText read it).
-    EXPECT_EQ(session->StatusLine().size(), 80);
-    EXPECT_EQ(session->StatusLine().mid(49, 6).trimmed(), QStringLiteral("04,05"));
+    EXPECT_EQ(session->Presentation().StatusLine().size(), 80);
+    EXPECT_EQ(session->Presentation().StatusLine().mid(49, 6).trimmed(), QStringLiteral("04,05"));
 }
 
 TEST_F(SessionPresentation, OutsideAPaintTheStatusRowIsInvalidatedNotDrawn)
@@ -268,7 +268,7 @@ TEST_F(SessionPresentation, OutsideAPaintTheStatusRowIsInvalidatedNotDrawn)
     session->SetStatusRowShown(true);
     bed.view.origin = QPoint(4, 10);
     bed.view.invalidatedRects.clear();
-    session->DrawStatusLine();
+    session->Presentation().DrawStatusLine();
     ASSERT_EQ(bed.view.invalidatedRects.size(), 1u);
     EXPECT_EQ(bed.view.invalidatedRects.front(), QRect(-4, 24 * 16 + 1 - 10, 80 * 8, 16));
 }
@@ -299,36 +299,36 @@ TEST_F(SessionPresentation, The3270KeyboardLockShowsItsReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         s->SetLock(c.reason, c.aid, c.error);
-        EXPECT_EQ(s->GetInhibitText(), QString::fromUtf8(c.text));
-        s->BuildStatusText();
-        EXPECT_EQ(s->StatusLine().mid(8, 11).trimmed(), QString::fromUtf8(c.text));
+        EXPECT_EQ(s->Presentation().GetInhibitText(), QString::fromUtf8(c.text));
+        s->Presentation().BuildStatusText();
+        EXPECT_EQ(s->Presentation().StatusLine().mid(8, 11).trimmed(), QString::fromUtf8(c.text));
     }
 
     // A key refused without locking the keyboard (the profile does not lock on operator errors)
     // shows its reason until the next key.
     s->SetLock(KeyboardLockReason::NotLocked);
     s->TypeIntoProtectedField();
-    EXPECT_EQ(s->GetInhibitText(), QStringLiteral("X <0>"));
-    s->BuildStatusText();
-    EXPECT_EQ(s->StatusLine().mid(8, 11).trimmed(), QStringLiteral("X <0>"));
+    EXPECT_EQ(s->Presentation().GetInhibitText(), QStringLiteral("X <0>"));
+    s->Presentation().BuildStatusText();
+    EXPECT_EQ(s->Presentation().StatusLine().mid(8, 11).trimmed(), QStringLiteral("X <0>"));
     s->TypeAnotherKey();
-    EXPECT_EQ(s->GetInhibitText(), QString());
+    EXPECT_EQ(s->Presentation().GetInhibitText(), QString());
 
     // While the host is awaited the response time counts on; other locks leave it alone.
     s->SetAidSentAgo(5000);
     s->SetLock(KeyboardLockReason::WaitingForHost, 0x7D);
-    s->GetInhibitText();
+    s->Presentation().GetInhibitText();
     EXPECT_GE(s->LastResponseTime(), 5000u);
     EXPECT_LT(s->LastResponseTime(), 60000u);
     s->SetAidSentAgo(9000);
     s->SetLock(KeyboardLockReason::OperatorError);
-    s->GetInhibitText();
+    s->Presentation().GetInhibitText();
     EXPECT_LT(s->LastResponseTime(), 9000u);
 }
 
 TEST_F(SessionPresentation, ACharacterFamilyHasNoLockText)
 {
-    EXPECT_TRUE(session->GetInhibitText().isEmpty());
+    EXPECT_TRUE(session->Presentation().GetInhibitText().isEmpty());
 }
 
 // ---- Caret ----
@@ -358,7 +358,7 @@ TEST_F(SessionPresentation, CaretShapeFollowsTheModeAndTheDisplayOptions)
         bed.profile->DisplayOptions = c.options;
         session->SetCaretBlink(c.blinkAllowed);
         session->SetInsertMode(c.insert);
-        EXPECT_EQ(session->GetCaretShape(), c.shape);
+        EXPECT_EQ(session->Presentation().GetCaretShape(), c.shape);
     }
 }
 
@@ -383,7 +383,7 @@ TEST_F(SessionPresentation, CaretRectangleByShapeWidthAndDoubleByteHalf)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bed.profile->DisplayOptions = c.options;
-        EXPECT_EQ(session->GetCursorRect(c.address), c.rect);
+        EXPECT_EQ(session->Presentation().GetCursorRect(c.address), c.rect);
     }
 }
 
@@ -409,11 +409,11 @@ TEST_F(SessionPresentation, TheCaretIsPlacedOnlyWithFocusOnTheLiveScreen)
         s->SetCell(8, 16);
         s->Show(&bed.view);
         s->SetVirtualRows(100);
-        s->SetScrollBackPosition(c.scrolledBack);
+        s->Presentation().SetScrollBackPosition(c.scrolledBack);
         bed.view.focus = c.focus;
         bed.view.caretPlacements = 0;
         s->SuspendCursorUpdates(c.suspended);
-        s->UpdateCursor();
+        s->Presentation().UpdateCursor();
         EXPECT_EQ(bed.view.caretPlacements > 0, c.placed);
     }
     bed.view.focus = true;
@@ -441,15 +441,15 @@ TEST_F(SessionPresentation, SetCursorAddressWrapsStepsOffASecondHalfAndAdvises)
 {
     session->UseFakeCellKinds();
     session->Dde().SetAdvise(false, true);
-    EXPECT_EQ(session->SetCursorAddress(24 * 80 + 5, 0), 1);
+    EXPECT_EQ(session->Presentation().SetCursorAddress(24 * 80 + 5, 0), 1);
     EXPECT_EQ(session->CursorAddress(), 5);
     EXPECT_TRUE(bed.frame.ddeAdvises.empty());
 
-    session->SetCursorAddress(-1, 0);
+    session->Presentation().SetCursorAddress(-1, 0);
     EXPECT_EQ(session->CursorAddress(), 24 * 80 - 1);
 
     bed.view.caretPlacements = 0;
-    session->SetCursorAddress(21, 1);
+    session->Presentation().SetCursorAddress(21, 1);
     EXPECT_EQ(session->CursorAddress(), 20);
     EXPECT_EQ(bed.view.caretAddress, 20);
     EXPECT_EQ(bed.view.caretPlacements, 1);
@@ -458,7 +458,7 @@ TEST_F(SessionPresentation, SetCursorAddressWrapsStepsOffASecondHalfAndAdvises)
 
     // While a paste types, neither the caret nor the advise follows.
     session->SuspendCursorUpdates(true);
-    session->SetCursorAddress(30, 1);
+    session->Presentation().SetCursorAddress(30, 1);
     EXPECT_EQ(session->CursorAddress(), 30);
     EXPECT_EQ(bed.view.caretPlacements, 1);
     EXPECT_EQ(bed.frame.ddeAdvises.size(), 1u);
@@ -466,17 +466,17 @@ TEST_F(SessionPresentation, SetCursorAddressWrapsStepsOffASecondHalfAndAdvises)
 
 TEST_F(SessionPresentation, ToggleCrossHairWritesTheProfileAndTogglesTheModesBit)
 {
-    session->ToggleCrossHairCursor();
+    session->Presentation().ToggleCrossHairCursor();
     EXPECT_EQ(bed.profile->DisplayOptions & dispopt::CursorCrossHair, dispopt::CursorCrossHair);
     EXPECT_FALSE(bed.profile->Modified);
     EXPECT_TRUE(QFile::exists(bed.folder + bed.profile->GetFileName()));
     EXPECT_EQ(bed.view.caretShape & 0x20000, 0x20000);
 
     session->SetInsertMode(true);
-    session->ToggleCrossHairCursor();
+    session->Presentation().ToggleCrossHairCursor();
     EXPECT_EQ(bed.profile->DisplayOptions & dispopt::InsertCursorCrossHair,
               dispopt::InsertCursorCrossHair);
-    session->ToggleCrossHairCursor();
+    session->Presentation().ToggleCrossHairCursor();
     EXPECT_EQ(bed.profile->DisplayOptions & dispopt::InsertCursorCrossHair, 0u);
     EXPECT_EQ(bed.profile->DisplayOptions & dispopt::CursorCrossHair, dispopt::CursorCrossHair);
 }
@@ -505,7 +505,7 @@ TEST_F(SessionPresentation, PointToCellCountsTheOriginAndStopsAtTheScreen)
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         int column = -1;
         int row = -1;
-        EXPECT_EQ(session->PointToCell(c.x, c.y, column, row), c.inside);
+        EXPECT_EQ(session->Presentation().PointToCell(c.x, c.y, column, row), c.inside);
         if (c.inside) {
             EXPECT_EQ(column, c.column);
             EXPECT_EQ(row, c.row);
@@ -519,26 +519,26 @@ TEST_F(SessionPresentation, TheScreenRectangleIsCentredInTheClientArea)
     bed.view.client = QRect(0, 0, 800, 500);
     bed.view.globalOffset = QPoint(100, 50);
     // 640 x 400 (24 rows and the status row of 16 pixels).
-    EXPECT_EQ(session->GetScreenRect(), QRect(100 + 80, 50 + 50, 640, 400));
+    EXPECT_EQ(session->Presentation().GetScreenRect(), QRect(100 + 80, 50 + 50, 640, 400));
     // A client lower than the screen shows it from the top, where the view paints it.
     bed.view.client = QRect(0, 0, 800, 300);
-    EXPECT_EQ(session->GetScreenRect(), QRect(100 + 80, 50, 640, 400));
+    EXPECT_EQ(session->Presentation().GetScreenRect(), QRect(100 + 80, 50, 640, 400));
 }
 
 TEST_F(SessionPresentation, InvalidateSelectionRepaintsTheSelectedCells)
 {
-    session->InvalidateSelection(true);
+    session->Presentation().InvalidateSelection(true);
     EXPECT_TRUE(bed.view.invalidatedRects.empty());
 
     bed.view.origin = QPoint(8, 0);
     session->SetSelection(QRect(2, 1, 3, 2));
     bed.view.immediateUpdates = 0;
     bed.view.invalidatedRects.clear();
-    session->InvalidateSelection(false);
+    session->Presentation().InvalidateSelection(false);
     ASSERT_EQ(bed.view.invalidatedRects.size(), 1u);
     EXPECT_EQ(bed.view.invalidatedRects.back(), QRect(8, 16, 24, 32));
     EXPECT_EQ(bed.view.immediateUpdates, 0);
-    session->InvalidateSelection(true);
+    session->Presentation().InvalidateSelection(true);
     EXPECT_EQ(bed.view.immediateUpdates, 1);
 }
 
@@ -554,24 +554,24 @@ TEST_F(SessionPresentation, ScrollCodesMoveAndClampThePosition)
         int position;
     };
     const Case cases[] = {
-        {0, CTermoraSession::ScrollLineUp, 0, 1},
-        {5, CTermoraSession::ScrollLineDown, 0, 4},
-        {0, CTermoraSession::ScrollLineDown, 0, 0},
-        {0, CTermoraSession::ScrollPageUp, 0, 24},
-        {90, CTermoraSession::ScrollPageUp, 0, 100},
-        {30, CTermoraSession::ScrollPageDown, 0, 6},
-        {10, CTermoraSession::ScrollPageDown, 0, 0},
-        {0, CTermoraSession::ScrollThumbTrack, 60, 40},
-        {0, CTermoraSession::ScrollTop, 0, 100},
-        {50, CTermoraSession::ScrollBottom, 0, 0},
-        {7, CTermoraSession::ScrollThumbPosition, 3, 7},
+        {0, ScrollLineUp, 0, 1},
+        {5, ScrollLineDown, 0, 4},
+        {0, ScrollLineDown, 0, 0},
+        {0, ScrollPageUp, 0, 24},
+        {90, ScrollPageUp, 0, 100},
+        {30, ScrollPageDown, 0, 6},
+        {10, ScrollPageDown, 0, 0},
+        {0, ScrollThumbTrack, 60, 40},
+        {0, ScrollTop, 0, 100},
+        {50, ScrollBottom, 0, 0},
+        {7, ScrollThumbPosition, 3, 7},
         {7, 99, 0, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.start << " code " << c.code);
-        session->SetScrollBackPosition(c.start);
-        session->Scroll(c.code, c.thumb);
-        EXPECT_EQ(session->ScrollBackPosition(), c.position);
+        session->Presentation().SetScrollBackPosition(c.start);
+        session->Presentation().Scroll(c.code, c.thumb);
+        EXPECT_EQ(session->Presentation().ScrollBackPosition(), c.position);
         // The view's bar: 0 at the oldest line.
         EXPECT_EQ(bed.view.scrollPosition, 100 - c.position);
     }
@@ -579,10 +579,10 @@ TEST_F(SessionPresentation, ScrollCodesMoveAndClampThePosition)
 
 TEST_F(SessionPresentation, WithoutScrollBackLinesScrollingDoesNothing)
 {
-    session->Scroll(CTermoraSession::ScrollTop, 0);
-    EXPECT_EQ(session->ScrollBackPosition(), 0);
-    session->SetScrollBackPosition(5);
-    EXPECT_EQ(session->ScrollBackPosition(), 0);
+    session->Presentation().Scroll(ScrollTop, 0);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 0);
+    session->Presentation().SetScrollBackPosition(5);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 0);
 }
 
 TEST_F(SessionPresentation, MoreThanHalfAScreenRepaintsAllElseTheWindowScrolls)
@@ -592,7 +592,7 @@ TEST_F(SessionPresentation, MoreThanHalfAScreenRepaintsAllElseTheWindowScrolls)
     bed.view.caret = true;
     bed.view.wholeInvalidations = 0;
 
-    session->SetScrollBackPosition(12);
+    session->Presentation().SetScrollBackPosition(12);
     ASSERT_EQ(bed.view.scrolls.size(), 1u);
     EXPECT_EQ(bed.view.scrolls.front().first, 12 * 16);
     EXPECT_EQ(bed.view.scrolls.front().second, QRect(0, 0, 640, 384));
@@ -601,17 +601,17 @@ TEST_F(SessionPresentation, MoreThanHalfAScreenRepaintsAllElseTheWindowScrolls)
     EXPECT_FALSE(bed.view.caret); // left the live screen
     EXPECT_EQ(session->SelectionRect(), QRect(1, 14, 3, 4));
 
-    session->SetScrollBackPosition(25);
+    session->Presentation().SetScrollBackPosition(25);
     EXPECT_EQ(bed.view.scrolls.size(), 1u);
     EXPECT_EQ(bed.view.wholeInvalidations, 1);
     EXPECT_EQ(session->SelectionRect(), QRect(1, 27, 3, 4));
 
-    session->SetScrollBackPosition(20);
+    session->Presentation().SetScrollBackPosition(20);
     ASSERT_EQ(bed.view.scrolls.size(), 2u);
     EXPECT_EQ(bed.view.scrolls.back().first, -5 * 16);
 
-    session->ResetScrollBack();
-    EXPECT_EQ(session->ScrollBackPosition(), 0);
+    session->Presentation().ResetScrollBack();
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 0);
     EXPECT_EQ(bed.view.scrollPosition, 100);
 }
 
@@ -620,10 +620,10 @@ TEST_F(SessionPresentation, MoreThanHalfAScreenRepaintsAllElseTheWindowScrolls)
 TEST_F(SessionPresentation, UndoAndRedoRestoreTheCellsAndTheCursorAndRepaint)
 {
     session->MutableCells()[0].character = 'a';
-    session->SetCursorAddress(5, 0);
+    session->Presentation().SetCursorAddress(5, 0);
     session->SaveScreenHistory();
     session->MutableCells()[0].character = 'b';
-    session->SetCursorAddress(6, 0);
+    session->Presentation().SetCursorAddress(6, 0);
     EXPECT_EQ(session->UndoHistory().UndoCount(), 1u);
 
     bed.view.immediateUpdates = 0;
@@ -688,7 +688,7 @@ TEST_F(SessionPresentation, AChangedScreenOfAHiddenOrScrolledBackSessionIsFlagge
         s->Show(&bed.view, scrolledBack);
         s->SetVirtualRows(100);
         if (scrolledBack)
-            s->SetScrollBackPosition(2);
+            s->Presentation().SetScrollBackPosition(2);
         bed.frame.highlightedTabs.clear();
         bed.frame.markedButtons.clear();
         bed.view.wholeInvalidations = 0;
@@ -734,7 +734,7 @@ TEST_F(SessionPresentation, AdvisesGoOutForTheScreenAndForACursorThatMoved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bed.frame.ddeAdvises.clear();
-        session->SetCursorAddress(10, 0);
+        session->Presentation().SetCursorAddress(10, 0);
         if (c.changed)
             session->SetScreenChangedFlag();
         session->ScreenChanged(c.moved ? 3 : 10, false);
@@ -744,14 +744,15 @@ TEST_F(SessionPresentation, AdvisesGoOutForTheScreenAndForACursorThatMoved)
             EXPECT_EQ(advise.second, session.get());
         }
         EXPECT_EQ(items, c.items);
-        session->ResetDirtyRect();
+        session->Presentation().ResetDirtyRect();
     }
 }
 
 TEST_F(SessionPresentation, AnUnchangedScreenUpdatesTheCaretAndStatusLineOnly)
 {
     session->SetStatusRowShown(true);
-    session->ResetDirtyRect(); // as after the paint of the installed family's blank screen
+    // As after the paint of the installed family's blank screen.
+    session->Presentation().ResetDirtyRect();
     bed.view.caretPlacements = 0;
     bed.view.wholeInvalidations = 0;
     bed.view.invalidatedRects.clear();
@@ -776,13 +777,13 @@ TEST_F(SessionPresentation, AFaceThatIsNotInstalledFallsBackToTheDefaultScreenFo
 {
     bed.profile->ScreenFont.faceName = QStringLiteral("No Such Face 9d1f");
     bed.profile->Modified = false;
-    session->CreateFonts(0, 0);
+    session->Presentation().CreateFonts(0, 0);
     EXPECT_TRUE(bed.profile->Modified);
     int points = 0;
     EXPECT_EQ(bed.profile->ScreenFont.faceName, bed.store->DefaultScreenFont(points).faceName);
     EXPECT_EQ(bed.profile->ScreenFontWidth, 0);
-    EXPECT_GT(session->CellWidth(), 0);
-    EXPECT_GT(session->CellHeight(), 0);
+    EXPECT_GT(session->Presentation().CellWidth(), 0);
+    EXPECT_GT(session->Presentation().CellHeight(), 0);
 }
 
 TEST(SessionFontCodePage, CharacterSetsGiveTheirCodePages)
@@ -799,16 +800,16 @@ TEST_F(SessionPresentation, TheFontsCodePageIsTheAnsiCodePageOnlyWhenTheProfileA
 {
     bed.profile->ScreenFont.charSet = 128;
     bed.profile->ANSICodePage = -1;
-    session->CreateFonts(0, 0);
-    EXPECT_EQ(session->FontCodePage(), 932);
+    session->Presentation().CreateFonts(0, 0);
+    EXPECT_EQ(session->Presentation().FontCodePage(), 932);
     EXPECT_EQ(static_cast<SessionServices&>(*session).AnsiCodePage(), 932);
-    EXPECT_TRUE(session->DoubleByteAnsi());
+    EXPECT_TRUE(session->Presentation().DoubleByteAnsi());
 
     bed.profile->ANSICodePage = 1250;
     session->ApplySettings();
-    session->CreateFonts(0, 0);
+    session->Presentation().CreateFonts(0, 0);
     EXPECT_EQ(static_cast<SessionServices&>(*session).AnsiCodePage(), 1250);
-    EXPECT_FALSE(session->DoubleByteAnsi());
+    EXPECT_FALSE(session->Presentation().DoubleByteAnsi());
 }
 
 TEST_F(SessionPresentation, ToggleCodePageKeepsTheCodePageWithoutAnAlternate)

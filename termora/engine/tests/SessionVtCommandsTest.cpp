@@ -66,7 +66,8 @@ TEST_F(SessionVtCommands, TitlesAreKeptAndNeverAsked)
     testsupport::ScriptedMessageBoxes boxes;
     session->Receive("\x1b]7;file://host/tmp\a\x1b]133;A\a\x1b]8;;http://x/\x1b\\");
     session->Receive("\x1b]0;user@host: ~\a\x1b]2;touch " + folder.toUtf8() + "/t\a");
-    EXPECT_EQ(session->HostTitle(), QStringLiteral("touch ") + folder + QStringLiteral("/t"));
+    EXPECT_EQ(session->Presentation().HostTitle(),
+              QStringLiteral("touch ") + folder + QStringLiteral("/t"));
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/t")));
 }

@@ -57,12 +57,12 @@ TEST_F(SessionVtKeyboard, TheScrolledBackViewPaintsHistoryAndKeysReturnToTheLive
     for (int n = 0; n < 30; ++n)
         lines += "L" + QByteArray::number(n) + "\r\n";
     Host(lines);
-    session->SetScrollBackPosition(3);
+    session->Presentation().SetScrollBackPosition(3);
     ASSERT_EQ(session->ScrollBackLines(), 3);
 
     RecordingScreenPainter painter;
-    session->Paint(painter, false);
-    const int cellHeight = session->Renderer().GetSettings().cellHeight;
+    session->Presentation().Paint(painter, false);
+    const int cellHeight = session->Presentation().Renderer().GetSettings().cellHeight;
     EXPECT_EQ(PaintedRow(painter, 0), QStringLiteral("L4"));
     EXPECT_EQ(PaintedRow(painter, 2 * cellHeight), QStringLiteral("L6"));
     EXPECT_EQ(PaintedRow(painter, 3 * cellHeight), QStringLiteral("L7"));
@@ -71,7 +71,7 @@ TEST_F(SessionVtKeyboard, TheScrolledBackViewPaintsHistoryAndKeysReturnToTheLive
     EXPECT_EQ(session->ScrollBackLines(), 0);
     EXPECT_EQ(session->TakeSent(), QByteArray("x"));
 
-    session->SetScrollBackPosition(5);
+    session->Presentation().SetScrollBackPosition(5);
     ASSERT_EQ(session->ScrollBackLines(), 5);
     session->ExecuteKeyFunction(kCursorUp);
     EXPECT_EQ(session->ScrollBackLines(), 0);
@@ -83,13 +83,13 @@ TEST_F(SessionVtKeyboard, KamLocksTheSessionsKeyboard)
     EXPECT_FALSE(session->KeyboardLocked());
     Host("\x1b[2h");
     EXPECT_TRUE(session->KeyboardLocked());
-    EXPECT_EQ(session->GetInhibitText(), QStringLiteral("X SYSTEM"));
+    EXPECT_EQ(session->Presentation().GetInhibitText(), QStringLiteral("X SYSTEM"));
     // A full reset leaves the lock; RM 2 ends it.
     Host("\x1b" "c");
     EXPECT_TRUE(session->KeyboardLocked());
     Host("\x1b[2l");
     EXPECT_FALSE(session->KeyboardLocked());
-    EXPECT_EQ(session->GetInhibitText(), QString());
+    EXPECT_EQ(session->Presentation().GetInhibitText(), QString());
 
     // Another family's session is not locked by what the character family last held.
     Host("\x1b[2h");

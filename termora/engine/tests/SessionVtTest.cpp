@@ -2,8 +2,8 @@
 // clears, removal, and the caret and repaint the family asks of the shown session's view. The
 // family's own behaviour is tested against a recorder (vt/tests) and, byte for byte through the
 // session, in the fixture files of data/vt/.
-#include "termora/engine/ScreenTextArea.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/model/CTermoraColorScheme.h"
 #include "termora/model/CTermoraPersistentData.h"
@@ -111,17 +111,17 @@ TEST_F(SessionVt, NewScrollBackLinesApplyAtOnce)
         Host(bytes);
     };
     lines(0, 40);
-    EXPECT_EQ(session->VirtualRows(), 24 + 5);
+    EXPECT_EQ(session->Presentation().VirtualRows(), 24 + 5);
 
     bed.profile->ScrollBackLines = 100;
     session->OnSettingsChanged();
     EXPECT_EQ(Row(0), QStringLiteral("line 17"));
     lines(40, 40);
-    EXPECT_EQ(session->VirtualRows(), 24 + 5 + 40);
+    EXPECT_EQ(session->Presentation().VirtualRows(), 24 + 5 + 40);
 
     bed.profile->ScrollBackLines = 3;
     session->OnSettingsChanged();
-    EXPECT_EQ(session->VirtualRows(), 24 + 3);
+    EXPECT_EQ(session->Presentation().VirtualRows(), 24 + 3);
     EXPECT_EQ(Row(0), QStringLiteral("line 57"));
 }
 
@@ -196,12 +196,12 @@ TEST_F(SessionVt, TheHostSwitchesKeyRepeatOff)
 {
     // A key the map leaves alone: its repeat is typed until the host switches repeating off.
     constexpr int kKeyA = 'A';
-    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, KeyInput::kKeyRepeated, 0), -1);
     Host("\x1b[?8l");
-    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), 0);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, KeyInput::kKeyRepeated, 0), 0);
     EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, 0, 0), -1);
     Host("\x1b[?8h");
-    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, CTermoraSession::kKeyRepeated, 0), -1);
+    EXPECT_EQ(session->Keys().LookupKeyMapping(kKeyA, KeyInput::kKeyRepeated, 0), -1);
 }
 
 // Reverse video, bold reverse video and a blinking cell, painted onto an image with the VT
@@ -217,8 +217,8 @@ TEST_F(SessionVt, ReverseBoldReverseAndBlinkAtPixels)
     session->InstallPersonality(kFamilyVt220);
     session->Show(&bed.view);
     Host("N\x1b[7mR\x1b[1;7mB\x1b[m\x1b[5mK\x1b[mP");
-    const int cw = session->CellWidth();
-    const int ch = session->CellHeight();
+    const int cw = session->Presentation().CellWidth();
+    const int ch = session->Presentation().CellHeight();
     ASSERT_GT(cw, 0);
     ASSERT_GT(ch, 0);
     QImage image(80 * cw, 25 * ch + 1, QImage::Format_RGB32);
@@ -227,8 +227,8 @@ TEST_F(SessionVt, ReverseBoldReverseAndBlinkAtPixels)
         QPainter painter(&image);
         if (!clip.isEmpty())
             painter.setClipRegion(clip);
-        QtScreenPainter screen(painter, session->Fonts(), QPoint());
-        session->Paint(screen, false);
+        QtScreenPainter screen(painter, session->Presentation().Fonts(), QPoint());
+        session->Presentation().Paint(screen, false);
     };
     const auto cell = [&](int column) { return image.copy(column * cw, 0, cw, ch); };
     const auto background = [&](int column) { return image.pixel(column * cw, 0); };

@@ -145,7 +145,7 @@ TEST(SessionDoubleClick, ADoubleClickSelectsTheWordAndSendsNothing)
     selection.LeftButtonDown(x, y);
     selection.LeftButtonUp(x, y);
     selection.LeftButtonDown(x, y);
-    EXPECT_TRUE(session->OnMouseKey(x, y, platform::VK_LBUTTON, platform::KeyModExtended));
+    EXPECT_TRUE(session->Keys().OnMouseKey(x, y, platform::VK_LBUTTON, platform::KeyModExtended));
     selection.IgnoreNextButtonUp();
     selection.LeftButtonUp(x, y);
     EXPECT_EQ(selection.Cells(), QRect(6, 0, 5, 1));

@@ -12,7 +12,7 @@
 // Stream: outside non-display fields CR ends the line with CR alone, NL with CR LF, EM ends the
 // print; a line that reaches `pageColumns` and the last unfinished line end with CR LF.
 
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 
 #include "termora/engine/FamilyTraceLine.h"
 #include "termora/engine/RecordReader.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 

@@ -22,7 +22,7 @@
 // GUI thread only.
 
 #include "termora/engine/KeyTableRow.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "termora/engine/filetransfer/TransferTerminal.h"
 #include "termora/engine/printer/PrintJobSink.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"

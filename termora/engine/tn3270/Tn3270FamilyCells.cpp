@@ -2,8 +2,8 @@
 // double-byte status text of the cursor's cell.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/screen/DrawFlags.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"

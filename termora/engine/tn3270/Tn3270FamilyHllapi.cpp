@@ -6,8 +6,8 @@
 #include "common/hllapi/HllSharedArea.h"
 #include "termora/engine/hllapi/HllCodes.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 
 #include <algorithm>

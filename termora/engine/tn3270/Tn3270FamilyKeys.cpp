@@ -8,9 +8,9 @@
 
 #include "platform/KeyStroke.h"
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/SessionStringIds.h"
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"

@@ -3,7 +3,7 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"
 

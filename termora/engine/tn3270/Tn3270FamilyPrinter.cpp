@@ -3,7 +3,7 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "common/TextEncoding.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Lu3PrintText.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"

@@ -6,7 +6,7 @@
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"

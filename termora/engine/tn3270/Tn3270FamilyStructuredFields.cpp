@@ -3,7 +3,7 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "termora/engine/RecordReader.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/QueryReplySet3270.h"

@@ -3,8 +3,8 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/screen/RectangleText.h"
 #include "termora/engine/screen/ScreenPainter.h"
 

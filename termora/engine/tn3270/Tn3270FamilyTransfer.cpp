@@ -3,8 +3,8 @@
 // keyboard's system lock of a DFT transfer.
 #include "termora/engine/tn3270/Tn3270Family.h"
 
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 

@@ -3,8 +3,8 @@
 #include "termora/engine/tn3270/Tn3270Family.h"
 
 #include "platform/KeyStroke.h"
-#include "termora/engine/SessionServices.h"
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/SessionServices.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 #include "termora/engine/tn3270/Tn3270Codes.h"
 #include "termora/model/SessionProfileOptions.h"
 

@@ -16,7 +16,7 @@
 // GUI thread only.
 
 #include "termora/engine/KeyTableRow.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "termora/engine/tn5250/Tn5250State.h"
 #include "termora/model/KeyFunctionIds.h"
 

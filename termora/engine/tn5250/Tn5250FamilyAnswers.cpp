@@ -2,7 +2,7 @@
 // reply, Cancel Invite; the message light, the host PC command and the printer records.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>

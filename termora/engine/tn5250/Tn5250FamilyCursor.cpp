@@ -3,7 +3,7 @@
 #include "termora/engine/tn5250/Tn5250Family.h"
 
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 
 #include "termora/engine/hllapi/HllCodes.h"
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>

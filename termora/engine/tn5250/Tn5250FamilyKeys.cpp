@@ -6,9 +6,9 @@
 
 #include "platform/KeyStroke.h"
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/tn5250/FieldFormat5250.h"
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 
 #include <QRect>
 #include <algorithm>

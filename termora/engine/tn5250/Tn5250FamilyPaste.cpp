@@ -3,8 +3,8 @@
 #include "termora/engine/tn5250/Tn5250Family.h"
 
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // the screen services share, and the double-byte queries.
 #include "termora/engine/tn5250/Tn5250Family.h"
 
-#include "termora/engine/ScreenCell.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenCell.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/screen/RectangleText.h"
 #include "termora/model/SessionProfileOptions.h"
 

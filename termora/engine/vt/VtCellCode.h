@@ -9,7 +9,7 @@
 // mark joined to the cell's character is kept in `transparency` (low byte) and `highlighting`;
 // 0 for none.
 
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "common/CodePageConverter.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/engine/vt/VtCellCode.h"
 #include "termora/engine/vt/VtCommandTables.h"

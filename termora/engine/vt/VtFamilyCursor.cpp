@@ -1,7 +1,7 @@
 // Cursor movement, tab stops and the saved cursor of the character families.
 #include "termora/engine/vt/VtFamily.h"
 
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/model/TerminalFamilyCodes.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Erasing, editing, scrolling, margins and line attributes of the character families.
 #include "termora/engine/vt/VtFamily.h"
 
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/vt/VtCellCode.h"
 
 #include <algorithm>

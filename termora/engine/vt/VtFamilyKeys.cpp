@@ -9,7 +9,7 @@
 #include "platform/KeyIdentity.h"
 #include "platform/KeyStroke.h"
 #include "platform/MessageBoxStyle.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 #include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"

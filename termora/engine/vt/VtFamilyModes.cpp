@@ -2,7 +2,7 @@
 // character families.
 #include "termora/engine/vt/VtFamily.h"
 
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "common/CodePageConverter.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/screen/DrawFlags.h"
 #include "termora/engine/screen/ScreenRenderer.h"
 #include "termora/engine/vt/VtCellCode.h"

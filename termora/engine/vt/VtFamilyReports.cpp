@@ -3,7 +3,7 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "common/CodePageConverter.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/model/TerminalFamilyCodes.h"
 
 #include <algorithm>

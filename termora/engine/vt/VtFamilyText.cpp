@@ -4,9 +4,9 @@
 #include "termora/engine/vt/VtFamily.h"
 
 #include "common/CodePageConverter.h"
-#include "termora/engine/ScreenTextArea.h"
-#include "termora/engine/ScreenTextFlags.h"
-#include "termora/engine/SessionServices.h"
+#include "termora/engine/ports/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
+#include "termora/engine/ports/SessionServices.h"
 #include "termora/engine/vt/VtCellCode.h"
 
 #include <algorithm>

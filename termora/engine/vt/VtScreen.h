@@ -11,7 +11,7 @@
 // Rows are 0-based screen rows; history lines are counted back from the screen: line 1 is the one
 // just above the top row, up to HistoryLines().
 
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 
 #include <cstddef>
 #include <cstdlib>

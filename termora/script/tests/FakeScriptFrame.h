@@ -6,7 +6,7 @@
 #include "termora/script/ScriptFrame.h"
 #include "termora/script/ScriptHost.h"
 #include "termora/script/ScriptSessionPort.h"
-#include "termora/engine/SessionAutomation.h"
+#include "termora/engine/ports/SessionAutomation.h"
 
 #include <QStringList>
 #include <deque>

@@ -628,14 +628,15 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
     QString face;
     for (const QString& listed : QFontDatabase::families()) {
         const QString family = QFontInfo(QFont(listed)).family();
-        if (QFontDatabase::isFixedPitch(listed) && family != session->Fonts().FaceName()
+        if (QFontDatabase::isFixedPitch(listed)
+            && family != session->Presentation().Fonts().FaceName()
             && ScreenFonts::FaceInstalled(family)) {
             face = family;
             break;
         }
     }
-    const auto colours = session->SessionColourTable();
-    const int cellHeight = session->Fonts().CellHeight();
+    const auto colours = session->Presentation().SessionColourTable();
+    const int cellHeight = session->Presentation().Fonts().CellHeight();
     std::uint16_t shownPage = 0;
     testsupport::ScriptedMessageBoxes boxes;
     platform::setModalDialogHandler([&](QDialog& shown) {
@@ -655,8 +656,8 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
         dialog->findChild<QPushButton*>(ControlName(ColorsIds::FirstForeground + 1))->click();
         EXPECT_TRUE(apply->isEnabled());
         apply->click();
-        EXPECT_NE(session->SessionColourTable(), colours);
-        for (const auto& entry : session->SessionColourTable())
+        EXPECT_NE(session->Presentation().SessionColourTable(), colours);
+        for (const auto& entry : session->Presentation().SessionColourTable())
             EXPECT_EQ(entry.foreground, qRgb(255, 0, 0));
         // Display: another font and the cursor shape, applied.
         pages->setCurrentRow(3);
@@ -667,7 +668,7 @@ TEST(MainFrameMenus, SessionSettingsApplyToTheLiveSession)
         if (!face.isEmpty()) {
             // The session made its fonts again, at the larger size.
             EXPECT_EQ(session->Profile().ScreenFont.faceName, face);
-            EXPECT_GT(session->Fonts().CellHeight(), cellHeight);
+            EXPECT_GT(session->Presentation().Fonts().CellHeight(), cellHeight);
         }
         EXPECT_EQ(session->Profile().DisplayOptions & dispopt::CursorShapeMask, dispopt::CursorBar);
         // Terminal: the model of a connected session stays.

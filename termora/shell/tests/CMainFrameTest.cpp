@@ -394,8 +394,9 @@ TEST(MainFrameWindow, MaximumSizeFollowsTheActiveSessionsScreen)
     frame.resize(4000, 3000);
     QCoreApplication::processEvents();
     // The frame grows only until the view's client area holds the whole screen.
-    const QSize screen(session->Columns() * session->CellWidth(),
-                       (session->Rows() + session->StatusLineRows()) * session->CellHeight());
+    const QSize screen(session->Columns() * session->Presentation().CellWidth(),
+                       (session->Rows() + session->Presentation().StatusLineRows())
+                           * session->Presentation().CellHeight());
     EXPECT_EQ(frame.ViewWidget()->contentsRect().size(), screen);
     EXPECT_EQ(frame.maximumSize(), frame.size());
 
@@ -413,7 +414,7 @@ TEST(MainFrameWindow, AScalableFontFittedToTheWindowLeavesTheSizeUnlimited)
     profile->FontOptions |= fontopt::ScaleToWindow;
     CTermoraSession* session = frame.OpenSession(-1, profile);
     ASSERT_NE(session, nullptr);
-    ASSERT_TRUE(session->Fonts().Scalable());
+    ASSERT_TRUE(session->Presentation().Fonts().Scalable());
     frame.resize(400, 300);
     QCoreApplication::processEvents();
     EXPECT_EQ(frame.maximumSize(), unlimited);

@@ -54,7 +54,7 @@ public:
     {
         ApplySettings();
         // A small cell, so that a 24 x 80 screen fits the offscreen screen with margins to spare.
-        CreateFonts(12, 6);
+        Presentation().CreateFonts(12, 6);
         InstallPersonality(family);
         m_view = view;
         SetShown(true);
@@ -195,8 +195,9 @@ protected:
     // The screen plus the margins given, as the client area.
     void SizeClient(int extraWidth, int extraHeight)
     {
-        const QSize screen(session->Columns() * session->CellWidth(),
-                           (session->Rows() + session->StatusLineRows()) * session->CellHeight());
+        const QSize screen(session->Columns() * session->Presentation().CellWidth(),
+                           (session->Rows() + session->Presentation().StatusLineRows())
+                               * session->Presentation().CellHeight());
         // A shown widget lays its scroll bar out at once.
         if (!view.isVisible()) {
             view.show();
@@ -282,9 +283,10 @@ TEST_F(CTermoraViewTest, MarginsAreSolidInTheSessionBackgroundOrAGradient)
     Show();
     SizeClient(40, 40);
     QImage image = GrabView(view);
-    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, session->Renderer().Colour(0).background & 0xFFFFFF);
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF,
+              session->Presentation().Renderer().Colour(0).background & 0xFFFFFF);
     EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1) & 0xFFFFFF,
-              session->Renderer().Colour(0).background & 0xFFFFFF);
+              session->Presentation().Renderer().Colour(0).background & 0xFFFFFF);
 
     bed.profile->DisplayOptions &= ~dispopt::SolidFrame;
     image = GrabView(view);
@@ -315,15 +317,15 @@ TEST_P(CaretPixelsTest, CaretAndCrossHairAreInvertedAtTheCursorCell)
     Show();
     SizeClient(30, 20);
     const int address = 2 * 80 + 5;
-    session->SetCursorAddress(address, 0);
+    session->Presentation().SetCursorAddress(address, 0);
 
     bool inverted = false;
     const QRegion pixels = CaretPixels(inverted);
     EXPECT_TRUE(inverted);
     const QPoint margin(15, 10);
-    const int cw = session->CellWidth();
-    const int ch = session->CellHeight();
-    const QRect cursor = session->GetCursorRect(address);
+    const int cw = session->Presentation().CellWidth();
+    const int ch = session->Presentation().CellHeight();
+    const QRect cursor = session->Presentation().GetCursorRect(address);
     EXPECT_EQ(view.CaretRect(), cursor);
     QRegion expected(cursor.translated(margin));
     if (c.vertical)
@@ -394,10 +396,10 @@ TEST_F(CTermoraViewTest, CaretFollowsTheCursorAndLeavesNoTrace)
     Focus();
     const QImage start = GrabView(view);
     session->SetShown(true);
-    session->SetCursorAddress(81, 1);
-    EXPECT_EQ(view.CaretRect(), session->GetCursorRect(81));
-    session->SetCursorAddress(0, 1);
-    EXPECT_EQ(view.CaretRect(), session->GetCursorRect(0));
+    session->Presentation().SetCursorAddress(81, 1);
+    EXPECT_EQ(view.CaretRect(), session->Presentation().GetCursorRect(81));
+    session->Presentation().SetCursorAddress(0, 1);
+    EXPECT_EQ(view.CaretRect(), session->Presentation().GetCursorRect(0));
     // Back where it started: the same pixels as before.
     bool inverted = false;
     EXPECT_TRUE(DifferingPixels(start, GrabView(view), inverted).isEmpty());
@@ -420,7 +422,7 @@ TEST_F(CTermoraViewTest, BlinkingCaretIsShownThenHiddenByItsTimer)
         QTest::qWait(QApplication::cursorFlashTime() / 10);
         changed = DifferingPixels(on, GrabView(view), inverted);
     }
-    EXPECT_EQ(changed, QRegion(session->GetCursorRect(session->CursorAddress())));
+    EXPECT_EQ(changed, QRegion(session->Presentation().GetCursorRect(session->CursorAddress())));
     EXPECT_TRUE(inverted);
 }
 
@@ -457,28 +459,28 @@ TEST_F(CTermoraViewTest, ScrollBarFollowsTheScrollBack)
     EXPECT_EQ(bar->value(), 26);
     EXPECT_TRUE(bar->isEnabled());
 
-    session->SetScrollBackPosition(5);
+    session->Presentation().SetScrollBackPosition(5);
     EXPECT_EQ(bar->value(), 21);
 
     // The wheel scrolls back a line for a turn away from the user, forward for one towards.
     QWheelEvent up(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.viewport(), &up);
-    EXPECT_EQ(session->ScrollBackPosition(), 6);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 6);
     EXPECT_EQ(bar->value(), 20);
     QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.viewport(), &down);
-    EXPECT_EQ(session->ScrollBackPosition(), 5);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 5);
 
     // The bar's own buttons and thumb.
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(session->ScrollBackPosition(), 4);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 4);
     EXPECT_EQ(bar->value(), 22);
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(session->ScrollBackPosition(), 0);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 0);
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
-    EXPECT_EQ(session->ScrollBackPosition(), 26);
+    EXPECT_EQ(session->Presentation().ScrollBackPosition(), 26);
     EXPECT_EQ(bar->value(), 0);
 }
 
@@ -488,22 +490,24 @@ TEST_F(CTermoraViewTest, LayoutSizesTheWindowToTheScreen)
     SizeClient(-100, -50);
     view.UpdateLayout();
     EXPECT_EQ(view.viewport()->size(),
-              QSize(80 * session->CellWidth(),
-                    (24 + session->StatusLineRows()) * session->CellHeight()));
+              QSize(80 * session->Presentation().CellWidth(),
+                    (24 + session->Presentation().StatusLineRows())
+                        * session->Presentation().CellHeight()));
 }
 
 TEST_F(CTermoraViewTest, FontFitsTheWindowDownToSixByFour)
 {
     bed.profile->FontOptions = fontopt::ScaleToWindow;
     Show();
-    ASSERT_TRUE(session->Fonts().Scalable());
+    ASSERT_TRUE(session->Presentation().Fonts().Scalable());
     // Room for cells of 10 x 20.
-    SizeClient(80 * 10 - 80 * session->CellWidth(), 24 * 20 - 24 * session->CellHeight());
-    EXPECT_LE(80 * session->CellWidth(), view.viewport()->width());
-    EXPECT_LE(24 * session->CellHeight(), view.viewport()->height());
-    EXPECT_GE(session->CellHeight(), 18);
-    EXPECT_EQ(bed.profile->ScreenFontHeight, session->CellHeight());
-    EXPECT_EQ(bed.profile->ScreenFontWidth, session->CellWidth());
+    SizeClient(80 * 10 - 80 * session->Presentation().CellWidth(),
+               24 * 20 - 24 * session->Presentation().CellHeight());
+    EXPECT_LE(80 * session->Presentation().CellWidth(), view.viewport()->width());
+    EXPECT_LE(24 * session->Presentation().CellHeight(), view.viewport()->height());
+    EXPECT_GE(session->Presentation().CellHeight(), 18);
+    EXPECT_EQ(bed.profile->ScreenFontHeight, session->Presentation().CellHeight());
+    EXPECT_EQ(bed.profile->ScreenFontWidth, session->Presentation().CellWidth());
 
     // Far too small a window: the smallest cell and no further.
     view.resize(view.size() - view.viewport()->size() + QSize(100, 50));
@@ -628,8 +632,8 @@ TEST_F(CTermoraViewTest, ClickThatGivesTheFocusDoesNotActOnTheScreen)
     view.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     view.clearFocus();
-    const int cw = session->CellWidth();
-    const int ch = session->CellHeight();
+    const int cw = session->Presentation().CellWidth();
+    const int ch = session->Presentation().CellHeight();
     const QPoint cell(3 * cw + 1, 2 * ch + 1);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     ASSERT_TRUE(view.hasFocus());

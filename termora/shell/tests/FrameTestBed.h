@@ -38,7 +38,6 @@ class MarkableSession : public sessiontest::TestSession
 public:
     using sessiontest::TestSession::TestSession;
     using CTermoraSession::MarkForClosing;
-    using CTermoraSession::SessionColourTable;
 };
 
 class TestFrame : public CMainFrame

@@ -109,7 +109,7 @@ TEST_F(ViewEditCommands, PasteModesAreRadioItemsOfTheProfile)
 
 TEST_F(ViewEditCommands, PasteFollowsTheModeAndUpperCasesOnlyTheFirstPart)
 {
-    session->SetCursorAddress(5, 0);
+    session->Presentation().SetCursorAddress(5, 0);
     QGuiApplication::clipboard()->setText(QStringLiteral("ab\r\ncd"));
     ASSERT_TRUE(State(57637).enabled);
     ASSERT_TRUE(Run(57637));
@@ -125,7 +125,7 @@ TEST_F(ViewEditCommands, PasteFollowsTheModeAndUpperCasesOnlyTheFirstPart)
     // upper-cased.
     ASSERT_TRUE(Run(32874));
     session->Profile().KeyboardOptions = kbdopt::UpperCaseInput;
-    session->SetCursorAddress(160, 0);
+    session->Presentation().SetCursorAddress(160, 0);
     ASSERT_TRUE(Run(57637));
     EXPECT_TRUE(Row(2).startsWith(QStringLiteral("AB  "))) << Row(2).toStdString();
     EXPECT_EQ(Row(3).trimmed(), QString());
@@ -391,19 +391,20 @@ TEST(ScreenFontSteps, NextSizeOfTheFace)
 TEST_F(ViewEditCommands, LargerAndSmallerFontStepByAPointDownToSix)
 {
     CTermoraSessionProfile& p = session->Profile();
-    session->CreateFonts(0, 0, view.viewport());
-    ASSERT_TRUE(session->Fonts().Scalable());
+    session->Presentation().CreateFonts(0, 0, view.viewport());
+    ASSERT_TRUE(session->Presentation().Fonts().Scalable());
     p.FontOptions |= fontopt::ScaleToWindow;
     p.Modified = false;
     const int dpi = view.logicalDpiY();
     const int before = ScreenFontCommands::CurrentPoints(*session, dpi);
-    const int cellHeight = session->CellHeight();
+    const int cellHeight = session->Presentation().CellHeight();
     ASSERT_TRUE(State(32856).enabled);
     ASSERT_TRUE(Run(32856));
     EXPECT_EQ(p.ScreenFontHeight, before + 1);
     EXPECT_EQ(ScreenFontCommands::CurrentPoints(*session, dpi), before + 1);
-    EXPECT_GT(session->CellHeight(), cellHeight);
-    EXPECT_EQ(p.ScreenFont.height, -session->Fonts().Get(ScreenPainter::Font::Normal).pixelSize());
+    EXPECT_GT(session->Presentation().CellHeight(), cellHeight);
+    EXPECT_EQ(p.ScreenFont.height,
+              -session->Presentation().Fonts().Get(ScreenPainter::Font::Normal).pixelSize());
     EXPECT_TRUE(p.FontOptions & fontopt::ScaleToWindow);
     EXPECT_TRUE(p.Modified);
     EXPECT_TRUE(view.alerts.empty());

@@ -66,8 +66,8 @@ enum class Peer { Vsftpd, Pyftpdlib };
 class LoggedMainFrame : public CMainFrame
 {
 public:
-    LoggedMainFrame(COrvaneftpApp& app, CFtpDoc& doc, CFtpDocWindow& window, QStringList& log)
-        : CMainFrame(app, doc, window), m_log(log)
+    LoggedMainFrame(COrvaneftpApp& app, CFtpDoc& doc, QStringList& log)
+        : CMainFrame(app, doc), m_log(log)
     {
     }
     void OnLogLine(int kind, int slot, const QString& text) override
@@ -120,7 +120,7 @@ protected:
         m_doc = std::make_unique<CFtpDoc>(app);
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
         m_commands = std::make_unique<CFtpCommandRunner>(*m_doc);
-        m_frame = std::make_unique<LoggedMainFrame>(app, *m_doc, *m_window, m_log);
+        m_frame = std::make_unique<LoggedMainFrame>(app, *m_doc, m_log);
         m_frame->resize(1000, 700);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kPaneWaitMs));

@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(app.InitInstance({}, 0));
         m_doc = std::make_unique<CFtpDoc>(app);
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
-        m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
+        m_frame = std::make_unique<CMainFrame>(app, *m_doc);
         m_frame->resize(1000, 700);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kSyncWindowWaitMs));

@@ -84,7 +84,7 @@ protected:
         m_doc = std::make_unique<CFtpDoc>(app);
         ASSERT_TRUE(m_doc->SetLocalFolder(documents));
         m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
-        m_frame = std::make_unique<CMainFrame>(app, *m_doc, *m_window);
+        m_frame = std::make_unique<CMainFrame>(app, *m_doc);
         m_frame->resize(860, 600);
         m_frame->show();
         ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kWindowWaitMs));

@@ -4,7 +4,7 @@
 #include "testsupport/CaseNames.h"
 
 #include "platform/StringTable.h"
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 #include "termora/engine/SessionStrings.h"
 #include "termora/engine/screen/QtScreenPainter.h"
 #include "termora/engine/screen/ScreenFonts.h"

@@ -4,7 +4,7 @@
 #include "testsupport/CaseNames.h"
 
 #include "termora/engine/hllapi/HllRequestArea.h"
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 
 #include <limits>
 

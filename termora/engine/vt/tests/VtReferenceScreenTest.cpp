@@ -4,7 +4,7 @@
 // cursor and autowrap screens as vttest wrote them on a pseudo-terminal.
 #include "termora/engine/vt/VtFamily.h"
 
-#include "termora/engine/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextArea.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/SessionServicesRecorder.h"
 

@@ -4,8 +4,8 @@
 // per cell, copies keep characters whole.
 #include "termora/engine/vt/VtFamily.h"
 
-#include "termora/engine/ScreenTextArea.h"
-#include "termora/engine/ScreenTextFlags.h"
+#include "termora/engine/ports/ScreenTextArea.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
 #include "testsupport/SessionServicesRecorder.h"
 
 #include <gtest/gtest.h>

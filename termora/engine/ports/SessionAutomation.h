@@ -9,10 +9,10 @@
 // GUI thread only. A key typed or run may show a message and so let window messages run, which
 // can delete the session: a caller that touches the port after typing holds LifeToken() first.
 
-#include "termora/engine/ConnectionState.h"
-#include "termora/engine/KeyboardStatus.h"
-#include "termora/engine/ScreenTextFlags.h"
-#include "termora/engine/TypeAheadEntry.h"
+#include "termora/engine/ports/ConnectionState.h"
+#include "termora/engine/ports/KeyboardStatus.h"
+#include "termora/engine/ports/ScreenTextFlags.h"
+#include "termora/engine/ports/TypeAheadEntry.h"
 #include "termora/engine/filetransfer/TransferRequest.h"
 #include "termora/model/TerminalFamilies.h"
 

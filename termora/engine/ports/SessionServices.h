@@ -11,12 +11,12 @@
 //
 // GUI thread only. The family may call any service from inside its own slot routines.
 
-#include "termora/engine/KeyboardServices.h"
-#include "termora/engine/PresentationServices.h"
-#include "termora/engine/RecordFamilyServices.h"
-#include "termora/engine/SessionCoreServices.h"
-#include "termora/engine/Tn5250Services.h"
-#include "termora/engine/VtServices.h"
+#include "termora/engine/ports/KeyboardServices.h"
+#include "termora/engine/ports/PresentationServices.h"
+#include "termora/engine/ports/RecordFamilyServices.h"
+#include "termora/engine/ports/SessionCoreServices.h"
+#include "termora/engine/ports/Tn5250Services.h"
+#include "termora/engine/ports/VtServices.h"
 
 class SessionServices : public SessionCoreServices,
                         public RecordFamilyServices,

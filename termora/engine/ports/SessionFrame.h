@@ -32,7 +32,6 @@ public:
 
     // The message the frame posts to itself for a DDE advise: the item (0 the presentation space,
     // 1 the cursor) and the session go with it.
-    static constexpr std::uint32_t kDdeAdviseMessage = 1253;
     enum DdeAdviseItem : int { AdvisePresentationSpace = 0, AdviseCursor = 1 };
     // The command id of session n's toolbar button is kSessionButtonBase + n.
     static constexpr std::uint32_t kSessionButtonBase = 32000;
@@ -59,7 +58,7 @@ public:
     virtual void MarkToolbarButton(std::uint32_t commandId) = 0;
     // Brings the session's window to the front (the profile asks for it on every update).
     virtual void BringSessionToFront(CTermoraSession* session, bool scrolledBack) = 0;
-    // Posts kDdeAdviseMessage with the item and the session (handled later, never inside the call).
+    // Posts the frame's DDE advise message with the item and the session (handled later, never inside the call).
     virtual void PostDdeAdvise(int item, CTermoraSession* session) = 0;
 
     // The frame's socket trace, or null when the frame has none. Records are written only while

@@ -4,7 +4,7 @@
 // the ANSI code page, the print jobs.
 // One role of SessionServices; the session implements it; a test may give this role alone.
 
-#include "termora/engine/ScreenCell.h"
+#include "termora/engine/ports/ScreenCell.h"
 #include "termora/engine/printer/PrintJobSink.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 // GUI thread only. An observer may call back into the session, but must not subscribe or leave
 // from inside a notice.
 
-#include "termora/engine/ConnectionState.h"
+#include "termora/engine/ports/ConnectionState.h"
 
 #include <cstdint>
 
