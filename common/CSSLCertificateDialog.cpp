@@ -1,5 +1,6 @@
 #include "common/CSSLCertificateDialog.h"
 
+#include "common/ControlId.h"
 #include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
@@ -32,10 +33,9 @@ constexpr std::uint16_t kCertificateChanged = 20971;      // "The server's certi
 
 const QString kCertificateProgram = QStringLiteral("Termora");
 
-QPlainTextEdit* makeField(QWidget* parent, const char* id, int lines)
+QPlainTextEdit* makeField(QWidget* parent, int id, int lines)
 {
-    auto* edit = new QPlainTextEdit(parent);
-    edit->setObjectName(QLatin1String(id));
+    auto* edit = SetControlId(new QPlainTextEdit(parent), id);
     edit->setReadOnly(true);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     const int lineHeight = edit->fontMetrics().lineSpacing();
@@ -43,11 +43,9 @@ QPlainTextEdit* makeField(QWidget* parent, const char* id, int lines)
     return edit;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& text, const char* id)
+QPushButton* makeButton(QWidget* parent, const QString& text, int id)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(id));
-    return button;
+    return SetControlId(new QPushButton(text, parent), id);
 }
 
 // Two digits at the position as a number; -1 when they are not digits.
@@ -73,14 +71,14 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
                                              const QString& caption)
     : QDialog(parent), m_connection(connection), m_verifyResult(verifyResult)
 {
-    setObjectName(QStringLiteral("327"));
+    SetControlId(this, Control::Dialog);
     setWindowTitle(caption);
 
     auto* certificateGroup = new QGroupBox(QStringLiteral("Server Certificate:"), this);
     auto* certificateGrid = new QGridLayout(certificateGroup);
-    m_issuedTo = makeField(certificateGroup, "1741", 6);
-    m_issuedBy = makeField(certificateGroup, "1742", 6);
-    m_validity = makeField(certificateGroup, "1745", 2);
+    m_issuedTo = makeField(certificateGroup, Control::IssuedTo, 6);
+    m_issuedBy = makeField(certificateGroup, Control::IssuedBy, 6);
+    m_validity = makeField(certificateGroup, Control::Validity, 2);
     certificateGrid->addWidget(new QLabel(QStringLiteral("Issued to:"), certificateGroup), 0, 0,
                                Qt::AlignTop);
     certificateGrid->addWidget(m_issuedTo, 0, 1);
@@ -94,23 +92,23 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
 
     auto* protocolGroup = new QGroupBox(this);
     auto* protocolGrid = new QGridLayout(protocolGroup);
-    m_protocol = makeField(protocolGroup, "1746", 3);
+    m_protocol = makeField(protocolGroup, Control::ProtocolAndCipher, 3);
     protocolGrid->addWidget(
         new QLabel(QStringLiteral("SSL/TLS version:\nCipher name:\nCipher details:"),
                    protocolGroup),
         0, 0, Qt::AlignTop);
     protocolGrid->addWidget(m_protocol, 0, 1);
 
-    m_verifyMessage = makeField(this, "1747", 2);
+    m_verifyMessage = makeField(this, Control::VerifyMessage, 2);
     m_verifyMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QPalette red = m_verifyMessage->palette();
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     m_verifyMessage->setPalette(red);
 
-    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), DialogButtons::kOkName);
-    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), DialogButtons::kCancelName);
-    m_previousButton = makeButton(this, QStringLiteral("<--"), "1831");
-    m_nextButton = makeButton(this, QStringLiteral("-->"), "1832");
+    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), DialogButtons::kOkId);
+    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), DialogButtons::kCancelId);
+    m_previousButton = makeButton(this, QStringLiteral("<--"), Control::Previous);
+    m_nextButton = makeButton(this, QStringLiteral("-->"), Control::Next);
     m_acceptButton->setDefault(true);
     for (QPushButton* button : {m_rejectButton, m_previousButton, m_nextButton})
         button->setAutoDefault(false);

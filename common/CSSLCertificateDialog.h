@@ -4,13 +4,14 @@
 // user to accept or reject the certificate ("&Accept" / "&Reject"); with result 0 it only informs
 // (one "OK" button). It changes nothing itself: the caller decides what the answer means.
 //
-// Controls keep their dialog ids as object names: "1741" issued to, "1742" issued by, "1745"
-// validity, "1746" protocol and cipher, "1747" verification message (red), buttons "1" (Accept /
-// OK), "2" (Reject), "1831" (previous certificate), "1832" (next certificate).
+// Controls keep their dialog ids (Control below) as object names, set and found through
+// ControlId.h (left out here: the engine's include guard must meet <QDialog> first); the buttons
+// Accept (or OK) and Reject are the dialog's "1" and "2" (DialogButtons).
 
 #include <QDialog>
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 #include <openssl/types.h>
 
@@ -22,6 +23,21 @@ class CSSLCertificateDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 327,
+            IssuedTo = 1741,
+            IssuedBy = 1742,
+            Validity = 1745,
+            ProtocolAndCipher = 1746,
+            VerifyMessage = 1747, // red
+            Previous = 1831,      // the previous certificate of the chain
+            Next = 1832,          // the next one
+        };
+    };
+
     // The connection and its chain stay the caller's; the dialog lives within the caller's
     // handling of that connection. The caption is the calling program's (Termora's by default).
     CSSLCertificateDialog(SSL* connection, long verifyResult, QWidget* parent = nullptr,

@@ -70,21 +70,21 @@ CTermoraCodePageDialog::CTermoraCodePageDialog(QWidget* parent, bool dbcsCapable
     : QDialog(parent), m_dbcsCapable(dbcsCapable),
       m_codePage(std::make_unique<CTermoraCodePage>(dbcsCapable))
 {
-    setObjectName(QStringLiteral("302"));
+    SetControlId(this, Control::Dialog);
 
     m_codePageList = new QComboBox(this);
-    m_codePageList->setObjectName(QStringLiteral("1321"));
+    SetControlId(m_codePageList, Control::CodePages);
     m_fileNameEdit = new QLineEdit(this);
-    m_fileNameEdit->setObjectName(QStringLiteral("1318"));
+    SetControlId(m_fileNameEdit, Control::FileName);
     m_browseButton = new QPushButton(QStringLiteral("&Browse..."), this);
-    m_browseButton->setObjectName(QStringLiteral("1319"));
+    SetControlId(m_browseButton, Control::Browse);
     m_browseButton->setAutoDefault(false);
     m_hostLabel = new QLabel(QStringLiteral("EBCDIC"), this);
-    m_hostLabel->setObjectName(QStringLiteral("1301"));
+    SetControlId(m_hostLabel, Control::HostLabel);
     m_textLabel = new QLabel(QStringLiteral("ASCII"), this);
-    m_textLabel->setObjectName(QStringLiteral("1302"));
+    SetControlId(m_textLabel, Control::TextLabel);
     m_table = new QTreeWidget(this);
-    m_table->setObjectName(QStringLiteral("1300"));
+    SetControlId(m_table, Control::Table);
     m_table->setColumnCount(3);
     m_table->setHeaderHidden(true);
     m_table->setRootIsDecorated(false);

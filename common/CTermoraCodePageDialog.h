@@ -6,14 +6,14 @@
 //
 // The creator sets the initial file and the default code page folder before showing it; the folder
 // setting Configuration/CodePageFolder, when present, wins over the default folder. Controls keep
-// their dialog ids as object names: combo box "1321" (code pages), edit "1318" (file name), button
-// "1319" (Browse), labels "1301" and "1302", list "1300" (the table: host code, character,
-// character code).
+// their dialog ids (Control below) as object names.
 
 #include "common/CTermoraCodePage.h"
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class QComboBox;
@@ -27,6 +27,20 @@ class CTermoraCodePageDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 302,
+            CodePages = 1321, // the combo box of code pages
+            FileName = 1318,
+            Browse = 1319,
+            HostLabel = 1301,
+            TextLabel = 1302,
+            Table = 1300, // host code, character, character code
+        };
+    };
+
     CTermoraCodePageDialog(QWidget* parent, bool dbcsCapable);
     ~CTermoraCodePageDialog() override;
 

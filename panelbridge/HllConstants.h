@@ -1,6 +1,7 @@
 #pragma once
 // Function numbers, return codes and session-parameter bits of the WinHLLAPI library.
 
+#include "common/hllapi/HllFunctionNumbers.h"
 #include "common/hllapi/HllReturnCodes.h"
 
 #include <cstdint>
@@ -49,21 +50,21 @@ constexpr std::uint32_t kCopyFlagsMask = 0x08620000;
 // What the searches pass on: SRCHFROM and SRCHBKWD.
 constexpr std::uint32_t kSearchFlagsMask = 0x30000000;
 
-// The internal requests the library sends on its own account.
-constexpr std::uint16_t kRequestDisconnect = 2;
-constexpr std::uint16_t kRequestSendKey = 3;
-constexpr std::uint16_t kRequestWait = 4;
-constexpr std::uint16_t kRequestCopyPs = 8;
-constexpr std::uint16_t kRequestRelease = 12;
-constexpr std::uint16_t kRequestSessionStatus = 22;
-constexpr std::uint16_t kRequestStopHostNotification = 25;
-constexpr std::uint16_t kRequestFindFieldPosition = 31;
-constexpr std::uint16_t kRequestStopCloseIntercept = 43;
-constexpr std::uint16_t kRequestGetKey = 51;
-constexpr std::uint16_t kRequestStopKeystrokeIntercept = 53;
-constexpr std::uint16_t kRequestDisconnectWindowServices = 102;
+// The internal requests the library sends on its own account, by their function numbers.
+constexpr std::uint16_t kRequestDisconnect = hll::kDisconnectPresentationSpace;
+constexpr std::uint16_t kRequestSendKey = hll::kSendKey;
+constexpr std::uint16_t kRequestWait = hll::kWait;
+constexpr std::uint16_t kRequestCopyPs = hll::kCopyPresentationSpaceToString;
+constexpr std::uint16_t kRequestRelease = hll::kRelease;
+constexpr std::uint16_t kRequestSessionStatus = hll::kQuerySessionStatus;
+constexpr std::uint16_t kRequestStopHostNotification = hll::kStopHostNotification;
+constexpr std::uint16_t kRequestFindFieldPosition = hll::kFindFieldPosition;
+constexpr std::uint16_t kRequestStopCloseIntercept = hll::kStopCloseIntercept;
+constexpr std::uint16_t kRequestGetKey = hll::kGetKey;
+constexpr std::uint16_t kRequestStopKeystrokeIntercept = hll::kStopKeystrokeIntercept;
+constexpr std::uint16_t kRequestDisconnectWindowServices = hll::kDisconnectWindowServices;
 
 // Highest function number of the dispatch table.
-constexpr std::uint16_t kHighestFunction = 105;
+constexpr std::uint16_t kHighestFunction = hll::kHighestFunction;
 
 } // namespace panelbridge

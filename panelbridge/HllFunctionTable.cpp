@@ -1,6 +1,7 @@
-// The dispatch table: one handler per function number 1 to 105.
+// The dispatch table: one handler per function number (common/hllapi/HllFunctionNumbers.h).
 #include "panelbridge/HllFunctions.h"
 
+#include "common/hllapi/HllFunctionNumbers.h"
 #include "panelbridge/HllConstants.h"
 
 #include <array>
@@ -16,49 +17,49 @@ constexpr HandlerTable MakeHllFunctionTable()
     HandlerTable table{};
     for (HllHandler& handler : table)
         handler = &HllNotSupported;
-    table[1] = &HllConnectPS;
-    table[2] = &HllDisconnectPS;
-    table[3] = &HllSendKey;
-    table[4] = &HllWait;
-    table[5] = &HllCopyPS;
-    table[6] = &HllSearchPS;
-    table[7] = &HllQueryCursorLoc;
-    table[8] = &HllCopyPSToStr;
-    table[9] = &HllSetSessionParameters;
-    table[10] = &HllQuerySessions;
-    table[11] = &HllReserve;
-    table[12] = &HllRelease;
-    table[13] = &HllCopyOIA;
-    table[14] = &HllQueryFieldAttribute;
-    table[15] = &HllCopyStrToPS;
-    table[18] = &HllPause;
-    table[20] = &HllQuerySystem;
-    table[21] = &HllResetSystem;
-    table[22] = &HllQuerySessionStatus;
-    table[23] = &HllStartHostNotification;
-    table[24] = &HllQueryHostUpdate;
-    table[25] = &HllStopHostNotification;
-    table[30] = &HllSearchField;
-    table[31] = &HllFindFieldPosition;
-    table[32] = &HllFindFieldLength;
-    table[33] = &HllCopyStrToPS;
-    table[34] = &HllCopyFieldToString;
-    table[40] = &HllSetCursor;
-    table[41] = &HllStartCloseIntercept;
-    table[42] = &HllQueryCloseIntercept;
-    table[43] = &HllStopCloseIntercept;
-    table[50] = &HllStartKSIntercept;
-    table[51] = &HllGetKey;
-    table[52] = &HllPostInterceptStatus;
-    table[53] = &HllStopKSIntercept;
-    table[90] = &HllSendFile;
-    table[91] = &HllReceiveFile;
-    table[99] = &HllConvert;
-    table[101] = &HllConnectWindowServices;
-    table[102] = &HllDisconnectWindowServices;
-    table[103] = &HllQueryWindowCoordinates;
-    table[104] = &HllWindowStatus;
-    table[105] = &HllChangePSName;
+    table[hll::kConnectPresentationSpace] = &HllConnectPS;
+    table[hll::kDisconnectPresentationSpace] = &HllDisconnectPS;
+    table[hll::kSendKey] = &HllSendKey;
+    table[hll::kWait] = &HllWait;
+    table[hll::kCopyPresentationSpace] = &HllCopyPS;
+    table[hll::kSearchPresentationSpace] = &HllSearchPS;
+    table[hll::kQueryCursorLocation] = &HllQueryCursorLoc;
+    table[hll::kCopyPresentationSpaceToString] = &HllCopyPSToStr;
+    table[hll::kSetSessionParameters] = &HllSetSessionParameters;
+    table[hll::kQuerySessions] = &HllQuerySessions;
+    table[hll::kReserve] = &HllReserve;
+    table[hll::kRelease] = &HllRelease;
+    table[hll::kCopyOia] = &HllCopyOIA;
+    table[hll::kQueryFieldAttribute] = &HllQueryFieldAttribute;
+    table[hll::kCopyStringToPresentationSpace] = &HllCopyStrToPS;
+    table[hll::kPause] = &HllPause;
+    table[hll::kQuerySystem] = &HllQuerySystem;
+    table[hll::kResetSystem] = &HllResetSystem;
+    table[hll::kQuerySessionStatus] = &HllQuerySessionStatus;
+    table[hll::kStartHostNotification] = &HllStartHostNotification;
+    table[hll::kQueryHostUpdate] = &HllQueryHostUpdate;
+    table[hll::kStopHostNotification] = &HllStopHostNotification;
+    table[hll::kSearchField] = &HllSearchField;
+    table[hll::kFindFieldPosition] = &HllFindFieldPosition;
+    table[hll::kFindFieldLength] = &HllFindFieldLength;
+    table[hll::kCopyStringToField] = &HllCopyStrToPS;
+    table[hll::kCopyFieldToString] = &HllCopyFieldToString;
+    table[hll::kSetCursor] = &HllSetCursor;
+    table[hll::kStartCloseIntercept] = &HllStartCloseIntercept;
+    table[hll::kQueryCloseIntercept] = &HllQueryCloseIntercept;
+    table[hll::kStopCloseIntercept] = &HllStopCloseIntercept;
+    table[hll::kStartKeystrokeIntercept] = &HllStartKSIntercept;
+    table[hll::kGetKey] = &HllGetKey;
+    table[hll::kPostInterceptStatus] = &HllPostInterceptStatus;
+    table[hll::kStopKeystrokeIntercept] = &HllStopKSIntercept;
+    table[hll::kSendFile] = &HllSendFile;
+    table[hll::kReceiveFile] = &HllReceiveFile;
+    table[hll::kConvert] = &HllConvert;
+    table[hll::kConnectWindowServices] = &HllConnectWindowServices;
+    table[hll::kDisconnectWindowServices] = &HllDisconnectWindowServices;
+    table[hll::kQueryWindowCoordinates] = &HllQueryWindowCoordinates;
+    table[hll::kWindowStatus] = &HllWindowStatus;
+    table[hll::kChangePsWindowName] = &HllChangePSName;
     return table;
 }
 

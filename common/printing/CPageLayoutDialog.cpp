@@ -25,11 +25,9 @@ constexpr std::uint16_t kMarginsInches = 20546;      // "Margins (inches)"
 
 constexpr int kMaximumCount = 32767;
 
-QLineEdit* makeEdit(QWidget* parent, const char* id)
+QLineEdit* makeEdit(QWidget* parent, int id)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(id));
-    return edit;
+    return SetControlId(new QLineEdit(parent), id);
 }
 
 // Decimals of a margin: thousandths of an inch, hundredths of a millimetre.
@@ -44,16 +42,16 @@ CPageLayoutDialog::CPageLayoutDialog(QWidget* parent)
     : QDialog(parent),
       m_usUnits(QLocale().measurementSystem() == QLocale::ImperialUSSystem)
 {
-    setObjectName(QStringLiteral("324"));
+    SetControlId(this, Control::Dialog);
     setWindowTitle(QStringLiteral("Page Layout"));
 
     m_marginGroup = new QGroupBox(this);
-    m_marginGroup->setObjectName(QStringLiteral("1650"));
+    SetControlId(m_marginGroup, Control::Margins);
     auto* marginGrid = new QGridLayout(m_marginGroup);
-    m_left = makeEdit(m_marginGroup, "1651");
-    m_right = makeEdit(m_marginGroup, "1652");
-    m_top = makeEdit(m_marginGroup, "1653");
-    m_bottom = makeEdit(m_marginGroup, "1654");
+    m_left = makeEdit(m_marginGroup, Control::Left);
+    m_right = makeEdit(m_marginGroup, Control::Right);
+    m_top = makeEdit(m_marginGroup, Control::Top);
+    m_bottom = makeEdit(m_marginGroup, Control::Bottom);
     const struct
     {
         const char* label;
@@ -73,25 +71,25 @@ CPageLayoutDialog::CPageLayoutDialog(QWidget* parent)
     }
 
     auto* orientationGroup = new QGroupBox(QStringLiteral("Orientation"), this);
-    orientationGroup->setObjectName(QStringLiteral("1655"));
+    SetControlId(orientationGroup, Control::Orientation);
     auto* orientationLayout = new QHBoxLayout(orientationGroup);
     m_portrait = new QRadioButton(QStringLiteral("&Portrait"), orientationGroup);
-    m_portrait->setObjectName(QStringLiteral("1656"));
+    SetControlId(m_portrait, Control::Portrait);
     m_landscape = new QRadioButton(QStringLiteral("L&andscape"), orientationGroup);
-    m_landscape->setObjectName(QStringLiteral("1657"));
+    SetControlId(m_landscape, Control::Landscape);
     orientationLayout->addWidget(m_portrait);
     orientationLayout->addWidget(m_landscape);
 
     m_pageSizeGroup = new QGroupBox(QStringLiteral("Page Size"), this);
-    m_pageSizeGroup->setObjectName(QStringLiteral("1658"));
+    SetControlId(m_pageSizeGroup, Control::PageSize);
     auto* pageSizeGrid = new QGridLayout(m_pageSizeGroup);
     auto* rowsLabel = new QLabel(QStringLiteral("R&ows:"), m_pageSizeGroup);
-    rowsLabel->setObjectName(QStringLiteral("1659"));
-    m_rows = makeEdit(m_pageSizeGroup, "1660");
+    SetControlId(rowsLabel, Control::RowsLabel);
+    m_rows = makeEdit(m_pageSizeGroup, Control::Rows);
     rowsLabel->setBuddy(m_rows);
     auto* columnsLabel = new QLabel(QStringLiteral("&Columns:"), m_pageSizeGroup);
-    columnsLabel->setObjectName(QStringLiteral("1661"));
-    m_columns = makeEdit(m_pageSizeGroup, "1662");
+    SetControlId(columnsLabel, Control::ColumnsLabel);
+    m_columns = makeEdit(m_pageSizeGroup, Control::Columns);
     columnsLabel->setBuddy(m_columns);
     pageSizeGrid->addWidget(rowsLabel, 0, 0);
     pageSizeGrid->addWidget(m_rows, 0, 1);
@@ -104,7 +102,7 @@ CPageLayoutDialog::CPageLayoutDialog(QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     DialogButtons::NameCancel(*cancel);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("1663"));
+    SetControlId(help, Control::Help);
     for (QPushButton* button : {cancel, help})
         button->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

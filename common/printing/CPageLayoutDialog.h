@@ -7,10 +7,10 @@
 // hundredths of a millimetre otherwise (the units of the printer thread's margins), and shown and
 // typed in inches or millimetres accordingly.
 //
-// Controls keep their dialog ids as object names: group "1650" (margins), edits "1651" left,
-// "1652" right, "1653" top, "1654" bottom; group "1655" with radio buttons "1656" portrait and
-// "1657" landscape; group "1658" (page size) with labels "1659", "1661" and edits "1660" rows,
-// "1662" columns; buttons "1" (OK), "2" (Cancel) and "1663" (Help).
+// Controls keep their dialog ids (Control below) as object names; OK and Cancel are the dialog's
+// "1" and "2" (DialogButtons).
+
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QString>
@@ -27,6 +27,28 @@ class CPageLayoutDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t {
+            Dialog = 324,
+            Margins = 1650, // the group of the four margins
+            Left = 1651,
+            Right = 1652,
+            Top = 1653,
+            Bottom = 1654,
+            Orientation = 1655, // the group of the two radio buttons
+            Portrait = 1656,
+            Landscape = 1657,
+            PageSize = 1658, // the group of rows and columns
+            RowsLabel = 1659,
+            Rows = 1660,
+            ColumnsLabel = 1661,
+            Columns = 1662,
+            Help = 1663,
+        };
+    };
+
     static constexpr std::uint32_t kHelpContext = 915;
 
     // The unit system comes from the user's locale (QLocale's default) at construction.

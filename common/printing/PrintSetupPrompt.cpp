@@ -1,5 +1,6 @@
 #include "common/printing/PrintSetupPrompt.h"
 
+#include "common/ControlId.h"
 #include "common/printing/PrinterDevMode.h"
 #include "common/printing/PrinterJobFlags.h"
 #include "common/printing/PrinterJobStatus.h"
@@ -60,7 +61,7 @@ bool RunPrintSetupDialog(PrinterDeviceSettings& settings, QWidget* parent,
 
     // Set-up only: no selection, no page numbers, no print to file; copies and collation stay.
     QPrintDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("1746"));
+    SetControlId(&dialog, kPrintSetupDialogId);
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize
                       | QAbstractPrintDialog::PrintCollateCopies);
     if (platform::runModalDialog(dialog) != QDialog::Accepted)

@@ -17,7 +17,10 @@ struct PrinterThreadJob;
 // Reads a printer's current settings (GetPrinterDevMode); false when it cannot.
 using PrinterSettingsReader = std::function<bool(const QString& printerName, PrinterDeviceSettings&)>;
 
-// Runs the dialog on the settings (object name "1746"). True, with the settings changed to the
+// The print set-up dialog's id, its object name.
+constexpr int kPrintSetupDialogId = 1746;
+
+// Runs the dialog on the settings (kPrintSetupDialogId). True, with the settings changed to the
 // choice, when the user accepts; another printer than the settings' starts from its own current
 // settings. False and the settings unchanged when the user cancels.
 bool RunPrintSetupDialog(PrinterDeviceSettings& settings, QWidget* parent,

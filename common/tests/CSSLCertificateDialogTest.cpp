@@ -4,6 +4,8 @@
 #include "common/CSSLCertificateDialog.h"
 
 #include "common/CommonStrings.h"
+#include "common/ControlId.h"
+#include "common/DialogButtons.h"
 #include "platform/StringTable.h"
 
 #include <QDateTime>
@@ -24,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using CertIds = CSSLCertificateDialog::Control;
 
 struct CertifiedKey
 {
@@ -118,15 +122,15 @@ private:
     bool m_serverDone = false;
 };
 
-QString fieldText(const QDialog& dialog, const char* id)
+QString fieldText(const QDialog& dialog, int id)
 {
-    auto* edit = dialog.findChild<QPlainTextEdit*>(QLatin1String(id));
+    auto* edit = dialog.findChild<QPlainTextEdit*>(ControlName(id));
     return edit ? edit->toPlainText() : QStringLiteral("<missing>");
 }
 
-QPushButton* button(const QDialog& dialog, const char* id)
+QPushButton* button(const QDialog& dialog, int id)
 {
-    return dialog.findChild<QPushButton*>(QLatin1String(id));
+    return dialog.findChild<QPushButton*>(ControlName(id));
 }
 
 QString localLongDate(int year, int month, int day, int hour)
@@ -165,27 +169,28 @@ TEST_F(CertificateDialogTest, AChainOfThreeIsWalkedWithTheArrowButtons)
     MemoryTlsPair pair(leaf, {middle.certificate, root.certificate});
     ASSERT_TRUE(pair.connected());
     CSSLCertificateDialog dialog(pair.client, 0);
-    QPushButton* previous = button(dialog, "1831");
-    QPushButton* next = button(dialog, "1832");
+    QPushButton* previous = button(dialog, CertIds::Previous);
+    QPushButton* next = button(dialog, CertIds::Next);
     ASSERT_TRUE(previous && next);
     EXPECT_FALSE(previous->isHidden());
     EXPECT_FALSE(next->isHidden());
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     // A subject without OU and L: only the lines present, in the order CN, O, ST, C.
-    EXPECT_EQ(fieldText(dialog, "1741"), QStringLiteral("host.test\nServer Org\nOhio\nUS\n"));
-    EXPECT_EQ(fieldText(dialog, "1742"), QStringLiteral("Test Middle\nRoot Org\nDE\n"));
-    EXPECT_EQ(fieldText(dialog, "1745"),
+    EXPECT_EQ(fieldText(dialog, CertIds::IssuedTo),
+              QStringLiteral("host.test\nServer Org\nOhio\nUS\n"));
+    EXPECT_EQ(fieldText(dialog, CertIds::IssuedBy), QStringLiteral("Test Middle\nRoot Org\nDE\n"));
+    EXPECT_EQ(fieldText(dialog, CertIds::Validity),
               localLongDate(2020, 1, 1, 12) + u'\n' + localLongDate(2030, 1, 1, 12));
 
     next->click();
     EXPECT_EQ(dialog.CurrentIndex(), 1);
-    EXPECT_EQ(fieldText(dialog, "1741"), QStringLiteral("Test Middle\nRoot Org\nDE\n"));
+    EXPECT_EQ(fieldText(dialog, CertIds::IssuedTo), QStringLiteral("Test Middle\nRoot Org\nDE\n"));
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     next->click();
     EXPECT_EQ(dialog.CurrentIndex(), 2);
-    EXPECT_EQ(fieldText(dialog, "1741"), QStringLiteral("Test Root\nRoot Org\nDE\n"));
+    EXPECT_EQ(fieldText(dialog, CertIds::IssuedTo), QStringLiteral("Test Root\nRoot Org\nDE\n"));
     EXPECT_FALSE(next->isEnabled());
     previous->click();
     previous->click();
@@ -201,13 +206,13 @@ TEST_F(CertificateDialogTest, TheInformationalFormHasOneOkButtonAndNoReason)
     SSL_set_verify_result(pair.client, X509_V_OK);
     CSSLCertificateDialog dialog(pair.client, 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Server Certificate Details - Termora"));
-    EXPECT_TRUE(button(dialog, "1831")->isHidden());
-    EXPECT_TRUE(button(dialog, "1832")->isHidden());
-    EXPECT_TRUE(button(dialog, "2")->isHidden());
-    EXPECT_EQ(button(dialog, "1")->text(), QStringLiteral("OK"));
-    EXPECT_TRUE(fieldText(dialog, "1747").isEmpty());
+    EXPECT_TRUE(button(dialog, CertIds::Previous)->isHidden());
+    EXPECT_TRUE(button(dialog, CertIds::Next)->isHidden());
+    EXPECT_TRUE(button(dialog, DialogButtons::kCancelId)->isHidden());
+    EXPECT_EQ(button(dialog, DialogButtons::kOkId)->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(fieldText(dialog, CertIds::VerifyMessage).isEmpty());
 
-    const QStringList protocol = fieldText(dialog, "1746").split(u'\n');
+    const QStringList protocol = fieldText(dialog, CertIds::ProtocolAndCipher).split(u'\n');
     ASSERT_EQ(protocol.size(), 3);
     EXPECT_EQ(protocol[0],
               QString::fromUtf8(SSL_get_version(pair.client)) + QStringLiteral(", ")
@@ -223,16 +228,16 @@ TEST_F(CertificateDialogTest, AFailedVerificationShowsTheReasonAndAsks)
     ASSERT_TRUE(pair.connected());
     SSL_set_verify_result(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
     CSSLCertificateDialog dialog(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
-    EXPECT_EQ(fieldText(dialog, "1747"),
+    EXPECT_EQ(fieldText(dialog, CertIds::VerifyMessage),
               QStringLiteral("Certificate verification failed, reason: 'unable to get local "
                              "issuer certificate'"));
-    auto* reason = dialog.findChild<QPlainTextEdit*>(QStringLiteral("1747"));
+    auto* reason = dialog.findChild<QPlainTextEdit*>(ControlName(CertIds::VerifyMessage));
     EXPECT_EQ(reason->palette().color(QPalette::Text), QColor(255, 0, 0));
-    EXPECT_EQ(button(dialog, "1")->text(), QStringLiteral("&Accept"));
-    EXPECT_FALSE(button(dialog, "2")->isHidden());
-    EXPECT_EQ(button(dialog, "2")->text(), QStringLiteral("&Reject"));
+    EXPECT_EQ(button(dialog, DialogButtons::kOkId)->text(), QStringLiteral("&Accept"));
+    EXPECT_FALSE(button(dialog, DialogButtons::kCancelId)->isHidden());
+    EXPECT_EQ(button(dialog, DialogButtons::kCancelId)->text(), QStringLiteral("&Reject"));
 
-    button(dialog, "2")->click();
+    button(dialog, DialogButtons::kCancelId)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
@@ -248,7 +253,7 @@ TEST_F(CertificateDialogTest, TheReasonNamesEveryFaultTheHostNameMismatchToo)
     EXPECT_TRUE(errors.contains(X509_V_ERR_HOSTNAME_MISMATCH));
     EXPECT_EQ(errors.count(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY), 1);
     CSSLCertificateDialog dialog(pair.client, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
-    const QString reason = fieldText(dialog, "1747");
+    const QString reason = fieldText(dialog, CertIds::VerifyMessage);
     EXPECT_TRUE(reason.startsWith(QStringLiteral(
         "Certificate verification failed, reason: 'unable to get local issuer certificate', '")))
         << reason.toStdString();
@@ -259,7 +264,8 @@ TEST_F(CertificateDialogTest, TheReasonNamesEveryFaultTheHostNameMismatchToo)
 TEST_F(CertificateDialogTest, NoConnectionLeavesTheFieldsEmpty)
 {
     CSSLCertificateDialog dialog(nullptr, 0);
-    for (const char* id : {"1741", "1742", "1746", "1747"})
+    for (const int id :
+         {CertIds::IssuedTo, CertIds::IssuedBy, CertIds::ProtocolAndCipher, CertIds::VerifyMessage})
         EXPECT_TRUE(fieldText(dialog, id).isEmpty()) << id;
 }
 

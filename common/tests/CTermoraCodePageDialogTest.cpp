@@ -27,6 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using CodePageIds = CTermoraCodePageDialog::Control;
+
 // A dialog whose file dialog answers from the test.
 class BrowsingDialog : public CTermoraCodePageDialog
 {
@@ -75,7 +77,7 @@ protected:
     // (or only those).
     static QStringList comboTexts(const CTermoraCodePageDialog& dialog, bool shipped = false)
     {
-        const auto* combo = dialog.findChild<QComboBox*>(u"1321"_s);
+        const auto* combo = dialog.findChild<QComboBox*>(ControlName(CodePageIds::CodePages));
         const QStringList folders = ShippedCodePages::Folders();
         QStringList texts;
         for (int i = 0; i < combo->count(); ++i) {
@@ -92,7 +94,7 @@ protected:
     // The table rows as "code|character|code".
     static QStringList tableRows(const CTermoraCodePageDialog& dialog)
     {
-        const auto* table = dialog.findChild<QTreeWidget*>(u"1300"_s);
+        const auto* table = dialog.findChild<QTreeWidget*>(ControlName(CodePageIds::Table));
         QStringList rows;
         for (int i = 0; i < table->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = table->topLevelItem(i);
@@ -103,7 +105,7 @@ protected:
 
     static QString editText(const CTermoraCodePageDialog& dialog)
     {
-        return dialog.findChild<QLineEdit*>(u"1318"_s)->text();
+        return dialog.findChild<QLineEdit*>(ControlName(CodePageIds::FileName))->text();
     }
 
     QTemporaryDir m_folder;
@@ -129,17 +131,18 @@ TEST_F(CTermoraCodePageDialogTest, ListsTheCodePageFilesOfTheFolder)
     const QStringList shipped = comboTexts(dialog, true);
     EXPECT_EQ(shipped.size(), 21);
     EXPECT_TRUE(shipped.contains(u"Germany, Austria with euro (1141)"_s));
-    EXPECT_EQ(dialog.findChild<QComboBox*>(u"1321"_s)->itemText(3), shipped.value(0));
+    EXPECT_EQ(dialog.findChild<QComboBox*>(ControlName(CodePageIds::CodePages))->itemText(3),
+              shipped.value(0));
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"Error loading Code Page file "_s
                                             + m_folder.filePath(u"broken.Cpg"_s)
                                             + u".\nLine 3: 'C1 100'\nInvalid ASCII value"_s);
     EXPECT_EQ(dialog.windowTitle(), u"Code Page Setup - Termora"_s);
-    EXPECT_EQ(dialog.findChild<QComboBox*>(u"1321"_s)->currentIndex(), 0);
-    EXPECT_EQ(dialog.findChild<QLabel*>(u"1302"_s)->text(), u"UNICODE"_s);
+    EXPECT_EQ(dialog.findChild<QComboBox*>(ControlName(CodePageIds::CodePages))->currentIndex(), 0);
+    EXPECT_EQ(dialog.findChild<QLabel*>(ControlName(CodePageIds::TextLabel))->text(), u"UNICODE"_s);
 
     // Choosing an entry shows its table; the default entry brings the built-in table back.
-    auto* combo = dialog.findChild<QComboBox*>(u"1321"_s);
+    auto* combo = dialog.findChild<QComboBox*>(ControlName(CodePageIds::CodePages));
     combo->setCurrentIndex(1);
     emit combo->activated(1);
     EXPECT_EQ(dialog.GetCodePage().GetFilePath(), m_folder.filePath(u"alpha.cpg"_s));
@@ -203,7 +206,8 @@ TEST_F(CTermoraCodePageDialogTest, ShowsTheInitialFile)
     dialog.SetInitialPath(beta);
     dialog.show();
     EXPECT_EQ(editText(dialog), beta);
-    EXPECT_EQ(dialog.findChild<QComboBox*>(u"1321"_s)->currentText(), u"Beta"_s);
+    EXPECT_EQ(dialog.findChild<QComboBox*>(ControlName(CodePageIds::CodePages))->currentText(),
+              u"Beta"_s);
     EXPECT_EQ(tableRows(dialog)[0xC1], u"C1|#|23"_s);
     EXPECT_EQ(dialog.GetCodePage().GetDescription(), u"Beta"_s);
 }
@@ -214,7 +218,7 @@ TEST_F(CTermoraCodePageDialogTest, RefusesAPathThatDoesNotLoad)
     dialog.SetDefaultFolder(m_folder.path());
     dialog.show();
     const QString missing = m_folder.filePath(u"missing.cpg"_s);
-    dialog.findChild<QLineEdit*>(u"1318"_s)->setText(missing);
+    dialog.findChild<QLineEdit*>(ControlName(CodePageIds::FileName))->setText(missing);
 
     testsupport::ScriptedMessageBoxes boxes;
     dialog.accept();
@@ -227,7 +231,7 @@ TEST_F(CTermoraCodePageDialogTest, RefusesAPathThatDoesNotLoad)
 
     // A file that loads is taken.
     const QString good = writeFile(u"good.cpg"_s, "Name Good\n");
-    dialog.findChild<QLineEdit*>(u"1318"_s)->setText(good);
+    dialog.findChild<QLineEdit*>(ControlName(CodePageIds::FileName))->setText(good);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetCodePage().GetFilePath(), good);
@@ -240,7 +244,7 @@ TEST_F(CTermoraCodePageDialogTest, LeavingTheFileNameTakesTheTypedFile)
     const QString path = writeFile(u"typed.cpg"_s, "Name Typed\nBegin\nC1 Z\n");
     CTermoraCodePageDialog dialog(nullptr, false);
     dialog.show();
-    auto* edit = dialog.findChild<QLineEdit*>(u"1318"_s);
+    auto* edit = dialog.findChild<QLineEdit*>(ControlName(CodePageIds::FileName));
 
     // The focus going to a message box or another window takes nothing.
     edit->setText(path);
@@ -270,7 +274,7 @@ TEST_F(CTermoraCodePageDialogTest, DoubleByteTableListsEveryMappedCode)
     dialog.show();
     EXPECT_EQ(comboTexts(dialog), (QStringList{u"Default Code Page"_s, u"Kanji"_s}));
 
-    auto* combo = dialog.findChild<QComboBox*>(u"1321"_s);
+    auto* combo = dialog.findChild<QComboBox*>(ControlName(CodePageIds::CodePages));
     combo->setCurrentIndex(1);
     emit combo->activated(1);
     ASSERT_EQ(dialog.GetCodePage().GetFilePath(), path);
@@ -290,7 +294,7 @@ TEST_F(CTermoraCodePageDialogTest, BrowseTakesTheChosenFile)
     dialog.SetDefaultFolder(m_folder.path());
     dialog.show();
     dialog.answer = chosen;
-    dialog.findChild<QPushButton*>(u"1319"_s)->click();
+    dialog.findChild<QPushButton*>(ControlName(CodePageIds::Browse))->click();
 
     EXPECT_EQ(dialog.askedInitialName, m_folder.path());
     EXPECT_EQ(dialog.askedFilter, u"Code Page Files (*.cpg);;All Files (*)"_s);
@@ -300,7 +304,7 @@ TEST_F(CTermoraCodePageDialogTest, BrowseTakesTheChosenFile)
 
     // Cancelling the file dialog changes nothing; the next one starts at the current file.
     dialog.answer.clear();
-    dialog.findChild<QPushButton*>(u"1319"_s)->click();
+    dialog.findChild<QPushButton*>(ControlName(CodePageIds::Browse))->click();
     EXPECT_EQ(dialog.askedInitialName, chosen);
     EXPECT_EQ(dialog.GetCodePage().GetFilePath(), chosen);
 }

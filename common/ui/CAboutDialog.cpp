@@ -12,16 +12,16 @@ CAboutDialog::CAboutDialog(const QString& productName, const QString& release, Q
     : QDialog(parent), m_text(new QLabel(this)), m_homePage(new CHyperLink(this)),
       m_mail(new CHyperLink(this))
 {
-    setObjectName(QStringLiteral("100"));
+    SetControlId(this, Control::Dialog);
     setWindowTitle(FormatString(u"About %s", productName));
-    m_text->setObjectName(QStringLiteral("101"));
+    SetControlId(m_text, Control::Text);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setText(AboutText(productName, release));
-    m_homePage->setObjectName(QStringLiteral("102"));
+    SetControlId(m_homePage, Control::HomePage);
     m_homePage->SetLink(QString::fromLatin1(kHomePage));
     // The home page over TLS.
     m_homePage->SetTarget(FormatString(u"https://%s", QString::fromLatin1(kHomePage)));
-    m_mail->setObjectName(QStringLiteral("103"));
+    SetControlId(m_mail, Control::Mail);
     m_mail->SetLink(QString::fromLatin1(kSupportMail));
     m_mail->SetTarget(FormatString(u"mailto:%s", QString::fromLatin1(kSupportMail)));
 

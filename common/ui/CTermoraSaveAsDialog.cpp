@@ -18,11 +18,11 @@ CTermoraSaveAsDialog::CTermoraSaveAsDialog(const QString& productName, QWidget* 
       m_label(new QLabel(this)), m_edit(new QLineEdit(this)),
       m_browse(new QPushButton(QStringLiteral("..."), this))
 {
-    setObjectName(QStringLiteral("317"));
-    m_label->setObjectName(QStringLiteral("1788"));
+    SetControlId(this, Control::Dialog);
+    SetControlId(m_label, Control::Label);
     m_label->setTextFormat(Qt::PlainText);
-    m_edit->setObjectName(QStringLiteral("1443"));
-    m_browse->setObjectName(QStringLiteral("1787"));
+    SetControlId(m_edit, Control::Edit);
+    SetControlId(m_browse, Control::Browse);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &CTermoraSaveAsDialog::accept);

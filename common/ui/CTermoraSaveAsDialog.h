@@ -1,12 +1,16 @@
 #pragma once
-// The dialog "317" that asks for the name of an item to save: the label "1788", the edit "1443",
-// OK, Cancel and, when its owner allows browsing, the button "1787" ("...") with a save-file
-// dialog. OK is enabled only while a name is typed. Its owner may re-purpose the texts (to ask for
-// a program's path, for instance) before running it; after OK, Name() holds the text. GUI thread
-// only.
+// The dialog that asks for the name of an item to save: the label, the edit, OK, Cancel and, when
+// its owner allows browsing, the button "..." with a save-file dialog. OK is enabled only while a
+// name is typed. Its owner may re-purpose the texts (to ask for a program's path, for instance)
+// before running it; after OK, Name() holds the text. GUI thread only.
+//
+// Controls keep their dialog ids (Control below) as object names.
+
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QString>
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +19,12 @@ class QPushButton;
 class CTermoraSaveAsDialog : public QDialog
 {
 public:
+    // The dialog's id and its controls' ids, the ids they keep as object names.
+    struct Control
+    {
+        enum : std::uint16_t { Dialog = 317, Label = 1788, Edit = 1443, Browse = 1787 };
+    };
+
     CTermoraSaveAsDialog(const QString& productName, QWidget* parent = nullptr);
 
     QString name;

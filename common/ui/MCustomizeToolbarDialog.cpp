@@ -17,22 +17,22 @@ MCustomizeToolbarDialog::MCustomizeToolbarDialog(MCCustToolBar& toolbar, QWidget
 {
     setWindowTitle(QStringLiteral("Customize Toolbar"));
     m_available = new QListWidget(this);
-    m_available->setObjectName(QStringLiteral("available"));
+    m_available->setObjectName(QLatin1String(Control::Available));
     m_current = new QListWidget(this);
-    m_current->setObjectName(QStringLiteral("current"));
+    m_current->setObjectName(QLatin1String(Control::Current));
     const auto button = [this](const char* name, const char* text) {
         auto* made = new QPushButton(QString::fromUtf8(text), this);
         made->setObjectName(QString::fromLatin1(name));
         made->setAutoDefault(false);
         return made;
     };
-    QPushButton* add = button("add", "&Add ->");
-    QPushButton* remove = button("remove", "<- &Remove");
-    QPushButton* close = button("close", "&Close");
-    m_reset = button("reset", "R&eset");
-    QPushButton* help = button("help", "&Help");
-    QPushButton* up = button("up", "Move &Up");
-    QPushButton* down = button("down", "Move &Down");
+    QPushButton* add = button(Control::Add, "&Add ->");
+    QPushButton* remove = button(Control::Remove, "<- &Remove");
+    QPushButton* close = button(Control::Close, "&Close");
+    m_reset = button(Control::Reset, "R&eset");
+    QPushButton* help = button(Control::Help, "&Help");
+    QPushButton* up = button(Control::Up, "Move &Up");
+    QPushButton* down = button(Control::Down, "Move &Down");
     m_reset->installEventFilter(this);
 
     connect(add, &QPushButton::clicked, this, &MCustomizeToolbarDialog::OnAdd);

@@ -16,6 +16,20 @@ struct ToolbarButton;
 class MCustomizeToolbarDialog : public QDialog
 {
 public:
+    // The object names of its lists and buttons.
+    struct Control
+    {
+        static constexpr char Available[] = "available";
+        static constexpr char Current[] = "current";
+        static constexpr char Add[] = "add";
+        static constexpr char Remove[] = "remove";
+        static constexpr char Close[] = "close";
+        static constexpr char Reset[] = "reset";
+        static constexpr char Help[] = "help";
+        static constexpr char Up[] = "up";
+        static constexpr char Down[] = "down";
+    };
+
     MCustomizeToolbarDialog(MCCustToolBar& toolbar, QWidget* parent);
     ~MCustomizeToolbarDialog() override;
 

@@ -12,7 +12,7 @@
 // at the frame's end; a text shows at once and drops the progress waiting.
 
 #include "common/FramePacer.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/model/TransferProgressWindow.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 // key, ascending. Controls keep their dialog ids (Control below) as object names; the buttons are
 // "1" Print and "2" Close.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QByteArray>
 #include <QDialog>

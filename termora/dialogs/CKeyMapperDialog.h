@@ -10,7 +10,7 @@
 // Controls keep their dialog ids (Control below) as object names.
 
 #include "termora/dialogs/CKeyListDialog.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 // group in a sorted list. OK or a double click takes the selected name (empty when none is
 // selected). Controls keep their dialog ids (Control below) as object names.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QString>

@@ -6,7 +6,7 @@
 //
 // Controls keep their dialog ids (Control below) as object names.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QString>

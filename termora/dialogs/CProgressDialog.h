@@ -15,7 +15,7 @@
 // secret stays private). Controls keep their dialog ids (Control below) as object names. For the
 // GUI thread only.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QStringList>

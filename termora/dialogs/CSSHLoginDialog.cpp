@@ -2,7 +2,7 @@
 
 #include "common/DialogButtons.h"
 #include "common/FormatString.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "common/ResourceText.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"

@@ -17,7 +17,7 @@
 // Controls keep their dialog ids (Control below) as object names; "CodePage" is the code page
 // shown.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/model/CTermoraSessionProfile.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 // character). OK and "Save As..." accept only a text that is not empty and that the macro's
 // Validate takes. Controls keep their dialog ids (Control below) as object names.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <QString>

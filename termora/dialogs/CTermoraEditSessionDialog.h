@@ -8,7 +8,7 @@
 // Controls keep their dialog ids (Control below) as object names; each page is named by its own
 // dialog id (SessionPageIds.h).
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/dialogs/SessionPageIds.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
 #include "termora/model/CTermoraSessionProfile.h"

@@ -7,7 +7,7 @@
 // Controls keep their dialog ids (Control below) as object names.
 
 #include "common/CTermoraCodePage.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QDialog>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // refused with its reason and the capture starts again. A click ends the capture at once. Caps Lock
 // only beeps. Controls keep their dialog ids (Control below) as object names.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/model/CTermoraKeyboardMap.h"
 
 #include <QDialog>

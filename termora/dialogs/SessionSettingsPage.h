@@ -9,7 +9,7 @@
 //
 // Controls keep their dialog ids as object names (ControlId.h), so tests and the help find them.
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #include "termora/model/CTermoraPersistentData.h"
 
 #include "termora/model/CMigratePersistentData.h"
+#include "termora/model/ToolbarResources.h"
 
 #include "common/ErrorText.h"
 #include "common/FileErrorCause.h"
@@ -478,9 +479,13 @@ struct BuiltInToolbar
 };
 
 constexpr BuiltInToolbar kBuiltInToolbars[] = {
-    {"Standard", 0, 201, 1},      {"3270 Default", 16, 205, 0}, {"5250 Default", 32, 206, 0},
-    {"VT100 Default", 259, 207, 0}, {"3270 Custom", 2, 209, 1},  {"5250 Custom", 3, 209, 1},
-    {"VT100 Custom", 4, 209, 1},
+    {"Standard", 0, ToolbarResources::kStandard, 1},
+    {"3270 Default", 16, ToolbarResources::kKeypad3270, 0},
+    {"5250 Default", 32, ToolbarResources::kKeypad5250, 0},
+    {"VT100 Default", 259, ToolbarResources::kKeypadVt, 0},
+    {"3270 Custom", 2, ToolbarResources::kCustomButtons, 1},
+    {"5250 Custom", 3, ToolbarResources::kCustomButtons, 1},
+    {"VT100 Custom", 4, ToolbarResources::kCustomButtons, 1},
 };
 
 } // namespace

@@ -19,9 +19,13 @@ struct Kind
 };
 
 constexpr Kind kKinds[] = {
-    {0, "Standard", 201},       {16, "3270", 205},          {32, "5250", 206},
-    {259, "VT100", 207},        {2, "3270 Custom", 209},    {3, "5250 Custom", 209},
-    {4, "VT100 Custom", 209},
+    {0, "Standard", ToolbarResources::kStandard},
+    {16, "3270", ToolbarResources::kKeypad3270},
+    {32, "5250", ToolbarResources::kKeypad5250},
+    {259, "VT100", ToolbarResources::kKeypadVt},
+    {2, "3270 Custom", ToolbarResources::kCustomButtons},
+    {3, "5250 Custom", ToolbarResources::kCustomButtons},
+    {4, "VT100 Custom", ToolbarResources::kCustomButtons},
 };
 
 const Kind* findKind(std::uint32_t type)

@@ -6,10 +6,12 @@
 // made from it and gives its buttons back when they change.
 //
 // The kinds: 0 the standard bar; 16, 32, 259 the keypad bars of the 3270, 5250 and VT groups; 2,
-// 3, 4 the custom bars of those groups. Custom buttons have the command ids 35000-36999 and carry
-// a command string (a script "SCRIPT:name", a macro "MACRO:name" or a program command line).
+// 3, 4 the custom bars of those groups. Custom buttons have the command ids kFirstCustomCommand to
+// kLastCustomCommand and carry a command string (a script "SCRIPT:name", a macro "MACRO:name" or a
+// program command line).
 
 #include "common/ToolbarButton.h"
+#include "termora/model/CommandIds.h"
 
 #include <QMap>
 #include <QString>
@@ -21,8 +23,8 @@ class CTermoraToolbar
 public:
     static constexpr const char* kSection = "Toolbar";
     static constexpr const char* kExtension = "ttb";
-    static constexpr int kFirstCustomCommand = 35000;
-    static constexpr int kLastCustomCommand = 36999;
+    static constexpr int kFirstCustomCommand = int(menuid::FirstCustomCommand);
+    static constexpr int kLastCustomCommand = int(menuid::LastCustomCommand);
     static constexpr int kDefaultButtonWidth = 23;
     static constexpr int kDefaultButtonHeight = 22;
 

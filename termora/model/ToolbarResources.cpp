@@ -1,6 +1,7 @@
 #include "termora/model/ToolbarResources.h"
 
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/CommandIds.h"
 #include "termora/model/KeyFunctionIds.h"
 
 #include <algorithm>
@@ -38,26 +39,29 @@ std::vector<std::int32_t> range(std::int32_t first, std::int32_t last)
 std::vector<std::int32_t> Buttons(std::uint16_t resourceId)
 {
     switch (resourceId) {
-    case 201: {
-        std::vector<std::int32_t> ids = {32780, 32781, 57603, 0,     32808, 32854, 33423, 0,
-                                         57635, 57634, 57637, 0,     33322, 0,     57608, 0,
-                                         32786, 32856, 32857, 0};
-        for (std::int32_t id = 32001; id <= 32009; ++id)
-            ids.push_back(id);
+    case kStandard: {
+        using namespace menuid;
+        std::vector<std::int32_t> ids;
+        for (const std::uint32_t id :
+             {Connect, Close, Save, 0u, FileTransfer, RunScriptBrowse, ToggleLogging, 0u, Cut, Copy,
+              Paste, 0u, FullScreen, 0u, PrintDirect, 0u, ScreenFont, LargerFont, SmallerFont, 0u})
+            ids.push_back(std::int32_t(id));
+        for (std::uint32_t n = 1; n <= 9; ++n)
+            ids.push_back(std::int32_t(SessionWindowBase + n));
         ids.push_back(0);
-        for (std::int32_t id = 35001; id <= 35009; ++id)
-            ids.push_back(id);
+        for (std::uint32_t n = 1; n <= 9; ++n)
+            ids.push_back(std::int32_t(FirstCustomCommand + n));
         return ids;
     }
-    case 205:
+    case kKeypad3270:
         return keypad(16, keys3270::KeyAttn, keys3270::KeyCursorSelect, 54);
-    case 206:
+    case kKeypad5250:
         return keypad(32, keys5250::KeyAttn, keys5250::KeyPA3, 58);
-    case 207:
+    case kKeypadVt:
         return keypad(259, keysvt::KeyBackspace, keysvt::KeyPageDown, 41);
-    case 208:
+    case kSpecialCharacters:
         return range(kFirstCharacterKey + 128, kLastCharacterKey);
-    case 209:
+    case kCustomButtons:
         return range(36001, 36020);
     default:
         return {};

@@ -11,7 +11,7 @@
 // that is still open when it goes first. Controls keep their dialog ids (Control below) as object
 // names; Cancel Script is "2".
 
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/engine/ports/SessionObserver.h"
 
 #include <QDialog>

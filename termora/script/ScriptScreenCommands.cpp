@@ -3,6 +3,7 @@
 #include "platform/KeyStroke.h"
 #include "termora/engine/ports/SessionAutomation.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/model/CommandIds.h"
 #include "termora/model/KeyFunctionIds.h"
 #include "termora/script/CTermoraScriptScanDlg.h"
 #include "termora/script/ScriptAutomationState.h"
@@ -18,8 +19,6 @@ using namespace scriptcommand;
 
 namespace {
 
-constexpr int kHostExit = 57665;
-constexpr int kCursorToBase = 49999;
 constexpr std::uint32_t kLongWaitPeriod = 60000;
 constexpr std::uint32_t kKeyRetryMs = 100;
 
@@ -235,7 +234,7 @@ ScriptResult ScriptScreenCommands::CmdKey(CTermoraScript& script, ScriptStatemen
     }
     const int command = CTermoraStatic::GetFunctionIdByName(0, name);
     if (command > 0) {
-        if (command == kHostExit) {
+        if (command == int(menuid::Exit)) {
             script.Frame().Sessions().FrameCommand(command, true);
             return ScriptDestroyed;
         }
@@ -276,7 +275,8 @@ ScriptResult ScriptScreenCommands::CmdCursorTo(CTermoraScript& script, ScriptSta
             return Invalid(script, statement, 2);
         position = column + columns * (row - 1);
     }
-    session->ExecuteKeyFunction(kCursorToBase + position);
+    // The position counts from 1, CursorTo's cells from 0.
+    session->ExecuteKeyFunction(keysshared::KeyCursorTo + position - 1);
     return ScriptContinue;
 }
 

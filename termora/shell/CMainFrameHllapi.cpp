@@ -1,6 +1,7 @@
 // The main frame's side of WinHLLAPI: it takes the clients' requests (WM_HLLAPI_REQUEST over the
 // remote window channel, peers of this user only), finds the session of the short name, and
-// answers the window functions 103 to 105 on itself. The other functions are the session's.
+// answers the window functions (Query Window Coordinates, Window Status, Change PS Window Name)
+// on itself. The other functions are the session's.
 #include "termora/shell/CMainFrame.h"
 
 #include "common/CodePageConverter.h"
@@ -13,6 +14,7 @@
 #include "termora/engine/hllapi/HllSharedMemoryAccess.h"
 #include "termora/shell/ShellMessages.h"
 
+#include "common/hllapi/HllFunctionNumbers.h"
 #include "common/hllapi/HllReturnCodes.h"
 
 #include <QRect>
@@ -28,10 +30,6 @@ constexpr int kHllOk = hll::kOk;
 constexpr int kHllParameterError = hll::kParameterError;
 constexpr int kHllSystemError = hll::kSystemError;
 
-constexpr int kConnectPresentationSpace = 1;
-constexpr int kQueryWindowCoordinates = 103;
-constexpr int kWindowStatus = 104;
-constexpr int kChangePsName = 105;
 
 // The longest title Change PS Window Name sets.
 constexpr int kMaxPsName = 60;
@@ -91,7 +89,7 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
     }
     if (!session)
         return kHllSystemError;
-    if (function == kConnectPresentationSpace) {
+    if (function == hll::kConnectPresentationSpace) {
         HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
         const hllshared::HllSharedView view =
             access ? access->GetHllapiSharedMemory() : hllshared::HllSharedView();
@@ -104,8 +102,8 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
             activateWindow();
         }
     }
-    if (function != kQueryWindowCoordinates && function != kWindowStatus
-        && function != kChangePsName)
+    if (function != hll::kQueryWindowCoordinates && function != hll::kWindowStatus
+        && function != hll::kChangePsWindowName)
         return session->Hllapi().HandleRequest(int(function));
 
     // The window functions: the same checks as the session's own dispatch.
@@ -123,14 +121,14 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
 
     const QRect frame = frameGeometry();
     switch (function) {
-    case kQueryWindowCoordinates:
+    case hll::kQueryWindowCoordinates:
         PutValue<std::int32_t>(data + 1, frame.left());
         PutValue<std::int32_t>(data + 5, frame.bottom() + 1);
         PutValue<std::int32_t>(data + 9, frame.right() + 1);
         PutValue<std::int32_t>(data + 13, frame.top());
         return kHllOk;
 
-    case kWindowStatus: {
+    case hll::kWindowStatus: {
         std::uint16_t status = isHidden() ? 0x0010
             : isMinimized()               ? 0x0408
             : isMaximized()               ? 0x0808
@@ -209,7 +207,7 @@ std::intptr_t CMainFrame::OnHllapiRequest(std::uintptr_t letter, std::intptr_t f
         return kHllOk;
     }
 
-    case kChangePsName:
+    case hll::kChangePsWindowName:
         if (data[1] == 1) {
             // The name is the zero-ended text after the option byte; the length counts the short
             // name and the option byte too. Below 2 there is no room for a name.

@@ -97,7 +97,7 @@ public:
     // the settings store keeps it. 0 (and the current printer unchanged) for a printer that is not
     // installed.
     int SelectPrinterByName(const QString& name, bool landscape, std::uint16_t paperTray);
-    // The print setup dialog on the current printer (command 57606).
+    // The print setup dialog on the current printer (command menuid::PrintSetup).
     void OnFilePrintSetup();
 
     // The system sound of a message-box icon kind (0, 16, 32, 48, 64); the simple beep when it

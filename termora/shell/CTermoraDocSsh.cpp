@@ -7,6 +7,7 @@
 #include "platform/AsyncSocket.h"
 #include "platform/MessageBox.h"
 #include "platform/SecretWipe.h"
+#include "platform/SshError.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/connection/SshErrorText.h"
@@ -20,10 +21,6 @@
 #include <memory>
 
 namespace {
-
-// The client reports this after the last login method failed; the failed method was told
-// already, so it is not shown again.
-constexpr int kNoMoreAuthMethods = 114;
 
 bool SocketExists(const CTermoraSession& session)
 {
@@ -136,7 +133,9 @@ void CTermoraDoc::OnSshError(int controlId, int code)
     const QString message =
         FormatString(LoadResourceString(shelltext::SshConnectionFailed), code, text);
     session->ShowStatusMessage(message);
-    if (code != kNoMoreAuthMethods)
+    // The client reports no more methods after the last login method failed; the failed method
+    // was told already, so it is not shown again.
+    if (code != platform::SSH_ERROR_NO_MORE_AUTH_METHODS)
         platform::messageBox(message, QString(), platform::MB_OK | platform::MB_ICONWARNING,
                              &m_frame);
 }

@@ -67,7 +67,8 @@ bool CTermoraToolbarWindow::CreateInFrame()
     setWindowTitle(m_bar->GetName());
     const std::vector<std::int32_t> offered = ToolbarResources::Buttons(m_bar->GetImageId());
     // The keypads' pictures were captions of their keys: they show the key's name instead.
-    const bool keypad = m_bar->GetImageId() >= 205 && m_bar->GetImageId() <= 208;
+    const bool keypad = m_bar->GetImageId() >= ToolbarResources::kKeypad3270
+                        && m_bar->GetImageId() <= ToolbarResources::kSpecialCharacters;
     if (!LoadBitmapButtons(offered, keypad ? QList<QIcon>() : Images(offered)))
         return false;
     if (standard || m_bar->GetDockable()) {

@@ -5,6 +5,8 @@
 #include "orvaneftp/engine/protocol/CFtpTlsContexts.h"
 #include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/tests/FtpSocketOwnerRecorder.h"
+#include "common/CSSLCertificateDialog.h"
+#include "common/ControlId.h"
 #include "tests/peers/FtpPeerWindows.h"
 #include "tests/peers/PeerFolder.h"
 #include "tests/peers/PeerNetwork.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <openssl/ssl.h>
+
+using CertIds = CSSLCertificateDialog::Control;
 
 namespace {
 
@@ -99,8 +103,8 @@ TEST(FtpSocketTlsPeerTest, ServerCertificateIsJudgedByChainAndHostName)
             for (const auto& shown : dialogs.shown()) {
                 EXPECT_EQ(shown.caption, QStringLiteral("SSL Server Certificate Details - Orvane FTP"));
                 if (certificateCase.reasons != nullptr) {
-                    EXPECT_TRUE(shown.fields.value("1747").contains(QString::fromLatin1(certificateCase.reasons)))
-                        << shown.fields.value("1747").toStdString();
+                    EXPECT_TRUE(shown.fields.value(ControlName(CertIds::VerifyMessage)).contains(QString::fromLatin1(certificateCase.reasons)))
+                        << shown.fields.value(ControlName(CertIds::VerifyMessage)).toStdString();
                 }
             }
             EXPECT_EQ(owner.certificateChecks, 1);

@@ -43,7 +43,7 @@ protected:
                 return int(QDialog::Rejected);
             titles << dialog.windowTitle();
             messages << shown->Message()->toPlainText();
-            dialog.findChild<QCheckBox*>(QStringLiteral("1799"))->setChecked(tick);
+            dialog.findChild<QCheckBox*>(ControlName(CNewsDialog::Control::DontCheck))->setChecked(tick);
             return answer;
         });
     }

@@ -6,6 +6,8 @@
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
+#include "common/ControlId.h"
+#include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
@@ -24,6 +26,8 @@
 #include <sys/socket.h>
 
 using namespace frametest;
+
+using SshLoginIds = CSSHLoginDialog::Control;
 
 namespace {
 
@@ -118,7 +122,7 @@ protected:
                                  std::shared_ptr<CTermoraSessionProfile> profile)
     {
         dialogs.push(QDialog::Accepted,
-                     {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+                     {{ControlName(SshLoginIds::SecondBox), QString::fromLatin1(SshTestServer::kPassphrase)}});
         bed.boxes.push(platform::IDNO);
         CTermoraSession* session = bed.frame->OpenSession(-1, profile);
         if (!session || !WaitForShell(session)) {
@@ -159,7 +163,7 @@ TEST_F(SshSessionPeerTest, PasswordLoginShowsThePromptAndRunsACommand)
     if (!StartServer(true))
         GTEST_SKIP() << "password logins need a test account, which only root can make";
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{QStringLiteral("1815"), account.password()}});
+    dialogs.push(QDialog::Accepted, {{ControlName(SshLoginIds::SecondBox), account.password()}});
     bed.boxes.push(platform::IDYES); // trust and remember the host key
     auto profile = Profile(sshopt::AuthPassword);
 
@@ -169,7 +173,7 @@ TEST_F(SshSessionPeerTest, PasswordLoginShowsThePromptAndRunsACommand)
 
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("SSH Login - Termora"));
-    EXPECT_EQ(dialogs.shown()[0].fields.value(QStringLiteral("1814")), user) << "pre-filled";
+    EXPECT_EQ(dialogs.shown()[0].fields.value(ControlName(SshLoginIds::FirstBox)), user) << "pre-filled";
     ASSERT_EQ(bed.boxes.requests().size(), 1u);
     const QString question = bed.boxes.requests()[0].text;
     EXPECT_TRUE(question.startsWith(QStringLiteral("The servers ED25519 key fingerprint is: SHA256:")))
@@ -190,9 +194,9 @@ TEST_F(SshSessionPeerTest, PublicKeyLoginAsksForThePassPhraseUntilItOpensTheKey)
     if (!StartServer(false))
         GTEST_SKIP() << "no account to log in with";
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{QStringLiteral("1815"), QStringLiteral("wrong")}});
+    dialogs.push(QDialog::Accepted, {{ControlName(SshLoginIds::SecondBox), QStringLiteral("wrong")}});
     dialogs.push(QDialog::Accepted,
-                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+                 {{ControlName(SshLoginIds::SecondBox), QString::fromLatin1(SshTestServer::kPassphrase)}});
     bed.boxes.push(platform::IDOK);  // the wrong pass phrase is told
     bed.boxes.push(platform::IDNO);  // connect without remembering the key
     auto profile = Profile(sshopt::AuthPublicKey);
@@ -202,7 +206,7 @@ TEST_F(SshSessionPeerTest, PublicKeyLoginAsksForThePassPhraseUntilItOpensTheKey)
     ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe());
 
     ASSERT_EQ(dialogs.shown().size(), 2u);
-    EXPECT_EQ(dialogs.shown()[0].fields.value(QStringLiteral("1830")),
+    EXPECT_EQ(dialogs.shown()[0].fields.value(ControlName(SshLoginIds::SecondLabel)),
               QStringLiteral("Private key file passphrase:"));
     ASSERT_EQ(bed.boxes.requests().size(), 2u);
     EXPECT_TRUE(bed.boxes.requests()[0].text.startsWith(
@@ -270,7 +274,7 @@ TEST_F(SshSessionPeerTest, KeyboardInteractivePromptsAreAnsweredInTheLoginDialog
     if (!StartServer(true))
         GTEST_SKIP() << "keyboard-interactive logins need a test account, which only root can make";
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{QStringLiteral("1814"), account.password()}});
+    dialogs.push(QDialog::Accepted, {{ControlName(SshLoginIds::FirstBox), account.password()}});
     bed.boxes.push(platform::IDYES);
     auto profile = Profile(sshopt::AuthKeyboardInteractive);
 
@@ -280,9 +284,9 @@ TEST_F(SshSessionPeerTest, KeyboardInteractivePromptsAreAnsweredInTheLoginDialog
 
     // The user name came from the profile: the only dialog is the server's prompt.
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_TRUE(dialogs.shown()[0].fields.value(QStringLiteral("1829")).contains(
+    EXPECT_TRUE(dialogs.shown()[0].fields.value(ControlName(SshLoginIds::FirstLabel)).contains(
         QStringLiteral("assword")))
-        << Utf8(dialogs.shown()[0].fields.value(QStringLiteral("1829")));
+        << Utf8(dialogs.shown()[0].fields.value(ControlName(SshLoginIds::FirstLabel)));
     RunCommand(session, QStringLiteral("echo kbd-$((3*3))"), QStringLiteral("kbd-9"));
 }
 
@@ -292,7 +296,7 @@ TEST_F(SshSessionPeerTest, AChangedHostKeyIsRefusedWhenTheUserCancels)
         GTEST_SKIP() << "no account to log in with";
     testsupport::ScriptedDialogs dialogs;
     dialogs.push(QDialog::Accepted,
-                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+                 {{ControlName(SshLoginIds::SecondBox), QString::fromLatin1(SshTestServer::kPassphrase)}});
     bed.boxes.push(platform::IDYES);
     auto profile = Profile(sshopt::AuthPublicKey);
     CTermoraSession* first = bed.frame->OpenSession(-1, profile);
@@ -305,7 +309,7 @@ TEST_F(SshSessionPeerTest, AChangedHostKeyIsRefusedWhenTheUserCancels)
     QString error;
     ASSERT_TRUE(server.start(user, error)) << Utf8(error);
     dialogs.push(QDialog::Accepted,
-                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+                 {{ControlName(SshLoginIds::SecondBox), QString::fromLatin1(SshTestServer::kPassphrase)}});
     bed.boxes.push(platform::IDCANCEL);
     CTermoraSession* second = bed.frame->OpenSession(-1, profile);
     ASSERT_NE(second, nullptr);
@@ -330,7 +334,7 @@ TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
     ASSERT_TRUE(proxy.start({})) << Utf8(proxy.describe());
     testsupport::ScriptedDialogs dialogs;
     dialogs.push(QDialog::Accepted,
-                 {{QStringLiteral("1815"), QString::fromLatin1(SshTestServer::kPassphrase)}});
+                 {{ControlName(SshLoginIds::SecondBox), QString::fromLatin1(SshTestServer::kPassphrase)}});
     bed.boxes.push(platform::IDNO);
     auto profile = Profile(sshopt::AuthPublicKey);
     profile->HostOptions |= hostopt::UseProxy;

@@ -6,6 +6,8 @@
 // Termora itself over TLS: the secure pane's double click shows the server's certificate.
 #include "testsupport/SessionTestSupport.h"
 #include "testsupport/ProgramSessionDialogs.h"
+#include "common/CSSLCertificateDialog.h"
+#include "common/ControlId.h"
 
 #include "platform/MessagePump.h"
 #include "tests/peers/PeerFolder.h"
@@ -39,6 +41,8 @@
 #include <openssl/ssl.h>
 
 using namespace sessiontest;
+
+using CertIds = CSSLCertificateDialog::Control;
 
 namespace {
 
@@ -177,9 +181,9 @@ TEST_F(TlsSessionPeerTest, CertificatesThatDoNotCheckOutAreShownForTheUserToDeci
 
         ASSERT_EQ(dialogs.shown().size(), 1u);
         const auto& shown = dialogs.shown()[0];
-        EXPECT_EQ(shown.name, QStringLiteral("327"));
-        EXPECT_EQ(shown.fields.value("1741"), QStringLiteral("termora test\n"));
-        const QString reason = shown.fields.value("1747");
+        EXPECT_EQ(shown.name, ControlName(CertIds::Dialog));
+        EXPECT_EQ(shown.fields.value(ControlName(CertIds::IssuedTo)), QStringLiteral("termora test\n"));
+        const QString reason = shown.fields.value(ControlName(CertIds::VerifyMessage));
         EXPECT_TRUE(reason.startsWith(QStringLiteral("Certificate verification failed, reason: ")))
             << reason.toStdString();
         EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
@@ -247,7 +251,7 @@ TEST_F(TlsSessionPeerTest, AnAcceptedCertificateIsRememberedForItsHostNotItsErro
         ConnectAndHandshake();
         ASSERT_EQ(dialogs.shown().size(), step.answer >= 0 ? 1u : 0u);
         if (step.answer >= 0) {
-            const QString message = dialogs.shown()[0].fields.value("1747");
+            const QString message = dialogs.shown()[0].fields.value(ControlName(CertIds::VerifyMessage));
             EXPECT_EQ(message.startsWith(QStringLiteral(
                           "WARNING: the server's certificate changed since it was accepted.\n")),
                       step.changed)
@@ -414,8 +418,8 @@ TEST_F(TlsSessionPeerTest, ACertificateThatChecksOutIsShownWhenAskedFor)
     const auto& shown = dialogs.shown()[0];
     EXPECT_EQ(shown.fields.value("1"), QStringLiteral("OK"));
     EXPECT_FALSE(shown.fields.contains("2"));
-    EXPECT_TRUE(shown.fields.value("1747").isEmpty());
-    EXPECT_TRUE(shown.fields.value("1746").startsWith(QStringLiteral("TLSv1.")));
+    EXPECT_TRUE(shown.fields.value(ControlName(CertIds::VerifyMessage)).isEmpty());
+    EXPECT_TRUE(shown.fields.value(ControlName(CertIds::ProtocolAndCipher)).startsWith(QStringLiteral("TLSv1.")));
     EXPECT_EQ(session->State(), SocketStateConnected);
     EXPECT_EQ(bed.profile->SSLOptions, kTls12 | sslopt::ShowCertificate);
 }
@@ -488,7 +492,7 @@ TEST_F(TlsSessionPeerTest, TheConnectDialogsTlsChoiceReachesAServerLimitedToTls1
     {
         CTermoraConnectDialog dialog(*bed.store);
         auto previous = platform::setModalDialogHandler([](QDialog& shown) {
-            shown.findChild<QAbstractButton*>(QStringLiteral("1848"))->click();
+            shown.findChild<QAbstractButton*>(ControlName(CTermoraConnectDialog::Control::Tls))->click();
             shown.accept();
             return shown.result();
         });
@@ -694,7 +698,7 @@ TEST(TlsFramePeerTest, ADoubleClickOnTheSecurePaneShowsTheServersCertificate)
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(pane, &click);
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_TRUE(dialogs.shown()[0].fields.value("1741").contains(QStringLiteral("termora test")));
+    EXPECT_TRUE(dialogs.shown()[0].fields.value(ControlName(CertIds::IssuedTo)).contains(QStringLiteral("termora test")));
     EXPECT_EQ(dialogs.shown()[0].fields.value("1"), QStringLiteral("OK"));
     EXPECT_FALSE(dialogs.shown()[0].fields.contains("2"));
     qunsetenv("SSL_CERT_FILE");

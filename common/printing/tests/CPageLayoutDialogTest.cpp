@@ -24,6 +24,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using LayoutIds = CPageLayoutDialog::Control;
+
 constexpr std::int32_t kMaxMargin = std::numeric_limits<std::int32_t>::max();
 
 TEST(PageLayoutMarginTest, ParsesTypedMargins)
@@ -105,14 +107,14 @@ protected:
     {
         QLocale::setDefault(QLocale(language, territory));
     }
-    static QLineEdit* edit(const QDialog& dialog, const char* id)
+    static QLineEdit* edit(const QDialog& dialog, int id)
     {
-        auto* found = dialog.findChild<QLineEdit*>(QLatin1String(id));
+        auto* found = dialog.findChild<QLineEdit*>(ControlName(id));
         EXPECT_NE(found, nullptr) << id;
         return found;
     }
-    static QString text(const QDialog& dialog, const char* id) { return edit(dialog, id)->text(); }
-    static void type(const QDialog& dialog, const char* id, const QString& typed)
+    static QString text(const QDialog& dialog, int id) { return edit(dialog, id)->text(); }
+    static void type(const QDialog& dialog, int id, const QString& typed)
     {
         edit(dialog, id)->setText(typed);
     }
@@ -121,7 +123,7 @@ protected:
         DialogButtons::Ok(dialog)->click();
     }
     // The focus leaving the edit for another control of the dialog.
-    static void tabAway(const QDialog& dialog, const char* id)
+    static void tabAway(const QDialog& dialog, int id)
     {
         QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(edit(dialog, id), &tab);
@@ -139,26 +141,27 @@ TEST_F(CPageLayoutDialogTest, InchesAreFilledTypedAndReadBackAfterOk)
     dialog.marginRight = 1000;
     dialog.show();
 
-    EXPECT_EQ(dialog.findChild<QGroupBox*>(u"1650"_s)->title(), u"Margins (inches)"_s);
-    EXPECT_EQ(text(dialog, "1651"), u"0.250"_s);
-    EXPECT_EQ(text(dialog, "1652"), u"1.000"_s);
-    EXPECT_EQ(text(dialog, "1653"), u"0.250"_s);
-    EXPECT_EQ(text(dialog, "1654"), u"0.250"_s);
-    EXPECT_EQ(text(dialog, "1660"), u"66"_s);
-    EXPECT_EQ(text(dialog, "1662"), u"80"_s);
-    EXPECT_TRUE(dialog.findChild<QRadioButton*>(u"1656"_s)->isChecked());
-    EXPECT_TRUE(dialog.findChild<QGroupBox*>(u"1658"_s)->isVisible());
+    EXPECT_EQ(dialog.findChild<QGroupBox*>(ControlName(LayoutIds::Margins))->title(),
+              u"Margins (inches)"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Left), u"0.250"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Right), u"1.000"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Top), u"0.250"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Bottom), u"0.250"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Rows), u"66"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Columns), u"80"_s);
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>(ControlName(LayoutIds::Portrait))->isChecked());
+    EXPECT_TRUE(dialog.findChild<QGroupBox*>(ControlName(LayoutIds::PageSize))->isVisible());
 
     testsupport::ScriptedMessageBoxes boxes;
-    type(dialog, "1651", u"1.5"_s);
-    tabAway(dialog, "1651");
-    EXPECT_EQ(text(dialog, "1651"), u"1.500"_s);
-    type(dialog, "1653", u".3333"_s);
-    type(dialog, "1654", QString());
-    dialog.findChild<QRadioButton*>(u"1657"_s)->setChecked(true);
+    type(dialog, LayoutIds::Left, u"1.5"_s);
+    tabAway(dialog, LayoutIds::Left);
+    EXPECT_EQ(text(dialog, LayoutIds::Left), u"1.500"_s);
+    type(dialog, LayoutIds::Top, u".3333"_s);
+    type(dialog, LayoutIds::Bottom, QString());
+    dialog.findChild<QRadioButton*>(ControlName(LayoutIds::Landscape))->setChecked(true);
     // No rows is a page without a fixed length; columns come from the page otherwise.
-    type(dialog, "1660", u"0"_s);
-    type(dialog, "1662", u"132"_s);
+    type(dialog, LayoutIds::Rows, u"0"_s);
+    type(dialog, LayoutIds::Columns, u"132"_s);
     clickOk(dialog);
 
     EXPECT_TRUE(boxes.requests().empty());
@@ -181,15 +184,16 @@ TEST_F(CPageLayoutDialogTest, MillimetresOutsideTheUnitedStates)
     dialog.marginTop = -40; // from a damaged profile
     dialog.show();
 
-    EXPECT_EQ(dialog.findChild<QGroupBox*>(u"1650"_s)->title(), u"Margins (millimeters)"_s);
-    EXPECT_EQ(text(dialog, "1651"), u"2.50"_s);
-    EXPECT_EQ(text(dialog, "1653"), u"0.00"_s);
-    EXPECT_TRUE(dialog.findChild<QRadioButton*>(u"1657"_s)->isChecked());
+    EXPECT_EQ(dialog.findChild<QGroupBox*>(ControlName(LayoutIds::Margins))->title(),
+              u"Margins (millimeters)"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Left), u"2.50"_s);
+    EXPECT_EQ(text(dialog, LayoutIds::Top), u"0.00"_s);
+    EXPECT_TRUE(dialog.findChild<QRadioButton*>(ControlName(LayoutIds::Landscape))->isChecked());
 
     testsupport::ScriptedMessageBoxes boxes;
-    type(dialog, "1652", u"10"_s);
-    tabAway(dialog, "1652");
-    EXPECT_EQ(text(dialog, "1652"), u"10.00"_s);
+    type(dialog, LayoutIds::Right, u"10"_s);
+    tabAway(dialog, LayoutIds::Right);
+    EXPECT_EQ(text(dialog, LayoutIds::Right), u"10.00"_s);
     EXPECT_EQ(dialog.marginRight, 1000);
     clickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -206,38 +210,38 @@ TEST_F(CPageLayoutDialogTest, BadMarginIsRefusedWithTheFocusBackInItsEdit)
     testsupport::ScriptedMessageBoxes boxes;
 
     // Leaving the edit checks it.
-    type(dialog, "1651", u"1.2.3"_s);
-    edit(dialog, "1652")->setFocus(Qt::OtherFocusReason);
-    tabAway(dialog, "1651");
+    type(dialog, LayoutIds::Left, u"1.2.3"_s);
+    edit(dialog, LayoutIds::Right)->setFocus(Qt::OtherFocusReason);
+    tabAway(dialog, LayoutIds::Left);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"Invalid margin specification."_s);
-    EXPECT_EQ(dialog.focusWidget(), edit(dialog, "1651"));
-    EXPECT_EQ(edit(dialog, "1651")->selectedText(), u"1.2.3"_s);
+    EXPECT_EQ(dialog.focusWidget(), edit(dialog, LayoutIds::Left));
+    EXPECT_EQ(edit(dialog, LayoutIds::Left)->selectedText(), u"1.2.3"_s);
 
     // The dialog losing the focus to another window checks nothing.
     QFocusEvent toOtherWindow(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QCoreApplication::sendEvent(edit(dialog, "1651"), &toOtherWindow);
+    QCoreApplication::sendEvent(edit(dialog, LayoutIds::Left), &toOtherWindow);
     EXPECT_EQ(boxes.requests().size(), 1u);
 
     // OK checks left, right, top, bottom and stops at the first bad one.
-    type(dialog, "1651", u"1"_s);
-    type(dialog, "1653", u"1,5"_s);
-    type(dialog, "1654", u"x"_s);
+    type(dialog, LayoutIds::Left, u"1"_s);
+    type(dialog, LayoutIds::Top, u"1,5"_s);
+    type(dialog, LayoutIds::Bottom, u"x"_s);
     clickOk(dialog);
     ASSERT_EQ(boxes.requests().size(), 2u);
     EXPECT_EQ(boxes.requests()[1].text, u"Invalid margin specification."_s);
-    EXPECT_EQ(dialog.focusWidget(), edit(dialog, "1653"));
+    EXPECT_EQ(dialog.focusWidget(), edit(dialog, LayoutIds::Top));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 
     // A margin beyond the 32-bit range is refused the same way.
-    type(dialog, "1653", u"99999999"_s);
+    type(dialog, LayoutIds::Top, u"99999999"_s);
     clickOk(dialog);
     ASSERT_EQ(boxes.requests().size(), 3u);
-    EXPECT_EQ(dialog.focusWidget(), edit(dialog, "1653"));
+    EXPECT_EQ(dialog.focusWidget(), edit(dialog, LayoutIds::Top));
 
-    type(dialog, "1653", u"2"_s);
-    type(dialog, "1654", u"3"_s);
+    type(dialog, LayoutIds::Top, u"2"_s);
+    type(dialog, LayoutIds::Bottom, u"3"_s);
     clickOk(dialog);
     EXPECT_EQ(boxes.requests().size(), 3u);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -254,20 +258,20 @@ TEST_F(CPageLayoutDialogTest, PageSizeOutOfRangeIsRefused)
         const char* rows;
         const char* columns;
         const char* message;
-        const char* focused;
+        int focused;
     } cases[] = {
-        {"66", "0", "Please enter an integer between 1 and 32767.", "1662"},
-        {"66", "32768", "Please enter an integer between 1 and 32767.", "1662"},
-        {"-1", "80", "Please enter an integer between 0 and 32767.", "1660"},
-        {"66", "eighty", "Please enter an integer.", "1662"},
-        {"", "80", "Please enter an integer.", "1660"},
+        {"66", "0", "Please enter an integer between 1 and 32767.", LayoutIds::Columns},
+        {"66", "32768", "Please enter an integer between 1 and 32767.", LayoutIds::Columns},
+        {"-1", "80", "Please enter an integer between 0 and 32767.", LayoutIds::Rows},
+        {"66", "eighty", "Please enter an integer.", LayoutIds::Columns},
+        {"", "80", "Please enter an integer.", LayoutIds::Rows},
     };
     for (const auto& each : cases) {
         CPageLayoutDialog dialog;
         dialog.show();
         testsupport::ScriptedMessageBoxes boxes;
-        type(dialog, "1660", QString::fromLatin1(each.rows));
-        type(dialog, "1662", QString::fromLatin1(each.columns));
+        type(dialog, LayoutIds::Rows, QString::fromLatin1(each.rows));
+        type(dialog, LayoutIds::Columns, QString::fromLatin1(each.columns));
         clickOk(dialog);
         ASSERT_EQ(boxes.requests().size(), 1u) << each.rows << " " << each.columns;
         EXPECT_EQ(boxes.requests()[0].text, QString::fromLatin1(each.message));
@@ -283,12 +287,12 @@ TEST_F(CPageLayoutDialogTest, PageSizeCanBeHiddenAndHelpAsksForItsTopic)
     CPageLayoutDialog dialog;
     dialog.hidePageSize = true;
     dialog.show();
-    EXPECT_FALSE(dialog.findChild<QGroupBox*>(u"1658"_s)->isVisible());
+    EXPECT_FALSE(dialog.findChild<QGroupBox*>(ControlName(LayoutIds::PageSize))->isVisible());
 
     std::uint32_t asked = 0;
     QObject::connect(&dialog, &CPageLayoutDialog::helpRequested,
                      [&](std::uint32_t context) { asked = context; });
-    dialog.findChild<QPushButton*>(u"1663"_s)->click();
+    dialog.findChild<QPushButton*>(ControlName(LayoutIds::Help))->click();
     EXPECT_EQ(asked, 915u);
 }
 

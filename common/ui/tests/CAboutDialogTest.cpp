@@ -11,17 +11,20 @@
 
 namespace {
 
+using AboutIds = CAboutDialog::Control;
+
 TEST(AboutDialogTest, ShowsTheProductReleaseAndLinks)
 {
     CAboutDialog dialog(QStringLiteral("Spoolex"), QStringLiteral("4.0.8"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Spoolex"));
-    const QStringList lines = dialog.findChild<QLabel*>(QStringLiteral("101"))->text().split(u'\n');
+    const QStringList lines =
+        dialog.findChild<QLabel*>(ControlName(AboutIds::Text))->text().split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], QStringLiteral("Spoolex release 4.0.8"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Build date: "))) << lines[1].toStdString();
     EXPECT_EQ(lines[2], QString::fromLatin1(CAboutDialog::kNotice));
-    auto* home = dialog.findChild<CHyperLink*>(QStringLiteral("102"));
-    auto* mail = dialog.findChild<CHyperLink*>(QStringLiteral("103"));
+    auto* home = dialog.findChild<CHyperLink*>(ControlName(AboutIds::HomePage));
+    auto* mail = dialog.findChild<CHyperLink*>(ControlName(AboutIds::Mail));
     ASSERT_TRUE(home && mail);
     EXPECT_EQ(home->text(), QStringLiteral("www.orvane.com"));
     EXPECT_EQ(home->Target(), QStringLiteral("https://www.orvane.com"));

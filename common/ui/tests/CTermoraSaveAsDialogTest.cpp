@@ -13,6 +13,8 @@
 
 namespace {
 
+using SaveAsIds = CTermoraSaveAsDialog::Control;
+
 QPushButton* okButton(QDialog& dialog)
 {
     return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -23,10 +25,10 @@ TEST(SaveAsDialogTest, OkOnlyWithAName)
     CTermoraSaveAsDialog dialog(QStringLiteral("Termora"));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save As - Termora"));
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("1788"))->text(),
+    EXPECT_EQ(dialog.findChild<QLabel*>(ControlName(SaveAsIds::Label))->text(),
               QStringLiteral("Save this item as:"));
-    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("1787"))->isVisible());
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("1443"));
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(ControlName(SaveAsIds::Browse))->isVisible());
+    auto* edit = dialog.findChild<QLineEdit*>(ControlName(SaveAsIds::Edit));
     EXPECT_FALSE(okButton(dialog)->isEnabled());
     edit->setText(QStringLiteral("m"));
     EXPECT_TRUE(okButton(dialog)->isEnabled());
@@ -65,16 +67,16 @@ TEST(SaveAsDialogTest, TheOwnerSetsTextsAndBrowsing)
     });
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Editor"));
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("1788"))->text(),
+    EXPECT_EQ(dialog.findChild<QLabel*>(ControlName(SaveAsIds::Label))->text(),
               QStringLiteral("Program:"));
     EXPECT_TRUE(okButton(dialog)->isEnabled());
-    auto* browse = dialog.findChild<QPushButton*>(QStringLiteral("1787"));
+    auto* browse = dialog.findChild<QPushButton*>(ControlName(SaveAsIds::Browse));
     ASSERT_TRUE(browse->isVisible());
     browse->click();
     platform::setModalDialogHandler(nullptr);
     EXPECT_EQ(filter, QStringLiteral("Text files (*.cmd);;All Files (*)"));
     EXPECT_EQ(suffix, QStringLiteral("cmd"));
-    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("1443"))->text(),
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))->text(),
               QStringLiteral("/tmp/picked.cmd"));
 }
 

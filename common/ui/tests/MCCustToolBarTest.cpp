@@ -27,6 +27,13 @@
 
 namespace {
 
+using Customise = MCustomizeToolbarDialog::Control;
+
+QPushButton* customiseButton(const MCustomizeToolbarDialog& dialog, const char* name)
+{
+    return dialog.findChild<QPushButton*>(QLatin1String(name));
+}
+
 const QString kStateSection = QStringLiteral("ToolbarStates");
 
 std::vector<std::int32_t> commandsOf(const MCCustToolBar& bar)
@@ -147,15 +154,15 @@ TEST(CustToolBarTest, CustomiseDialogAddsRemovesMovesAndResets)
     // An earlier customisation: C is gone.
     bar.DeleteButton(3);
     DialogSteps steps([&](MCustomizeToolbarDialog& dialog) {
-        auto* reset = dialog.findChild<QPushButton*>(QStringLiteral("reset"));
+        auto* reset = customiseButton(dialog, Customise::Reset);
         // Offered: a separator and C.
         ASSERT_EQ(dialog.Available()->count(), 2);
         EXPECT_EQ(dialog.Available()->item(1)->text(), QStringLiteral("Button 103"));
         // Remove A and B.
         dialog.Current()->setCurrentRow(0);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("remove")), Qt::LeftButton);
+        QTest::mouseClick(customiseButton(dialog, Customise::Remove), Qt::LeftButton);
         dialog.Current()->setCurrentRow(0);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("remove")), Qt::LeftButton);
+        QTest::mouseClick(customiseButton(dialog, Customise::Remove), Qt::LeftButton);
         EXPECT_EQ(commandsOf(bar), std::vector<std::int32_t>({0}));
         // Reset brings back the layout of the start of customising.
         QTest::mouseClick(reset, Qt::LeftButton);
@@ -163,14 +170,14 @@ TEST(CustToolBarTest, CustomiseDialogAddsRemovesMovesAndResets)
         // Add C at the front, move it down.
         dialog.Available()->setCurrentRow(1);
         dialog.Current()->setCurrentRow(0);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("add")), Qt::LeftButton);
+        QTest::mouseClick(customiseButton(dialog, Customise::Add), Qt::LeftButton);
         EXPECT_EQ(commandsOf(bar), std::vector<std::int32_t>({103, 101, 102, 0}));
         EXPECT_EQ(dialog.Available()->count(), 1);
         dialog.Current()->setCurrentRow(0);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("down")), Qt::LeftButton);
+        QTest::mouseClick(customiseButton(dialog, Customise::Down), Qt::LeftButton);
         EXPECT_EQ(commandsOf(bar), std::vector<std::int32_t>({101, 103, 102, 0}));
         EXPECT_EQ(dialog.Current()->currentRow(), 1);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("up")), Qt::LeftButton);
+        QTest::mouseClick(customiseButton(dialog, Customise::Up), Qt::LeftButton);
         EXPECT_EQ(commandsOf(bar), std::vector<std::int32_t>({103, 101, 102, 0}));
         // Reset with Ctrl: the layout the bar was loaded with.
         QTest::mouseClick(reset, Qt::LeftButton, Qt::ControlModifier);
@@ -259,28 +266,24 @@ TEST(CustToolBarTest, ADockedBarShowsItsButtonsAfterEachCustomiseStep)
         {"remove",
          [](MCustomizeToolbarDialog& dialog) {
              dialog.Current()->setCurrentRow(0);
-             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("remove")),
-                               Qt::LeftButton);
+             QTest::mouseClick(customiseButton(dialog, Customise::Remove), Qt::LeftButton);
          }},
         {"add",
          [](MCustomizeToolbarDialog& dialog) {
              dialog.Available()->setCurrentRow(dialog.Available()->count() - 1);
              dialog.Current()->setCurrentRow(0);
-             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("add")),
-                               Qt::LeftButton);
+             QTest::mouseClick(customiseButton(dialog, Customise::Add), Qt::LeftButton);
          }},
         {"move",
          [](MCustomizeToolbarDialog& dialog) {
              dialog.Current()->setCurrentRow(0);
-             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("down")),
-                               Qt::LeftButton);
+             QTest::mouseClick(customiseButton(dialog, Customise::Down), Qt::LeftButton);
          }},
         {"reset",
          [](MCustomizeToolbarDialog& dialog) {
              dialog.Current()->setCurrentRow(0);
-             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("remove")),
-                               Qt::LeftButton);
-             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("reset")),
+             QTest::mouseClick(customiseButton(dialog, Customise::Remove), Qt::LeftButton);
+             QTest::mouseClick(customiseButton(dialog, Customise::Reset),
                                Qt::LeftButton, Qt::ControlModifier);
          }},
     };

@@ -4,6 +4,8 @@
 #include "common/ResourceText.h"
 #include "common/printing/PrinterDevMode.h"
 #include "common/printing/Printers.h"
+#include "common/printing/PrintSetupPrompt.h"
+#include "common/ControlId.h"
 #include "platform/ModalDialog.h"
 #include "spoolex/SpoolexStrings.h"
 #include "spoolex/ui/CSetupDialog.h"
@@ -378,7 +380,7 @@ TEST_F(SetupDialogTest, PrintSetupStartsFromThePrinterAndStoresTheChoice)
     button->click();
 
     ASSERT_EQ(answer.shown, 1);
-    EXPECT_EQ(answer.name, QStringLiteral("1746"));
+    EXPECT_EQ(answer.name, ControlName(kPrintSetupDialogId));
     // Set-up only: no print to file, selection or pages; copies and collation stay.
     EXPECT_FALSE(answer.options & QAbstractPrintDialog::PrintToFile);
     EXPECT_FALSE(answer.options & QAbstractPrintDialog::PrintSelection);

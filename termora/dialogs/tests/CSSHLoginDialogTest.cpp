@@ -3,7 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "platform/StringTable.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"

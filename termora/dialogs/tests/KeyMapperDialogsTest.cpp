@@ -2,6 +2,7 @@
 // through the editor and read back from the map file, the defaults brought back by the reset
 // buttons, Save As under a new name, the VT control sequences; the key capture's rules, its
 // modifier keys, mouse buttons and refusals. Real X11 keys are in tests/gui.
+#include "common/ui/CTermoraSaveAsDialog.h"
 #include "termora/dialogs/CKeyMapperDialog.h"
 #include "termora/dialogs/CTypeKeyDialog.h"
 #include "termora/dialogs/tests/SettingsControls.h"
@@ -33,6 +34,7 @@ using namespace settings_controls;
 
 using MapperIds = CKeyMapperDialog::Control;
 using TypeKeyIds = CTypeKeyDialog::Control;
+using SaveAsIds = CTermoraSaveAsDialog::Control;
 
 namespace {
 
@@ -231,8 +233,8 @@ TEST_F(KeyMapperDialogTest, SaveAsGoesOnWithANewMapAndLeavesTheOldOneAsItWas)
     auto mapper = Mapper(u"3270 Default"_s);
     testsupport::ScriptedMessageBoxes boxes;
     testsupport::ScriptedDialogs dialogs;
-    dialogs.push(QDialog::Accepted, {{u"1443"_s, u"vt100 default"_s}});
-    dialogs.push(QDialog::Accepted, {{u"1443"_s, u"My 3270"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(SaveAsIds::Edit), u"vt100 default"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(SaveAsIds::Edit), u"My 3270"_s}});
     mapper->SaveAs();
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, u"That name already exists, please choose another."_s);
@@ -255,7 +257,7 @@ TEST_F(KeyMapperDialogTest, SaveAsGoesOnWithANewMapAndLeavesTheOldOneAsItWas)
     QFile stray(folder + u"Stray.tkm"_s);
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.close();
-    dialogs.push(QDialog::Accepted, {{u"1443"_s, u"Stray"_s}});
+    dialogs.push(QDialog::Accepted, {{ControlName(SaveAsIds::Edit), u"Stray"_s}});
     again->SaveAs();
     ASSERT_EQ(boxes.requests().size(), 2u);
     EXPECT_EQ(boxes.requests()[1].text,

@@ -6,6 +6,7 @@
 #include "termora/dialogs/DialogStrings.h"
 
 #include "common/DialogButtons.h"
+#include "common/ui/CTermoraSaveAsDialog.h"
 #include "platform/AppBase.h"
 #include "platform/KeyStroke.h"
 #include "platform/ModalDialog.h"
@@ -32,6 +33,7 @@
 using namespace Qt::StringLiterals;
 
 using MacroEditIds = CTermoraEditMacroDialog::Control;
+using SaveAsIds = CTermoraSaveAsDialog::Control;
 
 namespace {
 
@@ -191,7 +193,7 @@ TEST_F(MacroStoreTest, EditWithOkReplacesTheTextAndSaveAsMakesANewMacro)
             Box(dialog)->setPlainText(u"copy"_s);
             dialog.findChild<QPushButton*>(ControlName(MacroEditIds::SaveAs))->click();
         } else {
-            dialog.findChild<QLineEdit*>(u"1443"_s)->setText(u"Copy"_s);
+            dialog.findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))->setText(u"Copy"_s);
             dialog.accept();
         }
         return dialog.result();

@@ -1,6 +1,7 @@
 // The pages of the session settings dialog: their controls against the working profile, as
 // tables, with the refusals a person meets and the forms kept safe.
 #include "termora/dialogs/CSetupSSLDialog.h"
+#include "common/ui/CTermoraSaveAsDialog.h"
 #include "termora/dialogs/CKeyListDialog.h"
 #include "termora/dialogs/CTermoraColorsDialog.h"
 #include "termora/dialogs/CTermoraDisplayDialog.h"
@@ -51,6 +52,7 @@ using KeyListIds = CKeyListDialog::Control;
 using KeyboardIds = CTermoraKybdDialog::Control;
 using MapperIds = CKeyMapperDialog::Control;
 using PrinterIds = CTermoraPrinterDialog::Control;
+using SaveAsIds = CTermoraSaveAsDialog::Control;
 using ProxyIds = CTermoraFirewallDialog::Control;
 using SecurityIds = CSetupSSLDialog::Control;
 using TerminalIds = CTermoraTerminalDialog::Control;
@@ -842,14 +844,15 @@ TEST_F(SessionSettingsPagesTest, ConfigureEditsTheMapAndTakesTheNameASaveAsGaveI
         if (auto* mapper = dynamic_cast<CKeyMapperDialog*>(&dialog)) {
             mapper->SaveAs();
             mapper->accept();
-        } else if (dialog.objectName() == u"317"_s) {
-            dialog.findChild<QLineEdit*>(u"1443"_s)->setText(u"Host keys"_s);
+        } else if (dialog.objectName() == ControlName(SaveAsIds::Dialog)) {
+            dialog.findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))->setText(u"Host keys"_s);
             dialog.accept();
         }
         return dialog.result();
     });
     click(*page, KeyboardIds::Configure);
-    EXPECT_EQ(shown, (QStringList{ControlName(MapperIds::Dialog), u"317"_s}));
+    EXPECT_EQ(shown,
+              (QStringList{ControlName(MapperIds::Dialog), ControlName(SaveAsIds::Dialog)}));
     EXPECT_EQ(profile->KeyboardMapName, u"Host keys"_s);
     EXPECT_EQ(control<QComboBox>(*page, KeyboardIds::Maps)->currentText(), u"Host keys"_s);
     EXPECT_TRUE(owner->modified);

@@ -4,7 +4,7 @@
 
 #include "platform/StringTable.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "testsupport/ScriptedDialogs.h"
 

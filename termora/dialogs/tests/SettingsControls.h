@@ -3,7 +3,7 @@
 // dialog ids (ControlId.h), and the store they work on; for the tests of this folder.
 
 #include "platform/StringTable.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/dialogs/DialogStrings.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/ColorStrings.h"

@@ -4,6 +4,7 @@
 #include "termora/engine/connection/ProxySettings.h"
 
 #include "platform/ModalDialog.h"
+#include "termora/dialogs/CTermoraFileTransferDialog.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -206,7 +207,8 @@ TEST(SessionPersonality, TransferDialogsHelpGoesToTheFrame)
     ASSERT_TRUE(session->Personality().FileTransfer != nullptr);
     const platform::ModalDialogHandler previous =
         platform::setModalDialogHandler([](QDialog& dialog) {
-            if (auto* help = dialog.findChild<QPushButton*>(QStringLiteral("1311"));
+            if (auto* help = dialog.findChild<QPushButton*>(
+                    ControlName(CTermoraFileTransferDialog::Control::Help));
                 help && help->isEnabled())
                 help->click();
             return int(QDialog::Rejected);

@@ -23,6 +23,8 @@
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 #include "termora/engine/hostcommand/LocalCommand.h"
+#include "common/ControlId.h"
+#include "termora/dialogs/CSSHLoginDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,7 @@ namespace {
 using sessiontest::SessionBed;
 using sessiontest::TestSession;
 using testsupport::ScriptedMessageBoxes;
+using SshLoginIds = CSSHLoginDialog::Control;
 
 constexpr std::uint32_t kDeadlineMs = 10000;
 
@@ -1477,9 +1480,11 @@ TEST_F(SessionConnectionTest, ACancelledSshLoginDialogStopsTheConnectBeforeAnySo
         EXPECT_EQ(session->handle(), platform::kInvalidSocket);
         ASSERT_EQ(dialogs.shown().size(), 1u);
         const auto& shown = dialogs.shown()[0];
-        EXPECT_EQ(shown.fields.value("1814"), c.user) << "pre-filled with the profile's user";
+        EXPECT_EQ(shown.fields.value(ControlName(SshLoginIds::FirstBox)), c.user)
+            << "pre-filled with the profile's user";
         if (c.secondLabel) {
-            EXPECT_EQ(S(shown.fields.value("1830")), c.secondLabel);
+            EXPECT_EQ(S(shown.fields.value(ControlName(SshLoginIds::SecondLabel))),
+                      c.secondLabel);
         }
     }
 }

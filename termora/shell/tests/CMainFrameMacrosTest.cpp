@@ -6,6 +6,7 @@
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/ModalDialog.h"
+#include "common/ui/CTermoraSaveAsDialog.h"
 #include "termora/dialogs/CMacroSelectDialog.h"
 #include "termora/engine/keys/MacroRecorder.h"
 #include "termora/model/CTermoraKeyboardMap.h"
@@ -29,9 +30,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::uint32_t kStartRecording = 33332;
-constexpr std::uint32_t kStopRecording = 33333;
-const QString kNameEdit = u"1443"_s;
+constexpr std::uint32_t kStartRecording = menuid::StartRecording;
+constexpr std::uint32_t kStopRecording = menuid::StopRecording;
+const QString kNameEdit = ControlName(CTermoraSaveAsDialog::Control::Edit);
 
 QByteArray MacroHostBytes(const char* text)
 {

@@ -3,6 +3,7 @@
 // status bar's panes and its bit in the profile, full screen and back.
 #include "termora/shell/tests/FrameTestBed.h"
 
+#include "common/ui/CAboutDialog.h"
 #include "platform/ModalDialog.h"
 #include "platform/KeyIdentity.h"
 #include "termora/dialogs/CProgressDialog.h"
@@ -330,7 +331,8 @@ TEST(MainFrameMenus, LoggingItemsFollowTheSessionChangesPolicy)
     profile->LogFile = folder.filePath(u"session.log"_s);
     CTermoraSession* session = frame.OpenSession(-1, profile);
     ASSERT_NE(session, nullptr);
-    constexpr std::uint32_t kEnable = 33421, kDisable = 33422, kToggle = 33423;
+    constexpr std::uint32_t kEnable = menuid::EnableLogging, kDisable = menuid::DisableLogging,
+                            kToggle = menuid::ToggleLogging;
 
     frame.policies.sessionChangesDisabled = true;
     EXPECT_FALSE(updated(frame, kEnable)->isEnabled());
@@ -491,7 +493,7 @@ TEST(MainFrameMenus, AboutShowsTheAboutBox)
     auto& frame = bed.MakeFrame();
     QString title;
     platform::setModalDialogHandler([&](QDialog& dialog) {
-        EXPECT_EQ(dialog.objectName(), u"100"_s);
+        EXPECT_EQ(dialog.objectName(), ControlName(CAboutDialog::Control::Dialog));
         title = dialog.windowTitle();
         return int(QDialog::Accepted);
     });

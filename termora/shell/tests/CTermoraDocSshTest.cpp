@@ -3,7 +3,7 @@
 #include "FrameTestBed.h"
 
 #include "termora/dialogs/CSSHLoginDialog.h"
-#include "termora/dialogs/ControlId.h"
+#include "common/ControlId.h"
 #include "termora/shell/SshHostKeyText.h"
 #include "termora/model/SessionProfileOptions.h"
 

@@ -46,6 +46,8 @@
 #include <vector>
 
 using CustomCommandIds = CDialogCustomCommands::Control;
+using SaveAsIds = CTermoraSaveAsDialog::Control;
+using Customise = MCustomizeToolbarDialog::Control;
 using ToolbarsIds = CTermoraToolbarsDialog::Control;
 
 namespace {
@@ -550,7 +552,7 @@ TEST(ToolbarWindowTest, MoveAndResetAreKeptAcrossARestart)
 
     customise([](MCustomizeToolbarDialog& dialog) {
         dialog.Current()->setCurrentRow(0);
-        dialog.findChild<QPushButton*>(QStringLiteral("down"))->click();
+        dialog.findChild<QPushButton*>(QLatin1String(Customise::Down))->click();
     });
     ASSERT_GE(loaded.size(), 2u);
     std::vector<std::int32_t> expected = loaded;
@@ -559,8 +561,8 @@ TEST(ToolbarWindowTest, MoveAndResetAreKeptAcrossARestart)
     EXPECT_EQ(shownAtStart(), expected);
 
     customise([](MCustomizeToolbarDialog& dialog) {
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("reset")), Qt::LeftButton,
-                          Qt::ControlModifier);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QLatin1String(Customise::Reset)),
+                          Qt::LeftButton, Qt::ControlModifier);
     });
     EXPECT_EQ(moved, loaded);
     EXPECT_EQ(shownAtStart(), loaded);
@@ -696,7 +698,7 @@ TEST(ToolbarWindowTest, ToolbarsPageCustomisesAndSavesUnderANewName)
         }
         if (auto* name = dynamic_cast<CTermoraSaveAsDialog*>(&shown)) {
             EXPECT_EQ(name->name, u"VT100 Custom");
-            name->findChild<QLineEdit*>(QStringLiteral("1443"))->setText(u"Mine"_qs);
+            name->findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))->setText(u"Mine"_qs);
             name->accept();
             return name->result();
         }
@@ -769,7 +771,7 @@ TEST(ToolbarWindowTest, ToolbarsPageCustomiseKeepingTheName)
         }
         if (auto* name = dynamic_cast<CTermoraSaveAsDialog*>(&shown)) {
             // A name taken first, then the toolbar's own.
-            name->findChild<QLineEdit*>(QStringLiteral("1443"))
+            name->findChild<QLineEdit*>(ControlName(SaveAsIds::Edit))
                 ->setText(asked++ == 0 ? u"3270 Custom"_qs : u"VT100 Custom"_qs);
             name->accept();
             return name->result();

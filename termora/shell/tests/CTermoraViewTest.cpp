@@ -8,6 +8,7 @@
 #include "termora/model/KEYMAPENTRY.h"
 #include "termora/model/KeyGroup.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/MainMenuResource.h"
 #include "termora/shell/OwnerDraw.h"
 #include "termora/shell/tests/FrameTestBed.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -711,7 +712,7 @@ TEST_F(CTermoraViewTest, PrintScreenWithoutAPrinterSaysSo)
     testsupport::ScriptedMessageBoxes boxes;
     Show(kFamily3278);
     bed.profile->PrinterName.clear();
-    const bool handled = view.onCommand(57608, platform::kCommandNotify, nullptr);
+    const bool handled = view.onCommand(menuid::PrintDirect, platform::kCommandNotify, nullptr);
     if (hadServer)
         qputenv("CUPS_SERVER", server);
     else

@@ -11,6 +11,8 @@
 #include "platform/ModalDialog.h"
 #include "platform/RobustMutex.h"
 #include "platform/SharedMemory.h"
+#include "termora/dialogs/CTermoraHostDialog.h"
+#include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
@@ -39,6 +41,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+using HostIds = CTermoraHostDialog::Control;
+using EditSessionIds = CTermoraEditSessionDialog::Control;
 
 namespace {
 
@@ -199,8 +204,8 @@ TEST_F(PanelbridgePeerTest, ASessionIdSetInTheSettingsIsServedWithoutARestart)
 
     bool applied = false;
     platform::setModalDialogHandler([&](QDialog& dialog) {
-        auto* shortName = dialog.findChild<QComboBox*>(QStringLiteral("1711"));
-        auto* apply = dialog.findChild<QPushButton*>(QStringLiteral("1447"));
+        auto* shortName = dialog.findChild<QComboBox*>(ControlName(HostIds::ShortName));
+        auto* apply = dialog.findChild<QPushButton*>(ControlName(EditSessionIds::Apply));
         EXPECT_NE(shortName, nullptr);
         EXPECT_NE(apply, nullptr);
         if (shortName && apply) {
