@@ -12,6 +12,7 @@
 #include "termora/engine/ports/SessionObserver.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CommandIds.h"
 #include "termora/model/SessionProfileOptions.h"
 
 #include <algorithm>
@@ -169,7 +170,7 @@ void CTermoraSession::NotifyScreenUpdated(std::uint8_t bits, bool fromHost)
             m_frame->BringSessionToFront(this, m_presentation->ScrollBackPosition() != 0);
         if (m_frame && (!m_shown || m_presentation->ScrollBackPosition() != 0)) {
             m_frame->HighlightSessionTab(this);
-            m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase + m_sessionNumber);
+            m_frame->MarkToolbarButton(menuid::SessionWindowBase + m_sessionNumber);
         }
     }
     const std::vector<SessionObserver*> observers = m_observers;

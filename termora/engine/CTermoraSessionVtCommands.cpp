@@ -5,13 +5,7 @@
 
 #include "platform/CommandTarget.h"
 #include "termora/engine/ports/SessionView.h"
-
-namespace {
-
-// The view's Print Screen command.
-constexpr std::uint32_t kHostPrintScreenCommand = 57608;
-
-} // namespace
+#include "termora/model/CommandIds.h"
 
 void CTermoraSession::RunHostCommand(const QString& command)
 {
@@ -25,7 +19,7 @@ void CTermoraSession::RunHostCommand(const QString& command)
 void CTermoraSession::PrintScreen()
 {
     if (m_shown && m_document)
-        m_document->onCommand(kHostPrintScreenCommand, 0, nullptr);
+        m_document->onCommand(menuid::PrintDirect, 0, nullptr);
 }
 
 void CTermoraSession::LayOutView()

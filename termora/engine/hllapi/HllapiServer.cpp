@@ -4,6 +4,7 @@
 #include "termora/engine/hllapi/HllTransferString.h"
 
 #include "common/CodePageConverter.h"
+#include "common/hllapi/HllFunctionNumbers.h"
 #include "common/hllapi/HllReturnCodes.h"
 #include "common/hllapi/HllSharedArea.h"
 #include "platform/NamedEvent.h"
@@ -47,34 +48,8 @@ screentext::Flags CopyTextFlags(std::uint32_t parameters, TerminalFamily family)
     return flags;
 }
 
-// Function numbers the server answers itself; the others go to the family.
-enum HllFunction : int {
-    kConnectPs = 1,
-    kDisconnectPs = 2,
-    kSendKey = 3,
-    kWait = 4,
-    kCopyPsToString = 8,
-    kReserve = 11,
-    kRelease = 12,
-    kCopyOia = 13,
-    kCopyStringToPs = 15,
-    kQuerySessionStatus = 22,
-    kStartHostNotification = 23,
-    kStopHostNotification = 25,
-    kCopyStringToField = 33,
-    kSetCursor = 40,
-    kStartCloseIntercept = 41,
-    kQueryCloseIntercept = 42,
-    kStopCloseIntercept = 43,
-    kStartKeystrokeIntercept = 50,
-    kGetKey = 51,
-    kPostInterceptStatus = 52,
-    kStopKeystrokeIntercept = 53,
-    kSendFile = 90,
-    kReceiveFile = 91,
-    kConnectWindowServices = 101,
-    kDisconnectWindowServices = 102,
-};
+// The server answers the functions of its switch itself (hll:: numbers); the others go to the
+// family.
 
 // The intercept ring's entries.
 constexpr int kInterceptRingEntries = 1024;
@@ -217,22 +192,22 @@ int HllapiServer::HandleRequest(int function)
     const bool locked = m_session.Keyboard().locked;
     int result;
     switch (function) {
-    case kConnectPs:
-    case kWait:
+    case hll::kConnectPresentationSpace:
+    case hll::kWait:
         result = locked ? hll::kInhibited : hll::kOk;
         break;
-    case kDisconnectPs:
-    case kRelease:
+    case hll::kDisconnectPresentationSpace:
+    case hll::kRelease:
         m_keyboard.reserved = false;
         result = hll::kOk;
         break;
-    case kSendKey:
+    case hll::kSendKey:
         result = SendKey(call);
         break;
-    case kCopyPsToString:
+    case hll::kCopyPresentationSpaceToString:
         result = CopyPsToString(call);
         break;
-    case kReserve:
+    case hll::kReserve:
         if (locked) {
             result = hll::kInhibited;
         } else {
@@ -240,16 +215,16 @@ int HllapiServer::HandleRequest(int function)
             result = hll::kOk;
         }
         break;
-    case kCopyOia:
+    case hll::kCopyOia:
         result = CopyOia(call);
         break;
-    case kQuerySessionStatus:
+    case hll::kQuerySessionStatus:
         result = QuerySessionStatus(call);
         break;
-    case kStartHostNotification:
+    case hll::kStartHostNotification:
         result = StartHostNotification(call);
         break;
-    case kStopHostNotification:
+    case hll::kStopHostNotification:
         if (!m_hostNotify) {
             result = hll::kNotAvailable;
         } else {
@@ -258,44 +233,44 @@ int HllapiServer::HandleRequest(int function)
             result = hll::kOk;
         }
         break;
-    case kSetCursor:
+    case hll::kSetCursor:
         result = SetCursor(call);
         break;
-    case kStartCloseIntercept:
+    case hll::kStartCloseIntercept:
         m_closeIntercept = true;
         m_closeRequested = false;
         call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags | kCloseInterceptActive);
         std::memset(call.data + 1, 0, std::min<std::size_t>(4, call.room > 1 ? call.room - 1 : 0));
         result = hll::kOk;
         break;
-    case kQueryCloseIntercept:
+    case hll::kQueryCloseIntercept:
         result = m_closeRequested ? hll::kPsChanged : hll::kOk;
         m_closeRequested = false;
         break;
-    case kStopCloseIntercept:
+    case hll::kStopCloseIntercept:
         m_closeIntercept = false;
         call.record->InterceptFlags = std::uint8_t(call.record->InterceptFlags & ~kCloseInterceptActive);
         result = hll::kOk;
         break;
-    case kStartKeystrokeIntercept:
+    case hll::kStartKeystrokeIntercept:
         result = StartKeystrokeIntercept(call);
         break;
-    case kGetKey:
+    case hll::kGetKey:
         result = GetKey(call);
         break;
-    case kPostInterceptStatus:
+    case hll::kPostInterceptStatus:
         result = PostInterceptStatus(call);
         break;
-    case kStopKeystrokeIntercept:
+    case hll::kStopKeystrokeIntercept:
         result = StopKeystrokeIntercept(call);
         break;
-    case kConnectWindowServices:
-    case kDisconnectWindowServices:
+    case hll::kConnectWindowServices:
+    case hll::kDisconnectWindowServices:
         result = hll::kOk;
         break;
-    case kSendFile:
-    case kReceiveFile:
-        result = FileTransfer(function == kReceiveFile, call);
+    case hll::kSendFile:
+    case hll::kReceiveFile:
+        result = FileTransfer(function == hll::kReceiveFile, call);
         break;
     default:
         return FamilyFunction(function, call);
@@ -308,7 +283,7 @@ int HllapiServer::FamilyFunction(int function, Call& call)
     // The family sees the request as a copy: the data string as far as its length says (the
     // two selector bytes of the field functions at least), never past the mapping. The strings
     // the family copies into the presentation space: their length must lie in the mapping.
-    if ((function == kCopyStringToPs || function == kCopyStringToField)
+    if ((function == hll::kCopyStringToPresentationSpace || function == hll::kCopyStringToField)
         && std::size_t(call.request->Length) > call.room)
         return hll::kParameterError;
     ::HllRequestArea request;

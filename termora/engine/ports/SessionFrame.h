@@ -33,8 +33,7 @@ public:
     // The message the frame posts to itself for a DDE advise: the item (0 the presentation space,
     // 1 the cursor) and the session go with it.
     enum DdeAdviseItem : int { AdvisePresentationSpace = 0, AdviseCursor = 1 };
-    // The command id of session n's toolbar button is kSessionButtonBase + n.
-    static constexpr std::uint32_t kSessionButtonBase = 32000;
+    // (The command id of session n's toolbar button is menuid::SessionWindowBase + n.)
 
     virtual ~SessionFrame() = default;
 

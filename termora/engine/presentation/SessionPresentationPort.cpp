@@ -12,6 +12,7 @@
 #include "termora/engine/personality/Personality5250.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
+#include "termora/model/CommandIds.h"
 
 #include <openssl/ssl.h>
 
@@ -124,7 +125,7 @@ void SessionPresentationPort::FlagUnseenUpdate()
     if (!m_session.m_frame)
         return;
     m_session.m_frame->HighlightSessionTab(&m_session);
-    m_session.m_frame->MarkToolbarButton(SessionFrame::kSessionButtonBase
+    m_session.m_frame->MarkToolbarButton(menuid::SessionWindowBase
                                          + m_session.m_sessionNumber);
 }
 

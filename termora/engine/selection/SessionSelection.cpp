@@ -2,6 +2,7 @@
 
 #include "termora/engine/selection/ClipboardText.h"
 #include "termora/engine/selection/HotspotTarget.h"
+#include "termora/model/CommandIds.h"
 #include "termora/model/KeyFunctionIds.h"
 #include "termora/model/SessionProfileOptions.h"
 
@@ -389,9 +390,9 @@ bool SessionSelection::OpenHotspot(int column, int row)
 bool SessionSelection::CopyByButtonAssignment()
 {
     const int function = m_port.MouseButtonFunction(kLeftButton, 0);
-    if (function != kEditCopy && function != kEditCopyAppend)
+    if (function != menuid::Copy && function != menuid::CopyAppend)
         return false;
-    return Copy(function == kEditCopyAppend, false);
+    return Copy(function == menuid::CopyAppend, false);
 }
 
 SessionSelection::SessionSelection(SelectionPort& port) : m_port(port)
@@ -459,8 +460,8 @@ void SessionSelection::LeftButtonUp(int x, int y)
     if (ignore)
         return;
     const int function = m_port.MouseButtonFunction(kLeftButton, 0);
-    if (function == kEditCopy || function == kEditCopyAppend) {
-        Copy(function == kEditCopyAppend, true);
+    if (function == menuid::Copy || function == menuid::CopyAppend) {
+        Copy(function == menuid::CopyAppend, true);
     } else if (function > 0
                && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) == keysshared::KeyEditSelectWord) {
         const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

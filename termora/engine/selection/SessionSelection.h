@@ -22,9 +22,6 @@
 class SessionSelection
 {
 public:
-    // Function ids of the left button's copy assignments.
-    static constexpr int kEditCopy = 57634;
-    static constexpr int kEditCopyAppend = 32829;
     // Clipboard failure texts.
     static constexpr std::uint16_t kCannotOpenClipboard = 20486;
     static constexpr std::uint16_t kCannotSetClipboardData = 20490;

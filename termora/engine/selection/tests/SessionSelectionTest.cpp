@@ -4,6 +4,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
+#include "termora/model/CommandIds.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/FakeUrlHandler.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -240,7 +241,7 @@ TEST_F(SelectionTest, AClickRunsTheLeftButtonsFunctionOrItsCopy)
     selection.LeftButtonUp(9, 17);
     EXPECT_EQ(port.mouseFunctions.size(), 1u);
     // With the button assigned to Copy a click on a shown selection copies it and ends it.
-    port.leftFunction = SessionSelection::kEditCopy;
+    port.leftFunction = menuid::Copy;
     selection.Set(0, 0, 15, 0);
     selection.LeftButtonDown(9, 17);
     EXPECT_FALSE(selection.Shown());
