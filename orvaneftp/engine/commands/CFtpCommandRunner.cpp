@@ -37,14 +37,14 @@ CFtpCommandRunner::CFtpCommandRunner(FtpCommandDocument& doc) : m_doc(doc)
         m_queues[size_t(slot)]->onRunEnded = [this, slot](int32_t worst) { OnRunEnded(slot, worst); };
         m_scripts[size_t(slot)].currentListing = [this, slot] { return m_doc.GetSessionListing(slot); };
     }
-    doc.SetCommandSide(this);
+    doc.SetCommandSide(*this);
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
     m_tick.start(1000);
 }
 
 CFtpCommandRunner::~CFtpCommandRunner()
 {
-    m_doc.SetCommandSide(nullptr);
+    m_doc.DetachCommandSide(*this);
 }
 
 QString CFtpCommandRunner::ScriptFileName(int slot) const
