@@ -4,6 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/commands/RequireGuiThread.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 #include "common/ShellCommands.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
@@ -74,6 +75,7 @@ bool CFtpWindowServices::ConfirmCertificate(SSL* tls, long verifyResult)
 std::unique_ptr<FtpTransferWindow> CFtpWindowServices::TransferWindow(CFtpQueue& queue,
                                                                       const FtpTransferRequest& request)
 {
+    RequireGuiThread("The transfer window made");
     auto dialog = std::make_unique<CCopyFilesDialog>(m_parent);
     dialog->SetTransfer(&queue, request);
     return dialog;

@@ -591,9 +591,15 @@ int CFtpDoc::SlotOfSessionsMenuId(uint32_t id) const
 
 // --- The command side ------------------------------------------------------------------------
 
-void CFtpDoc::SetCommandSide(FtpCommandSide* commands)
+void CFtpDoc::SetCommandSide(FtpCommandSide& commands)
 {
-    m_commands = commands != nullptr ? commands : &g_noCommandSide;
+    m_commands = &commands;
+}
+
+void CFtpDoc::DetachCommandSide(FtpCommandSide& commands)
+{
+    if (m_commands == &commands)
+        m_commands = &g_noCommandSide;
 }
 
 bool CFtpDoc::HasCommandSide() const

@@ -158,7 +158,8 @@ public:
     int SlotOfSessionsMenuId(uint32_t id) const;
 
     // The command side: set by it while it lives; without one no script runs, no queue either.
-    void SetCommandSide(FtpCommandSide* commands) override;
+    void SetCommandSide(FtpCommandSide& commands) override;
+    void DetachCommandSide(FtpCommandSide& commands) override;
     FtpCommandSide& CommandSide() const { return *m_commands; }
     bool HasCommandSide() const;
 

@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/commands/FtpCommandDocument.h"
 #include "orvaneftp/engine/commands/FtpCommandHelp.h"
 #include "orvaneftp/engine/commands/FtpTransferWindow.h"
+#include "orvaneftp/engine/commands/RequireGuiThread.h"
 #include "orvaneftp/engine/transfer/FtpDropList.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
@@ -37,14 +38,14 @@ CFtpCommandRunner::CFtpCommandRunner(FtpCommandDocument& doc) : m_doc(doc)
         m_queues[size_t(slot)]->onRunEnded = [this, slot](int32_t worst) { OnRunEnded(slot, worst); };
         m_scripts[size_t(slot)].currentListing = [this, slot] { return m_doc.GetSessionListing(slot); };
     }
-    doc.SetCommandSide(this);
+    doc.SetCommandSide(*this);
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
     m_tick.start(1000);
 }
 
 CFtpCommandRunner::~CFtpCommandRunner()
 {
-    m_doc.SetCommandSide(nullptr);
+    m_doc.DetachCommandSide(*this);
 }
 
 QString CFtpCommandRunner::ScriptFileName(int slot) const
@@ -266,8 +267,10 @@ bool CFtpCommandRunner::TransferFiles(FtpTransferRequest request)
     CFtpPersistentSession& session = m_doc.Session(queueSlot);
     // A quiet transfer, or one added to a run that goes on, has no window of its own.
     std::unique_ptr<FtpTransferWindow> window;
-    if (!(session.Profile().optionFlags & quietBit) && !queue.IsRunning())
+    if (!(session.Profile().optionFlags & quietBit) && !queue.IsRunning()) {
+        RequireGuiThread("A foreground transfer started");
         window = m_doc.TransferWindow(queue, request);
+    }
     queue.Start(request, window.get());
     if (window != nullptr)
         window->ShowUntilEnded();

@@ -28,8 +28,10 @@ public:
 
     virtual ~FtpCommandDocument() = default;
 
-    // The command side attaches itself for its life (null: it went).
-    virtual void SetCommandSide(FtpCommandSide* commands) = 0;
+    // The command side attaches itself for its life and detaches itself when it goes; a side
+    // that is not the attached one (another took its place) detaches nothing.
+    virtual void SetCommandSide(FtpCommandSide& commands) = 0;
+    virtual void DetachCommandSide(FtpCommandSide& commands) = 0;
 
     // ---- Slots ----
     virtual CFtpPersistentSession& Session(int slot) = 0;

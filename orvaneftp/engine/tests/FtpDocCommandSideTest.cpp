@@ -132,4 +132,19 @@ TEST(FtpDocCommandSideTest, WhatTheDocumentAsksOfItsCommandSide)
     }
 }
 
+// A side that goes while another took its place detaches only itself: the live one stays
+// attached and is still asked; once it goes too, the document has none.
+TEST(FtpDocCommandSideTest, ASideGoingLeavesTheLiveSideAttached)
+{
+    DocBed bed;
+    auto live = std::make_unique<RecordingCommandSide>(*bed.doc);
+    bed.commands.reset();
+    ASSERT_TRUE(bed.doc->HasCommandSide());
+    EXPECT_EQ(&bed.doc->CommandSide(), live.get());
+    bed.doc->AllocateSessionSlot();
+    EXPECT_EQ(live->calls, QStringList({"EndScript 0"}));
+    live.reset();
+    EXPECT_FALSE(bed.doc->HasCommandSide());
+}
+
 } // namespace

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
+
+constexpr uint32_t kQuietUpload = 0x20000;
 
 // A progress window that records what it is told; shown, it waits for the run's end.
 class RecordingTransferWindow : public FtpTransferWindow
@@ -97,6 +100,20 @@ TEST_F(FtpForegroundTransferTest, TheCommandSideStartsTheRunAndTheWindowIsOnlySh
               QStringList({"made for " + target.path(), "shown", "run ended", "gone"}));
     ASSERT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience));
     EXPECT_FALSE(worst >= 200 && worst <= 299) << worst;
+}
+
+// The window of a foreground run is made and shown on the GUI thread alone: a start from another
+// thread stops the program with a message that says so, before any window is made.
+TEST_F(FtpForegroundTransferTest, AForegroundStartOffTheGuiThreadIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int slot = doc->AllocateSessionSlot();
+    doc->Session(slot).ResetToDefaults();
+    doc->Session(slot).SetOptionFlags(CFtpQueue::kOptionQuiet | kQuietUpload, 0);
+    const FtpTransferRequest request{.slot = slot, .format = CFtpDataSource::kHdrop, .target = "/", .upload = true};
+    EXPECT_DEATH(std::thread([&] { commands->TransferFiles(request); }).join(),
+                 "A foreground transfer started off the GUI thread");
+    EXPECT_TRUE(transferWindows.record.isEmpty());
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 class RecordingCommandSide : public FtpCommandSide
 {
 public:
-    explicit RecordingCommandSide(CFtpDoc& doc) : m_doc(doc) { doc.SetCommandSide(this); }
-    ~RecordingCommandSide() override { m_doc.SetCommandSide(nullptr); }
+    explicit RecordingCommandSide(CFtpDoc& doc) : m_doc(doc) { doc.SetCommandSide(*this); }
+    ~RecordingCommandSide() override { m_doc.DetachCommandSide(*this); }
     RecordingCommandSide(const RecordingCommandSide&) = delete;
     RecordingCommandSide& operator=(const RecordingCommandSide&) = delete;
 

@@ -4,6 +4,7 @@
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/ui/CFtpEdit.h"
 #include "orvaneftp/ui/CRemoteFileListCtrl.h"
 #include "orvaneftp/ui/CRemoteFileListView.h"
 #include "orvaneftp/ui/CRemoteFileTreeCtrl.h"
