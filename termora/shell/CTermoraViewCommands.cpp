@@ -420,16 +420,27 @@ void CTermoraView::PasteClipboard(CTermoraSession& session, bool continuing)
         selection.ResetPaste();
 }
 
+// The file dialogs run as the program's modal dialogs: until the caller has the answer, the frame
+// closes no session (a close asked meanwhile waits), even in the turn of the loop that hides them.
 QString CTermoraView::AskSaveFileName(const QString& caption, const QString& proposed,
                                       const QString& filter)
 {
-    return QFileDialog::getSaveFileName(this, caption, proposed, qtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(this, caption, proposed, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString CTermoraView::AskProgramPath(const QString& caption, const QString& /*label*/)
 {
-    return QFileDialog::getOpenFileName(this, caption);
+    QFileDialog dialog(this, caption);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (platform::runModalDialog(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 bool CTermoraView::AcceptTargetFile(const QString& path, bool& append)

@@ -25,6 +25,7 @@
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
+#include "termora/shell/ShellMessages.h"
 #include "termora/model/tests/QStringPrinting.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/ServerNumLock.h"
@@ -1233,6 +1234,50 @@ TEST_F(ConnectRoadTest, AHostCloseFromDdexecWaitsUntilTheSaveAsDialogEnds)
     EXPECT_EQ(ddexecStatus, 0);
     EXPECT_TRUE(openUnderDialog);
     EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
+}
+
+// The file dialog has taken the name and hidden itself, but the handler that opened it has not
+// had its answer yet: a one-second tick due in that same turn of the loop still must not close the
+// session the handler is about to write from.
+TEST_F(ConnectRoadTest, ATickAsTheSaveAsDialogEndsLeavesTheSessionToItsHandler)
+{
+    ASSERT_NO_FATAL_FAILURE(openLogoSession());
+    CMainFrame& frame = *m_termora.frame;
+    CTermoraSession* session = activeSession();
+    QString target;
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+
+    int ddexecStatus = -2;
+    bool openAfterTheTick = false;
+    QTimer person;
+    person.setInterval(50);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        person.stop();
+        ddexecStatus = runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("HostClose")});
+        // The proposed name is taken as it stands.
+        static_cast<QDialog*>(dialog)->accept();
+        target = dialog->selectedFiles().value(0);
+        // The clock comes due at once and runs before the dialog's loop hands back its answer.
+        frame.setTimer(shellmsg::kClockTimerId, 0);
+        platform::pumpUntil([] { return false; }, 50);
+        frame.setTimer(shellmsg::kClockTimerId, 1000);
+        openAfterTheTick = frame.IsSessionOpen(session);
+    });
+    person.start();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, menuid::SaveAs));
+    ASSERT_TRUE(platform::pumpUntil([&] { return ddexecStatus != -2 && !person.isActive()
+                                                 && !QApplication::activeModalWidget(); },
+                                    kHostWaitMs));
+    EXPECT_EQ(ddexecStatus, 0);
+    ASSERT_TRUE(openAfterTheTick);
+    EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
+    ASSERT_FALSE(target.isEmpty());
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
