@@ -929,6 +929,44 @@ protected:
     {
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
     }
+
+    // Host > Save As... on the logo session; inside the dialog (its own loop: the person acts from
+    // a timer) ddexec sends HostClose to the SYSTEM topic, the close question answered Yes; then
+    // `answer` ends the dialog, says whether the session was still open when it had to be, and
+    // gives the file chosen. The session closes once the command is done; the file has the screen.
+    void saveAsWhileDdexecCloses(const std::function<QString(QFileDialog&, bool& stillOpen)>& answer)
+    {
+        ASSERT_NO_FATAL_FAILURE(openLogoSession());
+        CMainFrame& frame = *m_termora.frame;
+        CTermoraSession* session = activeSession();
+        testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+        int ddexecStatus = -2;
+        bool stillOpen = false;
+        QString target;
+        QTimer person;
+        person.setInterval(50);
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            person.stop();
+            ddexecStatus = runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("HostClose")});
+            target = answer(*dialog, stillOpen);
+        });
+        person.start();
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, menuid::SaveAs));
+        ASSERT_TRUE(platform::pumpUntil([&] { return ddexecStatus != -2 && !person.isActive()
+                                                     && !QApplication::activeModalWidget(); },
+                                        kHostWaitMs))
+            << "ddexec " << ddexecStatus;
+        EXPECT_EQ(ddexecStatus, 0);
+        ASSERT_TRUE(stillOpen);
+        EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
+        ASSERT_FALSE(target.isEmpty());
+        QFile saved(target);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
+    }
     // A left click in the middle of the widget, as a person's pointer gives it.
     void clickOn(const QWidget* widget)
     {
@@ -1202,41 +1240,15 @@ TEST_F(ConnectRoadTest, TheMacrosMenuFollowsTheShownSessionsGroup)
 // the chosen file gets the screen, and the session closes then.
 TEST_F(ConnectRoadTest, AHostCloseFromDdexecWaitsUntilTheSaveAsDialogEnds)
 {
-    ASSERT_NO_FATAL_FAILURE(openLogoSession());
-    CMainFrame& frame = *m_termora.frame;
-    CTermoraSession* session = activeSession();
     const QString target = root("work") + QStringLiteral("/saved.log");
-    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
-
-    // The dialog runs its own loop: the person acts from a timer inside it.
-    int ddexecStatus = -2;
-    bool openUnderDialog = false;
-    QTimer person;
-    person.setInterval(50);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        person.stop();
-        ddexecStatus = runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("HostClose")});
-        openUnderDialog = frame.IsSessionOpen(session);
-        focusWindow(*dialog);
+    saveAsWhileDdexecCloses([&](QFileDialog& dialog, bool& stillOpen) {
+        stillOpen = m_termora.frame->IsSessionOpen(activeSession());
+        focusWindow(dialog);
         key(QStringLiteral("ctrl+a"));
         typeText(target);
         key(QStringLiteral("Return"));
+        return target;
     });
-    person.start();
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, 57604));
-    ASSERT_TRUE(platform::pumpUntil([&] { return ddexecStatus != -2 && !person.isActive()
-                                                 && !QApplication::activeModalWidget(); },
-                                    kHostWaitMs))
-        << "ddexec " << ddexecStatus;
-    EXPECT_EQ(ddexecStatus, 0);
-    EXPECT_TRUE(openUnderDialog);
-    EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
-    QFile saved(target);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
 }
 
 // The file dialog has taken the name and hidden itself, but the handler that opened it has not
@@ -1244,43 +1256,19 @@ TEST_F(ConnectRoadTest, AHostCloseFromDdexecWaitsUntilTheSaveAsDialogEnds)
 // session the handler is about to write from.
 TEST_F(ConnectRoadTest, ATickAsTheSaveAsDialogEndsLeavesTheSessionToItsHandler)
 {
-    ASSERT_NO_FATAL_FAILURE(openLogoSession());
-    CMainFrame& frame = *m_termora.frame;
-    CTermoraSession* session = activeSession();
-    QString target;
-    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
-
-    int ddexecStatus = -2;
-    bool openAfterTheTick = false;
-    QTimer person;
-    person.setInterval(50);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        person.stop();
-        ddexecStatus = runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("HostClose")});
+    saveAsWhileDdexecCloses([&](QFileDialog& dialog, bool& stillOpen) {
+        CMainFrame& frame = *m_termora.frame;
+        CTermoraSession* session = activeSession();
         // The proposed name is taken as it stands.
-        static_cast<QDialog*>(dialog)->accept();
-        target = dialog->selectedFiles().value(0);
+        static_cast<QDialog&>(dialog).accept();
+        const QString target = dialog.selectedFiles().value(0);
         // The clock comes due at once and runs before the dialog's loop hands back its answer.
         frame.setTimer(shellmsg::kClockTimerId, 0);
         platform::pumpUntil([] { return false; }, 50);
         frame.setTimer(shellmsg::kClockTimerId, 1000);
-        openAfterTheTick = frame.IsSessionOpen(session);
+        stillOpen = frame.IsSessionOpen(session);
+        return target;
     });
-    person.start();
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, menuid::SaveAs));
-    ASSERT_TRUE(platform::pumpUntil([&] { return ddexecStatus != -2 && !person.isActive()
-                                                 && !QApplication::activeModalWidget(); },
-                                    kHostWaitMs));
-    EXPECT_EQ(ddexecStatus, 0);
-    ASSERT_TRUE(openAfterTheTick);
-    EXPECT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); }, kHostWaitMs));
-    ASSERT_FALSE(target.isEmpty());
-    QFile saved(target);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("TEST 3270 PEER"));
 }
 
 } // namespace
