@@ -47,10 +47,11 @@ int CPrinterThread::PrintRaw(PrinterThreadJob& job)
         const bool exclusive = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate)
                                && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive);
         errno = 0;
-        const int failed = exclusive ? OpenNewOutputFile(*spooler.file, job.outputFile)
-                           : spooler.file->open(QIODevice::WriteOnly | QIODevice::Truncate)
-                               ? 0
-                               : (errno != 0 ? errno : EACCES);
+        int failed = 0;
+        if (exclusive)
+            failed = OpenNewOutputFile(*spooler.file, job.outputFile);
+        else if (!spooler.file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            failed = errno != 0 ? errno : EACCES;
         if (failed != 0) {
             m_lastError = failed;
             spooler.file.reset();

@@ -74,12 +74,14 @@ CTermoraSession* CMainFrame::OpenSession(int number,
             return nullptr;
         }
     }
-    if (number < 1 || number > m_slots.Capacity() || m_slots.At(number)) {
+    const auto numberInUse = [&] {
         platform::messageBox(
             FormatString(LoadResourceString(shelltext::SessionNumberInUse), name, number),
             QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
         return nullptr;
-    }
+    };
+    if (number < 1 || number > m_slots.Capacity() || m_slots.At(number))
+        return numberInUse();
 
     // A WinHLLAPI short name whose record a window holds (of any instance, this one too) is taken.
     // The shared area outlives a Termora that crashed or was killed: a record whose window no
@@ -107,10 +109,7 @@ CTermoraSession* CMainFrame::OpenSession(int number,
     // the number meanwhile (a DDE connect): the new one goes again.
     if (m_slots.At(number)) {
         made.reset();
-        platform::messageBox(
-            FormatString(LoadResourceString(shelltext::SessionNumberInUse), name, number),
-            QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
-        return nullptr;
+        return numberInUse();
     }
     CTermoraSession* session = made.release();
     session->SetStartupScript(startupScript);

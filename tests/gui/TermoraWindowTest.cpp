@@ -77,6 +77,16 @@ namespace {
 constexpr std::uint32_t kHostWaitMs = 15000;
 constexpr std::uint32_t kPaintWaitMs = 5000;
 
+// The text another program (xclip) reads from the X selection ("clipboard", "primary").
+QString readXSelection(const QString& xclip, const QString& selection)
+{
+    QProcess reader;
+    reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), selection});
+    // This process owns the selection: its event loop must run while xclip asks for it.
+    platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
 class TermoraWindowTest : public ::testing::Test
 {
 protected:
@@ -416,14 +426,7 @@ TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
     ASSERT_NO_FATAL_FAILURE(openLogoSession());
     CTermoraSession& session = *activeSession();
     const auto cellPoint = [&](int column, int row) { return cellCentre(session, column, row); };
-    const auto readClipboard = [&] {
-        QProcess reader;
-        reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
-                             QStringLiteral("clipboard")});
-        // This process owns the selection: its event loop must run while xclip asks for it.
-        platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
-        return QString::fromUtf8(reader.readAllStandardOutput());
-    };
+    const auto readClipboard = [&] { return readXSelection(xclip, QStringLiteral("clipboard")); };
     const auto drag = [&](int fromColumn, int toColumn, int row) {
         xdotool(QStringList {QStringLiteral("mousemove")} + cellPoint(fromColumn, row));
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -575,11 +578,7 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")} + cellPoint(6, row)));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(platform::pumpUntil([&] { return shell.Selection().Shown(); }, kPaintWaitMs));
-    QProcess reader;
-    reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
-    // This process owns the selection: its event loop must run while xclip asks for it.
-    platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
-    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), QStringLiteral("pasteme"));
+    EXPECT_EQ(readXSelection(xclip, QStringLiteral("primary")), QStringLiteral("pasteme"));
 
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("echo A")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("click"), QStringLiteral("2")}));
@@ -723,12 +722,7 @@ TEST_F(TermoraWindowTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
         [&] { return shell.Selection().Cells() == QRect(6, row, 4, 1); }, kPaintWaitMs))
         << "selected: " << shell.Selection().Cells().x() << "," << shell.Selection().Cells().y()
         << " " << shell.Selection().Cells().width();
-    QProcess reader;
-    reader.start(xclip,
-                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
-    // This process owns the selection: its event loop must run while xclip asks for it.
-    platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, kHostWaitMs);
-    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()), QStringLiteral("beta"));
+    EXPECT_EQ(readXSelection(xclip, QStringLiteral("primary")), QStringLiteral("beta"));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
                                      QStringLiteral("767")}));
     // The next command line holds only what was typed: the terminal would echo cursor keys.
@@ -774,13 +768,7 @@ TEST_F(TermoraWindowTest, CtrlShiftCAndCtrlShiftVCopyAndPasteTheClipboard)
     QString copied;
     platform::pumpUntil(
         [&] {
-            QProcess reader;
-            reader.start(xclip, {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                 QStringLiteral("clipboard")});
-            // This process owns the selection: its event loop must run while xclip asks for it.
-            platform::pumpUntil([&] { return reader.state() == QProcess::NotRunning; },
-                                kHostWaitMs);
-            copied = QString::fromUtf8(reader.readAllStandardOutput());
+            copied = readXSelection(xclip, QStringLiteral("clipboard"));
             return copied == QStringLiteral("echo pasted");
         },
         kPaintWaitMs);
