@@ -7,6 +7,13 @@
 
 PeerFolder::PeerFolder() : m_folder(QDir::tempPath() + QStringLiteral("/peer-XXXXXX")) {}
 
+QString PeerFolder::startBlocker(const QString& missing) const
+{
+    if (!missing.isEmpty())
+        return missing;
+    return isValid() ? QString() : QStringLiteral("no temporary folder");
+}
+
 bool PeerFolder::write(const QString& name, const QByteArray& contents, int mode) const
 {
     QFile file(path(name));

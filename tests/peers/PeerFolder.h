@@ -11,6 +11,9 @@ public:
     PeerFolder();
 
     bool isValid() const { return m_folder.isValid(); }
+    // Why a peer kept in this folder cannot start: `missing` (what the peer lacks) when it is not
+    // empty, else "no temporary folder" when the folder could not be made; empty when it can.
+    QString startBlocker(const QString& missing) const;
     // The full path of a file in the folder.
     QString path(const QString& name) const { return m_folder.filePath(name); }
     // Writes the file (replacing it) with the given permission bits; true on success.

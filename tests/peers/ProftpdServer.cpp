@@ -31,13 +31,9 @@ QString ProftpdServer::missing()
 bool ProftpdServer::start(const Options& options, QString& error)
 {
     stop();
-    error = missing();
+    error = m_folder.startBlocker(missing());
     if (!error.isEmpty())
         return false;
-    if (!m_folder.isValid()) {
-        error = QStringLiteral("no temporary folder");
-        return false;
-    }
     QDir().mkpath(root());
     // The user, nobody, reaches its files through the folders of the test.
     QFile::setPermissions(m_folder.path("."), QFileDevice::Permissions(0x7755));

@@ -29,13 +29,9 @@ QString PureFtpdServer::missing()
 bool PureFtpdServer::start(QString& error)
 {
     stop();
-    error = missing();
+    error = m_folder.startBlocker(missing());
     if (!error.isEmpty())
         return false;
-    if (!m_folder.isValid()) {
-        error = QStringLiteral("no temporary folder");
-        return false;
-    }
     if (!m_account.make(error))
         return false;
     // The account's home is the folder the test fills; the server locks the user in it.

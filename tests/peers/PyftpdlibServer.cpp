@@ -165,13 +165,9 @@ bool PyftpdlibServer::start(Tls tls, QString& error, bool refuseProtection, bool
     static const char* const kFaultNames[] = {"", "stor-full", "retr-abort", "retr-cut",
                                               "self-listing", "branching", "close-listing"};
     stop();
-    error = missing(tls);
+    error = m_folder.startBlocker(missing(tls));
     if (!error.isEmpty())
         return false;
-    if (!m_folder.isValid()) {
-        error = QStringLiteral("no temporary folder");
-        return false;
-    }
     QDir(m_folder.path(".")).mkpath("root");
     if (!m_folder.write("server.py", kServerScript, 0600)) {
         error = QStringLiteral("cannot write the server script");

@@ -45,13 +45,9 @@ QString VsftpdServer::missing()
 bool VsftpdServer::start(const Options& options, QString& error)
 {
     stop();
-    error = missing();
+    error = m_folder.startBlocker(missing());
     if (!error.isEmpty())
         return false;
-    if (!m_folder.isValid()) {
-        error = QStringLiteral("no temporary folder");
-        return false;
-    }
     // The sessions run as other accounts and must reach their folders.
     vsftpdChmod(m_folder.path("."), 0755);
 
