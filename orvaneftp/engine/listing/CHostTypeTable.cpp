@@ -122,10 +122,9 @@ bool CHostTypeTable::GetHostType(int index, uint32_t& options, QByteArray& templ
     return true;
 }
 
-// An entry without a name would match every system, so lookups pass over it.
 bool CHostTypeTable::NamesIgnoreCase(int index) const
 {
-    if (index < 0 || index >= m_entries.size())
+    if (index < 0 || index >= Count())
         return false;
     // Systems whose file names are blind to case, by the name their servers report.
     static const char* const kCaseBlind[] = {"OS/400", "MVS", "Windows", "VMS", "VM", "NETWARE"};
@@ -136,6 +135,7 @@ bool CHostTypeTable::NamesIgnoreCase(int index) const
     return false;
 }
 
+// An entry without a name would match every system, so lookups pass over it.
 int CHostTypeTable::FindHostTypeByName(const QString& text) const
 {
     for (int i = 0; i < Count(); ++i) {

@@ -48,6 +48,24 @@ std::vector<const CFileListItem*> WalkOrder(const CSortedFileList* listing, bool
     return items;
 }
 
+// The sizes, times and kind of a pair that its code is worked out from, of each side present.
+CSynchroniser::Row PairFacts(const CFileListItem* local, const CFileListItem* remote)
+{
+    CSynchroniser::Row row;
+    row.folder = (local && local->IsFolder()) || (remote && remote->IsFolder());
+    if (local) {
+        row.localSize = local->Size;
+        row.localTime = local->Modified;
+        row.localDateFlags = local->DateFlags;
+    }
+    if (remote) {
+        row.remoteSize = remote->Size;
+        row.remoteTime = remote->Modified;
+        row.remoteDateFlags = remote->DateFlags;
+    }
+    return row;
+}
+
 // The order of a local and a remote time, compared as precisely as the listing shows the remote
 // one: to the minute when it shows the time of day, else to the day.
 int CompareTimes(uint64_t localTime, uint64_t remoteTime, uint32_t remoteDateFlags)
@@ -167,15 +185,7 @@ int CSynchroniser::PairCode(const CFileListItem* local, const CFileListItem* rem
         return local->IsFolder() ? kNoRemoteFolder : kNoRemoteFile;
     if (local == nullptr)
         return remote->IsFolder() ? kNoLocalFolder : kNoLocalFile;
-    Row row;
-    row.folder = local->IsFolder() || remote->IsFolder();
-    row.localSize = local->Size;
-    row.remoteSize = remote->Size;
-    row.localTime = local->Modified;
-    row.remoteTime = remote->Modified;
-    row.localDateFlags = local->DateFlags;
-    row.remoteDateFlags = remote->DateFlags;
-    return CompareCode(row);
+    return CompareCode(PairFacts(local, remote));
 }
 
 int CSynchroniser::CompareCode(const Row& row) const
@@ -199,7 +209,7 @@ int CSynchroniser::CompareCode(const Row& row) const
 void CSynchroniser::AppendRow(int code, const CFileListItem* local, const CFileListItem* remote,
                               const QString& localRelative, const QString& remoteRelative)
 {
-    Row row;
+    Row row = PairFacts(local, remote);
     row.code = code;
     const QString localName = local ? (localRelative.isEmpty() ? QString() : QStringLiteral("../") + localRelative) + local->Name : QString();
     const QString remoteName = remote ? (remoteRelative.isEmpty() ? QString() : QStringLiteral("../") + remoteRelative) + remote->Name : QString();
@@ -210,17 +220,6 @@ void CSynchroniser::AppendRow(int code, const CFileListItem* local, const CFileL
     row.columns[5] = remote ? QString::number(remote->Size) : QStringLiteral("0");
     row.columns[6] = remote ? TimeText(*remote) : QString();
     row.columns[7] = ResultText(code);
-    row.folder = (local && local->IsFolder()) || (remote && remote->IsFolder());
-    if (local) {
-        row.localSize = local->Size;
-        row.localTime = local->Modified;
-        row.localDateFlags = local->DateFlags;
-    }
-    if (remote) {
-        row.remoteSize = remote->Size;
-        row.remoteTime = remote->Modified;
-        row.remoteDateFlags = remote->DateFlags;
-    }
     rows.push_back(row);
     if (onRowChanged)
         onRowChanged(int(rows.size()) - 1);

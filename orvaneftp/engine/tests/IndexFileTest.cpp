@@ -27,6 +27,19 @@ CFileListItem RemoteEntry(const QString& name, uint64_t size, bool folder = fals
     return item;
 }
 
+// Writes the index.txt text of a described listing of /pub/, reads it into a fresh listing of the
+// same folder and returns the text.
+QByteArray WriteAndReadBack(CFtpPersistentSession& session, CSortedFileList* described, CSortedFileList* fresh)
+{
+    CIndexFile writer(session, "/pub/");
+    writer.SetListing(described);
+    const QByteArray text = writer.IndexText();
+    CIndexFile reader(session, "/pub/");
+    reader.SetListing(fresh);
+    reader.ApplyDescriptions(text);
+    return text;
+}
+
 class IndexFileTest : public ::testing::Test
 {
 protected:
@@ -150,12 +163,7 @@ TEST(IndexFileRoundTrip, EveryDescribedLineReadsBackWithItsTime)
         item.Modified = other;
         fresh->Add(item);
     }
-    CIndexFile writer(session, "/pub/");
-    writer.SetListing(described);
-    const QByteArray text = writer.IndexText();
-    CIndexFile reader(session, "/pub/");
-    reader.SetListing(fresh);
-    reader.ApplyDescriptions(text);
+    const QByteArray text = WriteAndReadBack(session, described, fresh);
     for (const Case& c : cases) {
         EXPECT_TRUE(text.contains(QByteArray("\r\n") + c.line + "\r\n")) << c.name << "\n" << text.constData();
         QString name = c.name;
@@ -202,12 +210,7 @@ TEST(IndexFileRoundTrip, WhatIsWrittenReadsBackAsWrittenOrIsNotWritten)
         item.DateFlags |= CIndexFile::kDescriptionKnown;
         described->Add(item);
     }
-    CIndexFile writer(session, "/pub/");
-    writer.SetListing(described);
-    const QByteArray text = writer.IndexText();
-    CIndexFile reader(session, "/pub/");
-    reader.SetListing(fresh);
-    reader.ApplyDescriptions(text);
+    const QByteArray text = WriteAndReadBack(session, described, fresh);
     for (const Case& c : cases) {
         QString name = QString::fromUtf8(c.name);
         const CFileListItem* item = fresh->GetAt(fresh->Find(name));

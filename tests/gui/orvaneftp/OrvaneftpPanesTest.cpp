@@ -143,6 +143,19 @@ protected:
         m_pyftpdlib.stop();
     }
 
+    // Dialogs are accepted with the answer (as it is when they open) written in their edit field;
+    // their names are added to asked.
+    static void AnswerWithText(QStringList& asked, const QString& answer)
+    {
+        platform::setModalDialogHandler([&asked, &answer](QDialog& dialog) {
+            asked << dialog.objectName();
+            if (auto* field = dialog.findChild<QLineEdit*>())
+                field->setText(answer);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+    }
+
     static bool WriteFile(const QString& path, const QByteArray& bytes)
     {
         QFile file(path);
@@ -461,13 +474,7 @@ TEST_P(OrvaneftpPanesTest, EditMenuAndCtrlLReachSelectAllFilesAndChangeFolder)
     // in its field is taken.
     QString answer;
     QStringList asked;
-    platform::setModalDialogHandler([&](QDialog& dialog) {
-        asked << dialog.objectName();
-        if (auto* field = dialog.findChild<QLineEdit*>())
-            field->setText(answer);
-        dialog.accept();
-        return int(QDialog::Accepted);
-    });
+    AnswerWithText(asked, answer);
     answer = typed;
     ASSERT_NO_FATAL_FAILURE(choose("Edit", CFilePaneView::kChangeFolder));
     EXPECT_TRUE(platform::pumpUntil([&] { return m_doc->GetLocalFolder() == typed + u'/'; }, kPaneWaitMs))
@@ -507,13 +514,7 @@ TEST_P(OrvaneftpPanesTest, FileMenuModesAndTheTreesContextMenusReachTheirCommand
     ASSERT_TRUE(QDir().mkpath(m_root + "/sub"));
     const QString sub = RemoteFolder() + "sub/";
     QStringList asked;
-    platform::setModalDialogHandler([&](QDialog& dialog) {
-        asked << dialog.objectName();
-        if (auto* field = dialog.findChild<QLineEdit*>())
-            field->setText(sub);
-        dialog.accept();
-        return int(QDialog::Accepted);
-    });
+    AnswerWithText(asked, sub);
     ASSERT_NO_FATAL_FAILURE(focusFrame());
     ASSERT_NO_FATAL_FAILURE(chooseFromTreeMenu(m_frame->RemoteTree().RingControl(),
                                                m_frame->RemoteList().PaneAction(CFilePaneView::kChangeFolder)));
