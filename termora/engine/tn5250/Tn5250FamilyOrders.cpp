@@ -685,14 +685,10 @@ int Tn5250Family::WriteErrorCode(int at, int length, const std::uint8_t* record)
     while (!reader.AtEnd() && reader.Peek() != kEscape) {
         const std::uint8_t byte = reader.Byte();
         if (byte == 0x13 || byte == 0x14) {
-            if (!reader.Has(2)) {
-                SendNegativeResponse(kShortData);
+            int cursor = 0;
+            if (!ReadCursorAddress(reader, cursor))
                 return -1;
-            }
-            int address = 0;
-            if (!ReadAddress(reader, address))
-                return -1;
-            m_session.MoveCursor(std::max(address, 0));
+            m_session.MoveCursor(cursor);
             continue;
         }
         if (column >= columns || rowStart + column >= CellCount()) {
