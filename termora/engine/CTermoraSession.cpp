@@ -242,7 +242,7 @@ void CTermoraSession::ApplySettings()
 
     if (p.SSHRekeyMinutes != m_timers.rekeyMinutes) {
         m_timers.rekeyMinutes = p.SSHRekeyMinutes;
-        m_timers.nextRekey = CurrentTime() + std::int64_t(m_timers.rekeyMinutes) * 60;
+        m_timers.RestartRekey(CurrentTime());
     }
 }
 

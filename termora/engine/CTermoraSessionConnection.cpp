@@ -600,7 +600,7 @@ void CTermoraSession::OnTimerTickDuties()
     if (m_timers.rekeyMinutes > 0 && now >= m_timers.nextRekey) {
         if (SshActive())
             m_ssh->Renegotiate();
-        m_timers.nextRekey = now + std::int64_t(m_timers.rekeyMinutes) * 60;
+        m_timers.RestartRekey(now);
     }
     m_ssh->DeleteRetired();
 

@@ -19,4 +19,6 @@ struct ConnectionTimers
         if (keepAliveInterval > 0)
             nextKeepAlive = now + keepAliveInterval / 1000;
     }
+    // The next re-key the set minutes after `now`.
+    void RestartRekey(std::int64_t now) { nextRekey = now + std::int64_t(rekeyMinutes) * 60; }
 };

@@ -87,6 +87,13 @@ constexpr std::array<std::uint8_t, 256> MakeOiaTable()
 }
 constexpr std::array<std::uint8_t, 256> kOiaToAscii = MakeOiaTable();
 
+// The shared memory's record a short name takes (A to Z: 0 to 25); -1 for another name.
+int RecordIndexOf(QChar shortName)
+{
+    const QChar upper = shortName.toUpper();
+    return upper >= u'A' && upper <= u'Z' ? upper.unicode() - u'A' : -1;
+}
+
 } // namespace
 
 HllapiServer::HllapiServer(SessionAutomation& session) : m_session(session)
@@ -110,11 +117,10 @@ std::uint8_t HllapiServer::OiaToAscii(std::uint8_t oiaByte)
 
 void HllapiServer::Register()
 {
-    const QChar shortName = m_session.HllShortName().toUpper();
+    const int index = RecordIndexOf(m_session.HllShortName());
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();
-    if (!access || shortName < u'A' || shortName > u'Z')
+    if (!access || index < 0)
         return;
-    const int index = shortName.unicode() - u'A';
     const HllSharedView view = access->LockHllapiSharedMemory();
     if (!view.IsValid())
         return;
@@ -127,8 +133,7 @@ void HllapiServer::Register()
 
 void HllapiServer::FollowShortName()
 {
-    const QChar shortName = m_session.HllShortName().toUpper();
-    const int wanted = shortName >= u'A' && shortName <= u'Z' ? shortName.unicode() - u'A' : -1;
+    const int wanted = RecordIndexOf(m_session.HllShortName());
     if (wanted == m_index)
         return;
     HllSharedMemoryAccess* access = HllSharedMemoryAccess::Instance();

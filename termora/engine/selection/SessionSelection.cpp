@@ -1,5 +1,6 @@
 #include "termora/engine/selection/SessionSelection.h"
 
+#include "platform/KeyStroke.h"
 #include "termora/engine/selection/ClipboardText.h"
 #include "termora/engine/selection/HotspotTarget.h"
 #include "termora/model/CommandIds.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int kLeftButton = 1;
-// The extra modifier of a double click.
-constexpr std::uint8_t kDoubleClick = 0x08;
 constexpr int kDefaultDoubleClickMs = 400;
 
 // Division rounding towards minus infinity (points above the screen give negative rows).
@@ -463,7 +462,8 @@ void SessionSelection::LeftButtonUp(int x, int y)
     if (function == menuid::Copy || function == menuid::CopyAppend) {
         Copy(function == menuid::CopyAppend, true);
     } else if (function > 0
-               && m_port.MouseButtonFunction(kLeftButton, kDoubleClick) == keysshared::KeyEditSelectWord) {
+               && m_port.MouseButtonFunction(kLeftButton, platform::KeyModExtended)
+                      == keysshared::KeyEditSelectWord) {
         const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
         m_clickPoint = QPoint(x, y);
         m_pendingClick.start(gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval()

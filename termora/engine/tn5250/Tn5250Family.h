@@ -197,18 +197,14 @@ private:
     int WriteToDisplay(int at, int length, const std::uint8_t* record);
     // A Write To Display under way (its reader, what its orders leave for the cursor).
     struct WriteState;
-    // The name and reference of a Write To Display order, for the trace.
-    struct OrderName
+    // One row of the order table: the code, the name and reference of its trace line, and its
+    // handler, which takes the operands after the order byte and gives false after sending the
+    // negative response that ends the record.
+    struct Order
     {
         std::uint8_t code;
         const char* name;
         const char* reference;
-    };
-    // One row of the order table: the order and its handler, which takes the operands after the
-    // order byte and gives false after sending the negative response that ends the record.
-    struct Order
-    {
-        OrderName id;
         bool (Tn5250Family::*run)(WriteState& write);
     };
     static const std::array<Order, 10> kOrders;

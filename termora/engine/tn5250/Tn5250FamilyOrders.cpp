@@ -166,22 +166,22 @@ constexpr const char* kOrdersReference = "5250 functions reference, orders";
 } // namespace
 
 const std::array<Tn5250Family::Order, 10> Tn5250Family::kOrders = {{
-    {{0x01, "SOH", kOrdersReference}, &Tn5250Family::StartOfHeaderOrder},
-    {{0x02, "RA", kOrdersReference}, &Tn5250Family::RepeatToAddressOrder},
-    {{0x03, "EA", kOrdersReference}, &Tn5250Family::EraseToAddressOrder},
-    {{0x10, "TD", kOrdersReference}, &Tn5250Family::TransparentDataOrder},
-    {{0x11, "SBA", kOrdersReference}, &Tn5250Family::SetBufferAddressOrder},
-    {{0x12, "WEA", kOrdersReference}, &Tn5250Family::WriteExtendedAttributeOrder},
-    {{0x13, "IC", kOrdersReference}, &Tn5250Family::InsertCursorOrder},
-    {{0x14, "MC", kOrdersReference}, &Tn5250Family::MoveCursorOrder},
-    {{0x15, "WDSF", kOrdersReference}, &Tn5250Family::WriteDisplayStructuredFieldOrder},
-    {{0x1D, "SF", kOrdersReference}, &Tn5250Family::StartOfFieldOrder},
+    {0x01, "SOH", kOrdersReference, &Tn5250Family::StartOfHeaderOrder},
+    {0x02, "RA", kOrdersReference, &Tn5250Family::RepeatToAddressOrder},
+    {0x03, "EA", kOrdersReference, &Tn5250Family::EraseToAddressOrder},
+    {0x10, "TD", kOrdersReference, &Tn5250Family::TransparentDataOrder},
+    {0x11, "SBA", kOrdersReference, &Tn5250Family::SetBufferAddressOrder},
+    {0x12, "WEA", kOrdersReference, &Tn5250Family::WriteExtendedAttributeOrder},
+    {0x13, "IC", kOrdersReference, &Tn5250Family::InsertCursorOrder},
+    {0x14, "MC", kOrdersReference, &Tn5250Family::MoveCursorOrder},
+    {0x15, "WDSF", kOrdersReference, &Tn5250Family::WriteDisplayStructuredFieldOrder},
+    {0x1D, "SF", kOrdersReference, &Tn5250Family::StartOfFieldOrder},
 }};
 
 const Tn5250Family::Order* Tn5250Family::FindOrder(std::uint8_t code)
 {
     const auto row = std::find_if(kOrders.begin(), kOrders.end(),
-                                  [code](const Order& order) { return order.id.code == code; });
+                                  [code](const Order& order) { return order.code == code; });
     return row != kOrders.end() ? &*row : nullptr;
 }
 
@@ -205,7 +205,7 @@ int Tn5250Family::WriteToDisplay(int at, int length, const std::uint8_t* record)
         write.reader.Skip(1);
         const bool done = (this->*order->run)(write);
         if (tracing)
-            TraceCode("order", order->id.name, order->id.reference, code,
+            TraceCode("order", order->name, order->reference, code,
                       done ? 0 : m_lastNegativeResponse);
         if (!done)
             return -1;
@@ -685,14 +685,10 @@ int Tn5250Family::WriteErrorCode(int at, int length, const std::uint8_t* record)
     while (!reader.AtEnd() && reader.Peek() != kEscape) {
         const std::uint8_t byte = reader.Byte();
         if (byte == 0x13 || byte == 0x14) {
-            if (!reader.Has(2)) {
-                SendNegativeResponse(kShortData);
+            int cursor = 0;
+            if (!ReadCursorAddress(reader, cursor))
                 return -1;
-            }
-            int address = 0;
-            if (!ReadAddress(reader, address))
-                return -1;
-            m_session.MoveCursor(std::max(address, 0));
+            m_session.MoveCursor(cursor);
             continue;
         }
         if (column >= columns || rowStart + column >= CellCount()) {
