@@ -40,9 +40,15 @@ inline void ConnectUntilScriptEnds(sessiontest::SessionBed& bed,
     if (prepare)
         prepare(*session);
     ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
-    ASSERT_TRUE(platform::pumpUntil(
-        [&] { return host.finished() || session->IsMarkedForClosing(); }, kWaitMs))
-        << host.failure() << " / " << session->StatusMessage().toStdString();
+    // A long script (a flood of records) takes as long as the machine's load makes it: the wait
+    // gives up only when the session has answered nothing for kWaitMs.
+    const auto done = [&] { return host.finished() || session->IsMarkedForClosing(); };
+    for (unsigned long long heard = host.heard(); !platform::pumpUntil(done, kWaitMs);) {
+        ASSERT_NE(host.heard(), heard)
+            << "the session went quiet: " << host.failure() << " / "
+            << session->StatusMessage().toStdString();
+        heard = host.heard();
+    }
     ASSERT_STREQ(host.failure(), "") << session->StatusMessage().toStdString();
 }
 

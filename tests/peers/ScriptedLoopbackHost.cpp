@@ -66,8 +66,10 @@ long ScriptedLoopbackHost::ReceiveSome(char* buffer, unsigned long size) const
     // The connection's reads give up after kReadSliceMs (Serve), so the stop is seen.
     for (std::uint32_t waited = 0; waited < kWaitMs && !m_stop; waited += kReadSliceMs) {
         const ssize_t got = ::recv(m_connection, buffer, size, 0);
-        if (got > 0)
+        if (got > 0) {
+            m_heard += std::uint64_t(got);
             return long(got);
+        }
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return -1;
     }

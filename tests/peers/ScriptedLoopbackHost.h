@@ -21,6 +21,9 @@ public:
     bool finished() const { return m_finished; }
     // Empty when the script ran to its end; else where it stopped.
     const char* failure() const { return m_finished ? m_failure : "still running"; }
+    // The bytes the client has sent so far: a long script on a loaded machine is alive while this
+    // grows.
+    unsigned long long heard() const { return m_heard; }
 
 protected:
     ScriptedLoopbackHost() = default;
@@ -51,6 +54,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_finished {false};
+    mutable std::atomic<unsigned long long> m_heard {0};
     // Written by the host's thread until m_finished is set.
     const char* m_failure = "";
 };
