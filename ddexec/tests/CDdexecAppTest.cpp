@@ -52,6 +52,14 @@ TEST(DdexecCommandLineTest, VerbsOperandsAndRequestOptions)
          Delivery::Clipboard, empty},
         {{"A", "poke", "Keystroke", "two words"}, Verb::Poke, "Keystroke", "\"two words\"",
          Delivery::Clipboard, empty},
+        // An empty word adds a blank: a run of blanks, or one at the start of the data.
+        {{"A", "poke", "Keystroke", "a", "", "b"}, Verb::Poke, "Keystroke", "a  b",
+         Delivery::Clipboard, empty},
+        {{"A", "poke", "Keystroke", "", "abc"}, Verb::Poke, "Keystroke", " abc",
+         Delivery::Clipboard, empty},
+        // A script path with blanks arrives quoted, as the script's argument splitting reads it.
+        {{"SYSTEM", "script", "/home/me/my scripts/logon.scr", "alice"}, Verb::Execute,
+         "script \"/home/me/my scripts/logon.scr\" alice", empty, Delivery::Clipboard, empty},
         {{"A", "poke", "Cursor"}, Verb::Poke, "Cursor", empty, Delivery::Clipboard, empty},
         {{"A", "request", "PS"}, Verb::Request, "PS", empty, Delivery::Clipboard, empty},
         {{"A", "request", "/c", "PS"}, Verb::Request, "PS", empty, Delivery::Clipboard, empty},

@@ -30,6 +30,8 @@
 namespace {
 
 const QString kProgram = QStringLiteral("Termora");
+// A profile's WinHLLAPI letter when it has none.
+constexpr char16_t kNoSessionLetter = u' ';
 
 // The port box's range message.
 QString portRangeText()
@@ -231,7 +233,7 @@ void CTermoraConnectDialog::FillLists(bool pushToControls)
         if (!stored)
             stored = m_store.FindSessionProfile(names.first());
         if (stored)
-            m_profile.CopyFrom(*stored);
+            TakeStoredProfile(*stored);
     }
     if (m_typeList->count() == 0) {
         for (const TerminalChoice& choice : kTerminalChoices) {
@@ -385,13 +387,19 @@ void CTermoraConnectDialog::StoreProfile()
     if (!stored) {
         auto created = std::make_shared<CTermoraSessionProfile>(m_profile);
         created->SetName(m_store, m_profile.Name);
+        // The start-up script and the WinHLLAPI letter belong to the session of the profile shown
+        // before: a script that logs on there must not type its user name (or a password) into
+        // another host, and the letter names one session only.
+        if (created->Host != m_sourceHost) {
+            created->ScriptFile.clear();
+            created->ShortName = kNoSessionLetter;
+        }
         // A VT session made here takes what a Unix shell expects, as one made on the command
         // line.
         if (IsCharacterFamily(created->Family))
             created->SetUnixHostOptions();
         m_store.AddSessionProfile(created, false);
-        m_profile.CopyFrom(*created);
-        m_profile.Modified = false;
+        TakeStoredProfile(*created);
         m_loading = true;
         if (m_sessionBox->findText(created->Name, Qt::MatchFixedString) < 0) {
             QStringList names;
@@ -412,6 +420,13 @@ void CTermoraConnectDialog::StoreProfile()
     m_store.Save();
 }
 
+void CTermoraConnectDialog::TakeStoredProfile(const CTermoraSessionProfile& stored)
+{
+    m_profile.CopyFrom(stored);
+    m_profile.Modified = false;
+    m_sourceHost = stored.Host;
+}
+
 void CTermoraConnectDialog::SelectProfile(const QString& name)
 {
     if (m_profile.Modified) {
@@ -423,8 +438,7 @@ void CTermoraConnectDialog::SelectProfile(const QString& name)
     }
     m_sessionName = name;
     if (auto stored = m_store.FindSessionProfile(name)) {
-        m_profile.CopyFrom(*stored);
-        m_profile.Modified = false;
+        TakeStoredProfile(*stored);
         LoadFromProfile();
     } else {
         m_profile.SetName(m_store, name);
@@ -553,6 +567,7 @@ void CTermoraConnectDialog::accept()
         return;
     if (m_sessionName != m_store.configuration.sessionName)
         m_store.configuration.sessionName = m_sessionName;
+    m_madeProfile = !m_store.FindSessionProfile(m_profile.Name);
     StoreProfile();
     QDialog::accept();
 }

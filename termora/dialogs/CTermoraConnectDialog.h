@@ -5,7 +5,9 @@
 //
 // The dialog edits a working copy of the profile; every choice goes into the copy as it is made.
 // Connect checks the host list, stores the copy as the named profile (made when the name is new)
-// and saves the settings; the caller then finds the profile by SessionName() and opens it.
+// and saves the settings; the caller then finds the profile by SessionName() and opens it. A
+// profile made for another host than the one it was copied from leaves out the start-up script
+// and the WinHLLAPI session letter: both belong to the other host's session.
 // "Show Connect Dialog at startup" changes the Preferences word at once, even when the dialog is
 // cancelled.
 //
@@ -80,6 +82,8 @@ public:
     bool DoModal();
 
     QString SessionName() const { return m_sessionName; }
+    // Connect made the profile (its name was new): a caller that cannot open it removes it.
+    bool MadeProfile() const { return m_madeProfile; }
     const CTermoraSessionProfile& WorkingProfile() const { return m_profile; }
 
     // The seven terminal types of the list, in order, and what each sets.
@@ -108,6 +112,8 @@ private:
     bool CheckAndBuildHostList();
     void StoreProfile();
     void SelectProfile(const QString& name);
+    // The working profile becomes an unchanged copy of a stored one.
+    void TakeStoredProfile(const CTermoraSessionProfile& stored);
     void SelectTerminalType();
 
     void OnSessionChosen(int index);
@@ -121,6 +127,9 @@ private:
     CTermoraPersistentData& m_store;
     CTermoraSessionProfile m_profile;
     QString m_sessionName;
+    // The host list of the stored profile the working one was last copied from.
+    QString m_sourceHost;
+    bool m_madeProfile = false;
     QString m_hosts;
     int m_port = 23;
     bool m_showAtStartup = false;

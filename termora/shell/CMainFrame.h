@@ -89,10 +89,12 @@ public:
     // ---- Session slots (CMainFrameSessions.cpp) ----
 
     // Opens a session of the profile as number n (-1: the profile's preferred number, else the
-    // lowest free one). Null when refused (the user was told) or handed to a new instance. A
-    // start-up script given runs instead of the profile's once the session connects.
+    // lowest free one). Null when refused (the user was told) or handed to a new instance (then
+    // `handedOver`, when given, is set). A start-up script given runs instead of the profile's
+    // once the session connects.
     CTermoraSession* OpenSession(int number, std::shared_ptr<CTermoraSessionProfile> profile,
-                                 const QString& startupScript = QString());
+                                 const QString& startupScript = QString(),
+                                 bool* handedOver = nullptr);
     // Closes the session now, or at the first tick outside a modal loop when one runs (a dialog
     // or a handler may still hold the session): see CloseSessionNow.
     void CloseSession(CTermoraSession* session);
@@ -184,7 +186,8 @@ public:
     std::unique_ptr<QMenu> MakeContextMenu();
     // Shows it at a screen position and runs the chosen command (nothing under the policy).
     void BuildContextMenu(const QPoint& at);
-    // Connect...: the Connect dialog, then a session of the profile it named.
+    // Connect...: the Connect dialog, then a session of the profile it named; a profile Connect
+    // made for a session that could not open is removed again.
     void OnConnect();
     // Setup, Sessions... and the page entries: the session settings dialog on the active
     // session's profile (or the named one) at a page (0: the page shown last). True on OK, with

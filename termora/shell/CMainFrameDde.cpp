@@ -3,6 +3,7 @@
 // items (request, poke, advise) are the session's.
 #include "termora/shell/CMainFrame.h"
 
+#include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextSplit.h"
 #include "platform/AppBase.h"
@@ -14,12 +15,15 @@
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
+#include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptHost.h"
+#include "termora/script/ScriptStringIds.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/shell/ShellStringIds.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QtEndian>
 
@@ -276,6 +280,21 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
 std::uint32_t CMainFrame::StartDdeScript(CTermoraSession* session, const QString& path)
 {
     m_lastScriptPath = path;
+    // A script file that is not there is refused at once, and the box that says so comes after
+    // the answer: a box inside the transaction would hold the client, and every client queued
+    // behind it, until the user answered it.
+    const QString file = CTermoraScript::ScriptPathOf(path);
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, file] {
+                platform::messageBox(
+                    FormatString(LoadResourceString(scriptids::IDS_UNABLE_TO_RUN), file),
+                    QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
+            },
+            Qt::QueuedConnection);
+        return dde::DDE_FNOTPROCESSED;
+    }
     return m_scripts->Run(session, path, true) ? dde::DDE_FACK : dde::DDE_FNOTPROCESSED;
 }
 

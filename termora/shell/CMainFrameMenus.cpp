@@ -12,7 +12,6 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CDesktopShortcutDialog.h"
-#include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraEditSessionDialog.h"
 #include "termora/dialogs/CTermoraPreferencesDialog.h"
 #include "termora/dialogs/HelpTopics.h"
@@ -678,22 +677,6 @@ void CMainFrame::EditScript(const QString& path)
         configured = app->GetProfileStringEx(QStringLiteral("Configuration"),
                                              QStringLiteral("ScriptEditor"));
     ScriptEditor::Open(configured, path);
-}
-
-void CMainFrame::OnConnect()
-{
-    CTermoraConnectDialog dialog(m_store, this);
-    const MenuPolicies policies = CurrentMenuPolicies();
-    dialog.SetSessionChangesDisabled(policies.sessionChangesDisabled);
-    dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
-    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
-        dialog.SetHelp([app] { app->WinHelp(helptopic::Connect); });
-    if (!policies.sessionChangesDisabled)
-        dialog.SetSessionsDialog([this](QString& name) { return OnSessionSettings(0, &name); });
-    if (!dialog.DoModal())
-        return;
-    if (auto profile = m_store.FindSessionProfile(dialog.SessionName()))
-        OpenSession(-1, profile);
 }
 
 bool CMainFrame::PrintKeyList(const QString& header, const QByteArray& text)

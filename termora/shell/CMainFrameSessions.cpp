@@ -6,6 +6,8 @@
 #include "common/ShellCommands.h"
 #include "platform/MessageBox.h"
 #include "platform/RemoteWindowClient.h"
+#include "termora/dialogs/CTermoraConnectDialog.h"
+#include "termora/dialogs/HelpTopics.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/presentation/ScreenPresentation.h"
 #include "termora/engine/screen/ScreenFonts.h"
@@ -17,7 +19,9 @@
 #include "termora/model/CTermoraSessionProfile.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/model/TerminalFamilies.h"
+#include "termora/shell/CTermoraApp.h"
 #include "termora/shell/FramePlacement.h"
+#include "termora/shell/FrameToolbars.h"
 #include "termora/shell/InstanceSection.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
@@ -44,10 +48,39 @@ bool CMainFrame::StartInstanceForProfile(const QString& profileName)
         == 0;
 }
 
+void CMainFrame::OnConnect()
+{
+    CTermoraConnectDialog dialog(m_store, this);
+    const MenuPolicies policies = CurrentMenuPolicies();
+    dialog.SetSessionChangesDisabled(policies.sessionChangesDisabled);
+    dialog.SetSecurityChangesDisabled(policies.securityChangesDisabled);
+    if (auto* app = dynamic_cast<CTermoraApp*>(platform::AppBase::instance()))
+        dialog.SetHelp([app] { app->WinHelp(helptopic::Connect); });
+    if (!policies.sessionChangesDisabled)
+        dialog.SetSessionsDialog([this](QString& name) { return OnSessionSettings(0, &name); });
+    const QString lastSessionName = m_store.configuration.sessionName;
+    if (!dialog.DoModal())
+        return;
+    const auto profile = m_store.FindSessionProfile(dialog.SessionName());
+    if (!profile)
+        return;
+    bool handedOver = false;
+    if (OpenSession(-1, profile, QString(), &handedOver) || handedOver || !dialog.MadeProfile())
+        return;
+    // Refused, and the user was told why: the profile Connect made for it goes again, so the
+    // list and the next start's preselection show none that never opened.
+    if (profile->OpenSessionCount == 0 && m_store.DeleteSessionProfile(profile->Name, false)) {
+        m_store.configuration.sessionName = lastSessionName;
+        m_store.Save();
+    }
+}
+
 CTermoraSession* CMainFrame::OpenSession(int number,
                                          std::shared_ptr<CTermoraSessionProfile> profile,
-                                         const QString& startupScript)
+                                         const QString& startupScript, bool* handedOver)
 {
+    if (handedOver)
+        *handedOver = false;
     if (!profile)
         return nullptr;
     const QString name = profile->Name;
@@ -58,6 +91,8 @@ CTermoraSession* CMainFrame::OpenSession(int number,
         && ((Preferences() & ProgramConfiguration::kSessionInNewWindow)
             || (profile->HostOptions & hostopt::OpenInNewWindow))
         && StartInstanceForProfile(name)) {
+        if (handedOver)
+            *handedOver = true;
         return nullptr;
     }
 
@@ -215,6 +250,12 @@ void CMainFrame::CloseSessionNow(CTermoraSession* session)
 
     if (!m_slots.Active()) {
         UpdateMaximumSize();
+        // No session is shown: its keypad and custom bars go, the standard bar and the status
+        // bar (and in full screen the menu bar) come back.
+        if (m_toolbars)
+            m_toolbars->Apply(nullptr, true);
+        if (m_fullScreen)
+            SetMenu(true);
         statusBar()->show();
         setWindowTitle(QStringLiteral("Termora %1").arg(m_versionText));
         SetMessageText(QString());

@@ -10,6 +10,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
+#include "platform/QtMessageBox.h"
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
@@ -23,6 +24,8 @@
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
+#include "termora/shell/CTermoraToolbarWindow.h"
+#include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/ShellMessages.h"
@@ -49,7 +52,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrintPreviewWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
@@ -894,6 +899,8 @@ TEST_F(TermoraWindowTest, DdexecStartsScriptsAndASessionRunningOneIsBusy)
     EXPECT_EQ(runDdexec({QStringLiteral("SYSTEM"), QStringLiteral("script"),
                          root("work") + QStringLiteral("/missing.scr")}),
               9);
+    // The box that says why comes once the refusal was answered.
+    EXPECT_TRUE(platform::pumpUntil([&] { return boxes.requests().size() == 1; }, kPaintWaitMs));
 }
 
 // A new user's road: Termora started with no argument, Host > Connect opens the Connect dialog,
@@ -1257,6 +1264,292 @@ TEST_F(ConnectRoadTest, ATickAsTheSaveAsDialogEndsLeavesTheSessionToItsHandler)
         stillOpen = frame.IsSessionOpen(session);
         return target;
     });
+}
+
+// ---- The Connect dialog's new sessions, the last session's bars, a refused DDE script ----
+
+// A VT profile in the running program's store, made the last session, so the Connect dialog shows
+// it; `change` sets what the test needs.
+std::shared_ptr<CTermoraSessionProfile> addShownProfile(
+    CTermoraPersistentData& store, const QString& name, const QString& host,
+    const std::function<void(CTermoraSessionProfile&)>& change)
+{
+    auto profile = std::make_shared<CTermoraSessionProfile>(store);
+    profile->SetVtHostDefaults(store);
+    profile->SetName(store, name);
+    profile->Host = host;
+    change(*profile);
+    profile->Modified = true;
+    store.AddSessionProfile(profile, false);
+    store.configuration.sessionName = name;
+    store.Save();
+    return profile;
+}
+
+// Whether the session's cursor stands right of a shell prompt.
+bool atShellPrompt(const CTermoraSession* session)
+{
+    if (!session || session->Columns() <= 0)
+        return false;
+    const int row = session->CursorAddress() / session->Columns();
+    QString left = session->ScreenRowText(row).left(session->CursorAddress() % session->Columns());
+    while (left.endsWith(u' '))
+        left.chop(1);
+    return left.endsWith(u'#') || left.endsWith(u'$');
+}
+
+class ConnectedSessionRoadTest : public ConnectRoadTest
+{
+protected:
+    // Termora started with no session; the telnet daemon's port.
+    unsigned startWithShellHost()
+    {
+        const unsigned port = startTelnetDaemon();
+        if (port == 0
+            && (PeerProcess::find(QStringLiteral("socat")).isEmpty()
+                || PeerProcess::find(QStringLiteral("telnetd")).isEmpty()))
+            ADD_FAILURE() << "socat or telnetd (packages socat, inetutils-telnetd) is not installed";
+        EXPECT_NE(port, 0u) << m_telnetd.describe().toStdString();
+        TermoraSandbox::NoConnectDialogAtStart();
+        m_termora.Start({});
+        EXPECT_TRUE(platform::pumpUntil([&] { return m_termora.frame->isVisible(); }, kPaintWaitMs));
+        return port;
+    }
+    CTermoraPersistentData& store() { return *m_termora.app->GetPersistentData(); }
+
+    // Host > Connect; the person types a session name (empty: keeps the one shown) and a host
+    // and port (0: keeps those shown), and presses Return.
+    void connectAs(const QString& name, unsigned port = 0)
+    {
+        ASSERT_NO_FATAL_FAILURE(connectWith([&](QDialog& dialog) {
+            if (!name.isEmpty()) {
+                auto* session = dialog.findChild<QComboBox*>(ControlName(ConnectIds::Session));
+                clickOn(session->lineEdit());
+                key(QStringLiteral("ctrl+a"));
+                typeText(name);
+            }
+            auto* host = dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Host));
+            clickOn(host);
+            if (port != 0) {
+                key(QStringLiteral("ctrl+a"));
+                typeText(QStringLiteral("127.0.0.1"));
+                clickOn(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)));
+                key(QStringLiteral("ctrl+a"));
+                typeText(QString::number(port));
+            }
+            key(QStringLiteral("Return"));
+        }));
+    }
+    // Waits for the shell's prompt in the shown session of that name.
+    void waitForPrompt(const QString& name)
+    {
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                const CTermoraSession* session = activeSession();
+                return session && session->GetName() == name && atShellPrompt(session);
+            },
+            kHostWaitMs))
+            << described(activeSession());
+    }
+};
+
+// The profile shown has a start-up script that logs on and a WinHLLAPI letter; the person types a
+// new name and another host and connects. The new session runs no script against that host, and
+// its profile has neither; the shown profile keeps both.
+TEST_F(ConnectedSessionRoadTest, ANewSessionForAnotherHostRunsNotTheShownProfilesLogon)
+{
+    const unsigned port = startWithShellHost();
+    ASSERT_NE(port, 0u);
+    const QString ran = root("work") + QStringLiteral("/logon-ran.txt");
+    const QString logon = root("work") + QStringLiteral("/logon.scr");
+    QFile script(logon);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("putstring \"alice\",\"%1\",CREATE\r\n").arg(ran).toUtf8());
+    script.close();
+    // Its own host is one the test never reaches (TEST-NET-1).
+    addShownProfile(store(), QStringLiteral("Logon"), QStringLiteral("192.0.2.1:23"),
+                    [&](CTermoraSessionProfile& p) {
+                        p.ScriptFile = logon;
+                        p.ShortName = u'A';
+                    });
+
+    ASSERT_NO_FATAL_FAILURE(connectAs(QStringLiteral("Other"), port));
+    ASSERT_NO_FATAL_FAILURE(waitForPrompt(QStringLiteral("Other")));
+    // A command's round trip: a script started on connecting has run its line by now.
+    ASSERT_NO_FATAL_FAILURE(focusFrame());
+    EXPECT_GE(runShellCommand(QStringLiteral("echo $((6*7))up"), QStringLiteral("42up")), 0)
+        << described(activeSession());
+    EXPECT_FALSE(QFile::exists(ran));
+
+    const auto other = store().FindSessionProfile(QStringLiteral("Other"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Host, QStringLiteral("127.0.0.1:%1").arg(port));
+    EXPECT_EQ(other->ScriptFile, QString());
+    EXPECT_EQ(other->ShortName, QChar(u' '));
+    const auto shown = store().FindSessionProfile(QStringLiteral("Logon"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ScriptFile, logon);
+    EXPECT_EQ(shown->ShortName, QChar(u'A'));
+}
+
+// The shown profile is open with WinHLLAPI letter A; a new name for the same host keeps the letter,
+// so that session cannot open. The person is told why, and neither the list nor the next start
+// keeps a profile that never opened.
+TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfileBehind)
+{
+    const unsigned port = startWithShellHost();
+    ASSERT_NE(port, 0u);
+    addShownProfile(store(), QStringLiteral("Lettered"), QStringLiteral("127.0.0.1:%1").arg(port),
+                    [](CTermoraSessionProfile& p) { p.ShortName = u'A'; });
+    ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
+    ASSERT_NO_FATAL_FAILURE(waitForPrompt(QStringLiteral("Lettered")));
+
+    testsupport::ScriptedMessageBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(connectAs(QStringLiteral("Twin")));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
+        << "no session and no word why";
+    EXPECT_EQ(boxes.requests().front().text,
+              QStringLiteral("WinHLLAPI session A in use elsewhere"));
+    CMainFrame& frame = *m_termora.frame;
+    EXPECT_EQ(frame.Slots().OpenCount(), 1);
+    EXPECT_EQ(store().FindSessionProfile(QStringLiteral("Twin")), nullptr);
+    EXPECT_EQ(QDir(store().DataFolder()).entryList({QStringLiteral("*.tsp")}),
+              QStringList {QStringLiteral("Lettered.tsp")});
+    EXPECT_EQ(store().configuration.sessionName, QStringLiteral("Lettered"));
+    // As the next start reads it.
+    EXPECT_EQ(platform::ProfileStore::instance()
+                  .readString(platform::ProfileStore::Hive::User, QStringLiteral("Configuration"),
+                              QStringLiteral("SessionName"))
+                  .value_or(QString()),
+              QStringLiteral("Lettered"));
+}
+
+// A session that shows its keypad and custom toolbars is closed with Host > Close: the empty
+// window keeps no bar of buttons for no session, and has its standard bar and status bar.
+TEST_F(ConnectedSessionRoadTest, TheLastSessionsKeypadAndCustomBarsGoWithIt)
+{
+    const unsigned port = startWithShellHost();
+    ASSERT_NE(port, 0u);
+    const auto profile = addShownProfile(
+        store(), QStringLiteral("Pad"), QStringLiteral("127.0.0.1:%1").arg(port),
+        [](CTermoraSessionProfile& p) {
+            p.DisplayOptions |= dispopt::KeypadToolbar | dispopt::CustomToolbar;
+        });
+    ASSERT_FALSE(profile->KeypadToolbarName.isEmpty());
+    ASSERT_FALSE(profile->CustomToolbarName.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
+    ASSERT_NO_FATAL_FAILURE(waitForPrompt(QStringLiteral("Pad")));
+    CMainFrame& frame = *m_termora.frame;
+    QWidget* keypad = frame.Toolbars().Find(profile->KeypadToolbarName);
+    QWidget* custom = frame.Toolbars().Find(profile->CustomToolbarName);
+    ASSERT_NE(keypad, nullptr);
+    ASSERT_NE(custom, nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return keypad->isVisible() && custom->isVisible(); },
+                                    kPaintWaitMs));
+
+    // Yes to closing a connected session.
+    testsupport::ScriptedMessageBoxes boxes {platform::IDYES};
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(menuid::kHost, menuid::Close));
+    ASSERT_TRUE(platform::pumpUntil([&] { return frame.Slots().OpenCount() == 0; }, kHostWaitMs));
+    EXPECT_TRUE(platform::pumpUntil([&] { return !keypad->isVisible() && !custom->isVisible(); },
+                                    kPaintWaitMs))
+        << "keypad shown " << keypad->isVisible() << ", custom shown " << custom->isVisible();
+    EXPECT_TRUE(frame.Toolbars().IsShown(menuid::StandardToolbar).value_or(false));
+    EXPECT_TRUE(frame.statusBar()->isVisible());
+}
+
+// ddexec asks SYSTEM to run a script that is not there. Termora refuses it at once (exit 9) and
+// shows why only then; the box stays open, unanswered, while a second ddexec queued behind it is
+// refused as well. Then the person closes both boxes with Return.
+TEST_F(TermoraWindowTest, AMissingDdeScriptIsRefusedAtOnceAndTheBoxComesAfter)
+{
+    TermoraSandbox::NoConnectDialogAtStart();
+    ASSERT_NO_FATAL_FAILURE(startTermora({}));
+    CMainFrame& frame = *m_termora.frame;
+    ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kPaintWaitMs));
+    // The program's own boxes, as a user sees them.
+    const platform::MessageBoxHandler before = platform::setMessageBoxHandler(platform::qtMessageBox);
+    const QString missing = root("work") + QStringLiteral("/missing.scr");
+
+    struct Client
+    {
+        QProcess process;
+        int exitCode = -1;
+        QPointer<QWidget> box;
+    };
+    Client clients[2];
+    const auto start = [&](Client& client) {
+        QObject::connect(&client.process, &QProcess::finished,
+                         [&client](int code, QProcess::ExitStatus status) {
+                             client.exitCode = status == QProcess::NormalExit ? code : -2;
+                         });
+        client.process.start(QStringLiteral(DDEXEC_PROGRAM),
+                             {QStringLiteral("SYSTEM"), QStringLiteral("script"), missing});
+    };
+    const auto openBox = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    // The person, acting from inside the boxes' loops: each step waits for what it needs.
+    int step = 0;
+    QString failure;
+    QStringList texts;
+    QTimer person;
+    person.setInterval(20);
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        QMessageBox* box = openBox();
+        switch (step) {
+        case 0: // the first client is answered while its box is up
+            if (clients[0].exitCode == -1 || !box || !box->isVisible())
+                return;
+            clients[0].box = box;
+            texts.append(box->text());
+            step = 1;
+            return;
+        case 1: // a second client, once the first has left the SYSTEM topic
+            if (frame.SystemConversation() != 0)
+                return;
+            start(clients[1]);
+            step = 2;
+            return;
+        case 2:
+            if (clients[1].exitCode == -1 || !box || box == clients[0].box || !box->isVisible())
+                return;
+            clients[1].box = box;
+            texts.append(box->text());
+            step = 3;
+            [[fallthrough]];
+        case 3:
+        case 4: // Return on the newest box, then on the first
+            if (!box || !box->isActiveWindow()) {
+                if (box)
+                    XdoTool::run({QStringLiteral("windowfocus"), QString::number(box->winId())},
+                                 &failure);
+                return;
+            }
+            ++step;
+            XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")}, &failure);
+            return;
+        default:
+            person.stop();
+        }
+    });
+    person.start();
+    start(clients[0]);
+    const bool done = platform::pumpUntil(
+        [&] { return step >= 5 && !openBox() && clients[1].exitCode != -1; }, 3 * kHostWaitMs);
+    person.stop();
+    platform::setMessageBoxHandler(before);
+    for (Client& client : clients) {
+        if (client.process.state() != QProcess::NotRunning) {
+            client.process.kill();
+            client.process.waitForFinished();
+        }
+    }
+    ASSERT_TRUE(done) << "step " << step << " exit codes " << clients[0].exitCode << " "
+                      << clients[1].exitCode << " " << failure.toStdString();
+    // DMLERR_NOTPROCESSED's low byte, not a time-out's.
+    EXPECT_EQ(clients[0].exitCode, 9);
+    EXPECT_EQ(clients[1].exitCode, 9);
+    const QString said = QStringLiteral("Unable to run script file: %1").arg(missing);
+    EXPECT_EQ(texts, (QStringList {said, said}));
 }
 
 } // namespace

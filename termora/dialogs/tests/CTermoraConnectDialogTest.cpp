@@ -281,6 +281,70 @@ TEST_F(CTermoraConnectDialogTest, WithoutProfilesANewNameMakesOneWithTheValuesSh
     EXPECT_TRUE(QFile::exists(folder + created->FileName));
 }
 
+// A new name typed while a profile is shown copies that profile, but the start-up script (which
+// may log on and type a user name) and the WinHLLAPI letter stay with its host.
+TEST_F(CTermoraConnectDialogTest, ANewProfileForAnotherHostLeavesTheScriptAndLetterBehind)
+{
+    struct Case
+    {
+        const char* what;
+        const char* hostTyped; // null: the shown host list is kept
+        const char* expectedHost;
+        bool keepsScriptAndLetter;
+    };
+    const Case cases[] = {
+        {"another host", "other.example.com", "other.example.com:2323", false},
+        {"another port of the same host", "unix.example.com:23", "unix.example.com:23", false},
+        {"the same host", nullptr, "unix.example.com:2323", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = addProfile(u"Logon"_s, u"unix.example.com:2323"_s);
+        shown->ScriptFile = u"/home/me/logon.scr"_s;
+        shown->ShortName = u'A';
+        shown->SSHUserName = u"alice"_s;
+        shown->KeepAliveInterval = 30000;
+        shown->Modified = true;
+        store->Save();
+        store->configuration.sessionName = u"Logon"_s;
+        CTermoraConnectDialog dialog(*store);
+        ASSERT_TRUE(run(
+            [&](QDialog& d) {
+                auto* box = d.findChild<QComboBox*>(ControlName(ConnectIds::Session));
+                box->setEditText(u"Second"_s);
+                emit box->lineEdit()->editingFinished();
+                if (c.hostTyped)
+                    type(d, ConnectIds::Host, QString::fromLatin1(c.hostTyped));
+            },
+            &dialog));
+        EXPECT_TRUE(dialog.MadeProfile());
+        const auto made = store->FindSessionProfile(u"Second"_s);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Host, QString::fromLatin1(c.expectedHost));
+        EXPECT_EQ(made->ScriptFile, c.keepsScriptAndLetter ? u"/home/me/logon.scr"_s : QString());
+        EXPECT_EQ(made->ShortName, QChar(c.keepsScriptAndLetter ? u'A' : u' '));
+        // Everything else is the shown profile's.
+        EXPECT_EQ(made->SSHUserName, u"alice"_s);
+        EXPECT_EQ(made->KeepAliveInterval, 30000);
+        // As saved, and the shown profile keeps its own.
+        CTermoraPersistentData reread(folder);
+        reread.Load();
+        ASSERT_NE(reread.FindSessionProfile(u"Second"_s), nullptr);
+        EXPECT_EQ(reread.FindSessionProfile(u"Second"_s)->ScriptFile, made->ScriptFile);
+        EXPECT_EQ(reread.FindSessionProfile(u"Second"_s)->ShortName, made->ShortName);
+        EXPECT_EQ(reread.FindSessionProfile(u"Logon"_s)->ScriptFile, u"/home/me/logon.scr"_s);
+        EXPECT_EQ(reread.FindSessionProfile(u"Logon"_s)->ShortName, QChar(u'A'));
+        store->DeleteSessionProfile(u"Second"_s, false);
+        store->DeleteSessionProfile(u"Logon"_s, false);
+    }
+    // Connect on a stored profile made nothing.
+    addProfile(u"Logon"_s, u"unix.example.com:2323"_s);
+    store->configuration.sessionName = u"Logon"_s;
+    CTermoraConnectDialog again(*store);
+    ASSERT_TRUE(run(nullptr, &again));
+    EXPECT_FALSE(again.MadeProfile());
+}
+
 TEST_F(CTermoraConnectDialogTest, TerminalTypesSetFamilyAndSize)
 {
     addProfile(u"Host"_s, u"h:23"_s);
