@@ -43,8 +43,9 @@ TEST(LibsshLibraryTest, LoadedOnFirstUseNotAtStart)
                   row.result)
             << row.line;
         EXPECT_EQ(entry != nullptr, row.result == SSH_OK) << row.line;
-        if (entry)
+        if (entry) {
             EXPECT_STREQ(ssh_key_type_to_char(ssh_key_type(entry->publickey)), "ssh-ed25519");
+        }
         ssh_knownhosts_entry_free(entry);
     }
 }

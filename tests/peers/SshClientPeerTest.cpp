@@ -410,15 +410,16 @@ TEST_F(SshClientPeerTest, KnownHostsLinesThatCannotBeRead)
     }
 }
 
-// A server that knows RSA signatures only by SHA-1 ("ssh-rsa"), for its host key and for the
-// user's key, is still served.
+// A server whose host key signs RSA only by SHA-1 ("ssh-rsa"), as servers before OpenSSH 7.2 did,
+// is still served. (Such servers also take user keys only so; with no list of signature schemes
+// from the server the library signs that way, which today's OpenSSH, announcing its list, cannot
+// show.)
 TEST_F(SshClientPeerTest, AServerThatKnowsOnlySha1RsaStillConnects)
 {
     QString error;
     user = account.loginUser(false, error);
     ASSERT_FALSE(user.isEmpty()) << utf8(error);
-    ASSERT_TRUE(server.start(user, error, "rsa",
-                             "HostKeyAlgorithms ssh-rsa\nPubkeyAcceptedAlgorithms ssh-rsa\n"))
+    ASSERT_TRUE(server.start(user, error, "rsa", "HostKeyAlgorithms ssh-rsa\n"))
         << utf8(error);
     auto key = std::make_shared<SshPrivateKey>();
     ASSERT_EQ(key->load(server.clientKeyFile(SshTestServer::ClientKey::RsaOpenSsh), ""), 0);
@@ -428,6 +429,7 @@ TEST_F(SshClientPeerTest, AServerThatKnowsOnlySha1RsaStillConnects)
     ASSERT_TRUE(client->waitSettled());
     EXPECT_EQ(client->state(), SshClient::State::Running) << utf8(server.describe());
     EXPECT_TRUE(client->errors.isEmpty());
+    EXPECT_TRUE(server.log().contains("kex: host key algorithm: ssh-rsa"));
 }
 
 // Typed bytes far beyond what the socket pair and the channel's window take at once: they go out as

@@ -12,6 +12,7 @@
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/ShellMessages.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "tests/peers/DanteProxy.h"
 #include "tests/peers/PeerPatience.h"
@@ -20,6 +21,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -378,10 +380,20 @@ TEST_F(SshSessionPeerTest, KeepAlivesGoOutAtTheProfilesIntervalAndTheEndIsClean)
     CTermoraSession* session = OpenWithKey(dialogs, profile);
     ASSERT_NE(session, nullptr);
 
+    // The frame's clock, as it runs in the program; the session's time goes with it.
+    auto* timed = dynamic_cast<MarkableSession*>(session);
+    ASSERT_NE(timed, nullptr);
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        ++timed->now;
+        bed.frame->onTimer(shellmsg::kClockTimerId);
+    });
+    clock.start(1000);
     EXPECT_TRUE(server.waitForLog("Received SSH2_MSG_IGNORE", 3)) << server.log().toStdString();
     for (const QChar c : QStringLiteral("exit\r"))
         session->TypeCharacter(c.unicode());
-    EXPECT_TRUE(bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); }));
+    EXPECT_TRUE(bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); }))
+        << Utf8(Screen(session)) << Utf8(session->StatusMessage());
     EXPECT_TRUE(server.waitForLog("Received disconnect from 127.0.0.1 port "))
         << server.log().toStdString();
 }
