@@ -57,9 +57,8 @@
 
 #include "platform/SshError.h"
 #include "platform/SshHostKey.h"
-#include "platform/SshTerminalInfo.h"
-
 #include "platform/SshSocketPair.h"
+#include "platform/SshTerminalInfo.h"
 
 #include <QByteArray>
 #include <QList>

@@ -18,7 +18,8 @@ namespace platform {
 class SshKnownHosts
 {
 public:
-    // `host` and `port` as the session was given them; `file` the session's known-hosts file.
+    // A connected session (its host names the entries), the known-hosts file it was given and
+    // the port it was given.
     SshKnownHosts(ssh_session_struct* session, const QString& file, unsigned port);
 
     // The server's key against the file.
