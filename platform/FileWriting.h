@@ -3,6 +3,7 @@
 // at a time, and a new file of a name nobody else holds, made beside the file it will stand for.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 #include <sys/types.h>
 
@@ -19,5 +20,11 @@ inline int writeAll(int descriptor, const QByteArray& data)
 // umask); its descriptor and name, or -1 with errno set.
 int createUniqueFile(const QByteArray& prefix, const QByteArray& suffix, mode_t mode,
                      QByteArray* path);
+
+// Writes the file through a temporary file in its folder and a rename, so a reader sees either the
+// old or the new text, never a part. An existing file keeps its mode (and, where allowed, its
+// owner); a new one gets 0666 less the umask, or 0600 when it will hold secrets. A file without
+// any write permission bit is refused. Folders are not created. Returns 0 or errno.
+int writeFileAtomically(const QString& path, const QByteArray& data, bool secret);
 
 } // namespace platform

@@ -1,12 +1,14 @@
 #pragma once
 // SSH client that runs over its owner's connection.
 //
-// The client opens no socket. Its packets go through two byte queues: what it wants to send is
-// handed to the owner's onSend (the owner writes it to its own socket, which may run through a
-// proxy), and what it needs is asked of the owner's onReceive (or pushed with putReceived). Every
-// step happens inside a call of the owner, on the GUI thread; the client has no thread or timer
-// of its own. The owner calls receiveData whenever raw bytes have arrived: that runs the key
-// exchange, the login and the channel, and returns the host's decrypted bytes.
+// The client opens no connection of its own. The SSH library reads and writes one end of a socket
+// pair (SshSocketPair); the client moves the bytes between the other end and two byte queues:
+// what the library wants to send is handed to the owner's onSend (the owner writes it to its own
+// socket, which may run through a proxy), and what it needs is asked of the owner's onReceive (or
+// pushed with putReceived). Every step happens inside a call of the owner, on the GUI thread; the
+// library runs without blocking, and the client has no thread or timer of its own. The owner
+// calls receiveData whenever raw bytes have arrived: that runs the key exchange, the login and the
+// channel, and returns the host's decrypted bytes.
 //
 // The programs' session drives its SSH layer by these operations, one to one:
 //   active test ........................ active()
@@ -34,18 +36,28 @@
 // Beyond those, the host name and port and the known-hosts file (OpenSSH's format) are set for
 // the host key check, and setWindowSize tells the server a new terminal size.
 //
+// What the connection uses comes from these settings only: the library reads no OpenSSH client
+// configuration and no known-hosts file but the one given. Host keys and user keys are signed
+// with SHA-2 where the server can (RSA as "rsa-sha2-512" or "rsa-sha2-256"); a server that knows
+// only SHA-1 "ssh-rsa" is still served, that scheme offered last.
+//
+// What the library (libssh 0.10) cannot do: name this side's software in the version line (it
+// sends its own name, "SSH-2.0-libssh_<version>"), and send the terminal modes with the
+// pseudo-terminal request, which it does only from 0.11 on (looked up when the shell opens).
+//
 // Host keys: the server's key is looked up in the known-hosts file and always shown to onServerKey
 // with its SHA-256 fingerprint and whether it is unknown, known or changed; the default answer
 // accepts only a known key. Accept-and-save records the key (a changed key's old entry goes).
 //
 // Secrets: the password, the key's pass phrase and keyboard-interactive answers are kept in
-// buffers of the client's own, never traced, and wiped once the login no longer needs them; the
-// library's own copies are wiped as it frees them.
+// buffers of the client's own, never traced, and wiped once the login no longer needs them.
 //
 // The owner must not destroy the client from inside one of its events; close() may be called
 // there.
 
+#include "platform/SshError.h"
 #include "platform/SshHostKey.h"
+#include "platform/SshSocketPair.h"
 #include "platform/SshTerminalInfo.h"
 
 #include <QByteArray>
@@ -54,8 +66,9 @@
 #include <QStringList>
 #include <memory>
 
-struct _LIBSSH2_SESSION;
-struct _LIBSSH2_CHANNEL;
+struct ssh_session_struct;
+struct ssh_channel_struct;
+struct ssh_key_struct;
 
 namespace platform {
 
@@ -97,7 +110,7 @@ public:
     void setPrivateKey(std::shared_ptr<const SshPrivateKey> key) { m_key = std::move(key); }
     // A mask of AuthMethod bits, tried in the order public key, password, keyboard-interactive.
     void setAuthenticationMethods(int mask) { m_methods = mask; }
-    // The name in this side's version line ("SSH-2.0-<name>"); blanks and controls are dropped.
+    // The name of this side's software. The library sends its own in the version line.
     void setSoftwareName(const QString& name) { m_softwareName = name; }
     void setTerminalInfo(const SshTerminalInfo& terminal) { m_terminal = terminal; }
     // The host as the user named it and the port, for the known-hosts entries.
@@ -123,7 +136,7 @@ public:
     bool sendData(const QByteArray& bytes);
     // Tells the server a new terminal size (sent once the shell runs).
     bool setWindowSize(int columns, int rows);
-    // A keep-alive message to the server; false when not running.
+    // A keep-alive message to the server (one it needs not answer); false when not running.
     bool sendKeepAlive();
     // The library offers no client-started key re-exchange (it follows the server's); false.
     bool renegotiate();
@@ -152,27 +165,35 @@ protected:
     virtual bool onPasswordPrompt(const QString& prompt, QString& answer);
 
 private:
-    class Driver;
-    friend class Driver;
-
+    void setState(State state);
     void run();
+    // Moves the owner's bytes toward the library and the library's toward the owner; true when
+    // any moved.
+    bool pump();
+    void pullIncoming();
+    void flushOutgoing();
     // One step of the connection: true when it made progress, false when it waits for bytes.
     bool step();
     bool stepHandshake();
-    bool stepAuthenticate();
-    bool stepOpenShell();
-    bool stepRunning();
+    bool configure();
     bool checkHostKey();
-    void recordHostKey(const QByteArray& blob, int keyBit, bool replace);
+    bool stepAuthenticate();
+    void listMethods();
     void nextMethod();
+    int runPublicKey();
+    int runPassword();
+    int runKeyboardInteractive();
+    bool stepOpenShell();
+    int requestPty();
+    bool stepRunning();
+    void sendKeepAliveMessage();
+    bool connectionLost() const;
+    void failAt(SshStep step);
     void fail(int code);
     void finish(bool byHost);
+    void sendDisconnect();
     void releaseSession();
-    void flushOutgoing();
-    void pullIncoming();
     void wipeLoginSecrets();
-    void answerPrompts(const QString& name, const QString& instruction, int count,
-                       const void* prompts, void* responses);
 
     QString m_user;
     QString m_password;
@@ -188,29 +209,29 @@ private:
     QString m_serverName;
     int m_lastError = 0;
 
-    _LIBSSH2_SESSION* m_session = nullptr;
-    _LIBSSH2_CHANNEL* m_channel = nullptr;
-    // A descriptor the library is given in place of a socket; it never reads or writes it.
-    int m_placeholderFd = -1;
+    ssh_session_struct* m_session = nullptr;
+    ssh_channel_struct* m_channel = nullptr;
+    ssh_key_struct* m_loginKey = nullptr; // the user's key while the public-key login runs
+    SshSocketPair m_pair;
 
-    QByteArray m_incoming;
-    QByteArray m_outgoing;
+    QByteArray m_incoming; // from the owner, not yet taken by the library
+    QByteArray m_outgoing; // from the library, not yet handed to the owner
     QByteArray m_received; // decrypted, not yet taken
     QByteArray m_toSend;   // typed, not yet taken by the channel
 
     // Login.
     QList<int> m_pendingMethods;
-    int m_method = 0;
-    bool m_methodStarted = false;
+    int m_method = 0;             // 0: none yet, the server's list of methods is asked for
+    bool m_methodStarted = false; // the running method's first call was made
     bool m_cancelled = false;
     QByteArray m_secret; // the password of the running password login, UTF-8
 
     // Shell set-up: 0 channel, 1 pseudo-terminal, 2 shell.
     int m_shellStep = 0;
     bool m_sizePending = false;
+    bool m_keepAliveWanted = false;
 
     bool m_handshaken = false; // keys exchanged: a disconnect message can go out
-    bool m_released = false;   // the session is being freed
     bool m_running = false;  // inside run()
     bool m_closing = false;  // close() was called inside run()
     bool m_notifyError = false;

@@ -1,68 +1,26 @@
 #include "platform/SshError.h"
 
-#include <libssh2.h>
-
 namespace platform {
 
-int sshErrorFromLibssh2(int libssh2Error)
+int sshErrorAtStep(SshStep step, bool connectionLost)
 {
-    switch (libssh2Error) {
-    case LIBSSH2_ERROR_NONE:
-        return SSH_ERROR_NONE;
-    case LIBSSH2_ERROR_BANNER_RECV:
-    case LIBSSH2_ERROR_BANNER_SEND:
+    switch (step) {
+    case SshStep::VersionExchange:
         return SSH_ERROR_INVALID_IDENTIFICATION_STRING;
-    case LIBSSH2_ERROR_INVALID_MAC:
-        return SSH_ERROR_INVALID_MAC;
-    case LIBSSH2_ERROR_KEX_FAILURE:
-    case LIBSSH2_ERROR_KEY_EXCHANGE_FAILURE:
+    // A server that finds no algorithm in common closes the connection: that is the key
+    // exchange's failure all the same.
+    case SshStep::KeyExchange:
         return SSH_ERROR_KEY_EXCHANGE_FAILED;
-    case LIBSSH2_ERROR_METHOD_NONE:
-        return SSH_ERROR_UNSUPPORTED_CIPHER;
-    case LIBSSH2_ERROR_HOSTKEY_INIT:
-    case LIBSSH2_ERROR_HOSTKEY_SIGN:
-    case LIBSSH2_ERROR_KNOWN_HOSTS:
+    case SshStep::HostKey:
         return SSH_ERROR_HOST_KEY_NOT_VERIFIABLE;
-    case LIBSSH2_ERROR_DECRYPT:
-    case LIBSSH2_ERROR_OUT_OF_BOUNDARY:
-        return SSH_ERROR_INVALID_PACKET;
-    case LIBSSH2_ERROR_PROTO:
-    case LIBSSH2_ERROR_CHANNEL_OUTOFORDER:
-    case LIBSSH2_ERROR_CHANNEL_WINDOW_EXCEEDED:
-    case LIBSSH2_ERROR_CHANNEL_PACKET_EXCEEDED:
-        return SSH_ERROR_PROTOCOL_ERROR;
-    case LIBSSH2_ERROR_SOCKET_SEND:
-    case LIBSSH2_ERROR_SOCKET_RECV:
-    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
-    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
-    case LIBSSH2_ERROR_TIMEOUT:
-        return SSH_ERROR_CONNECTION_LOST;
-    case LIBSSH2_ERROR_PASSWORD_EXPIRED:
-    case LIBSSH2_ERROR_AUTHENTICATION_FAILED:
-    case LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED:
-        return SSH_ERROR_AUTHENTICATION_FAILED;
-    case LIBSSH2_ERROR_METHOD_NOT_SUPPORTED:
-        return SSH_ERROR_UNSUPPORTED_AUTH_TYPE;
-    case LIBSSH2_ERROR_FILE:
-        return SSH_ERROR_INVALID_PRIVATE_KEY;
-    case LIBSSH2_ERROR_KEYFILE_AUTH_FAILED:
-        return SSH_ERROR_INVALID_PASSPHRASE;
-    case LIBSSH2_ERROR_CHANNEL_FAILURE:
-    case LIBSSH2_ERROR_CHANNEL_REQUEST_DENIED:
-    case LIBSSH2_ERROR_CHANNEL_UNKNOWN:
-    case LIBSSH2_ERROR_REQUEST_DENIED:
-        return SSH_ERROR_SERVICE_NOT_AVAILABLE;
-    case LIBSSH2_ERROR_CHANNEL_CLOSED:
-    case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
-    case LIBSSH2_ERROR_SOCKET_NONE:
-    case LIBSSH2_ERROR_BAD_SOCKET:
-        return SSH_ERROR_NOT_CONNECTED;
-    case LIBSSH2_ERROR_ZLIB:
-    case LIBSSH2_ERROR_COMPRESS:
-        return SSH_ERROR_COMPRESSION_ERROR;
-    default:
-        return SSH_ERROR_INTERNAL_ERROR;
+    case SshStep::Login:
+        return connectionLost ? SSH_ERROR_CONNECTION_LOST : SSH_ERROR_AUTHENTICATION_FAILED;
+    case SshStep::Channel:
+        return connectionLost ? SSH_ERROR_CONNECTION_LOST : SSH_ERROR_SERVICE_NOT_AVAILABLE;
+    case SshStep::Transfer:
+        return connectionLost ? SSH_ERROR_CONNECTION_LOST : SSH_ERROR_NOT_CONNECTED;
     }
+    return SSH_ERROR_INTERNAL_ERROR;
 }
 
 } // namespace platform

@@ -2,8 +2,9 @@
 // Error codes of the SSH client.
 //
 // The programs show SSH failures by these numbers and look their texts up in their own table (a
-// failed login is 10 "authentication failed", 114 "no more auth. methods available" ...), so every
-// library failure is mapped once, here, to the nearest code of that table.
+// failed login is 10 "authentication failed", 114 "no more auth. methods available" ...). The
+// library tells only that a call failed, so the code of a failure comes from the step of the
+// connection that failed, mapped once, here.
 
 namespace platform {
 
@@ -34,8 +35,18 @@ enum SshErrorCode : int {
     SSH_ERROR_INVALID_PASSPHRASE = 3337,
 };
 
-// A libssh2 result (LIBSSH2_ERROR_*, negative) as one of the codes above; 0 stays 0. A library
-// error without a close counterpart is 200 "internal error".
-int sshErrorFromLibssh2(int libssh2Error);
+// The steps of a connection, in their order.
+enum class SshStep {
+    VersionExchange, // the server's version line
+    KeyExchange,     // algorithms and keys
+    HostKey,         // the server's host key against the known hosts
+    Login,           // the user's login
+    Channel,         // the shell's channel, pseudo-terminal and shell
+    Transfer,        // the shell's data, both ways
+};
+
+// The code of a failure at the step; `connectionLost` tells that the server had closed the
+// connection (or it broke) by then.
+int sshErrorAtStep(SshStep step, bool connectionLost);
 
 } // namespace platform

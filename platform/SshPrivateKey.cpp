@@ -2,11 +2,10 @@
 
 #include "platform/SecretWipe.h"
 #include "platform/SshError.h"
-#include "platform/SshLibrary.h"
 
 #include <QFile>
 
-#include <cerrno>
+#include <libssh/libssh.h>
 
 namespace platform {
 
@@ -43,42 +42,21 @@ bool isEncrypted(const QByteArray& key)
     return encrypted;
 }
 
-// Sends nothing: the check session below never reaches the network.
-LIBSSH2_SEND_FUNC(refuseSend)
-{
-    (void)socket, (void)buffer, (void)length, (void)flags, (void)abstract;
-    return -EAGAIN;
-}
-
-LIBSSH2_RECV_FUNC(refuseReceive)
-{
-    (void)socket, (void)buffer, (void)length, (void)flags, (void)abstract;
-    return -EAGAIN;
-}
-
-// Whether the library opens the key with the pass phrase. It offers no call that only reads a
-// key, but a public-key login first derives the public key from the private one; on a session
-// without a connection that step either fails (the key does not open) or the login stops at its
-// first packet, which cannot be sent.
-int checkKeyOpens(const QByteArray& key, const QByteArray& passphrase)
-{
-    LIBSSH2_SESSION* session = sshlib::newSession(nullptr);
-    if (!session)
-        return SSH_ERROR_INTERNAL_ERROR;
-    libssh2_session_callback_set(session, LIBSSH2_CALLBACK_SEND,
-                                 reinterpret_cast<void*>(&refuseSend));
-    libssh2_session_callback_set(session, LIBSSH2_CALLBACK_RECV,
-                                 reinterpret_cast<void*>(&refuseReceive));
-    libssh2_session_set_blocking(session, 0);
-    const char user[] = "key-check";
-    const int rc = libssh2_userauth_publickey_frommemory(
-        session, user, sizeof user - 1, nullptr, 0, key.constData(), std::size_t(key.size()),
-        passphrase.constData());
-    libssh2_session_free(session);
-    return rc == LIBSSH2_ERROR_EAGAIN ? 0 : rc;
-}
-
 } // namespace
+
+// The library reads the key and opens it with the pass phrase (never without one: given none, the
+// key reader of the library underneath would ask on the terminal).
+ssh_key SshPrivateKey::open(const QByteArray& key, const QByteArray& passphrase)
+{
+    ssh_key opened = nullptr;
+    if (ssh_pki_import_privkey_base64(key.constData(), passphrase.constData(), nullptr, nullptr,
+                                      &opened)
+        != SSH_OK) {
+        ssh_key_free(opened);
+        return nullptr;
+    }
+    return opened;
+}
 
 SshPrivateKey::~SshPrivateKey()
 {
@@ -105,8 +83,9 @@ int SshPrivateKey::load(const QString& file, const QString& passphrase)
         return SSH_ERROR_NO_PRIVATE_KEY;
     }
     QByteArray phrase = passphrase.toUtf8();
-    const int rc = checkKeyOpens(key, phrase);
-    if (rc != 0) {
+    ssh_key opened = open(key, phrase);
+    ssh_key_free(opened);
+    if (!opened) {
         const bool encrypted = isEncrypted(key);
         wipeSecret(key);
         wipeSecret(phrase);

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct ssh_key_struct;
+
 namespace platform {
 
 class SshPrivateKey
@@ -33,8 +35,13 @@ public:
     // For the client's login: the key file's bytes and the pass phrase (UTF-8, NUL-terminated).
     const QByteArray& keyData() const { return m_key; }
     const QByteArray& passphrase() const { return m_passphrase; }
+    // The library's key for a login, to be freed with ssh_key_free; null when the key does not
+    // open with the pass phrase.
+    ssh_key_struct* open() const { return open(m_key, m_passphrase); }
 
 private:
+    static ssh_key_struct* open(const QByteArray& key, const QByteArray& passphrase);
+
     QString m_file;
     QByteArray m_key;
     QByteArray m_passphrase;

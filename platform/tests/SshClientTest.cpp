@@ -1,4 +1,4 @@
-// The SSH client's parts that need no server: its version line, a peer that never sends one,
+// The SSH client's parts that need no server: its version line, a peer that sends a broken one,
 // error codes, terminal modes, fingerprints, key file failures and the wiping of secrets.
 #include "platform/SecretWipe.h"
 #include "platform/SshClient.h"
@@ -10,8 +10,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <libssh2.h>
 
 using namespace platform;
 
@@ -31,15 +29,16 @@ protected:
     void onClosed() override { ++closed; }
 };
 
-TEST(SshClientTest, OpenSendsTheVersionLineWithTheSoftwareNameWithoutBlanks)
+TEST(SshClientTest, OpenSendsTheVersionLineAtOnce)
 {
     ScriptedSshClient client;
-    client.setSoftwareName(QStringLiteral("Termora 4.0.8\r\n"));
     EXPECT_FALSE(client.active());
     ASSERT_TRUE(client.open());
     EXPECT_TRUE(client.active());
     EXPECT_EQ(client.state(), SshClient::State::Connecting);
-    EXPECT_EQ(client.sent, "SSH-2.0-Termora4.0.8\r\n");
+    // One line, and nothing after it until the server's comes.
+    EXPECT_TRUE(client.sent.startsWith("SSH-2.0-")) << client.sent.toStdString();
+    EXPECT_EQ(client.sent.indexOf("\r\n"), client.sent.size() - 2) << client.sent.toStdString();
     EXPECT_FALSE(client.open()) << "a client opens once";
     EXPECT_FALSE(client.sendData("early")) << "no shell yet";
 
@@ -58,8 +57,8 @@ TEST(SshClientTest, ABrokenVersionLineFailsTheConnection)
 {
     ScriptedSshClient client;
     ASSERT_TRUE(client.open());
-    // No NUL may stand in the version line.
-    client.putReceived(QByteArray("SSH-2.0-\0broken\r\n", 17));
+    // The first protocol version only, which the client does not speak.
+    client.putReceived("SSH-1.5-old\r\n");
     EXPECT_TRUE(client.receiveData(100).isEmpty());
     EXPECT_EQ(client.errors, QList<int>{SSH_ERROR_INVALID_IDENTIFICATION_STRING});
     EXPECT_EQ(client.lastError(), SSH_ERROR_INVALID_IDENTIFICATION_STRING);
@@ -67,24 +66,26 @@ TEST(SshClientTest, ABrokenVersionLineFailsTheConnection)
     EXPECT_FALSE(client.active());
 }
 
-TEST(SshClientTest, LibraryErrorsMapToTheProgramsErrorCodes)
+// The code tells the user which step failed; once the server has gone, that it went.
+TEST(SshClientTest, ErrorCodesComeFromTheStepThatFailed)
 {
-    const std::pair<int, int> cases[] = {
-        {LIBSSH2_ERROR_NONE, 0},
-        {LIBSSH2_ERROR_BANNER_RECV, 1},
-        {LIBSSH2_ERROR_AUTHENTICATION_FAILED, 10},
-        {LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED, 10},
-        {LIBSSH2_ERROR_PROTO, 102},
-        {LIBSSH2_ERROR_KEX_FAILURE, 103},
-        {LIBSSH2_ERROR_INVALID_MAC, 105},
-        {LIBSSH2_ERROR_KNOWN_HOSTS, 109},
-        {LIBSSH2_ERROR_SOCKET_DISCONNECT, 110},
-        {LIBSSH2_ERROR_KEYFILE_AUTH_FAILED, 3337},
-        {LIBSSH2_ERROR_RANDGEN, 200},
-        {-1000, 200},
+    const struct
+    {
+        SshStep step;
+        int code;
+        int codeWhenLost;
+    } cases[] = {
+        {SshStep::VersionExchange, 1, 1},
+        {SshStep::KeyExchange, 103, 103},
+        {SshStep::HostKey, 109, 109},
+        {SshStep::Login, 10, 110},
+        {SshStep::Channel, 107, 110},
+        {SshStep::Transfer, 222, 110},
     };
-    for (const auto& [library, code] : cases)
-        EXPECT_EQ(sshErrorFromLibssh2(library), code) << "libssh2 error " << library;
+    for (const auto& row : cases) {
+        EXPECT_EQ(sshErrorAtStep(row.step, false), row.code) << int(row.step);
+        EXPECT_EQ(sshErrorAtStep(row.step, true), row.codeWhenLost) << int(row.step);
+    }
 }
 
 TEST(SshClientTest, TerminalModesAreEncodedAsThePtyRequestCarriesThem)

@@ -1,6 +1,9 @@
-// platform::SshClient against OpenSSH's server on 127.0.0.1, over a TCP socket that the test owns
-// and pumps: password, keyboard-interactive and public-key logins, a refused password, host keys
-// of each algorithm with their SHA-256 fingerprints, a changed host key, and a shell.
+// platform::SshClient against OpenSSH's server on 127.0.0.1 with OpenSSH's default algorithms, over
+// a TCP socket that the test owns and pumps: password, keyboard-interactive and public-key logins
+// with each kind of user key, a refused password or pass phrase, host keys of each algorithm with
+// their SHA-256 fingerprints, a changed host key, known-hosts lines that cannot be read, a server
+// that knows only SHA-1 RSA signatures, and a shell: a window change, a large paste, keep-alives and
+// the disconnect the server sees.
 #include "platform/MessagePump.h"
 #include "platform/SshClient.h"
 #include "platform/SshError.h"
@@ -85,6 +88,9 @@ protected:
     }
 };
 
+// What sshd logs when the client ends the connection with its disconnect message.
+const QByteArray kCleanDisconnect = "Received disconnect from 127.0.0.1 port ";
+
 class SshClientPeerTest : public ::testing::Test
 {
 protected:
@@ -126,6 +132,21 @@ protected:
         return client;
     }
 
+    // A client logged in with the Ed25519 key, its shell running; null (with a failure) else.
+    std::unique_ptr<PumpedSshClient> connectWithKey()
+    {
+        auto key = std::make_shared<SshPrivateKey>();
+        EXPECT_EQ(key->load(server.clientKeyFile(), SshTestServer::kPassphrase), 0);
+        auto client = connect(SshClient::AUTH_PUBLIC_KEY);
+        client->setPrivateKey(key);
+        if (!client->open() || !client->waitSettled()
+            || client->state() != SshClient::State::Running) {
+            ADD_FAILURE() << "no shell: " << server.describe().toStdString();
+            return nullptr;
+        }
+        return client;
+    }
+
     // Runs the command in the shell; the output ends with the marker the command echoes, which
     // the typed line itself does not hold.
     static QByteArray runInShell(PumpedSshClient& client, const QByteArray& command)
@@ -162,12 +183,14 @@ TEST_F(SshClientPeerTest, PasswordLoginRunsAShell)
     EXPECT_TRUE(client->setWindowSize(100, 40));
     EXPECT_TRUE(runInShell(*client, "stty size").contains("40 100\r\n"));
 
-    // The shell's end ends the connection.
+    // The shell's end ends the connection, with a disconnect message the server takes.
     client->closed = 0;
     EXPECT_TRUE(client->sendData("exit\n"));
     EXPECT_TRUE(pumpUntil([&] { return client->closed == 1; }, kWaitMs));
     EXPECT_FALSE(client->active());
     EXPECT_TRUE(client->errors.isEmpty());
+    EXPECT_TRUE(server.waitForLog(kCleanDisconnect)) << server.log().toStdString();
+    EXPECT_FALSE(server.log().contains("Connection closed by")) << server.log().toStdString();
 }
 
 TEST_F(SshClientPeerTest, WrongPasswordIsRefused)
@@ -215,25 +238,49 @@ TEST_F(SshClientPeerTest, ClosedAtAPromptTheClientEndsQuietly)
     EXPECT_TRUE(client->receiveData(100).isEmpty());
 }
 
-TEST_F(SshClientPeerTest, PublicKeyLoginWithAnEncryptedKey)
+// Each kind of key a user may hold logs in; RSA keys sign with SHA-2, which the server asks for.
+// An encrypted key does not open with a wrong pass phrase.
+TEST_F(SshClientPeerTest, PublicKeyLoginWithEachKindOfUserKey)
 {
     ASSERT_TRUE(startServer(false));
-    auto key = std::make_shared<SshPrivateKey>();
-    EXPECT_EQ(key->load(server.clientKeyFile(), "wrong phrase"), SSH_ERROR_INVALID_PASSPHRASE);
-    EXPECT_FALSE(key->isLoaded());
-    ASSERT_EQ(key->load(server.clientKeyFile(), SshTestServer::kPassphrase), 0);
+    const struct
+    {
+        SshTestServer::ClientKey kind;
+        const char* name;
+        const char* passphrase;
+    } keys[] = {
+        {SshTestServer::ClientKey::RsaOpenSsh, "RSA, OpenSSH's form", ""},
+        {SshTestServer::ClientKey::RsaPem, "RSA, encrypted PEM", SshTestServer::kPassphrase},
+        {SshTestServer::ClientKey::Ed25519, "Ed25519, encrypted", SshTestServer::kPassphrase},
+        {SshTestServer::ClientKey::Ecdsa, "ECDSA, encrypted", SshTestServer::kPassphrase},
+    };
+    int logins = 0;
+    for (const auto& row : keys) {
+        SCOPED_TRACE(row.name);
+        auto key = std::make_shared<SshPrivateKey>();
+        if (*row.passphrase) {
+            EXPECT_EQ(key->load(server.clientKeyFile(row.kind), "wrong phrase"),
+                      SSH_ERROR_INVALID_PASSPHRASE);
+            EXPECT_FALSE(key->isLoaded());
+        }
+        ASSERT_EQ(key->load(server.clientKeyFile(row.kind), row.passphrase), 0);
 
-    auto client = connect(SshClient::AUTH_PUBLIC_KEY);
-    client->setPrivateKey(key);
-    ASSERT_TRUE(client->open());
-    ASSERT_TRUE(client->waitSettled());
-    ASSERT_EQ(client->state(), SshClient::State::Running) << server.describe().toStdString();
-    EXPECT_TRUE(client->failedMethods.isEmpty());
-    EXPECT_TRUE(runInShell(*client, "echo key-'login'-ok").contains("key-login-ok\r\n"));
+        auto client = connect(SshClient::AUTH_PUBLIC_KEY);
+        client->setPrivateKey(key);
+        ASSERT_TRUE(client->open());
+        ASSERT_TRUE(client->waitSettled());
+        ASSERT_EQ(client->state(), SshClient::State::Running) << server.describe().toStdString();
+        EXPECT_TRUE(client->failedMethods.isEmpty());
+        EXPECT_TRUE(runInShell(*client, "echo key-'login'-ok").contains("key-login-ok\r\n"));
+        EXPECT_TRUE(server.waitForLog("Accepted publickey for ", ++logins));
+        client->close();
+    }
+    EXPECT_FALSE(server.log().contains("not in PubkeyAcceptedAlgorithms"));
 }
 
-// Every host key algorithm: the unknown key is shown with the fingerprint OpenSSH's own tool
-// prints; saved, it is known at the next connection.
+// Every host key algorithm, each the server's only one: the unknown key is shown with the
+// fingerprint OpenSSH's own tool prints and the login goes on; saved, it is known at the next
+// connection.
 TEST_F(SshClientPeerTest, UnknownHostKeyIsShownWithItsFingerprintAndSaved)
 {
     const std::pair<const char*, const char*> types[] = {
@@ -241,19 +288,24 @@ TEST_F(SshClientPeerTest, UnknownHostKeyIsShownWithItsFingerprintAndSaved)
     for (const auto& [type, algorithm] : types) {
         SCOPED_TRACE(type);
         ASSERT_TRUE(startServer(false, type));
+        auto userKey = std::make_shared<SshPrivateKey>();
+        ASSERT_EQ(userKey->load(server.clientKeyFile(), SshTestServer::kPassphrase), 0);
         QFile::remove(server.path("known_hosts"));
         QString error;
         const QString fingerprint = server.hostFingerprint(error);
         ASSERT_TRUE(fingerprint.startsWith("SHA256:")) << utf8(error);
 
         auto first = connect(SshClient::AUTH_PUBLIC_KEY);
+        first->setPrivateKey(userKey);
         first->answer = SshHostKeyAnswer::AcceptAndSave;
         ASSERT_TRUE(first->open());
-        ASSERT_TRUE(pumpUntil([&] { return !first->keys.isEmpty() || first->closed; }, kWaitMs));
+        ASSERT_TRUE(first->waitSettled());
         ASSERT_EQ(first->keys.size(), 1) << utf8(server.describe());
         EXPECT_EQ(first->keys[0].status, SshHostKeyStatus::Unknown);
         EXPECT_EQ(utf8(first->keys[0].algorithm), algorithm);
         EXPECT_EQ(utf8(first->keys[0].fingerprint()), utf8(fingerprint));
+        EXPECT_EQ(first->state(), SshClient::State::Running) << utf8(server.describe());
+        EXPECT_TRUE(first->errors.isEmpty());
         first->close();
 
         auto second = connect(SshClient::AUTH_PUBLIC_KEY);
@@ -309,30 +361,112 @@ TEST_F(SshClientPeerTest, ChangedHostKeyIsRefusedUnlessAccepted)
     EXPECT_EQ(file.readAll().count('\n'), 1) << "one entry for the host";
 }
 
-// A known-hosts file the library cannot read to its end (a broken line): a host it did not reach
-// is not taken for a new one, and saving does not rewrite the file (the entries after the broken
-// line would be lost).
-TEST_F(SshClientPeerTest, APartlyReadableKnownHostsFileIsNeitherTrustedNorRewritten)
+// Known-hosts lines that cannot be read: another host's is passed over (the host is new, and saving
+// keeps every line); the host's own may have held its key, so the key counts as changed and the
+// file is not rewritten.
+TEST_F(SshClientPeerTest, KnownHostsLinesThatCannotBeRead)
 {
     ASSERT_TRUE(startServer(false));
-    const QByteArray contents = "other.example ssh-ed25519\n"
-                                "later.example ssh-ed25519 "
-                                "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n";
+    const QByteArray entryName = "[127.0.0.1]:" + QByteArray::number(server.port());
+    const QByteArray later = "later.example ssh-ed25519 "
+                             "AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n";
+    const struct
     {
+        const char* name;
+        QByteArray contents;
+        SshHostKeyStatus status;
+        bool rewritten;
+    } cases[] = {
+        {"another host's line", "other.example ssh-ed25519\n" + later, SshHostKeyStatus::Unknown,
+         true},
+        {"the host's own line", entryName + " ssh-ed25519\n" + later, SshHostKeyStatus::Changed,
+         false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(server.path("known_hosts"));
+        {
+            QFile file(server.path("known_hosts"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.contents);
+        }
+        auto client = connect(SshClient::AUTH_PUBLIC_KEY);
+        client->answer = SshHostKeyAnswer::AcceptAndSave;
+        ASSERT_TRUE(client->open());
+        ASSERT_TRUE(pumpUntil([&] { return !client->keys.isEmpty() || client->closed; }, kWaitMs));
+        ASSERT_EQ(client->keys.size(), 1);
+        EXPECT_EQ(client->keys[0].status, row.status);
+        client->close();
         QFile file(server.path("known_hosts"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        if (row.rewritten) {
+            EXPECT_TRUE(after.startsWith(row.contents)) << after.toStdString();
+            EXPECT_TRUE(after.mid(row.contents.size()).startsWith(entryName + " ssh-ed25519 "))
+                << after.toStdString();
+        } else {
+            EXPECT_EQ(after, row.contents);
+        }
     }
+}
+
+// A server whose host key signs RSA only by SHA-1 ("ssh-rsa"), as servers before OpenSSH 7.2 did,
+// is still served. (Such servers also take user keys only so; with no list of signature schemes
+// from the server the library signs that way, which today's OpenSSH, announcing its list, cannot
+// show.)
+TEST_F(SshClientPeerTest, AServerThatKnowsOnlySha1RsaStillConnects)
+{
+    QString error;
+    user = account.loginUser(false, error);
+    ASSERT_FALSE(user.isEmpty()) << utf8(error);
+    ASSERT_TRUE(server.start(user, error, "rsa", "HostKeyAlgorithms ssh-rsa\n"))
+        << utf8(error);
+    auto key = std::make_shared<SshPrivateKey>();
+    ASSERT_EQ(key->load(server.clientKeyFile(SshTestServer::ClientKey::RsaOpenSsh), ""), 0);
     auto client = connect(SshClient::AUTH_PUBLIC_KEY);
-    client->answer = SshHostKeyAnswer::AcceptAndSave;
+    client->setPrivateKey(key);
     ASSERT_TRUE(client->open());
-    ASSERT_TRUE(pumpUntil([&] { return !client->keys.isEmpty() || client->closed; }, kWaitMs));
-    ASSERT_EQ(client->keys.size(), 1);
-    EXPECT_EQ(client->keys[0].status, SshHostKeyStatus::Changed);
+    ASSERT_TRUE(client->waitSettled());
+    EXPECT_EQ(client->state(), SshClient::State::Running) << utf8(server.describe());
+    EXPECT_TRUE(client->errors.isEmpty());
+    EXPECT_TRUE(server.log().contains("kex: host key algorithm: ssh-rsa"));
+}
+
+// Typed bytes far beyond what the socket pair and the channel's window take at once: they go out as
+// the server takes them, and the shell reads every one.
+TEST_F(SshClientPeerTest, AMegabytePasteArrivesWhole)
+{
+    ASSERT_TRUE(startServer(false));
+    auto client = connectWithKey();
+    ASSERT_NE(client, nullptr);
+    client->output.clear();
+    ASSERT_TRUE(client->sendData("stty -echo -icanon; echo 're''ady'; head -c 1048576 | wc -c; "
+                                 "stty sane; echo 'done''-mark'\n"));
+    ASSERT_TRUE(client->waitForOutput("ready\r\n")) << client->output.toStdString();
+    ASSERT_TRUE(client->sendData(QByteArray(1048576, 'x')));
+    ASSERT_TRUE(client->waitForOutput("done-mark\r\n")) << client->output.right(200).toStdString();
+    EXPECT_TRUE(client->output.contains("1048576\r\n")) << client->output.right(200).toStdString();
+    EXPECT_TRUE(client->errors.isEmpty());
+}
+
+// Each keep-alive reaches the server; the owner's close sends a disconnect message the server
+// takes.
+TEST_F(SshClientPeerTest, EveryKeepAliveReachesTheServerAndTheCloseIsClean)
+{
+    ASSERT_TRUE(startServer(false));
+    auto client = connectWithKey();
+    ASSERT_NE(client, nullptr);
+    for (int sent = 1; sent <= 3; ++sent) {
+        ASSERT_TRUE(client->sendKeepAlive());
+        ASSERT_TRUE(server.waitForLog("Received SSH2_MSG_IGNORE", sent))
+            << server.log().toStdString();
+    }
+    EXPECT_TRUE(runInShell(*client, "echo still-'there'").contains("still-there\r\n"));
     client->close();
-    QFile file(server.path("known_hosts"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), contents);
+    EXPECT_FALSE(client->active());
+    EXPECT_TRUE(server.waitForLog(kCleanDisconnect)) << server.log().toStdString();
+    EXPECT_EQ(client->closed, 0);
+    EXPECT_TRUE(client->errors.isEmpty());
 }
 
 } // namespace

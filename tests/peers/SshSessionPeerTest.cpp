@@ -1,8 +1,9 @@
-// A Termora session over SSH against OpenSSH's server on 127.0.0.1, through the real main frame
-// and document: the login dialog asked before connecting (password, the key's pass phrase, the
-// user name for keyboard-interactive), the server's prompts answered through the same dialog, the
-// host key shown for the user to trust and remembered, a changed host key refused, the shell's
-// prompt on the screen and a typed command's answer, and SSH through a SOCKS5 proxy.
+// A Termora session over SSH against OpenSSH's server on 127.0.0.1 (OpenSSH's default algorithms),
+// through the real main frame and document: the login dialog asked before connecting (password,
+// the key's pass phrase, the user name for keyboard-interactive), the server's prompts answered
+// through the same dialog, the host key shown for the user to trust and remembered, a changed host
+// key refused, RSA host and user keys, the shell's prompt on the screen and a typed command's
+// answer, a large paste, keep-alives at the profile's interval, and SSH through a SOCKS5 proxy.
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
@@ -11,6 +12,7 @@
 #include "termora/engine/CTermoraSession.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
+#include "termora/shell/ShellMessages.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "tests/peers/DanteProxy.h"
 #include "tests/peers/PeerPatience.h"
@@ -19,6 +21,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +52,7 @@ protected:
     }
 
     // Starts sshd for the test account (root) or the current user (public key only).
-    bool StartServer(bool needPassword)
+    bool StartServer(bool needPassword, const QString& hostKeyType = QStringLiteral("ed25519"))
     {
         QString error;
         user = account.loginUser(needPassword, error);
@@ -58,7 +61,7 @@ protected:
                 ADD_FAILURE() << Utf8(error);
             return false;
         }
-        if (!server.start(user, error)) {
+        if (!server.start(user, error, hostKeyType)) {
             ADD_FAILURE() << Utf8(error);
             return false;
         }
@@ -322,6 +325,77 @@ TEST_F(SshSessionPeerTest, AChangedHostKeyIsRefusedWhenTheUserCancels)
         << Utf8(bed.boxes.requests()[1].text);
     EXPECT_EQ(profile->SSHHostKey, savedKey);
     EXPECT_EQ(KnownHosts(), knownHosts);
+}
+
+// The keys most users hold: a server with only an RSA host key, and an RSA key in PEM form whose
+// pass phrase the user types into the login dialog.
+TEST_F(SshSessionPeerTest, AnRsaHostKeyAndAnRsaUserKeyLogIn)
+{
+    if (!StartServer(false, QStringLiteral("rsa")))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.push(QDialog::Accepted,
+                 {{ControlName(SshLoginIds::SecondBox), QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDYES); // trust and remember the host key
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->SSHPrivateKeyFile = server.clientKeyFile(SshTestServer::ClientKey::RsaPem);
+
+    CTermoraSession* session = bed.frame->OpenSession(-1, profile);
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(WaitForShell(session)) << Utf8(Screen(session)) << Utf8(server.describe());
+    ASSERT_EQ(bed.boxes.requests().size(), 1u);
+    EXPECT_TRUE(bed.boxes.requests()[0].text.startsWith(
+        QStringLiteral("The servers RSA key fingerprint is: SHA256:")))
+        << Utf8(bed.boxes.requests()[0].text);
+    EXPECT_TRUE(KnownHosts().contains(QStringLiteral(" ssh-rsa "))) << Utf8(KnownHosts());
+    RunCommand(session, QStringLiteral("echo rsa-$((4*5))"), QStringLiteral("rsa-20"));
+}
+
+// A megabyte pasted into the session reaches the shell whole.
+TEST_F(SshSessionPeerTest, AMegabytePasteArrivesWhole)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    CTermoraSession* session = OpenWithKey(dialogs, Profile(sshopt::AuthPublicKey));
+    ASSERT_NE(session, nullptr);
+
+    RunCommand(session,
+               QStringLiteral("stty -echo -icanon; echo RE''ADY; head -c 1048576 | wc -c; stty sane"),
+               QStringLiteral("READY"));
+    session->Selection().Paste(QString(1048576, u'x'));
+    EXPECT_TRUE(bed.PumpUntil([&] { return ScreenShows(session, QStringLiteral("1048576")); }))
+        << Utf8(Screen(session));
+}
+
+// Keep-alives reach the server at the profile's interval (each tick that is due sends one), and
+// the session's end sends a disconnect message the server takes.
+TEST_F(SshSessionPeerTest, KeepAlivesGoOutAtTheProfilesIntervalAndTheEndIsClean)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->KeepAliveInterval = 1000;
+    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    ASSERT_NE(session, nullptr);
+
+    // The frame's clock, as it runs in the program; the session's time goes with it.
+    auto* timed = dynamic_cast<MarkableSession*>(session);
+    ASSERT_NE(timed, nullptr);
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        ++timed->now;
+        bed.frame->onTimer(shellmsg::kClockTimerId);
+    });
+    clock.start(1000);
+    EXPECT_TRUE(server.waitForLog("Received SSH2_MSG_IGNORE", 3)) << server.log().toStdString();
+    for (const QChar c : QStringLiteral("exit\r"))
+        session->TypeCharacter(c.unicode());
+    EXPECT_TRUE(bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); }))
+        << Utf8(Screen(session)) << Utf8(session->StatusMessage());
+    EXPECT_TRUE(server.waitForLog("Received disconnect from 127.0.0.1 port "))
+        << server.log().toStdString();
 }
 
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)

@@ -1,6 +1,9 @@
 #include "tests/peers/SshTestServer.h"
 
 #include "tests/peers/PeerNetwork.h"
+#include "tests/peers/PeerPatience.h"
+
+#include "platform/MessagePump.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,22 @@ namespace {
 
 // sshd re-executes itself and needs its full path.
 const char kSshdProgram[] = "/usr/sbin/sshd";
+
+struct ClientKeyKind
+{
+    SshTestServer::ClientKey kind;
+    const char* file;
+    QStringList keygenArguments; // beside -q, -N and -f
+    bool encrypted;
+};
+
+const ClientKeyKind kClientKeys[] = {
+    {SshTestServer::ClientKey::Ed25519, "client_key", {"-t", "ed25519"}, true},
+    {SshTestServer::ClientKey::RsaOpenSsh, "client_rsa", {"-t", "rsa", "-b", "2048"}, false},
+    {SshTestServer::ClientKey::RsaPem, "client_rsa.pem", {"-t", "rsa", "-b", "2048", "-m", "PEM"},
+     true},
+    {SshTestServer::ClientKey::Ecdsa, "client_ecdsa", {"-t", "ecdsa", "-b", "256"}, true},
+};
 
 } // namespace
 
@@ -30,7 +49,8 @@ void SshTestServer::PrepareSshdRun()
     }
 }
 
-bool SshTestServer::start(const QString& user, QString& error, const QString& hostKeyType)
+bool SshTestServer::start(const QString& user, QString& error, const QString& hostKeyType,
+                          const QByteArray& extraConfig)
 {
     stop();
     if (!installed()) {
@@ -53,17 +73,8 @@ bool SshTestServer::start(const QString& user, QString& error, const QString& ho
         error = QString::fromLocal8Bit(errors);
         return false;
     }
-    if (!QFile::exists(clientKeyFile())) {
-        if (!PeerProcess::run(keygen, {"-q", "-t", "ed25519", "-N", kPassphrase, "-f",
-                                       clientKeyFile()}, &errors)) {
-            error = QString::fromLocal8Bit(errors);
-            return false;
-        }
-        // sshd reads the authorised keys as the user.
-        QFile::copy(clientKeyFile() + ".pub", path("authorized_keys"));
-        ::chmod(QFile::encodeName(path("authorized_keys")).constData(), 0644);
-        ::chmod(QFile::encodeName(path(".")).constData(), 0755);
-    }
+    if (!QFile::exists(clientKeyFile()) && !makeClientKeys(error))
+        return false;
 
     QByteArray config =
         QStringLiteral("ListenAddress 127.0.0.1\n"
@@ -78,13 +89,10 @@ bool SshTestServer::start(const QString& user, QString& error, const QString& ho
                        "PermitRootLogin prohibit-password\n"
                        "AllowUsers %4\n"
                        "PrintMotd no\n"
-                       "LogLevel VERBOSE\n")
+                       "LogLevel DEBUG3\n")
             .arg(path("host_key"), path("sshd.pid"), path("authorized_keys"), user)
             .toUtf8();
-    // The client's library signs with RSA only by the SHA-1 scheme ("ssh-rsa"), which OpenSSH
-    // no longer offers unless told to.
-    if (hostKeyType == QLatin1String("rsa"))
-        config += "HostKeyAlgorithms +ssh-rsa\n";
+    config += extraConfig;
     // Started again, it keeps its port: its clients know it.
     const auto launch = [&](unsigned port) {
         return m_folder.write("sshd_config", "Port " + QByteArray::number(port) + '\n' + config)
@@ -111,4 +119,48 @@ QString SshTestServer::hostFingerprint(QString& error) const
     // "256 SHA256:... comment (ED25519)"
     const QList<QByteArray> fields = keygen.readAllStandardOutput().simplified().split(' ');
     return fields.size() > 1 ? QString::fromLatin1(fields[1]) : QString();
+}
+
+QString SshTestServer::clientKeyFile(ClientKey kind) const
+{
+    for (const ClientKeyKind& key : kClientKeys)
+        if (key.kind == kind)
+            return path(QString::fromLatin1(key.file));
+    return QString();
+}
+
+// Every kind of client key, each authorised.
+bool SshTestServer::makeClientKeys(QString& error)
+{
+    const QString keygen = PeerProcess::find("ssh-keygen");
+    QByteArray authorized;
+    for (const ClientKeyKind& key : kClientKeys) {
+        const QString file = path(QString::fromLatin1(key.file));
+        QByteArray errors;
+        if (!PeerProcess::run(keygen,
+                              QStringList{"-q", "-N", key.encrypted ? kPassphrase : ""}
+                                  + key.keygenArguments + QStringList{"-f", file},
+                              &errors)) {
+            error = QString::fromLocal8Bit(errors);
+            return false;
+        }
+        QFile publicHalf(file + ".pub");
+        if (!publicHalf.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("no public key ") + publicHalf.fileName();
+            return false;
+        }
+        authorized += publicHalf.readAll();
+    }
+    // sshd reads the authorised keys as the user.
+    if (!m_folder.write("authorized_keys", authorized, 0644)) {
+        error = QStringLiteral("cannot write the authorised keys");
+        return false;
+    }
+    ::chmod(QFile::encodeName(path(".")).constData(), 0755);
+    return true;
+}
+
+bool SshTestServer::waitForLog(const QByteArray& text, int count)
+{
+    return platform::pumpUntil([&] { return log().count(text) >= count; }, kWaitMs);
 }
