@@ -13,8 +13,8 @@
 //
 // Then the same job goes to CUPS's LPD server, cups-lpd, run as inetd runs it (the connection
 // as its standard input and output) in front of a private CUPS scheduler whose queue prints
-// nowhere. Its peak (VmHWM) is printed beside its peak for a queue listing, and the peaks and
-// their growth while receiving beside Spoolex's, as ratios.
+// nowhere. Its resident memory, sampled from its start to its end, is printed beside Spoolex's:
+// the peaks, and the growth of each while receiving, as ratios.
 //
 // It measures and prints; it asserts nothing. Usage: bench_lpd_big_job [megabytes] [raw|text|scs]
 #include "bench/TcpLoopback.h"
@@ -42,36 +42,45 @@ namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
 
-// A figure of a process's memory in kB ("VmRSS", "VmHWM"), from its /proc status; -1 when it
-// cannot be read.
-long StatusKilobytes(const QString& process, const QByteArray& field)
+// The process's resident memory in kB, from /proc/self/status.
+long ResidentKilobytes()
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
 
-long ResidentKilobytes()
-{
-    return StatusKilobytes(QStringLiteral("self"), "VmRSS");
-}
-
 const char kCupsLpd[] = "/usr/lib/cups/daemon/cups-lpd";
 
-// cups-lpd on one connection from `send` (run on a thread of its own with the port), as inetd
-// runs it; its peak resident memory in kB, or -1 (with the reason in `failure`).
-long CupsLpdPeak(const std::function<bool(unsigned port)>& send, QString& failure)
+// The highest resident memory of a process of this machine so far (kB, from its /proc status);
+// -1 when it cannot be read.
+long HighestResidence(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// cups-lpd on one connection, which `send` makes on a thread of its own (given the port), as
+// inetd runs it: its highest resident memory while it ran, sampled (kB); false (with the reason
+// in `failure`) when it did not do its work.
+bool RunCupsLpd(const std::function<bool(unsigned port)>& send, long& highest, QString& failure)
 {
     sockaddr_in address{};
     const int listener = bench::ListenOnLoopback(address, 1);
     if (listener < 0) {
         failure = QStringLiteral("no listening socket");
-        return -1;
+        return false;
     }
     std::atomic<bool> sent{false};
     std::thread client([&] { sent = send(ntohs(address.sin_port)); });
@@ -89,21 +98,23 @@ long CupsLpdPeak(const std::function<bool(unsigned port)>& send, QString& failur
         posix_spawn_file_actions_destroy(&actions);
         ::close(connection);
     }
-    long peak = -1;
+    // Sampled while it lives: its highest mark is its own (the child's accounting at its end
+    // would count the memory of this process, which started it).
+    highest = -1;
     int status = 0;
     while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
-        peak = std::max(peak, StatusKilobytes(QString::number(pid), "VmHWM"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        highest = std::max(highest, HighestResidence(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     client.join();
-    if (pid <= 0 || !sent || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (pid <= 0 || !sent || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || highest < 0) {
         failure = QStringLiteral("cups-lpd did not take the job");
-        return -1;
+        return false;
     }
-    return peak;
+    return true;
 }
 
-// What cups-lpd holds: its peak for a queue listing, then for the job.
+// What cups-lpd holds while it receives the same job, beside Spoolex's figures.
 void CompareWithCupsLpd(const LpdJobSender::Job& job, qint64 size,
                         const std::function<void(QByteArray&)>& fill, long highest, long before)
 {
@@ -125,32 +136,36 @@ void CompareWithCupsLpd(const LpdJobSender::Job& job, qint64 size,
         return;
     }
     QString failure;
-    const long listing = CupsLpdPeak(
-        [&](unsigned port) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(std::uint16_t(port));
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            const QByteArray command = "\x03" + job.queue + "\n";
-            bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
-                            && ::send(fd, command.constData(), std::size_t(command.size()),
-                                      MSG_NOSIGNAL)
-                                   == command.size();
-            char buffer[4096];
-            while (answered && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
-            }
-            ::close(fd);
-            return answered;
-        },
-        failure);
-    const long peak = CupsLpdPeak(
-        [&](unsigned port) {
-            LpdJobSender sender(port, 120);
-            return sender.SendGenerated(job, size, fill);
-        },
-        failure);
-    if (listing < 0 || peak < 0) {
+    // What it holds for a queue listing is what it holds to do anything at all.
+    long listing = -1;
+    long peak = -1;
+    const bool ran =
+        RunCupsLpd(
+            [&](unsigned port) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(std::uint16_t(port));
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                const QByteArray command = "\x03" + job.queue + "\n";
+                bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
+                                && ::send(fd, command.constData(), std::size_t(command.size()),
+                                          MSG_NOSIGNAL)
+                                       == command.size();
+                char buffer[4096];
+                while (answered && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+                }
+                ::close(fd);
+                return answered;
+            },
+            listing, failure)
+        && RunCupsLpd(
+            [&](unsigned port) {
+                LpdJobSender sender(port, 120);
+                return sender.SendGenerated(job, size, fill);
+            },
+            peak, failure);
+    if (!ran) {
         std::printf("  cups-lpd: %s\n", failure.toLocal8Bit().constData());
         return;
     }
@@ -158,10 +173,14 @@ void CompareWithCupsLpd(const LpdJobSender::Job& job, qint64 size,
     const double peerGrowth = (peak - listing) / 1024.0;
     std::printf("  cups-lpd receiving the same job: %.1f MB at most (%.1f MB for a queue "
                 "listing)\n  peak: Spoolex %.1f MB, cups-lpd %.1f MB, ratio %.2f; growth while "
-                "receiving: Spoolex %.1f MB, cups-lpd %.1f MB, ratio %.2f\n",
+                "receiving: Spoolex %.1f MB, cups-lpd %.1f MB",
                 peak / 1024.0, listing / 1024.0, highest / 1024.0, peak / 1024.0,
-                double(highest) / double(peak), growth, peerGrowth,
-                peerGrowth > 0.05 ? growth / peerGrowth : 0.0);
+                double(highest) / double(peak), growth, peerGrowth);
+    // A growth below a tenth of a MB is within what the samples tell apart: no ratio.
+    if (peerGrowth >= 0.1)
+        std::printf(", ratio %.2f\n", growth / peerGrowth);
+    else
+        std::printf(" (too small for a ratio)\n");
 }
 
 } // namespace
