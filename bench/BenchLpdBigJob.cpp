@@ -1,4 +1,5 @@
-// bench_lpd_big_job: Spoolex's resident memory while it receives and prints one large job.
+// bench_lpd_big_job: Spoolex's resident memory while it receives and prints one large job,
+// beside cups-lpd's while it receives the same job.
 //
 // One client thread sends a single job (1024 MB unless a size in megabytes is given) over
 // loopback to Spoolex's receiver, which spools it and prints it through its printer thread into a
@@ -10,9 +11,16 @@
 // prints those beside the job's size and the printed file's size, and checks that the job
 // printed (a raw job: the printed file has the job's size).
 //
+// Then the same job goes to CUPS's LPD server, cups-lpd, run as inetd runs it (the connection
+// as its standard input and output) in front of a private CUPS scheduler whose queue prints
+// nowhere. Its resident memory, sampled from its start to its end, is printed beside Spoolex's:
+// the peaks, and the growth of each while receiving, as ratios.
+//
 // It measures and prints; it asserts nothing. Usage: bench_lpd_big_job [megabytes] [raw|text|scs]
+#include "bench/TcpLoopback.h"
 #include "spoolex/tests/LpdJobSender.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
+#include "tests/peers/CupsScheduler.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +32,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +53,134 @@ long ResidentKilobytes()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+const char kCupsLpd[] = "/usr/lib/cups/daemon/cups-lpd";
+
+// The highest resident memory of a process of this machine so far (kB, from its /proc status);
+// -1 when it cannot be read.
+long HighestResidence(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// cups-lpd on one connection, which `send` makes on a thread of its own (given the port), as
+// inetd runs it: its highest resident memory while it ran, sampled (kB); false (with the reason
+// in `failure`) when it did not do its work.
+bool RunCupsLpd(const std::function<bool(unsigned port)>& send, long& highest, QString& failure)
+{
+    sockaddr_in address{};
+    const int listener = bench::ListenOnLoopback(address, 1);
+    if (listener < 0) {
+        failure = QStringLiteral("no listening socket");
+        return false;
+    }
+    std::atomic<bool> sent{false};
+    std::thread client([&] { sent = send(ntohs(address.sin_port)); });
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    pid_t pid = -1;
+    if (connection >= 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, connection, 0);
+        posix_spawn_file_actions_adddup2(&actions, connection, 1);
+        char* const arguments[] = {const_cast<char*>(kCupsLpd), nullptr};
+        if (::posix_spawn(&pid, kCupsLpd, &actions, nullptr, arguments, environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(connection);
+    }
+    // Sampled while it lives: its highest mark is its own (the child's accounting at its end
+    // would count the memory of this process, which started it).
+    highest = -1;
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
+        highest = std::max(highest, HighestResidence(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client.join();
+    if (pid <= 0 || !sent || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || highest < 0) {
+        failure = QStringLiteral("cups-lpd did not take the job");
+        return false;
+    }
+    return true;
+}
+
+// What cups-lpd holds while it receives the same job, beside Spoolex's figures.
+void CompareWithCupsLpd(const LpdJobSender::Job& job, qint64 size,
+                        const std::function<void(QByteArray&)>& fill, long highest, long before)
+{
+    if (!QFileInfo(QString::fromLatin1(kCupsLpd)).isExecutable()
+        || !CupsScheduler::missing().isEmpty()) {
+        std::printf("  cups-lpd and a private CUPS scheduler (packages cups-daemon, cups-client) "
+                    "are not here: no comparison\n");
+        return;
+    }
+    CupsScheduler cups;
+    // A queue that prints nowhere: only the receiving is measured.
+    if (!cups.start()
+        || !cups.client(QStringLiteral("lpadmin"),
+                        {QStringLiteral("-p"), QString::fromLatin1(job.queue), QStringLiteral("-E"),
+                         QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                         QStringLiteral("-m"), QStringLiteral("raw")})) {
+        std::printf("  the private CUPS scheduler did not start: %s\n",
+                    cups.describe().toLocal8Bit().constData());
+        return;
+    }
+    QString failure;
+    // What it holds for a queue listing is what it holds to do anything at all.
+    long listing = -1;
+    long peak = -1;
+    const bool ran =
+        RunCupsLpd(
+            [&](unsigned port) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(std::uint16_t(port));
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                const QByteArray command = "\x03" + job.queue + "\n";
+                bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0
+                                && ::send(fd, command.constData(), std::size_t(command.size()),
+                                          MSG_NOSIGNAL)
+                                       == command.size();
+                char buffer[4096];
+                while (answered && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+                }
+                ::close(fd);
+                return answered;
+            },
+            listing, failure)
+        && RunCupsLpd(
+            [&](unsigned port) {
+                LpdJobSender sender(port, 120);
+                return sender.SendGenerated(job, size, fill);
+            },
+            peak, failure);
+    if (!ran) {
+        std::printf("  cups-lpd: %s\n", failure.toLocal8Bit().constData());
+        return;
+    }
+    const double growth = (highest - before) / 1024.0;
+    const double peerGrowth = (peak - listing) / 1024.0;
+    std::printf("  cups-lpd receiving the same job: %.1f MB at most (%.1f MB for a queue "
+                "listing)\n  peak: Spoolex %.1f MB, cups-lpd %.1f MB, ratio %.2f; growth while "
+                "receiving: Spoolex %.1f MB, cups-lpd %.1f MB",
+                peak / 1024.0, listing / 1024.0, highest / 1024.0, peak / 1024.0,
+                double(highest) / double(peak), growth, peerGrowth);
+    // A growth below a tenth of a MB is within what the samples tell apart: no ratio.
+    if (peerGrowth >= 0.1)
+        std::printf(", ratio %.2f\n", growth / peerGrowth);
+    else
+        std::printf(" (too small for a ratio)\n");
 }
 
 } // namespace
@@ -91,22 +231,23 @@ int main(int argc, char** argv)
     std::atomic<bool> sent{false};
     std::atomic<bool> done{false};
     const auto start = std::chrono::steady_clock::now();
+    LpdJobSender::Job job;
+    job.queue = "big";
+    job.host = "big";
+    job.user = "bench";
+    job.number = 1;
+    job.source = "big";
+    std::mt19937 random(1024);
+    qint64 offset = 0;
+    const std::function<void(QByteArray&)> fill = [&](QByteArray& block) {
+        for (char& byte : block) {
+            byte = unit.isEmpty() ? char(random() & 0xFF) : unit[offset % unit.size()];
+            ++offset;
+        }
+    };
     std::thread client([&] {
-        LpdJobSender::Job job;
-        job.queue = "big";
-        job.host = "big";
-        job.user = "bench";
-        job.number = 1;
-        job.source = "big";
-        std::mt19937 random(1024);
         LpdJobSender sender(bed.server->port(), 120);
-        qint64 offset = 0;
-        sent = sender.SendGenerated(job, size, [&](QByteArray& block) {
-            for (char& byte : block) {
-                byte = unit.isEmpty() ? char(random() & 0xFF) : unit[offset % unit.size()];
-                ++offset;
-            }
-        });
+        sent = sender.SendGenerated(job, size, fill);
         done = true;
     });
     platform::pumpUntil(
@@ -127,5 +268,7 @@ int main(int argc, char** argv)
                 static_cast<double>(printed) / kMegabyte, before / 1024.0, highest / 1024.0,
                 after / 1024.0, seconds, whole ? "printed whole" : "NOT printed whole");
     QFile::remove(bed.outputFolder() + QStringLiteral("001.out"));
+    offset = 0;
+    CompareWithCupsLpd(job, size, fill, highest, before);
     return whole ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 // every job's output has the bytes that were sent.
 //
 // It measures and prints; it asserts nothing about time. Usage: bench_lpd_receive [megabytes]
+#include "bench/TcpLoopback.h"
 #include "spoolex/tests/LpdJobSender.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
 
@@ -115,17 +116,10 @@ double RunSpoolex(const std::vector<Stream>& streams)
 double RunPlainCopy(const std::vector<Stream>& streams)
 {
     QTemporaryDir folder;
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener, SOMAXCONN) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener);
+    const int listener = bench::ListenOnLoopback(address, SOMAXCONN);
+    if (listener < 0)
         return -1;
-    }
     qint64 expected = 0;
     for (const Stream& stream : streams)
         expected += stream.allBytes.size();

@@ -22,6 +22,25 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A socket listening on 127.0.0.1 at a free port, which `address` then holds; -1 when none
+// could be made.
+inline int ListenOnLoopback(sockaddr_in& address, int backlog)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener >= 0
+        && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::listen(listener, backlog) == 0
+        && ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        return listener;
+    if (listener >= 0)
+        ::close(listener);
+    return -1;
+}
+
 // A connected pair of TCP sockets on 127.0.0.1 (sender with TCP_NODELAY), closed with the
 // object; `ok` false when it could not be made.
 class LoopbackPair

@@ -6,6 +6,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextSplit.h"
+#include "platform/SocketError.h"
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/CSpoolexApp.h"
@@ -19,22 +20,18 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace spoolex_strings;
 
-namespace {
 
-// What separates the operands of a command line.
-constexpr QStringView kSeparators = u" \t\v\f\n";
-
-QString logText(const QString& clientText)
+QString CDataSocket::LogText(const QString& clientText)
 {
     return lpd::EscapeForLog(clientText);
 }
-
-} // namespace
 
 const char* CDataSocket::StateName(ReceiveState state)
 {
@@ -100,8 +97,7 @@ void CDataSocket::OnIdleTimeout()
     LogLine(FormatString(LoadResourceString(IDS_IDLE_TIMEOUT), m_app->IdleTimeoutMs() / 1000));
     // An answer that is still queued is dropped.
     EndConnection();
-    QByteArray dropped;
-    TakeReceiveBuffer(dropped);
+    DropReceived();
     FinishEnding(false);
 }
 
@@ -112,8 +108,7 @@ void CDataSocket::Notify(int code, int value, bool suspend)
         if (!m_ended)
             ProcessInput();
         if (m_ended) {
-            QByteArray dropped;
-            TakeReceiveBuffer(dropped);
+            DropReceived();
             FinishEnding();
         }
         return;
@@ -181,14 +176,43 @@ void CDataSocket::FinishEnding(bool answerFirst)
     CMSocket::Notify(SocketEventClosed, 0, false);
 }
 
+void CDataSocket::onReceive(int readError)
+{
+    // One block at a time: it goes to the spool file before the next read, so a client that
+    // sends faster than the disk writes waits in the connection's own buffers, not in ours.
+    m_readBlock.resize(kReadBlock);
+    const int count = receive(m_readBlock.data(), kReadBlock);
+    if (count < 0) {
+        // Woken with nothing to read; else the reset or failure that ends the connection.
+        const int error = platform::lastSocketError();
+        if (error != platform::WSAEWOULDBLOCK)
+            onClose(error);
+        return;
+    }
+    if (count == 0) {
+        onClose(0);
+        return;
+    }
+    m_readCount = count;
+    Notify(SocketEventData, readError, true);
+}
+
 void CDataSocket::ProcessInput()
 {
-    QByteArray buffer;
-    if (TakeReceiveBuffer(buffer) == 0)
+    const qsizetype count = std::exchange(m_readCount, 0);
+    if (count == 0)
         return;
-    CountReceived(buffer.size());
-    m_app->TraceSocket(CSocketTrace::Kind::Received, handle(), buffer);
-    ProcessBytes(buffer.constData(), buffer.size());
+    CountReceived(count);
+    const QByteArrayView bytes(m_readBlock.constData(), count);
+    m_app->TraceSocket(CSocketTrace::Kind::Received, handle(), bytes);
+    ProcessBytes(bytes.data(), bytes.size());
+}
+
+void CDataSocket::DropReceived()
+{
+    m_readCount = 0;
+    QByteArray dropped;
+    TakeReceiveBuffer(dropped);
 }
 
 bool CDataSocket::ProcessBytes(const char* data, qsizetype length)
@@ -266,139 +290,6 @@ void CDataSocket::RefuseLongLine()
     EndConnection();
 }
 
-void CDataSocket::HandleDaemonCommand()
-{
-    const int command = m_commandByte;
-    m_commandByte = -1;
-    QString line = lpd::FromWire(m_line);
-    m_line.clear();
-    m_queueName = SplitAtAnyOf(line, kSeparators);
-    switch (command) {
-    case 1:
-        OnPrintWaitingJobs();
-        EndConnection();
-        return;
-    case 2:
-        OnReceiveJob();
-        return;
-    case 3:
-    case 4: {
-        const QString list = SplitAtChar(line, u'\n');
-        const bool longFormat = command == 4;
-        LogLine(FormatString(LoadResourceString(IDS_SEND_QUEUE_STATE), logText(m_queueName),
-                             longFormat ? "long" : "short", logText(list)));
-        SendText(m_app->FormatQueueState(m_queueName, list, longFormat));
-        EndConnection();
-        return;
-    }
-    case 5:
-        OnRemoveJobs(line);
-        EndConnection();
-        return;
-    default:
-        LogLine(LoadResourceString(IDS_INVALID_COMMAND));
-        SendNak();
-        EndConnection();
-        return;
-    }
-}
-
-void CDataSocket::OnPrintWaitingJobs()
-{
-    LogLine(FormatString(LoadResourceString(IDS_PRINT_WAITING), logText(m_queueName)));
-    m_app->StartQueue(m_queueName);
-    SendTraced("Ok", 2);
-}
-
-void CDataSocket::OnReceiveJob()
-{
-    LogLine(FormatString(LoadResourceString(IDS_RECEIVE_JOB), logText(m_queueName)));
-    if (!lpd::IsSafeSpoolName(m_queueName)) {
-        LogLine(FormatString(LoadResourceString(IDS_BAD_QUEUE_NAME), logText(m_queueName)));
-        SendNak();
-        EndConnection();
-        return;
-    }
-    if (!m_app->FindQueue(m_queueName)) {
-        const CPrintQueue* defaultQueue = m_app->GetDefaultQueue();
-        if (!defaultQueue) {
-            LogLine(FormatString(LoadResourceString(IDS_QUEUE_REJECTED), logText(m_queueName)));
-            SendNak();
-            EndConnection();
-            return;
-        }
-        LogLine(FormatString(LoadResourceString(IDS_USING_DEFAULT_QUEUE), logText(m_queueName),
-                             defaultQueue->GetName()));
-        m_queueName = defaultQueue->GetName();
-    }
-    m_jobBytes = 0;
-    SetReceiveState(ReceiveState::ReceivingJob);
-    SendAck();
-}
-
-void CDataSocket::OnRemoveJobs(QString line)
-{
-    const QString agent = SplitAtAnyOf(line, kSeparators);
-    QString list = SplitAtChar(line, u'\n');
-    LogLine(FormatString(LoadResourceString(IDS_REMOVE_JOBS), logText(m_queueName),
-                         logText(agent), logText(list)));
-    if (agent.isEmpty())
-        return;
-    // RFC 1179: the superuser may remove any job, but only a request from this machine speaks
-    // for it (anyone may call himself root elsewhere); any other agent removes only his own jobs
-    // sent from the host he asks from, as the control files' host lines record.
-    QString address = m_peerHost;
-    if (address.isEmpty()) {
-        unsigned port = 0;
-        peerName(address, port);
-    }
-    const bool thisMachine = m_app->IsThisMachine(address);
-    const bool superuser =
-        thisMachine && agent.compare(QStringLiteral("root"), Qt::CaseInsensitive) == 0;
-    const QStringList hostNames = lpd::PeerHostNames(address, thisMachine);
-    const auto refused = [&](const QString& item) {
-        LogLine(FormatString(LoadResourceString(IDS_REMOVAL_REFUSED), logText(m_queueName),
-                             logText(agent), address, logText(item)));
-    };
-    if (list.isEmpty()) {
-        const CPrintJob* printing = m_app->FindPrintingJob(m_queueName);
-        if (!printing)
-            return;
-        list = QString::number(printing->JobNumber());
-    }
-    while (!list.isEmpty()) {
-        const QString item = SplitAtChar(list, u' ');
-        QString reply;
-        if (!item.isEmpty() && item[0] >= u'1' && item[0] <= u'9') {
-            qsizetype end = 0;
-            while (end < item.size() && end < 9 && item[end].isDigit())
-                ++end;
-            const int number = item.left(end).toInt();
-            const CPrintJob* job = m_app->FindJob(m_queueName, number);
-            if (!job) {
-                reply = FormatString(LoadResourceString(IDS_JOB_NOT_FOUND), number);
-            } else if (!superuser
-                       && (agent != job->User() || !lpd::HostLineMatches(job->Host(), hostNames))) {
-                reply = FormatString(LoadResourceString(IDS_JOB_DENIED), number);
-                refused(item);
-            } else {
-                m_app->RemoveJob(m_queueName, number, &reply, true);
-            }
-        } else if (item == u"-" && superuser) {
-            m_app->RemoveUserJobs(m_queueName, nullptr, &reply);
-        } else if (item == u"-" || agent == item) {
-            m_app->RemoveUserJobs(m_queueName, &agent, &reply, superuser ? nullptr : &hostNames);
-        } else if (!superuser) {
-            reply = FormatString(LoadResourceString(IDS_USER_DENIED), item);
-            refused(item);
-        } else {
-            m_app->RemoveUserJobs(m_queueName, &item, &reply);
-        }
-        if (!reply.isEmpty())
-            SendText(reply);
-    }
-}
-
 void CDataSocket::HandleSubcommand()
 {
     const int command = m_commandByte;
@@ -406,7 +297,7 @@ void CDataSocket::HandleSubcommand()
     switch (command) {
     case 1:
         m_line.clear();
-        LogLine(FormatString(LoadResourceString(IDS_ABORT_JOB), logText(m_queueName)));
+        LogLine(FormatString(LoadResourceString(IDS_ABORT_JOB), LogText(m_queueName)));
         AbortJob();
         SendAck();
         return;
@@ -430,30 +321,29 @@ void CDataSocket::OnReceiveFile(bool control)
     m_line.clear();
     if (control && m_controlFile) {
         // The previous job of this connection is complete: it becomes the queue's.
-        if (!HandOverJob()) {
+        const CPrintJob* handedOver = HandOverJob();
+        if (!handedOver) {
             AbortJob();
             SetReceiveState(ReceiveState::AwaitingCommand);
             SendNak();
             return;
         }
-        ReleaseJob();
+        ReleaseJob(handedOver);
     }
 
     const QString countText = SplitAtAnyOf(line, kSeparators);
     const QString clientName = SplitAtChar(line, u'\n');
     const std::optional<std::int64_t> count = lpd::ParseByteCount(countText);
     if (!count) {
-        LogLine(FormatString(LoadResourceString(IDS_BAD_BYTE_COUNT), logText(m_queueName),
-                             logText(countText)));
-        SetReceiveState(ReceiveState::AwaitingCommand);
-        SendNak();
+        LogLine(FormatString(LoadResourceString(IDS_BAD_BYTE_COUNT), LogText(m_queueName),
+                             LogText(countText)));
+        RefuseFile(clientName);
         return;
     }
     if (!lpd::IsSafeSpoolName(clientName)) {
-        LogLine(FormatString(LoadResourceString(IDS_BAD_SPOOL_NAME), logText(m_queueName),
-                             logText(clientName)));
-        SetReceiveState(ReceiveState::AwaitingCommand);
-        SendNak();
+        LogLine(FormatString(LoadResourceString(IDS_BAD_SPOOL_NAME), LogText(m_queueName),
+                             LogText(clientName)));
+        RefuseFile(clientName);
         return;
     }
     if (!JobSizeFits(*count, true)) {
@@ -465,13 +355,13 @@ void CDataSocket::OnReceiveFile(bool control)
     QString path;
     if (control) {
         m_controlName = spoolName;
-        LogLine(FormatString(LoadResourceString(IDS_RECEIVE_CONTROL), logText(m_queueName),
-                             logText(spoolName), m_byteCount));
+        LogLine(FormatString(LoadResourceString(IDS_RECEIVE_CONTROL), LogText(m_queueName),
+                             LogText(spoolName), m_byteCount));
         path = m_app->GetControlSpoolPath(m_queueName, spoolName);
     } else {
         m_dataName = spoolName;
-        LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), logText(m_queueName),
-                             logText(spoolName), m_byteCount));
+        LogLine(FormatString(LoadResourceString(IDS_RECEIVE_DATA), LogText(m_queueName),
+                             LogText(spoolName), m_byteCount));
         path = m_app->GetDataSpoolPath(m_queueName, spoolName);
     }
     std::unique_ptr<QFile> file = path.isEmpty() ? nullptr : OpenSpoolFile(path);
@@ -479,8 +369,7 @@ void CDataSocket::OnReceiveFile(bool control)
     if (!file) {
         if (control)
             m_controlPath.clear();
-        SetReceiveState(ReceiveState::AwaitingCommand);
-        SendNak();
+        RefuseFile(spoolName);
         return;
     }
     if (control) {
@@ -532,8 +421,8 @@ bool CDataSocket::ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetyp
     m_jobBytes += m_bytesWritten;
     if (file && file == m_controlFile.get() && ControlFileNamesUnprintableType()) {
         // Refused now, while the client can still be told: never acknowledged and then left.
-        LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
-                             logText(m_controlName),
+        LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),
+                             LogText(m_controlName),
                              LoadResourceString(IDS_REFUSED_UNPRINTABLE_TYPE)));
         RefuseJob();
         return false;
@@ -565,7 +454,7 @@ bool CDataSocket::WriteSpoolFile(QFile* file, const char* bytes, qsizetype lengt
         return true;
     const int error = errno ? errno : EIO;
     const QString& path = file == m_controlFile.get() ? m_controlPath : m_dataPath;
-    LogLine(FormatString(LoadResourceString(IDS_FILE_WRITE_FAILED), logText(m_queueName), path,
+    LogLine(FormatString(LoadResourceString(IDS_FILE_WRITE_FAILED), LogText(m_queueName), path,
                          FileExceptionText(FileErrorCauseFromErrno(error, path))));
     return false;
 }
@@ -576,7 +465,7 @@ bool CDataSocket::JobSizeFits(std::int64_t count, bool announced)
     if (!queue)
         return true;
     if (m_jobBytes + count > queue->MaxJobSize()) {
-        LogLine(FormatString(LoadResourceString(IDS_JOB_TOO_LARGE), logText(m_queueName),
+        LogLine(FormatString(LoadResourceString(IDS_JOB_TOO_LARGE), LogText(m_queueName),
                              QString::number(queue->MaxJobSize())));
         return false;
     }
@@ -586,9 +475,16 @@ bool CDataSocket::JobSizeFits(std::int64_t count, bool announced)
     const std::optional<std::int64_t> available = FreeDiskBytes(queue->SpoolFolder());
     if (!available || count <= *available)
         return true;
-    LogLine(FormatString(LoadResourceString(IDS_DISK_FULL), logText(m_queueName),
+    LogLine(FormatString(LoadResourceString(IDS_DISK_FULL), LogText(m_queueName),
                          QString::number(count), QString::number(*available)));
     return false;
+}
+
+void CDataSocket::RefuseFile(const QString& name)
+{
+    DropJob(FormatString(LoadResourceString(IDS_DROPPED_FILE_REFUSED), LogText(name)));
+    SetReceiveState(ReceiveState::AwaitingCommand);
+    SendNak();
 }
 
 void CDataSocket::RefuseJob()
@@ -609,9 +505,9 @@ std::unique_ptr<QFile> CDataSocket::OpenSpoolFile(const QString& path)
     if (fd < 0) {
         const int error = errno;
         if (error == EEXIST) {
-            LogLine(FormatString(LoadResourceString(IDS_FILE_EXISTS), logText(m_queueName), path));
+            LogLine(FormatString(LoadResourceString(IDS_FILE_EXISTS), LogText(m_queueName), path));
         } else {
-            LogLine(FormatString(LoadResourceString(IDS_FILE_OPEN_FAILED), logText(m_queueName),
+            LogLine(FormatString(LoadResourceString(IDS_FILE_OPEN_FAILED), LogText(m_queueName),
                                  path, FileExceptionText(FileErrorCauseFromErrno(error, path))));
         }
         return nullptr;
@@ -630,8 +526,15 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name)
     const int number = lpd::JobNumberOfName(name);
     if (m_collisionCounter == -1) {
         m_collisionCounter = 0;
+        // A number is taken by a queued job, and by files in the spool that are not one yet (a
+        // job another connection is receiving).
+        const CPrintQueue* queue = m_app->FindQueue(m_queueName);
+        const std::set<int> spooled = queue ? queue->SpooledJobNumbers() : std::set<int>();
+        const auto taken = [&](int candidate) {
+            return m_app->FindJob(m_queueName, candidate) || spooled.contains(candidate);
+        };
         // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
-        while (m_collisionCounter < 65 && m_app->FindJob(m_queueName, number + 1000 * m_collisionCounter))
+        while (m_collisionCounter < 65 && taken(number + 1000 * m_collisionCounter))
             ++m_collisionCounter;
     }
     if (m_collisionCounter > 0)
@@ -647,7 +550,7 @@ void CDataSocket::DeleteSpoolFile(const QString& path)
     if (::unlink(encoded.constData()) == 0)
         return;
     const int error = errno;
-    LogLine(FormatString(LoadResourceString(IDS_FILE_DELETE_FAILED), logText(m_queueName), path,
+    LogLine(FormatString(LoadResourceString(IDS_FILE_DELETE_FAILED), LogText(m_queueName), path,
                          FileExceptionText(FileErrorCauseFromErrno(error, path))));
 }
 
@@ -671,46 +574,44 @@ void CDataSocket::HandleClose()
     if (m_closeHandled)
         return;
     m_closeHandled = true;
-    if (m_state == ReceiveState::ReceivingControl) {
-        AbortJob();
-    } else if (m_state == ReceiveState::ReceivingData) {
-        if (m_byteCount == 0 && m_dataFile) {
-            // Sent with count 0: the file ended with the connection.
-            m_receivedDataPaths.append(m_dataPath);
-            m_dataFile.reset();
-            m_dataPath.clear();
-        } else {
-            AbortJob();
-        }
+    if (m_state == ReceiveState::ReceivingData && m_byteCount == 0 && m_dataFile) {
+        // Sent with count 0: the file ended with the connection.
+        m_receivedDataPaths.append(m_dataPath);
+        m_dataFile.reset();
+        m_dataPath.clear();
+        SetReceiveState(ReceiveState::ReceivingJob);
     }
-    if (m_controlFile)
-        SettleWholeJob();
+    SettleJobAtEnd();
 }
 
 void CDataSocket::SettleWholeJob()
 {
     // A job that cannot become the queue's (a data file it names never came) is said in the log
     // with its reason and leaves nothing in the spool folder.
-    if (!HandOverJob())
+    const CPrintJob* handedOver = HandOverJob();
+    if (!handedOver)
         AbortJob();
-    ReleaseJob();
+    ReleaseJob(handedOver);
 }
 
-bool CDataSocket::HandOverJob()
+const CPrintJob* CDataSocket::HandOverJob()
 {
     QString refusal;
-    if (m_app->AddJob(m_queueName, m_controlName, true, &refusal))
-        return true;
-    LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), logText(m_queueName),
-                         logText(m_controlName), refusal));
-    return false;
+    if (const CPrintJob* job = m_app->AddJob(m_queueName, m_controlName, true, &refusal))
+        return job;
+    LogLine(FormatString(LoadResourceString(IDS_BAD_CONTROL_FILE), LogText(m_queueName),
+                         LogText(m_controlName), refusal));
+    return nullptr;
 }
 
-void CDataSocket::ReleaseJob()
+void CDataSocket::ReleaseJob(const CPrintJob* job)
 {
     m_controlFile.reset();
     m_controlPath.clear();
-    m_receivedDataPaths.clear();
+    if (job && job->Queue()) {
+        for (const DataFileEntry& entry : job->DataFiles())
+            m_receivedDataPaths.removeAll(job->Queue()->GetDataSpoolPath(entry.spoolName));
+    }
     m_jobBytes = 0;
 }
 
@@ -728,27 +629,37 @@ void CDataSocket::SettleJobAtEnd()
         m_state == ReceiveState::ReceivingControl || m_state == ReceiveState::ReceivingData;
     if (m_controlFile && !fileComing) {
         SettleWholeJob();
+        // What the job does not name has no owner.
+        if (!m_receivedDataPaths.isEmpty())
+            DropJob(LoadResourceString(IDS_DROPPED_NOT_NAMED));
         return;
     }
-    QString which;
-    QString why;
-    if (m_state == ReceiveState::ReceivingControl && !m_controlPath.isEmpty()) {
-        which = m_controlName;
-        why = LoadResourceString(IDS_DROPPED_CONTROL_INCOMPLETE);
-    } else if (m_state == ReceiveState::ReceivingData && m_dataFile) {
-        which = m_controlFile ? m_controlName : m_dataName;
-        why = FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE), logText(m_dataName));
-    } else if (!m_receivedDataPaths.isEmpty()) {
-        QStringList names;
-        for (const QString& path : std::as_const(m_receivedDataPaths))
-            names.append(QFileInfo(path).completeBaseName());
-        which = names.join(QStringLiteral(", "));
-        why = LoadResourceString(IDS_DROPPED_NO_CONTROL);
-    } else {
-        return;
-    }
-    LogLine(FormatString(LoadResourceString(IDS_JOB_DROPPED), logText(m_queueName), logText(which),
-                         why));
+    if (m_state == ReceiveState::ReceivingControl && !m_controlPath.isEmpty())
+        DropJob(LoadResourceString(IDS_DROPPED_CONTROL_INCOMPLETE));
+    else if (m_state == ReceiveState::ReceivingData && m_dataFile)
+        DropJob(FormatString(LoadResourceString(IDS_DROPPED_DATA_INCOMPLETE), LogText(m_dataName)));
+    else
+        DropJob(LoadResourceString(IDS_DROPPED_NO_CONTROL));
+}
+
+QString CDataSocket::JobBeingReceived() const
+{
+    if (!m_controlPath.isEmpty())
+        return m_controlName;
+    QStringList names;
+    for (const QString& path : m_receivedDataPaths)
+        names.append(QFileInfo(path).completeBaseName());
+    if (m_dataFile)
+        names.append(m_dataName);
+    return names.join(QStringLiteral(", "));
+}
+
+void CDataSocket::DropJob(const QString& why)
+{
+    const QString which = JobBeingReceived();
+    if (!which.isEmpty())
+        LogLine(FormatString(LoadResourceString(IDS_JOB_DROPPED), LogText(m_queueName),
+                             LogText(which), why));
     AbortJob();
     m_jobBytes = 0;
 }

@@ -9,7 +9,10 @@
 // itself when the client makes no progress (less than kProgressBytes received) for the
 // application's idle time-out, so a trickle cannot hold it open, and refuses a job
 // that grows past its queue's size limit or past the free space of the spool folder's disk (NAK,
-// a log line, the job's files dropped). GUI thread only.
+// a log line, the job's files dropped). It reads at most kReadBlock bytes at a time and writes
+// them to the spool before it reads more, so what it holds stays that size however fast the
+// client sends and however slow the disk is. Nothing it received stays in the spool unless a
+// job that was received whole owns it. GUI thread only.
 
 #include "common/CMSocket.h"
 #include "spoolex/DeleteLater.h"
@@ -17,10 +20,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 
+class CPrintJob;
 class CSpoolexApp;
 class QTimer;
 
@@ -46,8 +51,9 @@ public:
     // connection; bytes after that point are dropped.
     bool ProcessBytes(const char* data, qsizetype length);
     // The client closed the connection or it failed: an unfinished file is dropped with the job
-    // it belongs to (a data file sent with count 0 ends here and is kept), and a received job is
-    // handed to the application.
+    // it belongs to (a data file sent with count 0 ends here and is kept), a received job is
+    // handed to the application, and every received file that no job owns is dropped with a log
+    // line (SettleJobAtEnd).
     void HandleClose();
 
     // The peer as accepted: the connection counts against its host (by address) while it lives,
@@ -59,6 +65,8 @@ public:
 
     // The idle time-out restarts only when this many bytes have come since it last did.
     static constexpr qsizetype kProgressBytes = 1024;
+    // The most one read takes from the connection.
+    static constexpr int kReadBlock = 64 * 1024;
 
     ReceiveState GetReceiveState() const { return m_state; }
     bool IsEnded() const { return m_ended; }
@@ -67,6 +75,8 @@ public:
     const QString& DataName() const { return m_dataName; }
 
 protected:
+    // One read of at most kReadBlock bytes, handled before the next.
+    void onReceive(int error) override;
     void Notify(int code, int value, bool suspend) override;
     // Once an ending connection's answer has gone out, the connection ends.
     void onSend(int error) override;
@@ -75,6 +85,10 @@ protected:
 
 private:
     enum class LineResult { Incomplete, Complete, TooLong };
+    // What separates the operands of a command line.
+    static constexpr QStringView kSeparators = u" \t\v\f\n";
+    // Client text for a log line (no line of its own can start in it).
+    static QString LogText(const QString& clientText);
 
     void SetReceiveState(ReceiveState state) { m_state = state; }
     void RestartIdleTimer();
@@ -86,10 +100,14 @@ private:
     bool JobSizeFits(std::int64_t count, bool announced);
     // The job is refused: NAK, its files dropped, the connection ended.
     void RefuseJob();
+    // A receive-file subcommand is refused: NAK, back to awaiting a daemon command; the job
+    // being received is dropped (a job without one of its files is never queued).
+    void RefuseFile(const QString& name);
     // The received control file names a data file of a type this server does not print
     // (c, d, g, n, t).
     bool ControlFileNamesUnprintableType() const;
     void ProcessInput();
+    void DropReceived();
     LineResult ReadCommandLine(const char*& cursor, qsizetype& remaining);
     bool ReceiveCountedBytes(QFile* file, const char*& cursor, qsizetype& remaining);
     // False, after the log line, when the bytes could not be written.
@@ -98,6 +116,10 @@ private:
     QString MakeUniqueSpoolName(const QString& name);
     void AbortJob();
     void DeleteSpoolFile(const QString& path);
+    // The job being received goes with every file of it, and the log says which and why.
+    void DropJob(const QString& why);
+    // The names of what this connection holds of the job being received; empty when nothing.
+    QString JobBeingReceived() const;
 
     void HandleDaemonCommand();
     void HandleSubcommand();
@@ -116,13 +138,14 @@ private:
     // the owner hears event 7. The job being received is settled at once (SettleJobAtEnd).
     void EndConnection();
     // A job whose control file was acknowledged and no file of which is still coming is handed
-    // over, as at the client's close; a job not received whole is dropped with a log line that
-    // says which and why.
+    // over; a job not received whole, and data files that no handed-over job names, are dropped
+    // with a log line that says which and why.
     void SettleJobAtEnd();
     // Hands the received job to the application; a refusal is logged with its reason and the
-    // files stay where they are. ReleaseJob then lets the connection forget them.
-    bool HandOverJob();
-    void ReleaseJob();
+    // files stay where they are. ReleaseJob then lets the connection forget the files the job
+    // owns; data files it does not name stay the connection's.
+    const CPrintJob* HandOverJob();
+    void ReleaseJob(const CPrintJob* job);
     // Hands the job over; a refused one is removed from the spool folder. Then ReleaseJob.
     void SettleWholeJob();
     // Without answerFirst an answer still queued is dropped (a client that does not read).
@@ -137,6 +160,9 @@ private:
     QString m_dataName;
     QString m_dataPath;
     QStringList m_receivedDataPaths;
+    // The block each read fills, and how much of it the last read filled.
+    QByteArray m_readBlock;
+    qsizetype m_readCount = 0;
     std::unique_ptr<QFile> m_controlFile;
     std::unique_ptr<QFile> m_dataFile;
     std::int64_t m_byteCount = 0;

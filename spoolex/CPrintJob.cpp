@@ -88,17 +88,29 @@ CPrintJob::~CPrintJob()
 {
     if (!m_removed || !m_queue)
         return;
-    for (const DataFileEntry& entry : m_dataFiles) {
-        const QString path = m_queue->GetDataSpoolPath(entry.spoolName);
-        if (!entry.spoolName.isEmpty() && QFileInfo::exists(path))
+    // The control file last.
+    for (const QString& name : SpoolFileNames()) {
+        const QString path = m_queue->SpoolFolder() + name;
+        if (QFileInfo::exists(path))
             QFile::remove(path);
     }
+}
+
+QStringList CPrintJob::SpoolFileNames() const
+{
+    QStringList names;
+    if (!m_queue)
+        return names;
+    for (const DataFileEntry& entry : m_dataFiles) {
+        if (!entry.spoolName.isEmpty())
+            names.append(QFileInfo(m_queue->GetDataSpoolPath(entry.spoolName)).fileName());
+    }
     if (m_stoppedMidPrint)
-        QFile::remove(StoppedMarkerPath());
+        names.append(QFileInfo(StoppedMarkerPath()).fileName());
     // The file that was loaded: a spool folder may hold one with an upper-case extension.
-    const QString control = m_queue->SpoolFolder() + m_controlFileName;
-    if (!m_controlFileName.isEmpty() && QFileInfo::exists(control))
-        QFile::remove(control);
+    if (!m_controlFileName.isEmpty())
+        names.append(m_controlFileName);
+    return names;
 }
 
 bool CPrintJob::IsDataFileLetter(QChar letter)
@@ -126,17 +138,12 @@ bool CPrintJob::LoadControlFile(CPrintQueue* queue, const QString& name)
     m_controlFileName = name;
     m_controlName = name.left(name.size() - 4);
     m_collisionPrefix.clear();
-    QString rest = m_controlName;
-    // A client may name its file with any leading number: counted in 64 bits, and kept to the
-    // non-negative 32-bit range (the queue keys jobs by the low 16 bits only).
-    std::int64_t number = 0;
-    if (rest[0].isDigit()) {
-        const QString prefix = SplitAtChar(rest, u'.');
-        number = std::int64_t(controlNumber(prefix)) * 1000;
-        m_collisionPrefix = prefix + u'.';
+    if (m_controlName[0].isDigit()) {
+        QString rest = m_controlName;
+        m_collisionPrefix = SplitAtChar(rest, u'.') + u'.';
     }
-    number += lpd::JobNumberOfName(rest);
-    m_jobNumber = static_cast<int>(number & 0x7FFFFFFF);
+    // The queue keys jobs by the low 16 bits only.
+    m_jobNumber = lpd::JobNumberOfSpoolName(m_controlName);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -269,13 +276,45 @@ void CPrintJob::Print()
 
 void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataFileEntry& entry)
 {
-    if (!m_inputFileList.isEmpty()) {
+    if (m_inputFileList.isEmpty()) {
+        StartPrintRequest(path, entry);
+    } else {
         // A file named on several lines is printed as often.
         m_inputFileList += u'\n' + path;
         m_request.inputFiles = m_inputFileList.split(u'\n');
-        return;
     }
+    // Each file prints by its own type (RFC 1179: the letter of its line); the request's own
+    // flags are the first file's.
+    const std::uint32_t kind = FileKindFlags(letter);
+    m_request.inputFileFlags.append(kind);
+    if (m_request.inputFileFlags.size() == 1)
+        m_request.flags = (m_request.flags & ~PrinterJobFlags::InputFileKind) | kind;
+}
 
+std::uint32_t CPrintJob::FileKindFlags(QChar letter) const
+{
+    const std::uint32_t options = m_queue->Options();
+    std::uint32_t flags = 0;
+    if (options & CPrintQueue::RawData)
+        flags |= PrinterJobFlags::Raw;
+    if (options & CPrintQueue::CrLfForLf)
+        flags |= PrinterJobFlags::LineFeedReturns;
+    if (letter == u'f')
+        flags |= PrinterJobFlags::DropControls;
+    else if (letter == u'p')
+        flags |= PrinterJobFlags::PageHeader;
+    else if (letter == u'r')
+        flags |= PrinterJobFlags::FortranCarriageControl;
+    else if (letter == u'v' || letter == u'o')
+        flags |= PrinterJobFlags::Raw;
+    // Raw data goes to the printer byte for byte.
+    if (flags & PrinterJobFlags::Raw)
+        flags &= ~PrinterJobFlags::LineFeedReturns;
+    return flags;
+}
+
+void CPrintJob::StartPrintRequest(const QString& path, const DataFileEntry& entry)
+{
     m_request = PrinterThreadJob();
     m_inputFileList = path;
     m_request.inputFiles = QStringList{path};
@@ -312,14 +351,11 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::ScaleFontWidth;
     if (options & CPrintQueue::UseLinesPerInch)
         flags |= PrinterJobFlags::LinesPerInch;
-    if (options & CPrintQueue::CrLfForLf)
-        flags |= PrinterJobFlags::LineFeedReturns;
     if (options & CPrintQueue::MetricMargins)
         flags |= PrinterJobFlags::MetricMargins;
     if (options & CPrintQueue::ScsPrinter)
         flags |= PrinterJobFlags::ScsData;
     if (options & CPrintQueue::RawData) {
-        flags |= PrinterJobFlags::Raw;
         m_request.initBytes = queue.InitBytes();
         m_request.termBytes = queue.TermBytes();
     }
@@ -339,18 +375,6 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         m_request.jobNumber = m_jobNumber;
         m_request.created = m_created;
     }
-    if (letter == u'f')
-        flags |= PrinterJobFlags::DropControls;
-    else if (letter == u'p')
-        flags |= PrinterJobFlags::PageHeader;
-    else if (letter == u'r')
-        flags |= PrinterJobFlags::FortranCarriageControl;
-    else if (letter == u'v' || letter == u'o')
-        flags |= PrinterJobFlags::Raw;
-    // Raw data goes to the printer byte for byte.
-    if (flags & PrinterJobFlags::Raw)
-        flags &= ~PrinterJobFlags::LineFeedReturns;
-
     m_request.linesPerPage = queue.Rows();
     m_request.columns = m_width;
     m_request.indent = m_indent;
@@ -359,7 +383,8 @@ void CPrintJob::BuildPrintRequest(const QString& path, QChar letter, const DataF
         flags |= PrinterJobFlags::PrintToFile;
         m_outputFileName = ExpandOutputFileName(queue.PrinterFileName(), entry,
                                                 FormatTimestamp(true, true));
-        m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite;
+        // A job cut short never leaves output that looks whole.
+        m_request.fileOpenMode = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole;
         // A new file for each job is the job's own, whatever name its template gives: never
         // one that exists (another job's output).
         if (options & CPrintQueue::CreateDiskFile)

@@ -45,6 +45,8 @@ public:
     // Builds the print request from the queue and the control lines and hands it to the
     // application; nothing while the job prints or the printer thread still holds its request.
     void Print();
+    // Adds the data file to the request (the first file starts it), to print by the type its
+    // letter gives.
     void BuildPrintRequest(const QString& path, QChar letter, const DataFileEntry& entry);
     // %NAME% references to set environment variables, in place.
     static void ExpandEnvironment(QString& text);
@@ -69,6 +71,10 @@ public:
     // prints whole from them.
     bool IsStoppedMidPrint() const { return m_stoppedMidPrint; }
     void MarkStoppedMidPrint();
+
+    // The names of the files of the queue's spool folder that the job owns: its control file,
+    // its data files and its stop marker when it has one.
+    QStringList SpoolFileNames() const;
 
     QString GetFileList() const;
     std::int64_t GetTotalSize() const;
@@ -103,6 +109,10 @@ public:
 
 private:
     QString StoppedMarkerPath() const;
+    // The request from the queue's settings and the job, with the first file.
+    void StartPrintRequest(const QString& path, const DataFileEntry& entry);
+    // The flags a data file of the letter prints with (PrinterJobFlags::InputFileKind).
+    std::uint32_t FileKindFlags(QChar letter) const;
 
     PrintQueueHost* m_queueHost;
     CPrintQueue* m_queue = nullptr;

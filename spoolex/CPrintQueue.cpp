@@ -8,6 +8,7 @@
 #include "common/printing/PrinterDevMode.h"
 #include "platform/AppBase.h"
 #include "spoolex/CPrintJob.h"
+#include "spoolex/LpdNames.h"
 #include "spoolex/PrintQueueHost.h"
 #include "spoolex/SpoolexStrings.h"
 
@@ -307,6 +308,42 @@ void CPrintQueue::LoadSpooledJobs()
         if (CPrintJob* job = AddJob(name))
             job->SetJobStateField(CPrintJob::Held);
     }
+}
+
+namespace {
+
+// The files of the spool folder that jobs are made of, whatever case their extensions have.
+QStringList spoolFilesIn(const QString& folder, const QStringList& patterns)
+{
+    return folder.isEmpty() ? QStringList()
+                            : QDir(folder).entryList(patterns, QDir::Files | QDir::Hidden,
+                                                     QDir::Name);
+}
+
+} // namespace
+
+std::set<int> CPrintQueue::SpooledJobNumbers() const
+{
+    std::set<int> numbers;
+    for (const QString& name :
+         spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"), QStringLiteral("*.dfa")}))
+        numbers.insert(lpd::JobNumberOfSpoolName(QStringView(name).chopped(4)));
+    return numbers;
+}
+
+QStringList CPrintQueue::UnownedSpoolFiles() const
+{
+    QStringList owned;
+    for (const auto& [number, job] : m_jobs)
+        owned += job->SpoolFileNames();
+    QStringList unowned;
+    for (const QString& name : spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"),
+                                                           QStringLiteral("*.dfa"),
+                                                           QStringLiteral("*.stp")})) {
+        if (!owned.contains(name))
+            unowned.append(name);
+    }
+    return unowned;
 }
 
 bool CPrintQueue::SetSpoolFolder(const QString& folder)

@@ -8,9 +8,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <optional>
 
 class CPrintJob;
@@ -120,6 +122,12 @@ public:
     QString GetDataSpoolPath(const QString& name) const;
 
     CPrintJob* FindJob(int number) const;
+    // The job numbers that the control and data files of the spool folder stand for, whether a
+    // job of the queue owns them or not.
+    std::set<int> SpooledJobNumbers() const;
+    // The spool files of the folder (control and data files, stop markers) that no job of the
+    // queue owns.
+    QStringList UnownedSpoolFiles() const;
     // The jobs by number (16-bit keys), in the map's order.
     const std::map<std::uint16_t, std::unique_ptr<CPrintJob>>& Jobs() const { return m_jobs; }
     // Dequeues the job: fills the reply and marks the job removed. A job whose print request the

@@ -17,6 +17,7 @@
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/LpdNames.h"
+#include "spoolex/LpdPeerHost.h"
 #include "spoolex/SpoolexStrings.h"
 
 #include <QCoreApplication>
@@ -355,7 +356,7 @@ bool CSpoolexApp::IsThisMachine(const QString& address) const
 }
 
 bool CSpoolexApp::RemoveUserJobs(const QString& queueName, const QString* user, QString* reply,
-                                 const QStringList* hostNames)
+                                 const LpdPeerHost* host)
 {
     if (reply)
         reply->clear();
@@ -364,8 +365,7 @@ bool CSpoolexApp::RemoveUserJobs(const QString& queueName, const QString* user, 
         return false;
     std::vector<CPrintJob*> chosen;
     for (const auto& [number, job] : queue->Jobs()) {
-        if ((!user || job->User() == *user)
-            && (!hostNames || lpd::HostLineMatches(job->Host(), *hostNames)))
+        if ((!user || job->User() == *user) && (!host || host->IsNamedBy(job->Host())))
             chosen.push_back(job.get());
     }
     for (CPrintJob* job : chosen)

@@ -23,6 +23,7 @@ class CMSocket;
 class CPrintJob;
 class CPrintQueue;
 class CPrinterThread;
+class LpdPeerHost;
 struct PrinterThreadJob;
 
 class CSpoolexApp : public platform::AppBase, public PrintQueueHost
@@ -52,6 +53,8 @@ public:
     // queues. Its end: the "terminated" line and the settings (CSpoolexAppStartup.cpp).
     void StartServer();
     void StopServer();
+    // Removes the spool files that no job of their queue owns, each with a log line.
+    void RemoveUnownedSpoolFiles();
     // The jobs that print now (the printer thread holds their request and has started it).
     std::vector<CPrintJob*> PrintingJobs() const;
     // The release as dotted text ("4.0.8") and the version line of the log and the trace.
@@ -88,9 +91,9 @@ public:
     void RebuildJobList();
     bool StartQueue(const QString& queueName);
     // Every job of the queue whose user equals the given one (every job with a null user) and,
-    // with host names, whose control file's host line names one of them.
+    // with a host, whose control file's host line names that host.
     bool RemoveUserJobs(const QString& queueName, const QString* user, QString* reply,
-                        const QStringList* hostNames = nullptr);
+                        const LpdPeerHost* host = nullptr);
     // Whether a peer address is this machine's own (only such a peer speaks for the superuser).
     virtual bool IsThisMachine(const QString& address) const;
     bool DeleteJob(CPrintQueue* queue, CPrintJob* job, QString* reply);

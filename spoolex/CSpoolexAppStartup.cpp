@@ -1,12 +1,19 @@
 // The start and end of the server, its version texts and the log settings of the logging dialog.
 
+#include "common/ErrorText.h"
+#include "common/FileErrorCause.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "spoolex/CPrintJob.h"
+#include "spoolex/CPrintQueue.h"
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
 
+#include <QFile>
 #include <QSysInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 using namespace spoolex_strings;
 
@@ -44,6 +51,26 @@ void CSpoolexApp::StartServer()
     Log(nullptr, FormatString(u"System version: %s %s, %s", QSysInfo::kernelType(),
                               QSysInfo::kernelVersion(), QSysInfo::prettyProductName()));
     LoadQueues();
+    RemoveUnownedSpoolFiles();
+}
+
+void CSpoolexApp::RemoveUnownedSpoolFiles()
+{
+    // What no job owns would stay in the spool unlisted for good: a connection cut off before
+    // it was settled, a job that could not be loaded.
+    for (const auto& [name, queue] : m_queues) {
+        for (const QString& file : queue->UnownedSpoolFiles()) {
+            const QString path = queue->SpoolFolder() + file;
+            const QByteArray encoded = QFile::encodeName(path);
+            if (::unlink(encoded.constData()) == 0) {
+                Log(nullptr, FormatString(LoadResourceString(IDS_UNOWNED_SPOOL_FILE), name, file));
+                continue;
+            }
+            const int error = errno;
+            Log(nullptr, FormatString(LoadResourceString(IDS_FILE_DELETE_FAILED), name, path,
+                                      FileExceptionText(FileErrorCauseFromErrno(error, path))));
+        }
+    }
 }
 
 std::vector<CPrintJob*> CSpoolexApp::PrintingJobs() const

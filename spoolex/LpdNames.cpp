@@ -30,6 +30,24 @@ bool addressBytes(const QString& text, in6_addr& bytes)
     return ::inet_pton(AF_INET6, ascii.constData(), &bytes) == 1;
 }
 
+// The same for a socket address; false for another family.
+bool socketAddressBytes(const sockaddr* address, in6_addr& bytes)
+{
+    if (address->sa_family == AF_INET) {
+        bytes = in6_addr{};
+        bytes.s6_addr[10] = 0xFF;
+        bytes.s6_addr[11] = 0xFF;
+        std::memcpy(&bytes.s6_addr[12], &reinterpret_cast<const sockaddr_in*>(address)->sin_addr,
+                    4);
+        return true;
+    }
+    if (address->sa_family == AF_INET6) {
+        bytes = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+        return true;
+    }
+    return false;
+}
+
 QStringView firstLabel(QStringView name)
 {
     const qsizetype dot = name.indexOf(u'.');
@@ -91,6 +109,24 @@ int JobNumberOfName(QStringView name)
     return number;
 }
 
+int JobNumberOfSpoolName(QStringView name)
+{
+    std::int64_t number = 0;
+    QStringView rest = name;
+    if (!rest.isEmpty() && rest[0].isDigit()) {
+        // The count: its leading digits, at most nine of them (a client may send any number).
+        const qsizetype point = rest.indexOf(u'.');
+        const QStringView count = point < 0 ? rest : rest.left(point);
+        rest = point < 0 ? QStringView() : rest.mid(point + 1);
+        qsizetype digits = 0;
+        while (digits < count.size() && digits < 9 && count[digits].isDigit())
+            ++digits;
+        number = std::int64_t(count.left(digits).toInt()) * 1000;
+    }
+    number += JobNumberOfName(rest);
+    return static_cast<int>(number & 0x7FFFFFFF);
+}
+
 QString EscapeForLog(QStringView text)
 {
     QString escaped;
@@ -117,20 +153,8 @@ bool IsThisMachineAddress(const QString& address)
         return false;
     bool own = false;
     for (const ifaddrs* entry = list; entry && !own; entry = entry->ifa_next) {
-        if (!entry->ifa_addr)
-            continue;
-        char text[INET6_ADDRSTRLEN] = {};
-        if (entry->ifa_addr->sa_family == AF_INET) {
-            const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        } else if (entry->ifa_addr->sa_family == AF_INET6) {
-            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
-            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-        } else {
-            continue;
-        }
         in6_addr mine{};
-        own = addressBytes(QString::fromLatin1(text), mine)
+        own = entry->ifa_addr && socketAddressBytes(entry->ifa_addr, mine)
               && std::memcmp(&mine, &peer, sizeof mine) == 0;
     }
     ::freeifaddrs(list);
@@ -188,6 +212,27 @@ bool HostLineMatches(QStringView hostLine, const QStringList& names)
             return true;
     }
     return false;
+}
+
+bool NameResolvesTo(const QString& name, const QString& address)
+{
+    in6_addr wanted{};
+    if (name.isEmpty() || !addressBytes(address, wanted))
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return false;
+    bool match = false;
+    for (const addrinfo* entry = found; entry && !match; entry = entry->ai_next) {
+        in6_addr resolved{};
+        match = entry->ai_addr && socketAddressBytes(entry->ai_addr, resolved)
+                && std::memcmp(&resolved, &wanted, sizeof resolved) == 0;
+    }
+    ::freeaddrinfo(found);
+    return match;
 }
 
 QString FromWire(QByteArrayView bytes)

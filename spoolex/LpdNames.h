@@ -32,6 +32,9 @@ std::optional<std::int64_t> ParseByteCount(QStringView text);
 // The job number that characters 4 to 6 of a spool name carry (a decimal conversion that stops at
 // the first non-digit); 0 when there are none.
 int JobNumberOfName(QStringView name);
+// The job number a spool name stands for: a leading collision count before a point counts in
+// thousands ("2.cfA045host" is 2045), kept to the non-negative 32-bit range.
+int JobNumberOfSpoolName(QStringView name);
 
 // Client text for the log: each of those control characters becomes "\xHH" ("\xHHHH" above
 // 0xFF).
@@ -48,6 +51,10 @@ QStringList PeerHostNames(const QString& address, bool thisMachine);
 // Whether a control file's host line names one of those hosts: compared without regard to case,
 // a short name also matching a full name that starts with it; addresses only whole.
 bool HostLineMatches(QStringView hostLine, const QStringList& names);
+
+// Whether the name resolves, by the system's lookup, to the address (IPv4 or IPv6 text; an
+// IPv4-mapped one is its IPv4 address).
+bool NameResolvesTo(const QString& name, const QString& address);
 
 // Wire bytes as text and back (the narrow build's ANSI code page).
 QString FromWire(QByteArrayView bytes);

@@ -138,6 +138,9 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {495, "stopped while printing - it prints again from the start when started"},
     {496, "%s (stopped while printing)"},
     {497, "a data file type that cannot be printed"},
+    {498, "file %s refused"},
+    {499, "no control file names it"},
+    {500, "Queue %s: Spool file %s removed - no job owns it"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

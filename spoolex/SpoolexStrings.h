@@ -129,4 +129,8 @@ inline constexpr std::uint16_t IDS_CONFIRM_EXIT_PRINTING = 494;
 inline constexpr std::uint16_t IDS_JOB_STOPPED = 495;
 inline constexpr std::uint16_t IDS_STATE_STOPPED = 496;
 inline constexpr std::uint16_t IDS_REFUSED_UNPRINTABLE_TYPE = 497;
+inline constexpr std::uint16_t IDS_DROPPED_FILE_REFUSED = 498;
+inline constexpr std::uint16_t IDS_DROPPED_NOT_NAMED = 499;
+// Spool files that no job owns, removed at start.
+inline constexpr std::uint16_t IDS_UNOWNED_SPOOL_FILE = 500;
 } // namespace spoolex_strings

@@ -193,11 +193,7 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     SendStatus(window, message, job, PrinterJobStatus::Printing);
 
     PrinterThreadJob work(job);
-    using namespace PrinterJobFlags;
-    m_utf8Text = work.textCodePage == 65001
-                 && !(work.flags & (Raw | ScsData | HexEscapes | Utf16Input));
-    if (m_utf8Text)
-        work.flags |= Utf16Input;
+    ChooseTextDecoding(work, work.flags);
     m_printedTime = static_cast<std::int64_t>(std::time(nullptr));
     int status;
     // Nothing a job meets on the worker ends the program: a job that runs out of memory (or
@@ -205,10 +201,8 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     try {
         if (work.flags & PrinterJobFlags::PrintToFile)
             status = PrintToFile(work);
-        else if (work.flags & PrinterJobFlags::Raw)
-            status = PrintRaw(work);
         else
-            status = PrintTextPages(work);
+            status = PrintOnPrinter(work);
     } catch (const std::bad_alloc&) {
         m_lastError = ENOMEM;
         status = FinishJob(work, PrinterJobStatus::InputReadFailed);
@@ -224,6 +218,50 @@ int CPrinterThread::ProcessJob(PrinterThreadJob& job)
     // The last access to the record: the final message below goes by the window read above.
     job.status = status;
     SendStatus(window, message, job, status);
+    return status;
+}
+
+void CPrinterThread::ChooseTextDecoding(PrinterThreadJob& job, std::uint32_t flags)
+{
+    using namespace PrinterJobFlags;
+    m_utf8Text = job.textCodePage == 65001
+                 && !(flags & (Raw | ScsData | HexEscapes | Utf16Input));
+    job.flags = m_utf8Text ? flags | Utf16Input : flags;
+}
+
+std::uint32_t CPrinterThread::SubmittedFlags(const PrinterThreadJob& job) const
+{
+    // UTF-16 input that the thread chose for UTF-8 text was not the job's.
+    return m_utf8Text ? job.flags & ~PrinterJobFlags::Utf16Input : job.flags;
+}
+
+int CPrinterThread::PrintOnPrinter(PrinterThreadJob& job)
+{
+    using namespace PrinterJobFlags;
+    if (job.inputFileFlags.isEmpty())
+        return (job.flags & Raw) ? PrintRaw(job) : PrintTextPages(job);
+    // Each run of input files that print alike is a document of its own, in order: raw data
+    // and pages cannot share one.
+    const std::uint32_t submitted = SubmittedFlags(job);
+    int status = PrinterJobStatus::Printed;
+    for (qsizetype first = 0; first < job.inputFiles.size();) {
+        const std::uint32_t flags = job.InputFileFlags(first, submitted);
+        qsizetype end = first + 1;
+        while (end < job.inputFiles.size() && job.InputFileFlags(end, submitted) == flags)
+            ++end;
+        PrinterThreadJob run(job);
+        run.inputFiles = job.inputFiles.mid(first, end - first);
+        run.inputFileFlags.clear();
+        // The banner and the print set-up come once, with the first document.
+        ChooseTextDecoding(run, first == 0 ? flags : flags & ~(Banner | PrintSetupDialog));
+        status = (run.flags & Raw) ? PrintRaw(run) : PrintTextPages(run);
+        job.error = run.error;
+        if (status != PrinterJobStatus::Printed)
+            return status;
+        first = end;
+        if (first < job.inputFiles.size() && IsJobAborted(job))
+            return FinishJob(job, PrinterJobStatus::Aborted);
+    }
     return status;
 }
 

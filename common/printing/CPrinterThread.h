@@ -36,9 +36,11 @@
 #include <mutex>
 #include <thread>
 
+class QFile;
 class QFileDevice;
 class QPainter;
 class QPrinter;
+class WholeOutputFile;
 
 class CPrinterThread
 {
@@ -71,8 +73,19 @@ public:
     virtual int PrintTextPages(PrinterThreadJob& job);
     // The job's data unchanged as a raw document to its CUPS queue (or to its output file).
     virtual int PrintRaw(PrinterThreadJob& job);
-    // The job's data formatted as text, or raw with flag Raw, into its output file.
+    // The job's data formatted as text, or raw with flag Raw, into its output file; each input
+    // file by its own flags (PrinterThreadJob::inputFileFlags).
     virtual int PrintToFile(PrinterThreadJob& job);
+    // A job for a printer: its data as raw data or as text pages; a job whose input files print
+    // differently prints each run of files that print alike as a document of its own.
+    int PrintOnPrinter(PrinterThreadJob& job);
+    // Opens the output of a file job: the named file itself, or with FileOpenWhole the
+    // temporary one of `whole`; `output` is what the job writes. 0, or the errno.
+    int OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOutputFile& whole,
+                       QFileDevice*& output);
+    // One input file of a file job into the output: 0, or the status the job ends with.
+    int PrintFileInto(PrinterThreadJob& job, const QString& path, QFileDevice& file,
+                      bool& bannerDue);
     virtual void PrintBannerPage(QPainter& painter, PrinterThreadJob& job);
     virtual bool PrintPageHeader(const PrintTarget& target, PrinterThreadJob& job);
     // One page of data from position (moved past what was printed); job null: 8-bit data without
@@ -137,6 +150,10 @@ public:
     QString FormatBannerText(const PrinterThreadJob& job) const;
 
 protected:
+    // Sets the job's flags, with UTF-16 input for 8-bit text that is UTF-8 (m_utf8Text).
+    void ChooseTextDecoding(PrinterThreadJob& job, std::uint32_t flags);
+    // The job's flags as they were before ChooseTextDecoding.
+    std::uint32_t SubmittedFlags(const PrinterThreadJob& job) const;
     // Sends the job's status message (none without a notify window); waits for the handler.
     void SendStatus(PrinterThreadJob& job, int status);
     // The same with the window and message read earlier, for the sends after which the record

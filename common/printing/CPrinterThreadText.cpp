@@ -2,6 +2,7 @@
 // printer control characters, page headers, and the file output with its encodings.
 #include "common/printing/CPrinterThread.h"
 #include "common/printing/NewOutputFile.h"
+#include "common/printing/WholeOutputFile.h"
 
 #include "common/CodePageConverter.h"
 #include "common/TextEncoding.h"
@@ -161,99 +162,74 @@ void CPrinterThread::SetUpTextFormat(const PrinterThreadJob& job, int defaultCol
     m_fortranLineCarried = false;
 }
 
-int CPrinterThread::PrintToFile(PrinterThreadJob& job)
+int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOutputFile& whole,
+                                   QFileDevice*& output)
 {
-    using namespace PrinterJobFlags;
-    QFile file(job.outputFile);
     const bool create = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate) != 0;
+    const bool exclusive = create && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive);
+    errno = 0;
+    if (job.fileOpenMode & PrinterThreadJob::FileOpenWhole) {
+        output = &whole.File();
+        return whole.Open(job.outputFile, !create   ? WholeOutputFile::Mode::Append
+                                          : exclusive ? WholeOutputFile::Mode::New
+                                                      : WholeOutputFile::Mode::Replace);
+    }
+    output = &direct;
+    if (exclusive)
+        return OpenNewOutputFile(direct, job.outputFile);
     // Without create an existing file is written at its end; a missing one is an error.
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly |
         (create ? QIODevice::Truncate : (QIODevice::Append | QIODevice::ExistingOnly));
-    errno = 0;
-    if (create && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive)) {
-        if (const int failed = OpenNewOutputFile(file, job.outputFile); failed != 0) {
-            m_lastError = failed;
-            return FinishJob(job, PrinterJobStatus::OutputOpenFailed);
-        }
-    } else if (job.outputFile.isEmpty() || !file.open(mode)) {
-        m_lastError = errno != 0 ? errno : ENOENT;
+    direct.setFileName(job.outputFile);
+    if (job.outputFile.isEmpty() || !direct.open(mode))
+        return errno != 0 ? errno : ENOENT;
+    return 0;
+}
+
+int CPrinterThread::PrintToFile(PrinterThreadJob& job)
+{
+    using namespace PrinterJobFlags;
+    QFile direct;
+    WholeOutputFile whole;
+    QFileDevice* output = nullptr;
+    if (const int failed = OpenOutputFile(job, direct, whole, output); failed != 0) {
+        m_lastError = failed;
         return FinishJob(job, PrinterJobStatus::OutputOpenFailed);
     }
+    QFileDevice& file = *output;
+    const bool create = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate) != 0;
     if (create && (job.flags & Utf16Output) && !writeWholeBytes(file, QByteArray("\xFF\xFE", 2))) {
         m_lastError = errno != 0 ? errno : EIO;
         return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
     }
 
-    SetUpTextFormat(job, 132, 60);
-    const bool raw = (job.flags & Raw) != 0;
-    const bool wide = (job.flags & Utf16Input) != 0;
+    const std::uint32_t submitted = SubmittedFlags(job);
     bool bannerDue = (job.flags & Banner) != 0;
-    const PrintTarget target{nullptr, &file};
-    for (const QString& path : job.inputFiles) {
+    for (qsizetype index = 0; index < job.inputFiles.size(); ++index) {
+        const QString& path = job.inputFiles[index];
         if (path.isEmpty())
             continue;
-        // Raw data is read in blocks as it is written; text is cut into pages as it is read.
-        qsizetype position = 0;
-        std::unique_ptr<JobDataReader> reader;
-        if (!raw) {
-            reader = MakeJobDataReader(job);
-            if (!reader)
-                return FinishJob(job, PrinterJobStatus::InputReadFailed);
-            if (const int failed = OpenJobData(path, job, *reader, position); failed != 0)
-                return FinishJob(job, failed);
-        }
-        job.page = 1;
-        m_currentLine = m_firstLine;
-        m_fortranLineCarried = false;
-        m_currentColumn = m_firstColumn;
-
-        errno = 0;
-        bool written = !raw || writeWholeBytes(file, job.initBytes);
-        if (written && bannerDue) {
-            bannerDue = false;
-            written = WriteText(job, file, FormatBannerText(job)) &&
-                      (!raw || WriteText(job, file, QStringLiteral("\f")));
-        }
-        if (raw && written) {
-            const int result = ForEachDataBlock(path, job, [&](QByteArrayView data) {
-                if (job.flags & LineFeedReturns)
-                    return writeWholeBytes(file, WithCrLf(data, wide));
-                return writeWholeBytes(file, data);
-            });
-            if (result != 0 && result != kSinkFailed)
-                return FinishJob(job, result);
-            written = result == 0 && writeWholeBytes(file, job.termBytes);
-        } else if (!raw) {
-            while (written) {
-                if (const int failed = FillPage(*reader, job, position); failed != 0)
-                    return FinishJob(job, failed);
-                if (position >= m_data.size())
-                    break;
-                SendStatus(job, PrinterJobStatus::PrintingPage);
-                if (job.flags & PageHeader)
-                    written = PrintPageHeader(target, job);
-                written = written && PrintLines(target, m_data, position, m_data.size(), &job);
-                if (const int failed = SkipBlankData(*reader, job, position); failed != 0)
-                    return FinishJob(job, failed);
-                ++job.page;
-                if (written && position < m_data.size() && IsJobAborted(job))
-                    return FinishJob(job, PrinterJobStatus::Aborted);
-            }
-        }
-        if (!written) {
-            if (m_lastError == 0)
-                m_lastError = errno != 0 ? errno : EIO;
-            return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
-        }
-        m_data = QByteArray();
-        if (IsJobAborted(job))
-            return FinishJob(job, PrinterJobStatus::Aborted);
+        // Each input file prints by its own flags when it has them.
+        if (!job.inputFileFlags.isEmpty())
+            ChooseTextDecoding(job, job.InputFileFlags(index, submitted));
+        if (const int status = PrintFileInto(job, path, file, bannerDue); status != 0)
+            return FinishJob(job, status);
     }
     errno = 0;
     if (!file.flush()) {
         m_lastError = errno != 0 ? errno : EIO;
         return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
+    }
+    if (job.fileOpenMode & PrinterThreadJob::FileOpenWhole) {
+        // Printed whole: now the output takes its place.
+        QString name = job.outputFile;
+        if (const int failed = whole.Commit(name); failed != 0) {
+            m_lastError = failed;
+            return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
+        }
+        job.outputFile = name;
+        return FinishJob(job, PrinterJobStatus::Printed);
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
@@ -261,6 +237,68 @@ int CPrinterThread::PrintToFile(PrinterThreadJob& job)
         return FinishJob(job, PrinterJobStatus::OutputWriteFailed);
     }
     return FinishJob(job, PrinterJobStatus::Printed);
+}
+
+int CPrinterThread::PrintFileInto(PrinterThreadJob& job, const QString& path, QFileDevice& file,
+                                  bool& bannerDue)
+{
+    using namespace PrinterJobFlags;
+    SetUpTextFormat(job, 132, 60);
+    const bool raw = (job.flags & Raw) != 0;
+    const bool wide = (job.flags & Utf16Input) != 0;
+    const PrintTarget target{nullptr, &file};
+    // Raw data is read in blocks as it is written; text is cut into pages as it is read.
+    qsizetype position = 0;
+    std::unique_ptr<JobDataReader> reader;
+    if (!raw) {
+        reader = MakeJobDataReader(job);
+        if (!reader)
+            return PrinterJobStatus::InputReadFailed;
+        if (const int failed = OpenJobData(path, job, *reader, position); failed != 0)
+            return failed;
+    }
+    job.page = 1;
+
+    errno = 0;
+    bool written = !raw || writeWholeBytes(file, job.initBytes);
+    if (written && bannerDue) {
+        bannerDue = false;
+        written = WriteText(job, file, FormatBannerText(job)) &&
+                  (!raw || WriteText(job, file, QStringLiteral("\f")));
+    }
+    if (raw && written) {
+        const int result = ForEachDataBlock(path, job, [&](QByteArrayView data) {
+            if (job.flags & LineFeedReturns)
+                return writeWholeBytes(file, WithCrLf(data, wide));
+            return writeWholeBytes(file, data);
+        });
+        if (result != 0 && result != kSinkFailed)
+            return result;
+        written = result == 0 && writeWholeBytes(file, job.termBytes);
+    } else if (!raw) {
+        while (written) {
+            if (const int failed = FillPage(*reader, job, position); failed != 0)
+                return failed;
+            if (position >= m_data.size())
+                break;
+            SendStatus(job, PrinterJobStatus::PrintingPage);
+            if (job.flags & PageHeader)
+                written = PrintPageHeader(target, job);
+            written = written && PrintLines(target, m_data, position, m_data.size(), &job);
+            if (const int failed = SkipBlankData(*reader, job, position); failed != 0)
+                return failed;
+            ++job.page;
+            if (written && position < m_data.size() && IsJobAborted(job))
+                return PrinterJobStatus::Aborted;
+        }
+    }
+    if (!written) {
+        if (m_lastError == 0)
+            m_lastError = errno != 0 ? errno : EIO;
+        return PrinterJobStatus::OutputWriteFailed;
+    }
+    m_data = QByteArray();
+    return IsJobAborted(job) ? PrinterJobStatus::Aborted : 0;
 }
 
 bool CPrinterThread::WriteText(PrinterThreadJob& job, QFileDevice& file, const QString& text)

@@ -6,12 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr int kMostNumbers = 100000;
-
-// The name with the number before its extension (none for the first try).
-QString numberedName(const QString& path, int number)
+QString NumberedOutputName(const QString& path, int number)
 {
     if (number <= 1)
         return path;
@@ -24,14 +19,12 @@ QString numberedName(const QString& path, int number)
     return folder + name.left(dot) + u'-' + QString::number(number) + name.mid(dot);
 }
 
-} // namespace
-
 int OpenNewOutputFile(QFile& file, QString& path)
 {
     if (path.isEmpty())
         return ENOENT;
-    for (int number = 1; number <= kMostNumbers; ++number) {
-        const QString candidate = numberedName(path, number);
+    for (int number = 1; number <= kMostOutputNumbers; ++number) {
+        const QString candidate = NumberedOutputName(path, number);
         const QByteArray encoded = QFile::encodeName(candidate);
         const int fd = ::open(encoded.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -10,3 +10,8 @@
 // Opens `file` for writing on the new file; `path` becomes the name used. 0, or the errno of the
 // failure (EEXIST once every numbered name is taken).
 int OpenNewOutputFile(QFile& file, QString& path);
+
+// The names tried, in order: number 1 is the path itself, then the numbers from 2 up to
+// kMostOutputNumbers before the extension.
+inline constexpr int kMostOutputNumbers = 100000;
+QString NumberedOutputName(const QString& path, int number);

@@ -45,4 +45,9 @@ inline constexpr std::uint32_t Utf16Output = 0x100000;
 // SCS: pass transparent data through unchanged.
 inline constexpr std::uint32_t ScsPassTransparent = 0x200000;
 
+// The flags that say how one input file's data is read and printed: a job may give each input
+// file its own (PrinterThreadJob::inputFileFlags).
+inline constexpr std::uint32_t InputFileKind =
+    LineFeedReturns | FortranCarriageControl | Raw | DropControls | PageHeader;
+
 } // namespace PrinterJobFlags

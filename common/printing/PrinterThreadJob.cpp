@@ -1,5 +1,7 @@
 #include "common/printing/PrinterThreadJob.h"
 
+#include "common/printing/PrinterJobFlags.h"
+
 PrinterThreadJob::PrinterThreadJob(const PrinterThreadJob& other)
 {
     *this = other;
@@ -12,6 +14,7 @@ PrinterThreadJob& PrinterThreadJob::operator=(const PrinterThreadJob& other)
     printerName = other.printerName;
     deviceSettings = other.deviceSettings;
     inputFiles = other.inputFiles;
+    inputFileFlags = other.inputFileFlags;
     outputFile = other.outputFile;
     title = other.title;
     headerText = other.headerText;
@@ -47,4 +50,12 @@ PrinterThreadJob& PrinterThreadJob::operator=(const PrinterThreadJob& other)
     jobNumber = other.jobNumber;
     created = other.created;
     return *this;
+}
+
+std::uint32_t PrinterThreadJob::InputFileFlags(qsizetype index, std::uint32_t jobFlags) const
+{
+    if (index < 0 || index >= inputFileFlags.size())
+        return jobFlags;
+    return (jobFlags & ~PrinterJobFlags::InputFileKind)
+           | (inputFileFlags[index] & PrinterJobFlags::InputFileKind);
 }

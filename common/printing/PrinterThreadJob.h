@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ struct PrinterThreadJob
     // taken a number goes before its extension, and outputFile tells the name used
     // (OpenNewOutputFile).
     static constexpr std::uint32_t FileOpenExclusive = 0x2000;
+    // Print-to-file jobs (flag PrintToFile): the output is written under a temporary name and
+    // gets its place (a new file, the named file replaced, or appended to it) only when the job
+    // has printed whole; a job cut short leaves the named file as it was (WholeOutputFile).
+    static constexpr std::uint32_t FileOpenWhole = 0x4000;
 
     PrinterThreadJob() = default;
     PrinterThreadJob(const PrinterThreadJob& other);
@@ -41,6 +46,12 @@ struct PrinterThreadJob
     std::optional<PrinterDeviceSettings> deviceSettings;
     // The files to print, in order; an empty entry is skipped.
     QStringList inputFiles;
+    // The PrinterJobFlags::InputFileKind bits of each input file, by index: they replace the
+    // job's for that file, so one job may print formatted text and then raw data. Empty (or
+    // shorter than inputFiles): the job's own for every file (past its end).
+    QList<std::uint32_t> inputFileFlags;
+    // The flags input file `index` prints with, over the job's flags `jobFlags`.
+    std::uint32_t InputFileFlags(qsizetype index, std::uint32_t jobFlags) const;
     // Print-to-file output; for page jobs on a printer (not to a file) a PDF file instead of the
     // queue; for raw jobs the file that receives the raw bytes instead of the queue.
     QString outputFile;

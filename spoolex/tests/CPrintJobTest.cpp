@@ -306,20 +306,21 @@ TEST_F(PrintJobTest, DiskFileQueueCreatesOnceThenAppends)
     job->Print();
     EXPECT_TRUE(job->Request().flags & PrinterJobFlags::PrintToFile);
     EXPECT_EQ(job->Request().outputFile, output);
-    EXPECT_EQ(job->Request().fileOpenMode,
-              PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate);
+    // Output that looks whole only when it is: each mode writes under a temporary name first.
+    constexpr std::uint32_t kWrite =
+        PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole;
+    EXPECT_EQ(job->Request().fileOpenMode, kWrite | PrinterThreadJob::FileOpenCreate);
 
     SpoolTestBed::write(output, "earlier job");
     job->SetRequestPending(false);
     job->Print();
-    EXPECT_EQ(job->Request().fileOpenMode, PrinterThreadJob::FileOpenWrite);
+    EXPECT_EQ(job->Request().fileOpenMode, kWrite);
 
     lp->SetOptions(CPrintQueue::DiskFile | CPrintQueue::CreateDiskFile);
     job->SetRequestPending(false);
     job->Print();
-    EXPECT_EQ(job->Request().fileOpenMode, PrinterThreadJob::FileOpenWrite
-                                               | PrinterThreadJob::FileOpenCreate
-                                               | PrinterThreadJob::FileOpenExclusive);
+    EXPECT_EQ(job->Request().fileOpenMode,
+              kWrite | PrinterThreadJob::FileOpenCreate | PrinterThreadJob::FileOpenExclusive);
 }
 
 TEST_F(PrintJobTest, DequeuedJobTakesItsSpoolFilesAlong)

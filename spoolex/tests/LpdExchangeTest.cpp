@@ -2,12 +2,12 @@
 // receives them in, the server's answers byte for byte, and the spool files and jobs that result.
 #include "spoolex/CPrintJob.h"
 #include "spoolex/LpdNames.h"
+#include "spoolex/tests/LpdExchangeFixture.h"
 #include "spoolex/tests/LpdTestClient.h"
 #include "spoolex/tests/SpoolTestBed.h"
 #include "testsupport/LoopbackFarEnd.h"
 
 #include <QElapsedTimer>
-#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -22,34 +22,7 @@
 
 namespace {
 
-const QByteArray kAck(1, '\0');
-const QByteArray kNak(1, '\n');
-
-QByteArray acks(int count)
-{
-    return kAck.repeated(count);
-}
-
-// A control file that prints one data file.
-QByteArray controlFor(const QByteArray& dataName, const QByteArray& user = "bob",
-                      const QByteArray& source = "report.txt")
-{
-    return "Hclient\nP" + user + "\nJjob\nl" + dataName + "\nN" + source + "\n";
-}
-
-// A receive-file subcommand with the file, its count and its terminating byte.
-QByteArray fileSubcommand(char subcommand, const QByteArray& name, const QByteArray& content)
-{
-    return QByteArray(1, subcommand) + QByteArray::number(content.size()) + ' ' + name + '\n'
-           + content + '\0';
-}
-
-QByteArray wholeJob(const QByteArray& number, const QByteArray& data = "hello\n")
-{
-    const QByteArray dataName = "dfA" + number + "client";
-    return "\x02lp\n" + fileSubcommand('\x02', "cfA" + number + "client", controlFor(dataName))
-           + fileSubcommand('\x03', dataName, data);
-}
+using namespace lpdtest;
 
 // Cuts the bytes at the given offsets.
 QList<QByteArray> cut(const QByteArray& bytes, std::initializer_list<qsizetype> offsets)
@@ -72,52 +45,8 @@ QList<QByteArray> everyByte(const QByteArray& bytes)
     return pieces;
 }
 
-QString hex(const QByteArray& bytes)
+class LpdExchangeTest : public LpdExchangeFixture
 {
-    return QString::fromLatin1(bytes.toHex(' '));
-}
-
-class LpdExchangeTest : public ::testing::Test
-{
-protected:
-    LpdExchangeTest()
-    {
-        lp = bed.queue(QStringLiteral("lp"));
-        server.start();
-    }
-
-    QString spool(const QString& name) const { return lp->SpoolFolder() + name; }
-    // A fresh queue for the next case; no request is with a printer thread here.
-    void emptyQueue()
-    {
-        for (const auto& [number, received] : lp->Jobs())
-            received->SetRequestPending(false);
-        bed.app->submitted.clear();
-        while (!lp->Jobs().empty())
-            bed.app->RemoveJob(QStringLiteral("lp"), lp->Jobs().begin()->second->JobNumber(),
-                               nullptr, false);
-        for (const QString& name : spoolFiles())
-            QFile::remove(spool(name));
-    }
-    QStringList spoolFiles() const
-    {
-        return QDir(lp->SpoolFolder()).entryList(QDir::Files, QDir::Name);
-    }
-
-    // Sends the pieces on one connection, closes it, and returns what the server answered.
-    QByteArray exchange(const QList<QByteArray>& pieces)
-    {
-        LpdTestClient client(server);
-        EXPECT_TRUE(client.connected());
-        EXPECT_TRUE(client.sendPieces(pieces));
-        client.readAvailable();
-        client.close();
-        return client.received();
-    }
-
-    SpoolTestBed bed;
-    CPrintQueue* lp = nullptr;
-    LpdTestServer server{*bed.app};
 };
 
 TEST_F(LpdExchangeTest, ListensOnEveryInterface)
@@ -351,14 +280,6 @@ TEST_F(LpdExchangeTest, TakenJobNumberGetsACollisionPrefix)
     EXPECT_EQ(job->DataFiles().at(0).spoolName, QStringLiteral("1.dfA123client"));
 }
 
-TEST_F(LpdExchangeTest, ExistingSpoolFileIsNeverOverwritten)
-{
-    SpoolTestBed::write(spool(QStringLiteral("dfA001client.dfa")), "keep");
-    const QByteArray answer = exchange({"\x02lp\n\x03" "5 dfA001client\n"});
-    EXPECT_EQ(hex(answer), hex(kAck + kNak));
-    EXPECT_EQ(SpoolTestBed::read(spool(QStringLiteral("dfA001client.dfa"))), "keep");
-}
-
 TEST_F(LpdExchangeTest, UnknownQueueGoesToTheDefaultQueueOrIsRefused)
 {
     EXPECT_EQ(hex(exchange({"\x02nosuch\n"})), hex(kNak));
@@ -526,159 +447,6 @@ TEST_F(LpdExchangeTest, QueueListingText)
         EXPECT_EQ(exchange({c.request}), c.reply);
     }
 }
-
-class LpdRemovalTest : public LpdExchangeTest
-{
-protected:
-    LpdRemovalTest()
-    {
-        add("001", "bob");
-        add("002", "alice");
-        add("003", "bob");
-    }
-    // A job of the user sent from the host (this machine by default).
-    void add(const QByteArray& number, const QByteArray& user, QByteArray host = QByteArray())
-    {
-        if (host.isEmpty())
-            host = QSysInfo::machineHostName().toLatin1();
-        const QString control = QStringLiteral("cfA%1client").arg(QString::fromLatin1(number));
-        const QString data = QStringLiteral("dfA%1client").arg(QString::fromLatin1(number));
-        QByteArray lines = controlFor(data.toLatin1(), user);
-        lines.replace("Hclient\n", "H" + host + "\n");
-        SpoolTestBed::spool(lp, control, lines, {{data, "x"}});
-        // Printed and kept: no request is with the printer thread.
-        if (CPrintJob* job = bed.app->AddJob(QStringLiteral("lp"), control, false))
-            job->SetRequestPending(false);
-        bed.app->submitted.clear();
-    }
-    QList<int> remaining() const
-    {
-        QList<int> numbers;
-        for (const auto& [number, job] : lp->Jobs())
-            numbers.append(job->JobNumber());
-        return numbers;
-    }
-};
-
-TEST_F(LpdRemovalTest, FollowsTheRulesOfRfc1179)
-{
-    const QByteArray dequeued1 = "dfA001client dequeued\ncfA001client dequeued\n";
-    const QByteArray dequeued3 = "dfA003client dequeued\ncfA003client dequeued\n";
-    const struct
-    {
-        const char* name;
-        QByteArray command;
-        QByteArray answer;
-        QList<int> left;
-    } cases[] = {
-        {"superuser in capitals removes every job", "\x05lp ROOT -\n",
-         dequeued1 + "dfA002client dequeued\ncfA002client dequeued\n" + dequeued3, {}},
-        {"a user's '-' removes only that user's jobs", "\x05lp bob -\n", dequeued1 + dequeued3,
-         {2}},
-        {"a user naming another user", "\x05lp bob alice\n", "User alice permission denied\n",
-         {1, 2, 3}},
-        {"a user naming their own name", "\x05lp bob bob\n", dequeued1 + dequeued3, {2}},
-        {"user names compare with case", "\x05lp Bob -\n", "", {1, 2, 3}},
-        {"another user's job number", "\x05lp bob 2\n", "Job number 2 permission denied\n",
-         {1, 2, 3}},
-        {"own job number", "\x05lp bob 1\n", dequeued1, {2, 3}},
-        {"unknown job number", "\x05lp bob 9\n", "Job number 9 not found\n", {1, 2, 3}},
-        {"several items", "\x05lp bob 1 2 9\n",
-         dequeued1 + "Job number 2 permission denied\nJob number 9 not found\n", {2, 3}},
-        {"superuser removes another user's job", "\x05lp root 2\n",
-         "dfA002client dequeued\ncfA002client dequeued\n", {1, 3}},
-        {"a number starting with 0 is a user name", "\x05lp root 02\n", "", {1, 2, 3}},
-        {"empty list and no job printing", "\x05lp bob\n", "", {1, 2, 3}},
-        {"no agent", "\x05lp\n", "", {1, 2, 3}},
-        {"unknown queue", "\x05nosuch root -\n", "", {1, 2, 3}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(exchange({c.command}), c.answer);
-        EXPECT_EQ(remaining(), c.left);
-        for (const int number : c.left)
-            EXPECT_TRUE(SpoolTestBed::exists(
-                spool(QStringLiteral("dfA%1client.dfa").arg(number, 3, 10, QLatin1Char('0')))));
-        // Back to the three jobs.
-        for (const auto& [number, user] :
-             {std::pair{1, "bob"}, std::pair{2, "alice"}, std::pair{3, "bob"}}) {
-            if (!lp->FindJob(number))
-                add(QByteArray::number(number).rightJustified(3, '0'), user);
-        }
-    }
-    EXPECT_TRUE(bed.logText().contains(QStringLiteral("Queue lp: Remove jobs. Agent=bob, List=1")));
-    EXPECT_TRUE(bed.logText().contains(
-        QStringLiteral("Queue lp: Remove jobs refused. Agent=bob, Host=127.0.0.1, Item=alice")))
-        << bed.logText().toStdString();
-}
-
-// Anyone may call himself root on his own machine: the superuser's word counts only from this
-// one. And a user's jobs are his only from the host that sent them.
-TEST_F(LpdRemovalTest, OnlyThisMachineSpeaksForRootAndJobsAreTheirHosts)
-{
-    add("004", "bob", "elsewhere.example");
-    const std::uint32_t otherMachine = 0x7F000003;
-    bed.app->otherMachines = {QStringLiteral("127.0.0.3")};
-    const auto exchangeFrom = [&](std::uint32_t from, const QByteArray& command) {
-        LpdTestClient client(server, 0, from);
-        EXPECT_TRUE(client.send(command));
-        client.readAvailable();
-        client.close();
-        return client.received();
-    };
-    const struct
-    {
-        const char* name;
-        std::uint32_t from;
-        QByteArray command;
-        QByteArray answer;
-        QList<int> left;
-    } cases[] = {
-        {"root elsewhere removes no one's jobs", otherMachine, "\x05lp root -\n", "", {1, 2, 3, 4}},
-        {"root elsewhere naming a job", otherMachine, "\x05lp root 2\n",
-         "Job number 2 permission denied\n", {1, 2, 3, 4}},
-        {"root elsewhere naming a user", otherMachine, "\x05lp root bob\n",
-         "User bob permission denied\n", {1, 2, 3, 4}},
-        {"a user's job sent from another host", 0, "\x05lp bob 4\n",
-         "Job number 4 permission denied\n", {1, 2, 3, 4}},
-        {"a user's '-' leaves his jobs of other hosts", 0, "\x05lp bob -\n",
-         "dfA001client dequeued\ncfA001client dequeued\n"
-         "dfA003client dequeued\ncfA003client dequeued\n",
-         {2, 4}},
-        {"root here removes every job", 0, "\x05lp root -\n",
-         "dfA002client dequeued\ncfA002client dequeued\n"
-         "dfA004client dequeued\ncfA004client dequeued\n",
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(exchangeFrom(c.from, c.command), c.answer);
-        EXPECT_EQ(remaining(), c.left);
-    }
-    EXPECT_TRUE(bed.logText().contains(
-        QStringLiteral("Queue lp: Remove jobs refused. Agent=root, Host=127.0.0.3, Item=2")))
-        << bed.logText().toStdString();
-}
-
-TEST_F(LpdRemovalTest, EmptyListRemovesTheJobNowPrinting)
-{
-    CPrintJob* job = lp->FindJob(2);
-    ASSERT_NE(job, nullptr);
-    bed.app->SetJobState(job, CPrintJob::Printing);
-    job->SetRequestPending(true);
-    job->Request().status = 2;
-    // The job prints: it is only asked to stop, and goes with the printer thread's last report.
-    EXPECT_EQ(exchange({"\x05lp alice\n"}), "dfA002client dequeued\ncfA002client dequeued\n");
-    EXPECT_EQ(job->Request().status.load(), 13);
-    EXPECT_EQ(remaining(), (QList<int>{1, 2, 3}));
-    bed.app->OnPrinterStatus(job->Request(), 13);
-    EXPECT_EQ(remaining(), (QList<int>{1, 3}));
-    EXPECT_FALSE(SpoolTestBed::exists(spool(QStringLiteral("dfA002client.dfa"))));
-}
-
-} // namespace
-
-namespace {
 
 // A plain client socket connected to the server, not waiting for the server to take it.
 int connectRawClient(unsigned port)

@@ -111,4 +111,27 @@ TEST(LpdNames, HostLineNamesThePeer)
                     .contains(QStringLiteral("localhost")));
 }
 
+// The system's forward lookup of a host line, against the peer's address in either form.
+TEST(LpdNames, NameResolvesToTheAddress)
+{
+    const struct
+    {
+        const char* name;
+        const char* address;
+        bool resolves;
+    } cases[] = {
+        {"localhost", "127.0.0.1", true},
+        {"localhost", "::ffff:127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"localhost", "127.0.0.2", false},
+        {"nowhere.invalid", "127.0.0.1", false},
+        {"", "127.0.0.1", false},
+        {"localhost", "not an address", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lpd::NameResolvesTo(QString::fromLatin1(c.name), QString::fromLatin1(c.address)),
+                  c.resolves)
+            << c.name << " " << c.address;
+}
+
 } // namespace

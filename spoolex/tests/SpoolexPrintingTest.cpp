@@ -1,5 +1,6 @@
 // Received jobs go to the application's printer thread and its status reports finish them: a
 // printed job leaves no spool file, a job that cannot be printed stays paused with its files.
+#include "spoolex/tests/LpdTestClient.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
 #include "testsupport/Patience.h"
 
@@ -90,6 +91,53 @@ TEST(SpoolexPrintingTest, Utf8TextStaysUtf8InTheFile)
     ASSERT_TRUE(bed.waitForFinished(1, kPatience));
     EXPECT_TRUE(bed.output(QStringLiteral("005.txt")).contains(job.data.trimmed()))
         << bed.output(QStringLiteral("005.txt")).toHex(' ').toStdString();
+}
+
+// A job of several data files prints each by its own type (the letter of its line): formatted
+// text loses its control characters, PostScript goes out byte for byte, in either order.
+TEST(SpoolexPrintingTest, EachDataFilePrintsByItsOwnType)
+{
+    SpoolexPrintBed bed;
+    ASSERT_TRUE(bed.printing && bed.listening);
+    bed.diskQueue(QStringLiteral("mixed"), QStringLiteral("$JOBNO.txt"),
+                  CPrintQueue::SuppressBanner);
+    const QByteArray text = "plain\x07 text\n";
+    const QByteArray postscript = "%!PS\n/Courier findfont\x1b 12 scalefont\nshowpage\n";
+    const struct
+    {
+        const char* name;
+        QByteArray lines; // the data-file lines of the control file
+        QByteArray first;
+        QByteArray second;
+    } cases[] = {
+        {"PostScript after formatted text", "fdfAxxxclient\nodfBxxxclient\n", text, postscript},
+        {"formatted text after PostScript", "odfAxxxclient\nfdfBxxxclient\n", postscript, text},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray digits = QByteArray::number(++number).rightJustified(3, '0');
+        QByteArray control = "Hclient\nPbob\n" + c.lines;
+        control.replace("xxx", digits);
+        const auto file = [](char subcommand, const QByteArray& name, const QByteArray& bytes) {
+            return subcommand + QByteArray::number(bytes.size()) + ' ' + name + '\n' + bytes + '\0';
+        };
+        {
+            LpdTestClient client(*bed.server);
+            ASSERT_TRUE(client.send("\x02mixed\n" + file('\x02', "cfA" + digits + "client", control)
+                                    + file('\x03', "dfA" + digits + "client", c.first)
+                                    + file('\x03', "dfB" + digits + "client", c.second)));
+            client.close();
+        }
+        ASSERT_TRUE(bed.waitForFinished(number, kPatience));
+        const QByteArray printed = bed.output(QString::fromLatin1(digits + ".txt"));
+        EXPECT_TRUE(printed.contains("plain text")) << printed.toStdString();
+        EXPECT_FALSE(printed.contains('\x07')) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(postscript)) << printed.toStdString();
+        EXPECT_LT(printed.indexOf(c.first == text ? "plain text" : "%!PS"),
+                  printed.indexOf(c.second == text ? "plain text" : "%!PS"));
+    }
+    EXPECT_EQ(bed.status->printed, 2);
 }
 
 TEST(SpoolexPrintingTest, UnwritableOutputLeavesThePausedJobAndItsFiles)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -93,8 +94,20 @@ protected:
         const QByteArray job = "\x02" + queue + "\n\x02" + QByteArray::number(control.size())
                                + " cfA001client\n" + control + '\0' + "\x03"
                                + QByteArray::number(data.size()) + " dfA001client\n" + data + '\0';
-        const bool sent =
-            ::send(fd, job.constData(), std::size_t(job.size()), MSG_NOSIGNAL) == job.size();
+        // Sent as the connection takes it, messages pumped meanwhile: a server on this thread
+        // reads it.
+        qsizetype put = 0;
+        platform::pumpUntil(
+            [&] {
+                const ssize_t count = ::send(fd, job.constData() + put,
+                                             std::size_t(job.size() - put),
+                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (count > 0)
+                    put += count;
+                return put == job.size() || (count < 0 && errno != EAGAIN);
+            },
+            kWaitMs);
+        const bool sent = put == job.size();
         QByteArray answers;
         platform::pumpUntil(
             [&] {

@@ -10,6 +10,7 @@
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,9 +18,13 @@
 #include <QWindow>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +213,112 @@ TEST_F(SpoolexWindowTest, EndingWhileAJobPrintsAsksAndTheCutJobPrintsWholeAgain)
     EXPECT_TRUE(platform::pumpUntil(
         [&] { return testfiles::readBytes(output).contains("the whole printout"); }, kWaitMs))
         << testfiles::readBytes(output).toStdString();
+}
+
+// A print into a new disk file that the program's end cuts short leaves no file that looks
+// whole: the output gets its name only once the job has printed whole. Printed again after the
+// next start, the job takes the name its first print would have had.
+TEST_F(SpoolexWindowTest, ACutPrintLeavesNoFileAndItsReprintTakesTheName)
+{
+    const QString outputs = root() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    // A queue that holds new jobs and prints them raw into a new file each, without banner.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\n"
+                  "Options=266786\r\nPrinterFileName=" + outputs.toUtf8() + "/out-$JOBNO.txt\r\n");
+    // The printer thread reads a job's data a block at a time.
+    constexpr qsizetype kBlock = 256 * 1024;
+    QByteArray data(kBlock + 4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char('A' + i % 26);
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_TRUE(sendJob("lp", data));
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->topLevelItemCount() == 1; }, kWaitMs));
+
+    // The job's data comes slowly (a pipe in place of its spool file): it prints a block, and
+    // more keeps coming until the program has ended.
+    const QString dataFile = root() + "/data/Orvane/Termora/lp/dfA001client.dfa";
+    ASSERT_TRUE(QFile::remove(dataFile));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dataFile).constData(), 0600), 0);
+    std::atomic<bool> blockTaken{false};
+    std::atomic<bool> programEnded{false};
+    ::signal(SIGPIPE, SIG_IGN);
+    std::thread feeder([&] {
+        // Bounded throughout: a test that fails early leaves no thread waiting for a reader.
+        QElapsedTimer clock;
+        clock.start();
+        const auto waitMore = [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return clock.elapsed() < 3 * kWaitMs;
+        };
+        int fd = -1;
+        while ((fd = ::open(QFile::encodeName(dataFile).constData(), O_WRONLY | O_NONBLOCK)) < 0
+               && waitMore()) {
+        }
+        if (fd < 0)
+            return;
+        qsizetype written = 0;
+        while (written < kBlock) {
+            const ssize_t put =
+                ::write(fd, data.constData() + written, std::size_t(kBlock - written));
+            if (put > 0)
+                written += put;
+            else if ((put < 0 && errno != EAGAIN) || !waitMore())
+                break;
+        }
+        blockTaken = written == kBlock;
+        while (!programEnded && waitMore())
+            (void)::write(fd, data.constData(), 4096);
+        ::close(fd);
+    });
+    struct JoinFeeder
+    {
+        std::thread& thread;
+        std::atomic<bool>& ended;
+        ~JoinFeeder()
+        {
+            ended = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinFeeder{feeder, programEnded};
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexChildView::ID_FILE_PRINT));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return blockTaken && spoolex->PrintingJobs().size() == 1; }, kWaitMs));
+
+    bool ended = false;
+    spoolex->MainFrame()->onClosed = [&] { ended = true; };
+    {
+        testsupport::ScriptedMessageBoxes boxes({platform::IDYES});
+        ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexMainFrame::ID_APP_EXIT));
+        ASSERT_TRUE(platform::pumpUntil([&] { return ended; }, kWaitMs));
+    }
+    spoolex.reset();
+    programEnded = true;
+    feeder.join();
+    EXPECT_EQ(QDir(outputs).entryList(QDir::Files), QStringList())
+        << "a cut print left a file that looks whole";
+
+    // The data whole again; the next start prints the job into the name it was to have.
+    ASSERT_TRUE(QFile::remove(dataFile));
+    ASSERT_TRUE(testfiles::writeBytes(dataFile, data));
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    list = spoolex->MainFrame()->JobView()->List();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    row = list->topLevelItem(0);
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexChildView::ID_FILE_PRINT));
+    const QString printed = outputs + "/out-001.txt";
+    EXPECT_TRUE(platform::pumpUntil([&] { return testfiles::readBytes(printed) == data; },
+                                    kWaitMs))
+        << QDir(outputs).entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_EQ(QDir(outputs).entryList(QDir::Files), QStringList{"out-001.txt"});
 }
 
 } // namespace

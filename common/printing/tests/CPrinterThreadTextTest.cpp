@@ -13,6 +13,7 @@
 #include "testsupport/TestFiles.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -393,6 +394,65 @@ TEST_F(TextJobFileTest, OpenModes)
     EXPECT_EQ(printer.PrintToFile(missing), PrinterJobStatus::OutputOpenFailed);
     EXPECT_NE(missing.error, 0);
     EXPECT_FALSE(QFile::exists(missing.outputFile));
+}
+
+// With FileOpenWhole nothing shows under the output's name while the job prints; the output
+// takes its place only once the job has printed whole: a new file under the first free name, the
+// named file replaced, or the output added at its end. A job cancelled halfway leaves the folder
+// as it was.
+TEST_F(TextJobFileTest, WholeOutputTakesItsPlaceOnlyOnceTheJobHasPrinted)
+{
+    constexpr std::uint32_t kCreate =
+        PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate;
+    constexpr std::uint32_t kWhole = PrinterThreadJob::FileOpenWhole;
+    const struct
+    {
+        const char* name;
+        std::uint32_t mode;
+        QString printedName;
+        QByteArray printed;
+    } cases[] = {
+        {"new file", kCreate | PrinterThreadJob::FileOpenExclusive | kWhole, u"out-2.txt"_s,
+         "p1\r\np2\r\np3\r\n"},
+        {"replaced file", kCreate | kWhole, u"out.txt"_s, "p1\r\np2\r\np3\r\n"},
+        {"appended file", PrinterThreadJob::FileOpenWrite | kWhole, u"out.txt"_s,
+         "old\r\np1\r\np2\r\np3\r\n"},
+    };
+    const auto outputs = [&] {
+        return QDir(folder.path()).entryList({u"out*"_s}, QDir::Files, QDir::Name);
+    };
+    for (const auto& c : cases) {
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (cancel ? ", cancelled" : ", printed"));
+            for (const QString& name : outputs())
+                ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+            ASSERT_TRUE(testfiles::writeBytes(folder.filePath(u"out.txt"_s), "old\r\n"));
+            PrinterThreadJob job = fileJob("p1\fp2\fp3", 0);
+            job.fileOpenMode = c.mode;
+            QStringList whilePrinting;
+            QByteArray namedWhilePrinting;
+            window.onStatus = [&](PrinterThreadJob& record, int status) {
+                if (status != PrinterJobStatus::PrintingPage || record.page != 2)
+                    return;
+                whilePrinting = outputs();
+                namedWhilePrinting = output();
+                if (cancel)
+                    record.status = PrinterJobStatus::Aborted;
+            };
+            const int status = printer.ProcessJob(job);
+            EXPECT_EQ(whilePrinting, QStringList{u"out.txt"_s});
+            EXPECT_EQ(namedWhilePrinting, QByteArray("old\r\n"));
+            if (cancel) {
+                EXPECT_EQ(status, PrinterJobStatus::Aborted);
+                EXPECT_EQ(outputs(), QStringList{u"out.txt"_s});
+                EXPECT_EQ(output(), QByteArray("old\r\n"));
+                continue;
+            }
+            EXPECT_EQ(status, PrinterJobStatus::Printed);
+            EXPECT_EQ(job.outputFile, folder.filePath(c.printedName));
+            EXPECT_EQ(testfiles::readBytes(folder.filePath(c.printedName)), c.printed);
+        }
+    }
 }
 
 TEST_F(TextJobFileTest, FailuresEndWithTheirStatus)

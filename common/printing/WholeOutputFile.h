@@ -1,0 +1,54 @@
+#pragma once
+// A print job's output file that shows under its name only once the job has printed whole.
+//
+// The job writes a temporary file in the named file's folder: an unnamed one where the file
+// system allows it (nothing is left of it however the program ends), else a hidden one. Commit
+// then gives the output its place, by the open mode:
+//   New      a new file under the name, or under the first free numbered one (NumberedOutputName),
+//            never over a file that exists;
+//   Replace  the named file (created when missing) holds the output instead of what it held;
+//   Append   the output is added at the end of the named file, which must exist when the job
+//            starts (Open fails otherwise, as an append job always has).
+// A job that stops, fails or is cancelled calls Discard (or lets the object go): the named file
+// stays as it was. Worker thread of the printer only.
+
+#include <QFile>
+#include <QString>
+
+class WholeOutputFile
+{
+public:
+    enum class Mode { New, Replace, Append };
+
+    WholeOutputFile() = default;
+    ~WholeOutputFile();
+    WholeOutputFile(const WholeOutputFile&) = delete;
+    WholeOutputFile& operator=(const WholeOutputFile&) = delete;
+
+    // Makes the temporary file for the output named `path`. 0, or the errno of the failure.
+    int Open(const QString& path, Mode mode);
+    // What the job writes its output to.
+    QFile& File() { return m_file; }
+    // Gives the output its place; `path` becomes the name used. 0, or the errno of the failure
+    // (the named file is then as it was, or, for Replace, gone). The temporary file is gone
+    // either way.
+    int Commit(QString& path);
+    void Discard();
+
+private:
+    // Makes the temporary file a file of the name: 0, EEXIST when the name is taken, or another
+    // errno when the file system cannot link it.
+    int LinkAs(const QString& name);
+    int CommitNew(QString& path);
+    int CommitByCopy();
+    // Writes the temporary file's bytes to the descriptor: 0 or the errno.
+    int CopyTo(int target);
+
+    QFile m_file;
+    QString m_path;
+    // The hidden temporary file's name; empty for an unnamed one.
+    QString m_temporaryName;
+    Mode m_mode = Mode::New;
+    // Append: the named file, opened when the job starts.
+    int m_target = -1;
+};
