@@ -20,6 +20,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
+#include "tests/peers/FtpPeerSlot.h"
 #include "tests/peers/FtpPeerWindows.h"
 #include "platform/CommandTarget.h"
 #include "platform/MessageBox.h"
@@ -82,17 +83,6 @@ bool StartServer(bool vsftpd, PyftpdlibServer& pyftpdlib, VsftpdServer& vsftpdSe
     QDir().mkpath(pyftpdlib.root() + "/pub");
     side = {pyftpdlib.root() + "/pub", "/pub", pyftpdlib.port(), pyftpdlib.userName(), pyftpdlib.password()};
     return true;
-}
-
-// Every file below the folder, as paths relative to it.
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 class FtpParentDrivenTest : public ::testing::TestWithParam<bool>, protected FtpAppSandbox
@@ -343,28 +333,10 @@ protected:
     // Connects a slot to the server and waits for its first listing.
     int Connect(const FtpServerSide& side, uint32_t extraOptions)
     {
-        const int slot = doc->AllocateSessionSlot();
-        CFtpPersistentSession& session = doc->Session(slot);
-        session.ResetToDefaults();
-        session.Profile().name = "peer";
-        session.Profile().host = "127.0.0.1";
-        session.Profile().port = uint16_t(side.port);
-        session.Profile().user = side.user;
-        session.SetPassword(side.password);
-        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
-                                      | CFtpPersistentSession::kOptionAutoRefresh | extraOptions);
-        doc->SetActiveSession(slot);
-        doc->ConnectSession(session, false);
-        EXPECT_TRUE(platform::pumpUntil(
-            [&] {
-                CSortedFileList* listing = doc->GetSessionListing(slot);
-                if (listing != nullptr)
-                    listing->Release();
-                return listing != nullptr && !session.IsBusy();
-            },
-            kPatience))
-            << Log();
-        return slot;
+        return ConnectPeerSlot(*doc, side.port, side.user, side.password,
+                               CFtpPersistentSession::kOptionPassive
+                                   | CFtpPersistentSession::kOptionAutoRefresh | extraOptions,
+                               [this] { return Log(); });
     }
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
@@ -726,7 +698,7 @@ TEST_F(FtpQueuePeerTest, HostileNamesNeverLeaveTheTargetFolder)
                                  .target = local.filePath("target")},
                                 nullptr);
     ASSERT_TRUE(platform::pumpUntil([&] { return worst != 0; }, kPatience)) << Log();
-    EXPECT_EQ(FilesBelow(local.path()), QStringList({"target/tree/inner/deep.txt", "target/tree/ok.txt"}))
+    EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList({"target/tree/inner/deep.txt", "target/tree/ok.txt"}))
         << Log();
     EXPECT_FALSE(QFile::exists("/tmp/orvaneftp-absolute.txt"));
     EXPECT_EQ(worst, 550);
@@ -810,7 +782,7 @@ TEST_F(FtpQueuePeerTest, AFolderThatListsItselfIsNotEnteredAgain)
     CFtpDataSource list;
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/pub/tree", 0, 0, 0x10, 0, false, 1));
     RunQueue(slot, list, false, local.path());
-    EXPECT_EQ(FilesBelow(local.path()), QStringList({"tree/f.txt"})) << Log();
+    EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList({"tree/f.txt"})) << Log();
     EXPECT_EQ(log.filter("lists the same entries as a folder above it").size(), 1) << Log();
     EXPECT_LE(log.filter(QRegularExpression("^LIST")).size(), 3) << Log();
 
@@ -911,7 +883,7 @@ TEST_F(FtpQueuePeerTest, SubFoldersAreFollowedToALimitedDepth)
     ASSERT_TRUE(list.AddLocalFile(local.filePath("deep"), CFtpDataSource::kDropCopy));
     RunQueue(slot, list, true, "/pub/");
     int deepest = 0, count = 0;
-    for (const QString& file : FilesBelow(side.root)) {
+    for (const QString& file : testfiles::filesBelow(side.root)) {
         ++count;
         deepest = std::max(deepest, QFileInfo(file).completeBaseName().mid(5).toInt());
     }
@@ -1154,7 +1126,7 @@ TEST_F(FtpQueuePeerTest, DownloadThatFailsLeavesTheUsersFileAsItWas)
         EXPECT_FALSE(worst >= 200 && worst < 300) << worst << "\n" << Log();
         EXPECT_EQ(testfiles::readBytes(local.filePath("report.bin")), old) << Log();
         // Beside it at most the part that a restart of the run would go on from.
-        QStringList files = FilesBelow(local.path());
+        QStringList files = testfiles::filesBelow(local.path());
         files.removeAll(QFileInfo(CFtpQueue::PartialPath(local.filePath("report.bin"))).fileName());
         EXPECT_EQ(files, QStringList({"report.bin"}));
         doc->CloseSession(slot, false);
@@ -1491,7 +1463,7 @@ TEST_F(FtpProftpdQueuePeerTest, AFailedListingIsAnErrorOfTheRunAndTheWalkGoesOn)
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/gone", 0, 0, 0x10, 0, false, 1));
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/tree", 0, 0, 0x10, 0, false, 1));
     const int32_t worst = RunQueue(slot, list, false, local.filePath("target"));
-    EXPECT_EQ(FilesBelow(local.filePath("target")),
+    EXPECT_EQ(testfiles::filesBelow(local.filePath("target")),
               QStringList({"tree/a/first.txt", "tree/middle.txt", "tree/z/last.txt"}))
         << Log();
     EXPECT_FALSE(worst >= 200 && worst <= 299) << worst << Log();
@@ -1526,7 +1498,7 @@ TEST_F(FtpProftpdQueuePeerTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
     CFtpDataSource list;
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/links", 0, 0, 0x10, 0, false, 1));
     EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
-    EXPECT_EQ(FilesBelow(local.filePath("target")),
+    EXPECT_EQ(testfiles::filesBelow(local.filePath("target")),
               QStringList({"links/dirlink/inner.txt", "links/filelink", "links/real"}))
         << Log();
     EXPECT_EQ(testfiles::readBytes(local.filePath("target/links/filelink")), "the file");
@@ -1554,7 +1526,7 @@ TEST_F(FtpQueuePeerTest, AFolderWithBlanksInItsPathIsListedFromInside)
     CFtpDataSource list;
     ASSERT_TRUE(list.AddRemoteFile("peer", "127.0.0.1", "/dir with blanks", 0, 0, 0x10, 0, false, 1));
     EXPECT_TRUE(FtpResultCode::IsSuccess(RunQueue(slot, list, false, local.filePath("target")))) << Log();
-    EXPECT_EQ(FilesBelow(local.filePath("target")),
+    EXPECT_EQ(testfiles::filesBelow(local.filePath("target")),
               QStringList({"dir with blanks/file one.txt", "dir with blanks/inner one/deep.txt"}))
         << Log();
     EXPECT_EQ(testfiles::readBytes(local.filePath("target/dir with blanks/inner one/deep.txt")), "deep");

@@ -2,8 +2,8 @@
 // The windows' side of the FTP engine in the peer tests, which cannot link the program's windows
 // (their main frame's name is Termora's too): the real certificate dialog and the real Copy Files
 // progress dialog, shown through the platform's handlers like the program's own windows show them;
-// message boxes go to the platform handler, prompts are refused, the files to open and the log
-// lines are recorded.
+// message boxes go to the platform handler, prompts are refused, replace questions are answered
+// by script, the files to open and the log lines are recorded.
 
 #include "common/CSSLCertificateDialog.h"
 #include "common/FormatString.h"
@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 class FtpPeerWindows : public FtpUserInterface
 {
@@ -50,8 +51,27 @@ public:
     {
         opened << QStringList{path, viewApplication, folder};
     }
+    // A replace question of a run in the window (asked on the queue's thread): its target is
+    // recorded, and the next answer given (Cancel once none is left).
+    int AskReplace(const ReplaceQuestion& question) override
+    {
+        std::lock_guard<std::mutex> lock(m_questionLock);
+        replaceQuestions << question.target;
+        return replaceAnswers.isEmpty() ? int(kReplaceCancel) : replaceAnswers.takeFirst();
+    }
+    QStringList questionsAsked()
+    {
+        std::lock_guard<std::mutex> lock(m_questionLock);
+        return replaceQuestions;
+    }
 
     // Path, view application and folder of each file to open.
     QList<QStringList> opened;
     QStringList logLines;
+    // The targets asked about, and the answers still to give.
+    QStringList replaceQuestions;
+    QList<int> replaceAnswers;
+
+private:
+    std::mutex m_questionLock;
 };

@@ -146,6 +146,7 @@ public:
 
     // --- Texts for the panes and bars -----------------------------------------------------------
     CSortedFileList* GetSessionListing(int slot) override;
+    bool ListingShowsCurrentFolder(int slot) override;
     QString GetTransferModeText();
     QString GetSessionTabText(int slot) override;
     QString StatusModeText();
@@ -205,6 +206,8 @@ private:
     FtpCommandSide* m_commands;
     std::array<std::unique_ptr<CFtpPersistentSession>, kSlots> m_sessions;
     std::array<CSortedFileList*, kSlots> m_remoteListings{};
+    // The folder each slot's listing shows.
+    std::array<QString, kSlots> m_remoteListingFolders;
     // Kept by the document: resetting a session's profile leaves its slot in use.
     std::array<bool, kSlots> m_inUse{};
     int m_activeSlot = 0;

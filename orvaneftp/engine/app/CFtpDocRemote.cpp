@@ -190,11 +190,20 @@ void CFtpDoc::SetSlotListing(int slot, CSortedFileList* listing)
     if (held != nullptr)
         held->Release();
     held = listing;
+    if (listing == nullptr)
+        m_remoteListingFolders[size_t(slot)].clear();
 }
 
 void CFtpDoc::BuildRemoteListing(int slot)
 {
     SetSlotListing(slot, CSortedFileList::FromListing(Session(slot), m_app.HostTypes()));
+    m_remoteListingFolders[size_t(slot)] = Session(slot).m_listingFolder;
+}
+
+bool CFtpDoc::ListingShowsCurrentFolder(int slot)
+{
+    return InUse(slot) && m_remoteListings[size_t(slot)] != nullptr
+           && m_remoteListingFolders[size_t(slot)] == Session(slot).m_currentFolder;
 }
 
 void CFtpDoc::SortRemoteList(int key)

@@ -19,6 +19,7 @@
 #include <QProcess>
 
 #include <cstring>
+#include <utility>
 
 namespace Cmd = FtpCommandLine;
 namespace Type = FtpRequestType;
@@ -176,7 +177,7 @@ void CFtpCommandRunner::RunLocalCommand(const QString& text, QString& message)
         message = FormatString(LoadResourceString(ftptext::ShellCommandFailed), QString::fromLocal8Bit(std::strerror(code)));
 }
 
-void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
+void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished, bool mayList)
 {
     finished = true;
     if (!m_doc.InUse(slot) || name.isEmpty())
@@ -186,8 +187,16 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
     CFileListItem item;
     bool known = false;
     if (CSortedFileList* listing = m_doc.GetSessionListing(slot)) {
-        known = listing->Find(listed, &item) >= 0;
+        known = m_doc.ListingShowsCurrentFolder(slot) && listing->Find(listed, &item) >= 0;
         listing->Release();
+    }
+    // A name the listing of the current folder does not hold (a script's "cd" lists nothing) is
+    // looked up in that folder first: a folder comes as a folder, a file with its size and time.
+    if (!known && mayList && !name.contains(u'/') && !session.IsBusy() && !Queue(slot).IsRunning()
+        && m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session)) {
+        m_pendingGets[size_t(slot)] = name;
+        finished = false;
+        return;
     }
     // A current folder the server named relatively (a "cd" without a leading "/") is the
     // server's working folder: the name alone is found there.
@@ -204,7 +213,22 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished)
     finished = !TransferFiles({.slot = slot,
                                .list = source.RenderData(CFtpDataSource::kFtpDropFiles),
                                .format = CFtpDataSource::kFtpDropFiles,
-                               .target = m_doc.GetLocalFolder()});
+                               .target = m_doc.GetLocalFolder(),
+                               .byCommand = true});
+}
+
+bool CFtpCommandRunner::TakeUpPendingGet(int slot)
+{
+    QString& pending = m_pendingGets[size_t(slot)];
+    // The listing it waits for still runs, and its end comes here again.
+    if (pending.isEmpty() || m_doc.Session(slot).IsBusy())
+        return pending.isEmpty();
+    const QString name = std::exchange(pending, QString());
+    if (!ScriptRunning(slot) && m_doc.Session(slot).DocumentState(1) == 0)
+        return true; // the script that asked for it ended meanwhile
+    bool finished = true;
+    Download(slot, name, finished, false);
+    return finished;
 }
 
 void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
@@ -227,7 +251,8 @@ void CFtpCommandRunner::Upload(int slot, const QString& name, bool& finished)
                                .list = source.RenderData(CFtpDataSource::kHdrop),
                                .format = CFtpDataSource::kHdrop,
                                .target = target,
-                               .upload = true});
+                               .upload = true,
+                               .byCommand = true});
 }
 
 int CFtpCommandRunner::FindSessionByHost(const QString& host)
@@ -300,6 +325,8 @@ void CFtpCommandRunner::Continue(int slot, int32_t result)
     m_continuing[size_t(slot)] = true;
     Later([this, slot] {
         m_continuing[size_t(slot)] = false;
+        if (!TakeUpPendingGet(slot))
+            return; // its transfer's end goes on
         const int32_t result = m_pendingResults[size_t(slot)];
         if (ScriptRunning(slot)) {
             // A line's request still running goes on with the script as it ends.

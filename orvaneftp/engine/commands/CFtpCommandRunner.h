@@ -48,7 +48,11 @@ public:
     bool StartScript(const QString& path, int slot) override;
     bool ScriptRunning(int slot) const override { return m_scripts[size_t(slot)].IsRunning(); }
     QString ScriptFileName(int slot) const override;
-    void EndScript(int slot) override { m_scripts[size_t(slot)].Close(); }
+    void EndScript(int slot) override
+    {
+        m_scripts[size_t(slot)].Close();
+        m_pendingGets[size_t(slot)].clear();
+    }
     void RunNextScriptCommand(int slot, int32_t previousResult);
     // A request of the slot ended (or a command finished at once): the script or the prompt
     // goes on, from the event loop; a script's next line waits while the slot's session or
@@ -67,7 +71,12 @@ public:
     CScriptFile& Script(int slot) { return m_scripts[size_t(slot)]; }
 
 private:
-    void Download(int slot, const QString& name, bool& finished);
+    // "get": with mayList, a name the current folder's listing lacks is looked up there first
+    // (the get waits for the listing and then goes on, TakeUpPendingGet).
+    void Download(int slot, const QString& name, bool& finished, bool mayList = true);
+    // A get that waited for its folder's listing goes on; true when nothing more waits (the
+    // script or the prompt goes on), false while a listing or the get's transfer runs.
+    bool TakeUpPendingGet(int slot);
     void Upload(int slot, const QString& name, bool& finished);
     bool Submit(int slot, int32_t type, const QString& text, const QString& text2 = QString());
     void OnRunEnded(int slot, int32_t worst);
@@ -82,4 +91,6 @@ private:
     bool m_inPrompt = false;
     std::array<bool, kSlots> m_continuing{};
     std::array<int32_t, kSlots> m_pendingResults{};
+    // The name of a get waiting for its folder's listing, per slot.
+    std::array<QString, kSlots> m_pendingGets;
 };

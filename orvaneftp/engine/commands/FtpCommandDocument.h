@@ -42,6 +42,9 @@ public:
     virtual void FreeSessionSlot(int slot) = 0;
     // The slot's listing with a new reference, which the caller releases; null when none.
     virtual CSortedFileList* GetSessionListing(int slot) = 0;
+    // Whether the slot's listing is of its session's current folder (a script's "cd" lists
+    // nothing).
+    virtual bool ListingShowsCurrentFolder(int slot) = 0;
     virtual QString GetSessionTabText(int slot) = 0;
     virtual void UpdateTitle(int slot, FtpViewHint hint) = 0;
     // The slot's log file opened under the name.

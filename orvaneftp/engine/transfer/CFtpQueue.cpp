@@ -19,10 +19,16 @@ QString CFtpQueue::SystemText(int error)
 
 CFtpQueue::CFtpQueue(FtpQueueHost& host, CFtpPersistentSession& session)
     : m_host(host), m_session(session),
-      m_expander(host, session,
-                 {m_file, [this] { return QueueFileName(); }, m_totalBytes, m_stopEvent,
-                  m_stopWanted, [this](int32_t result) { NoteResult(result); }})
+      m_expander(host, session, ExpanderRun()),
+      m_addedListExpander(host, session, ExpanderRun())
 {
+    m_addedListExpander.SetRunInProgress(true);
+}
+
+CFtpQueueExpander::Run CFtpQueue::ExpanderRun()
+{
+    return {m_file, [this] { return QueueFileName(); }, m_totalBytes, m_stopEvent, m_stopWanted,
+            [this](int32_t result) { NoteResult(result); }};
 }
 
 CFtpQueue::~CFtpQueue()
@@ -118,9 +124,7 @@ void CFtpQueue::Start(const FtpTransferRequest& request, FtpQueueProgress* progr
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_running.load()) {
-            m_expander.SetRunInProgress(true);
-            ProcessList(request);
-            m_expander.SetRunInProgress(false);
+            ProcessList(request, m_addedListExpander);
             return;
         }
     }
@@ -141,16 +145,16 @@ void CFtpQueue::Start(const FtpTransferRequest& request, FtpQueueProgress* progr
     m_thread = std::thread([this, request] { ThreadProc(request); });
 }
 
-bool CFtpQueue::ProcessList(const FtpTransferRequest& request)
+bool CFtpQueue::ProcessList(const FtpTransferRequest& request, CFtpQueueExpander& expander)
 {
     m_replaceAll = false;
     m_skipAll = false;
-    return m_expander.Expand(request);
+    return expander.Expand(request);
 }
 
 void CFtpQueue::ThreadProc(FtpTransferRequest request)
 {
-    ProcessList(request);
+    ProcessList(request, m_expander);
     Finish();
 }
 

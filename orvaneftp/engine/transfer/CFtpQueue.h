@@ -54,7 +54,13 @@ public:
         TF_DROP_VERSION = 0x00010000,
         TF_VIEW = 0x00020000,
         TF_MOVE = 0x00040000,
+        // A remote folder queued while the run went on (its session busy with the run): its
+        // entries are queued when the run comes to it.
+        TF_WALK_LATER = 0x00080000,
         TF_IGNORE_ERRORS = 0x00100000,
+        // Asked by a command: a file that fails, when nobody can be asked, is skipped and the
+        // run goes on (ending failed).
+        TF_SKIP_FAILED = 0x00200000,
         TF_NEWER_ONLY = 0x00400000,
         TF_SUBFOLDERS = 0x00800000,
         TF_UPLOAD = 0x40000000,
@@ -124,7 +130,8 @@ private:
     static QString SystemText(int error);
     void ThreadProc(FtpTransferRequest request);
     // Queues the request's list (the run's questions start afresh).
-    bool ProcessList(const FtpTransferRequest& request);
+    bool ProcessList(const FtpTransferRequest& request, CFtpQueueExpander& expander);
+    CFtpQueueExpander::Run ExpanderRun();
     static void SplitRecordName(const QString& text, QString& folder, QString& name);
     bool MakeRemoteFolder(const QString& path);
 
@@ -133,6 +140,13 @@ private:
     int OpenNextSource();
     int OpenDownloadSource();
     int OpenUploadSource();
+    // The local name of a remote one (an MVS member in its data set's folder, a VMS version
+    // dropped when the flags say so).
+    static QString LocalNameOf(const QString& name, uint32_t flags);
+    // Before a download's transfer starts: its local name, and whether an existing target may
+    // be replaced (the user asked, or the settings answering). 1 go on, 4 skip the record, 2
+    // fail it.
+    int CheckDownloadTarget();
     bool DownloadFile();
     bool UploadFile();
     // For an upload queued without its target check: looks for the target now. False when the
@@ -152,6 +166,9 @@ private:
     bool CompleteRecord();
     void SaveRestartPoint(bool force);
     int ReportFileError(const QString& headline, const QString& reason);
+    // Whether a file that fails is skipped and the run goes on: the record's settings say so, or
+    // a command asked for the run and nobody can be asked.
+    bool SkipsFailedFiles();
     // An existing target: 6 replace, 7 skip the record, 4 the target went (try again), 2 fail.
     // In the window the user is asked; in the background the settings answer.
     int AskReplace(const QString& path);
@@ -189,8 +206,12 @@ private:
     // The user answered No to All: existing targets are kept without a question.
     bool m_skipAll = false;
     std::chrono::steady_clock::time_point m_lastProgress;
-    // Fills the queue file; after the run's state it feeds, which it is built on.
+    // Fill the queue file; after the run's state they feed, which they are built on. The run's
+    // own on the worker (its list, and the folders queued to be walked later); the other on the
+    // caller's thread for lists added while the run goes on, never using the session the run
+    // holds.
     CFtpQueueExpander m_expander;
+    CFtpQueueExpander m_addedListExpander;
 
     // Folder descriptions (option 0x400000): the folder the last upload went to, and whether its
     // cached listing gained a file since its index.txt was written.
@@ -200,14 +221,17 @@ private:
     // Writes index.txt of the last upload folder when it changed.
     void WriteUploadIndex();
 
-    // The current record.
+    // The current record, as the run took it and as queued.
     CFtpQueueFile::Record m_record;
+    CFtpQueueFile::Record m_queuedRecord;
     QString m_nameFolder;
     QString m_name;
     QString m_sourcePath;
     QString m_localName;
     bool m_haveRecord = false;
     bool m_folderRecord = false;
+    // The download may replace the file at its target (asked before its transfer started).
+    bool m_replaceAgreed = false;
     bool m_sourceDone = false;
     std::unique_ptr<CFtpFile> m_remote;
     int m_localFd = -1;

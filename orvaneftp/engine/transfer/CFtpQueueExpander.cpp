@@ -85,6 +85,8 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
     }
     if (request.move)
         flags |= CFtpQueue::TF_MOVE;
+    if (request.byCommand)
+        flags |= CFtpQueue::TF_SKIP_FAILED;
     QString target = request.target;
     if (request.openMode == CFtpQueue::kOpenView || request.openMode == CFtpQueue::kOpenRun) {
         flags |= request.openMode == CFtpQueue::kOpenView ? CFtpQueue::TF_VIEW : CFtpQueue::TF_RUN;
@@ -106,7 +108,9 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
             if (m_resumed)
                 return true;
         }
-        if (flags & CFtpQueue::TF_SUBFOLDERS) {
+        // Added while the run goes on, the folders wait in the queue to be walked (their
+        // listings need the session, which the run holds).
+        if ((flags & CFtpQueue::TF_SUBFOLDERS) && !m_runInProgress) {
             FolderDescent descent;
             for (const FtpDropList::RemoteEntry& entry : list.entries) {
                 if (!(entry.attributes & CFtpQueueFile::kFolderAttribute))
@@ -187,6 +191,9 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
     flags &= ~(CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED);
     const bool upload = (flags & CFtpQueue::TF_UPLOAD) != 0;
     const bool isFolder = (attributes & CFtpQueueFile::kFolderAttribute) != 0;
+    // A remote folder added while the run goes on is queued as it is, to be walked when the run
+    // comes to it: queued even when the local folder exists, since its files may not.
+    const bool walkLater = isFolder && !upload && m_runInProgress && (flags & CFtpQueue::TF_SUBFOLDERS);
     if (!upload && !CFtpQueue::IsSafeRelativePath(name)) {
         m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
                    .arg(name));
@@ -250,8 +257,15 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
         m_run.file.header = CFtpQueueFile::Header();
     }
     flags &= ~CFtpQueue::TF_FIRST;
-    record.flags = flags;
-    return !append || AppendRecord(record);
+    record.flags = flags | (walkLater ? uint32_t(CFtpQueue::TF_WALK_LATER) : 0u);
+    return !(append || walkLater) || AppendRecord(record);
+}
+
+bool CFtpQueueExpander::WalkQueuedFolder(const CFtpQueueFile::Record& record)
+{
+    FolderDescent descent;
+    return TransferFolder(record.sourceFolder, record.name, record.targetFolder,
+                          record.flags & ~(CFtpQueue::TF_WALK_LATER | CFtpQueue::TF_FIRST), descent);
 }
 
 bool CFtpQueueExpander::AppendRecord(const CFtpQueueFile::Record& record)
@@ -413,7 +427,8 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
     else if (stored.targetFolder != entry.targetFolder)
         code = 0x8005;
     else if ((stored.flags ^ flags)
-             & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED))
+             & ~(CFtpQueue::TF_FIRST | CFtpQueue::TF_TARGET_EXISTS | CFtpQueue::TF_TARGET_UNCHECKED
+                 | CFtpQueue::TF_WALK_LATER))
         code = 0x8006;
     if (code == 0 && !(entry.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;

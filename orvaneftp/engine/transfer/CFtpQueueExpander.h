@@ -50,8 +50,12 @@ public:
     // written, or a folder to walk cannot be listed.
     bool Expand(const FtpTransferRequest& request);
     // While the session's run transfers a file its control connection is not free: targets are
-    // not looked for then, but when the run comes to them.
+    // not looked for then, and remote folders are not listed, but when the run comes to them.
     void SetRunInProgress(bool running) { m_runInProgress = running; }
+    // A folder queued to be walked later (CFtpQueue::TF_WALK_LATER), which the run has come to:
+    // its entries, and those of its sub-folders, are queued at the end of the queue file. False
+    // when the walk had to end (stopped, the connection lost, a record not written).
+    bool WalkQueuedFolder(const CFtpQueueFile::Record& record);
     // The remote listing kept from the last expansion goes (the run ended).
     void ForgetListing();
 

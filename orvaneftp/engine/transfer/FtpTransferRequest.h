@@ -23,4 +23,8 @@ struct FtpTransferRequest
     bool move = false;
     // What follows a download: CFtpQueue::kOpenNone, kOpenView or kOpenRun.
     int openMode = 0;
+    // Asked by the command language (a script's or the parent's get or put): when nobody can be
+    // asked about a file that fails, the file is skipped and logged, the rest goes on, and the
+    // run still ends failed.
+    bool byCommand = false;
 };

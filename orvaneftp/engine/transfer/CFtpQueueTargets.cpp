@@ -1,0 +1,371 @@
+// The transfer queue's targets: where a record's file goes, whether an existing one may be
+// replaced (asked before a byte of the file is fetched), opening the local or remote target, the
+// partial file a download fills, and the folder descriptions of uploads.
+#include "orvaneftp/engine/transfer/CFtpQueue.h"
+
+#include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
+#include "orvaneftp/engine/transfer/CFtpFile.h"
+#include "orvaneftp/engine/transfer/FtpQueueHost.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Type = FtpRequestType;
+
+bool CFtpQueue::AsksTheUser()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_progress == nullptr)
+            return false;
+    }
+    return !m_host.HasParentChannel() && m_host.HasWindows();
+}
+
+int CFtpQueue::AskReplace(const QString& path)
+{
+    if (!AsksTheUser()) {
+        if (m_record.flags & TF_IGNORE_ERRORS)
+            return FtpQueueHost::kReplaceNo;
+        Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
+        NoteResult(kRefusedReplace);
+        // A command's run goes on with the rest, and ends failed.
+        if (m_record.flags & TF_SKIP_FAILED)
+            return FtpQueueHost::kReplaceNo;
+        // The run ends before a byte of the record moved: a later run must not take the file
+        // that exists for a part of it and go on writing after its end.
+        m_file.Discard();
+        return FtpQueueHost::kReplaceCancel;
+    }
+    if (m_skipAll)
+        return FtpQueueHost::kReplaceNo;
+    // Listing times are 100 ns steps since 1601; the question shows seconds since 1970.
+    const auto seconds = [](uint64_t fileTime) -> int64_t {
+        constexpr uint64_t kUnixEpoch = 116444736000000000ULL;
+        return fileTime > kUnixEpoch ? int64_t((fileTime - kUnixEpoch) / 10000000ULL) : 0;
+    };
+    FtpQueueHost::ReplaceQuestion question;
+    question.name = m_name;
+    question.target = path;
+    question.lastRecord = m_file.header.recordCount <= 1;
+    if (IsUpload()) {
+        struct stat source {};
+        if (::stat(QFile::encodeName(m_sourcePath).constData(), &source) == 0) {
+            question.newSize = uint64_t(source.st_size);
+            question.newTime = int64_t(source.st_mtime);
+        }
+        question.existingSize = m_record.targetSize;
+        question.existingTime = seconds(m_record.targetModified);
+    } else {
+        struct stat target {};
+        if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+            return 4;
+        question.newSize = m_record.size;
+        question.newTime = seconds(m_record.modified);
+        question.existingSize = uint64_t(target.st_size);
+        question.existingTime = int64_t(target.st_mtime);
+    }
+    switch (m_host.AskReplace(question)) {
+    case FtpQueueHost::kReplaceYesToAll:
+        m_replaceAll = true;
+        return FtpQueueHost::kReplaceYes;
+    case FtpQueueHost::kReplaceYes:
+        return FtpQueueHost::kReplaceYes;
+    case FtpQueueHost::kReplaceNoToAll:
+        m_skipAll = true;
+        return FtpQueueHost::kReplaceNo;
+    case FtpQueueHost::kReplaceNo:
+        return FtpQueueHost::kReplaceNo;
+    default:
+        NoteResult(kStopped);
+        m_file.Discard();
+        Stop();
+        return FtpQueueHost::kReplaceCancel;
+    }
+}
+
+QString CFtpQueue::LocalTargetPath() const
+{
+    return m_record.targetFolder + m_nameFolder + m_localName;
+}
+
+QString CFtpQueue::LocalNameOf(const QString& name, uint32_t flags)
+{
+    QString local = name;
+    if (flags & TF_MVS) {
+        if (local.startsWith(u'('))
+            local.remove(0, 1);
+        else
+            local.replace(local.indexOf(u'('), 1, u'/');
+        if (local.endsWith(u')'))
+            local.chop(1);
+    }
+    if (flags & TF_DROP_VERSION) {
+        const qsizetype semicolon = local.indexOf(u';');
+        if (semicolon >= 0)
+            local.truncate(semicolon);
+    }
+    return local;
+}
+
+int CFtpQueue::CheckDownloadTarget()
+{
+    m_replaceAgreed = false;
+    m_localName = LocalNameOf(m_name, m_record.flags);
+    if (!IsSafeRelativePath(m_nameFolder + m_localName)) {
+        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
+                   .arg(m_nameFolder + m_localName));
+        NoteResult(kLocalFileError);
+        return 4;
+    }
+    const uint32_t flags = m_record.flags;
+    if (m_folderRecord || m_replaceAll || (flags & (TF_VIEW | TF_RUN))
+        || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE)))
+        return 1;
+    const QString path = LocalTargetPath();
+    for (;;) {
+        // Nothing there: a file that comes meanwhile is asked about as the target opens. A link
+        // is never written through; the open says so.
+        struct stat existing {};
+        if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 || S_ISLNK(existing.st_mode))
+            return 1;
+        if (flags & TF_NEVER_REPLACE) {
+            Log(kLogError, QStringLiteral("Error: not overwriting existing file ") + path);
+            NoteResult(kRefusedReplace);
+            return SkipsFailedFiles() ? 4 : 2;
+        }
+        const bool resumed = m_file.header.restartOffset != 0;
+        const int answer = AskReplace(path);
+        if (answer == 4)
+            continue; // the target went meanwhile
+        if (answer == FtpQueueHost::kReplaceYes) {
+            m_replaceAgreed = true;
+            return 1;
+        }
+        // The part a stopped run left was to become this file: it goes with it.
+        if (resumed)
+            ::unlink(QFile::encodeName(PartialPath(path)).constData());
+        return answer == FtpQueueHost::kReplaceNo ? 4 : 2;
+    }
+}
+
+bool CFtpQueue::DownloadFile()
+{
+    const QString path = LocalTargetPath();
+    const QByteArray encoded = QFile::encodeName(path);
+    if (m_folderRecord) {
+        if (::mkdir(encoded.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            NoteResult(kLocalFileError);
+            Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path, SystemText(error)));
+            return false;
+        }
+        // A folder queued while the run went on: its files are queued now.
+        if ((m_record.flags & TF_WALK_LATER) && !m_expander.WalkQueuedFolder(m_queuedRecord))
+            return false;
+        CloseFiles();
+        return true;
+    }
+    const uint32_t flags = m_record.flags;
+    // Asked before the transfer started (CheckDownloadTarget); a file that came since is asked
+    // about here.
+    const bool replace = m_replaceAll || m_replaceAgreed || (flags & (TF_VIEW | TF_RUN))
+                         || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
+    const uint64_t restart = m_file.header.restartOffset;
+    const QString partial = PartialPath(path);
+    const QByteArray partialName = QFile::encodeName(partial);
+    int error = 0;
+    if (restart != 0) {
+        // Files over 4 GB resume too: the offset is 64-bit throughout.
+        m_localFd = ::open(partialName.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (m_localFd >= 0 && ::lseek(m_localFd, off_t(restart), SEEK_SET) == off_t(restart)) {
+            m_runBytesDone = restart;
+            m_partialPath = partial;
+            m_resumedBytes = restart;
+            m_targetOpen = true;
+            return true;
+        }
+        error = errno;
+    } else {
+        // The user's file stays as it is until the download arrived whole; the bytes go to the
+        // partial file beside it.
+        bool replaceNow = replace;
+        for (;;) {
+            struct stat existing {};
+            if (::lstat(encoded.constData(), &existing) != 0) {
+                error = errno;
+                if (error != ENOENT)
+                    break;
+            } else if (S_ISLNK(existing.st_mode)) {
+                error = ELOOP; // never written through a link
+                break;
+            } else if (!replaceNow) {
+                if (flags & TF_NEVER_REPLACE)
+                    return false;
+                const int answer = AskReplace(path);
+                if (answer == 4)
+                    continue; // the target went meanwhile
+                if (answer == FtpQueueHost::kReplaceYes) {
+                    replaceNow = true;
+                    continue;
+                }
+                if (answer == FtpQueueHost::kReplaceNo) {
+                    CloseFiles();
+                    return true;
+                }
+                return false;
+            }
+            // Never an execute bit for a new file; a replaced one keeps its permissions.
+            m_localFd = ::open(partialName.constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (m_localFd < 0) {
+                error = errno;
+                break;
+            }
+            if (error != ENOENT && S_ISREG(existing.st_mode))
+                ::fchmod(m_localFd, existing.st_mode & 0777);
+            // A file fetched to be viewed or opened lives in the Temp folder until the program
+            // ends.
+            if (flags & (TF_VIEW | TF_RUN))
+                OnGuiThread([this, path] { m_host.RememberTempFile(path); });
+            m_partialPath = partial;
+            m_targetOpen = true;
+            return true;
+        }
+    }
+    if (m_localFd >= 0)
+        ::close(m_localFd);
+    m_localFd = -1;
+    NoteResult(kLocalFileError);
+    Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path, SystemText(error)));
+    if (SkipsFailedFiles())
+        Log(kLogSummary, QStringLiteral("Skipping file"));
+    return false;
+}
+
+bool CFtpQueue::DescriptionsOn() const
+{
+    return (m_session.Profile().optionFlags & CFtpPersistentSession::kOptionFolderDescriptions) != 0;
+}
+
+void CFtpQueue::WriteUploadIndex()
+{
+    if (!m_uploadFolderChanged)
+        return;
+    m_uploadFolderChanged = false;
+    FtpListingCache* cache = m_session.ListingCache();
+    if (DescriptionsOn() && cache != nullptr)
+        cache->WriteIndex(m_lastUploadFolder, m_stopEvent);
+}
+
+bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
+{
+    CAsyncFTPRequest request(m_session, m_stopEvent);
+    CSortedFileList* listing = request.ListFolder(folder, m_host.HostTypes());
+    QString name = m_name;
+    CFileListItem item;
+    const bool listed = listing != nullptr;
+    const bool found = !listed || listing->Find(name, &item) >= 0;
+    if (listed)
+        listing->Release();
+    if (!found)
+        return true;
+    m_record.targetModified = item.Modified;
+    m_record.targetSize = item.Size;
+    if (listed && (flags & TF_NEWER_ONLY) && (m_record.dateFlags & CFtpQueueFile::kDateKnown)
+        && (item.DateFlags & CFtpQueueFile::kDateKnown) && item.Modified >= m_record.modified) {
+        Log(kLogSummary, QStringLiteral("Skipping %1: the target is not older").arg(m_name));
+        return false;
+    }
+    flags |= TF_TARGET_EXISTS;
+    return true;
+}
+
+bool CFtpQueue::UploadFile()
+{
+    const QString folder = m_record.targetFolder + m_nameFolder;
+    if (const QString key = m_session.IndexFolder(folder); key != m_lastUploadFolder) {
+        WriteUploadIndex();
+        m_lastUploadFolder = key;
+    }
+    QString path = folder + m_name;
+    if (m_record.flags & TF_MVS) {
+        path = u'\'' + folder + ((m_record.flags & TF_MEMBER) ? u'(' + m_name + u')' : m_name);
+        if (!m_record.targetFolder.contains(u'['))
+            path += u'\'';
+    }
+    if (m_folderRecord) {
+        if (!MakeRemoteFolder(path)) {
+            Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
+            return false;
+        }
+        CloseFiles();
+        return true;
+    }
+    uint32_t flags = m_record.flags;
+    const bool replace = m_replaceAll || !(flags & (TF_CONFIRM_REPLACE | TF_NEVER_REPLACE));
+    const uint64_t restart = m_file.header.restartOffset;
+    if (restart == 0 && (flags & TF_TARGET_UNCHECKED) && !CheckUploadTarget(folder, flags)) {
+        CloseFiles();
+        return true;
+    }
+    if (restart == 0 && !replace && (flags & TF_TARGET_EXISTS)) {
+        if (flags & TF_NEVER_REPLACE)
+            return false;
+        const int answer = AskReplace(path);
+        if (answer == FtpQueueHost::kReplaceNo) {
+            CloseFiles();
+            return true;
+        }
+        if (answer != FtpQueueHost::kReplaceYes)
+            return false;
+    }
+    m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
+    uint64_t offset = restart;
+    if (!m_remote->OpenRemote(path, Type::kOpenWrite, offset)) {
+        NoteResult(m_remote->Result());
+        if (m_remote->Result() != CFtpFile::kCancelledResult) {
+            Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
+            NoteSourceKept(QStringLiteral("its target could not be opened"));
+        }
+        return false;
+    }
+    // A Unix server's files end their lines with LF as the local ones do: a text upload to it
+    // sends the bytes as they are (a server that stores what it gets would keep added CRs).
+    m_transferBinary = m_session.m_transferType == CFtpPersistentSession::kTransferBinary
+                       || m_session.Profile().hostType == CHostTypeTable::kUnix;
+    m_lineEnds.Reset();
+    m_targetOpen = true;
+    return true;
+}
+
+void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
+{
+    const int64_t msecs = CSortedFileList::MsecsFromFileTime(fileTime);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(msecs / 1000);
+    times[1].tv_nsec = long((msecs % 1000) * 1000000);
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QString CFtpQueue::PartialPath(const QString& target)
+{
+    return target + QStringLiteral(".orvaneftp-part");
+}
+
+void CFtpQueue::DiscardPartial()
+{
+    if (!m_partialPath.isEmpty())
+        ::unlink(QFile::encodeName(m_partialPath).constData());
+    m_partialPath.clear();
+}

@@ -1,0 +1,221 @@
+// A session's transfer queue against proftpd on loopback, in the document with its command side:
+// a folder added while the run goes on is walked when the run comes to it (the session belongs to
+// the run until then), and the question whether an existing file is replaced comes before the
+// server is asked for a byte of the new one, also when the file is to be made from the part a
+// stopped run left.
+
+#include "orvaneftp/engine/app/CFtpDoc.h"
+#include "orvaneftp/engine/app/CFtpDocWindow.h"
+#include "orvaneftp/engine/commands/CFtpCommandRunner.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/transfer/CFtpDataSource.h"
+#include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+#include "platform/CommandTarget.h"
+#include "platform/MessagePump.h"
+#include "testsupport/Patience.h"
+#include "testsupport/TestFiles.h"
+#include "tests/peers/FtpPeerSlot.h"
+#include "tests/peers/FtpPeerWindows.h"
+#include "tests/peers/ProftpdServer.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The window of a run in the foreground, as far as the queue sees it: the run asks the user.
+class ShownRun : public FtpQueueProgress
+{
+public:
+    void ShowCurrentFile(const QString&, const QString&, const QString&) override {}
+    void RunEnded() override {}
+};
+
+class FtpQueueRunPeerTest : public ::testing::Test, protected FtpAppSandbox, public platform::CommandTarget
+{
+protected:
+    bool onCommand(std::uint32_t, int, void*) override { return true; }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(ProftpdServer::missing(), QString());
+        ASSERT_TRUE(app.InitInstance({}, 0));
+        app.SetUserInterface(&peerWindows);
+        doc = std::make_unique<CFtpDoc>(app);
+        window = std::make_unique<CFtpDocWindow>(app, *doc);
+        commands = std::make_unique<CFtpCommandRunner>(*doc);
+        window->SetCommandTarget(this);
+        ASSERT_TRUE(doc->SetLocalFolder(local.path()));
+    }
+
+    // proftpd (downloads slowed to the rate, in KB a second) and a slot logged in to it.
+    int Connect(unsigned rate, uint32_t options)
+    {
+        QString error;
+        EXPECT_TRUE(proftpd.start({.downloadRate = rate}, error)) << error.toStdString();
+        return ConnectPeerSlot(*doc, proftpd.port(), ProftpdServer::userName(), ProftpdServer::password(),
+                               CFtpPersistentSession::kOptionPassive | options,
+                               [this] { return Log() + proftpd.describe().toStdString(); });
+    }
+
+    // A download of remote paths (folders marked) into the local folder.
+    static FtpTransferRequest Download(const QList<QPair<QString, bool>>& paths, const QString& target)
+    {
+        CFtpDataSource list;
+        for (const auto& [path, folder] : paths)
+            list.AddRemoteFile("peer", "127.0.0.1", path, 0, 0, folder ? 0x10 : 0, 0, false, 1);
+        return {.list = list.RenderData(CFtpDataSource::kFtpDropFiles),
+                .format = CFtpDataSource::kFtpDropFiles,
+                .target = target};
+    }
+
+    // Counts the runs of the slot's queue and keeps the last one's result.
+    void WatchRuns(int slot)
+    {
+        commands->Queue(slot).onRunEnded = [this](int32_t result) {
+            ++runs;
+            worst = result;
+        };
+    }
+
+    std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    FtpPeerWindows peerWindows;
+    QTemporaryDir local;
+    ProftpdServer proftpd;
+    std::unique_ptr<CFtpDoc> doc;
+    std::unique_ptr<CFtpDocWindow> window;
+    std::unique_ptr<CFtpCommandRunner> commands;
+    QStringList& log = peerWindows.logLines;
+    int runs = 0;
+    int32_t worst = 0;
+};
+
+// A second folder given to a quiet run while it fetches the first: the run lists it when it comes
+// to it, and fetches its files and those of its sub-folder, in the same run.
+TEST_F(FtpQueueRunPeerTest, AFolderAddedWhileTheRunGoesOnIsWalkedWhenTheRunComesToIt)
+{
+    const int slot = Connect(64, 0x100 | 0x200); // sub-folders, quiet
+    ASSERT_FALSE(HasFailure());
+    const QByteArray big(400 * 1024, 'b');
+    const QString root = proftpd.root();
+    QDir().mkpath(root + "/first");
+    QDir().mkpath(root + "/second/inner");
+    testfiles::writeBytes(root + "/first/big.bin", big);
+    testfiles::writeBytes(root + "/second/one.txt", "one");
+    testfiles::writeBytes(root + "/second/two.txt", "two");
+    testfiles::writeBytes(root + "/second/inner/deep.txt", "deep");
+    WatchRuns(slot);
+    CFtpQueue& queue = commands->Queue(slot);
+    queue.Start(Download({{"/first", true}}, local.path()), nullptr);
+    const QString part = CFtpQueue::PartialPath(local.filePath("first/big.bin"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() > 0; }, kPatience)) << Log();
+    ASSERT_TRUE(queue.IsRunning());
+    queue.Start(Download({{"/second", true}}, local.path()), nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs > 0; }, kPatience * 3)) << Log();
+    platform::pumpUntil([] { return false; }, 50); // the run's last log lines
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_EQ(testfiles::filesBelow(local.path()),
+              QStringList({"first/big.bin", "second/inner/deep.txt", "second/one.txt", "second/two.txt"}))
+        << Log();
+    EXPECT_EQ(testfiles::readBytes(local.filePath("second/inner/deep.txt")), "deep");
+    EXPECT_EQ(testfiles::readBytes(local.filePath("first/big.bin")), big);
+    EXPECT_TRUE(log.filter("Could not list").isEmpty()) << Log();
+}
+
+// In a run shown in the window, a file that exists is asked about before its RETR: No leaves the
+// file as it was and fetches nothing of the new one; Yes replaces it. One question each.
+TEST_F(FtpQueueRunPeerTest, TheReplaceQuestionComesBeforeTheTransferStarts)
+{
+    const int slot = Connect(0, 0);
+    ASSERT_FALSE(HasFailure());
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmLocal);
+    const QByteArray remote(300 * 1024, 'r');
+    testfiles::writeBytes(proftpd.root() + "/report.bin", remote);
+    const QString mine = local.filePath("report.bin");
+    const QByteArray old = "the user's own report";
+    WatchRuns(slot);
+    ShownRun shown;
+    struct Case
+    {
+        const char* what;
+        int answer;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"No", FtpQueueHost::kReplaceNo, false}, Case{"Yes", FtpQueueHost::kReplaceYes, true}}) {
+        SCOPED_TRACE(c.what);
+        testfiles::writeBytes(mine, old);
+        log.clear();
+        peerWindows.replaceQuestions.clear();
+        peerWindows.replaceAnswers = {c.answer};
+        runs = 0;
+        commands->Queue(slot).Start(Download({{"/report.bin", false}}, local.path()), &shown);
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs > 0; }, kPatience)) << Log();
+        platform::pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(peerWindows.questionsAsked(), QStringList({mine})) << Log();
+        EXPECT_EQ(testfiles::readBytes(mine), c.replaced ? remote : old) << Log();
+        EXPECT_EQ(!log.filter(QRegularExpression("^RETR ")).isEmpty(), c.replaced) << Log();
+        EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+        EXPECT_EQ(testfiles::filesBelow(local.path()), QStringList({"report.bin"}));
+    }
+}
+
+// A run stopped inside a file that replaces the user's keeps its part; a new download of the same
+// file takes that part up, and asks again, once, before its RETR: No keeps the user's file and
+// drops the part, Yes goes on from the part (REST) and replaces the file.
+TEST_F(FtpQueueRunPeerTest, ANewDownloadOverAStoppedRunsPartAsksTheReplaceQuestionOnce)
+{
+    const int slot = Connect(64, 0);
+    ASSERT_FALSE(HasFailure());
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmLocal);
+    QByteArray remote;
+    for (int i = 0; remote.size() < 600 * 1024; ++i)
+        remote += QByteArray::number(i) + ' ';
+    testfiles::writeBytes(proftpd.root() + "/report.bin", remote);
+    const QString mine = local.filePath("report.bin");
+    const QString part = CFtpQueue::PartialPath(mine);
+    const QByteArray old = "the user's own report";
+    CFtpQueue& queue = commands->Queue(slot);
+    WatchRuns(slot);
+    ShownRun shown;
+    for (const int answer : {int(FtpQueueHost::kReplaceNo), int(FtpQueueHost::kReplaceYes)}) {
+        SCOPED_TRACE(answer == FtpQueueHost::kReplaceNo ? "No" : "Yes");
+        testfiles::writeBytes(mine, old);
+        QFile::remove(part);
+        runs = 0;
+        peerWindows.replaceQuestions.clear();
+        peerWindows.replaceAnswers = {FtpQueueHost::kReplaceYes};
+        queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
+        ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() > 50000; }, kPatience)) << Log();
+        queue.Stop();
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+        ASSERT_EQ(worst, CFtpQueue::kStopped);
+        ASSERT_TRUE(QFile::exists(part));
+        EXPECT_EQ(peerWindows.questionsAsked(), QStringList({mine}));
+
+        log.clear();
+        peerWindows.replaceQuestions.clear();
+        peerWindows.replaceAnswers = {answer};
+        queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 3)) << Log();
+        platform::pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(peerWindows.questionsAsked(), QStringList({mine})) << Log();
+        EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
+        EXPECT_FALSE(QFile::exists(part)) << Log();
+        if (answer == FtpQueueHost::kReplaceNo) {
+            EXPECT_EQ(testfiles::readBytes(mine), old);
+            EXPECT_TRUE(log.filter(QRegularExpression("^RETR ")).isEmpty()) << Log();
+        } else {
+            EXPECT_EQ(testfiles::readBytes(mine), remote);
+            EXPECT_FALSE(log.filter(QRegularExpression("^REST [1-9]")).isEmpty()) << Log();
+        }
+        EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    }
+}
+
+} // namespace

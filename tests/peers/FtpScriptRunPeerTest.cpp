@@ -1,0 +1,155 @@
+// Scripts run as a user runs them, `orvaneftp /Session NAME /Script FILE`, against proftpd on
+// loopback, with nobody at the program: a folder download goes past the files that fail (each
+// skipped and logged) and ends failed, so the script's "if" sees it; and after a "cd" a name is
+// looked up in the new folder, so a folder there is fetched as a folder.
+
+#include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
+#include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "testsupport/Patience.h"
+#include "testsupport/TestFiles.h"
+#include "tests/peers/ProftpdServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The script's last lines: its exit code says whether the line before failed.
+constexpr const char* kExitByResult = "if 400 failed\nexit 0\n:failed\nexit 7\n";
+
+class FtpScriptRunPeerTest : public ::testing::Test, protected FtpAppSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ProftpdServer::missing(), QString());
+        QString error;
+        ASSERT_TRUE(proftpd.start({}, error)) << error.toStdString();
+        ASSERT_TRUE(app.InitInstance({}, 0));
+        ASSERT_TRUE(QDir().mkpath(local()));
+    }
+
+    QString local() const { return work.filePath("local"); }
+
+    // The session "nightly" on proftpd: sub-folders transferred, the password not kept (the run
+    // is given it), the remote folder it opens in.
+    void SaveSession(const QString& remoteFolder)
+    {
+        CFtpPersistentSession session(&app);
+        session.ResetToDefaults();
+        session.Profile().name = "nightly";
+        session.Profile().host = "127.0.0.1";
+        session.Profile().port = uint16_t(proftpd.port());
+        session.Profile().user = ProftpdServer::userName();
+        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive | 0x100);
+        session.SetRemoteFolder(remoteFolder);
+        ASSERT_TRUE(session.Save());
+    }
+
+    // Runs the script as `orvaneftp /Session nightly /Script FILE /Localdir LOCAL` and waits for
+    // the program's end; its exit code, -1 when it did not end.
+    int RunScript(const QByteArray& text)
+    {
+        const QString script = work.filePath("nightly.txt");
+        testfiles::writeBytes(script, text);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("ORVANEFTP_PARENT_PID");
+        environment.insert("ORVANEFTP_PASSWORD", ProftpdServer::password());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(ORVANEFTP_PROGRAM, {"/Session", "nightly", "/Script", script, "/Localdir", local()});
+        if (!program.waitForStarted())
+            return -1;
+        const bool finished = program.waitForFinished(int(kPatience * 3));
+        if (!finished) {
+            program.kill();
+            program.waitForFinished();
+        }
+        output = QString::fromLocal8Bit(program.readAll());
+        return finished && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+
+    // The lines of the session's log files, without their time stamps.
+    QStringList SessionLog() const
+    {
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  "));
+        QStringList lines;
+        QDirIterator it(app.LogFolder(), {"*.log"}, QDir::Files);
+        while (it.hasNext()) {
+            for (QString line : QString::fromUtf8(testfiles::readBytes(it.next())).split(QStringLiteral("\r\n")))
+                lines << line.remove(stamp);
+        }
+        return lines;
+    }
+    std::string Describe() const
+    {
+        return (SessionLog().join(u'\n') + "\n--- program:\n" + output).toStdString();
+    }
+
+    ProftpdServer proftpd;
+    QTemporaryDir work;
+    QString output;
+};
+
+// A folder whose files include a dangling link and a file the server may not read: each is
+// skipped with a line in the log, every other file arrives, and the run ends failed.
+TEST_F(FtpScriptRunPeerTest, AFolderDownloadGoesPastFilesThatFailAndEndsFailed)
+{
+    const QString tree = proftpd.root() + "/tree2";
+    for (const char* folder : {"A", "B", "C"})
+        ASSERT_TRUE(QDir().mkpath(tree + u'/' + folder));
+    testfiles::writeBytes(tree + "/A/a.txt", "a");
+    testfiles::writeBytes(tree + "/B/b.txt", "b");
+    testfiles::writeBytes(tree + "/C/c.txt", "c");
+    ASSERT_TRUE(QFile::link("nowhere", tree + "/A-dangling"));
+    testfiles::writeBytes(tree + "/B-locked.txt", "not for the server's user");
+    ASSERT_TRUE(QFile::setPermissions(tree + "/B-locked.txt", QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_NO_FATAL_FAILURE(SaveSession("/"));
+
+    EXPECT_EQ(RunScript(QByteArray("get tree2\n") + kExitByResult), 7) << Describe();
+    EXPECT_EQ(testfiles::filesBelow(local()), QStringList({"tree2/A/a.txt", "tree2/B/b.txt", "tree2/C/c.txt"}))
+        << Describe();
+    EXPECT_EQ(testfiles::readBytes(local() + "/tree2/C/c.txt"), "c");
+    const QStringList log = SessionLog();
+    for (const char* failed : {"A-dangling", "B-locked.txt"})
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("Could not open source file: %1$").arg(failed))).size(), 1)
+            << failed << "\n" << Describe();
+    EXPECT_EQ(log.filter("Skipping file").size(), 2) << Describe();
+}
+
+// The session opens in /pub; the script changes to / and fetches the folder "tree" there, which
+// /pub either lacks or holds as a file of that name.
+TEST_F(FtpScriptRunPeerTest, AfterCdAGetLooksTheNameUpInTheNewFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(proftpd.root() + "/tree/inner"));
+    testfiles::writeBytes(proftpd.root() + "/tree/top.txt", "top");
+    testfiles::writeBytes(proftpd.root() + "/tree/inner/deep.txt", "deep");
+    ASSERT_NO_FATAL_FAILURE(SaveSession("/pub"));
+    for (const bool fileInPub : {false, true}) {
+        SCOPED_TRACE(fileInPub ? "/pub/tree is a file" : "/pub has no tree");
+        QDir(proftpd.root() + "/pub").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(proftpd.root() + "/pub"));
+        testfiles::writeBytes(proftpd.root() + "/pub/other.txt", "other");
+        if (fileInPub)
+            testfiles::writeBytes(proftpd.root() + "/pub/tree", "a file in the old folder");
+        QDir(local()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(local()));
+
+        EXPECT_EQ(RunScript(QByteArray("cd /\nget tree\n") + kExitByResult), 0) << Describe();
+        EXPECT_EQ(testfiles::filesBelow(local()), QStringList({"tree/inner/deep.txt", "tree/top.txt"})) << Describe();
+        EXPECT_TRUE(SessionLog().filter(QRegularExpression("^RETR /?tree$")).isEmpty()) << Describe();
+        for (const QFileInfo& file : QDir(app.LogFolder()).entryInfoList({"*.log"}, QDir::Files))
+            QFile::remove(file.filePath());
+    }
+}
+
+} // namespace
