@@ -222,16 +222,19 @@ TEST_P(TermoraDoubleClickTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(platform::pumpUntil([&] { return QFile::exists(output); }, kHostWaitMs));
 
+    // The window may still be placed or sized: its place is read again with every picture.
     std::vector<QPoint> words;
+    QRect shown;
     platform::pumpUntil(
         [&] {
-            words = wordCentres(CellInk::grab(area));
+            shown = XdoTool::windowArea(m_window);
+            words = shown.isEmpty() ? std::vector<QPoint>() : wordCentres(CellInk::grab(shown));
             return words.size() == 3;
         },
         kHostWaitMs);
     ASSERT_EQ(words.size(), 3u) << "the words on the screen were not found";
-    const QPoint beta = area.topLeft() + words[1];
-    const QPoint gamma = area.topLeft() + words[2];
+    const QPoint beta = shown.topLeft() + words[1];
+    const QPoint gamma = shown.topLeft() + words[2];
 
     xdotool({QStringLiteral("mousemove"), QString::number(beta.x()), QString::number(beta.y()),
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
