@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -250,13 +251,15 @@ TEST_P(TermoraDoubleClickTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
 
     // The double-click time passes on the X server's clock (an input event's time), twice over:
     // a click the double click left waiting would have run by then.
-    std::optional<std::uint32_t> now;
-    platform::InputClock::AfterPendingInput([&](std::uint32_t time) { now = time; });
-    ASSERT_TRUE(platform::pumpUntil([&] { return now.has_value(); }, kHostWaitMs));
-    bool passed = false;
-    platform::InputClock::AfterInput(*now, 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval(),
-                                     [&] { passed = true; });
-    ASSERT_TRUE(platform::pumpUntil([&] { return passed; }, kHostWaitMs));
+    // (The answers may come after a failed wait: they write into shared places.)
+    const auto now = std::make_shared<std::optional<std::uint32_t>>();
+    platform::InputClock::AfterPendingInput([now](std::uint32_t time) { *now = time; });
+    ASSERT_TRUE(platform::pumpUntil([&] { return now->has_value(); }, kHostWaitMs));
+    const auto passed = std::make_shared<bool>(false);
+    platform::InputClock::AfterInput(**now,
+                                     2 * QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+                                     [passed] { *passed = true; });
+    ASSERT_TRUE(platform::pumpUntil([&] { return *passed; }, kHostWaitMs));
 
     // The lone click's keys: whatever else came before them in the file came from the double
     // click.
