@@ -419,8 +419,12 @@ void SessionSelection::RunPendingClick()
 
 void SessionSelection::LeftButtonDown(int x, int y, std::uint32_t time)
 {
-    // A press within the interval: the waiting click was the first of a double click.
+    // A press within the interval: the waiting click was the first of a double click. A later
+    // one runs it, which may end the session and this selection with it.
+    const std::weak_ptr<const bool> life = m_life;
     SettlePendingClick(time);
+    if (life.expired())
+        return;
     m_ignoreButtonUp = false;
     const SelectionPort::Geometry g = Geometry();
     if (x < 0 || y < 0 || g.cellWidth <= 0 || g.cellHeight <= 0 || x >= g.columns * g.cellWidth
