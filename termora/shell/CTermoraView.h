@@ -27,7 +27,6 @@
 #include "termora/model/KeyFunctionIds.h"
 #include "common/FramePacer.h"
 
-#include <QElapsedTimer>
 #include <QAbstractScrollArea>
 #include <QRegion>
 #include <QString>
@@ -202,9 +201,10 @@ private:
     // (its button-up is swallowed); a left double click (its button-up is swallowed).
     bool m_focusByMouse = false;
     bool m_focusClick = false;
-    // When the focus came; a button press this soon after is the click that gave it.
-    QElapsedTimer m_focusGained;
-    static constexpr qint64 kFocusClickMs = 100;
+    // The last press came while the window was not active: the focus it brings is its own.
+    bool m_activatingPress = false;
+    // Tells the focus-ins apart: a mark left by an earlier one is not cleared for a later one.
+    std::uint64_t m_focusNumber = 0;
     // The press is the click that gave the focus (the mark is used up either way).
     bool TakeFocusClick();
     bool m_ignoreLeftUp = false;

@@ -3,6 +3,7 @@
 
 #include "termora/shell/CTermoraView.h"
 
+#include "platform/InputClock.h"
 #include "platform/KeyIdentity.h"
 #include "platform/X11Keyboard.h"
 #include "termora/engine/CTermoraSession.h"
@@ -27,6 +28,7 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QToolTip>
 #include <QUrl>
@@ -213,6 +215,9 @@ void CTermoraView::mousePressEvent(QMouseEvent* event)
     if (!session)
         return;
     const QPoint point = event->position().toPoint();
+    // Without a window manager (or with one that hands the click on before it activates the
+    // window) the focus comes after the press that brings it.
+    m_activatingPress = !isActiveWindow();
     if (TakeFocusClick()) {
         // The click that gave the focus does not act on the screen.
         int column = 0;
@@ -226,7 +231,8 @@ void CTermoraView::mousePressEvent(QMouseEvent* event)
             return;
         m_ignoreLeftUp = false;
         session->Selection().LeftButtonDown(point.x() + GetScreenOrigin().x(),
-                                            point.y() + GetScreenOrigin().y());
+                                            point.y() + GetScreenOrigin().y(),
+                                            std::uint32_t(event->timestamp()));
         break;
     case Qt::MiddleButton:
     case Qt::RightButton:
@@ -256,7 +262,7 @@ void CTermoraView::mouseReleaseEvent(QMouseEvent* event)
     if (std::exchange(m_ignoreLeftUp, false))
         session->Selection().IgnoreNextButtonUp();
     const QPoint point = event->position().toPoint() + GetScreenOrigin();
-    session->Selection().LeftButtonUp(point.x(), point.y());
+    session->Selection().LeftButtonUp(point.x(), point.y(), std::uint32_t(event->timestamp()));
 }
 
 void CTermoraView::mouseMoveEvent(QMouseEvent* event)
@@ -277,6 +283,9 @@ void CTermoraView::mouseDoubleClickEvent(QMouseEvent* event)
     int virtualKey = 0;
     switch (event->button()) {
     case Qt::LeftButton:
+        // The double click comes instead of its second press: a click waiting for it was its
+        // first one.
+        session->Selection().LeftDoubleClick(std::uint32_t(event->timestamp()));
         // The button-up that ends the double click is not a click of its own.
         m_ignoreLeftUp = true;
         virtualKey = platform::VK_LBUTTON;
@@ -320,22 +329,29 @@ void CTermoraView::focusInEvent(QFocusEvent* event)
                         session->Presentation().GetCaretShape());
         }
     }
-    // A click gives the focus just before its button-down is delivered: a click on the view
-    // itself, or a click on the window that the window manager turns into the window's
-    // activation and then hands on. A click elsewhere (on the scroll bar), or an activation from
-    // the keyboard, must not leave the mark for a later click: it lasts a moment only.
-    m_focusByMouse = event->reason() == Qt::MouseFocusReason
-        || event->reason() == Qt::ActiveWindowFocusReason;
-    if (m_focusByMouse)
-        m_focusGained.start();
+    // The click that gives the focus does not act. A window manager that activates the window
+    // on a click hands the press on after the focus: the first press made before the focus came
+    // is that click, and the server tells when every input made until then has been delivered (a
+    // press after that, or after an activation from the keyboard, acts). A click on the view
+    // itself gives the focus just before its press is delivered. A press on a window not yet
+    // active brings its focus after it: that focus marks nothing.
+    const bool ownPress = std::exchange(m_activatingPress, false);
+    m_focusByMouse = !ownPress
+        && (event->reason() == Qt::MouseFocusReason
+            || event->reason() == Qt::ActiveWindowFocusReason);
+    if (m_focusByMouse) {
+        const std::uint64_t number = ++m_focusNumber;
+        platform::InputClock::AfterPendingInput([view = QPointer<CTermoraView>(this),
+                                                 number](std::uint32_t) {
+            if (view && view->m_focusNumber == number)
+                view->m_focusByMouse = false;
+        });
+    }
 }
 
 bool CTermoraView::TakeFocusClick()
 {
-    const bool focusClick = m_focusByMouse && m_focusGained.isValid()
-        && m_focusGained.elapsed() < kFocusClickMs;
-    m_focusByMouse = false;
-    return focusClick;
+    return std::exchange(m_focusByMouse, false);
 }
 
 void CTermoraView::focusOutEvent(QFocusEvent* event)
@@ -343,6 +359,7 @@ void CTermoraView::focusOutEvent(QFocusEvent* event)
     QAbstractScrollArea::focusOutEvent(event);
     platform::KeyIdentity::noteFocusLost();
     m_focusByMouse = false;
+    m_activatingPress = false;
     if (GetActiveSession())
         DestroyCursor();
 }

@@ -706,37 +706,6 @@ TEST_F(TermoraWindowTest, AfterAMenuClosesWithEscapeTypedKeysGoToTheSession)
     }
 }
 
-// A double click on a word of the output selects that word into the primary selection, as in
-// xterm, and sends nothing to the shell: no cursor keys land on its command line.
-TEST_F(TermoraWindowTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
-{
-    const QString xclip = PeerProcess::find(QStringLiteral("xclip"));
-    if (xclip.isEmpty())
-        GTEST_FAIL() << "xclip (package xclip) is not installed";
-    ASSERT_NO_FATAL_FAILURE(openShellSession(QStringLiteral("/bin/sh")));
-    CTermoraSession& shell = *activeSession();
-    const int row = runShellCommand(QStringLiteral("echo alpha beta gamma"),
-                                    QStringLiteral("alpha beta gamma"));
-    ASSERT_GE(row, 0) << described(&shell);
-    const QStringList doubleClick {QStringLiteral("click"), QStringLiteral("--repeat"),
-                                   QStringLiteral("2"), QStringLiteral("--delay"),
-                                   QStringLiteral("80"), QStringLiteral("1")};
-    ASSERT_NO_FATAL_FAILURE(
-        xdotool(QStringList {QStringLiteral("mousemove")} + cellCentre(shell, 7, row) + doubleClick));
-    ASSERT_TRUE(platform::pumpUntil(
-        [&] { return shell.Selection().Cells() == QRect(6, row, 4, 1); }, kPaintWaitMs))
-        << "selected: " << shell.Selection().Cells().x() << "," << shell.Selection().Cells().y()
-        << " " << shell.Selection().Cells().width();
-    EXPECT_EQ(readXSelection(xclip, QStringLiteral("primary")), QStringLiteral("beta"));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
-                                     QStringLiteral("767")}));
-    // The next command line holds only what was typed: the terminal would echo cursor keys.
-    EXPECT_GE(runShellCommand(QStringLiteral("echo done"), QStringLiteral("done")), 0)
-        << described(&shell);
-    EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
-        << described(&shell);
-}
-
 // In a VT session Ctrl+Shift+C copies the selection to the clipboard and Ctrl+Shift+V pastes the
 // clipboard to the host, as in a Linux terminal: neither sends an interrupt, at the prompt or to a
 // running job.

@@ -6,6 +6,7 @@
 // wait for the application's answer to the X server, which never comes while the GUI thread
 // blocks.
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,4 +25,11 @@ public:
     // 0; otherwise `failure` (when given) says what happened.
     static bool run(const QStringList& arguments, QString* failure = nullptr,
                     std::uint32_t timeoutMs = 15000);
+
+    // What xdotool prints, trimmed, for commands that only ask the X server about another
+    // program's windows (the GUI thread may block meanwhile); empty when it failed or did not end
+    // in time.
+    static QString output(const QStringList& arguments, std::uint32_t timeoutMs = 15000);
+    // A window's client area on the X screen (the window as xdotool names it); empty when unknown.
+    static QRect windowArea(const QString& window);
 };

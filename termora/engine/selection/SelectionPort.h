@@ -1,7 +1,8 @@
 #pragma once
 // SelectionPort: what the selection (SessionSelection) needs of its session: the screen's
 // geometry, the text of a rectangle of cells, repainting, scroll-back, the mouse buttons' map,
-// the family's erase and paste, a picture of the cells, and what a hotspot starts. The session
+// the family's erase and paste, a picture of the cells, what a hotspot starts, and the input
+// clock a click waits on. The session
 // implements it; the tests give a fake.
 
 #include "termora/engine/ports/ScreenTextFlags.h"
@@ -10,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class SelectionPort
 {
@@ -44,6 +46,10 @@ public:
     // (false when nothing ran).
     virtual int MouseButtonFunction(int virtualKey, std::uint8_t extraModifiers) const = 0;
     virtual bool RunMouseFunction(int x, int y, int virtualKey, std::uint8_t extraModifiers) = 0;
+    // Runs `then` from the event loop once the window system's clock has passed `time` +
+    // `delayMs` (`time` an input event's time stamp, in the clock's milliseconds) and every input
+    // event made until then has been delivered.
+    virtual void AfterInput(std::uint32_t time, int delayMs, std::function<void()> then) = 0;
 
     // The family's EraseSelection and PasteText slots (the paste advances the paste position
     // through SessionSelection::AdvancePaste).

@@ -394,18 +394,37 @@ bool SessionSelection::CopyByButtonAssignment()
     return Copy(function == menuid::CopyAppend, false);
 }
 
-SessionSelection::SessionSelection(SelectionPort& port) : m_port(port)
+SessionSelection::SessionSelection(SelectionPort& port) : m_port(port) {}
+
+void SessionSelection::SettlePendingClick(std::uint32_t time)
 {
-    m_pendingClick.setSingleShot(true);
-    QObject::connect(&m_pendingClick, &QTimer::timeout, [this] {
-        m_port.RunMouseFunction(m_clickPoint.x(), m_clickPoint.y(), kLeftButton, 0);
-    });
+    if (!m_pendingClick)
+        return;
+    // Time stamps wrap after 49 days: the difference, taken modulo 2^32, is the time between.
+    const std::int64_t elapsed = std::int32_t(time - m_pendingClick->releaseTime);
+    if (elapsed < m_pendingClick->intervalMs)
+        m_pendingClick.reset();
+    else
+        RunPendingClick();
 }
 
-void SessionSelection::LeftButtonDown(int x, int y)
+void SessionSelection::RunPendingClick()
 {
-    // A second press within the interval: the waiting click was the first of a double click.
-    m_pendingClick.stop();
+    if (!m_pendingClick)
+        return;
+    const QPoint point = m_pendingClick->point;
+    m_pendingClick.reset();
+    m_port.RunMouseFunction(point.x(), point.y(), kLeftButton, 0);
+}
+
+void SessionSelection::LeftButtonDown(int x, int y, std::uint32_t time)
+{
+    // A press within the interval: the waiting click was the first of a double click. A later
+    // one runs it, which may end the session and this selection with it.
+    const std::weak_ptr<const bool> life = m_life;
+    SettlePendingClick(time);
+    if (life.expired())
+        return;
     m_ignoreButtonUp = false;
     const SelectionPort::Geometry g = Geometry();
     if (x < 0 || y < 0 || g.cellWidth <= 0 || g.cellHeight <= 0 || x >= g.columns * g.cellWidth
@@ -419,6 +438,11 @@ void SessionSelection::LeftButtonDown(int x, int y)
     m_start = m_end = QPoint(x / g.cellWidth * g.cellWidth, y / g.cellHeight * g.cellHeight);
     m_capturing = true;
     m_dragged = false;
+}
+
+void SessionSelection::LeftDoubleClick(std::uint32_t time)
+{
+    SettlePendingClick(time);
 }
 
 void SessionSelection::MouseMove(int x, int y)
@@ -444,7 +468,7 @@ void SessionSelection::MouseMove(int x, int y)
     SetAnchor(m_start, cell);
 }
 
-void SessionSelection::LeftButtonUp(int x, int y)
+void SessionSelection::LeftButtonUp(int x, int y, std::uint32_t time)
 {
     const bool ignore = std::exchange(m_ignoreButtonUp, false);
     m_capturing = false;
@@ -465,9 +489,16 @@ void SessionSelection::LeftButtonUp(int x, int y)
                && m_port.MouseButtonFunction(kLeftButton, platform::KeyModExtended)
                       == keysshared::KeyEditSelectWord) {
         const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        m_clickPoint = QPoint(x, y);
-        m_pendingClick.start(gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval()
-                                 : kDefaultDoubleClickMs);
+        const int interval =
+            gui ? QGuiApplication::styleHints()->mouseDoubleClickInterval() : kDefaultDoubleClickMs;
+        m_pendingClick = PendingClick {QPoint(x, y), time, interval, ++m_clickNumber};
+        m_port.AfterInput(time, interval,
+                          [this, life = std::weak_ptr<const bool>(m_life),
+                           number = m_clickNumber] {
+                              if (!life.expired() && m_pendingClick
+                                  && m_pendingClick->number == number)
+                                  RunPendingClick();
+                          });
     } else {
         m_port.RunMouseFunction(x, y, kLeftButton, 0);
     }

@@ -16,8 +16,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 class SessionSelection
 {
@@ -78,18 +79,25 @@ public:
     // Opens the hotspot of the word at the cell; false when it opens nothing.
     bool OpenHotspot(int column, int row);
 
-    // The mouse, client points: the left button pressed, the pointer moved with it held, released.
-    // Where the map gives the left double click the word selection, a click's function waits for
-    // the double-click interval: the first click of a double click then does nothing (a double
-    // click that acts itself, as a 3270 cursor select, lets the click act at once).
-    void LeftButtonDown(int x, int y);
+    // The mouse, client points, with the input events' time stamps (milliseconds of the window
+    // system's clock): the left button pressed, the pointer moved with it held, released. Where
+    // the map gives the left double click the word selection, a click's function waits until the
+    // double-click interval after its button-up has passed and every input made in it has been
+    // delivered (SelectionPort::AfterInput): the first click of a double click then does nothing (a
+    // double click that acts itself, as a 3270 cursor select, lets the click act at once). The
+    // press that ends the wait is judged by its own time stamp, never by when it is read: within
+    // the interval it makes a double click, after it the waiting click runs first.
+    void LeftButtonDown(int x, int y, std::uint32_t time);
     void MouseMove(int x, int y);
-    void LeftButtonUp(int x, int y);
+    void LeftButtonUp(int x, int y, std::uint32_t time);
+    // The second press of a double click, which the view is given as the double click instead of
+    // a press: a click waiting for it is the first of the double click and never runs.
+    void LeftDoubleClick(std::uint32_t time);
     // A double click ran its own function: the next button-up does nothing.
     void IgnoreNextButtonUp() { m_ignoreButtonUp = true; }
     bool Capturing() const { return m_capturing; }
     // A click's function waits for the double-click interval.
-    bool ClickPending() const { return m_pendingClick.isActive(); }
+    bool ClickPending() const { return m_pendingClick.has_value(); }
 
 private:
     bool CopyByButtonAssignment();
@@ -106,7 +114,22 @@ private:
     bool m_capturing = false;
     bool m_ignoreButtonUp = false;
     int m_pastePosition = 0;
-    // The click that waits for the double-click interval, and where it was.
-    QTimer m_pendingClick;
-    QPoint m_clickPoint;
+    // A press at `time` ends the wait of a waiting click: within the interval it drops the
+    // click (a double click), after it the click runs first.
+    void SettlePendingClick(std::uint32_t time);
+    void RunPendingClick();
+
+    // The click that waits for the double-click interval: where it was, its button-up's time and
+    // the interval; a new click makes a new wait (the number tells the waits apart).
+    struct PendingClick
+    {
+        QPoint point;
+        std::uint32_t releaseTime = 0;
+        int intervalMs = 0;
+        std::uint64_t number = 0;
+    };
+    std::optional<PendingClick> m_pendingClick;
+    std::uint64_t m_clickNumber = 0;
+    // Gone with the selection: a wait that ends later finds no selection to act on.
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };

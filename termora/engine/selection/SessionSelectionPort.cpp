@@ -5,6 +5,7 @@
 #include "common/ControlEscapes.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "platform/InputClock.h"
 #include "platform/MessageBoxStyle.h"
 #include "termora/engine/CTermoraSession.h"
 #include "termora/engine/ports/SessionFrame.h"
@@ -86,6 +87,11 @@ bool SessionSelectionPort::RunMouseFunction(int x, int y, int virtualKey, std::u
     // OnMouseKey takes view points.
     const QPoint origin = m_session.m_view ? m_session.m_view->ScreenOrigin() : QPoint();
     return m_session.Keys().OnMouseKey(x - origin.x(), y - origin.y(), virtualKey, extraModifiers);
+}
+
+void SessionSelectionPort::AfterInput(std::uint32_t time, int delayMs, std::function<void()> then)
+{
+    platform::InputClock::AfterInput(time, delayMs, std::move(then));
 }
 
 void SessionSelectionPort::EraseSelectedCells()

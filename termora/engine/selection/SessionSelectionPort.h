@@ -23,6 +23,7 @@ public:
     void ScrollBackTo(int lines) override;
     int MouseButtonFunction(int virtualKey, std::uint8_t extraModifiers) const override;
     bool RunMouseFunction(int x, int y, int virtualKey, std::uint8_t extraModifiers) override;
+    void AfterInput(std::uint32_t time, int delayMs, std::function<void()> then) override;
     bool CanEraseSelection() const override;
     void EraseSelectedCells() override;
     bool CanPaste() const override;

@@ -127,7 +127,8 @@ public:
 
 } // namespace
 
-// A double click on a word of a VT screen, with the VT map's mouse assignments: the word is
+// A double click on a word of a VT screen, with the VT map's mouse assignments, as the view gets
+// it (press, release, the double click instead of the second press, release): the word is
 // selected and nothing goes to the host (neither click moves the host's cursor).
 TEST(SessionDoubleClick, ADoubleClickSelectsTheWordAndSendsNothing)
 {
@@ -142,12 +143,12 @@ TEST(SessionDoubleClick, ADoubleClickSelectsTheWordAndSendsNothing)
     const int x = 7 * 8 + 3;
     const int y = 5;
     SessionSelection& selection = session->Selection();
-    selection.LeftButtonDown(x, y);
-    selection.LeftButtonUp(x, y);
-    selection.LeftButtonDown(x, y);
+    selection.LeftButtonDown(x, y, 1000);
+    selection.LeftButtonUp(x, y, 1010);
+    selection.LeftDoubleClick(1090);
     EXPECT_TRUE(session->Keys().OnMouseKey(x, y, platform::VK_LBUTTON, platform::KeyModExtended));
     selection.IgnoreNextButtonUp();
-    selection.LeftButtonUp(x, y);
+    selection.LeftButtonUp(x, y, 1100);
     EXPECT_EQ(selection.Cells(), QRect(6, 0, 5, 1));
     EXPECT_FALSE(selection.ClickPending());
     EXPECT_EQ(session->TakeSent(), QByteArray());

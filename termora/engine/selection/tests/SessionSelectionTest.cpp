@@ -3,7 +3,6 @@
 #include "termora/engine/selection/SessionSelection.h"
 
 #include "platform/MessageBox.h"
-#include "platform/MessagePump.h"
 #include "termora/model/CommandIds.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "testsupport/FakeUrlHandler.h"
@@ -13,10 +12,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStyleHints>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -51,6 +52,18 @@ public:
     {
         mouseFunctions.push_back(QPoint(x, y));
         return true;
+    }
+    void AfterInput(std::uint32_t time, int delayMs, std::function<void()> then) override
+    {
+        waits.push_back(Wait {time, delayMs, std::move(then)});
+    }
+    // The input clock has passed every wait, and every input made until then was delivered.
+    void EndWaits()
+    {
+        std::vector<Wait> ended = std::move(waits);
+        waits.clear();
+        for (Wait& wait : ended)
+            wait.then();
     }
     bool CanEraseSelection() const override { return true; }
     void EraseSelectedCells() override { ++erased; }
@@ -93,6 +106,13 @@ public:
     int leftFunction = 0;
     int leftDoubleFunction = 0;
     std::vector<QPoint> mouseFunctions;
+    struct Wait
+    {
+        std::uint32_t time = 0;
+        int delayMs = 0;
+        std::function<void()> then;
+    };
+    std::vector<Wait> waits;
     int erased = 0;
     QStringList pasted;
     std::vector<std::uint16_t> failures;
@@ -218,14 +238,14 @@ TEST_F(SelectionTest, CutCopiesThenErasesAndPasteEndsTheSelection)
 TEST_F(SelectionTest, ADragSelectsAndAutoCopyCopiesOnRelease)
 {
     port.editOptions |= editopt::AutoCopy;
-    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonDown(9, 17, 0);
     selection.MouseMove(12, 18); // the same cell: nothing yet
     EXPECT_FALSE(selection.Shown());
     selection.MouseMove(30, 20);
     EXPECT_EQ(selection.Cells(), QRect(1, 1, 3, 1));
     selection.MouseMove(500, 500); // clamped to the last cell
     EXPECT_EQ(selection.Cells(), QRect(1, 1, 9, 2));
-    selection.LeftButtonUp(500, 500);
+    selection.LeftButtonUp(500, 500, 0);
     EXPECT_FALSE(selection.Capturing());
     EXPECT_EQ(Clipboard(), QStringLiteral("b  cd  ef\r\n@y.org  z"));
     EXPECT_TRUE(port.mouseFunctions.empty());
@@ -233,53 +253,94 @@ TEST_F(SelectionTest, ADragSelectsAndAutoCopyCopiesOnRelease)
 
 TEST_F(SelectionTest, AClickRunsTheLeftButtonsFunctionOrItsCopy)
 {
-    selection.LeftButtonDown(9, 17);
-    selection.LeftButtonUp(9, 17);
+    selection.LeftButtonDown(9, 17, 0);
+    selection.LeftButtonUp(9, 17, 0);
     ASSERT_EQ(port.mouseFunctions.size(), 1u);
     // A double click's button-up does nothing.
     selection.IgnoreNextButtonUp();
-    selection.LeftButtonUp(9, 17);
+    selection.LeftButtonUp(9, 17, 0);
     EXPECT_EQ(port.mouseFunctions.size(), 1u);
     // With the button assigned to Copy a click on a shown selection copies it and ends it.
     port.leftFunction = menuid::Copy;
     selection.Set(0, 0, 15, 0);
-    selection.LeftButtonDown(9, 17);
+    selection.LeftButtonDown(9, 17, 0);
     EXPECT_FALSE(selection.Shown());
     EXPECT_EQ(Clipboard(), QStringLiteral("PF"));
-    selection.LeftButtonUp(9, 17);
+    selection.LeftButtonUp(9, 17, 0);
     EXPECT_EQ(port.mouseFunctions.size(), 1u);
 }
 
-// With the word selection on the left double click, a click's function waits for the
-// double-click interval: a lone click runs it then, the first click of a double click never.
-// Another double-click function lets the click act at once.
-TEST_F(SelectionTest, AClickWaitsForTheDoubleClickIntervalWhenTheDoubleClickHasAFunction)
+// With the word selection on the left double click, a click's function waits until the input
+// clock has passed the double-click interval after its button-up: a lone click runs it then.
+TEST_F(SelectionTest, ALoneClickRunsItsFunctionOnceTheDoubleClickIntervalHasPassed)
 {
     port.leftFunction = 32955;        // moves the cursor
     port.leftDoubleFunction = 33308;  // selects the word
-    selection.LeftButtonDown(9, 17);
-    selection.LeftButtonUp(9, 17);
+    selection.LeftButtonDown(9, 17, 1000);
+    selection.LeftButtonUp(9, 17, 1040);
     EXPECT_TRUE(port.mouseFunctions.empty());
     EXPECT_TRUE(selection.ClickPending());
-    ASSERT_TRUE(platform::pumpUntil([&] { return !port.mouseFunctions.empty(); }, 5000));
+    ASSERT_EQ(port.waits.size(), 1u);
+    EXPECT_EQ(port.waits[0].time, 1040u);
+    EXPECT_EQ(port.waits[0].delayMs, QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    port.EndWaits();
     EXPECT_EQ(port.mouseFunctions, std::vector<QPoint> {QPoint(9, 17)});
-
-    // A double click: the second press drops the waiting click.
-    port.mouseFunctions.clear();
-    selection.LeftButtonDown(9, 17);
-    selection.LeftButtonUp(9, 17);
-    selection.LeftButtonDown(9, 17);
-    selection.IgnoreNextButtonUp();
-    selection.LeftButtonUp(9, 17);
-    // Nothing waits any more, and nothing ran.
     EXPECT_FALSE(selection.ClickPending());
-    EXPECT_TRUE(port.mouseFunctions.empty());
 
-    port.leftDoubleFunction = 32955; // a 3270 cursor select
-    selection.LeftButtonDown(9, 17);
-    selection.LeftButtonUp(9, 17);
+    // A double click that acts itself (a 3270 cursor select) lets the click act at once.
+    port.leftDoubleFunction = 32955;
+    selection.LeftButtonDown(9, 17, 5000);
+    selection.LeftButtonUp(9, 17, 5040);
     EXPECT_FALSE(selection.ClickPending());
-    EXPECT_EQ(port.mouseFunctions.size(), 1u);
+    EXPECT_EQ(port.mouseFunctions.size(), 2u);
+}
+
+// The press after a waiting click is judged by its own time stamp against the click's button-up,
+// not by when it is read: within the interval it is the second press of a double click (the view
+// is given it as the double click) and the waiting click never runs, even when the wait ends
+// afterwards; later it is a new click, and the waiting one runs first, where it was.
+TEST_F(SelectionTest, APressWithinTheIntervalMakesADoubleClickAndTheWaitingClickNeverRuns)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const std::uint32_t release = 0xFFFFFF00u; // the clock wraps in between for some
+    struct Case
+    {
+        const char* name;
+        bool doubleClick; // the press comes as the view's double click
+        std::uint32_t pressAfter;
+        std::size_t functionsRun;
+    };
+    const Case cases[] = {
+        {"double click at once", true, 30, 0},
+        {"double click at the end of the interval", true, std::uint32_t(interval - 1), 0},
+        {"press within the interval", false, 80, 0},
+        {"press as the interval ends", false, std::uint32_t(interval), 1},
+        {"press long after", false, 5000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.leftFunction = 32955;
+        port.leftDoubleFunction = 33308;
+        port.mouseFunctions.clear();
+        port.waits.clear();
+        selection.LeftButtonDown(9, 17, release - 20);
+        selection.LeftButtonUp(9, 17, release);
+        if (c.doubleClick) {
+            selection.LeftDoubleClick(release + c.pressAfter);
+            selection.IgnoreNextButtonUp();
+        } else {
+            selection.LeftButtonDown(30, 40, release + c.pressAfter);
+        }
+        EXPECT_EQ(port.mouseFunctions.size(), c.functionsRun);
+        if (c.functionsRun > 0) {
+            EXPECT_EQ(port.mouseFunctions[0], QPoint(9, 17));
+        }
+        EXPECT_FALSE(selection.ClickPending());
+        port.EndWaits();
+        EXPECT_EQ(port.mouseFunctions.size(), c.functionsRun);
+        port.leftFunction = 0;
+        selection.LeftButtonUp(30, 40, release + c.pressAfter + 10);
+    }
 }
 
 TEST_F(SelectionTest, HotspotsOpenAddressesAndAskForFiles)
