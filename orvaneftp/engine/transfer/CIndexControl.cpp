@@ -89,18 +89,23 @@ void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& 
     QString name = file.Name;
     CFileListItem existing;
     const int index = listing->Find(name, &existing);
+    // An upload brings no description: a new entry has none, and a replaced one is described
+    // only when it was before (its text is otherwise the listing's permissions, no description).
+    const uint32_t described = index >= 0 ? existing.DateFlags & CIndexFile::kDescriptionKnown : 0;
+    const uint32_t flags = (file.DateFlags & ~CIndexFile::kDescriptionKnown) | described;
     if (index < 0) {
         CFileListItem added = file;
         added.TypeName.clear();
         added.AttributeText.clear();
+        added.DateFlags = flags;
         listing->Add(added);
         return;
     }
     QString displayName = existing.DisplayName;
     QString typeName = existing.TypeName;
     listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName,
-                               existing.AttributeText, file.Modified, file.Attributes,
-                               &file.DateFlags, false);
+                               existing.AttributeText, file.Modified, file.Attributes, &flags,
+                               false);
 }
 
 bool CIndexControl::WriteIndex(const QString& folder, CFtpCompletionEvent& stop)
