@@ -4,6 +4,7 @@
 
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/listing/FtpListingEntry.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
@@ -605,8 +606,10 @@ void CFtpQueue::EndOfFile()
             expected = uint64_t(info.st_size);
     } else {
         // The size the server gave with the transfer, else the listed size (an estimate on MVS).
+        // A link's listed size is the link's own, not the file's: without the server's size,
+        // the transfer's close alone tells whether it came whole.
         expected = m_session.m_announcedSize;
-        if (expected == 0 && !(flags & TF_MVS))
+        if (expected == 0 && !(flags & TF_MVS) && !(m_record.attributes & FtpListingEntry::kLink))
             expected = m_record.size;
     }
     bool localWritten = true;

@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/transfer/CIndexControl.h"
 
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CIndexFile.h"
@@ -166,8 +167,12 @@ bool CIndexControl::ListingArrived(const QString& folder, bool descriptionsOn,
     if (m_hostTypes == nullptr)
         return true;
     SetNewListing(nullptr);
+    QList<QByteArray> refused;
     CSortedFileList* listing = CSortedFileList::FromListingText(
-        m_session.ListingText(), *m_hostTypes, m_session.Profile().hostType);
+        m_session.ListingText(), *m_hostTypes, m_session.Profile().hostType, &refused);
+    // A name the parser refused is in no listing: no pane shows it and no transfer fetches it.
+    for (const QByteArray& name : std::as_const(refused))
+        m_session.LogLine(kLogError, CFtpListingParser::RefusalText(QString::fromUtf8(name)));
     SetNewListing(listing);
     if (!readDescriptions) {
         // A listing whose descriptions are not read keeps those read before.
