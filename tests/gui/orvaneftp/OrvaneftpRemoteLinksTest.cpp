@@ -181,14 +181,6 @@ TEST_P(OrvaneftpRemoteLinksTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
     EXPECT_EQ(Remote().Model().At(Row("links")).icon, CShellImageLists::kFolderClosed);
     EXPECT_TRUE(treeNames.contains("links")) << treeNames.join(u',').toStdString();
 
-    // A double click on the link to a file views that file.
-    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("tofile"), 2));
-    ASSERT_TRUE(platform::pumpUntil([&] { return viewer.Recorded(); }, kPeerWaitMs)) << Describe();
-    const QStringList viewed = viewer.WaitForRecord();
-    ASSERT_FALSE(viewed.isEmpty()) << Describe();
-    EXPECT_EQ(testfiles::readBytes(viewed.first()), "12") << viewed.first().toStdString();
-    ASSERT_TRUE(platform::pumpUntil([&] { return SessionIdle(); }, kPeerWaitMs));
-
     // Downloaded, the link brings the file; a folder brings its link to a file whole.
     ASSERT_NO_FATAL_FAILURE(download(QStringLiteral("tofile")));
     EXPECT_TRUE(QFileInfo(m_local.filePath("tofile")).isFile()) << Describe();
@@ -198,8 +190,19 @@ TEST_P(OrvaneftpRemoteLinksTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
     EXPECT_EQ(Local("links/link004"), "12") << Describe();
     EXPECT_TRUE(m_log.filter("not completed").isEmpty()) << Describe();
     // Each run says its rate: a few bytes in a moment are no rate of 0.
-    for (const QString& line : m_log.filter(kStatistics))
-        EXPECT_FALSE(line.contains("(0.0 bytes/sec.)") || line.contains("0.0bytes")) << line.toStdString();
+    static const QRegularExpression rate(QStringLiteral("\\((\\d+\\.\\d) K?bytes/sec\\.\\)$"));
+    for (const QString& line : m_log.filter(kStatistics)) {
+        const QRegularExpressionMatch match = rate.match(line);
+        EXPECT_TRUE(match.hasMatch() && match.captured(1) != "0.0") << line.toStdString();
+    }
+
+    // A double click on the link to a file views that file.
+    ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("tofile"), 2));
+    ASSERT_TRUE(platform::pumpUntil([&] { return viewer.Recorded(); }, kPeerWaitMs)) << Describe();
+    const QStringList viewed = viewer.WaitForRecord();
+    ASSERT_FALSE(viewed.isEmpty()) << Describe();
+    EXPECT_EQ(testfiles::readBytes(viewed.first()), "12") << viewed.first().toStdString();
+    ASSERT_TRUE(platform::pumpUntil([&] { return SessionIdle(); }, kPeerWaitMs));
 
     // A double click on the link to a folder opens the folder.
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("todir"), 2));
