@@ -301,7 +301,9 @@ bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
     if (!extensionToken.isEmpty())
         name += '.' + extensionToken.toByteArray();
     if (!isSafeListedName(name, lineHostType)) {
-        if (refused != nullptr)
+        // "./" and "../" name the folder itself and its parent, as "." and ".." do: no entries,
+        // and no names refused either.
+        if (refused != nullptr && name != "." && name != "..")
             *refused = name;
         return false;
     }

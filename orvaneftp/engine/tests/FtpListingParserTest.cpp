@@ -310,6 +310,7 @@ TEST_F(ListingParserTest, RefusedNamesAreToldAndOthersAreNot)
          {"ok.txt"}, {"back\\slash.txt", "../up", "sub/file"}},
         {"no entries, nothing refused", kU,
          "total 48\ndrwxr-xr-x 2 u g 4096 Jan 3 12:34 .\ndrwxr-xr-x 2 u g 4096 Jan 3 12:34 ..\n"
+         "drwxr-xr-x 2 u g 4096 Jan 3 12:34 ./\ndrwxr-xr-x 2 u g 4096 Jan 3 12:34 ../\n"
          "-rw-r--r-- 1 u g 12 Jan 3\n-rw-r--r-- 1 u g 12 Jan 3 12:34\n",
          {}, {}},
         {"another host type", kWindowsNt, "03-01-21  02:15PM  5 ..\\evil\n03-01-21  02:15PM  5 good\n",
