@@ -9,6 +9,7 @@
 // sessions there (`make demo-screenshot` writes docs/demo.png for the README).
 #include "platform/MessagePump.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/ServerWindows.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/PeerProcess.h"
@@ -76,20 +77,6 @@ std::vector<DemoProcess> liveProcesses()
         processes.push_back(process);
     }
     return processes;
-}
-
-// xdotool's output (it only asks the X server about Termora's windows, so the test may block).
-QString xdotoolOutput(const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(XdoTool::find(), arguments);
-    if (!process.waitForFinished(int(kDemoStartWaitMs))) {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 class DemoScriptTest : public ::testing::Test
@@ -233,9 +220,9 @@ protected:
             if (process.parent == pid_t(m_demo.processId()) && process.program == program)
                 m_termora = process.pid;
         ASSERT_NE(m_termora, 0) << listed(leftovers());
-        m_window = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"),
-                                  QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                  QString::number(m_termora)})
+        m_window = XdoTool::output({QStringLiteral("search"), QStringLiteral("--sync"),
+                                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(m_termora)})
                        .split(u'\n')
                        .last();
         ASSERT_FALSE(m_window.isEmpty()) << "Termora's window is not on the screen";
@@ -244,21 +231,7 @@ protected:
     // The pixels of Termora's window as the X server shows them.
     QImage windowPicture() const
     {
-        QRect frame;
-        const QStringList lines = xdotoolOutput({QStringLiteral("getwindowgeometry"),
-                                                 QStringLiteral("--shell"), m_window})
-                                      .split(u'\n');
-        for (const QString& line : lines) {
-            const QString value = line.section(u'=', 1);
-            if (line.startsWith(QStringLiteral("X=")))
-                frame.moveLeft(value.toInt());
-            else if (line.startsWith(QStringLiteral("Y=")))
-                frame.moveTop(value.toInt());
-            else if (line.startsWith(QStringLiteral("WIDTH=")))
-                frame.setWidth(value.toInt());
-            else if (line.startsWith(QStringLiteral("HEIGHT=")))
-                frame.setHeight(value.toInt());
-        }
+        const QRect frame = serverWindowGeometry(m_window);
         return frame.isEmpty() ? QImage() : CellInk::grab(frame);
     }
 

@@ -54,3 +54,16 @@ QString XdoTool::missingForWindowTests()
         return server->failure();
     return QString();
 }
+
+QString XdoTool::output(const QStringList& arguments, std::uint32_t timeoutMs)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(find(), arguments);
+    if (!platform::pumpUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}

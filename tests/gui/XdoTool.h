@@ -24,4 +24,7 @@ public:
     // 0; otherwise `failure` (when given) says what happened.
     static bool run(const QStringList& arguments, QString* failure = nullptr,
                     std::uint32_t timeoutMs = 15000);
+    // Runs xdotool the same way and gives what it printed, trimmed (empty when it did not end
+    // in time).
+    static QString output(const QStringList& arguments, std::uint32_t timeoutMs = 30000);
 };
