@@ -1,7 +1,8 @@
 #include "tests/gui/OpenboxWindowManager.h"
 
 #include "platform/MessagePump.h"
-#include "tests/gui/ServerWindows.h"
+
+#include <QFile>
 
 namespace {
 
@@ -19,9 +20,15 @@ QString OpenboxWindowManager::missing()
 bool OpenboxWindowManager::start()
 {
     const QString program = PeerProcess::find(QStringLiteral("openbox"));
-    if (program.isEmpty() || !m_process.start(program, {QStringLiteral("--sm-disable")}))
+    if (program.isEmpty() || !m_folder.isValid())
         return false;
-    return platform::pumpUntil([this] { return serverWindowManagerRunning() || !m_process.running(); },
+    // Openbox runs its start-up command once it manages the screen; a window mapped before that
+    // (while it has taken the screen but still reads its configuration) may never be shown.
+    const QString ready = m_folder.filePath(QStringLiteral("ready"));
+    if (!m_process.start(program, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                   QStringLiteral("touch %1").arg(ready)}))
+        return false;
+    return platform::pumpUntil([&] { return QFile::exists(ready) || !m_process.running(); },
                                kManagingDeadlineMs)
            && m_process.running();
 }

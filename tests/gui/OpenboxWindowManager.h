@@ -6,6 +6,7 @@
 #include "tests/peers/PeerProcess.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 class OpenboxWindowManager
 {
@@ -21,4 +22,6 @@ public:
 
 private:
     PeerProcess m_process;
+    // Where openbox tells that it has started.
+    QTemporaryDir m_folder;
 };

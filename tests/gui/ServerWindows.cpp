@@ -1,48 +1,56 @@
 #include "tests/gui/ServerWindows.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-QRect serverWindowGeometry(const QString& window)
+namespace {
+
+// A window that has gone meanwhile is an answer here, not the end of the program (Xlib's own
+// handler exits).
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Runs the question on a connection of its own, with errors ignored.
+template <typename Question> auto ask(const QString& window, Question question)
 {
     bool number = false;
     const unsigned long id = window.toULong(&number);
     Display* display = number ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
-        return QRect();
-    QRect geometry;
-    Window root = 0;
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    Window child = 0;
-    if (XGetGeometry(display, id, &root, &x, &y, &width, &height, &border, &depth)
-        && XTranslateCoordinates(display, id, root, 0, 0, &x, &y, &child))
-        geometry = QRect(x, y, int(width), int(height));
+        return decltype(question(display, Window(0)))();
+    const auto previous = XSetErrorHandler(ignoreError);
+    const auto answer = question(display, Window(id));
+    XSync(display, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return geometry;
+    return answer;
 }
 
-bool serverWindowManagerRunning()
+} // namespace
+
+QRect serverWindowGeometry(const QString& window)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const bool set = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data)
-                         == Success
-                     && type == XA_WINDOW && count == 1;
-    if (data)
-        XFree(data);
-    XCloseDisplay(display);
-    return set;
+    return ask(window, [](Display* display, Window id) {
+        Window root = 0;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        Window child = 0;
+        if (XGetGeometry(display, id, &root, &x, &y, &width, &height, &border, &depth)
+            && XTranslateCoordinates(display, id, root, 0, 0, &x, &y, &child))
+            return QRect(x, y, int(width), int(height));
+        return QRect();
+    });
+}
+
+bool serverWindowShown(const QString& window)
+{
+    return ask(window, [](Display* display, Window id) {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+    });
 }

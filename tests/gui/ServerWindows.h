@@ -9,5 +9,5 @@
 // counts the decoration's offset twice for a window that a window manager has reparented.
 QRect serverWindowGeometry(const QString& window);
 
-// A window manager has announced itself on the screen (its check window is set).
-bool serverWindowManagerRunning();
+// The window exists and is shown (mapped, and so are the windows around it).
+bool serverWindowShown(const QString& window);

@@ -15,14 +15,13 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -179,24 +178,44 @@ protected:
                                      QString::number(m_telnetd.port())}))
             << m_program.describe().toStdString();
         const QString title = QStringLiteral("127.0.0.1:%1 - Termora").arg(m_telnetd.port());
-        m_window = WindowNamed(title, true);
-        ASSERT_FALSE(m_window.isEmpty()) << m_program.describe().toStdString();
+        m_window = WaitForWindowNamed(title);
+        ASSERT_FALSE(m_window.isEmpty())
+            << m_program.describe().toStdString() << "\n" << ProgramWindows().toStdString()
+            << (GetParam() == Manager::Openbox ? m_openbox.describe().toStdString() : "");
         ASSERT_NO_FATAL_FAILURE(Focus(m_window));
         ASSERT_TRUE(WaitFor([](const Corners& corners) { return corners.Whole(); }))
             << "the host's screen was never shown whole: " << Look().Describe();
     }
 
-    // The program's visible window whose title matches (waiting for it when asked); empty when
-    // there is none.
-    QString WindowNamed(const QString& title, bool wait)
+    // The program's visible window whose title matches; empty when there is none.
+    QString WindowNamed(const QString& title)
     {
-        QStringList arguments {QStringLiteral("search")};
-        if (wait)
-            arguments << QStringLiteral("--sync");
-        arguments << QStringLiteral("--all") << QStringLiteral("--onlyvisible") << QStringLiteral("--pid")
-                  << QString::number(m_program.processId()) << QStringLiteral("--name")
-                  << QRegularExpression::escape(title);
-        return XdoTool::output(arguments, kStartWaitMs).section(u'\n', 0, 0);
+        return XdoTool::output({QStringLiteral("search"), QStringLiteral("--all"),
+                                QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                QString::number(m_program.processId()), QStringLiteral("--name"),
+                                QRegularExpression::escape(title)})
+            .section(u'\n', 0, 0);
+    }
+    // The program's windows with their titles and whether they are shown, for failure messages.
+    QString ProgramWindows()
+    {
+        QString list;
+        const QStringList windows = XdoTool::output({QStringLiteral("search"), QStringLiteral("--pid"),
+                                                     QString::number(m_program.processId())})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& window : windows)
+            list += QStringLiteral("window %1 \"%2\"%3\n")
+                        .arg(window, XdoTool::output({QStringLiteral("getwindowname"), window}),
+                             serverWindowShown(window) ? QStringLiteral(" shown") : QString());
+        return list;
+    }
+    // The same, waited for. xdotool's own waiting (--sync) gives up when a window it looks at
+    // goes meanwhile (a menu closing), so the search is repeated instead.
+    QString WaitForWindowNamed(const QString& title)
+    {
+        QString window;
+        platform::pumpUntil([&] { return !(window = WindowNamed(title)).isEmpty(); }, kStartWaitMs);
+        return window;
     }
 
     // A window manager gives the focus to the window it activates; without one the focus is
@@ -265,12 +284,15 @@ protected:
     }
 
     // Alt and the right button dragged from inside the window: openbox resizes it from the
-    // corner nearest the pointer, as a user does with the mouse.
+    // corner nearest the pointer, as a user does with the mouse. A busy openbox may read the
+    // first moves only after it took up the drag: the pointer keeps moving a pixel to and fro
+    // until the window has the size it asks for, and is let go then.
     void DragWindowCorner(QSize by)
     {
         const QRect client = Look().client;
         const QPoint from = client.bottomRight() - QPoint(client.width() / 6, client.height() / 6);
         const QPoint to = from + QPoint(by.width(), by.height());
+        const QSize target = client.size() + by;
         const auto move = [](QPoint point) {
             return QStringList {QStringLiteral("mousemove"), QString::number(point.x()),
                                 QString::number(point.y())};
@@ -278,10 +300,24 @@ protected:
         xdotool(move(from));
         xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
         xdotool({QStringLiteral("mousedown"), QStringLiteral("3")});
-        for (int step = 1; step <= 4; ++step)
-            xdotool(move(from + (to - from) * step / 4));
+        for (int step = 1; step <= 6; ++step)
+            xdotool(move(from + (to - from) * step / 6));
+        int nudge = 0;
+        const bool sized = platform::pumpUntil(
+            [&] {
+                const QSize now = serverWindowGeometry(m_window).size();
+                if (std::abs(now.width() - target.width()) <= 2
+                    && std::abs(now.height() - target.height()) <= 2)
+                    return true;
+                XdoTool::run(move(to + QPoint(++nudge % 2, 0)));
+                return false;
+            },
+            kChangeWaitMs);
+        xdotool(move(to));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("3")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        EXPECT_TRUE(sized) << "the window did not follow the drag to " << target.width() << "x"
+                           << target.height() << ": " << Look().Describe();
     }
 
     static QRect DesktopRect() { return QRect(0, 0, kDesktopWidth, kDesktopHeight); }
@@ -357,12 +393,12 @@ TEST_P(TerminalWindowUserSizeTest, WithTheFontFittedToTheWindowAUserResizeFitsTh
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // Setup > Screen Font..., OK: the scalable face chosen follows the window from now on.
     xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("f")});
-    const QString dialog = WindowNamed(QStringLiteral("Select Font"), true);
+    const QString dialog = WaitForWindowNamed(QStringLiteral("Select Font"));
     ASSERT_FALSE(dialog.isEmpty()) << m_program.describe().toStdString();
     ASSERT_NO_FATAL_FAILURE(Focus(dialog));
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(platform::pumpUntil(
-        [&] { return WindowNamed(QStringLiteral("Select Font"), false).isEmpty(); }, kChangeWaitMs));
+        [&] { return !serverWindowShown(dialog); }, kChangeWaitMs));
     ASSERT_TRUE(WaitFor([](const Corners& corners) { return corners.Whole(); })) << Look().Describe();
 
     const Corners start = Look();
@@ -374,7 +410,7 @@ TEST_P(TerminalWindowUserSizeTest, WithTheFontFittedToTheWindowAUserResizeFitsTh
     })) << "a larger window: " << Look().Describe() << "\nbefore: " << start.Describe();
 
     const Corners larger = Look();
-    ASSERT_NO_FATAL_FAILURE(DragWindowCorner(QSize(-360, -240)));
+    ASSERT_NO_FATAL_FAILURE(DragWindowCorner(QSize(-300, -200)));
     EXPECT_TRUE(WaitFor([&](const Corners& corners) {
         return corners.client.width() < larger.client.width() - 180 && corners.Whole()
                && corners.Cell().width() < larger.Cell().width()
