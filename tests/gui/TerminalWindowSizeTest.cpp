@@ -14,9 +14,11 @@
 #include "testsupport/TestFiles.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +112,9 @@ std::vector<QRect> areas(const QImage& picture, bool (*colour)(QRgb))
     std::vector<QRect> found;
     const int width = picture.width();
     std::vector<bool> seen(std::size_t(width) * std::size_t(picture.height()), false);
-    const auto at = [&](QPoint point) { return std::size_t(point.y()) * std::size_t(width) + std::size_t(point.x()); };
+    const auto at = [&](QPoint point) {
+        return std::size_t(point.y()) * std::size_t(width) + std::size_t(point.x());
+    };
     const QRect bounds = picture.rect();
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < width; ++x) {
@@ -123,7 +127,8 @@ std::vector<QRect> areas(const QImage& picture, bool (*colour)(QRgb))
                 const QPoint point = open.back();
                 open.pop_back();
                 area |= QRect(point, QSize(1, 1));
-                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                for (const QPoint step :
+                     {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
                     const QPoint next = point + step;
                     if (!bounds.contains(next) || seen[at(next)] || !colour(picture.pixel(next)))
                         continue;
@@ -200,9 +205,10 @@ protected:
     QString ProgramWindows()
     {
         QString list;
-        const QStringList windows = XdoTool::output({QStringLiteral("search"), QStringLiteral("--pid"),
-                                                     QString::number(m_program.processId())})
-                                        .split(u'\n', Qt::SkipEmptyParts);
+        const QStringList windows =
+            XdoTool::output({QStringLiteral("search"), QStringLiteral("--pid"),
+                             QString::number(m_program.processId())})
+                .split(u'\n', Qt::SkipEmptyParts);
         for (const QString& window : windows)
             list += QStringLiteral("window %1 \"%2\"%3\n")
                         .arg(window, XdoTool::output({QStringLiteral("getwindowname"), window}),
@@ -253,7 +259,8 @@ protected:
     }
 
     // Looks again and again until what the X server shows meets the condition.
-    template <typename Condition> bool WaitFor(Condition condition, std::uint32_t timeoutMs = kChangeWaitMs)
+    template <typename Condition>
+    bool WaitFor(Condition condition, std::uint32_t timeoutMs = kChangeWaitMs)
     {
         return platform::pumpUntil([&] { return condition(Look()); }, timeoutMs);
     }
@@ -277,7 +284,8 @@ protected:
     // Turns the mouse wheel over a point, down (away from the user) or up.
     void Wheel(QPoint point, bool down, int notches)
     {
-        xdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+        xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                 QString::number(point.y()),
                  QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(notches),
                  QStringLiteral("--delay"), QStringLiteral("30"),
                  down ? QStringLiteral("5") : QStringLiteral("4")});
@@ -320,11 +328,8 @@ protected:
                            << target.height() << ": " << Look().Describe();
     }
 
-    static QRect DesktopRect() { return QRect(0, 0, kDesktopWidth, kDesktopHeight); }
-
-    // The virtual X server's screen (the window tests' main starts it so).
-    static constexpr int kDesktopWidth = 1024;
-    static constexpr int kDesktopHeight = 768;
+    // The virtual X server's screen, which this test program shares with the program.
+    static QRect DesktopRect() { return QGuiApplication::primaryScreen()->geometry(); }
 
     TermoraSandbox m_termora;
     OpenboxWindowManager m_openbox;
@@ -357,7 +362,10 @@ TEST_P(TerminalWindowSizeTest, WhereTheDesktopIsTooSmallScrollBarsReachTheLastRo
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // Larger fonts until the screen is wider or higher than the desktop.
     QSize cell = Look().Cell();
-    for (int step = 1; kColumns * cell.width() <= kDesktopWidth && kRows * cell.height() <= kDesktopHeight; ++step) {
+    const QSize desktop = DesktopRect().size();
+    for (int step = 1; kColumns * cell.width() <= desktop.width()
+                       && kRows * cell.height() <= desktop.height();
+         ++step) {
         ASSERT_LE(step, 30) << Look().Describe();
         ASSERT_NO_FATAL_FAILURE(LargerFont(cell));
     }
@@ -376,7 +384,8 @@ TEST_P(TerminalWindowSizeTest, WhereTheDesktopIsTooSmallScrollBarsReachTheLastRo
     const QImage picture = CellInk::grab(before.client);
     QPoint below = topLeft.center() + QPoint(cell.width(), cell.height()) - before.client.topLeft();
     const auto terminal = [](QRgb pixel) {
-        return qGray(pixel) < 24 || (qBlue(pixel) > qRed(pixel) + 40 && qBlue(pixel) > qGreen(pixel) + 40);
+        return qGray(pixel) < 24
+               || (qBlue(pixel) > qRed(pixel) + 40 && qBlue(pixel) > qGreen(pixel) + 40);
     };
     while (below.y() < picture.height() - 1 && terminal(picture.pixel(below)))
         below.ry() += 1;
@@ -399,7 +408,8 @@ TEST_P(TerminalWindowUserSizeTest, WithTheFontFittedToTheWindowAUserResizeFitsTh
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(platform::pumpUntil(
         [&] { return !serverWindowShown(dialog); }, kChangeWaitMs));
-    ASSERT_TRUE(WaitFor([](const Corners& corners) { return corners.Whole(); })) << Look().Describe();
+    ASSERT_TRUE(WaitFor([](const Corners& corners) { return corners.Whole(); }))
+        << Look().Describe();
 
     const Corners start = Look();
     ASSERT_NO_FATAL_FAILURE(DragWindowCorner(QSize(240, 160)));

@@ -44,7 +44,10 @@ struct ShownFrame
         QCoreApplication::processEvents();
     }
     CTermoraView& View() const { return *static_cast<CTermoraView*>(frame.ViewWidget()); }
-    QScrollArea* Pan() const { return frame.findChild<QScrollArea*>(QStringLiteral("ViewPanArea")); }
+    QScrollArea* Pan() const
+    {
+        return frame.findChild<QScrollArea*>(QStringLiteral("ViewPanArea"));
+    }
 
     FrameBed bed;
     frametest::TestFrame& frame = bed.MakeFrameWithView();
@@ -81,7 +84,8 @@ TEST_P(FrameFontStepTest, LargerFontGrowsTheFrameUntilTheWholeScreenShows)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FrameFontStepTest,
                          ::testing::Values(FontStepCase {"Fixed", 0},
-                                           FontStepCase {"FittedToTheWindow", fontopt::ScaleToWindow}),
+                                           FontStepCase {"FittedToTheWindow",
+                                                         fontopt::ScaleToWindow}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PanCase
