@@ -366,13 +366,21 @@ int CMSocket::ReadTls(QByteArray& block, std::uint32_t readable)
     return got;
 }
 
+QByteArray& CMSocket::ReadBlock()
+{
+    // Bytes of the last read that the owner still holds keep that block; this read gets another.
+    if (!m_readBlock.isDetached())
+        m_readBlock = QByteArray();
+    return m_readBlock;
+}
+
 void CMSocket::onReceive(int error)
 {
     if (m_handshake) {
         StepTlsConnect();
         return;
     }
-    QByteArray block;
+    QByteArray& block = ReadBlock();
     int count = 0;
     if (m_tls) {
         std::uint32_t readable = 0;
@@ -404,7 +412,11 @@ void CMSocket::onReceive(int error)
         return;
     }
 
+    // An empty receive buffer shares the block (the owner takes it without a copy); a block
+    // grown by a long burst goes with those bytes rather than stay with the socket.
     m_received.append(block);
+    if (block.capacity() > kKeptReadBlock)
+        block = QByteArray();
     if (m_state != SocketStateSocksWait) {
         Notify(SocketEventData, error, true);
         return;
@@ -680,6 +692,7 @@ void CMSocket::CloseConnection(bool immediate)
         }
     }
     m_received = QByteArray();
+    m_readBlock = QByteArray();
     m_sendQueue = QByteArray();
     m_state = SocketStateIdle;
     // A handshake waiting for the peer is abandoned; one whose certificate is being judged
