@@ -4,6 +4,7 @@
 // active when it shows), to a bash behind a telnet daemon. xdotool clicks as a hand does; the X
 // server's pixels show where the word stands; xclip reads the primary selection; the shell's `cat`
 // writes every byte the host gets from the keys into a file.
+#include "tests/gui/GuiPatience.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/ServerWindows.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-// Only reached when something is broken.
-constexpr std::uint32_t kHostWaitMs = 15000;
 
 QByteArray fileContent(const QString& path)
 {
