@@ -50,6 +50,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,15 @@ protected:
     {
         act({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
              QString::number(count), QString::number(button)});
+    }
+    // Shows a dialog the test answers by hand and waits until the X server shows it: a click
+    // sent before that lands on the window underneath.
+    void showOnServer(QDialog& dialog)
+    {
+        dialog.show();
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] { return dialog.isVisible() && dialog.windowHandle() != nullptr && dialog.windowHandle()->isExposed(); },
+            kPaneWaitMs));
     }
     void focusFrame()
     {
@@ -519,8 +529,7 @@ TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
         }
         // Over the copy progress, as the program shows it.
         dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        showOnServer(dialog);
         const QString name = answers.takeFirst();
         auto* button = dialog.findChild<QPushButton*>(name);
         EXPECT_TRUE(button != nullptr && button->isVisible()) << name.toStdString();
@@ -677,8 +686,7 @@ TEST_P(OrvaneftpPanesTest, PasteOntoAnExistingLocalNameAsksWhetherToReplaceIt)
             ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
             return int(QDialog::Rejected);
         }
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        showOnServer(dialog);
         QStringList shown;
         for (QPushButton* each : dialog.findChildren<QPushButton*>()) {
             if (each->isVisible())
