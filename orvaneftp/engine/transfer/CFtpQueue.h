@@ -200,9 +200,11 @@ private:
     uint64_t m_fileBytesDone = 0;
     std::chrono::steady_clock::time_point m_startTime;
     std::atomic<bool> m_refreshRemote{false};
-    bool m_replaceAll = false;
-    // The user answered No to All: existing targets are kept without a question.
-    bool m_skipAll = false;
+    // The user's answers to all of the replace questions of a list: Yes to All, No to All
+    // (existing targets kept without a question). The worker reads them while a list added to the
+    // run, on the caller's thread, starts them afresh.
+    std::atomic<bool> m_replaceAll{false};
+    std::atomic<bool> m_skipAll{false};
     std::chrono::steady_clock::time_point m_lastProgress;
     // Fill the queue file; after the run's state they feed, which they are built on. The run's
     // own on the worker (its list, and the folders queued to be walked later); the other on the
