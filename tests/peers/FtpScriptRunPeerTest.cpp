@@ -2,7 +2,7 @@
 // loopback, with nobody at the program: a login that fails ends the run (exit code 99, the reason
 // logged); a folder download goes past the files that fail (each skipped and logged) and ends
 // failed, so the script's "if" sees it; and after a "cd" a name is looked up in the new folder,
-// so a folder there is fetched as a folder.
+// by "get" (a folder there is fetched as a folder) and by "if exist" alike.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -181,6 +181,28 @@ TEST_F(FtpScriptRunPeerTest, ALoginThatFailsEndsTheRunWithExitCode99)
         EXPECT_EQ(testfiles::filesBelow(local()), QStringList()) << Describe();
         for (const QFileInfo& file : QDir(app.LogFolder()).entryInfoList({"*.log"}, QDir::Files))
             QFile::remove(file.filePath());
+    }
+}
+
+// After a "cd", "if exist" looks the name up in the new folder, not in the listing of the folder
+// the session opened in.
+TEST_F(FtpScriptRunPeerTest, AfterCdIfExistLooksTheNameUpInTheNewFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(proftpd.root() + "/pub"));
+    ASSERT_TRUE(QDir().mkpath(proftpd.root() + "/other"));
+    testfiles::writeBytes(proftpd.root() + "/pub/only-in-pub.txt", "pub");
+    testfiles::writeBytes(proftpd.root() + "/other/only-in-other.txt", "other");
+    ASSERT_NO_FATAL_FAILURE(SaveSession("/pub"));
+    struct Case
+    {
+        const char* name;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"only-in-other.txt", 3}, Case{"only-in-pub.txt", 4}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray script = QByteArray("cd /other\nif exist ") + c.name
+                                  + " there\nexit 4\n:there\nexit 3\n";
+        EXPECT_EQ(RunScript(script), c.exitCode) << Describe();
     }
 }
 
