@@ -2,7 +2,7 @@
 // a folder added while the run goes on is walked when the run comes to it (the session belongs to
 // the run until then), and the question whether an existing file is replaced comes before the
 // server is asked for a byte of the new one, also when the file is to be made from the part a
-// stopped run left.
+// stopped run left; Cancel there keeps the run's queue file for a restart.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
@@ -216,6 +216,41 @@ TEST_F(FtpQueueRunPeerTest, ANewDownloadOverAStoppedRunsPartAsksTheReplaceQuesti
         }
         EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     }
+}
+
+// Cancel in the replace question stops the run and keeps its queue file at the record asked
+// about: the user's file is untouched, and a restart asks again and goes on from there.
+TEST_F(FtpQueueRunPeerTest, CancelInTheReplaceQuestionKeepsTheQueueFileForARestart)
+{
+    const int slot = Connect(0, 0);
+    ASSERT_FALSE(HasFailure());
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmLocal);
+    const QByteArray remote(300 * 1024, 'r');
+    testfiles::writeBytes(proftpd.root() + "/report.bin", remote);
+    const QString mine = local.filePath("report.bin");
+    const QByteArray old = "the user's own report";
+    testfiles::writeBytes(mine, old);
+    CFtpQueue& queue = commands->Queue(slot);
+    WatchRuns(slot);
+    ShownRun shown;
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
+    queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+    EXPECT_EQ(testfiles::readBytes(mine), old);
+    EXPECT_TRUE(log.filter(QRegularExpression("^RETR ")).isEmpty()) << Log();
+    EXPECT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+
+    log.clear();
+    peerWindows.replaceQuestions.clear();
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceYes};
+    queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(peerWindows.questionsAsked(), QStringList({mine})) << Log();
+    EXPECT_EQ(testfiles::readBytes(mine), remote) << Log();
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
 }
 
 } // namespace

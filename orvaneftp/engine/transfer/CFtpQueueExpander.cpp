@@ -447,7 +447,12 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         code = 0x8006;
     if (code == 0 && !(entry.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
-        if (flags & CFtpQueue::TF_UPLOAD) {
+        // An upload's target is the stopped run's part only when the run recorded bytes of it.
+        // One the run never began may have met a file that was there before (one it was not to
+        // replace): that file is not written on from its end, the record starts afresh and asks
+        // again.
+        const bool uploadBegun = m_run.file.header.restartOffset != 0;
+        if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun) {
             const QString path = entry.targetFolder + entry.name;
             const qsizetype slash = path.lastIndexOf(u'/');
             QString name = path.mid(slash + 1);
@@ -460,7 +465,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             CFileListItem item;
             if (listing->Find(name, &item) >= 0)
                 present = item.Size;
-        } else {
+        } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
             struct stat info {};
             // A download goes on filling the partial file beside its target.
             const QString partial = CFtpQueue::PartialPath(entry.targetFolder + entry.name);
@@ -471,7 +476,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             code = 0x8007;
         } else {
             m_run.file.header.restartOffset = present;
-            if (flags & CFtpQueue::TF_UPLOAD)
+            if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun)
                 flags &= ~CFtpQueue::TF_TARGET_EXISTS;
         }
     }

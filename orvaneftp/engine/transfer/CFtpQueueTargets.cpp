@@ -85,8 +85,10 @@ int CFtpQueue::AskReplace(const QString& path)
     case FtpQueueHost::kReplaceNo:
         return FtpQueueHost::kReplaceNo;
     default:
+        // Cancel stops the run; its queue file stays at this record for a later restart, which
+        // asks again (nothing of the record was moved, and a restart does not take the file
+        // that is there for a part of it).
         NoteResult(kStopped);
-        m_file.Discard();
         Stop();
         return FtpQueueHost::kReplaceCancel;
     }
