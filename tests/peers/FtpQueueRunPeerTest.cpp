@@ -2,7 +2,7 @@
 // a folder added while the run goes on is walked when the run comes to it (the session belongs to
 // the run until then), and the question whether an existing file is replaced comes before the
 // server is asked for a byte of the new one, also when the file is to be made from the part a
-// stopped run left; Cancel there keeps the run's queue file for a restart.
+// stopped run left.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
@@ -251,6 +251,48 @@ TEST_F(FtpQueueRunPeerTest, CancelInTheReplaceQuestionKeepsTheQueueFileForAResta
     EXPECT_EQ(testfiles::readBytes(mine), remote) << Log();
     EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
     EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
+}
+
+// A folder uploaded while a download runs, to a folder the server already has: the run finds the
+// folder there when it comes to it and puts the files into it, with no failed MKD; a sub-folder
+// the server lacks is made.
+TEST_F(FtpQueueRunPeerTest, AFolderUploadedWhileTheRunGoesOnGoesIntoTheFolderTheServerHas)
+{
+    const int slot = Connect(64, 0x100 | 0x200 | 0x10000 | 0x20000); // sub-folders, quiet, both ways
+    ASSERT_FALSE(HasFailure());
+    const QString root = proftpd.root();
+    QDir().mkpath(root + "/first");
+    testfiles::writeBytes(root + "/first/big.bin", QByteArray(400 * 1024, 'b'));
+    QDir().mkpath(root + "/up");
+    testfiles::writeBytes(root + "/up/old.txt", "old");
+    // The server's user writes into the folder it has.
+    ASSERT_TRUE(QFile::setPermissions(root + "/up", QFileDevice::Permissions(0x7777)));
+    QTemporaryDir sent;
+    QDir().mkpath(sent.filePath("up/sub"));
+    testfiles::writeBytes(sent.filePath("up/a.txt"), "a");
+    testfiles::writeBytes(sent.filePath("up/sub/b.txt"), "b");
+    WatchRuns(slot);
+    CFtpQueue& queue = commands->Queue(slot);
+    queue.Start(Download({{"/first", true}}, local.path()), nullptr);
+    const QString part = CFtpQueue::PartialPath(local.filePath("first/big.bin"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() > 0; }, kPatience)) << Log();
+    ASSERT_TRUE(queue.IsRunning());
+    CFtpDataSource upload;
+    ASSERT_TRUE(upload.AddLocalFile(sent.filePath("up"), CFtpDataSource::kDropCopy));
+    queue.Start({.list = upload.RenderData(CFtpDataSource::kHdrop),
+                 .format = CFtpDataSource::kHdrop,
+                 .target = "/",
+                 .upload = true},
+                nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs > 0; }, kPatience * 3)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_EQ(testfiles::readBytes(root + "/up/a.txt"), "a") << Log();
+    EXPECT_EQ(testfiles::readBytes(root + "/up/sub/b.txt"), "b") << Log();
+    EXPECT_EQ(testfiles::readBytes(root + "/up/old.txt"), "old");
+    EXPECT_TRUE(log.filter("Could not create folder").isEmpty()) << Log();
+    EXPECT_TRUE(log.filter(QRegularExpression("^MKD /?up$")).isEmpty()) << Log();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+class CFileListItem;
 class CFtpFile;
 class CFtpPersistentSession;
 class CSortedFileList;
@@ -151,6 +152,9 @@ private:
     // record is to be skipped (an existing target not older, with newer-only); a target that
     // cannot be looked for counts as there.
     bool CheckUploadTarget(const QString& folder, uint32_t& flags);
+    // Looks for the record's name in the remote folder's listing: 1 found (its entry in item),
+    // 0 not there, -1 the folder could not be listed.
+    int FindUploadTarget(const QString& folder, CFileListItem& item);
     bool WriteChunk(int count);
     // All of the bytes to the local target; false on a write error.
     bool WriteLocal(const char* data, qsizetype size);

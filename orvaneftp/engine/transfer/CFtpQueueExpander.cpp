@@ -227,9 +227,9 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
         CSortedFileList* listing =
             m_runInProgress ? nullptr : ListRemoteFolder(path.left(slash + 1), &result, true);
         CFileListItem item;
-        if (listing == nullptr && !isFolder) {
+        if (listing == nullptr && (!isFolder || m_runInProgress)) {
             // A check that could not run (the session busy with the running queue) finds
-            // nothing absent: the run looks again when it comes to the file.
+            // nothing absent: the run looks again when it comes to the file, or the folder.
             flags |= CFtpQueue::TF_TARGET_UNCHECKED;
         } else if (listing != nullptr && listing->Find(found, &item) >= 0) {
             record.targetModified = item.Modified;
