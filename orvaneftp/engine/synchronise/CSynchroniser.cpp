@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -281,7 +282,10 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
         return;
     }
     const auto locals = WalkOrder(local, ignoreCase);
-    const auto remotes = WalkOrder(remote, ignoreCase);
+    auto remotes = WalkOrder(remote, ignoreCase);
+    // Its links as what they lead to (kept beside the listing, which stays as it was).
+    std::deque<CFileListItem> links;
+    DecideLinks(remoteFolder, remotes, links);
     const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     size_t l = 0, r = 0;
     while (!m_stop.IsSet() && (l < locals.size() || r < remotes.size())) {
@@ -316,6 +320,25 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
     local->Release();
     if (remote != nullptr)
         remote->Release();
+}
+
+void CSynchroniser::DecideLinks(const QString& remoteFolder, std::vector<const CFileListItem*>& items,
+                                std::deque<CFileListItem>& decided)
+{
+    for (const CFileListItem*& item : items) {
+        if (!(item->Attributes & FtpListingEntry::kLink) || m_stop.IsSet())
+            continue;
+        QString path = remoteFolder;
+        MakeRemotePath(path, item->Name, m_session.Profile().hostType);
+        // Not learnt: taken for a folder, as a transfer's walk takes it, whose listing then
+        // reports what failed.
+        CAsyncFTPRequest request(m_session, m_stop);
+        const bool folder = request.LinkLeadsToFolder(path, m_hostTypes).value_or(true);
+        CFileListItem& link = decided.emplace_back(*item);
+        link.Attributes = folder ? link.Attributes | CFileListItem::kFolder
+                                 : link.Attributes & ~CFileListItem::kFolder;
+        item = &link;
+    }
 }
 
 void CSynchroniser::EndOnLostConnection(const QString& folder)

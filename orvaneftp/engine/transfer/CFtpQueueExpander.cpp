@@ -387,14 +387,9 @@ uint32_t CFtpQueueExpander::LinkAttributes(const QString& path, uint32_t attribu
 
 bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
 {
+    // Not learnt: taken for a folder, whose listing in the walk then reports what failed.
     CAsyncFTPRequest request(m_session, m_run.stopEvent);
-    CSortedFileList* listing =
-        request.ListFolder(WithTrailingSlash(path), m_host.HostTypes(), true);
-    if (listing != nullptr) {
-        listing->Release();
-        return true;
-    }
-    return !m_session.ListingFolderRefused();
+    return request.LinkLeadsToFolder(path, m_host.HostTypes()).value_or(true);
 }
 
 CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache,
