@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
@@ -429,7 +430,7 @@ void CSynchroniser::Synchronise()
         bool ok = false;
         // A local name from the server must stay inside the local folder.
         if (!CFtpQueue::IsSafeRelativePath(localRelative)) {
-            m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder").arg(localRelative));
+            m_session.LogLine(kLogError, CFtpListingParser::RefusalText(localRelative));
         } else if (image == kImageMakeLocal) {
             ok = QDir().mkdir(localPath) || QFileInfo(localPath).isDir();
         } else {

@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
 #include "orvaneftp/engine/listing/FtpListingEntry.h"
@@ -202,8 +203,7 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
     // comes to it: queued even when the local folder exists, since its files may not.
     const bool walkLater = isFolder && !upload && m_runInProgress && (flags & CFtpQueue::TF_SUBFOLDERS);
     if (!upload && !CFtpQueue::IsSafeRelativePath(name)) {
-        m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
-                   .arg(name));
+        m_session.LogLine(kLogError, CFtpListingParser::RefusalText(name));
         m_run.noteResult(CFtpQueue::kLocalFileError);
         flags &= ~CFtpQueue::TF_FIRST;
         return true;
@@ -346,8 +346,7 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
                 continue;
             if (!upload && (item->Name.contains(u'/') || item->Name.contains(u'\\')
                             || item->Name.isEmpty())) {
-                m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
-                           .arg(item->Name));
+                m_session.LogLine(kLogError, CFtpListingParser::RefusalText(item->Name));
                 m_run.noteResult(CFtpQueue::kLocalFileError);
                 continue;
             }

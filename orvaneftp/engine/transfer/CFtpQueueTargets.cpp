@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
@@ -123,8 +124,7 @@ int CFtpQueue::CheckDownloadTarget()
     m_replaceAgreed = false;
     m_localName = LocalNameOf(m_name, m_record.flags);
     if (!IsSafeRelativePath(m_nameFolder + m_localName)) {
-        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
-                   .arg(m_nameFolder + m_localName));
+        Log(kLogError, CFtpListingParser::RefusalText(m_nameFolder + m_localName));
         NoteResult(kLocalFileError);
         return 4;
     }
