@@ -253,6 +253,51 @@ TEST_F(FtpQueueRunPeerTest, CancelInTheReplaceQuestionKeepsTheQueueFileForAResta
     EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
 }
 
+// The same for an upload over a file the server has: the restart does not take that file for the
+// part of a transfer the run never began, asks again, and Yes replaces it whole.
+TEST_F(FtpQueueRunPeerTest, ARestartAfterCancelAsksAgainAndReplacesTheServersFileWhole)
+{
+    const int slot = Connect(0, 0);
+    ASSERT_FALSE(HasFailure());
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmRemote);
+    const QString drop = proftpd.root() + "/drop";
+    ASSERT_TRUE(QDir().mkpath(drop));
+    ASSERT_TRUE(QFile::setPermissions(drop, QFileDevice::Permissions(0x7777)));
+    const QByteArray old = "the server's own report";
+    testfiles::writeBytes(drop + "/report.bin", old);
+    ASSERT_TRUE(QFile::setPermissions(drop + "/report.bin", QFileDevice::Permissions(0x6666)));
+    QByteArray mine;
+    for (int i = 0; mine.size() < 100 * 1024; ++i)
+        mine += QByteArray::number(i) + ' ';
+    QTemporaryDir sent;
+    testfiles::writeBytes(sent.filePath("report.bin"), mine);
+    CFtpDataSource upload;
+    ASSERT_TRUE(upload.AddLocalFile(sent.filePath("report.bin"), CFtpDataSource::kDropCopy));
+    const FtpTransferRequest request{.list = upload.RenderData(CFtpDataSource::kHdrop),
+                                     .format = CFtpDataSource::kHdrop,
+                                     .target = "/drop/",
+                                     .upload = true};
+    CFtpQueue& queue = commands->Queue(slot);
+    WatchRuns(slot);
+    ShownRun shown;
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
+    queue.Start(request, &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+    EXPECT_EQ(testfiles::readBytes(drop + "/report.bin"), old);
+    EXPECT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+
+    log.clear();
+    peerWindows.replaceQuestions.clear();
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceYes};
+    queue.Start(request, &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(peerWindows.questionsAsked().size(), 1) << Log();
+    EXPECT_EQ(testfiles::readBytes(drop + "/report.bin"), mine) << Log();
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+}
+
 // A folder uploaded while a download runs, to a folder the server already has: the run finds the
 // folder there when it comes to it and puts the files into it, with no failed MKD; a sub-folder
 // the server lacks is made.
