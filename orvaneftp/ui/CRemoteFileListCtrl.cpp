@@ -187,16 +187,31 @@ void CRemoteFileListCtrl::OpenLink(int row)
     MakeRemotePath(path, RowName(row), info.hostType);
     // The server decides: a link it changes into is a folder and is opened as one; one it
     // refuses to change into leads to a file, which is viewed.
-    CFtpPersistentSession& session = m_doc.Session(slot);
     CFtpCompletionEvent stop;
-    CAsyncFTPRequest request(session, stop);
-    CSortedFileList* inside = request.ListFolder(WithTrailingSlash(path), m_app.HostTypes(), true);
-    if (inside != nullptr) {
-        inside->Release();
+    CAsyncFTPRequest request(m_doc.Session(slot), stop);
+    const std::optional<bool> folder = request.LinkLeadsToFolder(path, m_app.HostTypes());
+    if (!folder)
+        return;
+    if (*folder) {
         m_view.ChangeRemoteFolder(path, nullptr);
-    } else if (session.ListingFolderRefused()) {
-        TransferSelection(1);
+        return;
     }
+    // Viewed as the file it was found to be, not asked about again: a file whose size the
+    // listing does not tell (the link's own size is no measure of it).
+    CFileListItem entry;
+    QString name = RowName(row);
+    if (m_listing == nullptr || m_listing->Find(name, &entry) < 0)
+        return;
+    CFtpDataSource source;
+    if (!source.AddRemoteFile(info.name, info.host, info.folder + name, 0, 0,
+                              entry.Attributes & ~(FtpListingEntry::kLink | CFileListItem::kFolder),
+                              entry.Modified, (entry.DateFlags & kDateKnown) != 0,
+                              CFtpDataSource::kDropCopy))
+        return;
+    m_doc.TransferFiles({.list = source.RenderData(CFtpDataSource::kFtpDropFiles),
+                         .format = CFtpDataSource::kFtpDropFiles,
+                         .target = m_doc.GetLocalFolder(),
+                         .openMode = 1});
 }
 
 void CRemoteFileListCtrl::ViewSelection()

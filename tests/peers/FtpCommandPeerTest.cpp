@@ -1391,6 +1391,47 @@ protected:
     FtpServerSide side;
 };
 
+// A synchronisation takes a remote link for a folder only when the server changes into it,
+// whatever its name: a link to a file comes down as that file, a link to a folder makes a folder.
+TEST_F(FtpProftpdQueuePeerTest, ASynchronisationTakesALinkForAFolderOnlyWhenTheServerChangesIntoIt)
+{
+    const int slot = ConnectToProftpd({}, 0);
+    ASSERT_FALSE(HasFailure()) << proftpd.describe().toStdString();
+    const QString root = proftpd.root();
+    ASSERT_TRUE(QDir().mkpath(root + "/data"));
+    testfiles::writeBytes(root + "/data/inner.txt", "inner");
+    testfiles::writeBytes(root + "/plain", "plain bytes");
+    ASSERT_TRUE(QFile::link("plain", root + "/tofile"));
+    ASSERT_TRUE(QFile::link("data", root + "/todir"));
+    ASSERT_TRUE(QFile::link("data", root + "/todir.d"));
+    const QString mine = local.filePath("mine");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    CSynchroniser sync(doc->Session(slot), app.HostTypes(), app.UserInterface());
+    sync.LoadFolders(mine, "*.*", "/", QString());
+    sync.direction = CSynchroniser::kDownload;
+    sync.includeSubfolders = true;
+    sync.Compare();
+    auto codeOf = [&](const QString& name) {
+        for (const auto& row : sync.rows)
+            if (row.columns[0] == name)
+                return row.code;
+        return -99;
+    };
+    struct Case
+    {
+        const char* name;
+        int code;
+    };
+    for (const Case& c : {Case{"tofile", CSynchroniser::kNoLocalFile}, Case{"todir", CSynchroniser::kNoLocalFolder},
+                          Case{"todir.d", CSynchroniser::kNoLocalFolder}})
+        EXPECT_EQ(codeOf(c.name), c.code) << c.name << "\n" << Log();
+    sync.Synchronise();
+    EXPECT_TRUE(QFileInfo(mine + "/tofile").isFile()) << Log();
+    EXPECT_EQ(testfiles::readBytes(mine + "/tofile"), "plain bytes") << Log();
+    EXPECT_TRUE(QFileInfo(mine + "/todir").isDir()) << Log();
+    EXPECT_TRUE(QFileInfo(mine + "/todir.d").isDir()) << Log();
+}
+
 // A server that dies in the middle of a download (its session killed, both connections cut):
 // the run ends at once as failed, every time, and never waits on a connection that is gone;
 // shown in the Copy Files dialog, the dialog closes with it.

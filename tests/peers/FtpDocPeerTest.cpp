@@ -315,6 +315,31 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// A password the server refuses ends the login: the title says the session is no longer on its
+// way in.
+TEST_F(FtpDocPeerTest, ARefusedPasswordLeavesTheTitleDisconnected)
+{
+    ASSERT_EQ(PyftpdlibServer::missing(), QString());
+    PyftpdlibServer server;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+    const int slot = doc->AllocateSessionSlot();
+    CFtpPersistentSession& session = doc->Session(slot);
+    session.ResetToDefaults();
+    session.Profile().name = "refused";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(server.port());
+    session.Profile().user = server.userName();
+    session.SetPassword("not the password");
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    doc->SetActiveSession(slot);
+    doc->ConnectSession(session, false);
+    EXPECT_TRUE(platform::pumpUntil([&] { return !log.filter(QRegularExpression(":530 ")).isEmpty(); }, kPatience))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(platform::pumpUntil([&] { return doc->Title() == "refused (disconnected)"; }, kPatience))
+        << doc->Title().toStdString() << "\n" << log.join(u'\n').toStdString();
+}
+
 // A run given a session and a script on the command line, with nobody at the window: no question
 // stops it (no offer to become the ftp: handler, no Connect dialog, no save question for the local
 // folder the command line set, no Skip/Retry question for a failed download); the script goes on

@@ -218,4 +218,126 @@ TEST_F(FtpQueueRunPeerTest, ANewDownloadOverAStoppedRunsPartAsksTheReplaceQuesti
     }
 }
 
+// Cancel in the replace question stops the run and keeps its queue file at the record asked
+// about: the user's file is untouched, and a restart asks again and goes on from there.
+TEST_F(FtpQueueRunPeerTest, CancelInTheReplaceQuestionKeepsTheQueueFileForARestart)
+{
+    const int slot = Connect(0, 0);
+    ASSERT_FALSE(HasFailure());
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmLocal);
+    const QByteArray remote(300 * 1024, 'r');
+    testfiles::writeBytes(proftpd.root() + "/report.bin", remote);
+    const QString mine = local.filePath("report.bin");
+    const QByteArray old = "the user's own report";
+    testfiles::writeBytes(mine, old);
+    CFtpQueue& queue = commands->Queue(slot);
+    WatchRuns(slot);
+    ShownRun shown;
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
+    queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+    EXPECT_EQ(testfiles::readBytes(mine), old);
+    EXPECT_TRUE(log.filter(QRegularExpression("^RETR ")).isEmpty()) << Log();
+    EXPECT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+
+    log.clear();
+    peerWindows.replaceQuestions.clear();
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceYes};
+    queue.Start(Download({{"/report.bin", false}}, local.path()), &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(peerWindows.questionsAsked(), QStringList({mine})) << Log();
+    EXPECT_EQ(testfiles::readBytes(mine), remote) << Log();
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
+}
+
+// The same for an upload over a file the server has: the restart does not take that file for the
+// part of a transfer the run never began, asks again, and Yes replaces it whole.
+TEST_F(FtpQueueRunPeerTest, ARestartAfterCancelAsksAgainAndReplacesTheServersFileWhole)
+{
+    const int slot = Connect(0, 0);
+    ASSERT_FALSE(HasFailure());
+    doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmRemote);
+    const QString drop = proftpd.root() + "/drop";
+    ASSERT_TRUE(QDir().mkpath(drop));
+    ASSERT_TRUE(QFile::setPermissions(drop, QFileDevice::Permissions(0x7777)));
+    const QByteArray old = "the server's own report";
+    testfiles::writeBytes(drop + "/report.bin", old);
+    ASSERT_TRUE(QFile::setPermissions(drop + "/report.bin", QFileDevice::Permissions(0x6666)));
+    QByteArray mine;
+    for (int i = 0; mine.size() < 100 * 1024; ++i)
+        mine += QByteArray::number(i) + ' ';
+    QTemporaryDir sent;
+    testfiles::writeBytes(sent.filePath("report.bin"), mine);
+    CFtpDataSource upload;
+    ASSERT_TRUE(upload.AddLocalFile(sent.filePath("report.bin"), CFtpDataSource::kDropCopy));
+    const FtpTransferRequest request{.list = upload.RenderData(CFtpDataSource::kHdrop),
+                                     .format = CFtpDataSource::kHdrop,
+                                     .target = "/drop/",
+                                     .upload = true};
+    CFtpQueue& queue = commands->Queue(slot);
+    WatchRuns(slot);
+    ShownRun shown;
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceCancel};
+    queue.Start(request, &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+    EXPECT_EQ(testfiles::readBytes(drop + "/report.bin"), old);
+    EXPECT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+
+    log.clear();
+    peerWindows.replaceQuestions.clear();
+    peerWindows.replaceAnswers = {FtpQueueHost::kReplaceYes};
+    queue.Start(request, &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(peerWindows.questionsAsked().size(), 1) << Log();
+    EXPECT_EQ(testfiles::readBytes(drop + "/report.bin"), mine) << Log();
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+}
+
+// A folder uploaded while a download runs, to a folder the server already has: the run finds the
+// folder there when it comes to it and puts the files into it, with no failed MKD; a sub-folder
+// the server lacks is made.
+TEST_F(FtpQueueRunPeerTest, AFolderUploadedWhileTheRunGoesOnGoesIntoTheFolderTheServerHas)
+{
+    const int slot = Connect(64, 0x100 | 0x200 | 0x10000 | 0x20000); // sub-folders, quiet, both ways
+    ASSERT_FALSE(HasFailure());
+    const QString root = proftpd.root();
+    QDir().mkpath(root + "/first");
+    testfiles::writeBytes(root + "/first/big.bin", QByteArray(400 * 1024, 'b'));
+    QDir().mkpath(root + "/up");
+    testfiles::writeBytes(root + "/up/old.txt", "old");
+    // The server's user writes into the folder it has.
+    ASSERT_TRUE(QFile::setPermissions(root + "/up", QFileDevice::Permissions(0x7777)));
+    QTemporaryDir sent;
+    QDir().mkpath(sent.filePath("up/sub"));
+    testfiles::writeBytes(sent.filePath("up/a.txt"), "a");
+    testfiles::writeBytes(sent.filePath("up/sub/b.txt"), "b");
+    WatchRuns(slot);
+    CFtpQueue& queue = commands->Queue(slot);
+    queue.Start(Download({{"/first", true}}, local.path()), nullptr);
+    const QString part = CFtpQueue::PartialPath(local.filePath("first/big.bin"));
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(part).size() > 0; }, kPatience)) << Log();
+    ASSERT_TRUE(queue.IsRunning());
+    CFtpDataSource upload;
+    ASSERT_TRUE(upload.AddLocalFile(sent.filePath("up"), CFtpDataSource::kDropCopy));
+    queue.Start({.list = upload.RenderData(CFtpDataSource::kHdrop),
+                 .format = CFtpDataSource::kHdrop,
+                 .target = "/",
+                 .upload = true},
+                nullptr);
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs > 0; }, kPatience * 3)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_EQ(testfiles::readBytes(root + "/up/a.txt"), "a") << Log();
+    EXPECT_EQ(testfiles::readBytes(root + "/up/sub/b.txt"), "b") << Log();
+    EXPECT_EQ(testfiles::readBytes(root + "/up/old.txt"), "old");
+    EXPECT_TRUE(log.filter("Could not create folder").isEmpty()) << Log();
+    EXPECT_TRUE(log.filter(QRegularExpression("^MKD /?up$")).isEmpty()) << Log();
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // Scripts run as a user runs them, `orvaneftp /Session NAME /Script FILE`, against proftpd on
-// loopback, with nobody at the program: a folder download goes past the files that fail (each
-// skipped and logged) and ends failed, so the script's "if" sees it; and after a "cd" a name is
-// looked up in the new folder, so a folder there is fetched as a folder.
+// loopback, with nobody at the program: a login that fails ends the run (exit code 99, the reason
+// logged); a folder download goes past the files that fail (each skipped and logged) and ends
+// failed, so the script's "if" sees it; and after a "cd" a name is looked up in the new folder,
+// by "get" (a folder there is fetched as a folder) and by "if exist" alike.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -53,16 +56,19 @@ protected:
         ASSERT_TRUE(session.Save());
     }
 
-    // Runs the script as `orvaneftp /Session nightly /Script FILE /Localdir LOCAL` and waits for
-    // the program's end; its exit code, -1 when it did not end.
-    int RunScript(const QByteArray& text)
+    // Runs the script as `orvaneftp /Session nightly /Script FILE /Localdir LOCAL`, given the
+    // password in the environment (none when unset), and waits for the program's end; its exit
+    // code, -1 when it did not end.
+    int RunScript(const QByteArray& text, const std::optional<QString>& password = ProftpdServer::password())
     {
         const QString script = work.filePath("nightly.txt");
         testfiles::writeBytes(script, text);
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("ORVANEFTP_PARENT_PID");
-        environment.insert("ORVANEFTP_PASSWORD", ProftpdServer::password());
+        environment.remove("ORVANEFTP_PASSWORD");
+        if (password)
+            environment.insert("ORVANEFTP_PASSWORD", *password);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -149,6 +155,54 @@ TEST_F(FtpScriptRunPeerTest, AfterCdAGetLooksTheNameUpInTheNewFolder)
         EXPECT_TRUE(SessionLog().filter(QRegularExpression("^RETR /?tree$")).isEmpty()) << Describe();
         for (const QFileInfo& file : QDir(app.LogFolder()).entryInfoList({"*.log"}, QDir::Files))
             QFile::remove(file.filePath());
+    }
+}
+
+// A run whose login fails has nobody to answer: the script does not run, the program ends with
+// exit code 99 and the log says why.
+TEST_F(FtpScriptRunPeerTest, ALoginThatFailsEndsTheRunWithExitCode99)
+{
+    testfiles::writeBytes(proftpd.root() + "/marker.txt", "fetched only after a login");
+    ASSERT_NO_FATAL_FAILURE(SaveSession("/"));
+    struct Case
+    {
+        const char* what;
+        std::optional<QString> password;
+        const char* why;
+    };
+    for (const Case& c : {Case{"a refused password", QString("not the password"), "^530 "},
+                          Case{"no password", std::nullopt, "^No answer to \"Enter Password:\""}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunScript("get marker.txt\nexit 0\n", c.password), 99) << Describe();
+        const QStringList log = SessionLog();
+        EXPECT_EQ(log.filter(QRegularExpression(c.why)).size(), 1) << Describe();
+        EXPECT_EQ(log.filter(QRegularExpression("^nightly did not log in, and nobody is there to answer")).size(), 1)
+            << Describe();
+        EXPECT_EQ(testfiles::filesBelow(local()), QStringList()) << Describe();
+        for (const QFileInfo& file : QDir(app.LogFolder()).entryInfoList({"*.log"}, QDir::Files))
+            QFile::remove(file.filePath());
+    }
+}
+
+// After a "cd", "if exist" looks the name up in the new folder, not in the listing of the folder
+// the session opened in.
+TEST_F(FtpScriptRunPeerTest, AfterCdIfExistLooksTheNameUpInTheNewFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(proftpd.root() + "/pub"));
+    ASSERT_TRUE(QDir().mkpath(proftpd.root() + "/other"));
+    testfiles::writeBytes(proftpd.root() + "/pub/only-in-pub.txt", "pub");
+    testfiles::writeBytes(proftpd.root() + "/other/only-in-other.txt", "other");
+    ASSERT_NO_FATAL_FAILURE(SaveSession("/pub"));
+    struct Case
+    {
+        const char* name;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"only-in-other.txt", 3}, Case{"only-in-pub.txt", 4}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray script = QByteArray("cd /other\nif exist ") + c.name
+                                  + " there\nexit 4\n:there\nexit 3\n";
+        EXPECT_EQ(RunScript(script), c.exitCode) << Describe();
     }
 }
 

@@ -176,8 +176,12 @@ void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
     QString title;
     if (m_activeSlot >= 0 && InUse(m_activeSlot)) {
         title = GetSessionTabText(m_activeSlot);
-        const FtpSessionState state = Session(m_activeSlot).State();
-        if (state == FtpSessionState::kQuit)
+        const CFtpPersistentSession& session = Session(m_activeSlot);
+        const FtpSessionState state = session.State();
+        // A login that failed leaves the session in the step it failed at, with its connection
+        // closed: it is no longer on its way in.
+        const bool gone = !session.m_control.HasSocket() && !session.m_control.IsLookingUp();
+        if (state == FtpSessionState::kQuit || (IsConnecting(state) && gone))
             title += LoadResourceString(ftptext::DisconnectedSuffix);
         else if (IsConnecting(state))
             title += LoadResourceString(ftptext::ConnectingSuffix);
@@ -275,7 +279,9 @@ bool CFtpDoc::OnRecentSession(uint32_t command)
 
 void CFtpDoc::ExitOnError()
 {
-    if (!m_app.HasParentChannel())
+    // A run nobody attends (a parent's, or a script's from the command line) would otherwise
+    // wait for an answer that never comes.
+    if (!m_app.IsUnattended())
         return;
     m_app.SetExitCode(99);
     PostCommand(kCommandExit);
@@ -308,10 +314,16 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             // was lost.
             const bool asked = session.State() == FtpSessionState::kCloseConnection;
             const bool scripted = ScriptRuns(slot);
+            // The session a run nobody attends was started for closed before it was opened (its
+            // login failed, or its server could not be reached): the run ends, failed.
+            const bool unopened = session.DocumentState(0) != 0 && m_app.IsUnattended();
+            if (unopened) {
+                session.LogLine(kLogError,
+                                LoadResourceString(ftptext::RunEndsNotLoggedIn).arg(session.Profile().name));
+                ExitOnError();
+            }
             if (m_app.HasParentChannel()) {
-                if (session.DocumentState(0) != 0)
-                    ExitOnError();
-                else if (scripted && !asked)
+                if (!unopened && scripted && !asked)
                     m_app.SetExitCode(1);
                 const bool goesOn = CloseSession(slot, true);
                 UpdateTitle(slot, kHintRemote);

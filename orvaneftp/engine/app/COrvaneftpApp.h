@@ -118,7 +118,7 @@ public:
     // A run that nobody attends: a parent drives it, or the command line gave it a script to run.
     // It asks nothing that nobody asked for (no offers, no Connect dialog, no save question, no
     // question about a failed transfer: the script learns of it).
-    bool IsUnattended() const;
+    bool IsUnattended() const override;
 
     // --- Parent channel -----------------------------------------------------------------------
     CFtpParentChannel& ParentChannel() { return m_channel; }

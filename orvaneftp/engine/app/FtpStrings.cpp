@@ -134,6 +134,13 @@ const platform::StringTableEntry kFtpStrings[] = {
     {60469, "Could not create folder %1: %2"},
     {60492, "Could not create file '%1': %2"},
     {60493, "The desktop's FTP proxy %1 is not an FTP proxy: connecting directly"},
+    // Names from the server that are never made local names
+    {60494, "Refused the remote name '%1': %2"},
+    {60495, "it has nothing but blanks"},
+    {60496, "it would leave the target folder"},
+    // A run nobody attends
+    {60497, "No answer to \"%1\": an unattended run has nobody to ask"},
+    {60498, "%1 did not log in, and nobody is there to answer: the run ends (exit code 99)"},
     // System type reply
     {60461, "%1 is an unknown operating system.  The directory listings from this server may be "
             "inaccurate and/or incomplete.  An updated version of the control file "

@@ -37,7 +37,9 @@ CFtpCommandRunner::CFtpCommandRunner(FtpCommandDocument& doc) : m_doc(doc)
     for (int slot = 0; slot < kSlots; ++slot) {
         m_queues[size_t(slot)] = doc.MakeQueue(doc.Session(slot));
         m_queues[size_t(slot)]->onRunEnded = [this, slot](int32_t worst) { OnRunEnded(slot, worst); };
-        m_scripts[size_t(slot)].currentListing = [this, slot] { return m_doc.GetSessionListing(slot); };
+        m_scripts[size_t(slot)].lookUpRemoteName = [this, slot](const QString& name, bool mayList) {
+            return LookUpRemoteName(slot, name, nullptr, mayList);
+        };
     }
     doc.SetCommandSide(*this);
     QObject::connect(&m_tick, &QTimer::timeout, &m_context, [this] { OnTimerTick(); });
@@ -183,21 +185,15 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished, 
     if (!m_doc.InUse(slot) || name.isEmpty())
         return;
     CFtpPersistentSession& session = m_doc.Session(slot);
-    QString listed = name;
+    // A folder comes as a folder, a file with its size and time.
     CFileListItem item;
-    bool known = false;
-    if (CSortedFileList* listing = m_doc.GetSessionListing(slot)) {
-        known = m_doc.ListingShowsCurrentFolder(slot) && listing->Find(listed, &item) >= 0;
-        listing->Release();
-    }
-    // A name the listing of the current folder does not hold (a script's "cd" lists nothing) is
-    // looked up in that folder first: a folder comes as a folder, a file with its size and time.
-    if (!known && mayList && !name.contains(u'/') && !session.IsBusy() && !Queue(slot).IsRunning()
-        && m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session)) {
+    const CScriptFile::Lookup lookup = LookUpRemoteName(slot, name, &item, mayList);
+    if (lookup == CScriptFile::Lookup::kListing) {
         m_pendingGets[size_t(slot)] = name;
         finished = false;
         return;
     }
+    const bool known = lookup == CScriptFile::Lookup::kFound;
     // A current folder the server named relatively (a "cd" without a leading "/") is the
     // server's working folder: the name alone is found there.
     const QString folder = session.m_currentFolder.startsWith(u'/') ? session.m_currentFolder : QString();
@@ -215,6 +211,31 @@ void CFtpCommandRunner::Download(int slot, const QString& name, bool& finished, 
                                .format = CFtpDataSource::kFtpDropFiles,
                                .target = m_doc.GetLocalFolder(),
                                .byCommand = true});
+}
+
+CScriptFile::Lookup CFtpCommandRunner::LookUpRemoteName(int slot, const QString& name,
+                                                        CFileListItem* item, bool mayList)
+{
+    using Lookup = CScriptFile::Lookup;
+    if (!m_doc.InUse(slot))
+        return Lookup::kUnlisted;
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    bool listed = false;
+    bool found = false;
+    if (CSortedFileList* listing = m_doc.GetSessionListing(slot)) {
+        listed = m_doc.ListingShowsCurrentFolder(slot);
+        QString key = name;
+        found = listed && listing->Find(key, item) >= 0;
+        listing->Release();
+    }
+    if (found)
+        return Lookup::kFound;
+    // A name the listing of the current folder does not hold (a "cd" lists nothing) is looked up
+    // in that folder first, once.
+    if (mayList && !name.contains(u'/') && !session.IsBusy() && !Queue(slot).IsRunning()
+        && m_doc.ListRemoteFolder(session.m_currentFolder, 0, &session))
+        return Lookup::kListing;
+    return listed ? Lookup::kMissing : Lookup::kUnlisted;
 }
 
 bool CFtpCommandRunner::TakeUpPendingGet(int slot)

@@ -15,6 +15,8 @@
 #include <array>
 #include <memory>
 
+class CFileListItem;
+
 
 // The document's command side: the command language on a slot (the parent's "ftp> " prompt and
 // the slots' scripts), the transfers of file lists through each slot's queue, and what follows
@@ -71,6 +73,12 @@ public:
     CScriptFile& Script(int slot) { return m_scripts[size_t(slot)]; }
 
 private:
+    // A remote name looked up in the listing of the slot's current folder, for "get" and "if
+    // exist": with mayList, when that listing lacks the name (or the listing is of another
+    // folder, as after a "cd"), the folder is listed first and kListing returned; the caller
+    // goes on when the listing ended, looking again without mayList.
+    CScriptFile::Lookup LookUpRemoteName(int slot, const QString& name, CFileListItem* item,
+                                         bool mayList);
     // "get": with mayList, a name the current folder's listing lacks is looked up there first
     // (the get waits for the listing and then goes on, TakeUpPendingGet).
     void Download(int slot, const QString& name, bool& finished, bool mayList = true);

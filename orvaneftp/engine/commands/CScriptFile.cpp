@@ -1,7 +1,6 @@
 #include "orvaneftp/engine/commands/CScriptFile.h"
 
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
-#include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/commands/FtpCommandHelp.h"
 
 #include "common/FormatString.h"
@@ -11,6 +10,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <utility>
 
 namespace Cmd = FtpCommandLine;
 
@@ -95,15 +95,12 @@ int CScriptFile::FinishGoto(const QString& name, QString& message)
     return 0;
 }
 
-bool CScriptFile::RemoteFileExists(const QString& name)
+std::optional<bool> CScriptFile::RemoteFileExists(const QString& name, bool mayList)
 {
-    CSortedFileList* listing = currentListing ? currentListing() : nullptr;
-    if (listing == nullptr)
-        return true;
-    QString found = name;
-    const bool exists = listing->Find(found) >= 0;
-    listing->Release();
-    return exists;
+    const Lookup found = lookUpRemoteName ? lookUpRemoteName(name, mayList) : Lookup::kUnlisted;
+    if (found == Lookup::kListing)
+        return std::nullopt;
+    return found != Lookup::kMissing;
 }
 
 void CScriptFile::ShowHelp(const QString& name)
@@ -118,6 +115,7 @@ void CScriptFile::Close()
     m_text.clear();
     m_running = false;
     m_jumpTime = 0;
+    m_waitingIf.reset();
     Log(kLogScript, LoadResourceString(ftptext::ScriptEnded));
 }
 
@@ -145,9 +143,48 @@ int CScriptFile::Jump(const QString& label, FtpParsedCommand& command, bool& goO
     return waiting;
 }
 
+int CScriptFile::If(FtpParsedCommand& command, int32_t previousResult, bool mayList, bool& goOn)
+{
+    goOn = true;
+    QString label;
+    bool condition = false;
+    if (command.arguments[0].compare(QStringLiteral("exist"), Qt::CaseInsensitive) == 0) {
+        const std::optional<bool> exists = RemoteFileExists(command.arguments[1], mayList);
+        if (!exists) {
+            m_waitingIf = command;
+            m_waitingIfResult = previousResult;
+            goOn = false;
+            command.index = -1;
+            command.finished = false;
+            return 1;
+        }
+        condition = *exists;
+        label = command.arguments[2];
+    } else {
+        bool number = false;
+        const int wanted = command.arguments[0].toInt(&number);
+        condition = previousResult >= (number ? wanted : 0);
+        label = command.arguments[1];
+    }
+    if (!condition)
+        return 1;
+    return Jump(label, command, goOn);
+}
+
 int CScriptFile::NextCommand(FtpParsedCommand& command, int32_t previousResult)
 {
     command = FtpParsedCommand();
+    if (m_waitingIf && m_running) {
+        // The listing an "if exist" waited for ended: it is answered now, and the lines after it
+        // see the result of the line before it.
+        command = *std::exchange(m_waitingIf, std::nullopt);
+        previousResult = m_waitingIfResult;
+        bool goOn = false;
+        const int result = If(command, previousResult, false, goOn);
+        if (!goOn)
+            return result;
+        command = FtpParsedCommand();
+    }
     QString line;
     for (;;) {
         if (!m_running)
@@ -193,20 +230,7 @@ int CScriptFile::NextCommand(FtpParsedCommand& command, int32_t previousResult)
                 ShowHelp(command.arguments[0]);
             continue;
         case Cmd::kIf: {
-            QString label;
-            bool condition = false;
-            if (command.arguments[0].compare(QStringLiteral("exist"), Qt::CaseInsensitive) == 0) {
-                condition = RemoteFileExists(command.arguments[1]);
-                label = command.arguments[2];
-            } else {
-                bool number = false;
-                const int wanted = command.arguments[0].toInt(&number);
-                condition = previousResult >= (number ? wanted : 0);
-                label = command.arguments[1];
-            }
-            if (!condition)
-                continue;
-            const int result = Jump(label, command, goOn);
+            const int result = If(command, previousResult, true, goOn);
             if (goOn)
                 continue;
             return result;

@@ -2,6 +2,9 @@
 
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/ListingText.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
+
+#include "common/ResourceText.h"
 
 #include <QDateTime>
 
@@ -143,9 +146,8 @@ bool CFtpListingParser::IsBlankName(QByteArrayView name)
 QString CFtpListingParser::RefusalText(const QString& name)
 {
     const bool blank = IsBlankName(name.toUtf8());
-    return QStringLiteral("Refused the remote name '%1': %2")
-        .arg(name, blank ? QStringLiteral("it has nothing but blanks")
-                         : QStringLiteral("it would leave the target folder"));
+    return LoadResourceString(ftptext::RefusedRemoteName)
+        .arg(name, LoadResourceString(blank ? ftptext::NameOfBlanks : ftptext::NameLeavesFolder));
 }
 
 bool CFtpListingParser::IsUnixListingLine(QByteArrayView line)

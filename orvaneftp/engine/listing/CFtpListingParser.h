@@ -51,7 +51,9 @@ public:
 
     // Whether a name is nothing but blanks (and not empty).
     static bool IsBlankName(QByteArrayView name);
-    // The log's line for a refused name, with the reason.
+    // The log's line for a remote name that is never made a local name (refused here, or by
+    // the transfers and the synchronisation that check the local names they make), with the
+    // reason.
     static QString RefusalText(const QString& name);
 
     // Whether a line begins with a Unix mode text: "-", "d" or "l", nine of "-rwx" (with the

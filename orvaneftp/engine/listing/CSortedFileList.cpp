@@ -92,6 +92,15 @@ void CSortedFileList::Add(const CFileListItem& item)
     m_items.insert(position, std::move(entry));
 }
 
+bool CSortedFileList::Replace(int index, const CFileListItem& item)
+{
+    if (index < 0 || size_t(index) >= m_items.size())
+        return false;
+    m_items.erase(m_items.begin() + index);
+    Add(item);
+    return true;
+}
+
 void CSortedFileList::ReadLocalFolder(const QString& folder, const QString& filter, int key,
                                       bool ascending, bool foldersOnly)
 {

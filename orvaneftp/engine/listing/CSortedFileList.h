@@ -45,6 +45,9 @@ public:
 
     // Inserts an entry in sort order, after the entries it compares equal to.
     void Add(const CFileListItem& item);
+    // Puts the item in place of the entry at an index, in sort order (it moves when its key
+    // changed). False for an index out of range.
+    bool Replace(int index, const CFileListItem& item);
 
     // The index of the name, or -1; the stored spelling is written back into name. Names compare
     // exactly (Linux file names, Unix hosts) unless the list's host is blind to case.

@@ -344,9 +344,8 @@ int32_t CFtpPersistentSession::SendUser()
             LogLine(kLogStatus, QStringLiteral("Enter Username:"));
             LogLine(kLogStatus, QStringLiteral("ftp> "));
             user = m_services->ReadFromParent();
-        } else if (m_services == nullptr ||
-                   !m_services->PromptText(QStringLiteral("Enter Username:"),
-                                           QStringLiteral("Username"), false, user)) {
+        } else if (!AskForLogin(QStringLiteral("Enter Username:"), QStringLiteral("Username"), false,
+                                user)) {
             return Code::kUserNameCancelled;
         }
         m_profile.user = user;
@@ -366,6 +365,18 @@ int32_t CFtpPersistentSession::SendUser()
     return Send(line, State::kUser);
 }
 
+bool CFtpPersistentSession::AskForLogin(const QString& caption, const QString& prompt, bool secret,
+                                        QString& answer)
+{
+    if (m_services == nullptr)
+        return false;
+    if (m_services->IsUnattended()) {
+        LogLine(kLogError, TableText(ftptext::NobodyToAnswer).arg(caption));
+        return false;
+    }
+    return m_services->PromptText(caption, prompt, secret, answer);
+}
+
 int32_t CFtpPersistentSession::SendFirewallUser()
 {
     return Send(TableText(ftptext::UserCommand) + u' ' + m_profile.user + u'@' + m_profile.host,
@@ -380,9 +391,8 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("ftp> "));
             used = m_services->ReadFromParent();
-        } else if (m_services == nullptr ||
-                   !m_services->PromptText(QStringLiteral("Enter Password:"),
-                                           QStringLiteral("Password"), true, used)) {
+        } else if (!AskForLogin(QStringLiteral("Enter Password:"), QStringLiteral("Password"), true,
+                                used)) {
             return Code::kPasswordCancelled;
         }
     }

@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -281,7 +283,10 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
         return;
     }
     const auto locals = WalkOrder(local, ignoreCase);
-    const auto remotes = WalkOrder(remote, ignoreCase);
+    auto remotes = WalkOrder(remote, ignoreCase);
+    // Its links as what they lead to (kept beside the listing, which stays as it was).
+    std::deque<CFileListItem> links;
+    DecideLinks(remoteFolder, remotes, links);
     const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     size_t l = 0, r = 0;
     while (!m_stop.IsSet() && (l < locals.size() || r < remotes.size())) {
@@ -316,6 +321,25 @@ void CSynchroniser::CompareFolders(const QString& localRelative, const QString& 
     local->Release();
     if (remote != nullptr)
         remote->Release();
+}
+
+void CSynchroniser::DecideLinks(const QString& remoteFolder, std::vector<const CFileListItem*>& items,
+                                std::deque<CFileListItem>& decided)
+{
+    for (const CFileListItem*& item : items) {
+        if (!(item->Attributes & FtpListingEntry::kLink) || m_stop.IsSet())
+            continue;
+        QString path = remoteFolder;
+        MakeRemotePath(path, item->Name, m_session.Profile().hostType);
+        // Not learnt: taken for a folder, as a transfer's walk takes it, whose listing then
+        // reports what failed.
+        CAsyncFTPRequest request(m_session, m_stop);
+        const bool folder = request.LinkLeadsToFolder(path, m_hostTypes).value_or(true);
+        CFileListItem& link = decided.emplace_back(*item);
+        link.Attributes = folder ? link.Attributes | CFileListItem::kFolder
+                                 : link.Attributes & ~CFileListItem::kFolder;
+        item = &link;
+    }
 }
 
 void CSynchroniser::EndOnLostConnection(const QString& folder)
@@ -406,7 +430,7 @@ void CSynchroniser::Synchronise()
         bool ok = false;
         // A local name from the server must stay inside the local folder.
         if (!CFtpQueue::IsSafeRelativePath(localRelative)) {
-            m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder").arg(localRelative));
+            m_session.LogLine(kLogError, CFtpListingParser::RefusalText(localRelative));
         } else if (image == kImageMakeLocal) {
             ok = QDir().mkdir(localPath) || QFileInfo(localPath).isDir();
         } else {

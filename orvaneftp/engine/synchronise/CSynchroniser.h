@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -21,7 +22,8 @@ class FtpClipboard;
 // when options change, and carries the actions out (uploads, downloads, folders made). Remote
 // work runs through the GUI thread's blocking requests; Stop() ends it. Local paths made from
 // remote names are checked: a name that would leave the local folder is refused. Sub-folders are
-// followed to a limited depth, and never into a folder that repeats one above it.
+// followed to a limited depth, and never into a folder that repeats one above it. A remote link
+// is a folder only when the server changes into it.
 class CSynchroniser
 {
 public:
@@ -121,6 +123,10 @@ private:
     void SetCode(Row& row, int code);
     // The walk ends at once with the error in the log.
     void EndOnLostConnection(const QString& folder);
+    // The remote folder's links among its items become copies (kept in decided) marked a folder
+    // or not, as the server decides: a link is a folder only when the server changes into it.
+    void DecideLinks(const QString& remoteFolder, std::vector<const CFileListItem*>& items,
+                     std::deque<CFileListItem>& decided);
 
     CFtpPersistentSession& m_session;
     const CHostTypeTable& m_hostTypes;

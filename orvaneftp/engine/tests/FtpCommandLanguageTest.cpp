@@ -192,20 +192,45 @@ TEST_F(FtpScriptFileTest, IfTestsThePreviousResultAndGotoFindsTheFirstLabel)
 
 TEST_F(FtpScriptFileTest, IfExistAsksTheListingAndIsTrueWithoutOne)
 {
-    ASSERT_TRUE(Load("if exist report.txt done\nget report.txt\n:done\nls\n"));
+    const QByteArray text = "if exist report.txt done\nget report.txt\n:done\nls\n";
+    ASSERT_TRUE(Load(text));
     EXPECT_EQ(Run(), QStringList({"ls "}));
-    auto* listing = new CSortedFileList;
-    listing->AddRef();
-    CFileListItem item;
-    item.Name = "other.txt";
-    listing->Add(item);
-    script.currentListing = [listing] {
-        listing->AddRef();
-        return listing;
+    using Lookup = CScriptFile::Lookup;
+    struct Case
+    {
+        const char* what;
+        Lookup found;
+        QStringList commands;
     };
-    ASSERT_TRUE(Load("if exist report.txt done\nget report.txt\n:done\nls\n"));
+    for (const Case& c : {Case{"found", Lookup::kFound, {"ls "}},
+                          Case{"missing", Lookup::kMissing, {"get report.txt", "ls "}},
+                          Case{"no listing", Lookup::kUnlisted, {"ls "}}}) {
+        SCOPED_TRACE(c.what);
+        script.lookUpRemoteName = [&c](const QString& name, bool) {
+            return name == "report.txt" ? c.found : Lookup::kMissing;
+        };
+        ASSERT_TRUE(Load(text));
+        EXPECT_EQ(Run(), c.commands);
+    }
+}
+
+// A current folder not listed yet (as after a "cd") is listed first: the "if" waits for it and
+// is answered from the new listing when the script is asked for its next command.
+TEST_F(FtpScriptFileTest, IfExistWaitsForTheListingOfTheCurrentFolder)
+{
+    bool listed = false;
+    std::vector<bool> mayList;
+    script.lookUpRemoteName = [&](const QString&, bool may) {
+        mayList.push_back(may);
+        if (!listed)
+            return may ? CScriptFile::Lookup::kListing : CScriptFile::Lookup::kUnlisted;
+        return CScriptFile::Lookup::kMissing;
+    };
+    ASSERT_TRUE(Load("cd /other\nif exist report.txt done\nget report.txt\n:done\nls\n"));
+    EXPECT_EQ(Run(), QStringList({"cd /other", "waiting"}));
+    listed = true;
     EXPECT_EQ(Run(), QStringList({"get report.txt", "ls "}));
-    listing->Release();
+    EXPECT_EQ(mayList, std::vector<bool>({true, false}));
 }
 
 TEST_F(FtpScriptFileTest, BackwardJumpsWaitForTheTickAndErrorsEndTheScript)

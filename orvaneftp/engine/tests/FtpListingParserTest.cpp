@@ -1,5 +1,6 @@
 // Listing lines of every shipped host type through the whole-listing parser, with the dates
 // pinned to UTC and "today" fixed, so each row states exactly what an entry must carry.
+#include "orvaneftp/engine/app/FtpStrings.h"
 #include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/ListingText.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override
     {
         ::tzset();
+        InstallFtpStringTables();
         m_table.Read(CHostTypeTable::ShippedText());
         ASSERT_TRUE(m_table.RejectedLines().isEmpty());
     }

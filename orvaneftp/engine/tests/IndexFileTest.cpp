@@ -246,3 +246,27 @@ TEST_F(IndexFileTest, CacheStoresFindsDropsAndTakesUploads)
 }
 
 } // namespace
+
+// A described file uploaded again: the cache's entry takes the new size and time, so the index
+// line written for it carries them and its description is found again when the text is read.
+TEST_F(IndexFileTest, AReuploadedDescribedFileKeepsItsDescriptionWithItsNewSize)
+{
+    CIndexControl cache(session);
+    cache.StoreListing("/pub/", listing);
+    entry.ApplyDescriptions("1\r\n2\r\n3\r\n4\r\n5\r\n"
+                            "a.txt  10  03/05/24  14:30  first file\r\n");
+    CFileListItem uploaded = RemoteEntry("a.txt", 4200);
+    uploaded.Modified = CSortedFileList::FileTimeFromMsecs(
+        QDateTime(QDate(2024, 4, 1), QTime(8, 0)).toMSecsSinceEpoch());
+    cache.AddUploadedFile("/pub/", uploaded);
+    ASSERT_NE(Named("a.txt"), nullptr);
+    EXPECT_EQ(Named("a.txt")->Size, 4200u);
+
+    CSortedFileList* fresh = new CSortedFileList;
+    fresh->AddRef();
+    fresh->Add(uploaded);
+    const QByteArray text = WriteAndReadBack(session, listing, fresh);
+    EXPECT_TRUE(text.contains(" 4,200  04/01/24  08:00  first file\r\n")) << text.constData();
+    EXPECT_EQ(fresh->GetAt(0)->AttributeText, "first file") << text.constData();
+    fresh->Release();
+}

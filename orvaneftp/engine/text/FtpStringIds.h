@@ -65,4 +65,9 @@ constexpr std::uint16_t UnknownSystem = 60461;          // "%1 is an unknown ope
 constexpr std::uint16_t FolderNotCreated = 60469;       // "Could not create folder %1: %2"
 constexpr std::uint16_t FileNotCreated = 60492;         // "Could not create file '%1': %2"
 constexpr std::uint16_t ProxyNotFtp = 60493;            // "The desktop's FTP proxy %1 is not an FTP proxy: ..."
+constexpr std::uint16_t RefusedRemoteName = 60494;      // "Refused the remote name '%1': %2"
+constexpr std::uint16_t NameOfBlanks = 60495;           // "it has nothing but blanks"
+constexpr std::uint16_t NameLeavesFolder = 60496;       // "it would leave the target folder"
+constexpr std::uint16_t NobodyToAnswer = 60497;         // "No answer to \"%1\": an unattended run has nobody ..."
+constexpr std::uint16_t RunEndsNotLoggedIn = 60498;     // "%1 did not log in, and nobody is there to answer: ..."
 } // namespace ftptext

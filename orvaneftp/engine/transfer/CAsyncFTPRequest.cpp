@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/TextLineEnds.h"
@@ -80,6 +81,19 @@ CSortedFileList* CAsyncFTPRequest::ListFolder(const QString& folder,
              fromInside ? QString::fromLatin1(CFtpPersistentSession::kListFromInside) : QString()))
         return nullptr;
     return CSortedFileList::FromListing(m_session, hostTypes);
+}
+
+std::optional<bool> CAsyncFTPRequest::LinkLeadsToFolder(const QString& path,
+                                                        const CHostTypeTable& hostTypes)
+{
+    CSortedFileList* inside = ListFolder(WithTrailingSlash(path), hostTypes, true);
+    if (inside != nullptr) {
+        inside->Release();
+        return true;
+    }
+    if (m_session.ListingFolderRefused())
+        return false;
+    return std::nullopt;
 }
 
 bool CAsyncFTPRequest::SetRemoteTime(const QString& remoteName, int64_t msecs)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class CHostTypeTable;
 class CSortedFileList;
 
@@ -25,6 +27,10 @@ public:
     // cannot change into fails (CFtpPersistentSession::ListingFolderRefused).
     CSortedFileList* ListFolder(const QString& folder, const CHostTypeTable& hostTypes,
                                 bool fromInside = false);
+    // What a remote link leads to, as the server decides: a folder when it changes into the
+    // link's path, a file when it refuses to; unset when neither was learnt (the listing failed
+    // otherwise: a stop, a lost connection). The one rule for links wherever they are met.
+    std::optional<bool> LinkLeadsToFolder(const QString& path, const CHostTypeTable& hostTypes);
     // Copies a local file to the remote name (upload) or the remote file to the local path.
     bool CopyFile(const QString& localPath, const QString& remoteName, bool upload);
     // Gives the remote file a modification time (milliseconds since 1970, UTC), as the server

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+class CFileListItem;
 class CFtpFile;
 class CFtpPersistentSession;
 class CSortedFileList;
@@ -151,6 +152,9 @@ private:
     // record is to be skipped (an existing target not older, with newer-only); a target that
     // cannot be looked for counts as there.
     bool CheckUploadTarget(const QString& folder, uint32_t& flags);
+    // Looks for the record's name in the remote folder's listing: 1 found (its entry in item),
+    // 0 not there, -1 the folder could not be listed.
+    int FindUploadTarget(const QString& folder, CFileListItem& item);
     bool WriteChunk(int count);
     // All of the bytes to the local target; false on a write error.
     bool WriteLocal(const char* data, qsizetype size);
@@ -200,9 +204,11 @@ private:
     uint64_t m_fileBytesDone = 0;
     std::chrono::steady_clock::time_point m_startTime;
     std::atomic<bool> m_refreshRemote{false};
-    bool m_replaceAll = false;
-    // The user answered No to All: existing targets are kept without a question.
-    bool m_skipAll = false;
+    // The user's answers to all of the replace questions of a list: Yes to All, No to All
+    // (existing targets kept without a question). The worker reads them while a list added to the
+    // run, on the caller's thread, starts them afresh.
+    std::atomic<bool> m_replaceAll{false};
+    std::atomic<bool> m_skipAll{false};
     std::chrono::steady_clock::time_point m_lastProgress;
     // Fill the queue file; after the run's state they feed, which they are built on. The run's
     // own on the worker (its list, and the folders queued to be walked later); the other on the

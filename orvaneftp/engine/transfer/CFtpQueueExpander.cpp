@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/listing/FolderDescent.h"
 #include "orvaneftp/engine/listing/FtpListingEntry.h"
@@ -202,8 +203,7 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
     // comes to it: queued even when the local folder exists, since its files may not.
     const bool walkLater = isFolder && !upload && m_runInProgress && (flags & CFtpQueue::TF_SUBFOLDERS);
     if (!upload && !CFtpQueue::IsSafeRelativePath(name)) {
-        m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
-                   .arg(name));
+        m_session.LogLine(kLogError, CFtpListingParser::RefusalText(name));
         m_run.noteResult(CFtpQueue::kLocalFileError);
         flags &= ~CFtpQueue::TF_FIRST;
         return true;
@@ -227,9 +227,9 @@ bool CFtpQueueExpander::TransferEntry(const QString& folder, const QString& name
         CSortedFileList* listing =
             m_runInProgress ? nullptr : ListRemoteFolder(path.left(slash + 1), &result, true);
         CFileListItem item;
-        if (listing == nullptr && !isFolder) {
+        if (listing == nullptr && (!isFolder || m_runInProgress)) {
             // A check that could not run (the session busy with the running queue) finds
-            // nothing absent: the run looks again when it comes to the file.
+            // nothing absent: the run looks again when it comes to the file, or the folder.
             flags |= CFtpQueue::TF_TARGET_UNCHECKED;
         } else if (listing != nullptr && listing->Find(found, &item) >= 0) {
             record.targetModified = item.Modified;
@@ -346,8 +346,7 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
                 continue;
             if (!upload && (item->Name.contains(u'/') || item->Name.contains(u'\\')
                             || item->Name.isEmpty())) {
-                m_session.LogLine(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
-                           .arg(item->Name));
+                m_session.LogLine(kLogError, CFtpListingParser::RefusalText(item->Name));
                 m_run.noteResult(CFtpQueue::kLocalFileError);
                 continue;
             }
@@ -387,14 +386,9 @@ uint32_t CFtpQueueExpander::LinkAttributes(const QString& path, uint32_t attribu
 
 bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
 {
+    // Not learnt: taken for a folder, whose listing in the walk then reports what failed.
     CAsyncFTPRequest request(m_session, m_run.stopEvent);
-    CSortedFileList* listing =
-        request.ListFolder(WithTrailingSlash(path), m_host.HostTypes(), true);
-    if (listing != nullptr) {
-        listing->Release();
-        return true;
-    }
-    return !m_session.ListingFolderRefused();
+    return request.LinkLeadsToFolder(path, m_host.HostTypes()).value_or(true);
 }
 
 CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache,
@@ -447,7 +441,12 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
         code = 0x8006;
     if (code == 0 && !(entry.attributes & CFtpQueueFile::kFolderAttribute)) {
         uint64_t present = 0;
-        if (flags & CFtpQueue::TF_UPLOAD) {
+        // An upload's target is the stopped run's part only when the run recorded bytes of it.
+        // One the run never began may have met a file that was there before (one it was not to
+        // replace): that file is not written on from its end, the record starts afresh and asks
+        // again.
+        const bool uploadBegun = m_run.file.header.restartOffset != 0;
+        if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun) {
             const QString path = entry.targetFolder + entry.name;
             const qsizetype slash = path.lastIndexOf(u'/');
             QString name = path.mid(slash + 1);
@@ -460,7 +459,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             CFileListItem item;
             if (listing->Find(name, &item) >= 0)
                 present = item.Size;
-        } else {
+        } else if (!(flags & CFtpQueue::TF_UPLOAD)) {
             struct stat info {};
             // A download goes on filling the partial file beside its target.
             const QString partial = CFtpQueue::PartialPath(entry.targetFolder + entry.name);
@@ -471,7 +470,7 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             code = 0x8007;
         } else {
             m_run.file.header.restartOffset = present;
-            if (flags & CFtpQueue::TF_UPLOAD)
+            if ((flags & CFtpQueue::TF_UPLOAD) && uploadBegun)
                 flags &= ~CFtpQueue::TF_TARGET_EXISTS;
         }
     }

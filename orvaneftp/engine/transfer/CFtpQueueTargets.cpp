@@ -4,6 +4,7 @@
 #include "orvaneftp/engine/transfer/CFtpQueue.h"
 
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
@@ -85,8 +86,10 @@ int CFtpQueue::AskReplace(const QString& path)
     case FtpQueueHost::kReplaceNo:
         return FtpQueueHost::kReplaceNo;
     default:
+        // Cancel stops the run; its queue file stays at this record for a later restart, which
+        // asks again (nothing of the record was moved, and a restart does not take the file
+        // that is there for a part of it).
         NoteResult(kStopped);
-        m_file.Discard();
         Stop();
         return FtpQueueHost::kReplaceCancel;
     }
@@ -121,8 +124,7 @@ int CFtpQueue::CheckDownloadTarget()
     m_replaceAgreed = false;
     m_localName = LocalNameOf(m_name, m_record.flags);
     if (!IsSafeRelativePath(m_nameFolder + m_localName)) {
-        Log(kLogError, QStringLiteral("Refused the remote name '%1': it would leave the target folder")
-                   .arg(m_nameFolder + m_localName));
+        Log(kLogError, CFtpListingParser::RefusalText(m_nameFolder + m_localName));
         NoteResult(kLocalFileError);
         return 4;
     }
@@ -266,17 +268,24 @@ void CFtpQueue::WriteUploadIndex()
         cache->WriteIndex(m_lastUploadFolder, m_stopEvent);
 }
 
-bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
+int CFtpQueue::FindUploadTarget(const QString& folder, CFileListItem& item)
 {
     CAsyncFTPRequest request(m_session, m_stopEvent);
     CSortedFileList* listing = request.ListFolder(folder, m_host.HostTypes());
+    if (listing == nullptr)
+        return -1;
     QString name = m_name;
+    const bool found = listing->Find(name, &item) >= 0;
+    listing->Release();
+    return found ? 1 : 0;
+}
+
+bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
+{
     CFileListItem item;
-    const bool listed = listing != nullptr;
-    const bool found = !listed || listing->Find(name, &item) >= 0;
-    if (listed)
-        listing->Release();
-    if (!found)
+    const int target = FindUploadTarget(folder, item);
+    const bool listed = target >= 0;
+    if (target == 0)
         return true;
     m_record.targetModified = item.Modified;
     m_record.targetSize = item.Size;
@@ -303,6 +312,14 @@ bool CFtpQueue::UploadFile()
             path += u'\'';
     }
     if (m_folderRecord) {
+        // A folder queued while the run went on could not be looked for then: one the server
+        // holds already is not made again.
+        CFileListItem existing;
+        if ((m_record.flags & TF_TARGET_UNCHECKED) && FindUploadTarget(folder, existing) == 1
+            && existing.IsFolder()) {
+            CloseFiles();
+            return true;
+        }
         if (!MakeRemoteFolder(path)) {
             Log(kLogError, QStringLiteral("Could not create folder %1: %2").arg(path).arg(m_worstResult.load()));
             return false;

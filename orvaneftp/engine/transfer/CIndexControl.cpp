@@ -102,11 +102,13 @@ void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& 
         listing->Add(added);
         return;
     }
-    QString displayName = existing.DisplayName;
-    QString typeName = existing.TypeName;
-    listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName,
-                               existing.AttributeText, file.Modified, file.Attributes, &flags,
-                               false);
+    // The file the server holds now: its size and time, so that the index line written for it
+    // carries them and its description still matches the file when index.txt is read again.
+    CFileListItem replaced = existing;
+    replaced.Size = file.Size;
+    replaced.Modified = file.Modified;
+    replaced.DateFlags = flags;
+    listing->Replace(index, replaced);
 }
 
 bool CIndexControl::WriteIndex(const QString& folder, CFtpCompletionEvent& stop)

@@ -196,13 +196,18 @@ TEST_P(OrvaneftpRemoteLinksTest, ALinkIsAFolderOnlyWhenTheServerChangesIntoIt)
         EXPECT_TRUE(match.hasMatch() && match.captured(1) != "0.0") << line.toStdString();
     }
 
-    // A double click on the link to a file views that file.
+    // A double click on the link to a file views that file, asking the server once whether it
+    // is a folder.
+    const qsizetype beforeView = m_log.size();
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("tofile"), 2));
     ASSERT_TRUE(platform::pumpUntil([&] { return viewer.Recorded(); }, kPeerWaitMs)) << Describe();
     const QStringList viewed = viewer.WaitForRecord();
     ASSERT_FALSE(viewed.isEmpty()) << Describe();
     EXPECT_EQ(testfiles::readBytes(viewed.first()), "12") << viewed.first().toStdString();
     ASSERT_TRUE(platform::pumpUntil([&] { return SessionIdle(); }, kPeerWaitMs));
+    const QStringList viewing = m_log.mid(beforeView);
+    EXPECT_EQ(viewing.filter(QRegularExpression("^CWD .*tofile/?$")).size(), 1) << Describe();
+    EXPECT_EQ(viewing.filter(QRegularExpression("^550 ")).size(), 1) << Describe();
 
     // A double click on the link to a folder opens the folder.
     ASSERT_NO_FATAL_FAILURE(clickRow(QStringLiteral("todir"), 2));
