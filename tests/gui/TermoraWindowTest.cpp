@@ -640,9 +640,12 @@ TEST_F(TermoraWindowTest, ANumLockKeyMappedToAFunctionLeavesTheLockAsItWas)
     mapped.modifiers = platform::KeyModExtended;
 
     // cat -v shows the bytes the host gets; a line typed after Num Lock comes back when the
-    // program has had the key's release.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    // program has had the key's release. What is typed waits for the shell's echo: by then bash
+    // has handed the terminal to cat, which reads lines (until then a Return stays a raw ^M).
+    ASSERT_GE(runShellCommand(QStringLiteral("echo $((6*7))ready; cat -v"),
+                              QStringLiteral("42ready")),
+              0)
+        << described(&shell);
     const auto count = [&](const QString& text) {
         return screenText(shell).join(u'\n').count(text);
     };
