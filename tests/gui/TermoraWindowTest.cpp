@@ -25,6 +25,7 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraToolbarWindow.h"
+#include "termora/shell/FramePlacement.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
@@ -1363,36 +1364,62 @@ TEST_F(ConnectedSessionRoadTest, ANewSessionForAnotherHostRunsNotTheShownProfile
     EXPECT_EQ(shown->ShortName, QChar(u'A'));
 }
 
-// The shown profile is open with WinHLLAPI letter A; a new name for the same host keeps the letter,
-// so that session cannot open. The person is told why, and neither the list nor the next start
-// keeps a profile that never opened.
+// A new name typed over a shown profile whose session cannot open: that profile is open with
+// WinHLLAPI letter A (a new name for the same host keeps the letter), or it asks for SSH-1 (which
+// no session speaks: the session is made and closes at once). The person is told why, and neither
+// the list, the next start nor the settings' window places keep a profile that never opened.
 TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfileBehind)
 {
+    struct Case
+    {
+        const char* shown;
+        bool shownOpen;
+        std::function<void(CTermoraSessionProfile&)> change;
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"Lettered", true, [](CTermoraSessionProfile& p) { p.ShortName = u'A'; }, "Twin",
+         "WinHLLAPI session A in use elsewhere"},
+        {"Old", false, [](CTermoraSessionProfile& p) { p.SSHOptions = sshopt::MethodV1; }, "Fresh",
+         "protocol version not supported"},
+    };
     const unsigned port = startWithShellHost();
     ASSERT_NE(port, 0u);
-    addShownProfile(store(), QStringLiteral("Lettered"), QStringLiteral("127.0.0.1:%1").arg(port),
-                    [](CTermoraSessionProfile& p) { p.ShortName = u'A'; });
-    ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
-    ASSERT_NO_FATAL_FAILURE(waitForPrompt(QStringLiteral("Lettered")));
-
-    testsupport::ScriptedMessageBoxes boxes;
-    ASSERT_NO_FATAL_FAILURE(connectAs(QStringLiteral("Twin")));
-    ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
-        << "no session and no word why";
-    EXPECT_EQ(boxes.requests().front().text,
-              QStringLiteral("WinHLLAPI session A in use elsewhere"));
     CMainFrame& frame = *m_termora.frame;
-    EXPECT_EQ(frame.Slots().OpenCount(), 1);
-    EXPECT_EQ(store().FindSessionProfile(QStringLiteral("Twin")), nullptr);
-    EXPECT_EQ(QDir(store().DataFolder()).entryList({QStringLiteral("*.tsp")}),
-              QStringList {QStringLiteral("Lettered.tsp")});
-    EXPECT_EQ(store().configuration.sessionName, QStringLiteral("Lettered"));
-    // As the next start reads it.
-    EXPECT_EQ(platform::ProfileStore::instance()
-                  .readString(platform::ProfileStore::Hive::User, QStringLiteral("Configuration"),
-                              QStringLiteral("SessionName"))
-                  .value_or(QString()),
-              QStringLiteral("Lettered"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString shown = QString::fromLatin1(c.shown);
+        const QString typed = QString::fromLatin1(c.typed);
+        addShownProfile(store(), shown, QStringLiteral("127.0.0.1:%1").arg(port), c.change);
+        if (c.shownOpen) {
+            ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
+            ASSERT_NO_FATAL_FAILURE(waitForPrompt(shown));
+        }
+        const int open = frame.Slots().OpenCount();
+
+        testsupport::ScriptedMessageBoxes boxes;
+        ASSERT_NO_FATAL_FAILURE(connectAs(typed));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
+            << "no session and no word why";
+        EXPECT_EQ(boxes.requests().front().text, QString::fromLatin1(c.said));
+        ASSERT_TRUE(platform::pumpUntil([&] { return frame.Slots().OpenCount() == open; },
+                                        kPaintWaitMs));
+        EXPECT_EQ(store().FindSessionProfile(typed), nullptr);
+        EXPECT_FALSE(QDir(store().DataFolder())
+                         .entryList({QStringLiteral("*.tsp")})
+                         .contains(typed + QStringLiteral(".tsp")));
+        EXPECT_EQ(store().configuration.sessionName, shown);
+        // As the next start reads them.
+        const platform::ProfileStore& settings = platform::ProfileStore::instance();
+        const auto user = platform::ProfileStore::Hive::User;
+        EXPECT_EQ(settings.readString(user, QStringLiteral("Configuration"),
+                                      QStringLiteral("SessionName"))
+                      .value_or(QString()),
+                  shown);
+        const QString places = QString::fromLatin1(FramePlacement::kSection);
+        EXPECT_FALSE(settings.readString(user, places, typed).has_value());
+    }
 }
 
 // A session that shows its keypad and custom toolbars is closed with Host > Close: the empty
