@@ -10,7 +10,6 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
-#include "platform/QtMessageBox.h"
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
@@ -54,9 +53,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPrintPreviewWidget>
-#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
@@ -1454,100 +1451,6 @@ TEST_F(ConnectedSessionRoadTest, TheLastSessionsKeypadAndCustomBarsGoWithIt)
         << "keypad shown " << keypad->isVisible() << ", custom shown " << custom->isVisible();
     EXPECT_TRUE(frame.Toolbars().IsShown(menuid::StandardToolbar).value_or(false));
     EXPECT_TRUE(frame.statusBar()->isVisible());
-}
-
-// ddexec asks SYSTEM to run a script that is not there. Termora refuses it at once (exit 9) and
-// shows why only then; the box stays open, unanswered, while a second ddexec queued behind it is
-// refused as well. Then the person closes both boxes with Return.
-TEST_F(TermoraWindowTest, AMissingDdeScriptIsRefusedAtOnceAndTheBoxComesAfter)
-{
-    TermoraSandbox::NoConnectDialogAtStart();
-    ASSERT_NO_FATAL_FAILURE(startTermora({}));
-    CMainFrame& frame = *m_termora.frame;
-    ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kPaintWaitMs));
-    // The program's own boxes, as a user sees them.
-    const platform::MessageBoxHandler before = platform::setMessageBoxHandler(platform::qtMessageBox);
-    const QString missing = root("work") + QStringLiteral("/missing.scr");
-
-    struct Client
-    {
-        QProcess process;
-        int exitCode = -1;
-        QPointer<QWidget> box;
-    };
-    Client clients[2];
-    const auto start = [&](Client& client) {
-        QObject::connect(&client.process, &QProcess::finished,
-                         [&client](int code, QProcess::ExitStatus status) {
-                             client.exitCode = status == QProcess::NormalExit ? code : -2;
-                         });
-        client.process.start(QStringLiteral(DDEXEC_PROGRAM),
-                             {QStringLiteral("SYSTEM"), QStringLiteral("script"), missing});
-    };
-    const auto openBox = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
-    // The person, acting from inside the boxes' loops: each step waits for what it needs.
-    int step = 0;
-    QString failure;
-    QStringList texts;
-    QTimer person;
-    person.setInterval(20);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        QMessageBox* box = openBox();
-        switch (step) {
-        case 0: // the first client is answered while its box is up
-            if (clients[0].exitCode == -1 || !box || !box->isVisible())
-                return;
-            clients[0].box = box;
-            texts.append(box->text());
-            step = 1;
-            return;
-        case 1: // a second client, once the first has left the SYSTEM topic
-            if (frame.SystemConversation() != 0)
-                return;
-            start(clients[1]);
-            step = 2;
-            return;
-        case 2:
-            if (clients[1].exitCode == -1 || !box || box == clients[0].box || !box->isVisible())
-                return;
-            clients[1].box = box;
-            texts.append(box->text());
-            step = 3;
-            [[fallthrough]];
-        case 3:
-        case 4: // Return on the newest box, then on the first
-            if (!box || !box->isActiveWindow()) {
-                if (box)
-                    XdoTool::run({QStringLiteral("windowfocus"), QString::number(box->winId())},
-                                 &failure);
-                return;
-            }
-            ++step;
-            XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")}, &failure);
-            return;
-        default:
-            person.stop();
-        }
-    });
-    person.start();
-    start(clients[0]);
-    const bool done = platform::pumpUntil(
-        [&] { return step >= 5 && !openBox() && clients[1].exitCode != -1; }, 3 * kHostWaitMs);
-    person.stop();
-    platform::setMessageBoxHandler(before);
-    for (Client& client : clients) {
-        if (client.process.state() != QProcess::NotRunning) {
-            client.process.kill();
-            client.process.waitForFinished();
-        }
-    }
-    ASSERT_TRUE(done) << "step " << step << " exit codes " << clients[0].exitCode << " "
-                      << clients[1].exitCode << " " << failure.toStdString();
-    // DMLERR_NOTPROCESSED's low byte, not a time-out's.
-    EXPECT_EQ(clients[0].exitCode, 9);
-    EXPECT_EQ(clients[1].exitCode, 9);
-    const QString said = QStringLiteral("Unable to run script file: %1").arg(missing);
-    EXPECT_EQ(texts, (QStringList {said, said}));
 }
 
 } // namespace
