@@ -6,6 +6,7 @@
 #include "platform/SshPrivateKey.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <libssh/libssh.h>
@@ -30,6 +31,16 @@ constexpr char kKeyAlgorithms[] =
 
 // Read in no known-hosts file when the owner names none.
 constexpr char kNoFile[] = "/dev/null";
+
+// The known-hosts file as the library is to find it. libssh 0.10 expands the path it is given
+// once, when it connects: a leading "~" becomes a home folder, "%d", "%u", "%h" and the like the
+// library's values, "%%" one "%", and any other "%" refuses the connection. The path goes
+// absolute (no leading "~") with every "%" doubled, so the file opened is the one named.
+QByteArray libraryPath(const QString& file)
+{
+    QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    return path.replace('%', "%%");
+}
 
 const char* stateName(SshClient::State state)
 {
@@ -114,7 +125,7 @@ bool SshClient::configure()
     const QByteArray host = m_host.toUtf8();
     const QByteArray user = m_user.toUtf8();
     const QByteArray knownHosts =
-        m_knownHostsFile.isEmpty() ? QByteArray(kNoFile) : QFile::encodeName(m_knownHostsFile);
+        m_knownHostsFile.isEmpty() ? QByteArray(kNoFile) : libraryPath(m_knownHostsFile);
     const unsigned port = m_port;
     const bool no = false;
     const int quiet = SSH_LOG_NOLOG;

@@ -41,6 +41,9 @@ constexpr std::uint16_t TransferCancelQuestion = 20525;  // "Are you sure you wa
 // A download for which no file of its own can be made (numbers free in the transfer's range).
 constexpr std::uint16_t TransferWriteInPlaceQuestion = 20528; // "No file can be made ... in place?"
 constexpr std::uint16_t TransferEndedShort = 20529;           // "File transfer did not complete: ..."
+// After a file error, when the PC file was written in place (the first number free after the
+// session's texts).
+constexpr std::uint16_t TransferWrittenInPlace = 20575;       // " (the PC file was written in place)"
 // The parts of a 3270 field attribute's tooltip.
 constexpr std::uint16_t FieldProtected = 20562;        // "protected"
 constexpr std::uint16_t FieldUnprotected = 20563;      // "unprotected"

@@ -55,6 +55,7 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20571, ", reverse"},
     {20572, ", underscore"},
     {20574, ", SO/SI creation enabled"},
+    {20575, " (the PC file was written in place)"},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

@@ -155,11 +155,6 @@ bool CTermoraScript::WaitForSessionFree(SessionAutomation* session)
     return true;
 }
 
-QString CTermoraScript::ScriptPathOf(const QString& arguments)
-{
-    return QFileInfo::exists(arguments) ? arguments : SplitArguments(arguments).value(0);
-}
-
 bool CTermoraScript::Start(const QString& arguments, bool addToRecent)
 {
     ScriptCallGuard guard(*this);

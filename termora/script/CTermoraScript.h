@@ -173,9 +173,6 @@ public:
 
     // Arguments split as Start splits a text that names no file; exposed for tests.
     static QStringList SplitArguments(const QString& text);
-    // The script file an argument text names, as Start takes it: the whole text when a file of
-    // that name exists, else its first argument (empty when it has none).
-    static QString ScriptPathOf(const QString& arguments);
 
 private:
     friend class ScriptCallGuard;

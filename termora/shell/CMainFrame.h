@@ -407,6 +407,14 @@ private:
     CTermoraSession* OpenConnectionText(const QString& text, const QString& startupScript);
     // Removes a profile of OpenConnectionText that never connected; false for any other.
     bool DropUnconfirmedProfile(const QString& name);
+    // Opens a session of a profile made for it just now (by Connect, or for a host named on the
+    // command line). Refused (the user was told why), it leaves nothing of the profile behind:
+    // the profile, its file and the window placement its session's close saved go, and the last
+    // session's name is put back to `lastSessionName`. Handed to another instance, which opens
+    // it by name, the profile is kept and saved.
+    CTermoraSession* OpenMadeProfile(const std::shared_ptr<CTermoraSessionProfile>& profile,
+                                     const QString& startupScript,
+                                     const QString& lastSessionName);
     // Posts WM_CLOSE_SESSION for every open session marked for closing.
     void PostMarkedSessions();
     // Takes the session out of its slot, activates the next one when it was shown, deletes it.

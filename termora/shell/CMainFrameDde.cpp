@@ -3,11 +3,11 @@
 // items (request, poke, advise) are the session's.
 #include "termora/shell/CMainFrame.h"
 
-#include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/TextSplit.h"
 #include "platform/AppBase.h"
 #include "platform/DdeCodes.h"
+#include "platform/DeferredNoticeBoxes.h"
 #include "platform/MessageBox.h"
 #include "platform/Windows1252.h"
 #include "termora/engine/CTermoraSession.h"
@@ -15,15 +15,12 @@
 #include "termora/engine/dde/DdeItems.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraStatic.h"
-#include "termora/script/CTermoraScript.h"
 #include "termora/script/ScriptHost.h"
-#include "termora/script/ScriptStringIds.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/shell/ShellStringIds.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QtEndian>
 
@@ -115,6 +112,11 @@ CTermoraSession* CMainFrame::FindSessionByConversation(
 
 platform::DdeAnswer CMainFrame::DdeServerCallback(const platform::DdeTransaction& t)
 {
+    // What a transaction only tells the user (a session or script that cannot start, and why)
+    // comes after its answer: a box inside the transaction would hold the client, and every
+    // client queued behind it, until the user had read it. A question whose answer decides the
+    // result is asked inside it.
+    const platform::DeferredNoticeBoxes notices;
     platform::DdeAnswer answer;
     switch (t.type) {
     case dde::XTYP_CONNECT:
@@ -223,7 +225,12 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
             if (!profile)
                 return dde::DDE_FNOTPROCESSED;
             OpenSession(FindFreeSessionNumber(), profile);
-            return FindSessionByTopic(operand) ? dde::DDE_FACK : dde::DDE_FNOTPROCESSED;
+            // A session that could not open may still hold its slot, closing once the boxes up
+            // now are gone: it is refused all the same.
+            const CTermoraSession* opened = FindSessionByTopic(operand);
+            return opened && !opened->IsMarkedForClosing() && !m_closesWaiting.contains(opened)
+                ? dde::DDE_FACK
+                : dde::DDE_FNOTPROCESSED;
         }
         if (is("disconnect") || is("close")) {
             CTermoraSession* session = FindSessionByTopic(operand);
@@ -280,21 +287,6 @@ std::uint32_t CMainFrame::OnDdeExecute(platform::DdeConversation conversation,
 std::uint32_t CMainFrame::StartDdeScript(CTermoraSession* session, const QString& path)
 {
     m_lastScriptPath = path;
-    // A script file that is not there is refused at once, and the box that says so comes after
-    // the answer: a box inside the transaction would hold the client, and every client queued
-    // behind it, until the user answered it.
-    const QString file = CTermoraScript::ScriptPathOf(path);
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, file] {
-                platform::messageBox(
-                    FormatString(LoadResourceString(scriptids::IDS_UNABLE_TO_RUN), file),
-                    QString(), platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
-            },
-            Qt::QueuedConnection);
-        return dde::DDE_FNOTPROCESSED;
-    }
     return m_scripts->Run(session, path, true) ? dde::DDE_FACK : dde::DDE_FNOTPROCESSED;
 }
 

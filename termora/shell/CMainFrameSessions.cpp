@@ -66,15 +66,43 @@ void CMainFrame::OnConnect()
     const auto profile = m_store.FindSessionProfile(dialog.SessionName());
     if (!profile)
         return;
+    if (dialog.MadeProfile())
+        OpenMadeProfile(profile, QString(), lastSessionName);
+    else
+        OpenSession(-1, profile);
+}
+
+CTermoraSession* CMainFrame::OpenMadeProfile(
+    const std::shared_ptr<CTermoraSessionProfile>& profile, const QString& startupScript,
+    const QString& lastSessionName)
+{
+    const QString name = profile->Name;
     bool handedOver = false;
-    if (OpenSession(-1, profile, QString(), &handedOver) || handedOver || !dialog.MadeProfile())
-        return;
-    // Refused, and the user was told why: the profile Connect made for it goes again, so the
-    // list and the next start's preselection show none that never opened.
-    if (profile->OpenSessionCount == 0 && m_store.DeleteSessionProfile(profile->Name, false)) {
+    CTermoraSession* session = OpenSession(-1, profile, startupScript, &handedOver);
+    if (session)
+        return session;
+    if (handedOver) {
+        // The new instance looks the profile up by name in the saved settings.
+        if (m_unconfirmedProfiles.erase(name) != 0) {
+            profile->Modified = true;
+            m_store.Save();
+        }
+        return nullptr;
+    }
+    // Refused, and the user was told why: the list and the next start's preselection show no
+    // profile that never opened, and no window placement is kept for a name no profile has. (A
+    // session that was made and closed at once may have dropped it already.)
+    m_unconfirmedProfiles.erase(name);
+    const auto stored = m_store.FindSessionProfile(name);
+    const bool gone = !stored
+        || (stored == profile && profile->OpenSessionCount == 0
+            && m_store.DeleteSessionProfile(name, false));
+    if (gone) {
+        FramePlacement::Forget(name);
         m_store.configuration.sessionName = lastSessionName;
         m_store.Save();
     }
+    return nullptr;
 }
 
 CTermoraSession* CMainFrame::OpenSession(int number,

@@ -100,15 +100,7 @@ CTermoraSession* CMainFrame::OpenConnectionText(const QString& text,
     profile->Modified = false;
     m_unconfirmedProfiles.insert(name);
     m_store.AddSessionProfile(profile, false);
-    CTermoraSession* session = OpenSession(-1, profile, startupScript);
-    if (!session) {
-        // Not opened here: a new instance may have been started for it, which looks the profile
-        // up by name, so it is kept as it always was.
-        m_unconfirmedProfiles.erase(name);
-        profile->Modified = true;
-        m_store.Save();
-    }
-    return session;
+    return OpenMadeProfile(profile, startupScript, m_store.configuration.sessionName);
 }
 
 void CMainFrame::SessionConnected(CTermoraSession* session)

@@ -29,3 +29,12 @@ void FramePlacement::Save(const QMainWindow& frame, const QString& name,
     else
         CPersistentFrame::SaveWindowPlacement(*app, QString::fromLatin1(kSection), frame, name);
 }
+
+void FramePlacement::Forget(const QString& name)
+{
+    platform::AppBase* app = platform::AppBase::instance();
+    if (!app || name.isEmpty())
+        return;
+    // A null text removes the entry.
+    app->WriteProfileStringEx(QString::fromLatin1(kSection), name, QString());
+}

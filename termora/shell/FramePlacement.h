@@ -19,4 +19,6 @@ public:
     // The frame's placement now, or the one given (kept while the frame is full screen).
     static void Save(const QMainWindow& frame, const QString& name,
                      const CPersistentFrame::Placement* kept = nullptr);
+    // Removes the placement saved under the name (its profile is gone).
+    static void Forget(const QString& name);
 };

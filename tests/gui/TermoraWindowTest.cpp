@@ -10,7 +10,6 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "platform/ProfileStore.h"
-#include "platform/QtMessageBox.h"
 #include "platform/StringTable.h"
 #include "termora/dialogs/CTermoraConnectDialog.h"
 #include "termora/dialogs/CTermoraFullScreenPrompt.h"
@@ -25,6 +24,7 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/CTermoraApp.h"
 #include "termora/shell/CTermoraToolbarWindow.h"
+#include "termora/shell/FramePlacement.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
@@ -53,9 +53,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPrintPreviewWidget>
-#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
@@ -640,9 +638,12 @@ TEST_F(TermoraWindowTest, ANumLockKeyMappedToAFunctionLeavesTheLockAsItWas)
     mapped.modifiers = platform::KeyModExtended;
 
     // cat -v shows the bytes the host gets; a line typed after Num Lock comes back when the
-    // program has had the key's release.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    // program has had the key's release. What is typed waits for the shell's echo: by then bash
+    // has handed the terminal to cat, which reads lines (until then a Return stays a raw ^M).
+    ASSERT_GE(runShellCommand(QStringLiteral("echo $((6*7))ready; cat -v"),
+                              QStringLiteral("42ready")),
+              0)
+        << described(&shell);
     const auto count = [&](const QString& text) {
         return screenText(shell).join(u'\n').count(text);
     };
@@ -1360,36 +1361,62 @@ TEST_F(ConnectedSessionRoadTest, ANewSessionForAnotherHostRunsNotTheShownProfile
     EXPECT_EQ(shown->ShortName, QChar(u'A'));
 }
 
-// The shown profile is open with WinHLLAPI letter A; a new name for the same host keeps the letter,
-// so that session cannot open. The person is told why, and neither the list nor the next start
-// keeps a profile that never opened.
+// A new name typed over a shown profile whose session cannot open: that profile is open with
+// WinHLLAPI letter A (a new name for the same host keeps the letter), or it asks for SSH-1 (which
+// no session speaks: the session is made and closes at once). The person is told why, and neither
+// the list, the next start nor the settings' window places keep a profile that never opened.
 TEST_F(ConnectedSessionRoadTest, ASessionThatCannotOpenSaysWhyAndLeavesNoProfileBehind)
 {
+    struct Case
+    {
+        const char* shown;
+        bool shownOpen;
+        std::function<void(CTermoraSessionProfile&)> change;
+        const char* typed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"Lettered", true, [](CTermoraSessionProfile& p) { p.ShortName = u'A'; }, "Twin",
+         "WinHLLAPI session A in use elsewhere"},
+        {"Old", false, [](CTermoraSessionProfile& p) { p.SSHOptions = sshopt::MethodV1; }, "Fresh",
+         "protocol version not supported"},
+    };
     const unsigned port = startWithShellHost();
     ASSERT_NE(port, 0u);
-    addShownProfile(store(), QStringLiteral("Lettered"), QStringLiteral("127.0.0.1:%1").arg(port),
-                    [](CTermoraSessionProfile& p) { p.ShortName = u'A'; });
-    ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
-    ASSERT_NO_FATAL_FAILURE(waitForPrompt(QStringLiteral("Lettered")));
-
-    testsupport::ScriptedMessageBoxes boxes;
-    ASSERT_NO_FATAL_FAILURE(connectAs(QStringLiteral("Twin")));
-    ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
-        << "no session and no word why";
-    EXPECT_EQ(boxes.requests().front().text,
-              QStringLiteral("WinHLLAPI session A in use elsewhere"));
     CMainFrame& frame = *m_termora.frame;
-    EXPECT_EQ(frame.Slots().OpenCount(), 1);
-    EXPECT_EQ(store().FindSessionProfile(QStringLiteral("Twin")), nullptr);
-    EXPECT_EQ(QDir(store().DataFolder()).entryList({QStringLiteral("*.tsp")}),
-              QStringList {QStringLiteral("Lettered.tsp")});
-    EXPECT_EQ(store().configuration.sessionName, QStringLiteral("Lettered"));
-    // As the next start reads it.
-    EXPECT_EQ(platform::ProfileStore::instance()
-                  .readString(platform::ProfileStore::Hive::User, QStringLiteral("Configuration"),
-                              QStringLiteral("SessionName"))
-                  .value_or(QString()),
-              QStringLiteral("Lettered"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString shown = QString::fromLatin1(c.shown);
+        const QString typed = QString::fromLatin1(c.typed);
+        addShownProfile(store(), shown, QStringLiteral("127.0.0.1:%1").arg(port), c.change);
+        if (c.shownOpen) {
+            ASSERT_NO_FATAL_FAILURE(connectAs(QString()));
+            ASSERT_NO_FATAL_FAILURE(waitForPrompt(shown));
+        }
+        const int open = frame.Slots().OpenCount();
+
+        testsupport::ScriptedMessageBoxes boxes;
+        ASSERT_NO_FATAL_FAILURE(connectAs(typed));
+        ASSERT_TRUE(platform::pumpUntil([&] { return !boxes.requests().empty(); }, kPaintWaitMs))
+            << "no session and no word why";
+        EXPECT_EQ(boxes.requests().front().text, QString::fromLatin1(c.said));
+        ASSERT_TRUE(platform::pumpUntil([&] { return frame.Slots().OpenCount() == open; },
+                                        kPaintWaitMs));
+        EXPECT_EQ(store().FindSessionProfile(typed), nullptr);
+        EXPECT_FALSE(QDir(store().DataFolder())
+                         .entryList({QStringLiteral("*.tsp")})
+                         .contains(typed + QStringLiteral(".tsp")));
+        EXPECT_EQ(store().configuration.sessionName, shown);
+        // As the next start reads them.
+        const platform::ProfileStore& settings = platform::ProfileStore::instance();
+        const auto user = platform::ProfileStore::Hive::User;
+        EXPECT_EQ(settings.readString(user, QStringLiteral("Configuration"),
+                                      QStringLiteral("SessionName"))
+                      .value_or(QString()),
+                  shown);
+        const QString places = QString::fromLatin1(FramePlacement::kSection);
+        EXPECT_FALSE(settings.readString(user, places, typed).has_value());
+    }
 }
 
 // A session that shows its keypad and custom toolbars is closed with Host > Close: the empty
@@ -1424,100 +1451,6 @@ TEST_F(ConnectedSessionRoadTest, TheLastSessionsKeypadAndCustomBarsGoWithIt)
         << "keypad shown " << keypad->isVisible() << ", custom shown " << custom->isVisible();
     EXPECT_TRUE(frame.Toolbars().IsShown(menuid::StandardToolbar).value_or(false));
     EXPECT_TRUE(frame.statusBar()->isVisible());
-}
-
-// ddexec asks SYSTEM to run a script that is not there. Termora refuses it at once (exit 9) and
-// shows why only then; the box stays open, unanswered, while a second ddexec queued behind it is
-// refused as well. Then the person closes both boxes with Return.
-TEST_F(TermoraWindowTest, AMissingDdeScriptIsRefusedAtOnceAndTheBoxComesAfter)
-{
-    TermoraSandbox::NoConnectDialogAtStart();
-    ASSERT_NO_FATAL_FAILURE(startTermora({}));
-    CMainFrame& frame = *m_termora.frame;
-    ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kPaintWaitMs));
-    // The program's own boxes, as a user sees them.
-    const platform::MessageBoxHandler before = platform::setMessageBoxHandler(platform::qtMessageBox);
-    const QString missing = root("work") + QStringLiteral("/missing.scr");
-
-    struct Client
-    {
-        QProcess process;
-        int exitCode = -1;
-        QPointer<QWidget> box;
-    };
-    Client clients[2];
-    const auto start = [&](Client& client) {
-        QObject::connect(&client.process, &QProcess::finished,
-                         [&client](int code, QProcess::ExitStatus status) {
-                             client.exitCode = status == QProcess::NormalExit ? code : -2;
-                         });
-        client.process.start(QStringLiteral(DDEXEC_PROGRAM),
-                             {QStringLiteral("SYSTEM"), QStringLiteral("script"), missing});
-    };
-    const auto openBox = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
-    // The person, acting from inside the boxes' loops: each step waits for what it needs.
-    int step = 0;
-    QString failure;
-    QStringList texts;
-    QTimer person;
-    person.setInterval(20);
-    QObject::connect(&person, &QTimer::timeout, [&] {
-        QMessageBox* box = openBox();
-        switch (step) {
-        case 0: // the first client is answered while its box is up
-            if (clients[0].exitCode == -1 || !box || !box->isVisible())
-                return;
-            clients[0].box = box;
-            texts.append(box->text());
-            step = 1;
-            return;
-        case 1: // a second client, once the first has left the SYSTEM topic
-            if (frame.SystemConversation() != 0)
-                return;
-            start(clients[1]);
-            step = 2;
-            return;
-        case 2:
-            if (clients[1].exitCode == -1 || !box || box == clients[0].box || !box->isVisible())
-                return;
-            clients[1].box = box;
-            texts.append(box->text());
-            step = 3;
-            [[fallthrough]];
-        case 3:
-        case 4: // Return on the newest box, then on the first
-            if (!box || !box->isActiveWindow()) {
-                if (box)
-                    XdoTool::run({QStringLiteral("windowfocus"), QString::number(box->winId())},
-                                 &failure);
-                return;
-            }
-            ++step;
-            XdoTool::run({QStringLiteral("key"), QStringLiteral("Return")}, &failure);
-            return;
-        default:
-            person.stop();
-        }
-    });
-    person.start();
-    start(clients[0]);
-    const bool done = platform::pumpUntil(
-        [&] { return step >= 5 && !openBox() && clients[1].exitCode != -1; }, 3 * kHostWaitMs);
-    person.stop();
-    platform::setMessageBoxHandler(before);
-    for (Client& client : clients) {
-        if (client.process.state() != QProcess::NotRunning) {
-            client.process.kill();
-            client.process.waitForFinished();
-        }
-    }
-    ASSERT_TRUE(done) << "step " << step << " exit codes " << clients[0].exitCode << " "
-                      << clients[1].exitCode << " " << failure.toStdString();
-    // DMLERR_NOTPROCESSED's low byte, not a time-out's.
-    EXPECT_EQ(clients[0].exitCode, 9);
-    EXPECT_EQ(clients[1].exitCode, 9);
-    const QString said = QStringLiteral("Unable to run script file: %1").arg(missing);
-    EXPECT_EQ(texts, (QStringList {said, said}));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // the key's pass phrase, the user name for keyboard-interactive), the server's prompts answered
 // through the same dialog, the host key shown for the user to trust and remembered, a changed host
 // key refused, RSA host and user keys, the shell's prompt on the screen and a typed command's
-// answer, a large paste, keep-alives at the profile's interval, and SSH through a SOCKS5 proxy.
+// answer, a large paste, keep-alives at the profile's interval, SSH through a SOCKS5 proxy, and a
+// data folder whose path holds percent signs.
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
@@ -42,6 +43,10 @@ std::string Utf8(const QString& text)
 class SshSessionPeerTest : public ::testing::Test
 {
 protected:
+    SshSessionPeerTest() = default;
+    // The settings' data folder (known_hosts among its files) is a folder of that name.
+    explicit SshSessionPeerTest(const QString& dataFolderName) : bed(dataFolderName) {}
+
     void SetUp() override
     {
         if (!SshTestServer::installed())
@@ -421,6 +426,38 @@ TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
     ASSERT_TRUE(WaitForShell(session)) << Utf8(server.describe()) << Utf8(proxy.describe());
     EXPECT_TRUE(session->ProxyStepDone());
     RunCommand(session, QStringLiteral("echo socks-$((7*6))"), QStringLiteral("socks-42"));
+}
+
+// The data folder's path holds what the SSH library would read as its own escapes: "%d" (its
+// folder) and a '%' before a blank (which it refuses). The host key the user trusts goes into
+// the data folder's known_hosts, and a session of another profile for the host finds it there:
+// it logs in without the question.
+class SshPercentFolderPeerTest : public SshSessionPeerTest
+{
+protected:
+    SshPercentFolderPeerTest() : SshSessionPeerTest(QStringLiteral("data 100% %d")) {}
+};
+
+TEST_F(SshPercentFolderPeerTest, AHostKeyTrustedOnceIsKnownInADataFolderWithPercentSigns)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    for (int i = 0; i < 2; ++i)
+        dialogs.push(QDialog::Accepted, {{ControlName(SshLoginIds::SecondBox),
+                                          QString::fromLatin1(SshTestServer::kPassphrase)}});
+    bed.boxes.push(platform::IDYES); // trust and remember the host key
+    CTermoraSession* first = bed.frame->OpenSession(-1, Profile(sshopt::AuthPublicKey));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitForShell(first)) << Utf8(server.describe());
+    ASSERT_EQ(bed.boxes.requests().size(), 1u);
+    EXPECT_TRUE(KnownHosts().contains(QStringLiteral("ssh-ed25519"))) << Utf8(KnownHosts());
+
+    CTermoraSession* second = bed.frame->OpenSession(-1, Profile(sshopt::AuthPublicKey));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitForShell(second)) << Utf8(server.describe());
+    EXPECT_EQ(bed.boxes.requests().size(), 1u) << Utf8(bed.boxes.requests().back().text);
+    RunCommand(second, QStringLiteral("echo known-$((5*5))"), QStringLiteral("known-25"));
 }
 
 } // namespace

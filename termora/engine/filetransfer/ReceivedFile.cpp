@@ -1,6 +1,8 @@
 #include "termora/engine/filetransfer/ReceivedFile.h"
 
+#include "common/ResourceText.h"
 #include "platform/FileWriting.h"
+#include "termora/engine/SessionStringIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +191,7 @@ bool ReceivedFile::Fail(int error, bool pcFileWritten)
         m_error = ErrorText(error);
         // What the PC file holds now is not what it held before.
         if (pcFileWritten)
-            m_error += QStringLiteral(" (the PC file was written in place)");
+            m_error += LoadResourceString(sessiontext::TransferWrittenInPlace);
     }
     return false;
 }

@@ -87,7 +87,9 @@ protected:
 class FrameBed
 {
 public:
-    FrameBed() : folder(sandbox.root() + QStringLiteral("/data/"))
+    // The data folder is a folder of that name in the sandbox.
+    explicit FrameBed(const QString& dataFolderName = QStringLiteral("data"))
+        : folder(sandbox.root() + u'/' + dataFolderName + u'/')
     {
         InstallTermoraStringTables();
         QDir().mkpath(folder);

@@ -3,6 +3,9 @@
 // symbolic link replaced where it points, and bytes gathered across the buffer's bounds.
 #include "termora/engine/filetransfer/ReceivedFile.h"
 
+#include "platform/StringTable.h"
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/ScopedClosedFolder.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/TestFiles.h"
 
@@ -268,6 +271,38 @@ TEST_F(ReceivedFileTest, OpenFailsWithoutAFolderOrWithoutTheFileToAppendTo)
         EXPECT_FALSE(file.ErrorString().isEmpty());
         EXPECT_TRUE(Names().isEmpty());
     }
+}
+
+// Written in place, a PC file that then refuses bytes has lost its old content: the error says
+// so, in the program's language.
+TEST_F(ReceivedFileTest, APcFileWrittenInPlaceThatRefusesBytesSaysSoInTheProgramsLanguage)
+{
+    const QString language = Path("language.txt");
+    ASSERT_TRUE(testfiles::writeBytes(language, "20575= (le fichier du PC a \u00e9t\u00e9 \u00e9crit sur place)\n"));
+    ASSERT_TRUE(platform::StringTable::loadLanguageFile(language));
+    const QString locked = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString pcFile = locked + QStringLiteral("/data.bin");
+    ASSERT_TRUE(testfiles::writeBytes(pcFile, "old"));
+    // No file of its own anywhere: the temporary folders are the closed one too.
+    const EnvironmentGuard tmp("TMPDIR", locked);
+    const EnvironmentGuard cache("XDG_CACHE_HOME", locked);
+    {
+        const testsupport::ScopedClosedFolder closed(locked);
+        ASSERT_TRUE(closed.Closed());
+        ReceivedFile file;
+        ASSERT_FALSE(file.Open(pcFile, ReceivedFile::Mode::Replace));
+        ASSERT_TRUE(file.CanWriteInPlace());
+        ASSERT_TRUE(file.OpenInPlace()) << file.ErrorString().toStdString();
+        const testsupport::ScopedFileSizeLimit noRoom(100);
+        EXPECT_TRUE(file.Write(ReceivedBytes(4000, 5).constData(), 4000));
+        EXPECT_FALSE(file.Flush());
+        EXPECT_TRUE(file.ErrorString().endsWith(
+            QString::fromUtf8(" (le fichier du PC a \u00e9t\u00e9 \u00e9crit sur place)")))
+            << file.ErrorString().toStdString();
+        EXPECT_TRUE(file.ChangedInPlace());
+    }
+    platform::StringTable::clearLanguage();
 }
 
 } // namespace
