@@ -36,7 +36,7 @@
 using ConnectIds = CTermoraConnectDialog::Control;
 using LoginIds = CSSHLoginDialog::Control;
 
-namespace {
+namespace ssh_road {
 
 // Only reached when something is broken.
 constexpr std::uint32_t kHostWaitMs = 15000;
@@ -232,4 +232,4 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
         << m_server.log().toStdString();
 }
 
-} // namespace
+} // namespace ssh_road
