@@ -358,6 +358,18 @@ protected:
         return row;
     }
 
+    // Starts a program that reads the terminal (cat) from bash's prompt; returns once bash has run
+    // the line, as a user sees before typing on. From then the terminal is in line mode with its
+    // echo: keys typed earlier reach it while bash's line editor still holds it raw (no echo,
+    // Return not a line end), and the program gets them once, unechoed, or never as a line.
+    void startJob(const QString& program)
+    {
+        ASSERT_GE(runShellCommand(QStringLiteral("echo job\"\"started; ") + program,
+                                  QStringLiteral("jobstarted")),
+                  0)
+            << described(activeSession());
+    }
+
     // One instance: a second start brings the first forward with its command line.
     static void allowOneInstance()
     {
@@ -594,9 +606,7 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
 
     // The click that activates the window (as a window manager hands it on) sends nothing: cat -v
     // would show a cursor key's bytes.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    platform::pumpUntil([] { return false; }, 500);
+    ASSERT_NO_FATAL_FAILURE(startJob(QStringLiteral("cat -v")));
     QWidget elsewhere;
     elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
     elsewhere.setGeometry(700, 600, 200, 100);
@@ -642,8 +652,7 @@ TEST_F(TermoraWindowTest, ANumLockKeyMappedToAFunctionLeavesTheLockAsItWas)
 
     // cat -v shows the bytes the host gets; a line typed after Num Lock comes back when the
     // program has had the key's release.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_NO_FATAL_FAILURE(startJob(QStringLiteral("cat -v")));
     const auto count = [&](const QString& text) {
         return screenText(shell).join(u'\n').count(text);
     };
@@ -756,8 +765,7 @@ TEST_F(TermoraWindowTest, CtrlShiftCAndCtrlShiftVCopyAndPasteTheClipboard)
 
     // A running job goes on: cat echoes what comes after the key, where an interrupt would leave
     // bash to take the word as a command.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_NO_FATAL_FAILURE(startJob(QStringLiteral("cat")));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+c")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("still")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
