@@ -31,6 +31,7 @@
 #include "termora/shell/ShellMessages.h"
 #include "termora/model/tests/QStringPrinting.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/DoubleClickTime.h"
 #include "tests/gui/ServerNumLock.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
@@ -616,18 +617,25 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     ASSERT_TRUE(platform::pumpUntil([&] { return elsewhere.isActiveWindow(); }, kPaintWaitMs))
         << "the other window did not get the keyboard focus";
     const int cursorRow = shell.CursorAddress() / shell.Columns();
-    ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")}
+    // A window manager gives the focus and hands the press on before the program has read either:
+    // xdotool makes both while the program's event loop stands still.
+    QProcess hand;
+    hand.setStandardInputFile(QProcess::nullDevice());
+    hand.start(XdoTool::find(), QStringList {QStringLiteral("mousemove")}
                                     + cellPoint(5, std::max(cursorRow - 3, 0))
                                     + QStringList {QStringLiteral("windowfocus"),
                                                    QString::number(m_termora.frame->winId()),
-                                                   QStringLiteral("click"), QStringLiteral("1")}));
+                                                   QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(hand.waitForFinished(int(kHostWaitMs)) && hand.exitCode() == 0)
+        << hand.readAllStandardError().toStdString();
     ASSERT_TRUE(platform::pumpUntil([&] { return m_termora.frame->isActiveWindow(); },
                                     kPaintWaitMs));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
                                      QStringLiteral("767")}));
-    platform::pumpUntil([] { return false; }, 300);
+    // A click acts once the double-click time has passed on the X server's clock; what it sent
+    // would then stand before cat's copy of the next line.
+    ASSERT_TRUE(waitPastDoubleClickTime(kHostWaitMs));
     EXPECT_GE(runShellCommand(QStringLiteral("q"), QStringLiteral("q")), 0) << described(&shell);
-    platform::pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
         << described(&shell);
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
