@@ -15,6 +15,9 @@
            hundred times the turns, for a measurable time). Termora's script waits on a gate (a FIFO read by a
            "command") once it has started, so the clock runs from the gate until it stands idle.
            The figures are per turn of the loop.
+  sessions SESSIONS (50) VT sessions in one program taking MEGABYTES_EACH (1) at the same
+           moment through the telnet daemon, RUNS (5) times, beside urxvt's daemon with as many
+           windows (bench/many_sessions.py).
   startup  from the program's start until its window shows a connected session and it stands
            idle: Termora and xterm, each with a VT session to a host that greets it; Termora
            also with a 3270 session; and a bare Qt window (bench/BareQtWindow.cpp: an
@@ -31,8 +34,8 @@ the program's CPU grew by at most 10 ms; its time is the end of the last 10 ms s
 used more than 2 ms. Figures are printed with
 the ratio Termora / peer; nothing is asserted. Usage:
 
-  whole_program.py TERMORA [3270|vt|startup|script|all] [--records N] [--megabytes N]
-                   [--iterations N]
+  whole_program.py TERMORA [3270|vt|sessions|startup|script|all] [--records N] [--megabytes N]
+                   [--iterations N] [--sessions N] [--megabytes-each N] [--runs N]
 """
 
 import argparse
@@ -416,9 +419,12 @@ class TelnetDaemon:
         if not os.path.exists("/usr/sbin/telnetd"):
             sys.exit("whole_program: /usr/sbin/telnetd is missing (tools/install-deps)")
         # socat listens on a port the system picks and says which among its notices (-d -d);
-        # the rest of them is read away so that it never waits on a full pipe.
+        # the rest of them is read away so that it never waits on a full pipe. Many sessions
+        # connect at once: with socat's default backlog of 5 the kernel drops the last step of
+        # some handshakes, and a client that waits for the host to speak first is left with a
+        # connection socat never accepts.
         self.process = subprocess.Popen(
-            ["socat", "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork",
+            ["socat", "-d", "-d", "TCP-LISTEN:0,bind=127.0.0.1,reuseaddr,fork,backlog=128",
              f"EXEC:/usr/sbin/telnetd -h -E {program},nofork"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
         self.port = 0
@@ -672,10 +678,14 @@ def report(figures, ours, peers, header=True):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("termora")
-    parser.add_argument("which", nargs="?", default="all", choices=["3270", "vt", "startup", "script", "all"])
+    parser.add_argument("which", nargs="?", default="all",
+                        choices=["3270", "vt", "sessions", "startup", "script", "all"])
     parser.add_argument("--records", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=50)
     parser.add_argument("--iterations", type=int, default=50000)
+    parser.add_argument("--sessions", type=int, default=50)
+    parser.add_argument("--megabytes-each", type=int, default=1)
+    parser.add_argument("--runs", type=int, default=5)
     arguments = parser.parse_args()
     termora = os.path.abspath(arguments.termora)
     desktop = DesktopSession()
@@ -686,6 +696,10 @@ def main():
             bench_3270(termora, desktop, arguments.records)
         if arguments.which in ("vt", "all"):
             bench_vt(termora, desktop, arguments.megabytes)
+        if arguments.which in ("sessions", "all"):
+            from many_sessions import bench_sessions
+            bench_sessions(termora, desktop, arguments.sessions, arguments.megabytes_each,
+                           arguments.runs)
         if arguments.which in ("script", "all"):
             bench_script(termora, desktop, arguments.iterations)
     finally:

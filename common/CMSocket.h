@@ -238,6 +238,10 @@ private:
     // nothing was waiting).
     int ReadPlain(QByteArray& block);
     int ReadTls(QByteArray& block, std::uint32_t readable);
+    // The block the next read goes into: the socket's own, kept from read to read.
+    QByteArray& ReadBlock();
+    // A read block larger than this (after a long burst) is not kept.
+    static constexpr qsizetype kKeptReadBlock = 256 * 1024;
     void FreeTls();
     void PurgeAcceptedSockets();
 
@@ -266,6 +270,11 @@ private:
     };
     std::unique_ptr<QTimer, LaterDelete> m_handshakeTimer;
     QByteArray m_received;
+    // Where reads go, kept while the connection lives: a socket that takes a stream of data reads
+    // into the same block each time (the receive buffer shares it until the owner has taken the
+    // bytes) instead of allocating and freeing one per read, which under many busy sessions kept
+    // the heap shrinking and growing again.
+    QByteArray m_readBlock;
     QString m_host;
     int m_port = 0;
     QString m_socksHost;

@@ -1,21 +1,26 @@
 // The IND$FILE transfer's reading of host records: DFT structured fields (0xD0) and CUT screen
 // frames, in the four phases (DFT and CUT, download and upload), with and without text
 // conversion, against a recording 24 x 80 display. The first byte chooses the mode and the
-// options; then each record is a length byte and that many bytes: a DFT field, or the cells a CUT
+// options (0x80: the PC file's folder takes no new file, so a download waits in the temporary
+// folder); then each record is a length byte and that many bytes: a DFT field, or the cells a CUT
 // frame starts with (a byte 0x01 stands for a field attribute).
 //
 // Whatever the records hold: the only file written is the one named, it never grows by more than
-// the host sent (a download that does not complete leaves it as it was), an upload's CUT block
-// stays inside the screen before its last cell, and every record the terminal sends is a
-// well-formed DFT record.
+// the host sent, a download that does not complete leaves it as it was and no file of its own
+// behind, an upload's CUT block stays inside the screen before its last cell, and every record
+// the terminal sends is a well-formed DFT record.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "termora/engine/filetransfer/IndFileTransfer.h"
 #include "testsupport/RecordingTransferTerminal.h"
+#include "testsupport/ScopedClosedFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  | (cut ? transfer::ScreenImage : 0));
     request.bufferSize = 64 + input.byte() * 64;
 
+    std::optional<testsupport::ScopedClosedFolder> closed;
+    if (mode & 0x80)
+        closed.emplace(folder);
     testsupport::RecordingTransferTerminal terminal;
     IndFileTransfer transfer {IndFileTransfer::Hooks {}};
     transfer.Attach(&terminal);
@@ -71,7 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     transfer.End();
 
     FUZZ_CHECK(QDir(folder).entryList(QDir::Files).size() == 1);
-    if (download)
+    if (download) {
         FUZZ_CHECK(QFileInfo(pcFile).size() <= original.size() + hostBytes);
+        if (!transfer::IsCompletionMessage(transfer.LastMessage()))
+            FUZZ_CHECK(fuzz::readFile(pcFile) == original);
+        for (const QString& temporary :
+             {QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)})
+            FUZZ_CHECK(QDir(temporary)
+                           .entryList({QStringLiteral("termora-download.*")}, QDir::Files)
+                           .isEmpty());
+    }
     return 0;
 }

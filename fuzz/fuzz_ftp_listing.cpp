@@ -1,8 +1,9 @@
 // Folder listings as a server sends them. The first byte picks the session's host type (its
 // value modulo 12, less one) and, with its high bit, a host-type table read from the next
 // bytes (their count in the second byte) instead of the shipped one; the rest is the listing.
-// No entry may carry a name that could leave the local folder it is copied into, or a line
-// break, and a read table must read back the same from its written form.
+// No entry may carry a name that could leave the local folder it is copied into, a name of
+// blanks only, or a line break; a name refused is told once at most a line; and a read table must
+// read back the same from its written form.
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -32,14 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const QByteArray listing = input.rest();
+    QList<QByteArray> refused;
     const QList<FtpListingEntry> entries =
-        CFtpListingParser(table, hostType, QDate(2021, 6, 15)).ParseListing(listing);
+        CFtpListingParser(table, hostType, QDate(2021, 6, 15)).ParseListing(listing, &refused);
+    // A name refused is told, once a line: it is never "." or "..", and holds no line break.
+    FUZZ_CHECK(entries.size() + refused.size() <= listing.count('\n') + listing.count('\r') + 1);
+    for (const QByteArray& name : refused) {
+        const QString detail = QString::fromLatin1(name.toHex());
+        FUZZ_CHECK_MSG(name != "." && name != ".." && !name.contains('\n') && !name.contains('\0'), detail);
+    }
     const bool qualifiedNames =
         hostType == CHostTypeTable::kNameFormat0 || hostType == CHostTypeTable::kNameFormat1;
     for (const FtpListingEntry& entry : entries) {
         const QByteArray& name = entry.name;
         const QString detail = QString::fromLatin1(name.toHex());
-        FUZZ_CHECK_MSG(!name.isEmpty() && name != "." && name != "..", detail);
+        FUZZ_CHECK_MSG(!name.isEmpty() && name != "." && name != ".." && !CFtpListingParser::IsBlankName(name),
+                       detail);
         FUZZ_CHECK_MSG(!name.startsWith('/') && !name.contains('\\'), detail);
         // A CR inside a name is part of it; a line feed or NUL never is.
         FUZZ_CHECK_MSG(!name.contains('\n') && !name.contains('\0'), detail);

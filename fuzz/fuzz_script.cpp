@@ -1,9 +1,9 @@
-// Script text: the bytes as a script in both syntaxes (statements built), as a script of the older
-// format for the converter (lines only, no files), as arithmetic for the evaluator, as a wildcard
-// pattern against itself, as a date with its format, as an expression and a value of a script
-// without a session, as the Rich Text of a text box and as the data of a DDE request, and as the
-// value of a variable read through "$" functions (which gives it back unchanged). Nothing may
-// crash or hang on any text.
+// Script text: the bytes as a script in both syntaxes (statements built, a command after "then"
+// taking the lines it takes on its own), as a script of the older format for the converter
+// (lines only, no files), as arithmetic for the evaluator, as a wildcard pattern against itself,
+// as a date with its format, as an expression and a value of a script without a session, as the
+// Rich Text of a text box and as the data of a DDE request, and as the value of a variable read
+// through "$" functions (which gives it back unchanged). Nothing may crash or hang on any text.
 #include "fuzz/FuzzSupport.h"
 #include "platform/MessageBox.h"
 #include "termora/script/CMyShuntingYard.h"
@@ -66,8 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QStringList lines = ScriptFileReader::DecodeLines(bytes);
     for (const bool enhanced : {true, false}) {
-        const auto statements = ScriptParser(enhanced).BuildStatements(lines);
+        const ScriptParser parser(enhanced);
+        const auto statements = parser.BuildStatements(lines);
         FUZZ_CHECK(statements.size() <= std::size_t(lines.size()));
+        // The command after a "then" takes exactly the lines it takes on its own.
+        for (const ScriptStatement& statement : statements) {
+            if (statement.thenCommand.isEmpty())
+                continue;
+            const QStringList own = statement.thenCommand.split(u'\n');
+            ScriptStatement alone;
+            FUZZ_CHECK(parser.ParseStatement(alone, own, 0) == own.size() - 1);
+        }
     }
     CTermoraScriptConverter::IsOldFormat(lines);
     CTermoraScriptConverter converter(nullptr, nullptr);

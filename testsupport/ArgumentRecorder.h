@@ -31,6 +31,8 @@ public:
     }
 
     const QString& Program() const { return m_program; }
+    // Whether the program ran (and wrote its record), without waiting.
+    bool Recorded() const { return QFile::exists(m_record); }
 
     // The arguments and, last, the working folder, once the program ran (empty after kPatience).
     QStringList WaitForRecord() const

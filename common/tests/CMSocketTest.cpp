@@ -14,6 +14,7 @@
 #include <openssl/ssl.h>
 
 #include <memory>
+#include <vector>
 #include <sys/socket.h>
 
 using namespace platform;
@@ -180,6 +181,53 @@ TEST_F(CMSocketTest, MoreThanOneReadBufferArrivesWholeAndInOrder)
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
     EXPECT_EQ(log.events.back().code, SocketEventClosed);
+}
+
+// The socket reads into the same block again and again: bytes an owner took and still holds, and
+// bytes it left in the receive buffer for later, stay as they were while further reads arrive.
+TEST_F(CMSocketTest, BytesTakenOrLeftStayAsTheyWereWhileLaterReadsArrive)
+{
+    LoopbackFarEnd farEnd;
+    auto socket = connectTo(farEnd);
+    ASSERT_TRUE(log.waitFor(SocketEventReadyToSend));
+    std::vector<QByteArray> held;   // as taken, never copied
+    std::vector<QByteArray> copies; // what they held when taken
+    int notifications = 0;
+    log.action = [&](const SocketNotification& notification) {
+        // Every other notification leaves the bytes for the next one.
+        if (notification.code != SocketEventData || ++notifications % 2 == 0)
+            return;
+        QByteArray piece;
+        notification.socket->TakeReceiveBuffer(piece);
+        copies.emplace_back(piece.constData(), piece.size());
+        held.push_back(std::move(piece));
+    };
+    QByteArray sent;
+    for (int chunk = 0; chunk < 40; ++chunk) {
+        const QByteArray bytes(1000 + chunk * 97, char('a' + chunk % 26));
+        sent += bytes;
+        ASSERT_TRUE(farEnd.write(bytes));
+        // One read per chunk, mostly: the socket has read what came before the next is sent.
+        const qsizetype expected = sent.size();
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                qsizetype got = socket->ReceivedCount();
+                for (const QByteArray& piece : held)
+                    got += piece.size();
+                return got == expected;
+            },
+            SocketEventLog::kDeadlineMs));
+    }
+    log.action = nullptr;
+    QByteArray rest;
+    socket->TakeReceiveBuffer(rest);
+    QByteArray received;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_EQ(held[i], copies[i]) << "piece " << i;
+        received += held[i];
+    }
+    EXPECT_GT(held.size(), 5u);
+    EXPECT_TRUE(received + rest == sent);
 }
 
 TEST_F(CMSocketTest, RefusedConnectEndsIdleWithTheError)

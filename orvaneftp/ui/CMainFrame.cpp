@@ -141,7 +141,12 @@ void CMainFrame::CreateClientArea()
     m_clientArea = new QStackedWidget(this);
     m_clientArea->addWidget(m_mainSplitter);
     m_syncWindow = new CSynchroniseWindow(m_app, m_doc, m_clientArea);
-    m_syncWindow->setIdleMessage = [this](const QString& text) { SetIdleMessage(text); };
+    // The synchronise window's state texts stand in the status bar while it is shown; a
+    // comparison that ends after it closed leaves the bar as it is.
+    m_syncWindow->setIdleMessage = [this](const QString& text) {
+        if (IsSynchroniseWindowVisible())
+            SetIdleMessage(text);
+    };
     m_syncWindow->hideWindow = [this] {
         if (IsSynchroniseWindowVisible())
             ToggleSynchroniseWindow();
@@ -415,6 +420,7 @@ void CMainFrame::ToggleSynchroniseWindow()
 {
     if (IsSynchroniseWindowVisible()) {
         m_clientArea->setCurrentWidget(m_mainSplitter);
+        SetIdleMessage(LoadResourceString(ftpuitext::Ready));
         return;
     }
     m_clientArea->setCurrentWidget(m_syncWindow);

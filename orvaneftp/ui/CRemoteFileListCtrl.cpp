@@ -6,7 +6,9 @@
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
+#include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/listing/FtpListingEntry.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/engine/listing/RemotePath.h"
 #include "orvaneftp/ui/CFilePropertiesDialog.h"
@@ -62,6 +64,12 @@ bool CRemoteFileListCtrl::IsFolder(int row) const
     return row >= 0 && row < model.Count() && (model.At(row).data & CFileListItem::kFolder) != 0;
 }
 
+bool CRemoteFileListCtrl::IsLink(int row) const
+{
+    const CFileListModel& model = Model();
+    return row >= 0 && row < model.Count() && (model.At(row).data & FtpListingEntry::kLink) != 0;
+}
+
 QString CRemoteFileListCtrl::RowName(int row) const
 {
     const CFileListModel& model = Model();
@@ -86,10 +94,13 @@ void CRemoteFileListCtrl::SetListing(const QString& folder, CSortedFileList* lis
         while (const CFileListItem* entry = listing->GetNext(position)) {
             CFileListModel::Row row;
             row.cells[0] = entry->Name;
-            row.icon = icons.GetIconIndex(folder + entry->Name, entry->Attributes, false, false);
-            row.data = entry->Attributes;
+            // A link is no folder here: what it leads to shows when it is opened (a folder only
+            // when the server changes into it), and its listed size is the link's own.
+            const bool link = (entry->Attributes & FtpListingEntry::kLink) != 0;
+            row.data = link ? entry->Attributes & ~CFileListItem::kFolder : entry->Attributes;
+            row.icon = icons.GetIconIndex(folder + entry->Name, row.data, false, false);
             row.cells[2] = attributes ? entry->AttributeText : entry->TypeName;
-            if (!entry->IsFolder() && (entry->DateFlags & kSizeKnown)
+            if (!link && !entry->IsFolder() && (entry->DateFlags & kSizeKnown)
                 && !(entry->DateFlags & kMigrated)) {
                 if (entry->Size != 0 || row.cells[2] != QStringLiteral("*MEM"))
                     row.cells[1] = TransferAmountText::Kilobytes(entry->Size);
@@ -150,6 +161,10 @@ void CRemoteFileListCtrl::OpenItem(int row)
 {
     if (row < 0)
         return;
+    if (IsLink(row)) {
+        OpenLink(row);
+        return;
+    }
     if (!IsFolder(row)) {
         TransferSelection(1);
         return;
@@ -160,6 +175,28 @@ void CRemoteFileListCtrl::OpenItem(int row)
     QString path = info.folder;
     MakeRemotePath(path, RowName(row), info.hostType);
     m_view.ChangeRemoteFolder(path, nullptr);
+}
+
+void CRemoteFileListCtrl::OpenLink(int row)
+{
+    CFtpDoc::SessionInfo info;
+    const int slot = m_doc.ActiveSlot();
+    if (slot < 0 || !m_doc.GetActiveSessionInfo(info))
+        return;
+    QString path = info.folder;
+    MakeRemotePath(path, RowName(row), info.hostType);
+    // The server decides: a link it changes into is a folder and is opened as one; one it
+    // refuses to change into leads to a file, which is viewed.
+    CFtpPersistentSession& session = m_doc.Session(slot);
+    CFtpCompletionEvent stop;
+    CAsyncFTPRequest request(session, stop);
+    CSortedFileList* inside = request.ListFolder(WithTrailingSlash(path), m_app.HostTypes(), true);
+    if (inside != nullptr) {
+        inside->Release();
+        m_view.ChangeRemoteFolder(path, nullptr);
+    } else if (session.ListingFolderRefused()) {
+        TransferSelection(1);
+    }
 }
 
 void CRemoteFileListCtrl::ViewSelection()

@@ -13,8 +13,9 @@ class CSortedFileList;
 // and what the user does with its rows, each a request of the session document: open a folder,
 // view or run a file through a local copy, download, copy and cut to the clipboard, drag out,
 // take drops (uploads), rename in place (with the VMS ".DIR" rule), delete, make a new folder
-// and the File Properties dialog. Row data is the entry's attributes; everything else is looked
-// up in the listing by the row's name.
+// and the File Properties dialog. Row data is the entry's attributes (a link's without the
+// folder mark: a link is a folder only when the server changes into it); everything else is
+// looked up in the listing by the row's name.
 class CRemoteFileListCtrl : public CFileListCtrl
 {
 public:
@@ -54,6 +55,9 @@ protected:
 
 private:
     QString RowName(int row) const;
+    bool IsLink(int row) const;
+    // Opens a link row as what it leads to: the folder the server changes into, else the file.
+    void OpenLink(int row);
 
     CRemoteFileListView& m_view;
     CFtpDoc& m_doc;

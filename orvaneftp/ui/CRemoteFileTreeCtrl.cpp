@@ -3,6 +3,7 @@
 #include "orvaneftp/engine/transfer/CFtpDataSource.h"
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/listing/FtpListingEntry.h"
 #include "orvaneftp/engine/transfer/FtpMimeData.h"
 #include "orvaneftp/ui/CRemoteFileTreeView.h"
 #include "orvaneftp/ui/CShellImageLists.h"
@@ -221,7 +222,8 @@ void CRemoteFileTreeCtrl::Populate(const QString& host, const QString& rootFolde
     QTreeWidgetItem* scrollTo = parent;
     int position = 0;
     while (const CFileListItem* entry = listing->GetNext(position)) {
-        if (!entry->IsFolder())
+        // A link is a folder only when the server changes into it: the list opens it.
+        if (!entry->IsFolder() || (entry->Attributes & FtpListingEntry::kLink))
             continue;
         QTreeWidgetItem* added = AddFolderChild(parent, entry->Name, itemData);
         if (--budget >= 0)

@@ -38,6 +38,9 @@ constexpr std::uint16_t TransferOpenFailed = 20502;      // "Unable to open PC f
 constexpr std::uint16_t TransferCommandFailed = 20503;   // "Error sending file transfer command"
 constexpr std::uint16_t TransferFileError = 20504;       // "Session %d.\nError %s PC file ..."
 constexpr std::uint16_t TransferCancelQuestion = 20525;  // "Are you sure you want to cancel ..."
+// A download for which no file of its own can be made (numbers free in the transfer's range).
+constexpr std::uint16_t TransferWriteInPlaceQuestion = 20528; // "No file can be made ... in place?"
+constexpr std::uint16_t TransferEndedShort = 20529;           // "File transfer did not complete: ..."
 // The parts of a 3270 field attribute's tooltip.
 constexpr std::uint16_t FieldProtected = 20562;        // "protected"
 constexpr std::uint16_t FieldUnprotected = 20563;      // "unprotected"

@@ -37,6 +37,11 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20503, "Error sending file transfer command"},
     {20504, "Session %d.\nError %s PC file %s - %s. File transfer cancelled."},
     {20525, "Are you sure you want to cancel file transfer for session %d, %s?"},
+    {20528, "No file can be made beside PC file %s or in a temporary folder for the download.\n"
+            "Write the download into the PC file itself? If the transfer does not complete, the "
+            "file keeps only what was received and its old content is lost."},
+    {20529, "File transfer did not complete: PC file %s holds only the %ld bytes received; its "
+            "old content is lost."},
     {20599, "%d screen(s) waiting to be printed"},
     {20562, "protected"},
     {20563, "unprotected"},

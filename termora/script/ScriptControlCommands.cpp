@@ -192,8 +192,9 @@ ScriptResult ScriptControlCommands::RunIfThen(CTermoraScript& script, ScriptStat
         script.SetBranchTaken(true);
         return ScriptContinue;
     }
-    // The command after "then" as written, parsed from lines of its own (its commas and blanks
-    // as the command's own rules read them) and run with the if's line number.
+    // The command after "then" as written, parsed from lines of its own as a statement of its
+    // own (its commas and blanks as the command's own rules read them) and run with the if's
+    // line number.
     QStringList command;
     if (!statement.thenCommand.isEmpty()) {
         command = statement.thenCommand.split(u'\n');
@@ -207,9 +208,7 @@ ScriptResult ScriptControlCommands::RunIfThen(CTermoraScript& script, ScriptStat
     const int index = int(lines.size());
     lines.append(command);
     ScriptStatement inner;
-    const int position = script.Parser().ParseCommand(inner, lines, index);
-    if (position >= 0)
-        script.Parser().ParseAllParameters(inner, lines, index, position);
+    script.Parser().ParseStatement(inner, lines, index);
     lines.resize(index);
     inner.lineNumber = statement.lineNumber;
     if (inner.command.isEmpty())

@@ -2,6 +2,10 @@
 
 #include "termora/script/ScriptText.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 int SkipBlanks(const QString& line, int p)
@@ -69,24 +73,27 @@ std::vector<ScriptStatement> ScriptParser::BuildStatements(const QStringList& li
         if (IsComment(lines[i]))
             continue;
         ScriptStatement statement;
-        const int position = ParseCommand(statement, lines, i);
-        if (position >= 0) {
-            if (statement.command == u"filetransfer")
-                i = ParseFileTransferLines(statement, lines, i, position);
-            else
-                i = ParseAllParameters(statement, lines, i, position);
-        }
+        i = ParseStatement(statement, lines, i);
         statements.push_back(std::move(statement));
     }
     return statements;
 }
 
+int ScriptParser::ParseStatement(ScriptStatement& statement, const QStringList& lines,
+                                 int lineIndex, int from) const
+{
+    const int position = ParseCommand(statement, lines, lineIndex, from);
+    if (position < 0)
+        return lineIndex;
+    return ParseChain(statement, lines, lineIndex, position, statement.command == u"filetransfer");
+}
+
 int ScriptParser::ParseCommand(ScriptStatement& statement, const QStringList& lines,
-                               int lineIndex) const
+                               int lineIndex, int from) const
 {
     const QString& line = lines[lineIndex];
     statement.lineNumber = lineIndex + 1;
-    int p = m_enhanced ? SkipBlanks(line, 0) : 0;
+    int p = m_enhanced ? SkipBlanks(line, from) : from;
     auto readWord = [&]() {
         const int start = p;
         while (p < line.size()) {
@@ -241,17 +248,15 @@ int ScriptParser::ParseParameters(ScriptStatement& statement, const QStringList&
 }
 
 int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines, int lineIndex,
-                            int position, bool fileTransfer) const
+                            int position, bool fileTransfer, ThenStart& then) const
 {
     int parameter = 0;
     int last = lineIndex;
     int line = lineIndex;
     int p = position;
-    // Where the command after the first "then" of an "if" begins (line, position).
+    // The condition of an "if" ends at its first "then"; a command after it is its own.
     const bool condition = m_enhanced && !fileTransfer
                            && (statement.command == u"if" || statement.command == u"elseif");
-    int thenLine = -1;
-    int thenPosition = 0;
     while (line < lines.size() && p < lines[line].size()) {
         last = line;
         if (line != lineIndex && p == 0 && IsComment(lines[line])) {
@@ -275,10 +280,22 @@ int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines
         } else {
             next = ParseParameters(statement, lines, line, p, parameter);
         }
-        if (condition && thenLine < 0 && parameter >= 1 && parameter < statement.parameters.size()
+        if (condition && parameter >= 1 && parameter < statement.parameters.size()
             && statement.parameters[parameter].compare(u"then", Qt::CaseInsensitive) == 0) {
-            thenLine = next == 0 ? line + 1 : line;
-            thenPosition = next == 0 ? 0 : next;
+            // The command follows on this line, or on the next line that is no comment after
+            // " _"; nothing after "then" (the end of the line, a comment) makes a block.
+            if (next != 0) {
+                if (next < lines[line].size())
+                    then = {line, next};
+                return line;
+            }
+            int commandLine = line + 1;
+            while (commandLine < lines.size() && IsComment(lines[commandLine]))
+                ++commandLine;
+            if (commandLine >= lines.size())
+                return int(lines.size()) - 1;
+            then = {commandLine, 0};
+            return commandLine;
         }
         ++parameter;
         if (next == 0) {
@@ -288,27 +305,63 @@ int ScriptParser::ParseLoop(ScriptStatement& statement, const QStringList& lines
             p = next > p ? next : int(lines[line].size());
         }
     }
-    // The command after "then" keeps its text as written, so that it is parsed by its own rules.
-    if (thenLine >= 0 && thenLine <= last) {
-        QString command = lines[thenLine].mid(thenPosition);
-        for (int i = thenLine + 1; i <= last; ++i)
-            command += u'\n' + lines[i];
-        if (!command.trimmed().isEmpty())
-            statement.thenCommand = command;
-    }
     return last;
+}
+
+int ScriptParser::ParseChain(ScriptStatement& statement, const QStringList& lines, int lineIndex,
+                             int position, bool fileTransfer) const
+{
+    ThenStart then;
+    int last = ParseLoop(statement, lines, lineIndex, position, fileTransfer, then);
+    std::vector<ScriptStatement> commands;
+    std::vector<ThenStart> starts;
+    while (then.line >= 0) {
+        starts.push_back(std::exchange(then, ThenStart()));
+        ScriptStatement& command = commands.emplace_back();
+        const int start = ParseCommand(command, lines, starts.back().line, starts.back().position);
+        last = start < 0 ? starts.back().line
+                         : ParseLoop(command, lines, starts.back().line, start,
+                                     command.command == u"filetransfer", then);
+    }
+    // Every statement of the chain ends where the innermost command ends.
+    for (int i = int(commands.size()) - 1; i >= 0; --i)
+        AttachThenCommand(i == 0 ? statement : commands[std::size_t(i) - 1], commands[std::size_t(i)],
+                          lines, starts[std::size_t(i)], last);
+    return last;
+}
+
+void ScriptParser::AttachThenCommand(ScriptStatement& holder, const ScriptStatement& command,
+                                     const QStringList& lines, ThenStart start, int last)
+{
+    // Kept as written, so that it runs as it would on a line of its own.
+    QString text = lines[start.line].mid(start.position);
+    for (int i = start.line + 1; i <= last; ++i)
+        text += u'\n' + lines[i];
+    if (text.trimmed().isEmpty())
+        return;
+    holder.thenCommand = text;
+    // Its words follow "then" (a text that holds no command word stands as one), so that a
+    // command after "then" is never taken for the end of a block's "if".
+    const qsizetype before = holder.parameters.size();
+    for (const QString* word : {&command.label, &command.target, &command.command})
+        if (!word->isEmpty())
+            holder.parameters.append(*word);
+    if (holder.parameters.size() == before)
+        holder.parameters.append(text.trimmed());
+    else
+        holder.parameters.append(command.parameters);
 }
 
 int ScriptParser::ParseAllParameters(ScriptStatement& statement, const QStringList& lines,
                                      int lineIndex, int position) const
 {
-    return ParseLoop(statement, lines, lineIndex, position, false);
+    return ParseChain(statement, lines, lineIndex, position, false);
 }
 
 int ScriptParser::ParseFileTransferLines(ScriptStatement& statement, const QStringList& lines,
                                          int lineIndex, int position) const
 {
-    return ParseLoop(statement, lines, lineIndex, position, true);
+    return ParseChain(statement, lines, lineIndex, position, true);
 }
 
 int ScriptParser::FindLabel(const std::vector<ScriptStatement>& statements, const QString& label)

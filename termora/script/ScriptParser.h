@@ -9,9 +9,11 @@
 // ordinary commands are separated by commas; a comma at the end of a line or followed by white
 // space carries the list on to the next line; a "&" after a parameter makes it an expression that
 // runs on to the next comma; anything else after a parameter ends the statement. The command
-// after the "then" of a one-line "if" is kept as written. The parser reports nothing: odd text becomes an odd statement that reports when it
-// runs; an unclosed quote or parenthesis takes the rest of the line. Each step consumes at least
-// one character, so no text makes it loop.
+// after the "then" of a one-line "if" is read by its own rules, not the condition's: it takes
+// exactly the lines it would take on a line of its own, and is kept as written. The parser
+// reports nothing: odd text becomes an odd statement that reports when it runs; an unclosed quote
+// or parenthesis takes the rest of the line. Each step consumes at least one character, so no
+// text makes it loop.
 
 #include "termora/script/ScriptStatement.h"
 
@@ -27,9 +29,16 @@ public:
     bool Enhanced() const { return m_enhanced; }
 
     std::vector<ScriptStatement> BuildStatements(const QStringList& lines) const;
+    // One statement from the position `from` of the line on (its command word, its parameters,
+    // the lines it continues onto by the command's own rules): the index of the last line it
+    // uses.
+    int ParseStatement(ScriptStatement& statement, const QStringList& lines, int lineIndex,
+                       int from = 0) const;
     bool IsComment(const QString& line) const;
-    // The position at which the parameters begin, -1 when the line holds no command.
-    int ParseCommand(ScriptStatement& statement, const QStringList& lines, int lineIndex) const;
+    // The position at which the parameters begin (the command word read from `from` on), -1
+    // when the line holds no command.
+    int ParseCommand(ScriptStatement& statement, const QStringList& lines, int lineIndex,
+                     int from = 0) const;
     // One parameter: the position of the next one, the line's length when the statement ends on
     // this line, 0 when it continues on the next line.
     int ParseParameters(ScriptStatement& statement, const QStringList& lines, int lineIndex,
@@ -50,8 +59,25 @@ public:
                              const std::optional<QString>& first, int start);
 
 private:
+    // Where the command after the "then" of an "if" begins (line -1: there is none).
+    struct ThenStart
+    {
+        int line = -1;
+        int position = 0;
+    };
+
+    // The parameters of one statement, up to the first "then" of an "if" when a command follows
+    // it (which `then` then locates); the index of the last line used.
     int ParseLoop(ScriptStatement& statement, const QStringList& lines, int lineIndex,
-                  int position, bool fileTransfer) const;
+                  int position, bool fileTransfer, ThenStart& then) const;
+    // The parameters from the position on, and the commands after "then" each in turn as a
+    // statement of its own (an "if" after "then" may hold another, to any depth: no recursion).
+    int ParseChain(ScriptStatement& statement, const QStringList& lines, int lineIndex,
+                   int position, bool fileTransfer) const;
+    // The command's words follow the holder's "then", and its text as written (up to `last`)
+    // becomes the holder's then command.
+    static void AttachThenCommand(ScriptStatement& holder, const ScriptStatement& command,
+                                  const QStringList& lines, ThenStart start, int last);
 
     bool m_enhanced;
 };

@@ -31,6 +31,7 @@
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/MainMenuResource.h"
 #include "termora/shell/SessionTabs.h"
+#include "termora/shell/ViewPanArea.h"
 #include "termora/shell/SessionWindowList.h"
 #include "termora/shell/ShellStringIds.h"
 #include "termora/shell/StatusBarPane.h"
@@ -154,8 +155,8 @@ CMainFrame::~CMainFrame()
     // gets while the window's widgets are taken down would otherwise reach a frame that no
     // longer is one.
     m_view = nullptr;
-    if (m_tabs)
-        m_tabs->SetView(nullptr);
+    if (m_panArea)
+        m_panArea->takeWidget();
     delete std::exchange(m_viewWidget, nullptr);
 }
 
@@ -176,16 +177,23 @@ void CMainFrame::SetView(QWidget* widget, SessionView* view)
     QWidget* old = m_viewWidget;
     m_viewWidget = widget;
     m_view = view;
-    if (m_tabs) {
-        m_tabs->SetView(widget);
-    } else {
-        if (old)
-            takeCentralWidget();
-        setCentralWidget(widget);
+    if (!m_panArea) {
+        m_panArea = new ViewPanArea;
+        if (m_tabs)
+            m_tabs->SetView(m_panArea);
+        else
+            setCentralWidget(m_panArea);
+    }
+    if (old)
+        m_panArea->takeWidget();
+    if (widget) {
+        m_panArea->setWidget(widget);
+        widget->show();
     }
     if (old && old != widget)
         delete old;
     UpdateClientEdge();
+    UpdateSizeLimits();
 }
 
 std::uint32_t CMainFrame::Preferences() const

@@ -58,6 +58,7 @@ class QLabel;
 class QMenu;
 class SessionTabs;
 class SessionView;
+class ViewPanArea;
 
 class CLanguages;
 class FrameToolbars;
@@ -139,8 +140,13 @@ public:
     // rows with the status-line rows.
     static QSize MaximumFrameSize(int columns, int rows, int statusLineRows, QSize cell,
                                   QSize frame, QSize viewClient);
-    // Limits the frame to the active session's screen; no limit when no session is active.
-    void UpdateMaximumSize();
+    // Follows the active session's screen: the frame grows no larger than the window that shows
+    // the whole screen (no limit without a session, in full screen, or with a scalable font fitted
+    // to the window), and the view takes no less than the size that shows it whole, panned by
+    // scroll bars where the window is smaller (the smallest fitted cell for a fitted font).
+    void UpdateSizeLimits();
+    // The view's client size when it fills the place the frame gives it, whatever its own size.
+    QSize ViewClientSpace() const;
 
     SessionTabs* Tabs() const { return m_tabs; }
     QMenu* HostMenu() const { return m_hostMenu; }
@@ -415,6 +421,8 @@ private:
     // it has none.
     bool ShowServerCertificate();
     void UpdateClientEdge();
+    // What the view puts around its client area (its edge and its scroll-back bar).
+    QSize ViewChrome() const;
     void CreateStatusPanes();
     void AttachMenu(QMenu& menu, bool runsCommands);
     void RebuildMacroLists(QMenu& macros);
@@ -451,6 +459,8 @@ private:
     // Fixed at construction: the Preferences bit "no session tabs" was clear.
     bool m_tabsShown;
     SessionTabs* m_tabs = nullptr;
+    // The view's place: it pans the view where the window is smaller than the view's screen.
+    ViewPanArea* m_panArea = nullptr;
     QWidget* m_viewWidget = nullptr;
     SessionView* m_view = nullptr;
     QMenu* m_hostMenu = nullptr;

@@ -568,7 +568,7 @@ void CMainFrame::EnterFullScreen()
     m_savedPlacement = CPersistentFrame::PlacementOf(*this);
     m_fullScreen = true;
     UpdateClientEdge();
-    UpdateMaximumSize();
+    UpdateSizeLimits();
     showFullScreen();
     // A desktop without a window manager does not honour the full-screen state by itself.
     if (QScreen* shown = screen())
@@ -588,7 +588,7 @@ void CMainFrame::LeaveFullScreen()
         showNormal();
     restoreGeometry(m_savedGeometry);
     UpdateClientEdge();
-    UpdateMaximumSize();
+    UpdateSizeLimits();
     SetMenu(true);
     ApplyFrameBars(GetActiveSession() ? &GetActiveSession()->Profile() : nullptr);
     onMessage(shellmsg::WM_APPLY_SETTINGS, 0, 0);

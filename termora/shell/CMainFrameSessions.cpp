@@ -23,8 +23,10 @@
 #include "termora/shell/FramePlacement.h"
 #include "termora/shell/FrameToolbars.h"
 #include "termora/shell/InstanceSection.h"
+#include "termora/shell/CTermoraView.h"
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/SessionWindowList.h"
+#include "termora/shell/ViewPanArea.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/shell/ShellStringIds.h"
 
@@ -187,7 +189,7 @@ CTermoraSession* CMainFrame::ActivateSession(CTermoraSession* session)
         m_view->UpdateLayout();
         m_view->InvalidateAll();
     }
-    UpdateMaximumSize();
+    UpdateSizeLimits();
     return previous;
 }
 
@@ -249,7 +251,7 @@ void CMainFrame::CloseSessionNow(CTermoraSession* session)
     delete session;
 
     if (!m_slots.Active()) {
-        UpdateMaximumSize();
+        UpdateSizeLimits();
         // No session is shown: its keypad and custom bars go, the standard bar and the status
         // bar (and in full screen the menu bar) come back.
         if (m_toolbars)
@@ -326,27 +328,54 @@ QSize CMainFrame::MaximumFrameSize(int columns, int rows, int statusLineRows, QS
                  (rows + statusLineRows) * cell.height() + frame.height() - viewClient.height());
 }
 
-void CMainFrame::UpdateMaximumSize()
+QSize CMainFrame::ViewChrome() const
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(m_viewWidget);
+    const QSize client = area ? area->viewport()->size() : m_viewWidget->contentsRect().size();
+    return m_viewWidget->size() - client;
+}
+
+QSize CMainFrame::ViewClientSpace() const
+{
+    if (!m_viewWidget)
+        return QSize();
+    return (m_panArea ? m_panArea->Space() : m_viewWidget->size()) - ViewChrome();
+}
+
+void CMainFrame::UpdateSizeLimits()
 {
     const CTermoraSession* session = m_slots.Active();
-    // A scalable font fitted to the window takes any cell size, and full screen fills the
-    // screen whatever the session's size: the window may grow freely.
-    const bool fitsAnySize = session
+    const bool known = session && m_viewWidget && session->Presentation().CellWidth() > 0
+                       && session->Presentation().CellHeight() > 0;
+    // A scalable font fitted to the window takes any cell size down to the smallest one.
+    const bool fitsAnySize = known
                              && (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0
                              && session->Presentation().Fonts().Scalable();
-    if (!session || fitsAnySize || m_fullScreen || !m_viewWidget
-        || session->Presentation().CellWidth() <= 0 || session->Presentation().CellHeight() <= 0) {
+    const QSize cell = known ? QSize(session->Presentation().CellWidth(),
+                                     session->Presentation().CellHeight())
+                             : QSize();
+    if (m_viewWidget && m_panArea) {
+        QSize whole(0, 0);
+        if (known) {
+            const QSize smallest = fitsAnySize ? QSize(CTermoraView::kMinimumFitWidth,
+                                                       CTermoraView::kMinimumFitHeight)
+                                               : cell;
+            whole = QSize(session->Columns() * smallest.width(),
+                          (session->Rows() + session->Presentation().StatusLineRows())
+                              * smallest.height())
+                    + ViewChrome();
+        }
+        if (m_viewWidget->minimumSize() != whole)
+            m_viewWidget->setMinimumSize(whole);
+    }
+    // Full screen fills the screen whatever the session's size.
+    if (!known || fitsAnySize || m_fullScreen) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         return;
     }
-    // The client area of the view: inside its edge and its scroll bars.
-    const auto* area = qobject_cast<const QAbstractScrollArea*>(m_viewWidget);
-    const QSize viewClient = area ? area->viewport()->size() : m_viewWidget->contentsRect().size();
     const QSize limit = MaximumFrameSize(session->Columns(), session->Rows(),
-                                         session->Presentation().StatusLineRows(),
-                                         QSize(session->Presentation().CellWidth(),
-                                               session->Presentation().CellHeight()),
-                                         size(), viewClient);
+                                         session->Presentation().StatusLineRows(), cell, size(),
+                                         ViewClientSpace());
     setMaximumSize(limit.expandedTo(minimumSize()).boundedTo(
         QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
 }
@@ -366,7 +395,7 @@ void CMainFrame::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         UpdateClientEdge();
-        UpdateMaximumSize();
+        UpdateSizeLimits();
     }
 }
 
@@ -374,5 +403,5 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // What the frame adds around the view can change with the layout (bars shown or hidden).
-    UpdateMaximumSize();
+    UpdateSizeLimits();
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
@@ -164,36 +165,51 @@ void CTermoraView::UpdateLayout()
         return;
     DestroyCursor();
     UpdateScrollBar();
-    const QSize client = viewport()->size();
+    // The client area the window gives the view (panned or not), measured with the window's
+    // layout up to date: a size the frame took a moment ago is not laid out yet.
+    QWidget* top = window();
+    if (top && top->layout())
+        top->layout()->activate();
+    const QSize client = m_frame ? m_frame->ViewClientSpace() : viewport()->size();
 
     const bool scaleFont = (session->Profile().FontOptions & fontopt::ScaleToWindow) != 0;
     if (scaleFont && FitFontToWindow(client.width(), client.height())) {
+        if (m_frame)
+            m_frame->UpdateSizeLimits();
         InvalidateAll();
     } else {
         const ScreenPresentation& presentation = session->Presentation();
         const QSize needed(session->Columns() * presentation.CellWidth(),
                            (session->Rows() + presentation.StatusLineRows())
                                * presentation.CellHeight());
-        QWidget* top = window();
+        const QSize frameSize = top ? top->size() : QSize();
+        // The frame may now grow to the new screen's size, and the view pans where it cannot.
+        if (m_frame)
+            m_frame->UpdateSizeLimits();
         const bool fullScreen = top && (top->isFullScreen() || (m_frame && m_frame->IsFullScreen()));
         if (needed != client && top && !top->isMaximized() && !fullScreen
-            && !top->isMinimized()) {
-            QSize size = top->size() + (needed - client);
-            // The window may not reach beyond the screen's work area from where it stands.
-            if (const QScreen* screen = top->screen()) {
-                const QRect work = screen->availableGeometry();
-                const QRect frame = top->frameGeometry();
-                const QSize decoration = frame.size() - top->size();
-                size.setWidth(std::min(size.width(), work.right() + 1 - frame.left()
-                                                         - decoration.width()));
-                size.setHeight(std::min(size.height(), work.bottom() + 1 - frame.top()
-                                                           - decoration.height()));
-            }
-            top->resize(size.expandedTo(QSize(1, 1)));
-        }
+            && !top->isMinimized())
+            top->resize(FrameSizeFor(*top, frameSize + (needed - client)));
         InvalidateAll();
     }
     UpdateNow();
+}
+
+QSize CTermoraView::FrameSizeFor(const QWidget& top, QSize size)
+{
+    // The window may not reach beyond the desktop's work area from where it stands.
+    if (const QScreen* screen = top.screen()) {
+        const QRect work = screen->availableGeometry();
+        const QRect frame = top.frameGeometry();
+        const QSize decoration = frame.size() - top.size();
+        size.setWidth(std::min(size.width(),
+                               work.right() + 1 - std::max(frame.left(), work.left())
+                                   - decoration.width()));
+        size.setHeight(std::min(size.height(),
+                                work.bottom() + 1 - std::max(frame.top(), work.top())
+                                    - decoration.height()));
+    }
+    return size.expandedTo(QSize(1, 1));
 }
 
 bool CTermoraView::FitFontToWindow(int width, int height)

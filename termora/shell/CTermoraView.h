@@ -184,6 +184,9 @@ protected:
     bool LoggingLocked() const;
 
 private:
+    // The frame size asked for, clamped so that the frame does not reach beyond the desktop's
+    // work area from where it stands.
+    static QSize FrameSizeFor(const QWidget& top, QSize size);
     // Paints what waits, at the end of the display frame the pacer held it back for.
     void PaintPending();
 

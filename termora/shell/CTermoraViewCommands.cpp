@@ -324,6 +324,10 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
             else
                 session->OnSettingsChanged();
         });
+        // The window sized itself to the font with the font's fitting held off; the fitting
+        // decides the window's limits again.
+        if (m_frame)
+            m_frame->UpdateSizeLimits();
         return true;
     case menuid::LargerFont:
     case menuid::SmallerFont:
@@ -334,6 +338,8 @@ bool CTermoraView::RunViewCommand(std::uint32_t id)
             saveProfile(session->Profile(), m_frame);
         else
             PlayAlert(platform::MB_OK);
+        if (m_frame)
+            m_frame->UpdateSizeLimits();
         return true;
     case menuid::ClosePrintScreenFile:
         session->PrintScreens().FlushPrintScreens();

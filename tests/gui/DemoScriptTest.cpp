@@ -9,6 +9,7 @@
 // sessions there (`make demo-screenshot` writes docs/demo.png for the README).
 #include "platform/MessagePump.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/ServerWindows.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/PeerProcess.h"
@@ -231,7 +232,7 @@ protected:
     // The pixels of Termora's window as the X server shows them.
     QImage windowPicture() const
     {
-        const QRect frame = XdoTool::windowArea(m_window);
+        const QRect frame = serverWindowGeometry(m_window);
         return frame.isEmpty() ? QImage() : CellInk::grab(frame);
     }
 

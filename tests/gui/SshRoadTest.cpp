@@ -15,6 +15,7 @@
 #include "termora/model/TerminalFamilies.h"
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
+#include "tests/gui/GuiPatience.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/SshTestAccount.h"
 #include "tests/peers/SshTestServer.h"
@@ -38,8 +39,6 @@ using LoginIds = CSSHLoginDialog::Control;
 
 namespace ssh_road {
 
-// Only reached when something is broken.
-constexpr std::uint32_t kHostWaitMs = 15000;
 constexpr std::uint32_t kWindowWaitMs = 5000;
 
 class SshRoadTest : public ::testing::Test

@@ -4,7 +4,10 @@
 // active when it shows), to a bash behind a telnet daemon. xdotool clicks as a hand does; the X
 // server's pixels show where the word stands; xclip reads the primary selection; the shell's `cat`
 // writes every byte the host gets from the keys into a file.
+#include "tests/gui/GuiPatience.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/OpenboxWindowManager.h"
+#include "tests/gui/ServerWindows.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TelnetDaemon.h"
@@ -29,8 +32,6 @@
 
 namespace {
 
-// Only reached when something is broken.
-constexpr std::uint32_t kHostWaitMs = 15000;
 
 QByteArray fileContent(const QString& path)
 {
@@ -155,15 +156,10 @@ protected:
     // openbox with its default settings, as a desktop has it; returns once it manages windows.
     void startWindowManager()
     {
-        const QString openbox = PeerProcess::find(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
-            GTEST_FAIL() << "openbox (package openbox) is not installed";
-        const QString ready = root("openbox-ready");
-        ASSERT_TRUE(m_windowManager.start(
-            openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                      QStringLiteral("touch ") + ready}));
-        ASSERT_TRUE(platform::pumpUntil([&] { return QFile::exists(ready); }, kHostWaitMs))
-            << m_windowManager.describe().toStdString();
+        const QString missing = OpenboxWindowManager::missing();
+        if (!missing.isEmpty())
+            GTEST_FAIL() << missing.toStdString();
+        ASSERT_TRUE(m_windowManager.start()) << m_windowManager.describe().toStdString();
     }
 
     // Termora started as a user starts it, to a bash behind the telnet daemon; returns once the
@@ -198,7 +194,7 @@ protected:
     }
 
     TermoraSandbox m_sandbox;
-    PeerProcess m_windowManager;
+    OpenboxWindowManager m_windowManager;
     TelnetDaemon m_telnetd;
     PeerProcess m_termora;
     QString m_window;
@@ -212,7 +208,7 @@ TEST_P(TermoraDoubleClickTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
     ASSERT_NO_FATAL_FAILURE(startTermoraWithShell());
     const QString output = root("work") + QStringLiteral("/f");
     // The keys go to the window under the pointer where no window manager gives the focus.
-    const QRect area = XdoTool::windowArea(m_window);
+    const QRect area = serverWindowGeometry(m_window);
     ASSERT_FALSE(area.isEmpty()) << m_window.toStdString();
     xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
              QString::number(area.center().y())});
@@ -228,7 +224,7 @@ TEST_P(TermoraDoubleClickTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
     QRect shown;
     platform::pumpUntil(
         [&] {
-            shown = XdoTool::windowArea(m_window);
+            shown = serverWindowGeometry(m_window);
             words = shown.isEmpty() ? std::vector<QPoint>() : wordCentres(CellInk::grab(shown));
             return words.size() == 3;
         },

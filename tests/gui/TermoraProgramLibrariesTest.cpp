@@ -1,6 +1,7 @@
 // What the real Termora program maps into memory on its way to a connected, painted Telnet
 // session on the virtual X server: every shared object it loads at start costs the user start-up
 // time, so the ones it does not need before the user asks for them must stay out.
+#include "tests/gui/GuiPatience.h"
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TermoraSandbox.h"
 
@@ -17,7 +18,6 @@
 
 namespace program_libraries {
 
-constexpr int kHostWaitMs = 15000;
 
 // A Telnet host on 127.0.0.1 that greets the one client it takes.
 class GreetingHost
@@ -51,7 +51,7 @@ public:
     bool accept()
     {
         pollfd waiting {m_fd, POLLIN, 0};
-        if (::poll(&waiting, 1, kHostWaitMs) != 1)
+        if (::poll(&waiting, 1, int(kHostWaitMs)) != 1)
             return false;
         m_client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         static const char greeting[] = "Welcome.\r\n$ ";

@@ -30,6 +30,7 @@
 #include "termora/shell/SessionTabs.h"
 #include "termora/shell/ShellMessages.h"
 #include "termora/model/tests/QStringPrinting.h"
+#include "tests/gui/GuiPatience.h"
 #include "tests/gui/CellInk.h"
 #include "tests/gui/DoubleClickTime.h"
 #include "tests/gui/ServerNumLock.h"
@@ -79,8 +80,6 @@ using FullScreenIds = CTermoraFullScreenPrompt::Control;
 
 namespace {
 
-// Only reached when something is broken.
-constexpr std::uint32_t kHostWaitMs = 15000;
 constexpr std::uint32_t kPaintWaitMs = 5000;
 
 // The text another program (xclip) reads from the X selection ("clipboard", "primary").

@@ -5,11 +5,7 @@
 #include "platform/MessagePump.h"
 
 #include <QProcess>
-#include <QGuiApplication>
 #include <QStandardPaths>
-
-// After Qt: Xlib defines macros (None, Bool) that Qt's headers use as names.
-#include <X11/Xlib.h>
 
 QString XdoTool::find()
 {
@@ -47,39 +43,6 @@ bool XdoTool::run(const QStringList& arguments, QString* failure, std::uint32_t 
     return ok;
 }
 
-QString XdoTool::output(const QStringList& arguments, std::uint32_t timeoutMs)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(find(), arguments);
-    if (!process.waitForFinished(int(timeoutMs))) {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QRect XdoTool::windowArea(const QString& window)
-{
-    // Asked of the X server itself: xdotool's geometry counts a window manager's frame twice.
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
-    bool number = false;
-    const ::Window id = window.toULong(&number);
-    Display* display = x11 ? x11->display() : nullptr;
-    XWindowAttributes attributes {};
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    if (!display || !number || !XGetWindowAttributes(display, id, &attributes)
-        || !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        return QRect();
-    return QRect(x, y, attributes.width, attributes.height);
-}
-
 QString XdoTool::missingForWindowTests()
 {
     XvfbServer* server = XvfbServer::current();
@@ -90,4 +53,19 @@ QString XdoTool::missingForWindowTests()
     if (!server->running())
         return server->failure();
     return QString();
+}
+
+QString XdoTool::output(const QStringList& arguments, std::uint32_t timeoutMs)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(find(), arguments);
+    if (!platform::pumpUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }

@@ -26,10 +26,7 @@ public:
     static bool run(const QStringList& arguments, QString* failure = nullptr,
                     std::uint32_t timeoutMs = 15000);
 
-    // What xdotool prints, trimmed, for commands that only ask the X server about another
-    // program's windows (the GUI thread may block meanwhile); empty when it failed or did not end
-    // in time.
-    static QString output(const QStringList& arguments, std::uint32_t timeoutMs = 15000);
-    // A window's client area on the X screen (the window as xdotool names it); empty when unknown.
-    static QRect windowArea(const QString& window);
+    // What xdotool prints, trimmed; empty when it failed or did not end in time. The event loop
+    // runs meanwhile, so it may ask about this program's own windows.
+    static QString output(const QStringList& arguments, std::uint32_t timeoutMs = 30000);
 };

@@ -457,8 +457,9 @@ TEST_P(FtpCommandPeerTest, FolderDescriptionsAreReadAfterAListingAndWrittenAfter
     testfiles::writeBytes(side.root + "/index.txt",
                           header + line("notes.txt", 10, "The release notes").toUtf8() + "\r\n"
                               + line("data.bin", 6, "A size that differs").toUtf8() + "\r\n");
-    // The anonymous user of vsftpd writes it again.
-    ASSERT_TRUE(QFile::setPermissions(side.root + "/index.txt", QFile::Permissions(0x6666)));
+    // The anonymous user of vsftpd writes them again.
+    for (const char* name : {"/index.txt", "/data.bin"})
+        ASSERT_TRUE(QFile::setPermissions(side.root + name, QFile::Permissions(0x6666)));
     testfiles::writeBytes(local.filePath("up.bin"), "uploaded\n");
 
     const int slot = Connect(side, CFtpPersistentSession::kOptionFolderDescriptions);
@@ -492,25 +493,33 @@ TEST_P(FtpCommandPeerTest, FolderDescriptionsAreReadAfterAListingAndWrittenAfter
     // A line whose size differs from the entry's describes nothing.
     EXPECT_NE(describedAs("data.bin"), "A size that differs");
 
-    // After an upload the folder's index.txt holds the uploaded file and the described ones.
-    RunScriptLine(slot, "cd " + side.folder.toUtf8() + "\nput up.bin");
-    // The queue writes the folder's index.txt as its run ends.
-    EXPECT_TRUE(platform::pumpUntil(
-        [&] {
-            return QFile::exists(side.root + "/up.bin")
-                   && testfiles::readBytes(side.root + "/index.txt").contains("up.bin");
-        },
-        kPatience))
-        << Log();
-    // Sent as text: a server may keep it with its own line ends.
-    const QString written = QString::fromUtf8(testfiles::readBytes(side.root + "/index.txt"))
-                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // After an upload the folder's index.txt is written again, with the described entries only:
+    // a new file brings no description, nor does one it replaced that had none (whose listing
+    // text is its permissions).
+    const auto uploadAndReadIndex = [&](const QByteArray& lines) {
+        testfiles::writeBytes(side.root + "/index.txt", "not written yet\r\n");
+        RunScriptLine(slot, lines);
+        // The queue writes the folder's index.txt as its run ends.
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] { return testfiles::readBytes(side.root + "/index.txt").startsWith("Produced by"); },
+            kPatience))
+            << Log();
+        // Sent as text: a server may keep it with its own line ends.
+        return QString::fromUtf8(testfiles::readBytes(side.root + "/index.txt"))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    const QString written = uploadAndReadIndex("cd " + side.folder.toUtf8() + "\nput up.bin");
     EXPECT_TRUE(written.startsWith("Produced by Orvane FTP 4.0.8\n")) << written.toStdString();
-    EXPECT_TRUE(written.contains(QRegularExpression("\nup\\.bin {8} {11}9  ")))
-        << written.toStdString();
+    EXPECT_FALSE(written.contains("up.bin")) << written.toStdString();
     EXPECT_TRUE(written.contains(QRegularExpression("\nnotes\\.txt .*The release notes\n")))
         << written.toStdString();
     EXPECT_EQ(testfiles::readBytes(side.root + "/up.bin"), "uploaded\n");
+    testfiles::writeBytes(local.filePath("data.bin"), "replaced\n");
+    const QString replaced = uploadAndReadIndex("set REPLACE_REMOTE ON\nput data.bin");
+    EXPECT_EQ(testfiles::readBytes(side.root + "/data.bin"), "replaced\n") << Log();
+    EXPECT_FALSE(replaced.contains("data.bin")) << replaced.toStdString();
+    EXPECT_TRUE(replaced.contains(QRegularExpression("\nnotes\\.txt .*The release notes\n")))
+        << replaced.toStdString();
 
     // A server's index.txt past the limit is refused: no description, and the listing still ends.
     QByteArray huge = header;

@@ -244,6 +244,10 @@ const char* IndFileHost::DftDownload()
                 return "send failed";
             return DftMessage(m_script.errorMessage);
         }
+        if (block == m_script.dropAfterBlocks) {
+            ::shutdown(connection(), SHUT_RDWR);
+            return "";
+        }
         if (!SendFramedRecord(m_framedInserts[std::size_t(block)]))
             return "send failed";
         ++block;

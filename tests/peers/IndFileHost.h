@@ -7,7 +7,8 @@
 // terminal's record layouts say. The host keeps a file's bytes as they travel (no code page).
 //
 // It can also end a transfer itself with an error message after some blocks, send a damaged
-// record first, and ask once for a CUT block again. A client record with the cancel AID (0xF2)
+// record first, drop the connection in the middle of a download, and ask once for a CUT block
+// again. A client record with the cancel AID (0xF2)
 // makes it end the transfer with its cancel message.
 
 #include "tests/peers/TelnetRecordHost.h"
@@ -33,6 +34,8 @@ public:
         int bufferSize = 0;
         // After this many blocks the host ends the transfer with its error message (-1: never).
         int cancelAfterBlocks = -1;
+        // DFT download: after this many blocks the host drops the connection (-1: never).
+        int dropAfterBlocks = -1;
         // With cancelAfterBlocks: a damaged record goes before the message.
         QByteArray damagedRecord;
         // The host refuses the command: its error message at once, no data channel.

@@ -2,6 +2,8 @@
 // (tests/peers/IndFileHost) that plays the host's side in DFT and CUT mode: files go both ways
 // byte for byte (binary, text with its CR LF rules, append, many blocks), the host and the
 // progress window's Cancel end a transfer, and a damaged host record changes nothing.
+#include "testsupport/EnvironmentGuard.h"
+#include "testsupport/ScopedClosedFolder.h"
 #include "testsupport/ScopedFileSizeLimit.h"
 #include "testsupport/SessionTestSupport.h"
 #include "testsupport/ProgramSessionDialogs.h"
@@ -235,6 +237,114 @@ TEST_F(IndFileTransferPeerTest, ADownloadChangesThePcFileOnlyWhenItCompletes)
     Connect(host);
     Transfer(host, Request(PcFile("keep.bin"), true, 0));
     EXPECT_EQ(ReadFile(PcFile("keep.bin")), script.download);
+    EXPECT_EQ(FolderEntries(), QStringList {QStringLiteral("keep.bin")});
+}
+
+// A writable PC file in a folder that takes no new file: the download waits in a temporary
+// folder, and the host's end, a cancel and a connection that ends in the middle of the transfer
+// leave the PC file as it was; complete, the download takes its place. Nothing stays behind in
+// either folder.
+TEST_F(IndFileTransferPeerTest, ADownloadIntoAFolderThatTakesNoNewFileChangesItOnlyWhenComplete)
+{
+    enum Ending { HostEnds, Cancel, ConnectionEnds, Completes };
+    const std::pair<const char*, Ending> cases[] = {
+        {"the host ends it", HostEnds},
+        {"cancelled", Cancel},
+        {"the connection ends", ConnectionEnds},
+        {"complete", Completes},
+    };
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const EnvironmentGuard tmp("TMPDIR", temporary.path());
+    const EnvironmentGuard cache("XDG_CACHE_HOME", temporary.path());
+    // The host that went is not called again.
+    platform::setMessageBoxHandler([](const platform::MessageBoxRequest&) { return int(platform::IDNO); });
+    const QByteArray kept = "the user's file\r\n";
+    const QString pcFile = PcFile("keep.bin");
+    for (const auto& [name, ending] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(testfiles::writeBytes(pcFile, kept));
+        const testsupport::ScopedClosedFolder closed(folder.path());
+        ASSERT_TRUE(closed.Closed());
+        IndFileHost::Script script;
+        script.download = RandomBytes(400000, 37);
+        script.blockBytes = 1000;
+        // More than the download's buffer holds arrives before the transfer ends short.
+        script.cancelAfterBlocks = ending == HostEnds ? 100 : -1;
+        script.dropAfterBlocks = ending == ConnectionEnds ? 100 : -1;
+        IndFileHost host(script);
+        Connect(host);
+        ASSERT_EQ(session->StartTransfer(Request(pcFile, true, 0)), transfer::StartResult::Started);
+        if (ending == Cancel) {
+            ASSERT_TRUE(platform::pumpUntil(
+                [&] { return session->Transfer().progress > 100000 || host.finished(); }, kWaitMs));
+            session->CancelTransfer();
+        }
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                return host.finished()
+                       && (!session->Transfer().active || session->State() == SocketStateIdle);
+            },
+            kWaitMs))
+            << host.failure();
+        EXPECT_STREQ(host.failure(), "");
+        // What arrived is not in the PC file, whether the transfer has ended or still waits for
+        // a host that is gone; the session's close ends it.
+        EXPECT_EQ(ReadFile(pcFile), ending == Completes ? script.download : kept);
+        session.reset();
+        EXPECT_EQ(ReadFile(pcFile), ending == Completes ? script.download : kept);
+        EXPECT_EQ(FolderEntries(), QStringList {QStringLiteral("keep.bin")});
+        EXPECT_TRUE(QDir(temporary.path()).isEmpty());
+    }
+}
+
+// With no file to be had for the download anywhere, the user is asked before the PC file itself
+// is written: No starts nothing; Yes writes it in place, and a transfer that then ends short says
+// so on the status line and in LastError. A quiet transfer asks nobody and does not start.
+TEST_F(IndFileTransferPeerTest, WithNoFileToBeHadTheUserIsAskedBeforeThePcFileIsWrittenInPlace)
+{
+    const EnvironmentGuard tmp("TMPDIR", folder.path());
+    const EnvironmentGuard cache("XDG_CACHE_HOME", folder.path());
+    const QByteArray kept = "the user's file\r\n";
+    const QString pcFile = PcFile("keep.bin");
+    ASSERT_TRUE(testfiles::writeBytes(pcFile, kept));
+    const testsupport::ScopedClosedFolder closed(folder.path());
+    ASSERT_TRUE(closed.Closed());
+    // More than the download's buffer holds arrives before the host ends the transfer.
+    IndFileHost::Script script;
+    script.download = RandomBytes(200000, 41);
+    script.blockBytes = 1000;
+    script.cancelAfterBlocks = 100;
+    IndFileHost host(script);
+    Connect(host);
+    TransferRequest request = Request(pcFile, true, 0);
+    const TransferRequest quiet = request;
+    request.flags = std::uint8_t(request.flags & ~transfer::Quiet);
+
+    EXPECT_EQ(session->StartTransfer(quiet), transfer::StartResult::PcFileError);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    int answer = platform::IDNO;
+    platform::setMessageBoxHandler([&](const platform::MessageBoxRequest& r) {
+        boxes.append(r.text);
+        return answer;
+    });
+    EXPECT_EQ(session->StartTransfer(request), transfer::StartResult::ReplaceDeclined);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Write the download into the PC file itself?")))
+        << boxes[0].toStdString();
+    EXPECT_FALSE(session->Transfer().active);
+    EXPECT_EQ(ReadFile(pcFile), kept);
+
+    answer = platform::IDYES;
+    Transfer(host, request);
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(ReadFile(pcFile), script.download.left(100000));
+    const QString said = QStringLiteral("File transfer did not complete: PC file %1 holds only the "
+                                        "100000 bytes received; its old content is lost.")
+                             .arg(pcFile);
+    EXPECT_EQ(session->Transfer().error, said);
+    EXPECT_EQ(session->StatusMessage(), said);
+    EXPECT_EQ(session->Transfer().message, QStringLiteral("TRANS99 Host ended the transfer"));
     EXPECT_EQ(FolderEntries(), QStringList {QStringLiteral("keep.bin")});
 }
 

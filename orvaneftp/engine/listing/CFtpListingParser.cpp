@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -103,7 +104,7 @@ bool readListingTimeOfDay(QByteArrayView token, int& hour, int& minute, int& sec
 bool isSafeListedName(QByteArrayView name, int hostType)
 {
     if (name.isEmpty() || name == "." || name == ".." || name.startsWith('/')
-        || name.contains('\\'))
+        || name.contains('\\') || CFtpListingParser::IsBlankName(name))
         return false;
     const bool slashAllowed = hostType == CHostTypeTable::kNameFormat0
         || hostType == CHostTypeTable::kNameFormat1;
@@ -133,6 +134,20 @@ CFtpListingParser::CFtpListingParser(const CHostTypeTable& hostTypes, int sessio
 {
 }
 
+bool CFtpListingParser::IsBlankName(QByteArrayView name)
+{
+    return !name.isEmpty()
+           && std::all_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+QString CFtpListingParser::RefusalText(const QString& name)
+{
+    const bool blank = IsBlankName(name.toUtf8());
+    return QStringLiteral("Refused the remote name '%1': %2")
+        .arg(name, blank ? QStringLiteral("it has nothing but blanks")
+                         : QStringLiteral("it would leave the target folder"));
+}
+
 bool CFtpListingParser::IsUnixListingLine(QByteArrayView line)
 {
     if (line.size() < 10 || (line[0] != '-' && line[0] != 'd' && line[0] != 'l'))
@@ -155,7 +170,7 @@ bool CFtpListingParser::IsUnixListingLine(QByteArrayView line)
 
 bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
                                          QByteArrayView templ, int lineHostType,
-                                         FtpListingEntry& entry) const
+                                         FtpListingEntry& entry, QByteArray* refused) const
 {
     entry = FtpListingEntry();
     // A NUL ends the line, as it would end the server's text anywhere else.
@@ -181,8 +196,13 @@ bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
     for (char letter : templ) {
         const qsizetype afterPrevious = cursor;
         const QByteArrayView token = NextListingToken(line, cursor);
-        if (token.isEmpty())
+        if (token.isEmpty()) {
+            // A Unix name of blanks only: all that follows the one blank after the time.
+            if (letter == 'L' && (options & kUnixAttributes) && afterPrevious + 1 < line.size()
+                && IsBlankName(line.sliced(afterPrevious)))
+                nameToken = line.sliced(afterPrevious + 1);
             break;
+        }
         lastToken = token;
         switch (letter) {
         case 'A':
@@ -280,8 +300,13 @@ bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
     }
     if (!extensionToken.isEmpty())
         name += '.' + extensionToken.toByteArray();
-    if (!isSafeListedName(name, lineHostType))
+    if (!isSafeListedName(name, lineHostType)) {
+        // "./" and "../" name the folder itself and its parent, as "." and ".." do: no entries,
+        // and no names refused either.
+        if (refused != nullptr && name != "." && name != "..")
+            *refused = name;
         return false;
+    }
 
     // Date and time.
     std::optional<uint64_t> time;
@@ -381,7 +406,8 @@ bool CFtpListingParser::ParseListingLine(QByteArrayView line, uint32_t options,
     return true;
 }
 
-QList<FtpListingEntry> CFtpListingParser::ParseListing(QByteArrayView data) const
+QList<FtpListingEntry> CFtpListingParser::ParseListing(QByteArrayView data,
+                                                       QList<QByteArray>* refusedNames) const
 {
     QList<FtpListingEntry> entries;
     uint32_t sessionOptions = 0;
@@ -455,8 +481,11 @@ QList<FtpListingEntry> CFtpListingParser::ParseListing(QByteArrayView data) cons
         }
 
         FtpListingEntry entry;
-        if (ParseListingLine(line, options, templ, lineHostType, entry))
+        QByteArray refused;
+        if (ParseListingLine(line, options, templ, lineHostType, entry, &refused))
             entries.append(entry);
+        else if (!refused.isNull() && refusedNames != nullptr)
+            refusedNames->append(refused);
     }
     return entries;
 }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 
@@ -17,8 +18,9 @@ class CHostTypeTable;
 // Lines with a Unix mode text are read as Unix lines whatever the session's host type is.
 //
 // The server is outside input: a name that could leave the local folder it is copied into (a
-// leading "/", a "\", a ".." component, or a "/" where the host type's names hold none) is
-// dropped, and dates are read only inside their tokens.
+// leading "/", a "\", a ".." component, or a "/" where the host type's names hold none), and a
+// name of blanks only, is refused (no entry; the caller is told the name, to say so), and dates
+// are read only inside their tokens.
 class CFtpListingParser
 {
 public:
@@ -35,13 +37,22 @@ public:
     CFtpListingParser(const CHostTypeTable& hostTypes, int sessionHostType,
                       QDate todayUtc = QDate());
 
-    // The entries of a whole listing, in the server's order. Lines end at CR, LF or CR LF.
-    QList<FtpListingEntry> ParseListing(QByteArrayView data) const;
+    // The entries of a whole listing, in the server's order. Lines end at CR, LF or CR LF. The
+    // names refused go to refusedNames, when given, in the same order.
+    QList<FtpListingEntry> ParseListing(QByteArrayView data,
+                                        QList<QByteArray>* refusedNames = nullptr) const;
 
     // One line read with the given options and template; lineHostType is the host type whose
-    // template it is. False when the line is no entry.
+    // template it is. False when the line is no entry; when it names an entry whose name is
+    // refused, that name goes to refused (given).
     bool ParseListingLine(QByteArrayView line, uint32_t options, QByteArrayView templ,
-                          int lineHostType, FtpListingEntry& entry) const;
+                          int lineHostType, FtpListingEntry& entry,
+                          QByteArray* refused = nullptr) const;
+
+    // Whether a name is nothing but blanks (and not empty).
+    static bool IsBlankName(QByteArrayView name);
+    // The log's line for a refused name, with the reason.
+    static QString RefusalText(const QString& name);
 
     // Whether a line begins with a Unix mode text: "-", "d" or "l", nine of "-rwx" (with the
     // set-id marks s/S in the execute places of owner and group and the sticky marks t/T in the

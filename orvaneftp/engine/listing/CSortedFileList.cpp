@@ -49,12 +49,14 @@ CSortedFileList* CSortedFileList::FromListing(const CFtpPersistentSession& sessi
 }
 
 CSortedFileList* CSortedFileList::FromListingText(const QByteArray& text,
-                                                  const CHostTypeTable& hostTypes, int hostType)
+                                                  const CHostTypeTable& hostTypes, int hostType,
+                                                  QList<QByteArray>* refusedNames)
 {
     auto* list = new CSortedFileList;
     list->AddRef();
     list->SetNamesIgnoreCase(hostTypes.NamesIgnoreCase(hostType));
-    const QList<FtpListingEntry> entries = CFtpListingParser(hostTypes, hostType).ParseListing(text);
+    const QList<FtpListingEntry> entries =
+        CFtpListingParser(hostTypes, hostType).ParseListing(text, refusedNames);
     for (const FtpListingEntry& entry : entries) {
         CFileListItem item;
         item.Name = QString::fromUtf8(entry.name);

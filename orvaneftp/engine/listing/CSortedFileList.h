@@ -2,6 +2,8 @@
 
 #include "orvaneftp/engine/listing/CFileListItem.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -22,9 +24,10 @@ public:
     static CSortedFileList* FromListing(const CFtpPersistentSession& session,
                                         const CHostTypeTable& hostTypes);
     // A new list of a listing's text, parsed for the host type, holding one reference for the
-    // caller.
+    // caller. The names the parser refused go to refusedNames, when given.
     static CSortedFileList* FromListingText(const QByteArray& text,
-                                            const CHostTypeTable& hostTypes, int hostType);
+                                            const CHostTypeTable& hostTypes, int hostType,
+                                            QList<QByteArray>* refusedNames = nullptr);
 
     CSortedFileList() = default;
     ~CSortedFileList() = default;

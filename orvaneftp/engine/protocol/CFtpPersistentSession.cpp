@@ -456,7 +456,10 @@ void CFtpPersistentSession::ResetToDefaults()
 
 void CFtpPersistentSession::SetQuickConnect(const QString& address)
 {
-    const QString rest = address.mid(6);
+    // A path after the host and port ("/", "/dir/") is not part of them: they end at its '/'.
+    QString rest = address.mid(6);
+    if (const qsizetype slash = rest.indexOf(u'/'); slash >= 0)
+        rest.truncate(slash);
     QString host = rest;
     uint16_t port = 21;
     // "[::1]:2121" brackets an IPv6 address; an address with more than one colon and no

@@ -287,6 +287,51 @@ TEST_F(ListingParserTest, LineEndsOfEveryKindAndNulEndsALine)
     }
 }
 
+// The names refused are told, in the listing's order, so that each can be logged; lines that are
+// no entry ("total", ".", "..", a line cut short) are not names refused.
+TEST_F(ListingParserTest, RefusedNamesAreToldAndOthersAreNot)
+{
+    const struct
+    {
+        const char* label;
+        int hostType;
+        QByteArray listing;
+        QList<QByteArray> names;
+        QList<QByteArray> refused;
+    } cases[] = {
+        {"blanks only, after the one blank", kU,
+         "-rw-r--r-- 1 u g 4 Jan 3 12:34    \n-rw-r--r-- 1 u g 4 Jan 3 12:34  \n"
+         "-rw-r--r-- 1 u g 4 Jan 3 12:34   lead\n",
+         {"  lead"}, {"   ", " "}},
+        {"a tab among the blanks", kU, "drwxr-xr-x 2 u g 4096 Jan 3 12:34  \t \n", {}, {" \t "}},
+        {"backslash and paths", kU,
+         "-rw-r--r-- 1 u g 1 Jan 3 2020 back\\slash.txt\n-rw-r--r-- 1 u g 1 Jan 3 2020 ../up\n"
+         "-rw-r--r-- 1 u g 1 Jan 3 2020 sub/file\n-rw-r--r-- 1 u g 1 Jan 3 2020 ok.txt\n",
+         {"ok.txt"}, {"back\\slash.txt", "../up", "sub/file"}},
+        {"no entries, nothing refused", kU,
+         "total 48\ndrwxr-xr-x 2 u g 4096 Jan 3 12:34 .\ndrwxr-xr-x 2 u g 4096 Jan 3 12:34 ..\n"
+         "drwxr-xr-x 2 u g 4096 Jan 3 12:34 ./\ndrwxr-xr-x 2 u g 4096 Jan 3 12:34 ../\n"
+         "-rw-r--r-- 1 u g 12 Jan 3\n-rw-r--r-- 1 u g 12 Jan 3 12:34\n",
+         {}, {}},
+        {"another host type", kWindowsNt, "03-01-21  02:15PM  5 ..\\evil\n03-01-21  02:15PM  5 good\n",
+         {"good"}, {"..\\evil"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QList<QByteArray> refused;
+        QList<QByteArray> names;
+        for (const FtpListingEntry& entry :
+             CFtpListingParser(m_table, c.hostType, QDate(2021, 6, 15)).ParseListing(c.listing, &refused))
+            names.append(entry.name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(refused, c.refused);
+    }
+    EXPECT_EQ(CFtpListingParser::RefusalText(QStringLiteral("   ")),
+              "Refused the remote name '   ': it has nothing but blanks");
+    EXPECT_EQ(CFtpListingParser::RefusalText(QStringLiteral("back\\slash.txt")),
+              "Refused the remote name 'back\\slash.txt': it would leave the target folder");
+}
+
 // After a member-list heading every line is a member, even one that looks like a Unix line, and
 // the heading only switches MVS sessions.
 TEST_F(ListingParserTest, MemberListHeadingHoldsForTheRestOfTheListing)

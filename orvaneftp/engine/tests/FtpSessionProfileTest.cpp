@@ -70,6 +70,11 @@ TEST(FtpSessionProfile, QuickConnectAddress)
         {"ftp://[::1]", "::1", 21},
         {"ftp://::1", "::1", 21},
         {"ftp://fe80::1:2:3", "fe80::1:2:3", 21},
+        {"ftp://127.0.0.1:47203/", "127.0.0.1", 47203},
+        {"ftp://[::1]:47203/", "::1", 47203},
+        {"ftp://files.example:2121/dir/", "files.example", 2121},
+        {"ftp://files.example/dir/sub/", "files.example", 21},
+        {"ftp://::1/", "::1", 21},
     };
     for (const Case& c : cases) {
         CFtpPersistentSession session;

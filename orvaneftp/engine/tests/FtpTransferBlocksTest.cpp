@@ -194,9 +194,22 @@ TEST(FtpQueueNames, OnlyNamesInsideTheTargetFolderAreAccepted)
 
 TEST(FtpQueueTexts, StatisticsAndProgressAmounts)
 {
-    EXPECT_EQ(CFtpQueue::StatisticsText(1000, 0), "1000 bytes transferred in 0 sec (0.0bytes/sec.)");
-    EXPECT_EQ(CFtpQueue::StatisticsText(102400, 10), "100.0 Kbytes transferred in 10 sec (10.0 Kbytes/sec.)");
-    EXPECT_EQ(CFtpQueue::StatisticsText(500, 3725), "500 bytes transferred in 1 hour 2 min 5 sec (0.1bytes/sec.)");
+    const struct
+    {
+        uint64_t bytes;
+        int64_t microseconds;
+        const char* line;
+    } runs[] = {
+        {0, 0, "0 bytes transferred in 0 sec (0.0 bytes/sec.)"},
+        // Under a second: the rate is the bytes over the time they took, never 0.
+        {28, 2500, "28 bytes transferred in 0 sec (10.9 Kbytes/sec.)"},
+        {28, 400000, "28 bytes transferred in 0 sec (70.0 bytes/sec.)"},
+        {1000, 0, "1000 bytes transferred in 0 sec (0.0 bytes/sec.)"},
+        {102400, 10000000, "100.0 Kbytes transferred in 10 sec (10.0 Kbytes/sec.)"},
+        {500, 3725000000, "500 bytes transferred in 1 hour 2 min 5 sec (0.1 bytes/sec.)"},
+    };
+    for (const auto& run : runs)
+        EXPECT_EQ(TransferAmountText::Statistics(run.bytes, run.microseconds), run.line) << run.bytes;
     EXPECT_EQ(TransferAmountText::Kilobytes(1536), "2KB");
     EXPECT_EQ(TransferAmountText::Kilobytes(1500 * 1024), "1,500KB");
     EXPECT_EQ(TransferAmountText::Kilobytes(uint64_t(2500000) * 1024), "2,500,000KB");

@@ -118,8 +118,6 @@ public:
 
     // Whether a relative local path made from remote names stays inside its folder.
     static bool IsSafeRelativePath(const QString& path);
-    // The statistics line of a run.
-    static QString StatisticsText(uint64_t bytes, int64_t seconds);
     // The file beside a download's target that receives its bytes until the file arrived whole
     // (and that a restart goes on filling).
     static QString PartialPath(const QString& target);

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -98,11 +99,16 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         FtpDropList::RemoteList list;
         if (!FtpDropList::ReadRemoteFiles(request.list, list))
             return false;
-        for (const FtpDropList::RemoteEntry& entry : list.entries) {
+        // A link picked is a folder only when the server changes into it, as in a walk.
+        std::vector<uint32_t> attributes;
+        for (const FtpDropList::RemoteEntry& entry : list.entries)
+            attributes.push_back(LinkAttributes(entry.path, entry.attributes));
+        for (size_t index = 0; index < list.entries.size(); ++index) {
+            const FtpDropList::RemoteEntry& entry = list.entries[index];
             QString folder, name;
             SplitRemotePath(entry.path, flags, folder, name);
             const uint32_t dateFlags = (entry.flags & CFtpDataSource::kFlagTimeValid) ? CFtpQueueFile::kDateKnown : 0;
-            if (!TransferEntry(folder, name, entry.attributes, entry.size, entry.modified,
+            if (!TransferEntry(folder, name, attributes[index], entry.size, entry.modified,
                                dateFlags, target, flags))
                 return false;
             if (m_resumed)
@@ -112,12 +118,13 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         // listings need the session, which the run holds).
         if ((flags & CFtpQueue::TF_SUBFOLDERS) && !m_runInProgress) {
             FolderDescent descent;
-            for (const FtpDropList::RemoteEntry& entry : list.entries) {
-                if (!(entry.attributes & CFtpQueueFile::kFolderAttribute))
+            for (size_t index = 0; index < list.entries.size(); ++index) {
+                if (!(attributes[index] & CFtpQueueFile::kFolderAttribute))
                     continue;
                 QString folder, name;
-                SplitRemotePath(entry.path, flags, folder, name);
-                if (!TransferFolder(folder, name, target, flags, descent))
+                SplitRemotePath(list.entries[index].path, flags, folder, name);
+                if (!TransferFolder(folder, name, target, flags, descent,
+                                    (attributes[index] & FtpListingEntry::kLink) != 0))
                     return false;
             }
         }
@@ -368,6 +375,14 @@ bool CFtpQueueExpander::TransferFolder(const QString& folder, const QString& nam
     descent.Leave();
     listing->Release();
     return ok;
+}
+
+uint32_t CFtpQueueExpander::LinkAttributes(const QString& path, uint32_t attributes)
+{
+    if (!(attributes & FtpListingEntry::kLink))
+        return attributes;
+    return LinkLeadsToFolder(path) ? attributes | CFtpQueueFile::kFolderAttribute
+                                   : attributes & ~CFtpQueueFile::kFolderAttribute;
 }
 
 bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)

@@ -70,6 +70,8 @@ private:
     void SplitRemotePath(const QString& path, uint32_t flags, QString& folder, QString& name) const;
     // Whether the server changes into the remote link's path: only then is the link a folder.
     bool LinkLeadsToFolder(const QString& path);
+    // A remote entry's attributes, a link's with the folder mark as the server decides.
+    uint32_t LinkAttributes(const QString& path, uint32_t attributes);
     bool ResumeFromQueueFile(const CFtpQueueFile::Record& entry, uint32_t& flags);
     bool AppendRecord(const CFtpQueueFile::Record& record);
     // The listing of a remote folder; with cache, the one listed last is listed once. Its result

@@ -4,6 +4,7 @@
 
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
+#include "orvaneftp/engine/listing/FtpListingEntry.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
@@ -11,6 +12,7 @@
 #include "orvaneftp/engine/transfer/FtpFileException.h"
 #include "orvaneftp/engine/transfer/FtpQueueHost.h"
 #include "orvaneftp/engine/transfer/FtpQueueProgress.h"
+#include "orvaneftp/engine/transfer/TransferAmountText.h"
 
 #include "common/ErrorText.h"
 #include "platform/MessageBox.h"
@@ -331,8 +333,10 @@ void CFtpQueue::EndOfFile()
             expected = uint64_t(info.st_size);
     } else {
         // The size the server gave with the transfer, else the listed size (an estimate on MVS).
+        // A link's listed size is the link's own, not the file's: without the server's size,
+        // the transfer's close alone tells whether it came whole.
         expected = m_session.m_announcedSize;
-        if (expected == 0 && !(flags & TF_MVS))
+        if (expected == 0 && !(flags & TF_MVS) && !(m_record.attributes & FtpListingEntry::kLink))
             expected = m_record.size;
     }
     bool localWritten = true;
@@ -472,33 +476,12 @@ void CFtpQueue::ReportBackgroundProgress()
     });
 }
 
-QString CFtpQueue::StatisticsText(uint64_t bytes, int64_t seconds)
-{
-    QString time;
-    const int64_t hours = seconds / 3600, minutes = (seconds / 60) % 60, rest = seconds % 60;
-    if (hours != 0)
-        time = QString::asprintf("%d hour %d min %d sec", int(hours), int(minutes), int(rest));
-    else if (minutes != 0)
-        time = QString::asprintf("%d min %d sec", int(minutes), int(rest));
-    else
-        time = QString::asprintf("%d sec", int(rest));
-    const uint64_t rate = seconds != 0 ? bytes * 10 / uint64_t(seconds) : 0;
-    const QString rateText = rate <= 10240
-                                 ? QString::asprintf("%d.%d", int(rate / 10), int(rate % 10))
-                                 : QString::asprintf("%d.%d K", int(rate / 10240), int((rate % 10240) / 1024));
-    const QString bytesText = bytes <= 8192 ? QString::asprintf("%d ", int(bytes))
-                                            : QString::asprintf("%llu.%d K", (unsigned long long)(bytes / 1024),
-                                                                int((bytes % 1024) * 10 / 1024));
-    return bytesText + QStringLiteral("bytes transferred in") + u' ' + time + QStringLiteral(" (")
-           + rateText + QStringLiteral("bytes/sec.") + u')';
-}
-
 void CFtpQueue::LogStatistics()
 {
-    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                std::chrono::steady_clock::now() - m_startTime)
-                                .count();
+    const int64_t microseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - m_startTime)
+                                     .count();
     // What this run moved: the bytes a resumed download found already there are left out.
-    Log(kLogSummary, StatisticsText(m_runBytesDone.load() - std::min(m_resumedBytes.load(), m_runBytesDone.load()),
-                                    seconds));
+    Log(kLogSummary, TransferAmountText::Statistics(m_runBytesDone.load() - std::min(m_resumedBytes.load(), m_runBytesDone.load()),
+                                    microseconds));
 }

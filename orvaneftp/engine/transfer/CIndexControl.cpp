@@ -1,5 +1,6 @@
 #include "orvaneftp/engine/transfer/CIndexControl.h"
 
+#include "orvaneftp/engine/listing/CFtpListingParser.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/transfer/CIndexFile.h"
@@ -89,18 +90,23 @@ void CIndexControl::AddUploadedFile(const QString& folder, const CFileListItem& 
     QString name = file.Name;
     CFileListItem existing;
     const int index = listing->Find(name, &existing);
+    // An upload brings no description: a new entry has none, and a replaced one is described
+    // only when it was before (its text is otherwise the listing's permissions, no description).
+    const uint32_t described = index >= 0 ? existing.DateFlags & CIndexFile::kDescriptionKnown : 0;
+    const uint32_t flags = (file.DateFlags & ~CIndexFile::kDescriptionKnown) | described;
     if (index < 0) {
         CFileListItem added = file;
         added.TypeName.clear();
         added.AttributeText.clear();
+        added.DateFlags = flags;
         listing->Add(added);
         return;
     }
     QString displayName = existing.DisplayName;
     QString typeName = existing.TypeName;
     listing->UpdateDisplayInfo(index, name, QString(), displayName, typeName,
-                               existing.AttributeText, file.Modified, file.Attributes,
-                               &file.DateFlags, false);
+                               existing.AttributeText, file.Modified, file.Attributes, &flags,
+                               false);
 }
 
 bool CIndexControl::WriteIndex(const QString& folder, CFtpCompletionEvent& stop)
@@ -161,8 +167,12 @@ bool CIndexControl::ListingArrived(const QString& folder, bool descriptionsOn,
     if (m_hostTypes == nullptr)
         return true;
     SetNewListing(nullptr);
+    QList<QByteArray> refused;
     CSortedFileList* listing = CSortedFileList::FromListingText(
-        m_session.ListingText(), *m_hostTypes, m_session.Profile().hostType);
+        m_session.ListingText(), *m_hostTypes, m_session.Profile().hostType, &refused);
+    // A name the parser refused is in no listing: no pane shows it and no transfer fetches it.
+    for (const QByteArray& name : std::as_const(refused))
+        m_session.LogLine(kLogError, CFtpListingParser::RefusalText(QString::fromUtf8(name)));
     SetNewListing(listing);
     if (!readDescriptions) {
         // A listing whose descriptions are not read keeps those read before.

@@ -1,5 +1,7 @@
 #include "orvaneftp/engine/transfer/TransferAmountText.h"
 
+#include <limits>
+
 namespace TransferAmountText {
 
 QString Kilobytes(uint64_t bytes)
@@ -20,6 +22,34 @@ QString Duration(int64_t seconds)
     if (minutes > 0)
         return QString::asprintf("%d mins %d secs", minutes, rest);
     return QString::asprintf("%d secs", rest);
+}
+
+QString Statistics(uint64_t bytes, int64_t microseconds)
+{
+    const int64_t seconds = microseconds / 1000000;
+    QString time;
+    const int64_t hours = seconds / 3600, minutes = (seconds / 60) % 60, rest = seconds % 60;
+    if (hours != 0)
+        time = QString::asprintf("%d hour %d min %d sec", int(hours), int(minutes), int(rest));
+    else if (minutes != 0)
+        time = QString::asprintf("%d min %d sec", int(minutes), int(rest));
+    else
+        time = QString::asprintf("%d sec", int(rest));
+    // Tenths of bytes a second over the run's own time: a run shorter than a second moved its
+    // bytes at a rate too. A run whose time could not be told has no rate (0).
+    const long double tenths = microseconds > 0 ? static_cast<long double>(bytes) * 1e7L
+                                                      / static_cast<long double>(microseconds)
+                                                : 0.0L;
+    const uint64_t rate = tenths >= 1.8e19L ? std::numeric_limits<uint64_t>::max() : uint64_t(tenths);
+    const QString rateText = rate <= 10240
+                                 ? QString::asprintf("%d.%d ", int(rate / 10), int(rate % 10))
+                                 : QString::asprintf("%llu.%d K", (unsigned long long)(rate / 10240),
+                                                     int((rate % 10240) / 1024));
+    const QString bytesText = bytes <= 8192 ? QString::asprintf("%d ", int(bytes))
+                                            : QString::asprintf("%llu.%d K", (unsigned long long)(bytes / 1024),
+                                                                int((bytes % 1024) * 10 / 1024));
+    return bytesText + QStringLiteral("bytes transferred in") + u' ' + time + QStringLiteral(" (")
+           + rateText + QStringLiteral("bytes/sec.") + u')';
 }
 
 } // namespace TransferAmountText

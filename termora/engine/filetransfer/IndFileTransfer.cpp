@@ -126,7 +126,20 @@ transfer::StartResult IndFileTransfer::Start(const TransferRequest& request,
             return StartResult::ReplaceDeclined;
     }
     QString openError;
-    if (!OpenPcFile(download, openError)) {
+    bool opened = OpenPcFile(download, openError);
+    if (!opened && download && m_received.CanWriteInPlace() && !Quiet()) {
+        // No file of its own could be made for the download: the PC file itself takes the bytes
+        // only when the user agrees, told what a transfer that does not complete leaves. A quiet
+        // transfer asks nobody, and fails.
+        const QString question = FormatString(
+            LoadResourceString(sessiontext::TransferWriteInPlaceQuestion), request.pcFile);
+        if (Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+            return StartResult::ReplaceDeclined;
+        opened = m_received.OpenInPlace();
+        if (!opened)
+            openError = m_received.ErrorString();
+    }
+    if (!opened) {
         const bool missing = !QFileInfo::exists(request.pcFile);
         if (!Quiet())
             Ask(FormatString(LoadResourceString(sessiontext::TransferOpenFailed), request.pcFile,
@@ -168,9 +181,9 @@ bool IndFileTransfer::OpenPcFile(bool download, QString& error)
         m_fileSize = m_file.size();
         return true;
     }
-    // A download goes into a file of its own beside the PC file, which it replaces or extends
-    // only when the host says the transfer is complete: a refusal, a cancel or a failure leave
-    // the PC file as it was.
+    // A download goes into a file of its own, which replaces or extends the PC file only when
+    // the host says the transfer is complete: a refusal, a cancel or a failure leave the PC file
+    // as it was.
     const bool append = m_request.pcFileMode == transfer::PcFileMode::Append;
     if (!m_received.Open(m_request.pcFile,
                          append ? ReceivedFile::Mode::Append : ReceivedFile::Mode::Replace)) {
@@ -191,8 +204,20 @@ void IndFileTransfer::FinishReceivedFile(bool complete)
     if (!m_received.IsOpen())
         return;
     if (!complete) {
-        // The temporary file goes; the PC file stays as it was.
+        // The file of the download goes, and the PC file stays as it was; unless the user let the
+        // download write the PC file itself and bytes arrived: then it holds only those, and the
+        // status line, the progress window and LastError say so.
+        const bool short_ = m_received.ChangedInPlace();
         m_received.Discard();
+        if (short_) {
+            const QString text = FormatString(LoadResourceString(sessiontext::TransferEndedShort),
+                                              m_request.pcFile, m_bytes);
+            if (m_error.isEmpty())
+                m_error = text;
+            if (m_hooks.statusMessage)
+                m_hooks.statusMessage(text);
+            ShowStatus(&text);
+        }
         return;
     }
     if (!m_received.Commit())

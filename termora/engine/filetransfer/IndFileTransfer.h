@@ -87,13 +87,15 @@ public:
     // Cancel (the progress window's Cancel, the view's Cancel File Transfer, scripts).
     void Cancel() override;
     // Ends the transfer now: file closed, state back to idle, the window told. A download's PC
-    // file stays as it was.
+    // file stays as it was, unless the user let it be written in place: then LastError and the
+    // status line say that it holds only what arrived.
     void End();
     std::uint32_t BytesDone() const { return std::uint32_t(m_bytes); }
     // The last message of the host or of the transfer.
     QString LastMessage() const { return m_message; }
-    // Why the transfer failed on this side (a PC file that could not be read or written), kept
-    // after the end until the next start; empty when nothing failed here.
+    // Why the transfer failed on this side (a PC file that could not be read or written, or one
+    // written in place that holds only part of the download), kept after the end until the
+    // next start; empty when nothing failed here.
     QString LastError() const { return m_error; }
     // The transfer's own progress window (null when none is open).
     TransferProgressWindow* ProgressWindow() const { return m_window; }
@@ -168,7 +170,7 @@ private:
     std::unique_ptr<CTermoraCodePage> m_codePage;
     // The PC file of an upload.
     QFile m_file;
-    // What a download receives, beside the PC file until the transfer is complete.
+    // What a download receives, in a file of its own until the transfer is complete.
     ReceivedFile m_received;
     std::int64_t m_fileSize = 0;
     // PC bytes sent (uploads: the file offset of the next block) or received.

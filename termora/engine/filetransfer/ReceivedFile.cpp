@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +64,26 @@ bool FolderRefusesNewFiles(int error)
         || error == ENOSPC;
 }
 
+// Where the received bytes go when the PC file's folder takes no new file: the user's cache
+// folder and the temporary folder, one on the PC file's file system first.
+QList<QByteArray> ElsewhereFolders(dev_t device)
+{
+    QList<QByteArray> folders;
+    for (const QString& folder :
+         {QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QDir::tempPath()}) {
+        const QByteArray name = QFile::encodeName(folder);
+        struct stat info {};
+        if (folder.isEmpty() || folders.contains(name) || ::stat(name.constData(), &info) != 0
+            || !S_ISDIR(info.st_mode))
+            continue;
+        if (info.st_dev == device)
+            folders.prepend(name);
+        else
+            folders.append(name);
+    }
+    return folders;
+}
+
 } // namespace
 
 ReceivedFile::~ReceivedFile()
@@ -79,6 +100,7 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     m_failed = false;
     m_error.clear();
     m_inPlace = false;
+    m_inPlaceOffered = false;
     m_keptLength = 0;
     m_emptied = false;
     mode_t permissions = 0666; // less the umask, which open applies
@@ -100,8 +122,15 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     const int descriptor = platform::createUniqueFile(stem, QByteArray(), permissions, &m_temporaryPath);
     if (descriptor < 0) {
         const int error = errno;
-        if (exists && S_ISREG(existing.st_mode) && FolderRefusesNewFiles(error))
-            return OpenInPlace(target, error);
+        if (!exists || !S_ISREG(existing.st_mode) || !FolderRefusesNewFiles(error))
+            return Fail(error);
+        if (OpenElsewhere(existing.st_dev, 0600))
+            return true;
+        // Only the PC file itself is left; it is written when the caller says so.
+        if (::access(target.constData(), W_OK) == 0) {
+            m_inPlaceOffered = true;
+            m_createError = error;
+        }
         return Fail(error);
     }
     m_descriptor = descriptor;
@@ -111,11 +140,31 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
     return true;
 }
 
-bool ReceivedFile::OpenInPlace(const QByteArray& target, int createError)
+bool ReceivedFile::OpenElsewhere(dev_t device, mode_t permissions)
 {
-    const int descriptor = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    for (const QByteArray& folder : ElsewhereFolders(device)) {
+        const int descriptor = platform::createUniqueFile(folder + "/termora-download.", QByteArray(),
+                                                          permissions, &m_temporaryPath);
+        if (descriptor >= 0) {
+            m_descriptor = descriptor;
+            m_elsewhere = true;
+            return true;
+        }
+    }
+    m_temporaryPath.clear();
+    return false;
+}
+
+bool ReceivedFile::OpenInPlace()
+{
+    if (!m_inPlaceOffered || m_descriptor >= 0)
+        return false;
+    m_inPlaceOffered = false;
+    m_failed = false;
+    m_error.clear();
+    const int descriptor = ::open(QFile::encodeName(m_pcFile).constData(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return Fail(createError);
+        return Fail(m_createError);
     const off_t end = m_mode == Mode::Append ? ::lseek(descriptor, 0, SEEK_END) : 0;
     if (end < 0) {
         const int error = errno;
@@ -130,11 +179,16 @@ bool ReceivedFile::OpenInPlace(const QByteArray& target, int createError)
 
 bool ReceivedFile::Fail(int error)
 {
+    return Fail(error, m_inPlace && (m_mode == Mode::Append || m_emptied));
+}
+
+bool ReceivedFile::Fail(int error, bool pcFileWritten)
+{
     m_failed = true;
     if (m_error.isEmpty()) {
         m_error = ErrorText(error);
         // What the PC file holds now is not what it held before.
-        if (m_inPlace && (m_mode == Mode::Append || m_emptied))
+        if (pcFileWritten)
             m_error += QStringLiteral(" (the PC file was written in place)");
     }
     return false;
@@ -195,19 +249,19 @@ bool ReceivedFile::Commit()
         return done;
     }
     ::close(std::exchange(m_descriptor, -1));
-    if (done && m_mode == Mode::Replace) {
+    if (done && m_mode == Mode::Replace && !m_elsewhere) {
         if (::rename(m_temporaryPath.constData(), QFile::encodeName(m_pcFile).constData()) == 0)
             m_temporaryPath.clear();
         else
             done = Fail(errno);
     } else if (done) {
-        done = AppendToPcFile();
+        done = CopyIntoPcFile();
     }
     Discard();
     return done;
 }
 
-bool ReceivedFile::AppendToPcFile()
+bool ReceivedFile::CopyIntoPcFile()
 {
     const int source = ::open(m_temporaryPath.constData(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
@@ -218,9 +272,20 @@ bool ReceivedFile::AppendToPcFile()
         ::close(source);
         return Fail(error);
     }
-    // Whole or not at all: a copy that fails cuts the PC file back to its length.
-    const off_t kept = ::lseek(target, 0, SEEK_END);
-    int error = kept < 0 ? errno : 0;
+    const bool replace = m_mode == Mode::Replace;
+    struct stat sourceInfo {};
+    struct stat targetInfo {};
+    int error = ::fstat(source, &sourceInfo) == 0 && ::fstat(target, &targetInfo) == 0 ? 0 : errno;
+    const off_t kept = targetInfo.st_size;
+    if (error == 0 && replace && sourceInfo.st_size > 0) {
+        // Room for the whole download first: a disk without it leaves the PC file as it was.
+        const int reserved = ::posix_fallocate(target, 0, sourceInfo.st_size);
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+            error = reserved;
+    } else if (error == 0 && !replace && ::lseek(target, 0, SEEK_END) < 0) {
+        error = errno;
+    }
+    bool written = false;
     QByteArray block(kBufferBytes, Qt::Uninitialized);
     while (error == 0) {
         const ssize_t got = ::read(source, block.data(), std::size_t(block.size()));
@@ -230,24 +295,34 @@ bool ReceivedFile::AppendToPcFile()
             error = got < 0 ? errno : 0;
             break;
         }
+        written = true;
         error = platform::writeAll(target, block.constData(), got);
     }
-    if (error != 0 && kept >= 0) {
-        // The error of the copy is the one told, whatever the cut gives.
+    if (error == 0 && replace && ::ftruncate(target, sourceInfo.st_size) != 0)
+        error = errno;
+    if (error != 0 && (!replace || !written)) {
+        // Appended bytes, or the room reserved, are taken back: the error of the copy is the one
+        // told, whatever the cut gives.
         [[maybe_unused]] const int cut = ::ftruncate(target, kept);
     }
-    ::close(target);
+    if (::close(target) != 0 && error == 0)
+        error = errno;
     ::close(source);
-    return error == 0 || Fail(error);
+    // Bytes written over a replaced file's own: the failure says so.
+    return error == 0 || Fail(error, replace && written);
 }
 
 void ReceivedFile::Discard()
 {
-    // An append written in place is taken back; a replaced file emptied stays as it is now.
+    // An append written in place is taken back; a replaced file emptied keeps all that arrived
+    // (what still waits in the buffer too), not a part of it.
+    if (ChangedInPlace() && m_descriptor >= 0 && !m_failed && !m_pending.isEmpty())
+        WriteOut(m_pending.constData(), m_pending.size());
     if (m_inPlace && m_descriptor >= 0 && m_mode == Mode::Append) {
         [[maybe_unused]] const int cut = ::ftruncate(m_descriptor, off_t(m_keptLength));
     }
     m_inPlace = false;
+    m_elsewhere = false;
     if (m_descriptor >= 0)
         ::close(std::exchange(m_descriptor, -1));
     if (!m_temporaryPath.isEmpty())

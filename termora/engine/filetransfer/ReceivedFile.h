@@ -1,16 +1,23 @@
 #pragma once
-// ReceivedFile: what a download receives, kept in a file of its own beside the PC file until the
-// transfer is complete. Commit then puts it in the PC file's place (Replace: a rename, the PC
-// file's permissions kept; a new file gets 0666 less the umask) or appends it to the PC file's
-// end (Append: whole or not at all); Discard, or an object that goes uncommitted, leaves the PC
-// file as it was. A PC file that is a symbolic link is replaced where the link points.
+// ReceivedFile: what a download receives, kept in a file of its own until the transfer is
+// complete. Commit then puts it in the PC file's place (Replace: a rename, the PC file's
+// permissions kept; a new file gets 0666 less the umask) or appends it to the PC file's end
+// (Append: whole or not at all); Discard, or an object that goes uncommitted, leaves the PC file
+// as it was. A PC file that is a symbolic link is replaced where the link points.
 //
-// The file's name is the PC file's with a point and six letters added, cut short so that it never
-// exceeds what the folder's file system takes. Where no new file can be made beside a PC file
-// that exists and may be written (a folder that takes no new files), the bytes go into the PC file
-// itself: Replace empties it when the first bytes arrive (until then it stays as it was), Append
-// writes at its end and cuts it back to its length on Discard. A failure then says that the PC
-// file was written in place.
+// The file is made beside the PC file; its name is the PC file's with a point and six letters
+// added, cut short so that it never exceeds what the folder's file system takes. Where no new file
+// can be made beside a PC file that exists and may be written (a folder that takes no new files),
+// it is made in the user's cache folder or the temporary folder instead, one on the PC file's file
+// system first; Commit then copies it into the PC file itself (room for the whole of it is
+// reserved first, so that a full disk leaves the PC file as it was).
+//
+// Where no file can be made there either, Open fails and CanWriteInPlace says whether the bytes
+// may go into the PC file itself, which only OpenInPlace (after the user agreed) does: Replace
+// empties it when the first bytes arrive (until then it stays as it was), Append writes at its
+// end and cuts it back to its length on Discard. ChangedInPlace then says that a transfer that
+// does not complete leaves the PC file with only what arrived (all of it: Discard writes what
+// waits in the buffer), and a failure says that the PC file was written in place.
 //
 // Writes gather in a buffer and reach the file in pieces of kBufferBytes at offsets that are
 // multiples of it: a file system takes one such piece for a small part of what eight blocks of
@@ -21,6 +28,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 class ReceivedFile
 {
@@ -33,9 +42,17 @@ public:
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
 
-    // Makes the file beside the PC file (an existing PC file must be writable; Append: it must
-    // exist). False with ErrorString() when it cannot.
+    // Makes the file beside the PC file, or elsewhere (an existing PC file must be writable;
+    // Append: it must exist). False with ErrorString() when it cannot.
     bool Open(const QString& pcFile, Mode mode);
+    // After an Open that failed: no file could be made anywhere, but the PC file itself may be
+    // written.
+    bool CanWriteInPlace() const { return m_inPlaceOffered; }
+    // After such a failure: the bytes go into the PC file itself (see above).
+    bool OpenInPlace();
+    // Written in place, the PC file has lost its old content: a Discard leaves it with only what
+    // arrived.
+    bool ChangedInPlace() const { return m_inPlace && m_mode == Mode::Replace && m_emptied; }
     bool IsOpen() const { return m_descriptor >= 0; }
     // Whether the file refused bytes (or could not be made).
     bool Failed() const { return m_failed; }
@@ -51,15 +68,24 @@ public:
 
 private:
     bool WriteOut(const char* bytes, qsizetype count);
-    bool AppendToPcFile();
+    // The download into the PC file itself: Append at its end (whole or not at all: a copy that
+    // fails cuts it back), Replace from a file made elsewhere over its bytes (room for the whole
+    // of it reserved first).
+    bool CopyIntoPcFile();
     bool Fail(int error);
-    // The PC file itself takes the bytes (no file could be made beside it).
-    bool OpenInPlace(const QByteArray& target, int createError);
+    // With the PC file's bytes changed already, the error says so.
+    bool Fail(int error, bool pcFileWritten);
+    // A file in the cache or temporary folder; false when neither takes one.
+    bool OpenElsewhere(dev_t device, mode_t permissions);
 
     QString m_pcFile;
     Mode m_mode = Mode::Replace;
     QByteArray m_temporaryPath;
+    // The temporary file is not beside the PC file (Commit copies it).
+    bool m_elsewhere = false;
     int m_descriptor = -1;
+    int m_createError = 0;
+    bool m_inPlaceOffered = false;
     // Writing the PC file itself: its length before (Append), and whether Replace emptied it.
     bool m_inPlace = false;
     qint64 m_keptLength = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ParseCase
@@ -68,13 +70,14 @@ TEST(ScriptParserTest, SourceLinesToStatements)
         {true, {QStringLiteral("msgbox \"a\" & $x,ICONSTOP,\"T\" & \"(,\" & $F(1,2)")},
          {QStringLiteral("|msgbox||4|\"a\" & $x;ICONSTOP;\"T\" & \"(,\" & $F(1,2)@1 expressions 5")}},
         {true, {QStringLiteral("$y = \"a\" & $x")}, {QStringLiteral("|=|$y|1|\"a\";&;$x@1")}},
-        // The command after "then" as written, continuation lines included.
+        // The command after "then" as written, continuation lines included; its commas are its
+        // own, not the condition's.
         {true, {QStringLiteral("if $a = 1 then putstring \"x, y\",$f,CREATE")},
-         {QStringLiteral("|if||4|$a;=;1;then;putstring;\"x, y\";$f;CREATE@1"
+         {QStringLiteral("|if||0|$a;=;1;then;putstring;\"x, y\";$f;CREATE@1"
                          " then[putstring \"x, y\",$f,CREATE]")}},
         {true, {QStringLiteral("if $a = 1 _"), QStringLiteral("then setvar $s,a, "),
                 QStringLiteral("b")},
-         {QStringLiteral("|if||4|$a;=;1;then;setvar;$s;a;b@1 then[setvar $s,a, \nb]")}},
+         {QStringLiteral("|if||0|$a;=;1;then;setvar;$s;a;b@1 then[setvar $s,a, \nb]")}},
         {true, {QStringLiteral("if $a = 1 then")}, {QStringLiteral("|if||0|$a;=;1;then@1")}},
         // Command words are lower-cased.
         {true, {QStringLiteral("GoTo x:")}, {QStringLiteral("|goto||0|x:@1")}},
@@ -93,6 +96,72 @@ TEST(ScriptParserTest, SourceLinesToStatements)
         for (const ScriptStatement& s : parser.BuildStatements(c.lines))
             got.append(Describe(s));
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+// The command after the "then" of a one-line "if" or "elseif" takes exactly the lines it takes on
+// a line of its own, by its own rules (commas, blanks, "&" expressions, "_", keyword lines), with
+// "then" on the if's line or on the next after " _": the if's text is that command's as written,
+// its words follow "then", and the statements after it are the same.
+TEST(ScriptParserTest, TheCommandAfterThenTakesTheLinesItTakesAlone)
+{
+    const QStringList commands[] = {
+        {QStringLiteral("trim $v,\"\" & $b,$a,"), QStringLiteral("$r"), QStringLiteral("$after = 1")},
+        {QStringLiteral("putstring CREATE , $f,CREATE"), QStringLiteral("$f,CREATE"),
+         QStringLiteral("$after = 1")},
+        {QStringLiteral("setvar $s,a, "), QStringLiteral("' a comment"), QStringLiteral("b"),
+         QStringLiteral("$after = 1")},
+        {QStringLiteral("FileTransfer Operation=send,"), QStringLiteral("   PCFile=a b.txt,"),
+         QStringLiteral("   Opsys=cics"), QStringLiteral("$after = 1")},
+        {QStringLiteral("msgbox(\"a\" _"), QStringLiteral(", \"b\")"), QStringLiteral("$after = 1")},
+        {QStringLiteral("$x = $a + _"), QStringLiteral("1"), QStringLiteral("$after = 1")},
+        {QStringLiteral("if $b = 2 then setvar $s,a,"), QStringLiteral("b"),
+         QStringLiteral("$after = 1")},
+        {QStringLiteral("goto a: b:"), QStringLiteral("b: $after = 1")},
+    };
+    struct Form
+    {
+        const char* name;
+        QStringList prefix; // the last line is put before the command's first line
+    };
+    const Form forms[] = {
+        {"if, then on its line", {QStringLiteral("if $a = 1 then ")}},
+        {"elseif, then on its line", {QStringLiteral("elseif $a = 1 THEN ")}},
+        {"then on the next line", {QStringLiteral("if $a = 1 _"), QStringLiteral("  then ")}},
+    };
+    const ScriptParser parser(true);
+    for (const QStringList& command : commands) {
+        const std::vector<ScriptStatement> alone = parser.BuildStatements(command);
+        ASSERT_FALSE(alone.empty());
+        const ScriptStatement& own = alone.front();
+        // The lines the command takes alone: up to the line the next statement begins on.
+        const int taken = alone.size() > 1 ? alone[1].lineNumber - 1 : int(command.size());
+        for (const Form& form : forms) {
+            SCOPED_TRACE(command.join(u'/').toStdString() + " / " + form.name);
+            QStringList lines = form.prefix;
+            lines.back() += command.front();
+            lines.append(command.mid(1));
+            const std::vector<ScriptStatement> withIf = parser.BuildStatements(lines);
+            ASSERT_EQ(withIf.size(), alone.size());
+            const ScriptStatement& statement = withIf.front();
+            EXPECT_EQ(statement.thenCommand, command.mid(0, taken).join(u'\n'));
+            QStringList words;
+            for (const QString* word : {&own.label, &own.target, &own.command})
+                if (!word->isEmpty())
+                    words.append(*word);
+            words.append(own.parameters);
+            const auto then = std::find_if(
+                statement.parameters.begin(), statement.parameters.end(),
+                [](const QString& word) { return word.compare(u"then", Qt::CaseInsensitive) == 0; });
+            ASSERT_NE(then, statement.parameters.end());
+            EXPECT_EQ(QStringList(then + 1, statement.parameters.end()), words);
+            const int shift = int(form.prefix.size()) - 1;
+            for (std::size_t i = 1; i < alone.size(); ++i) {
+                ScriptStatement expected = alone[i];
+                expected.lineNumber += shift;
+                EXPECT_EQ(Describe(withIf[i]), Describe(expected));
+            }
+        }
     }
 }
 

@@ -297,6 +297,15 @@ TEST_F(ScriptRunTest, ScriptsAndTheirEffects)
          {{"$r", QStringLiteral("3")}, {"$line", QStringLiteral("x, y")},
           {"$s", QStringLiteral("a1!")}, {"$q", QStringLiteral("<unset>")}},
          {}},
+        {"the command after then takes the lines it takes alone, no more and no fewer",
+         QStringLiteral("$a = 1\n$b = \"b\"\n"
+                        "if $a = 1 then setvar $s,\"a\" & $b,\n"
+                        "\"c\"\n"
+                        "if $a = 1 then putstring CREATE , $f,CREATE\n"
+                        "$after = 2\n"),
+         {platform::IDOK},
+         {{"$s", QStringLiteral("abc")}, {"$after", QStringLiteral("2")}},
+         {QStringLiteral("A required parameter is missing")}},
         {"an expression in an ordinary command's parameter gives its whole value",
          QStringLiteral("$x = \"b\"\nsetvar $t,\"a\" & $x & \"\"\"c\",!\n"
                         "setvar $u,\"a\" &  $x,\"\" & \"$x\"\n"

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabBar>
 #include <gtest/gtest.h>
 
@@ -159,7 +160,10 @@ TEST(MainFrameSlots, NoTabsWhenThePreferencesSaySo)
     auto& frame = bed.MakeFrame();
     bed.OpenSessions(2);
     EXPECT_EQ(frame.Tabs(), nullptr);
-    EXPECT_EQ(frame.centralWidget(), frame.ViewWidget());
+    // The view's place (which pans it when the window is small) is the frame's central widget.
+    const auto* place = qobject_cast<const QScrollArea*>(frame.centralWidget());
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->widget(), frame.ViewWidget());
 }
 
 TEST(MainFrameSlots, ClosingTheShownSessionShowsTheNextHigherOneGoingRound)

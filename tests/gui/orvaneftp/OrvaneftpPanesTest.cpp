@@ -30,6 +30,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "tests/gui/XdoTool.h"
+#include "tests/gui/orvaneftp/OrvaneftpFrameBed.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
@@ -49,6 +50,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -61,24 +63,6 @@ constexpr std::uint32_t kPeerWaitMs = 20000;
 constexpr std::uint32_t kPaneWaitMs = 5000;
 
 enum class Peer { Vsftpd, Pyftpdlib };
-
-// The main frame, keeping the log lines it shows for the test's messages.
-class LoggedMainFrame : public CMainFrame
-{
-public:
-    LoggedMainFrame(COrvaneftpApp& app, CFtpDoc& doc, QStringList& log)
-        : CMainFrame(app, doc), m_log(log)
-    {
-    }
-    void OnLogLine(int kind, int slot, const QString& text) override
-    {
-        m_log << text;
-        CMainFrame::OnLogLine(kind, slot, text);
-    }
-
-private:
-    QStringList& m_log;
-};
 
 class OrvaneftpPanesTest : public ::testing::TestWithParam<Peer>, protected FtpAppSandbox
 {
@@ -115,16 +99,7 @@ protected:
             ASSERT_EQ(QProcess::execute("chown", {"-R", m_user + ":", m_root}), 0);
         }
 
-        InstallFtpUiStringTables();
-        ASSERT_TRUE(app.InitInstance({}, 0));
-        m_doc = std::make_unique<CFtpDoc>(app);
-        m_window = std::make_unique<CFtpDocWindow>(app, *m_doc);
-        m_commands = std::make_unique<CFtpCommandRunner>(*m_doc);
-        m_frame = std::make_unique<LoggedMainFrame>(app, *m_doc, m_log);
-        m_frame->resize(1000, 700);
-        m_frame->show();
-        ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->isVisible(); }, kPaneWaitMs));
-        ASSERT_TRUE(m_doc->SetLocalFolder(m_local.path()));
+        ASSERT_NO_FATAL_FAILURE(m_bed.Open(app, m_local.path()));
         // The deletion question is answered yes, as a user's OK.
         platform::setModalDialogHandler([](QDialog& dialog) {
             dialog.accept();
@@ -135,10 +110,7 @@ protected:
     void TearDown() override
     {
         platform::setModalDialogHandler(nullptr);
-        m_frame.reset();
-        m_commands.reset();
-        m_window.reset();
-        m_doc.reset();
+        m_bed.Close();
         m_vsftpd.stop();
         m_pyftpdlib.stop();
     }
@@ -169,22 +141,11 @@ protected:
 
     void Connect()
     {
-        m_slot = m_doc->AllocateSessionSlot();
-        ASSERT_GE(m_slot, 0);
-        CFtpPersistentSession& session = m_doc->Session(m_slot);
-        session.ResetToDefaults();
-        session.Profile().name = QStringLiteral("panes");
-        session.Profile().host = "127.0.0.1";
-        session.Profile().port = uint16_t(m_port);
-        session.Profile().user = m_user;
-        session.SetPassword(m_password);
         // Transfers run in the background (no progress dialog), the list follows each change.
-        session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive
-                                      | CFtpPersistentSession::kOptionAutoRefresh
-                                      | CFtpPersistentSession::kOptionTransferBinary | 0x200u
-                                      | 0x20000u);
-        m_doc->SetActiveSession(m_slot);
-        m_doc->ConnectSession(session, false);
+        m_slot = m_bed.Connect(QStringLiteral("panes"), m_port, m_user, m_password,
+                               CFtpPersistentSession::kOptionAutoRefresh
+                                   | CFtpPersistentSession::kOptionTransferBinary | 0x200u | 0x20000u);
+        ASSERT_GE(m_slot, 0);
         ASSERT_TRUE(platform::pumpUntil([&] { return RemoteRow("payload.bin") >= 0; }, kPeerWaitMs))
             << Describe().toStdString();
     }
@@ -214,6 +175,15 @@ protected:
     {
         act({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
              QString::number(count), QString::number(button)});
+    }
+    // Shows a dialog the test answers by hand and waits until the X server shows it: a click
+    // sent before that lands on the window underneath.
+    void showOnServer(QDialog& dialog)
+    {
+        dialog.show();
+        EXPECT_TRUE(platform::pumpUntil(
+            [&] { return dialog.isVisible() && dialog.windowHandle() != nullptr && dialog.windowHandle()->isExposed(); },
+            kPaneWaitMs));
     }
     void focusFrame()
     {
@@ -319,12 +289,11 @@ protected:
     QString m_password;
     QTemporaryDir m_local;
     QByteArray m_payload;
-    QStringList m_log;
     int m_slot = -1;
-    std::unique_ptr<CFtpDoc> m_doc;
-    std::unique_ptr<CFtpDocWindow> m_window;
-    std::unique_ptr<CFtpCommandRunner> m_commands;
-    std::unique_ptr<CMainFrame> m_frame;
+    OrvaneftpFrameBed m_bed;
+    QStringList& m_log = m_bed.log;
+    std::unique_ptr<CFtpDoc>& m_doc = m_bed.doc;
+    std::unique_ptr<CMainFrame>& m_frame = m_bed.frame;
 };
 
 TEST_P(OrvaneftpPanesTest, ListNavigateMakeRenameDeleteAndDragBothWays)
@@ -560,8 +529,7 @@ TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
         }
         // Over the copy progress, as the program shows it.
         dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        showOnServer(dialog);
         const QString name = answers.takeFirst();
         auto* button = dialog.findChild<QPushButton*>(name);
         EXPECT_TRUE(button != nullptr && button->isVisible()) << name.toStdString();
@@ -718,8 +686,7 @@ TEST_P(OrvaneftpPanesTest, PasteOntoAnExistingLocalNameAsksWhetherToReplaceIt)
             ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
             return int(QDialog::Rejected);
         }
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        showOnServer(dialog);
         QStringList shown;
         for (QPushButton* each : dialog.findChildren<QPushButton*>()) {
             if (each->isVisible())

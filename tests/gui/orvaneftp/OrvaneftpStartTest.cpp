@@ -2,13 +2,15 @@
 // vsftpd on 127.0.0.1, with settings and data folders of the test's own: with no address it
 // offers to handle ftp: links (Yes makes it the desktop's handler), then shows the Connect dialog,
 // through which a new session is typed in and connected; the server lists the folder for the
-// window; File > Exit asks for the connection, sends QUIT and ends the program. Started by a
-// parent program, it shows its window (after the same offer) only with /Verbose. Keys are real X events from xdotool.
+// window; File > Exit asks for the connection, sends QUIT and ends the program. Started with an
+// ftp:// address it connects to the address's port. Started by a parent program, it shows its
+// window (after the same offer) only with /Verbose. Keys are real X events from xdotool.
 
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/PyftpdlibServer.h"
 #include "tests/peers/VsftpdServer.h"
 #include "testsupport/EnvironmentGuard.h"
 
@@ -149,6 +151,50 @@ TEST_F(OrvaneftpStartTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAnd
     EXPECT_TRUE(ServerLogged("\"QUIT\"")) << ServerLog().toStdString();
     ASSERT_TRUE(m_program.waitForExit(kProgramWaitMs)) << m_program.describe().toStdString();
     EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
+}
+
+// Started with an ftp:// address (as the desktop starts the handler of ftp: links) the program
+// logs in at the address's port, whatever follows it: a slash, a path; and with an IPv6 address
+// in brackets. It is the desktop's handler already, so it asks nothing first.
+TEST_F(OrvaneftpStartTest, AnAddressKeepsItsPortBeforeASlashOrAPathAndAfterBrackets)
+{
+    QFile defaults(m_home.path() + "/config/mimeapps.list");
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[Default Applications]\nx-scheme-handler/ftp=orvaneftp.desktop\n");
+    defaults.close();
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("data/applications"));
+    QFile entry(m_home.path() + "/data/applications/orvaneftp.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Orvane FTP\nExec=orvaneftp %u\n"
+                "MimeType=x-scheme-handler/ftp;\n");
+    entry.close();
+    const struct
+    {
+        const char* address;
+        bool ipv6;
+    } cases[] = {{"ftp://127.0.0.1:%1/", false}, {"ftp://127.0.0.1:%1/pub/", false}, {"ftp://[::1]:%1/", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        // vsftpd takes the anonymous login; pyftpdlib (on ::1) has no anonymous user, and its
+        // log of the session opened shows where the program went.
+        VsftpdServer vsftpd;
+        PyftpdlibServer pyftpdlib;
+        QString error;
+        if (c.ipv6) {
+            pyftpdlib.setAddress(QStringLiteral("::1"));
+            ASSERT_TRUE(pyftpdlib.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+        } else {
+            ASSERT_TRUE(vsftpd.start({VsftpdServer::Tls::Plain, false, false}, error)) << error.toStdString();
+        }
+        const unsigned port = c.ipv6 ? pyftpdlib.port() : vsftpd.port();
+        const auto log = [&] { return c.ipv6 ? pyftpdlib.describe() : vsftpd.describe(); };
+        const QString reached = c.ipv6 ? QStringLiteral("FTP session opened") : QStringLiteral("\"USER anonymous\"");
+        ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {QString::fromLatin1(c.address).arg(port)}))
+            << m_program.describe().toStdString();
+        EXPECT_TRUE(platform::pumpUntil([&] { return log().contains(reached); }, kProgramWaitMs))
+            << log().toStdString() << "\n" << m_program.describe().toStdString();
+        m_program.stop();
+    }
 }
 
 // A parent program's run is hidden; /Verbose shows its window.

@@ -2,9 +2,9 @@
 // View > Synchronize shows it in place of the panes; Compare lists a local and a remote tree that
 // differ (new, older, newer and missing files, folders on one side only) with each pair's colours
 // and action; two rows are cut and pasted back, the paste and the cut undone; Synchronize carries
-// the actions out both ways, and the two trees are then equal byte for byte. Against a slow
-// server, Cancel during a synchronisation stops it after the file that runs. Keys and clicks are
-// real X events from xdotool.
+// the actions out both ways, and the two trees are then equal byte for byte; closed, the window
+// leaves the status bar at "Ready". Against a slow server, Cancel during a synchronisation stops
+// it after the file that runs. Keys and clicks are real X events from xdotool.
 
 #include "orvaneftp/engine/app/CFtpDoc.h"
 #include "orvaneftp/engine/app/CFtpDocWindow.h"
@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -339,6 +340,33 @@ TEST_F(OrvaneftpSynchroniseTest, CompareEditAndSynchroniseBothWays)
     // Close hides the window; with automatic refresh the remote list is read again.
     ASSERT_NO_FATAL_FAILURE(clickOn(Button("2")));
     ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->IsSynchroniseWindowVisible(); }, kSyncWindowWaitMs));
+}
+
+// The status bar shows the window's state while it is shown; closed, by its Close button or
+// from the View menu, the window leaves the bar at "Ready".
+TEST_F(OrvaneftpSynchroniseTest, TheStatusBarIsReadyAgainOnceTheWindowCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(StartServer(0));
+    Write(m_remote + "/remote-only.txt", "only there\n", 30);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(Sync::kOptionDownload));
+    const auto status = [&] { return m_frame->StatusPane(0)->text(); };
+    const auto compare = [&] {
+        ASSERT_NO_FATAL_FAILURE(clickOn(Button("1091")));
+        ASSERT_TRUE(platform::pumpUntil([&] { return Idle() && List().topLevelItemCount() == 1; },
+                                        kSyncPeerWaitMs));
+        EXPECT_EQ(status(), "Ready for synchronization");
+    };
+    ASSERT_NO_FATAL_FAILURE(compare());
+    ASSERT_NO_FATAL_FAILURE(clickOn(Button("2")));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->IsSynchroniseWindowVisible(); }, kSyncWindowWaitMs));
+    EXPECT_EQ(status(), "Ready");
+
+    ASSERT_NO_FATAL_FAILURE(choose("View", CSessionCommands::kSynchronize));
+    ASSERT_TRUE(platform::pumpUntil([&] { return m_frame->IsSynchroniseWindowVisible(); }, kSyncWindowWaitMs));
+    ASSERT_NO_FATAL_FAILURE(compare());
+    ASSERT_NO_FATAL_FAILURE(choose("View", CSessionCommands::kSynchronize));
+    ASSERT_TRUE(platform::pumpUntil([&] { return !m_frame->IsSynchroniseWindowVisible(); }, kSyncWindowWaitMs));
+    EXPECT_EQ(status(), "Ready");
 }
 
 TEST_F(OrvaneftpSynchroniseTest, CancelStopsASlowSynchronisation)

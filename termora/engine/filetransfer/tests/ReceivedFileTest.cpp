@@ -161,30 +161,46 @@ TEST_F(ReceivedFileTest, ALongPcFileNameGetsATemporaryNameTheFileSystemTakes)
     }
 }
 
-// A writable PC file in a folder that takes no new file: the download writes the PC file itself.
-// A replaced file stays as it was until bytes arrive; an append not committed is taken back.
-// Run in a child process that may not make files in the folder (as root: as nobody).
-TEST_F(ReceivedFileTest, InAFolderThatTakesNoNewFileThePcFileItselfIsWritten)
+// A writable PC file in a folder that takes no new file. With a temporary folder that takes one,
+// the download waits there and the PC file changes only with a commit (one the disk cannot take
+// leaves it as it was). Without one, Open fails and offers the PC file itself: written in place,
+// a replaced file stays as it was until bytes arrive and then holds only those, which
+// ChangedInPlace tells; an append not committed is taken back. Run in a child process that may
+// not make files in the folder (as root: as nobody).
+TEST_F(ReceivedFileTest, InAFolderThatTakesNoNewFileThePcFileChangesOnlyWithACommit)
 {
+    enum Ending { Commit, Discard, CommitWithoutRoom };
     struct Case
     {
         const char* name;
+        bool temporaryFolder;
         ReceivedFile::Mode mode;
         const char* received; // nullptr: nothing arrives
-        bool commit;
+        Ending ending;
         const char* expected;
+        bool changedInPlace;
     };
+    using M = ReceivedFile::Mode;
     const Case cases[] = {
-        {"replace, committed", ReceivedFile::Mode::Replace, "new", true, "new"},
-        {"replace, nothing arrived, discarded", ReceivedFile::Mode::Replace, nullptr, false, "old"},
-        {"replace, empty download", ReceivedFile::Mode::Replace, nullptr, true, ""},
-        {"append, committed", ReceivedFile::Mode::Append, "new", true, "oldnew"},
-        {"append, discarded", ReceivedFile::Mode::Append, "new", false, "old"},
+        {"elsewhere, replace, committed", true, M::Replace, "new", Commit, "new", false},
+        {"elsewhere, replace, discarded", true, M::Replace, "new", Discard, "old", false},
+        {"elsewhere, replace, empty download", true, M::Replace, nullptr, Commit, "", false},
+        {"elsewhere, replace, no room", true, M::Replace, "new and longer", CommitWithoutRoom, "old",
+         false},
+        {"elsewhere, append, committed", true, M::Append, "new", Commit, "oldnew", false},
+        {"elsewhere, append, discarded", true, M::Append, "new", Discard, "old", false},
+        {"in place, replace, committed", false, M::Replace, "new", Commit, "new", false},
+        {"in place, replace, nothing arrived", false, M::Replace, nullptr, Discard, "old", false},
+        {"in place, replace, ended short", false, M::Replace, "new", Discard, "new", true},
+        {"in place, append, discarded", false, M::Append, "new", Discard, "old", false},
     };
     const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
     const QString locked = Path("locked");
+    const QString temporary = Path("temporary");
     ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 0777), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString pcFile = locked + QStringLiteral("/data.bin");
@@ -199,14 +215,26 @@ TEST_F(ReceivedFileTest, InAFolderThatTakesNoNewFileThePcFileItselfIsWritten)
         if (child == 0) {
             if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(2);
+            // The temporary folders: one that takes files, or only the locked one.
+            const QByteArray folderName = QFile::encodeName(c.temporaryFolder ? temporary : locked);
+            ::setenv("TMPDIR", folderName.constData(), 1);
+            ::setenv("XDG_CACHE_HOME", folderName.constData(), 1);
             ReceivedFile file;
             bool ok = file.Open(pcFile, c.mode);
+            if (!ok && !c.temporaryFolder && file.CanWriteInPlace())
+                ok = file.OpenInPlace();
             if (ok && c.received)
                 ok = file.Write(c.received, qsizetype(std::strlen(c.received))) && file.Flush();
-            if (ok && c.commit)
+            if (ok && c.ending == Commit) {
                 ok = file.Commit();
-            else
+            } else if (ok && c.ending == CommitWithoutRoom) {
+                const testsupport::ScopedFileSizeLimit noRoom(4);
+                ok = !file.Commit() && file.Failed();
+            } else {
+                if (file.ChangedInPlace() != c.changedInPlace)
+                    ::_exit(3);
                 file.Discard();
+            }
             ::_exit(ok ? 0 : 1);
         }
         int status = 0;
@@ -215,6 +243,7 @@ TEST_F(ReceivedFileTest, InAFolderThatTakesNoNewFileThePcFileItselfIsWritten)
         EXPECT_EQ(testfiles::readBytes(pcFile), c.expected);
         EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::System),
                   QStringList {QStringLiteral("data.bin")});
+        EXPECT_EQ(QDir(temporary).entryList(QDir::Files | QDir::System), QStringList());
     }
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
 }

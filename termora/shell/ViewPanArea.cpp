@@ -1,0 +1,23 @@
+#include "termora/shell/ViewPanArea.h"
+
+#include <QKeyEvent>
+
+ViewPanArea::ViewPanArea(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("ViewPanArea"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void ViewPanArea::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void ViewPanArea::keyReleaseEvent(QKeyEvent* event)
+{
+    event->ignore();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Windows as the X server of $DISPLAY keeps them, asked over a connection of its own.
+
+#include <QRect>
+#include <QString>
+
+// Where a window's own area (without a window manager's decoration) lies on the screen, in root
+// coordinates; empty when the server does not know the window. xdotool's getwindowgeometry
+// counts the decoration's offset twice for a window that a window manager has reparented.
+QRect serverWindowGeometry(const QString& window);
+
+// The window exists and is shown (mapped, and so are the windows around it).
+bool serverWindowShown(const QString& window);
