@@ -34,6 +34,7 @@
 #include "tests/gui/CellInk.h"
 #include "tests/gui/DoubleClickTime.h"
 #include "tests/gui/ServerNumLock.h"
+#include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/HerculesConsole.h"
@@ -485,7 +486,7 @@ TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
     bool previewed = false;
     platform::setModalDialogHandler([&](QDialog& dialog) {
         dialog.resize(900, 760);
-        dialog.show();
+        EXPECT_TRUE(ShowOnServer(dialog, kPaintWaitMs));
         auto* preview = dialog.findChild<QPrintPreviewWidget*>();
         EXPECT_NE(preview, nullptr);
         previewed = preview && platform::pumpUntil([&] { return preview->pageCount() == 1; }, kPaintWaitMs);
@@ -967,8 +968,7 @@ protected:
     void playDialogs(std::function<void(QDialog&)> person)
     {
         platform::setModalDialogHandler([this, person](QDialog& dialog) {
-            dialog.show();
-            EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaintWaitMs));
+            EXPECT_TRUE(ShowOnServer(dialog, kPaintWaitMs)) << dialog.objectName().toStdString();
             focusWindow(dialog);
             person(dialog);
             EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaintWaitMs))
