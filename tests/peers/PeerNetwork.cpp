@@ -1,7 +1,6 @@
 #include "tests/peers/PeerNetwork.h"
 
 #include "platform/MessagePump.h"
-#include "tests/peers/PeerPatience.h"
 #include "testsupport/ClosedPort.h"
 
 #include <QFile>
@@ -43,35 +42,18 @@ bool tableHasListener(const char* table, unsigned port, QList<QByteArray>* inode
     return found;
 }
 
-// The fields of /proc/<pid>/stat after the process's name ("pid (name) state ppid pgrp ..."; the
-// name may hold blanks and parentheses), from the state on; empty when the process is gone.
-QList<QByteArray> statFields(const QByteArray& pid)
+// The process group of a process ("pid (name) state ppid pgrp ..." in /proc/<pid>/stat; the
+// name may hold blanks and parentheses), or -1.
+long processGroupOf(const char* pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(QLatin1String(pid)));
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return -1;
     const QByteArray stat = file.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
-}
-
-// The process group of a process, or -1.
-long processGroupOf(const char* pid)
-{
-    const QList<QByteArray> fields = statFields(pid);
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
     bool ok = false;
     const long group = fields.size() > 2 ? fields[2].toLong(&ok) : -1;
     return ok ? group : -1;
-}
-
-// The processor time a process and its ended children have used, in clock ticks (utime, stime,
-// cutime, cstime); it grows while a peer starting up works.
-unsigned long long processTicks(long pid)
-{
-    const QList<QByteArray> fields = statFields(QByteArray::number(qlonglong(pid)));
-    unsigned long long ticks = 0;
-    for (qsizetype field = 11; field <= 14 && field < fields.size(); ++field)
-        ticks += fields[field].toULongLong();
-    return ticks;
 }
 
 enum class Holder { Nobody, Peer, Other };
@@ -187,16 +169,14 @@ bool startOnFreePort(PeerProcess& process, unsigned& port,
                 error = QStringLiteral("port %1: %2").arg(port).arg(describe());
             return false;
         }
-        // A peer's start (cupsd's, say) takes as long as the machine's load makes it: the wait
-        // gives up only once the peer has used no processor time for timeoutMs.
         Holder holder = Holder::Nobody;
-        PumpWhileProgressing(
+        platform::pumpUntil(
             [&] {
                 if (isListening(port))
                     holder = listenerHolder(long(process.processId()), port);
                 return holder != Holder::Nobody || !process.running();
             },
-            [&] { return processTicks(long(process.processId())); }, timeoutMs);
+            timeoutMs);
         if (holder == Holder::Peer && process.running())
             return true;
         const bool taken = holder == Holder::Other;

@@ -37,8 +37,7 @@ unsigned startOpensslServer(PeerProcess& process, const QString& openssl,
 
 // Starts a peer that must be told its port. `launch` starts `process` on the port given (writes
 // the peer's configuration, runs it); false there ends the start at once. The start has worked
-// once a process of the peer's own process group listens on the port; the wait for that gives up
-// only once the peer has used no processor time for timeoutMs. When the peer ends first,
+// once a process of the peer's own process group listens on the port. When the peer ends first,
 // or another program listens there (it took the port between the choice and the peer's bind),
 // the peer is stopped and started again on another free port, kStartAttempts times at most.
 // A non-zero `port` (a peer started again where its clients know it) is kept and tried once.
