@@ -1,6 +1,7 @@
 #include "tests/peers/PeerNetwork.h"
 
 #include "platform/MessagePump.h"
+#include "tests/peers/ProcessTicks.h"
 #include "testsupport/ClosedPort.h"
 
 #include <QFile>
@@ -42,15 +43,10 @@ bool tableHasListener(const char* table, unsigned port, QList<QByteArray>* inode
     return found;
 }
 
-// The process group of a process ("pid (name) state ppid pgrp ..." in /proc/<pid>/stat; the
-// name may hold blanks and parentheses), or -1.
+// The process group of a process, or -1.
 long processGroupOf(const char* pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(QLatin1String(pid)));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
+    const QList<QByteArray> fields = processStatFields(pid);
     bool ok = false;
     const long group = fields.size() > 2 ? fields[2].toLong(&ok) : -1;
     return ok ? group : -1;
