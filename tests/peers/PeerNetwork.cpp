@@ -175,18 +175,19 @@ bool startOnFreePort(PeerProcess& process, unsigned& port,
             timeoutMs);
         if (holder == Holder::Peer && process.running())
             return true;
-        const bool taken = holder == Holder::Other;
-        const bool ended = !process.running();
-        const QString why = taken  ? QStringLiteral("another program listens there")
-                            : ended ? QStringLiteral("the peer ended before it listened")
-                                    : QStringLiteral("the peer did not listen in time");
+        const QString why = holder == Holder::Other ? QStringLiteral("another program listens there")
+                            : !process.running()    ? QStringLiteral("the peer ended before it listened")
+                                                    : QStringLiteral("the peer did not listen in time");
         error = QStringLiteral("port %1 (try %2 of %3): %4; %5")
                     .arg(port)
                     .arg(attempt)
                     .arg(keep ? 1 : kStartAttempts)
                     .arg(why, describe());
         process.stop();
-        if (keep || attempt >= kStartAttempts || !(taken || ended))
+        // A peer that runs on without listening (cupsd, Hercules) may have found the port taken
+        // as well: by a socket of another program that holds it without listening, which shows
+        // in no listener table.
+        if (keep || attempt >= kStartAttempts)
             return false;
     }
 }

@@ -140,6 +140,8 @@ TEST_P(PeerNetworkTest, AKeptPortIsTriedOnce)
 const TakenPortCase kCases[] = {
     {"BoundElsewherePeerEnds", false, "exit", "the peer ended before it listened"},
     {"ListenedOnElsewherePeerStays", true, "stay", "another program listens there"},
+    // cupsd's and Hercules' way: they run on without the port they could not bind.
+    {"BoundElsewherePeerStays", false, "stay", "the peer did not listen in time"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerNetworkTest, ::testing::ValuesIn(kCases),
