@@ -16,6 +16,7 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
+#include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/peers/SshTestAccount.h"
 #include "tests/peers/SshTestServer.h"
@@ -37,7 +38,7 @@
 using ConnectIds = CTermoraConnectDialog::Control;
 using LoginIds = CSSHLoginDialog::Control;
 
-namespace {
+namespace ssh_road {
 
 constexpr std::uint32_t kWindowWaitMs = 5000;
 
@@ -102,8 +103,7 @@ protected:
     void playDialogs(std::function<void(QDialog&)> person)
     {
         platform::setModalDialogHandler([person](QDialog& dialog) {
-            dialog.show();
-            EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kWindowWaitMs));
+            EXPECT_TRUE(ShowOnServer(dialog, kWindowWaitMs)) << dialog.objectName().toStdString();
             person(dialog);
             EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kWindowWaitMs))
                 << "the dialog did not close: " << dialog.objectName().toStdString();
@@ -231,4 +231,4 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
         << m_server.log().toStdString();
 }
 
-} // namespace
+} // namespace ssh_road

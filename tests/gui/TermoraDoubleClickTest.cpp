@@ -12,7 +12,7 @@
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/TelnetDaemon.h"
 #include "tests/peers/TermoraSandbox.h"
-#include "platform/InputClock.h"
+#include "tests/gui/DoubleClickTime.h"
 #include "platform/MessagePump.h"
 
 #include <QDir>
@@ -245,17 +245,8 @@ TEST_P(TermoraDoubleClickTest, ADoubleClickOnAWordSelectsItAndSendsNothing)
         kHostWaitMs);
     EXPECT_EQ(selected, QStringLiteral("beta"));
 
-    // The double-click time passes on the X server's clock (an input event's time), twice over:
-    // a click the double click left waiting would have run by then.
-    // (The answers may come after a failed wait: they write into shared places.)
-    const auto now = std::make_shared<std::optional<std::uint32_t>>();
-    platform::InputClock::AfterPendingInput([now](std::uint32_t time) { *now = time; });
-    ASSERT_TRUE(platform::pumpUntil([&] { return now->has_value(); }, kHostWaitMs));
-    const auto passed = std::make_shared<bool>(false);
-    platform::InputClock::AfterInput(**now,
-                                     2 * QGuiApplication::styleHints()->mouseDoubleClickInterval(),
-                                     [passed] { *passed = true; });
-    ASSERT_TRUE(platform::pumpUntil([&] { return *passed; }, kHostWaitMs));
+    // A click the double click left waiting has run once the double-click time has passed.
+    ASSERT_TRUE(waitPastDoubleClickTime(kHostWaitMs));
 
     // The lone click's keys: whatever else came before them in the file came from the double
     // click.

@@ -32,7 +32,9 @@
 #include "termora/model/tests/QStringPrinting.h"
 #include "tests/gui/GuiPatience.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/DoubleClickTime.h"
 #include "tests/gui/ServerNumLock.h"
+#include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/HerculesConsole.h"
@@ -355,6 +357,18 @@ protected:
         return row;
     }
 
+    // Starts a program that reads the terminal (cat) from bash's prompt; returns once bash has run
+    // the line, as a user sees before typing on. From then the terminal is in line mode with its
+    // echo: keys typed earlier reach it while bash's line editor still holds it raw (no echo,
+    // Return not a line end), and the program gets them once, unechoed, or never as a line.
+    void startJob(const QString& program)
+    {
+        ASSERT_GE(runShellCommand(QStringLiteral("echo job\"\"started; ") + program,
+                                  QStringLiteral("jobstarted")),
+                  0)
+            << described(activeSession());
+    }
+
     // One instance: a second start brings the first forward with its command line.
     static void allowOneInstance()
     {
@@ -470,7 +484,7 @@ TEST_F(TermoraWindowTest, ADragSelectsAndCopyPutsTheTextOnTheXClipboard)
     bool previewed = false;
     platform::setModalDialogHandler([&](QDialog& dialog) {
         dialog.resize(900, 760);
-        dialog.show();
+        EXPECT_TRUE(ShowOnServer(dialog, kPaintWaitMs));
         auto* preview = dialog.findChild<QPrintPreviewWidget*>();
         EXPECT_NE(preview, nullptr);
         previewed = preview && platform::pumpUntil([&] { return preview->pageCount() == 1; }, kPaintWaitMs);
@@ -591,9 +605,7 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
 
     // The click that activates the window (as a window manager hands it on) sends nothing: cat -v
     // would show a cursor key's bytes.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat -v")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    platform::pumpUntil([] { return false; }, 500);
+    ASSERT_NO_FATAL_FAILURE(startJob(QStringLiteral("cat -v")));
     QWidget elsewhere;
     elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
     elsewhere.setGeometry(700, 600, 200, 100);
@@ -603,18 +615,25 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     ASSERT_TRUE(platform::pumpUntil([&] { return elsewhere.isActiveWindow(); }, kPaintWaitMs))
         << "the other window did not get the keyboard focus";
     const int cursorRow = shell.CursorAddress() / shell.Columns();
-    ASSERT_NO_FATAL_FAILURE(xdotool(QStringList {QStringLiteral("mousemove")}
+    // A window manager gives the focus and hands the press on before the program has read either:
+    // xdotool makes both while the program's event loop stands still.
+    QProcess hand;
+    hand.setStandardInputFile(QProcess::nullDevice());
+    hand.start(XdoTool::find(), QStringList {QStringLiteral("mousemove")}
                                     + cellPoint(5, std::max(cursorRow - 3, 0))
                                     + QStringList {QStringLiteral("windowfocus"),
                                                    QString::number(m_termora.frame->winId()),
-                                                   QStringLiteral("click"), QStringLiteral("1")}));
+                                                   QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(hand.waitForFinished(int(kHostWaitMs)) && hand.exitCode() == 0)
+        << hand.readAllStandardError().toStdString();
     ASSERT_TRUE(platform::pumpUntil([&] { return m_termora.frame->isActiveWindow(); },
                                     kPaintWaitMs));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),
                                      QStringLiteral("767")}));
-    platform::pumpUntil([] { return false; }, 300);
+    // A click acts once the double-click time has passed on the X server's clock; what it sent
+    // would then stand before cat's copy of the next line.
+    ASSERT_TRUE(waitPastDoubleClickTime(kHostWaitMs));
     EXPECT_GE(runShellCommand(QStringLiteral("q"), QStringLiteral("q")), 0) << described(&shell);
-    platform::pumpUntil([] { return false; }, 300);
     EXPECT_FALSE(screenText(shell).join(u'\n').contains(QStringLiteral("^[")))
         << described(&shell);
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
@@ -638,12 +657,8 @@ TEST_F(TermoraWindowTest, ANumLockKeyMappedToAFunctionLeavesTheLockAsItWas)
     mapped.modifiers = platform::KeyModExtended;
 
     // cat -v shows the bytes the host gets; a line typed after Num Lock comes back when the
-    // program has had the key's release. What is typed waits for the shell's echo: by then bash
-    // has handed the terminal to cat, which reads lines (until then a Return stays a raw ^M).
-    ASSERT_GE(runShellCommand(QStringLiteral("echo $((6*7))ready; cat -v"),
-                              QStringLiteral("42ready")),
-              0)
-        << described(&shell);
+    // program has had the key's release.
+    ASSERT_NO_FATAL_FAILURE(startJob(QStringLiteral("cat -v")));
     const auto count = [&](const QString& text) {
         return screenText(shell).join(u'\n').count(text);
     };
@@ -756,8 +771,7 @@ TEST_F(TermoraWindowTest, CtrlShiftCAndCtrlShiftVCopyAndPasteTheClipboard)
 
     // A running job goes on: cat echoes what comes after the key, where an interrupt would leave
     // bash to take the word as a command.
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("cat")}));
-    ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_NO_FATAL_FAILURE(startJob(QStringLiteral("cat")));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+c")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("type"), QStringLiteral("still")}));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -952,8 +966,7 @@ protected:
     void playDialogs(std::function<void(QDialog&)> person)
     {
         platform::setModalDialogHandler([this, person](QDialog& dialog) {
-            dialog.show();
-            EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaintWaitMs));
+            EXPECT_TRUE(ShowOnServer(dialog, kPaintWaitMs)) << dialog.objectName().toStdString();
             focusWindow(dialog);
             person(dialog);
             EXPECT_TRUE(platform::pumpUntil([&] { return !dialog.isVisible(); }, kPaintWaitMs))

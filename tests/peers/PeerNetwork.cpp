@@ -1,6 +1,7 @@
 #include "tests/peers/PeerNetwork.h"
 
 #include "platform/MessagePump.h"
+#include "tests/peers/ProcessTicks.h"
 #include "testsupport/ClosedPort.h"
 
 #include <QFile>
@@ -42,15 +43,10 @@ bool tableHasListener(const char* table, unsigned port, QList<QByteArray>* inode
     return found;
 }
 
-// The process group of a process ("pid (name) state ppid pgrp ..." in /proc/<pid>/stat; the
-// name may hold blanks and parentheses), or -1.
+// The process group of a process, or -1.
 long processGroupOf(const char* pid)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(QLatin1String(pid)));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
+    const QList<QByteArray> fields = processStatFields(pid);
     bool ok = false;
     const long group = fields.size() > 2 ? fields[2].toLong(&ok) : -1;
     return ok ? group : -1;
@@ -179,18 +175,19 @@ bool startOnFreePort(PeerProcess& process, unsigned& port,
             timeoutMs);
         if (holder == Holder::Peer && process.running())
             return true;
-        const bool taken = holder == Holder::Other;
-        const bool ended = !process.running();
-        const QString why = taken  ? QStringLiteral("another program listens there")
-                            : ended ? QStringLiteral("the peer ended before it listened")
-                                    : QStringLiteral("the peer did not listen in time");
+        const QString why = holder == Holder::Other ? QStringLiteral("another program listens there")
+                            : !process.running()    ? QStringLiteral("the peer ended before it listened")
+                                                    : QStringLiteral("the peer did not listen in time");
         error = QStringLiteral("port %1 (try %2 of %3): %4; %5")
                     .arg(port)
                     .arg(attempt)
                     .arg(keep ? 1 : kStartAttempts)
                     .arg(why, describe());
         process.stop();
-        if (keep || attempt >= kStartAttempts || !(taken || ended))
+        // A peer that runs on without listening (cupsd, Hercules) may have found the port taken
+        // as well: by a socket of another program that holds it without listening, which shows
+        // in no listener table.
+        if (keep || attempt >= kStartAttempts)
             return false;
     }
 }

@@ -38,8 +38,9 @@ unsigned startOpensslServer(PeerProcess& process, const QString& openssl,
 // Starts a peer that must be told its port. `launch` starts `process` on the port given (writes
 // the peer's configuration, runs it); false there ends the start at once. The start has worked
 // once a process of the peer's own process group listens on the port. When the peer ends first,
-// or another program listens there (it took the port between the choice and the peer's bind),
-// the peer is stopped and started again on another free port, kStartAttempts times at most.
+// another program listens there or the peer does not listen in time (another program took the
+// port between the choice and the peer's bind; a peer such as cupsd runs on without it), the
+// peer is stopped and started again on another free port, kStartAttempts times at most.
 // A non-zero `port` (a peer started again where its clients know it) is kept and tried once.
 // False with the last port tried and the peer's own error (`describe`) in `error`.
 bool startOnFreePort(PeerProcess& process, unsigned& port,

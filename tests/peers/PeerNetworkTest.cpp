@@ -46,7 +46,9 @@ class PeerNetworkTest : public ::testing::TestWithParam<TakenPortCase>
 {
 protected:
     // Launches the peer; the first `taken` ports it is given are taken by a socket of this
-    // process just before, as another test's peer would.
+    // process just before, as another test's peer would. A program of a test running at the
+    // same time may have taken one since it was chosen: it is taken then as well, only not in
+    // the way of this case (`tookHere` tells).
     std::function<bool(unsigned)> launcher(int taken)
     {
         return [this, taken](unsigned port) {
@@ -54,12 +56,12 @@ protected:
             if (int(ports.size()) <= taken) {
                 if (GetParam().otherListens) {
                     auto other = std::make_unique<QTcpServer>();
-                    EXPECT_TRUE(other->listen(QHostAddress::LocalHost, quint16(port)));
+                    tookHere.push_back(other->listen(QHostAddress::LocalHost, quint16(port)));
                     listeners.push_back(std::move(other));
                 } else {
                     auto other = std::make_unique<QTcpSocket>();
-                    EXPECT_TRUE(other->bind(QHostAddress::LocalHost, quint16(port),
-                                            QAbstractSocket::DontShareAddress));
+                    tookHere.push_back(other->bind(QHostAddress::LocalHost, quint16(port),
+                                                   QAbstractSocket::DontShareAddress));
                     bound.push_back(std::move(other));
                 }
             }
@@ -72,6 +74,7 @@ protected:
     std::vector<unsigned> ports;
     std::vector<std::unique_ptr<QTcpServer>> listeners;
     std::vector<std::unique_ptr<QTcpSocket>> bound;
+    std::vector<bool> tookHere;
     QString error;
 };
 
@@ -100,10 +103,13 @@ TEST_P(PeerNetworkTest, WhenEveryPortIsTakenTheFailureNamesTheLastAndThePeersErr
                                      .arg(port)
                                      .arg(peers::kStartAttempts)))
         << error.toStdString();
-    EXPECT_TRUE(error.contains(QString::fromLatin1(GetParam().why))) << error.toStdString();
-    if (!GetParam().otherListens) {
-        EXPECT_TRUE(error.contains(QStringLiteral("Address already in use")))
-            << error.toStdString();
+    // How the last port was taken decides why it failed.
+    if (tookHere.back()) {
+        EXPECT_TRUE(error.contains(QString::fromLatin1(GetParam().why))) << error.toStdString();
+        if (!GetParam().otherListens) {
+            EXPECT_TRUE(error.contains(QStringLiteral("Address already in use")))
+                << error.toStdString();
+        }
     }
     EXPECT_FALSE(peer.running());
 }
@@ -134,6 +140,8 @@ TEST_P(PeerNetworkTest, AKeptPortIsTriedOnce)
 const TakenPortCase kCases[] = {
     {"BoundElsewherePeerEnds", false, "exit", "the peer ended before it listened"},
     {"ListenedOnElsewherePeerStays", true, "stay", "another program listens there"},
+    // cupsd's and Hercules' way: they run on without the port they could not bind.
+    {"BoundElsewherePeerStays", false, "stay", "the peer did not listen in time"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerNetworkTest, ::testing::ValuesIn(kCases),

@@ -1,6 +1,7 @@
 #include "tests/peers/PeerProcess.h"
 
 #include "platform/MessagePump.h"
+#include "tests/peers/ProcessTicks.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -35,8 +36,16 @@ bool PeerProcess::run(const QString& program, const QStringList& arguments, QByt
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    const bool finished =
-        process.waitForStarted(kDeadlineMs) && process.waitForFinished(int(timeoutMs));
+    // A tool's work (a key made, a certificate signed) takes as long as the machine's load makes
+    // it: the wait gives up only once the tool has used no processor time for timeoutMs.
+    bool finished = process.waitForStarted(kDeadlineMs);
+    for (unsigned long long seen = processTicks(process.processId());
+         finished && !process.waitForFinished(int(timeoutMs))
+         && process.state() != QProcess::NotRunning;) {
+        const unsigned long long now = processTicks(process.processId());
+        finished = now != seen;
+        seen = now;
+    }
     if (errors)
         *errors = process.readAllStandardError();
     if (!finished) {

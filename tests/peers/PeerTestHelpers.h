@@ -40,15 +40,12 @@ inline void ConnectUntilScriptEnds(sessiontest::SessionBed& bed,
     if (prepare)
         prepare(*session);
     ASSERT_TRUE(session->AttachAndConnect(&bed.document, &bed.view));
-    // A long script (a flood of records) takes as long as the machine's load makes it: the wait
-    // gives up only when the session has answered nothing for kWaitMs.
-    const auto done = [&] { return host.finished() || session->IsMarkedForClosing(); };
-    for (unsigned long long heard = host.heard(); !platform::pumpUntil(done, kWaitMs);) {
-        ASSERT_NE(host.heard(), heard)
-            << "the session went quiet: " << host.failure() << " / "
-            << session->StatusMessage().toStdString();
-        heard = host.heard();
-    }
+    // The wait gives up only when the session has answered nothing for kWaitMs.
+    ASSERT_TRUE(PumpWhileProgressing(
+        [&] { return host.finished() || session->IsMarkedForClosing(); },
+        [&] { return host.heard(); }))
+        << "the session went quiet: " << host.failure() << " / "
+        << session->StatusMessage().toStdString();
     ASSERT_STREQ(host.failure(), "") << session->StatusMessage().toStdString();
 }
 

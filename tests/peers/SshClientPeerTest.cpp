@@ -11,6 +11,7 @@
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/SshTestAccount.h"
 #include "tests/peers/SshTestServer.h"
+#include "tests/peers/SocketProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -444,7 +445,12 @@ TEST_F(SshClientPeerTest, AMegabytePasteArrivesWhole)
                                  "stty sane; echo 'done''-mark'\n"));
     ASSERT_TRUE(client->waitForOutput("ready\r\n")) << client->output.toStdString();
     ASSERT_TRUE(client->sendData(QByteArray(1048576, 'x')));
-    ASSERT_TRUE(client->waitForOutput("done-mark\r\n")) << client->output.right(200).toStdString();
+    // The megabyte takes as long as the machine's load makes it: the wait gives up only once the
+    // server has taken nothing more for kWaitMs.
+    ASSERT_TRUE(PumpWhileProgressing(
+        [&] { return client->output.contains("done-mark\r\n"); },
+        [&] { return SocketBytesAcknowledged(client->socket.socketDescriptor()); }))
+        << client->output.right(200).toStdString();
     EXPECT_TRUE(client->output.contains("1048576\r\n")) << client->output.right(200).toStdString();
     EXPECT_TRUE(client->errors.isEmpty());
 }

@@ -19,6 +19,7 @@
 #include "tests/peers/PeerPatience.h"
 #include "tests/peers/SshTestAccount.h"
 #include "tests/peers/SshTestServer.h"
+#include "tests/peers/SocketProgress.h"
 
 #include <QDialog>
 #include <QFile>
@@ -369,7 +370,11 @@ TEST_F(SshSessionPeerTest, AMegabytePasteArrivesWhole)
                QStringLiteral("stty -echo -icanon; echo RE''ADY; head -c 1048576 | wc -c; stty sane"),
                QStringLiteral("READY"));
     session->Selection().Paste(QString(1048576, u'x'));
-    EXPECT_TRUE(bed.PumpUntil([&] { return ScreenShows(session, QStringLiteral("1048576")); }))
+    // The megabyte takes as long as the machine's load makes it: the wait gives up only once the
+    // server has taken nothing more for kWaitMs.
+    EXPECT_TRUE(PumpWhileProgressing(
+        [&] { return ScreenShows(session, QStringLiteral("1048576")); },
+        [&] { return SocketBytesAcknowledged(session->handle()); }))
         << Utf8(Screen(session));
 }
 

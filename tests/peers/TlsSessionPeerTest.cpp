@@ -611,16 +611,23 @@ TEST_F(TlsSessionPeerTest, SslConnectSecuresAPlainConnectionWithoutHoldingTheWin
         // OK to the session's failure message and to the script's report.
         testsupport::ScriptedMessageBoxes boxes {platform::IDOK, platform::IDOK};
         peer.signal(SIGSTOP);
+        // The loop is looked at once the script has begun the handshake (how soon depends on
+        // the machine's load); the stopped server keeps it pending until it goes on.
         bool fired = false;
-        QTimer::singleShot(50, [&] {
+        QTimer during;
+        during.setInterval(10);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (!session->TlsHandshakePending())
+                return;
+            during.stop();
             fired = true;
-            EXPECT_TRUE(session->TlsHandshakePending());
             // Not shown as secured before it is.
             session->Presentation().UpdateStatusPanes();
             EXPECT_EQ(bed.frame.paneIcons[kSecurePane].first, SessionFrame::StatusIcon::None);
             EXPECT_EQ(run.Value(QStringLiteral("$after")), QStringLiteral("<unset>"));
             peer.signal(SIGCONT);
         });
+        during.start();
         const bool ended = run.Run(*session, path, kWaitMs, [] { return false; });
         peer.signal(SIGCONT);
         ASSERT_TRUE(ended) << peer.describe().toStdString();

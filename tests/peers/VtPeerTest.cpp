@@ -251,7 +251,9 @@ protected:
         bed.profile->ANSICodePage = 65001;
         Start(QStringLiteral("bash"));
         ASSERT_TRUE(platform::pumpUntil([&] { return PromptShown(); }, kWaitMs)) << Described();
-        Type(QStringLiteral("export LANG=C.UTF-8; clear\r"));
+        // A prompt of its own: the distribution's shows the user, the machine and the current
+        // folder, whose lengths would decide where typed lines wrap.
+        Type(QStringLiteral("export LANG=C.UTF-8 PS1='$ '; clear\r"));
         ASSERT_TRUE(platform::pumpUntil(
             [&] { return PromptShown() && session->CursorAddress() < kVtPeerColumns; }, kWaitMs))
             << Described();
@@ -307,12 +309,10 @@ TEST_F(VtUtf8PeerTest, HostTextShowsInTheCellsTheDdeTextAndTheLog)
 TEST_F(VtUtf8PeerTest, ATypedAccentReachesTheShellAsUtf8)
 {
     StartBash();
-    Type(QStringLiteral("read x; printf %s \"$x\" | od -An -tx1\r"));
-    // Typed once read waits on the next row (the terminal back in line mode).
-    ASSERT_TRUE(platform::pumpUntil([&] { return session->CursorAddress() == kVtPeerColumns; },
-                                    kWaitMs))
-        << Described();
-    platform::pumpUntil([] { return false; }, 200);
+    // Typed once bash has run the line: the terminal is back in line mode, where Return ends the
+    // line read waits for (typed while the line editor still holds it raw, it would not).
+    Type(QStringLiteral("echo read\"\"ing; read x; printf %s \"$x\" | od -An -tx1\r"));
+    ASSERT_TRUE(WaitFor(QStringLiteral("\nreading"))) << Described();
     Type(QString::fromUtf16(u"\u00e9\r"));
     ASSERT_TRUE(WaitFor(QStringLiteral(" c3 a9"))) << Described();
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,10 @@ inline void ChooseMenuItem(CMainFrame& frame, const QString& title, std::uint32_
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(ClickAtScreen(menu->mapToGlobal(menu->actionGeometry(item).center())));
+    // Qt hides the menu at once, the X server a little later: a click sent before then on
+    // what lay under the menu lands on the menu and is lost.
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !menu->isVisible() && (!menu->windowHandle() || !menu->windowHandle()->isExposed()); },
+        waitMs))
+        << title.toStdString() << " stayed on the screen";
 }

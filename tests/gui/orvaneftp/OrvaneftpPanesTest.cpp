@@ -29,6 +29,7 @@
 #include "orvaneftp/ui/FtpUiStrings.h"
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
+#include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpFrameBed.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
@@ -50,7 +51,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -175,15 +175,6 @@ protected:
     {
         act({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat",
              QString::number(count), QString::number(button)});
-    }
-    // Shows a dialog the test answers by hand and waits until the X server shows it: a click
-    // sent before that lands on the window underneath.
-    void showOnServer(QDialog& dialog)
-    {
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil(
-            [&] { return dialog.isVisible() && dialog.windowHandle() != nullptr && dialog.windowHandle()->isExposed(); },
-            kPaneWaitMs));
     }
     void focusFrame()
     {
@@ -529,7 +520,7 @@ TEST_P(OrvaneftpPanesTest, DownloadOntoFilesThatExistAsksWhetherToReplaceThem)
         }
         // Over the copy progress, as the program shows it.
         dialog.setWindowModality(Qt::ApplicationModal);
-        showOnServer(dialog);
+        EXPECT_TRUE(ShowOnServer(dialog, kPaneWaitMs));
         const QString name = answers.takeFirst();
         auto* button = dialog.findChild<QPushButton*>(name);
         EXPECT_TRUE(button != nullptr && button->isVisible()) << name.toStdString();
@@ -635,8 +626,7 @@ TEST_P(OrvaneftpPanesTest, PropertiesNumericFieldTypedDigitByDigitGivesWhatWasTy
     QString shown;
     QString typed;
     platform::setModalDialogHandler([&](QDialog& dialog) {
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kPaneWaitMs));
+        EXPECT_TRUE(ShowOnServer(dialog, kPaneWaitMs));
         act({"windowfocus", "--sync", QString::number(dialog.winId())});
         auto* numeric = dialog.findChild<QLineEdit*>("1108");
         EXPECT_NE(numeric, nullptr);
@@ -686,7 +676,7 @@ TEST_P(OrvaneftpPanesTest, PasteOntoAnExistingLocalNameAsksWhetherToReplaceIt)
             ADD_FAILURE() << "unexpected " << dialog.objectName().toStdString();
             return int(QDialog::Rejected);
         }
-        showOnServer(dialog);
+        EXPECT_TRUE(ShowOnServer(dialog, kPaneWaitMs));
         QStringList shown;
         for (QPushButton* each : dialog.findChildren<QPushButton*>()) {
             if (each->isVisible())

@@ -23,6 +23,7 @@
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "tests/gui/CellInk.h"
+#include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/gui/XvfbServer.h"
@@ -157,8 +158,7 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
 {
     bool connectShown = false;
     platform::setModalDialogHandler([&](QDialog& dialog) {
-        dialog.show();
-        EXPECT_TRUE(platform::pumpUntil([&] { return dialog.isVisible(); }, kWindowWaitMs));
+        EXPECT_TRUE(ShowOnServer(dialog, kWindowWaitMs));
         connectShown = dynamic_cast<CInitialHostDialog*>(&dialog) != nullptr;
         if (!connectShown) {
             ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
