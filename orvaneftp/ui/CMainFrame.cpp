@@ -464,7 +464,9 @@ void CMainFrame::OnLogLine(int kind, int slot, const QString& text)
 void CMainFrame::OnRequestStarted(int slot)
 {
     m_output->ScrollToEnd(slot);
-    if (slot == m_doc.ActiveSlot())
+    // One busy cursor however many requests start before one ends (a transfer's blocking
+    // requests end without a message); the end of a request takes it away.
+    if (slot == m_doc.ActiveSlot() && QApplication::overrideCursor() == nullptr)
         QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 

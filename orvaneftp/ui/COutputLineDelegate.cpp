@@ -1,6 +1,9 @@
 #include "orvaneftp/ui/COutputLineDelegate.h"
 
+#include <QFont>
 #include <QPainter>
+#include <QRect>
+#include <QString>
 
 QColor COutputLineDelegate::KindColour(int kind)
 {
@@ -23,19 +26,14 @@ int COutputLineDelegate::KindIndent(int kind)
     return kind == kLogReply || kind == kLogError ? 20 : 0;
 }
 
-void COutputLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const
+void COutputLineDelegate::Paint(QPainter& painter, const QRect& row, const QFont& listFont, int kind,
+                                const QString& text, bool selected)
 {
-    const int kind = index.data(Qt::UserRole).toInt();
-    const bool selected = (option.state & QStyle::State_Selected) != 0;
-    painter->save();
-    painter->fillRect(option.rect, selected ? Qt::black : Qt::white);
-    QFont font = option.font;
+    painter.fillRect(row, selected ? Qt::black : Qt::white);
+    QFont font = listFont;
     font.setBold(KindBold(kind));
-    painter->setFont(font);
-    painter->setPen(selected ? QColor(Qt::white) : KindColour(kind));
-    const QRect text = option.rect.adjusted(KindIndent(kind), 0, 0, 0);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
-    painter->restore();
+    painter.setFont(font);
+    painter.setPen(selected ? QColor(Qt::white) : KindColour(kind));
+    painter.drawText(row.adjusted(KindIndent(kind), 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }

@@ -3,11 +3,15 @@
 #include "orvaneftp/engine/protocol/FtpLogKind.h"
 
 #include <QColor>
-#include <QStyledItemDelegate>
 
-// Paints one line of a session's output log by its kind (the list item's user data): colour,
-// indent and, for transfer summaries, the bold font; a selected line white on black.
-class COutputLineDelegate : public QStyledItemDelegate
+class QFont;
+class QPainter;
+class QRect;
+class QString;
+
+// Paints one line of a session's output log by its kind: colour, indent and, for transfer
+// summaries, the bold font; a selected line white on black.
+class COutputLineDelegate
 {
 public:
     // Kinds: 1 status, 2 transfer summary, 3 script, 4 command sent, 5 reply below 500, 6 reply of
@@ -16,7 +20,7 @@ public:
     static int KindIndent(int kind);
     static bool KindBold(int kind) { return kind == kLogSummary; }
 
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+    // The line in its row (the row's full width), in the list's font made bold for its kind.
+    static void Paint(QPainter& painter, const QRect& row, const QFont& listFont, int kind,
+                      const QString& text, bool selected);
 };

@@ -47,7 +47,7 @@ void COutputView::AddLine(int slot, int kind, const QString& text)
 void COutputView::ScrollToEnd(int slot)
 {
     if (slot >= 0 && slot < kSlots)
-        List(slot).scrollToBottom();
+        List(slot).ScrollToEnd();
 }
 
 QString COutputView::TabText(int slot)

@@ -11,6 +11,16 @@ QString CSessionLogFiles::Stamp(const QDateTime& local)
     return local.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + QStringLiteral("  ");
 }
 
+const QString& CSessionLogFiles::CurrentStamp()
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stamp = Stamp(QDateTime::fromSecsSinceEpoch(second));
+    }
+    return m_stamp;
+}
+
 void CSessionLogFiles::Open(int slot, const QString& sessionName)
 {
     if (slot < 0 || slot >= kSlots)
@@ -25,7 +35,7 @@ void CSessionLogFiles::Write(const QString& text, int slot)
     if (!IsOpen(slot))
         return;
     // One write per line, so a reader never sees half a line.
-    const QByteArray line = (Stamp(QDateTime::currentDateTime()) + text).toUtf8() + "\r\n";
+    const QByteArray line = (CurrentStamp() + text).toUtf8() + "\r\n";
     m_files[size_t(slot)]->write(line);
     m_files[size_t(slot)]->flush();
 }

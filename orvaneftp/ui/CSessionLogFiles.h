@@ -34,6 +34,11 @@ public:
     static QString Stamp(const QDateTime& local);
 
 private:
+    // The stamp of the current second: made once a second, not for every line.
+    const QString& CurrentStamp();
+
     COrvaneftpApp& m_app;
     std::array<std::unique_ptr<QFile>, kSlots> m_files;
+    qint64 m_stampSecond = -1;
+    QString m_stamp;
 };

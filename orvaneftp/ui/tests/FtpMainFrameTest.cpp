@@ -26,6 +26,10 @@
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -77,6 +81,20 @@ TEST_F(FtpMainFrameTest, LineKindsHaveTheirColourIndentAndFont)
     }
 }
 
+// Whether an area of an image holds a pixel near the colour (text is drawn antialiased).
+bool HasColour(const QImage& image, const QRect& area, QColor colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 60 && std::abs(pixel.green() - colour.green()) < 60
+                && std::abs(pixel.blue() - colour.blue()) < 60)
+                return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(FtpMainFrameTest, LogLinesGoToTheirSlotAndKeepAScrolledUpPlace)
 {
     frame->resize(640, 480);
@@ -88,20 +106,141 @@ TEST_F(FtpMainFrameTest, LogLinesGoToTheirSlotAndKeepAScrolledUpPlace)
     frame->OnLogLine(6, 2, "550 No such file");
     EXPECT_EQ(list.count(), 201);
     EXPECT_EQ(list.LineKind(200), 6);
+    EXPECT_EQ(list.item(200)->text(), "550 No such file");
+    EXPECT_EQ(list.item(201), nullptr);
     EXPECT_EQ(frame->OutputView().List(0).count(), 0);
+    // The view follows the lines to the last one.
     QScrollBar* bar = list.verticalScrollBar();
+    const auto lastInView = [&] { return list.viewport()->rect().contains(list.RowRect(list.count() - 1)); };
+    ASSERT_TRUE(platform::pumpUntil(lastInView, 5000));
     EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
     // Scrolled up to read: a new line leaves the place.
     bar->setValue(10);
+    int before = bar->maximum();
     frame->OnLogLine(1, 2, "status");
+    ASSERT_TRUE(platform::pumpUntil([&] { return bar->maximum() == before + 1; }, 5000));
     EXPECT_EQ(bar->value(), 10);
+    EXPECT_FALSE(lastInView());
     // Back at the end: the new line comes into view.
     bar->setValue(bar->maximum());
+    before = bar->maximum();
     frame->OnLogLine(1, 2, "status again");
+    ASSERT_TRUE(platform::pumpUntil([&] { return bar->maximum() == before + 1; }, 5000));
     EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(lastInView());
+    // A request that starts brings the log to its end.
+    bar->setValue(0);
+    frame->OnRequestStarted(2);
+    EXPECT_TRUE(platform::pumpUntil(lastInView, 5000));
     // The document empties a slot's log when it connects again.
     frame->OutputView().OnUpdate(CFtpDoc::kHintClearLog, 2);
     EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(bar->maximum(), 0);
+}
+
+// What is painted is the lines in view, each in its row by its kind, a selected one white on
+// black.
+TEST_F(FtpMainFrameTest, TheRowsInViewShowTheirLinesByKind)
+{
+    frame->resize(640, 480);
+    frame->show();
+    COutputList& list = frame->OutputView().List(0);
+    for (int line = 0; line < 300; ++line)
+        frame->OnLogLine(line % 2 == 0 ? 5 : 6, 0, QStringLiteral("%1 line %2").arg(line % 2 == 0 ? 200 : 550).arg(line));
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return list.viewport()->rect().contains(list.RowRect(list.count() - 1)); }, 5000));
+    const int last = list.count() - 1;
+    QImage shown = list.viewport()->grab().toImage();
+    EXPECT_TRUE(HasColour(shown, list.RowRect(last), Qt::red));
+    EXPECT_FALSE(HasColour(shown, list.RowRect(last), Qt::blue));
+    EXPECT_TRUE(HasColour(shown, list.RowRect(last - 1), Qt::blue));
+    EXPECT_FALSE(HasColour(shown, list.RowRect(last - 1), Qt::red));
+    // A line picked with the mouse.
+    const QPoint at = list.RowRect(last - 1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &press);
+    shown = list.viewport()->grab().toImage();
+    const QRect picked = list.RowRect(last - 1).adjusted(4, 2, -4, -2);
+    EXPECT_TRUE(HasColour(shown, picked, Qt::white));
+    EXPECT_FALSE(HasColour(shown, picked, Qt::blue));
+    EXPECT_EQ(shown.pixelColor(picked.right(), picked.center().y()), QColor(Qt::black));
+}
+
+// Lines are picked as in any list: a click, Shift and Ctrl with a click, the arrow keys and
+// Ctrl+A; Copy takes the picked lines, or all of them when none is picked.
+TEST_F(FtpMainFrameTest, LogLinesArePickedAndCopiedAsText)
+{
+    COutputList list;
+    list.resize(400, 300);
+    list.show();
+    for (int line = 0; line < 6; ++line)
+        list.AddLine(1, QStringLiteral("line %1").arg(line));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list.viewport()->rect().contains(list.RowRect(5)); }, 5000));
+    struct Step
+    {
+        int row; // a click on the row, or -1 for the key
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Step> steps;
+        const char* copied;
+    } cases[] = {
+        {"nothing picked", {}, "line 0\nline 1\nline 2\nline 3\nline 4\nline 5"},
+        {"a click", {{2, Qt::NoModifier, Qt::Key_unknown}}, "line 2"},
+        {"a click and a Shift click",
+         {{1, Qt::NoModifier, Qt::Key_unknown}, {3, Qt::ShiftModifier, Qt::Key_unknown}},
+         "line 1\nline 2\nline 3"},
+        {"a Shift click upwards",
+         {{4, Qt::NoModifier, Qt::Key_unknown}, {2, Qt::ShiftModifier, Qt::Key_unknown}},
+         "line 2\nline 3\nline 4"},
+        {"a click and a Ctrl click",
+         {{1, Qt::NoModifier, Qt::Key_unknown}, {4, Qt::ControlModifier, Qt::Key_unknown}},
+         "line 1\nline 4"},
+        {"a Ctrl click takes a picked line back",
+         {{1, Qt::NoModifier, Qt::Key_unknown}, {3, Qt::ShiftModifier, Qt::Key_unknown},
+          {2, Qt::ControlModifier, Qt::Key_unknown}},
+         "line 1\nline 3"},
+        {"Down moves the pick",
+         {{1, Qt::NoModifier, Qt::Key_unknown}, {-1, Qt::NoModifier, Qt::Key_Down}},
+         "line 2"},
+        {"Shift+Up extends it",
+         {{3, Qt::NoModifier, Qt::Key_unknown}, {-1, Qt::ShiftModifier, Qt::Key_Up},
+          {-1, Qt::ShiftModifier, Qt::Key_Up}},
+         "line 1\nline 2\nline 3"},
+        {"End picks the last line",
+         {{0, Qt::NoModifier, Qt::Key_unknown}, {-1, Qt::NoModifier, Qt::Key_End}},
+         "line 5"},
+        {"Ctrl+A picks every line",
+         {{2, Qt::NoModifier, Qt::Key_unknown}, {-1, Qt::ControlModifier, Qt::Key_A}},
+         "line 0\nline 1\nline 2\nline 3\nline 4\nline 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A click below the last line leaves nothing picked.
+        const QPoint below(10, list.RowRect(5).bottom() + 4);
+        ASSERT_LT(below.y(), list.viewport()->height());
+        QMouseEvent away(QEvent::MouseButtonPress, below, list.viewport()->mapToGlobal(below), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &away);
+        for (const Step& step : c.steps) {
+            if (step.row >= 0) {
+                const QPoint at = list.RowRect(step.row).center();
+                QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, step.modifiers);
+                QApplication::sendEvent(list.viewport(), &press);
+            } else {
+                QKeyEvent key(QEvent::KeyPress, step.key, step.modifiers);
+                QApplication::sendEvent(&list, &key);
+            }
+        }
+        list.CopySelection();
+        EXPECT_EQ(QApplication::clipboard()->text(), QString::fromLatin1(c.copied));
+    }
 }
 
 TEST_F(FtpMainFrameTest, TabsShowTheSlotAndMakeItsSessionActive)
@@ -200,17 +339,26 @@ TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
     EXPECT_EQ(app.FtpString("Settings", "Log File"), "00000043");
     frame->OnLogLine(4, 1, "USER jane");
     frame->OnLogLine(5, 0, "not for this file");
+    // A line of a later second carries its own time.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(platform::pumpUntil([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 3000));
+    frame->OnLogLine(4, 1, "PASS ****");
     const QString path = logs.FileName(1);
     logs.Close(1);
     frame->OnLogLine(5, 1, "after closing");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     const QRegularExpression stamp("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  ");
     EXPECT_TRUE(stamp.match(lines[0]).hasMatch()) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith("  Session alpha"));
     EXPECT_TRUE(lines[1].endsWith("  USER jane"));
+    EXPECT_TRUE(lines[2].endsWith("  PASS ****"));
+    const auto stamped = [](const QString& line) {
+        return QDateTime::fromString(line.left(19), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    };
+    EXPECT_GT(stamped(lines[2]), stamped(lines[1])) << lines.join(u'\n').toStdString();
     // The document opens a slot's log when it connects and closes it when it frees the slot.
     app.UserInterface()->SessionLog(4, nullptr);
     EXPECT_FALSE(logs.IsOpen(4));

@@ -31,6 +31,9 @@
 #include "testsupport/EnvironmentGuard.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QDir>
 #include <QDialog>
@@ -230,6 +233,56 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
     ASSERT_NO_FATAL_FAILURE(choose("File", CSessionCommands::kDisconnect));
     ASSERT_TRUE(platform::pumpUntil([&] { return logHas(0, "221"); }, kServerWaitMs))
         << logLines(0).join(u'\n').toStdString();
+}
+
+// The log of a long run, read as a person reads it: scrolled up with the wheel it keeps its place
+// while lines go on coming, lines are picked with the mouse (a click, then Shift and a click) and
+// Ctrl+C copies them; scrolled back down it follows the new lines again.
+TEST_F(OrvaneftpWindowTest, TheLogIsReadScrolledUpPickedAndCopiedWhileLinesComeIn)
+{
+    COutputList& list = m_frame->OutputView().List(0);
+    int logged = 0;
+    const auto logMore = [&](int lines) {
+        for (int line = 0; line < lines; ++line, ++logged)
+            m_frame->OnLogLine(logged % 3 == 0 ? 4 : 5, 0, QStringLiteral("line %1").arg(logged));
+    };
+    const auto lastInView = [&] { return list.viewport()->rect().contains(list.RowRect(list.count() - 1)); };
+    logMore(3000);
+    ASSERT_TRUE(platform::pumpUntil(lastInView, kWindowWaitMs));
+    ASSERT_NO_FATAL_FAILURE(focus(*m_frame));
+
+    // The wheel takes the view up; new lines leave it there.
+    const QPoint middle = list.viewport()->mapToGlobal(list.viewport()->rect().center());
+    act({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "--repeat", "5", "4"});
+    ASSERT_TRUE(platform::pumpUntil([&] { return !lastInView(); }, kWindowWaitMs)) << "the wheel did not scroll";
+    const int top = list.verticalScrollBar()->value();
+    const int end = list.verticalScrollBar()->maximum();
+    logMore(50);
+    ASSERT_TRUE(platform::pumpUntil([&] { return list.verticalScrollBar()->maximum() == end + 50; }, kWindowWaitMs));
+    EXPECT_EQ(list.verticalScrollBar()->value(), top);
+
+    // Two lines in view and the one between them picked and copied.
+    const int first = top;
+    ASSERT_TRUE(list.viewport()->rect().contains(list.RowRect(first + 2)))
+        << "the log shows fewer than three lines: " << list.viewport()->height() << " pixels";
+    const auto rowCentre = [&](int row) { return list.viewport()->mapToGlobal(list.RowRect(row).center()); };
+    ASSERT_NO_FATAL_FAILURE(clickAt(rowCentre(first)));
+    act({"keydown", "shift"});
+    clickAt(rowCentre(first + 2));
+    act({"keyup", "shift"});
+    QApplication::clipboard()->clear();
+    act({"key", "ctrl+c"});
+    const QString expected =
+        QStringList({list.item(first)->text(), list.item(first + 1)->text(), list.item(first + 2)->text()}).join(u'\n');
+    EXPECT_TRUE(platform::pumpUntil([&] { return QApplication::clipboard()->text() == expected; }, kWindowWaitMs))
+        << QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(expected, QStringLiteral("line %1\nline %2\nline %3").arg(first).arg(first + 1).arg(first + 2));
+
+    // End picks the last line and brings it into view: the log follows the new lines again.
+    act({"key", "End"});
+    ASSERT_TRUE(platform::pumpUntil(lastInView, kWindowWaitMs));
+    logMore(50);
+    EXPECT_TRUE(platform::pumpUntil([&] { return lastInView() && list.count() == logged; }, kWindowWaitMs));
 }
 
 } // namespace
