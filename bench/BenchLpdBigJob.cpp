@@ -17,6 +17,7 @@
 // the peaks, and the growth of each while receiving, as ratios.
 //
 // It measures and prints; it asserts nothing. Usage: bench_lpd_big_job [megabytes] [raw|text|scs]
+#include "bench/ProcStatus.h"
 #include "bench/TcpLoopback.h"
 #include "spoolex/tests/LpdJobSender.h"
 #include "spoolex/tests/SpoolexPrintBed.h"
@@ -42,34 +43,7 @@ namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
 
-// The process's resident memory in kB, from /proc/self/status.
-long ResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 const char kCupsLpd[] = "/usr/lib/cups/daemon/cups-lpd";
-
-// The highest resident memory of a process of this machine so far (kB, from its /proc status);
-// -1 when it cannot be read.
-long HighestResidence(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // cups-lpd on one connection, which `send` makes on a thread of its own (given the port), as
 // inetd runs it: its highest resident memory while it ran, sampled (kB); false (with the reason
@@ -103,7 +77,7 @@ bool RunCupsLpd(const std::function<bool(unsigned port)>& send, long& highest, Q
     highest = -1;
     int status = 0;
     while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
-        highest = std::max(highest, HighestResidence(pid));
+        highest = std::max(highest, StatusKilobytes("VmHWM:", pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     client.join();
@@ -226,7 +200,7 @@ int main(int argc, char** argv)
     CPrintQueue* queue = bed.diskQueue(QStringLiteral("big"), QStringLiteral("$JOBNO.out"),
                                        options);
     queue->SetMaxJobSizeMB(megabytes + 1);
-    const long before = ResidentKilobytes();
+    const long before = StatusKilobytes("VmRSS:");
     long highest = before;
     std::atomic<bool> sent{false};
     std::atomic<bool> done{false};
@@ -252,14 +226,14 @@ int main(int argc, char** argv)
     });
     platform::pumpUntil(
         [&] {
-            highest = std::max(highest, ResidentKilobytes());
+            highest = std::max(highest, StatusKilobytes("VmRSS:"));
             return done.load() && bed.status->finished >= 1;
         },
         3600000);
     client.join();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long after = ResidentKilobytes();
+    const long after = StatusKilobytes("VmRSS:");
     const qint64 printed = QFileInfo(bed.outputFolder() + QStringLiteral("001.out")).size();
     const bool whole = sent && bed.status->printed >= 1 && (!unit.isEmpty() || printed == size);
     std::printf("bench_lpd_big_job: %s job %lld MB, printed %.1f MB, resident memory %.1f MB "

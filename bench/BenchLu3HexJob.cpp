@@ -9,6 +9,7 @@
 // printed for both runs, beside the ratio of their peaks and of their growth.
 //
 // It measures and prints; it asserts nothing. Usage: bench_lu3_hex_job [megabytes]
+#include "bench/ProcStatus.h"
 #include "common/CommonStrings.h"
 #include "common/printing/CPrinterThreadSCS.h"
 #include "common/printing/PrinterJobFlags.h"
@@ -33,19 +34,6 @@
 namespace {
 
 constexpr qint64 kMegabyte = 1024 * 1024;
-
-// A line of the /proc/self/status file, in kB.
-long StatusKilobytes(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name))
-            return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // The LU3 print text: 80-column lines ended by CR LF, one in 64 with a pass-through stretch.
 bool WriteJob(const QString& path, qint64 size)

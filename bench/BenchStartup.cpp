@@ -10,6 +10,7 @@
 // its screen received.
 //
 // The settings of the run live in temporary folders. It measures and prints; it asserts nothing.
+#include "bench/ProcStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/MessagePump.h"
 #include "platform/StringTable.h"
@@ -18,6 +19,7 @@
 #include "termora/shell/CTermoraView.h"
 #include "termora/shell/TermoraStrings.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,18 +34,6 @@
 #include <memory>
 
 namespace {
-
-// Resident set size of this process in kilobytes, from /proc.
-long ResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 // Notes the time of the first paint of a widget that the test accepts.
 class FirstPaint : public QObject
@@ -110,7 +100,7 @@ struct Figures
 Figures MeasurePlainWindow()
 {
     Figures figures;
-    const long before = ResidentKilobytes();
+    const long before = std::max(StatusKilobytes("VmRSS:"), 0L);
     QElapsedTimer clock;
     clock.start();
     FirstPaint watch([](QObject* object) { return object->isWidgetType(); }, clock);
@@ -123,7 +113,7 @@ Figures MeasurePlainWindow()
         platform::pumpUntil([&] { return watch.milliseconds >= 0; }, 10000);
         figures.firstFrameMs = watch.milliseconds;
         platform::pumpUntil([] { return false; }, 300);
-        figures.residentGrowthKb = ResidentKilobytes() - before;
+        figures.residentGrowthKb = std::max(StatusKilobytes("VmRSS:"), 0L) - before;
     }
     qApp->removeEventFilter(&watch);
     return figures;
@@ -133,7 +123,7 @@ Figures MeasureTermora()
 {
     Figures figures;
     SmallHost host;
-    const long before = ResidentKilobytes();
+    const long before = std::max(StatusKilobytes("VmRSS:"), 0L);
     QElapsedTimer clock;
     clock.start();
     // The view paints inside its scroll area's viewport.
@@ -159,7 +149,7 @@ Figures MeasureTermora()
         platform::pumpUntil([&] { return host.screenSent; }, 10000);
         // Idle: the screen painted, nothing more to do.
         platform::pumpUntil([] { return false; }, 300);
-        figures.residentGrowthKb = ResidentKilobytes() - before;
+        figures.residentGrowthKb = std::max(StatusKilobytes("VmRSS:"), 0L) - before;
         if (!host.screenSent)
             std::fprintf(stderr, "the session did not reach the host's screen\n");
         qApp->removeEventFilter(&watch);
