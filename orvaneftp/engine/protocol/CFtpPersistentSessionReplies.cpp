@@ -627,6 +627,7 @@ int32_t CFtpPersistentSession::OnSystReply()
         m_systWarningShown = true;
         QString message = TableText(ftptext::UnknownSystem);
         message.replace(QLatin1String("%1"), system.section(u' ', 0, 0));
+        TellHeldNotices();
         m_services->ShowWarning(message);
     }
     return Code::kSuccess;
