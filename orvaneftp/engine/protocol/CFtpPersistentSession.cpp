@@ -128,6 +128,18 @@ void CFtpPersistentSession::TellHeldNotices()
         SendToMainWindow(kMsgLogLine, m_slot, 0);
 }
 
+int CFtpPersistentSession::StepOutOfEvents()
+{
+    TellHeldNotices();
+    return OnGuiThread() ? std::exchange(m_eventDepth, 0) : 0;
+}
+
+void CFtpPersistentSession::StepBackIntoEvents(int depth)
+{
+    if (OnGuiThread())
+        m_eventDepth += depth;
+}
+
 uint32_t CFtpPersistentSession::Now() const
 {
     return platform::tickCount();
@@ -203,8 +215,10 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
         return Code::kCertificateRefused;
     }
     return CFtpSocket::AskAboutServerCertificate(tls, [this](SSL* asked, long verifyResult) {
-        TellHeldNotices();
-        return m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
+        const int depth = StepOutOfEvents();
+        const bool confirmed = m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
+        StepBackIntoEvents(depth);
+        return confirmed;
     });
 }
 

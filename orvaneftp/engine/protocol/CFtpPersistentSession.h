@@ -301,6 +301,10 @@ private:
     bool HoldsNotices() const;
     // Tells the main window the request's start and the log lines that wait (GUI thread).
     void TellHeldNotices();
+    // Before the session waits for the user or the parent: what it holds is told, and what comes
+    // while it waits is told as it comes. Gives the depth that StepBackIntoEvents restores.
+    int StepOutOfEvents();
+    void StepBackIntoEvents(int depth);
     void HandleSocketMessage(uintptr_t socket, intptr_t events);
     uint32_t Now() const;
 

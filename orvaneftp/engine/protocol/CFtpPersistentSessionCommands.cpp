@@ -344,8 +344,9 @@ int32_t CFtpPersistentSession::SendUser()
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("Enter Username:"));
             LogLine(kLogStatus, QStringLiteral("ftp> "));
-            TellHeldNotices();
+            const int depth = StepOutOfEvents();
             user = m_services->ReadFromParent();
+            StepBackIntoEvents(depth);
         } else if (!AskForLogin(QStringLiteral("Enter Username:"), QStringLiteral("Username"), false,
                                 user)) {
             return Code::kUserNameCancelled;
@@ -376,8 +377,10 @@ bool CFtpPersistentSession::AskForLogin(const QString& caption, const QString& p
         LogLine(kLogError, TableText(ftptext::NobodyToAnswer).arg(caption));
         return false;
     }
-    TellHeldNotices();
-    return m_services->PromptText(caption, prompt, secret, answer);
+    const int depth = StepOutOfEvents();
+    const bool answered = m_services->PromptText(caption, prompt, secret, answer);
+    StepBackIntoEvents(depth);
+    return answered;
 }
 
 int32_t CFtpPersistentSession::SendFirewallUser()
@@ -393,8 +396,9 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
     if (prompt) {
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("ftp> "));
-            TellHeldNotices();
+            const int depth = StepOutOfEvents();
             used = m_services->ReadFromParent();
+            StepBackIntoEvents(depth);
         } else if (!AskForLogin(QStringLiteral("Enter Password:"), QStringLiteral("Password"), true,
                                 used)) {
             return Code::kPasswordCancelled;
