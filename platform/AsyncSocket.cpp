@@ -43,11 +43,13 @@ namespace platform {
 class AsyncSocket::Watcher
 {
 public:
+    // The notifiers start switched off: made with the descriptor they would enter the event
+    // loop's poll set at once and leave it again, for every connection.
     Watcher(AsyncSocket& socket, int fd)
-        : read(fd, QSocketNotifier::Read), write(fd, QSocketNotifier::Write)
+        : read(QSocketNotifier::Read), write(QSocketNotifier::Write)
     {
-        read.setEnabled(false);
-        write.setEnabled(false);
+        read.setSocket(fd);
+        write.setSocket(fd);
         QObject::connect(&read, &QSocketNotifier::activated, [&socket] { socket.readReady(); });
         QObject::connect(&write, &QSocketNotifier::activated, [&socket] { socket.writeReady(); });
     }

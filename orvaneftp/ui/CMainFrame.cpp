@@ -352,6 +352,8 @@ bool CMainFrame::IsOutputLogVisible() const
 
 void CMainFrame::OnViewLogFiles()
 {
+    // The open logs are shown as they stand now, their last lines included.
+    m_logs.Flush();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CViewLogFiles dialog(m_app, [this](const QString& path) {
         for (int slot = 0; slot < CSessionLogFiles::kSlots; ++slot) {
@@ -444,8 +446,10 @@ void CMainFrame::OnHint(FtpViewHint hint, int slot)
 
 void CMainFrame::UpdateTitle()
 {
-    QString title = QStringLiteral("%1 %2").arg(QString::fromLatin1(COrvaneftpApp::kProductName),
-                                                COrvaneftpApp::GetVersionText());
+    // Asked for with every reply line: the program's part is made once.
+    static const QString program = QStringLiteral("%1 %2").arg(
+        QString::fromLatin1(COrvaneftpApp::kProductName), COrvaneftpApp::GetVersionText());
+    QString title = program;
     const int slot = m_doc.ActiveSlot();
     if (slot >= 0 && m_doc.InUse(slot) && !m_doc.Title().isEmpty())
         title = m_doc.Title() + QStringLiteral(" - ") + title;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -12,12 +14,14 @@ class COrvaneftpApp;
 // The sessions' log files: one numbered file of the Log folder per session slot while the slot is
 // connected or runs a script. The first line names the session; every further line is a line the
 // session logged, each with the local time "YYYY/MM/DD HH:MM:SS  " before it and CR LF after it.
+// Lines go to the file in one write of whole lines within a fifth of a second: a transfer of many
+// files logs many lines a second.
 class CSessionLogFiles
 {
 public:
     static constexpr int kSlots = 10;
 
-    explicit CSessionLogFiles(COrvaneftpApp& app) : m_app(app) {}
+    explicit CSessionLogFiles(COrvaneftpApp& app);
     ~CSessionLogFiles();
     CSessionLogFiles(const CSessionLogFiles&) = delete;
     CSessionLogFiles& operator=(const CSessionLogFiles&) = delete;
@@ -26,7 +30,10 @@ public:
     // that cannot be created is reported once by the application and the slot has no log.
     void Open(int slot, const QString& sessionName);
     void Write(const QString& text, int slot);
+    // Closes the slot's log, its lines written first.
     void Close(int slot);
+    // Writes out the lines every open log holds.
+    void Flush();
     bool IsOpen(int slot) const;
     QString FileName(int slot) const;
 
@@ -36,9 +43,13 @@ public:
 private:
     // The stamp of the current second: made once a second, not for every line.
     const QString& CurrentStamp();
+    void FlushSlot(int slot);
 
     COrvaneftpApp& m_app;
     std::array<std::unique_ptr<QFile>, kSlots> m_files;
+    // Each slot's lines not yet in its file.
+    std::array<QByteArray, kSlots> m_pending;
+    QTimer m_flushTimer;
     qint64 m_stampSecond = -1;
     QString m_stamp;
 };

@@ -393,8 +393,9 @@ TEST_P(FtpCommandPeerTest, ScriptListsTransfersMakesRenamesDeletesAndJumps)
                           ":failed\n"
                           "exit 4\n");
     ASSERT_TRUE(commands->StartScript(script, slot));
-    ASSERT_TRUE(platform::pumpUntil([&] { return !commands->ScriptRunning(slot) && !posted.isEmpty(); },
-                                    kPatience))
+    ASSERT_TRUE(platform::pumpUntil(
+        [&] { return !commands->ScriptRunning(slot) && !posted.isEmpty() && log.contains("Script ended"); },
+        kPatience))
         << Log();
     EXPECT_EQ(testfiles::readBytes(local.filePath("in file.txt")), "from the server\n");
     EXPECT_EQ(testfiles::readBytes(side.root + "/moved.txt"), QByteArray(20000, 'u'));
@@ -406,7 +407,6 @@ TEST_P(FtpCommandPeerTest, ScriptListsTransfersMakesRenamesDeletesAndJumps)
     EXPECT_EQ(posted, QList<uint32_t>({CFtpDoc::kCommandExit}));
     EXPECT_EQ(app.ExitCode(), 4);
     EXPECT_TRUE(log.contains("Transfer mode set to BINARY")) << Log();
-    EXPECT_TRUE(log.contains("Script ended")) << Log();
 }
 
 // A script's line starts only once the request of the line before has ended: when the end of the
@@ -426,12 +426,16 @@ TEST_P(FtpCommandPeerTest, AScriptLineWaitsForTheRequestOfTheLineBefore)
     // The end of the slot's last request, not yet taken up.
     doc->CommandSide().Continue(slot, FtpResultCode::kSuccess);
     ASSERT_TRUE(commands->StartScript(script, slot));
+    // The script's last line reaches the log a turn of the event loop after the script ended.
     ASSERT_TRUE(platform::pumpUntil(
-        [&] { return !commands->ScriptRunning(slot) && !commands->Queue(slot).IsRunning(); }, kPatience))
+        [&] {
+            return !commands->ScriptRunning(slot) && !commands->Queue(slot).IsRunning()
+                   && log.contains("Script ended");
+        },
+        kPatience))
         << Log();
     EXPECT_EQ(testfiles::readBytes(side.root + "/up.bin"), "uploaded\n") << Log();
     EXPECT_TRUE(log.filter("Could not open target file").isEmpty()) << Log();
-    EXPECT_TRUE(log.contains("Script ended")) << Log();
 }
 
 // The folder descriptions of index.txt (option 0x400000): read after a listing and shown with

@@ -315,6 +315,50 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// A session without a user name asks the parent for it: the question reaches the parent before
+// the program waits for the answer, and the answer logs the session in.
+TEST_F(FtpDocPeerTest, AParentIsAskedForTheUserNameBeforeTheProgramWaits)
+{
+    ASSERT_EQ(PyftpdlibServer::missing(), QString());
+    PyftpdlibServer server;
+    QString error;
+    ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
+
+    CFtpPersistentSession session(&app);
+    session.ResetToDefaults();
+    session.Profile().name = "asking";
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(server.port());
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    ASSERT_TRUE(session.Save());
+
+    QProcess parentProcess;
+    parentProcess.start("sleep", {"60"});
+    ASSERT_TRUE(parentProcess.waitForStarted());
+    const pid_t parentPid = pid_t(parentProcess.processId());
+    FtpParentSide parent(parentPid);
+    ASSERT_TRUE(parent.ok);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentPid));
+    environment.insert("ORVANEFTP_PASSWORD", server.password());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(ORVANEFTP_PROGRAM, {"/Session", "asking"});
+    ASSERT_TRUE(program.waitForStarted());
+
+    QStringList lines;
+    EXPECT_TRUE(parent.readUntil("Enter Username:", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(parent.readUntil("ftp> ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+    parent.send(server.userName().toUtf8().constData());
+    EXPECT_TRUE(parent.readUntil("230", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+
+    parentProcess.kill();
+    ASSERT_TRUE(parentProcess.waitForFinished());
+    EXPECT_TRUE(program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
+}
+
 // A password the server refuses ends the login: the title says the session is no longer on its
 // way in.
 TEST_F(FtpDocPeerTest, ARefusedPasswordLeavesTheTitleDisconnected)

@@ -6,9 +6,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -220,12 +222,29 @@ QString CSortedFileList::GetTypeName(const QString& path, uint32_t attributes)
     QString base;
     QString extension;
     SplitAtLastDot(name, base, extension);
-    // The desktop's description of the extension, when it knows it.
+    // The desktop's description of the extension, when it knows it. A listing names the same
+    // extensions again and again: each is looked up once (a bounded number kept).
+    static std::mutex lock;
+    static QHash<QString, QString> known;
+    {
+        const std::lock_guard guard(lock);
+        const auto found = known.constFind(extension);
+        if (found != known.constEnd())
+            return *found;
+    }
     static const QMimeDatabase database;
     const QList<QMimeType> types = database.mimeTypesForFileName(QStringLiteral("x.") + extension);
+    QString typeName;
     if (!types.isEmpty() && !types.first().comment().isEmpty())
-        return types.first().comment();
-    return extension.isEmpty() ? QStringLiteral("File") : extension.toUpper() + QStringLiteral(" File");
+        typeName = types.first().comment();
+    else
+        typeName = extension.isEmpty() ? QStringLiteral("File") : extension.toUpper() + QStringLiteral(" File");
+    constexpr qsizetype kMostKept = 4096;
+    const std::lock_guard guard(lock);
+    if (known.size() >= kMostKept)
+        known.clear();
+    known.insert(extension, typeName);
+    return typeName;
 }
 
 QString CSortedFileList::NewFolderName() const

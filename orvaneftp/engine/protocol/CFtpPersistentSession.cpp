@@ -20,12 +20,6 @@ using namespace FtpSessionInternals;
 
 namespace {
 
-bool OnGuiThread()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app == nullptr || QThread::currentThread() == app->thread();
-}
-
 // Request arguments that become part of a command line.
 bool RequestArgumentsSafe(const CFtpRequest& request)
 {
@@ -96,6 +90,56 @@ bool CFtpPersistentSession::PostToMainWindow(uint32_t msg, uintptr_t wParam, int
     return false;
 }
 
+bool CFtpPersistentSession::SendToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const
+{
+    if (m_services == nullptr)
+        return false;
+    const platform::WindowHandle window = m_services->MainWindow();
+    if (window == 0 || !platform::MessageWindow::isWindow(window))
+        return false;
+    platform::MessageWindow::sendMessage(window, msg, wParam, lParam);
+    return true;
+}
+
+bool CFtpPersistentSession::HoldsNotices() const
+{
+    return OnGuiThread() && m_eventDepth > 0;
+}
+
+void CFtpPersistentSession::SocketEventBegins()
+{
+    ++m_eventDepth;
+}
+
+void CFtpPersistentSession::SocketEventEnded()
+{
+    if (m_eventDepth > 0 && --m_eventDepth == 0)
+        TellHeldNotices();
+}
+
+void CFtpPersistentSession::TellHeldNotices()
+{
+    if (!OnGuiThread())
+        return;
+    // The start comes before the lines its request logged, as their messages came.
+    if (std::exchange(m_startHeld, false))
+        SendToMainWindow(kMsgRequestStarted, reinterpret_cast<uintptr_t>(this), intptr_t(m_slot));
+    if (std::exchange(m_logHeld, false))
+        SendToMainWindow(kMsgLogLine, m_slot, 0);
+}
+
+int CFtpPersistentSession::StepOutOfEvents()
+{
+    TellHeldNotices();
+    return OnGuiThread() ? std::exchange(m_eventDepth, 0) : 0;
+}
+
+void CFtpPersistentSession::StepBackIntoEvents(int depth)
+{
+    if (OnGuiThread())
+        m_eventDepth += depth;
+}
+
 uint32_t CFtpPersistentSession::Now() const
 {
     return platform::tickCount();
@@ -103,16 +147,28 @@ uint32_t CFtpPersistentSession::Now() const
 
 void CFtpPersistentSession::LogLine(FtpLogKind kind, const QString& text)
 {
+    // Lines written in a burst (a command, its reply, the data connection's notes) travel with
+    // one message: the main window takes them all at once.
+    const bool hold = HoldsNotices();
+    bool post = false;
     {
         const std::lock_guard lock(m_logMutex);
         m_logLines.emplace_back(kind, text);
+        if (!hold)
+            post = !std::exchange(m_logNoticePosted, true);
     }
-    PostToMainWindow(kMsgLogLine, (uintptr_t(uint32_t(kind)) << 16) | m_slot, 0);
+    if (hold)
+        m_logHeld = true;
+    if (post && !PostToMainWindow(kMsgLogLine, (uintptr_t(uint32_t(kind)) << 16) | m_slot, 0)) {
+        const std::lock_guard lock(m_logMutex);
+        m_logNoticePosted = false;
+    }
 }
 
 std::vector<std::pair<int, QString>> CFtpPersistentSession::TakeLogLines()
 {
     const std::lock_guard lock(m_logMutex);
+    m_logNoticePosted = false;
     return std::exchange(m_logLines, {});
 }
 
@@ -159,7 +215,10 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
         return Code::kCertificateRefused;
     }
     return CFtpSocket::AskAboutServerCertificate(tls, [this](SSL* asked, long verifyResult) {
-        return m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
+        const int depth = StepOutOfEvents();
+        const bool confirmed = m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
+        StepBackIntoEvents(depth);
+        return confirmed;
     });
 }
 
@@ -235,8 +294,11 @@ int32_t CFtpPersistentSession::SubmitRequest(const CFtpRequest& request, bool fo
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [this, toRun, alive] {
-                if (!alive.expired())
-                    DispatchRequest(toRun);
+                if (alive.expired())
+                    return;
+                SocketEventBegins();
+                DispatchRequest(toRun);
+                SocketEventEnded();
             },
             Qt::QueuedConnection);
     }
@@ -257,7 +319,13 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     m_current = request;
     if (request.IsBlocking())
         m_completion.Reset();
-    PostToMainWindow(kMsgRequestStarted, 0, intptr_t(m_slot));
+    // A transfer's steps start one after another: while the main window has not yet taken the
+    // notice of one, the next shares it.
+    if (HoldsNotices())
+        m_startHeld = true;
+    else if (!m_startNoticePosted.exchange(true)
+             && !PostToMainWindow(kMsgRequestStarted, reinterpret_cast<uintptr_t>(this), intptr_t(m_slot)))
+        m_startNoticePosted.store(false);
 
     if (!RequestArgumentsSafe(request)) {
         // A line break in an argument would start a second command: nothing is sent.
@@ -268,23 +336,34 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
         return;
     }
 
+    m_dataStepEvent = 0;
     m_result = StartOperation(request);
+    const long dataStep = std::exchange(m_dataStepEvent, 0);
     if (stopsTransfer) {
         // The worker takes the cancelled read or write as a transfer cut short.
         m_result = Code::kConnectionClosed;
         m_completion.Set();
         return;
     }
-    if (m_result != Code::kSuccess)
+    if (m_result != Code::kSuccess) {
         OnReply(m_result, 1, 0);
+        return;
+    }
+    // A read takes what the data connection holds already, a write starts sending: now that the
+    // request is in flight, as its socket's notification would.
+    if (dataStep != 0 && m_data.HasSocket())
+        HandleSocketMessage(uintptr_t(m_data.SocketHandle()), dataStep);
 }
 
 void CFtpPersistentSession::CompleteRequest()
 {
-    if (m_current.IsBlocking())
+    if (m_current.IsBlocking()) {
         m_completion.Set();
-    else
+    } else {
+        // The main window sees a later request's start after this end.
+        m_startNoticePosted.store(false);
         PostToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
+    }
 }
 
 void CFtpPersistentSession::EndRequest()
@@ -321,6 +400,13 @@ void CFtpPersistentSession::CheckKeepAlive(uint32_t now)
 }
 
 void CFtpPersistentSession::OnSocketMessage(uintptr_t socket, intptr_t events)
+{
+    SocketEventBegins();
+    HandleSocketMessage(socket, events);
+    SocketEventEnded();
+}
+
+void CFtpPersistentSession::HandleSocketMessage(uintptr_t socket, intptr_t events)
 {
     CFtpSocket* connection = nullptr;
     if (m_control.HasSocket() && uintptr_t(m_control.SocketHandle()) == socket)

@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t kMsgRequestEnded = 0x0400;   // WM_USER: wParam slot, lParam session
     static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot: TakeLogLines
     static constexpr uint32_t kMsgSocketEvent = 0x0405;    // wParam socket, lParam event bits
-    static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam 0, lParam slot
+    static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam session, lParam slot
 
     // Option flags of the profile.
     static constexpr uint32_t kOptionLastLocalFolder = 0x1;
@@ -99,6 +99,14 @@ public:
     // The GUI thread's routing of WM_USER+5: starts a send or read on the connection whose socket
     // it names.
     void OnSocketMessage(uintptr_t socket, intptr_t events);
+    // An event of the GUI thread's loop that the session handles (a notification of one of its
+    // sockets, a request a worker handed over, a posted socket event): the log lines and the
+    // request's start that it brings go to the main window together at its end, in a call rather
+    // than a message each; a message of its own would cost the loop one more turn. Nested events
+    // tell at the end of the outermost. The session also tells what it holds before it asks the
+    // user or the parent anything.
+    void SocketEventBegins() override;
+    void SocketEventEnded() override;
     // Once a second from the document's timer: both connections' time-outs, then the keep-alive.
     void CheckTimeouts(uint32_t now);
     void CheckKeepAlive(uint32_t now);
@@ -164,10 +172,14 @@ public:
     // --- CFtpSocketOwner --------------------------------------------------------------------
     void OnListingData(const char* buffer, int count) override;
     void LogLine(FtpLogKind kind, const QString& text) override;
-    // The log lines written since the last call (kind, text), oldest first: each kMsgLogLine
-    // message tells the main window to take them. Lines stay with the session until taken, so a
-    // message that never arrives loses or leaks nothing.
+    // The log lines written since the last call (kind, text), oldest first: a kMsgLogLine
+    // message tells the main window to take them. One message stands for every line written
+    // until the lines are taken; lines stay with the session until then, so a message that never
+    // arrives loses or leaks nothing.
     std::vector<std::pair<int, QString>> TakeLogLines();
+    // Called by the main window as it takes a kMsgRequestStarted message: a request started
+    // after this posts a new one. Requests that start while one is waiting share it.
+    void TakeStartNotice() { m_startNoticePosted.store(false); }
     int SessionState() const override { return int(m_state); }
     void AddReceivedBytes(uint64_t count) override { m_receivedBytes += count; }
     void ClearReceivedBytes() override { m_receivedBytes = 0; }
@@ -265,6 +277,17 @@ private:
     bool m_changed = false;
     std::mutex m_logMutex;
     std::vector<std::pair<int, QString>> m_logLines;
+    // A kMsgLogLine message is on its way for the lines not yet taken.
+    bool m_logNoticePosted = false;
+    // The data connection's event a read or write request starts with (FD_READ, FD_WRITE), 0
+    // for none.
+    long m_dataStepEvent = 0;
+    // GUI thread: the depth of the events the session is handling, and what waits for their end.
+    int m_eventDepth = 0;
+    bool m_startHeld = false;
+    bool m_logHeld = false;
+    // A kMsgRequestStarted message is on its way and not yet taken.
+    std::atomic<bool> m_startNoticePosted{false};
 
 
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
@@ -272,6 +295,17 @@ private:
     bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }
     bool TlsOn() const { return m_profile.tlsMode != 0; }
     bool PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
+    // The main window's handling of the message, at once (GUI thread); false without a window.
+    bool SendToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
+    // Whether a notice for the main window waits for the end of the running event.
+    bool HoldsNotices() const;
+    // Tells the main window the request's start and the log lines that wait (GUI thread).
+    void TellHeldNotices();
+    // Before the session waits for the user or the parent: what it holds is told, and what comes
+    // while it waits is told as it comes. Gives the depth that StepBackIntoEvents restores.
+    int StepOutOfEvents();
+    void StepBackIntoEvents(int depth);
+    void HandleSocketMessage(uintptr_t socket, intptr_t events);
     uint32_t Now() const;
 
     int32_t StartOperation(const CFtpRequest& request);

@@ -190,8 +190,7 @@ int32_t CFtpPersistentSession::StartDataRead()
     SetState(State::kRead);
     m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
                             int(std::min<uint32_t>(m_current.number, INT_MAX)));
-    if (m_data.HasSocket())
-        PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_READ);
+    m_dataStepEvent = platform::FD_READ;
     return Code::kSuccess;
 }
 
@@ -205,8 +204,7 @@ int32_t CFtpPersistentSession::StartDataWrite()
         return Code::kConnectionClosed;
     m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
     SetState(State::kWrite);
-    if (m_data.HasSocket())
-        PostToMainWindow(kMsgSocketEvent, uintptr_t(m_data.SocketHandle()), platform::FD_WRITE);
+    m_dataStepEvent = platform::FD_WRITE;
     return Code::kSuccess;
 }
 
@@ -312,7 +310,10 @@ bool CFtpPersistentSession::SendCommand(const QString& line, bool log)
     const QByteArray bytes = line.toUtf8() + "\r\n";
     m_control.SetSendBuffer(bytes.constData(), int(bytes.size()));
     m_lastCommandTick = Now();
-    PostToMainWindow(kMsgSocketEvent, uintptr_t(m_control.SocketHandle()), platform::FD_WRITE);
+    // A command goes out at once when the connection takes it; else (a full send buffer, a
+    // failure to report, a running handshake) the socket's next turn sends it.
+    if (!OnGuiThread() || !m_control.SendNow())
+        PostToMainWindow(kMsgSocketEvent, uintptr_t(m_control.SocketHandle()), platform::FD_WRITE);
     return true;
 }
 
@@ -343,7 +344,9 @@ int32_t CFtpPersistentSession::SendUser()
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("Enter Username:"));
             LogLine(kLogStatus, QStringLiteral("ftp> "));
+            const int depth = StepOutOfEvents();
             user = m_services->ReadFromParent();
+            StepBackIntoEvents(depth);
         } else if (!AskForLogin(QStringLiteral("Enter Username:"), QStringLiteral("Username"), false,
                                 user)) {
             return Code::kUserNameCancelled;
@@ -374,7 +377,10 @@ bool CFtpPersistentSession::AskForLogin(const QString& caption, const QString& p
         LogLine(kLogError, TableText(ftptext::NobodyToAnswer).arg(caption));
         return false;
     }
-    return m_services->PromptText(caption, prompt, secret, answer);
+    const int depth = StepOutOfEvents();
+    const bool answered = m_services->PromptText(caption, prompt, secret, answer);
+    StepBackIntoEvents(depth);
+    return answered;
 }
 
 int32_t CFtpPersistentSession::SendFirewallUser()
@@ -390,7 +396,9 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
     if (prompt) {
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("ftp> "));
+            const int depth = StepOutOfEvents();
             used = m_services->ReadFromParent();
+            StepBackIntoEvents(depth);
         } else if (!AskForLogin(QStringLiteral("Enter Password:"), QStringLiteral("Password"), true,
                                 used)) {
             return Code::kPasswordCancelled;

@@ -444,10 +444,22 @@ void CFtpSocket::OnSend(int error)
 {
     if (!TakesNotification(error, kFtpSendFailed))
         return;
+    SendPending(true);
+}
+
+bool CFtpSocket::SendNow()
+{
+    if (IsDataConnection() || !HasSocket() || !m_connected || m_handshake != Handshake::None)
+        return false;
+    return SendPending(false);
+}
+
+bool CFtpSocket::SendPending(bool report)
+{
     const char* data = m_sendBuffer.load();
     const int length = m_sendLength.load();
     if (!data || m_sendOffset >= length)
-        return;
+        return false;
     if (m_sendOffset == 0)
         m_activityTick = ftpTickNow();
     const bool secret = !IsDataConnection() && ftpIsSecretCommand(data, length);
@@ -462,19 +474,21 @@ void CFtpSocket::OnSend(int error)
             if (sent <= 0) {
                 const int errorClass = SSL_get_error(m_tls, sent);
                 if (errorClass == SSL_ERROR_WANT_READ || errorClass == SSL_ERROR_WANT_WRITE)
-                    return;
+                    return false;
                 const int socketError = lastSocketError();
-                Report(kFtpSendFailed, CloseFlag(), socketError != 0 ? socketError : errorClass);
-                return;
+                if (report)
+                    Report(kFtpSendFailed, CloseFlag(), socketError != 0 ? socketError : errorClass);
+                return false;
             }
         } else {
             sent = m_socket->send(data + before, chunk);
             if (sent < 0) {
                 const int socketError = lastSocketError();
                 if (ftpIsRetry(socketError))
-                    return;
-                Report(kFtpSendFailed, CloseFlag(), socketError);
-                return;
+                    return false;
+                if (report)
+                    Report(kFtpSendFailed, CloseFlag(), socketError);
+                return false;
             }
         }
         if (secret) {
@@ -499,6 +513,7 @@ void CFtpSocket::OnSend(int error)
         m_progressTick = 0;
         m_progressBytes = 0;
     }
+    return true;
 }
 
 void CFtpSocket::SetSendBuffer(const char* data, int length)

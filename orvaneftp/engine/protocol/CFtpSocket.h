@@ -84,6 +84,10 @@ public:
     int Listen(sockaddr_storage& address);
     void OnAccept();
     void OnSend(int error);
+    // Control mode, on the GUI thread: sends the prepared command at once when the connection
+    // takes it whole; false leaves it, or what is left of it, to the next OnSend, which also
+    // reports a failure.
+    bool SendNow();
     void OnReceive(int error);
     void OnClose();
 
@@ -124,6 +128,7 @@ public:
     void SetDataProtected(bool on) { m_dataProtected = on; }
     int Mode() const { return m_mode; }
     bool IsConnected() const { return m_connected; }
+    CFtpSocketOwner* Owner() const { return m_owner; }
     bool IsConnecting() const { return m_connecting; }
     bool IsLookingUp() const { return m_lookupId >= 0; }
     bool IsClosing() const { return m_closing; }
@@ -178,6 +183,9 @@ private:
     // The common start of OnSend and OnReceive: false when the notification is spent already (no
     // socket; a running TLS handshake took it; the error, reported with failureCode).
     bool TakesNotification(int error, int failureCode);
+    // Sends what is left of the send buffer; false when the connection took not all of it (a
+    // failure is reported when `report` is set, else left for the next call).
+    bool SendPending(bool report);
     void HandshakeSucceeded();
     void HandshakeFailed(int errorClass);
     void CloseConnectionOnly();

@@ -62,4 +62,8 @@ public:
     virtual ConnectSettings GetConnectSettings() const = 0;
     // The computer's FTP proxy, when one is configured.
     virtual bool GetSystemFtpProxy(QString& host, std::uint16_t& port) = 0;
+    // Around each notification of one of the owner's sockets: what the owner has to tell the
+    // main window meanwhile may wait for the end of it.
+    virtual void SocketEventBegins() {}
+    virtual void SocketEventEnded() {}
 };

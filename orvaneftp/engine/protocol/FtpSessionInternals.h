@@ -5,7 +5,9 @@
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
 #include <cstdint>
 
@@ -19,6 +21,13 @@ namespace Code = FtpResultCode;
 inline QString TableText(uint16_t id)
 {
     return platform::StringTable::lookup(id).value_or(QString());
+}
+
+// Whether the caller runs where the session's sockets live.
+inline bool OnGuiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
 }
 
 } // namespace FtpSessionInternals

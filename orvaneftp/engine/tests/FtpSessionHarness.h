@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class FtpHarnessWindow : public platform::MessageWindow
 {
@@ -73,6 +74,7 @@ public:
     QStringList traces;
     CFtpTlsContexts contexts;
     FtpUserInterface* windows = nullptr; // asked about certificates; none: refused
+    std::function<void()> whilePrompting;  // runs while a prompt is open, as its dialog would
 
     void Trace(const QString& text) override { traces.append(text); }
 
@@ -98,6 +100,8 @@ public:
     }
     bool PromptText(const QString&, const QString&, bool, QString& answer) override
     {
+        if (whilePrompting)
+            whilePrompting();
         if (prompts.empty())
             return false;
         answer = prompts.front();

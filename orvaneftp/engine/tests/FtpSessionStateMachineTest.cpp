@@ -196,6 +196,29 @@ TEST(FtpSessionLogin, CancelledPasswordPromptEndsTheSession)
     EXPECT_FALSE(server.receivedAny("PASS"));
 }
 
+// What the server says while the session waits for the user reaches the log at once, not when
+// the question is answered.
+TEST(FtpSessionLogin, WhatComesWhileAPromptIsOpenIsLoggedAtOnce)
+{
+    FtpScriptedServer server({
+        FtpScriptedServer::Greeting("220 ready"),
+        FtpScriptedServer::Answer("USER bob", "331 password please"),
+        FtpScriptedServer::Hold(),
+        FtpScriptedServer::Greeting("421 Timeout - closing control connection"),
+    });
+    FtpSessionHarness harness(server.port());
+    harness.session.SetPassword(QString());
+    bool seenWhileOpen = false;
+    harness.services.whilePrompting = [&] {
+        server.release();
+        seenWhileOpen = platform::pumpUntil(
+            [&] { return !harness.window.LinesOfKind(5).filter("421 Timeout").isEmpty(); }, kPatience);
+    };
+    ASSERT_TRUE(harness.Run(Type::kConnect));
+    EXPECT_TRUE(seenWhileOpen);
+    EXPECT_FALSE(harness.session.IsConnected());
+}
+
 // A refusal at each login step: permanent ones close the connection with 911; transient ones
 // end the connect with their code and leave no half-logged-in connection either.
 struct SessionLoginRefusal

@@ -2,6 +2,7 @@
 
 #include "orvaneftp/engine/protocol/CFtpCompletionEvent.h"
 #include "orvaneftp/engine/protocol/FtpLogKind.h"
+#include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/CFtpQueueExpander.h"
 #include "orvaneftp/engine/transfer/CFtpQueueFile.h"
 #include "orvaneftp/engine/transfer/FtpTransferRequest.h"
@@ -79,7 +80,9 @@ public:
     static constexpr uint32_t kConfirmRemote = 0x10;
     static constexpr uint32_t kNeverRemote = 0x20;
 
-    static constexpr uint32_t kBlockSize = 8192;
+    // A read or write of the run moves as much as one request of the remote file takes: a small
+    // file goes in one read.
+    static constexpr uint32_t kBlockSize = CFtpFile::kBlockSize;
     static constexpr uint64_t kRestartStep = 32768;
     static constexpr uint32_t kProgressIntervalMs = 5000;
 

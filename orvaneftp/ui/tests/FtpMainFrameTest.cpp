@@ -364,6 +364,25 @@ TEST_F(FtpMainFrameTest, SessionLogsAreStampedAndNumberedOnFromTheSetting)
     EXPECT_FALSE(logs.IsOpen(4));
 }
 
+// An open log gets its lines without being closed: a reader of the file sees them shortly after
+// they were logged, as whole lines.
+TEST_F(FtpMainFrameTest, AnOpenSessionLogGetsItsLinesWhileItStaysOpen)
+{
+    CSessionLogFiles& logs = frame->SessionLogs();
+    logs.Open(2, "live");
+    ASSERT_TRUE(logs.IsOpen(2));
+    for (int line = 0; line < 50; ++line)
+        frame->OnLogLine(5, 2, QStringLiteral("226 Transfer %1 complete").arg(line));
+    QFile file(logs.FileName(2));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray written;
+    EXPECT_TRUE(platform::pumpUntil([&] { return (written += file.readAll()).contains("Transfer 49 "); },
+                                    3000));
+    EXPECT_TRUE(written.endsWith("226 Transfer 49 complete\r\n"));
+    EXPECT_EQ(written.count("\r\n"), 51);
+    EXPECT_TRUE(logs.IsOpen(2));
+}
+
 TEST_F(FtpMainFrameTest, SocketTraceMasksPasswords)
 {
     QTemporaryDir folder;

@@ -215,9 +215,12 @@ TEST_F(OrvaneftpWindowTest, ConnectANewSessionSeeTheLogAndDisconnect)
     ASSERT_TRUE(stored.Load("loopback"));
     EXPECT_EQ(stored.Profile().host, "127.0.0.1");
     EXPECT_EQ(stored.Profile().user, m_ftp.userName());
+    // The log's lines reach its file within a fifth of a second.
     QFile log(m_frame->SessionLogs().FileName(0));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
-    const QByteArray logged = log.readAll();
+    QByteArray logged;
+    EXPECT_TRUE(platform::pumpUntil([&] { return (logged += log.readAll()).contains("230 "); },
+                                    kServerWaitMs));
     EXPECT_TRUE(logged.contains("Session loopback"));
     EXPECT_TRUE(logged.contains("230 "));
     EXPECT_FALSE(logged.contains(m_ftp.password().toUtf8()));
