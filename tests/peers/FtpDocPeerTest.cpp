@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <chrono>
 #include <unistd.h>
 
@@ -265,42 +267,56 @@ TEST(FtpProgramManualTest, TheBuildPutsTheManualBesideTheProgram)
     EXPECT_TRUE(FtpSessionDriver::FileBytes(manual).startsWith("# Orvaneftp")) << manual.toStdString();
 }
 
+// The program started for a stored session (user name given or left empty) with a parent on
+// the other end of its channel. The parent is a process of its own, so that the test can end it;
+// the test reads and writes the channel in its place.
+struct DrivenProgram
+{
+    QProcess parentProcess;
+    std::unique_ptr<FtpParentSide> parent;
+    QProcess program;
+};
+
+static void StartDrivenProgram(COrvaneftpApp& app, const PyftpdlibServer& server, const QString& name,
+                               const QString& user, DrivenProgram& driven)
+{
+    CFtpPersistentSession session(&app);
+    session.ResetToDefaults();
+    session.Profile().name = name;
+    session.Profile().host = "127.0.0.1";
+    session.Profile().port = uint16_t(server.port());
+    session.Profile().user = user;
+    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
+    ASSERT_TRUE(session.Save());
+
+    driven.parentProcess.start("sleep", {"60"});
+    ASSERT_TRUE(driven.parentProcess.waitForStarted());
+    const pid_t parentPid = pid_t(driven.parentProcess.processId());
+    driven.parent = std::make_unique<FtpParentSide>(parentPid);
+    ASSERT_TRUE(driven.parent->ok);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentPid));
+    // The password goes through the environment, not the command line others can read.
+    environment.insert("ORVANEFTP_PASSWORD", server.password());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    driven.program.setProcessEnvironment(environment);
+    driven.program.setProcessChannelMode(QProcess::ForwardedChannels);
+    driven.program.start(ORVANEFTP_PROGRAM, {"/Session", name});
+    ASSERT_TRUE(driven.program.waitForStarted());
+}
+
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());
     PyftpdlibServer server;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
-
-    CFtpPersistentSession session(&app);
-    session.ResetToDefaults();
-    session.Profile().name = "driven";
-    session.Profile().host = "127.0.0.1";
-    session.Profile().port = uint16_t(server.port());
-    session.Profile().user = server.userName();
-    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
-    ASSERT_TRUE(session.Save());
-
-    // The parent is a process of its own, so that the test can end it; this test reads and writes
-    // the channel in its place.
-    QProcess parentProcess;
-    parentProcess.start("sleep", {"60"});
-    ASSERT_TRUE(parentProcess.waitForStarted());
-    const pid_t parentPid = pid_t(parentProcess.processId());
-    FtpParentSide parent(parentPid);
-    ASSERT_TRUE(parent.ok);
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentPid));
-    // The password goes through the environment, not the command line others can read.
-    environment.insert("ORVANEFTP_PASSWORD", server.password());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(ORVANEFTP_PROGRAM, {"/Session", "driven"});
-    ASSERT_TRUE(program.waitForStarted());
+    DrivenProgram driven;
+    StartDrivenProgram(app, server, "driven", server.userName(), driven);
+    ASSERT_FALSE(HasFatalFailure());
 
     QStringList lines;
+    FtpParentSide& parent = *driven.parent;
     EXPECT_TRUE(parent.readUntil("Orvane FTP release 4.0.8 built", lines, int(kPatience))) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(parent.readUntil("230", lines, int(kPatience))) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(parent.readUntil("226", lines, int(kPatience))) << lines.join(u'\n').toStdString();
@@ -308,11 +324,11 @@ TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
         EXPECT_FALSE(line.contains(server.password())) << line.toStdString();
 
     // The parent ends: the program exits at its next idle pass.
-    parentProcess.kill();
-    ASSERT_TRUE(parentProcess.waitForFinished());
-    EXPECT_TRUE(program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    driven.parentProcess.kill();
+    ASSERT_TRUE(driven.parentProcess.waitForFinished());
+    EXPECT_TRUE(driven.program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(driven.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(driven.program.exitCode(), 0);
 }
 
 // A session without a user name asks the parent for it: the question reaches the parent before
@@ -323,40 +339,20 @@ TEST_F(FtpDocPeerTest, AParentIsAskedForTheUserNameBeforeTheProgramWaits)
     PyftpdlibServer server;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
-
-    CFtpPersistentSession session(&app);
-    session.ResetToDefaults();
-    session.Profile().name = "asking";
-    session.Profile().host = "127.0.0.1";
-    session.Profile().port = uint16_t(server.port());
-    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
-    ASSERT_TRUE(session.Save());
-
-    QProcess parentProcess;
-    parentProcess.start("sleep", {"60"});
-    ASSERT_TRUE(parentProcess.waitForStarted());
-    const pid_t parentPid = pid_t(parentProcess.processId());
-    FtpParentSide parent(parentPid);
-    ASSERT_TRUE(parent.ok);
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentPid));
-    environment.insert("ORVANEFTP_PASSWORD", server.password());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(ORVANEFTP_PROGRAM, {"/Session", "asking"});
-    ASSERT_TRUE(program.waitForStarted());
+    DrivenProgram driven;
+    StartDrivenProgram(app, server, "asking", QString(), driven);
+    ASSERT_FALSE(HasFatalFailure());
 
     QStringList lines;
+    FtpParentSide& parent = *driven.parent;
     EXPECT_TRUE(parent.readUntil("Enter Username:", lines, int(kPatience))) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(parent.readUntil("ftp> ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
     parent.send(server.userName().toUtf8().constData());
     EXPECT_TRUE(parent.readUntil("230", lines, int(kPatience))) << lines.join(u'\n').toStdString();
 
-    parentProcess.kill();
-    ASSERT_TRUE(parentProcess.waitForFinished());
-    EXPECT_TRUE(program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
+    driven.parentProcess.kill();
+    ASSERT_TRUE(driven.parentProcess.waitForFinished());
+    EXPECT_TRUE(driven.program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
 }
 
 // A password the server refuses ends the login: the title says the session is no longer on its

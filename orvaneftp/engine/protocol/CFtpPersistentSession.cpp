@@ -74,12 +74,18 @@ bool CFtpPersistentSession::HasMainWindow() const
     return m_services != nullptr && m_services->MainWindow() != 0;
 }
 
-bool CFtpPersistentSession::PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const
+platform::WindowHandle CFtpPersistentSession::LiveMainWindow() const
 {
     if (m_services == nullptr)
-        return false;
+        return 0;
     const platform::WindowHandle window = m_services->MainWindow();
-    if (window == 0 || !platform::MessageWindow::isWindow(window))
+    return window != 0 && platform::MessageWindow::isWindow(window) ? window : 0;
+}
+
+bool CFtpPersistentSession::PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const
+{
+    const platform::WindowHandle window = LiveMainWindow();
+    if (window == 0)
         return false;
     // A refused post is retried: the receiver may be briefly unable to take it.
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -92,10 +98,8 @@ bool CFtpPersistentSession::PostToMainWindow(uint32_t msg, uintptr_t wParam, int
 
 bool CFtpPersistentSession::SendToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const
 {
-    if (m_services == nullptr)
-        return false;
-    const platform::WindowHandle window = m_services->MainWindow();
-    if (window == 0 || !platform::MessageWindow::isWindow(window))
+    const platform::WindowHandle window = LiveMainWindow();
+    if (window == 0)
         return false;
     platform::MessageWindow::sendMessage(window, msg, wParam, lParam);
     return true;

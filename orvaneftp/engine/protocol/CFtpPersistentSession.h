@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/protocol/FtpListingCache.h"
 #include "orvaneftp/engine/protocol/FtpSessionFile.h"
 #include "orvaneftp/engine/protocol/FtpSessionState.h"
+#include "platform/MessageWindow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -294,6 +295,8 @@ private:
     void ClearRuntime(uint32_t bits) { m_runtimeFlags.fetch_and(~bits); }
     bool HasRuntime(uint32_t bits) const { return (m_runtimeFlags.load() & bits) != 0; }
     bool TlsOn() const { return m_profile.tlsMode != 0; }
+    // The services' main window while it exists, else 0.
+    platform::WindowHandle LiveMainWindow() const;
     bool PostToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
     // The main window's handling of the message, at once (GUI thread); false without a window.
     bool SendToMainWindow(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
