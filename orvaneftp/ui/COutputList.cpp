@@ -181,11 +181,7 @@ void COutputList::paintEvent(QPaintEvent*)
 void COutputList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    QScrollBar* bar = verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
-    UpdateScrollBars();
-    if (atEnd)
-        bar->setValue(bar->maximum());
+    Refresh();
 }
 
 void COutputList::scrollContentsBy(int, int)

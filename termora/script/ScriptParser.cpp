@@ -352,18 +352,6 @@ void ScriptParser::AttachThenCommand(ScriptStatement& holder, const ScriptStatem
         holder.parameters.append(command.parameters);
 }
 
-int ScriptParser::ParseAllParameters(ScriptStatement& statement, const QStringList& lines,
-                                     int lineIndex, int position) const
-{
-    return ParseChain(statement, lines, lineIndex, position, false);
-}
-
-int ScriptParser::ParseFileTransferLines(ScriptStatement& statement, const QStringList& lines,
-                                         int lineIndex, int position) const
-{
-    return ParseChain(statement, lines, lineIndex, position, true);
-}
-
 int ScriptParser::FindLabel(const std::vector<ScriptStatement>& statements, const QString& label)
 {
     if (label.isEmpty())

@@ -43,12 +43,6 @@ public:
     // this line, 0 when it continues on the next line.
     int ParseParameters(ScriptStatement& statement, const QStringList& lines, int lineIndex,
                         int position, int parameter) const;
-    // All parameters from the position on; the index of the last line the statement uses.
-    int ParseAllParameters(ScriptStatement& statement, const QStringList& lines, int lineIndex,
-                           int position) const;
-    // The same for "filetransfer": each parameter is "keyword=value".
-    int ParseFileTransferLines(ScriptStatement& statement, const QStringList& lines,
-                               int lineIndex, int position) const;
 
     // The index to store as the current statement to run the labelled one next (the label's own
     // index when it stands alone), -2 when the label is empty or not found. Exact comparison.

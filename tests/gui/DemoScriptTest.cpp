@@ -13,6 +13,7 @@
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/XvfbServer.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/ProcessTicks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,12 +60,8 @@ std::vector<DemoProcess> liveProcesses()
         const pid_t pid = entry.toInt(&number);
         if (!number)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
         // "pid (name) state parent ...": the name may hold blanks and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = processStatFields(entry.toLatin1());
         if (fields.size() < 2 || fields[0] == "Z")
             continue;
         DemoProcess process;

@@ -3,6 +3,7 @@
 // time, so the ones it does not need before the user asks for them must stay out.
 #include "tests/gui/GuiPatience.h"
 #include "tests/peers/PeerProcess.h"
+#include "tests/peers/ProcessTicks.h"
 #include "tests/peers/TermoraSandbox.h"
 
 #include <QFile>
@@ -68,12 +69,8 @@ private:
 // The process's CPU ticks so far (user and system), -1 when it is gone.
 long long cpuTicks(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
     // The fields after the command name, which may hold spaces: state is the first.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> fields = processStatFields(QByteArray::number(pid));
     if (fields.size() < 13)
         return -1;
     return fields[11].toLongLong() + fields[12].toLongLong();

@@ -17,6 +17,7 @@
 #include "tests/peers/PeerProcess.h"
 #include "tests/peers/ScriptedLoopbackHost.h"
 #include "tests/peers/TermoraSandbox.h"
+#include "testsupport/ClosedPort.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,13 +48,6 @@ public:
 protected:
     const char* Run() override { return ""; }
 };
-
-// A loopback port nobody listens on.
-unsigned closedPort()
-{
-    const SilentHost host;
-    return host.port();
-}
 
 // The program's message box that is up now, if any.
 QMessageBox* refusalBoxShown()
@@ -292,7 +286,8 @@ TEST_F(TermoraRefusalRoadTest, AHostOnASecondStartThatCannotOpenLeavesNoProfile)
         },
         kHostWaitMs));
     // A port nobody listens on: the session would not connect, but it is not even made.
-    const unsigned closed = closedPort();
+    const ClosedPort closedPort;
+    const unsigned closed = closedPort.port();
     ASSERT_NE(closed, 0u);
     const QString refused = QStringLiteral("127.0.0.1:%1").arg(closed);
 

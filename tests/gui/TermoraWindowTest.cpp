@@ -617,15 +617,15 @@ TEST_F(TermoraWindowTest, ABashShellOnALinuxDesktopBehavesAsInXterm)
     const int cursorRow = shell.CursorAddress() / shell.Columns();
     // A window manager gives the focus and hands the press on before the program has read either:
     // xdotool makes both while the program's event loop stands still.
-    QProcess hand;
-    hand.setStandardInputFile(QProcess::nullDevice());
-    hand.start(XdoTool::find(), QStringList {QStringLiteral("mousemove")}
-                                    + cellPoint(5, std::max(cursorRow - 3, 0))
-                                    + QStringList {QStringLiteral("windowfocus"),
-                                                   QString::number(m_termora.frame->winId()),
-                                                   QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(hand.waitForFinished(int(kHostWaitMs)) && hand.exitCode() == 0)
-        << hand.readAllStandardError().toStdString();
+    QByteArray handErrors;
+    ASSERT_TRUE(PeerProcess::run(XdoTool::find(),
+                                 QStringList {QStringLiteral("mousemove")}
+                                     + cellPoint(5, std::max(cursorRow - 3, 0))
+                                     + QStringList {QStringLiteral("windowfocus"),
+                                                    QString::number(m_termora.frame->winId()),
+                                                    QStringLiteral("click"), QStringLiteral("1")},
+                                 &handErrors, kHostWaitMs))
+        << handErrors.toStdString();
     ASSERT_TRUE(platform::pumpUntil([&] { return m_termora.frame->isActiveWindow(); },
                                     kPaintWaitMs));
     ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QStringLiteral("1023"),

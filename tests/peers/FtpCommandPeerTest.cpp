@@ -20,6 +20,7 @@
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
 #include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "orvaneftp/engine/tests/FtpScriptedServer.h"
+#include "tests/peers/FtpDrivenProgram.h"
 #include "tests/peers/FtpPeerSlot.h"
 #include "tests/peers/FtpPeerWindows.h"
 #include "platform/CommandTarget.h"
@@ -104,30 +105,13 @@ TEST_P(FtpParentDrivenTest, ParentConnectsChangesFolderGetsAndExits)
     }
 
     ASSERT_TRUE(app.InitInstance({}, 0));
-    CFtpPersistentSession session(&app);
-    session.ResetToDefaults();
-    session.Profile().name = "driven";
-    session.Profile().host = "127.0.0.1";
-    session.Profile().port = uint16_t(side.port);
-    session.Profile().user = side.user;
-    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
-    ASSERT_TRUE(session.Save());
-
     QTemporaryDir local;
-    QProcess parentProcess;
-    parentProcess.start("sleep", {"60"});
-    ASSERT_TRUE(parentProcess.waitForStarted());
-    FtpParentSide parent(pid_t(parentProcess.processId()));
-    ASSERT_TRUE(parent.ok);
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentProcess.processId()));
-    environment.insert("ORVANEFTP_PASSWORD", side.password);
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(ORVANEFTP_PROGRAM, {"/Session", "driven", "/Localdir", local.path()});
-    ASSERT_TRUE(program.waitForStarted());
+    FtpDrivenProgram driven;
+    StartFtpDrivenProgram(app, side.port, "driven", side.user, side.password, driven,
+                          {"/Localdir", local.path()});
+    ASSERT_FALSE(HasFatalFailure());
+    FtpParentSide& parent = *driven.parent;
+    QProcess& program = driven.program;
 
     QStringList lines;
     ASSERT_TRUE(parent.readUntil("ftp> ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
@@ -145,8 +129,8 @@ TEST_P(FtpParentDrivenTest, ParentConnectsChangesFolderGetsAndExits)
     EXPECT_TRUE(program.waitForFinished(int(kPatience))) << lines.join(u'\n').toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 3);
-    parentProcess.kill();
-    parentProcess.waitForFinished();
+    driven.parentProcess.kill();
+    driven.parentProcess.waitForFinished();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FtpParentDrivenTest, ::testing::Values(false, true),

@@ -10,11 +10,11 @@
 #include "orvaneftp/engine/listing/CHostTypeTable.h"
 #include "orvaneftp/engine/listing/CSortedFileList.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
-#include "orvaneftp/engine/tests/FtpParentSide.h"
 #include "platform/MessagePump.h"
 #include "testsupport/EnvironmentGuard.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
+#include "tests/peers/FtpDrivenProgram.h"
 #include "tests/peers/FtpRecordingProxy.h"
 #include "tests/peers/FtpSessionDriver.h"
 #include "tests/peers/PyftpdlibServer.h"
@@ -26,8 +26,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 #include <chrono>
 #include <unistd.h>
@@ -267,52 +265,14 @@ TEST(FtpProgramManualTest, TheBuildPutsTheManualBesideTheProgram)
     EXPECT_TRUE(FtpSessionDriver::FileBytes(manual).startsWith("# Orvaneftp")) << manual.toStdString();
 }
 
-// The program started for a stored session (user name given or left empty) with a parent on
-// the other end of its channel. The parent is a process of its own, so that the test can end it;
-// the test reads and writes the channel in its place.
-struct DrivenProgram
-{
-    QProcess parentProcess;
-    std::unique_ptr<FtpParentSide> parent;
-    QProcess program;
-};
-
-static void StartDrivenProgram(COrvaneftpApp& app, const PyftpdlibServer& server, const QString& name,
-                               const QString& user, DrivenProgram& driven)
-{
-    CFtpPersistentSession session(&app);
-    session.ResetToDefaults();
-    session.Profile().name = name;
-    session.Profile().host = "127.0.0.1";
-    session.Profile().port = uint16_t(server.port());
-    session.Profile().user = user;
-    session.SetOptionFlags(0, CFtpPersistentSession::kOptionPassive);
-    ASSERT_TRUE(session.Save());
-
-    driven.parentProcess.start("sleep", {"60"});
-    ASSERT_TRUE(driven.parentProcess.waitForStarted());
-    const pid_t parentPid = pid_t(driven.parentProcess.processId());
-    driven.parent = std::make_unique<FtpParentSide>(parentPid);
-    ASSERT_TRUE(driven.parent->ok);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ORVANEFTP_PARENT_PID", QString::number(parentPid));
-    // The password goes through the environment, not the command line others can read.
-    environment.insert("ORVANEFTP_PASSWORD", server.password());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    driven.program.setProcessEnvironment(environment);
-    driven.program.setProcessChannelMode(QProcess::ForwardedChannels);
-    driven.program.start(ORVANEFTP_PROGRAM, {"/Session", name});
-    ASSERT_TRUE(driven.program.waitForStarted());
-}
-
 TEST_F(FtpDocPeerTest, ProgramDrivenByAParentOpensTheSessionAndReportsEveryLine)
 {
     ASSERT_EQ(PyftpdlibServer::missing(), QString());
     PyftpdlibServer server;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
-    DrivenProgram driven;
-    StartDrivenProgram(app, server, "driven", server.userName(), driven);
+    FtpDrivenProgram driven;
+    StartFtpDrivenProgram(app, server.port(), "driven", server.userName(), server.password(), driven);
     ASSERT_FALSE(HasFatalFailure());
 
     QStringList lines;
@@ -339,8 +299,8 @@ TEST_F(FtpDocPeerTest, AParentIsAskedForTheUserNameBeforeTheProgramWaits)
     PyftpdlibServer server;
     QString error;
     ASSERT_TRUE(server.start(PyftpdlibServer::Tls::Plain, error)) << error.toStdString();
-    DrivenProgram driven;
-    StartDrivenProgram(app, server, "asking", QString(), driven);
+    FtpDrivenProgram driven;
+    StartFtpDrivenProgram(app, server.port(), "asking", QString(), server.password(), driven);
     ASSERT_FALSE(HasFatalFailure());
 
     QStringList lines;

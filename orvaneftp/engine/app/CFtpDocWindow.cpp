@@ -43,9 +43,6 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
             m_doc.Session(slot).OnSocketMessage(wParam, lParam);
         return 0;
     case CFtpPersistentSession::kMsgRequestStarted:
-        if (lParam >= 0 && lParam < CFtpDoc::kSlots
-            && wParam == reinterpret_cast<uintptr_t>(&m_doc.Session(int(lParam))))
-            m_doc.Session(int(lParam)).TakeStartNotice();
         if (FtpUserInterface* windows = m_app.UserInterface())
             windows->RequestStarted(int(lParam));
         return 0;

@@ -127,7 +127,7 @@ void CFtpPersistentSession::TellHeldNotices()
         return;
     // The start comes before the lines its request logged, as their messages came.
     if (std::exchange(m_startHeld, false))
-        SendToMainWindow(kMsgRequestStarted, reinterpret_cast<uintptr_t>(this), intptr_t(m_slot));
+        SendToMainWindow(kMsgRequestStarted, 0, intptr_t(m_slot));
     if (std::exchange(m_logHeld, false))
         SendToMainWindow(kMsgLogLine, m_slot, 0);
 }
@@ -219,10 +219,9 @@ int CFtpPersistentSession::ShowServerCertificate(SSL* tls)
         return Code::kCertificateRefused;
     }
     return CFtpSocket::AskAboutServerCertificate(tls, [this](SSL* asked, long verifyResult) {
-        const int depth = StepOutOfEvents();
-        const bool confirmed = m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
-        StepBackIntoEvents(depth);
-        return confirmed;
+        return AskOutsideEvents([&] {
+            return m_services != nullptr && m_services->ConfirmCertificate(asked, verifyResult);
+        });
     });
 }
 
@@ -323,13 +322,10 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     m_current = request;
     if (request.IsBlocking())
         m_completion.Reset();
-    // A transfer's steps start one after another: while the main window has not yet taken the
-    // notice of one, the next shares it.
     if (HoldsNotices())
         m_startHeld = true;
-    else if (!m_startNoticePosted.exchange(true)
-             && !PostToMainWindow(kMsgRequestStarted, reinterpret_cast<uintptr_t>(this), intptr_t(m_slot)))
-        m_startNoticePosted.store(false);
+    else
+        PostToMainWindow(kMsgRequestStarted, 0, intptr_t(m_slot));
 
     if (!RequestArgumentsSafe(request)) {
         // A line break in an argument would start a second command: nothing is sent.
@@ -340,9 +336,7 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
         return;
     }
 
-    m_dataStepEvent = 0;
     m_result = StartOperation(request);
-    const long dataStep = std::exchange(m_dataStepEvent, 0);
     if (stopsTransfer) {
         // The worker takes the cancelled read or write as a transfer cut short.
         m_result = Code::kConnectionClosed;
@@ -355,19 +349,17 @@ void CFtpPersistentSession::DispatchRequest(const CFtpRequest& request)
     }
     // A read takes what the data connection holds already, a write starts sending: now that the
     // request is in flight, as its socket's notification would.
-    if (dataStep != 0 && m_data.HasSocket())
-        HandleSocketMessage(uintptr_t(m_data.SocketHandle()), dataStep);
+    const bool reads = request.type == Type::kRead;
+    if ((reads || request.type == Type::kWrite) && m_data.HasSocket())
+        HandleSocketMessage(uintptr_t(m_data.SocketHandle()), reads ? platform::FD_READ : platform::FD_WRITE);
 }
 
 void CFtpPersistentSession::CompleteRequest()
 {
-    if (m_current.IsBlocking()) {
+    if (m_current.IsBlocking())
         m_completion.Set();
-    } else {
-        // The main window sees a later request's start after this end.
-        m_startNoticePosted.store(false);
+    else
         PostToMainWindow(kMsgRequestEnded, m_slot, reinterpret_cast<intptr_t>(this));
-    }
 }
 
 void CFtpPersistentSession::EndRequest()

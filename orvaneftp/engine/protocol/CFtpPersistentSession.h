@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <type_traits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,7 @@ public:
     static constexpr uint32_t kMsgRequestEnded = 0x0400;   // WM_USER: wParam slot, lParam session
     static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot: TakeLogLines
     static constexpr uint32_t kMsgSocketEvent = 0x0405;    // wParam socket, lParam event bits
-    static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam session, lParam slot
+    static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam 0, lParam slot
 
     // Option flags of the profile.
     static constexpr uint32_t kOptionLastLocalFolder = 0x1;
@@ -178,9 +179,6 @@ public:
     // until the lines are taken; lines stay with the session until then, so a message that never
     // arrives loses or leaks nothing.
     std::vector<std::pair<int, QString>> TakeLogLines();
-    // Called by the main window as it takes a kMsgRequestStarted message: a request started
-    // after this posts a new one. Requests that start while one is waiting share it.
-    void TakeStartNotice() { m_startNoticePosted.store(false); }
     int SessionState() const override { return int(m_state); }
     void AddReceivedBytes(uint64_t count) override { m_receivedBytes += count; }
     void ClearReceivedBytes() override { m_receivedBytes = 0; }
@@ -280,15 +278,10 @@ private:
     std::vector<std::pair<int, QString>> m_logLines;
     // A kMsgLogLine message is on its way for the lines not yet taken.
     bool m_logNoticePosted = false;
-    // The data connection's event a read or write request starts with (FD_READ, FD_WRITE), 0
-    // for none.
-    long m_dataStepEvent = 0;
     // GUI thread: the depth of the events the session is handling, and what waits for their end.
     int m_eventDepth = 0;
     bool m_startHeld = false;
     bool m_logHeld = false;
-    // A kMsgRequestStarted message is on its way and not yet taken.
-    std::atomic<bool> m_startNoticePosted{false};
 
 
     void SetRuntime(uint32_t bits) { m_runtimeFlags.fetch_or(bits); }
@@ -304,8 +297,21 @@ private:
     bool HoldsNotices() const;
     // Tells the main window the request's start and the log lines that wait (GUI thread).
     void TellHeldNotices();
-    // Before the session waits for the user or the parent: what it holds is told, and what comes
-    // while it waits is told as it comes. Gives the depth that StepBackIntoEvents restores.
+    // Asks the user or the parent: what the session holds is told first, and what comes while it
+    // waits for the answer is told as it comes.
+    template <typename Ask>
+    auto AskOutsideEvents(Ask ask)
+    {
+        const int depth = StepOutOfEvents();
+        if constexpr (std::is_void_v<decltype(ask())>) {
+            ask();
+            StepBackIntoEvents(depth);
+        } else {
+            auto answer = ask();
+            StepBackIntoEvents(depth);
+            return answer;
+        }
+    }
     int StepOutOfEvents();
     void StepBackIntoEvents(int depth);
     void HandleSocketMessage(uintptr_t socket, intptr_t events);

@@ -190,7 +190,6 @@ int32_t CFtpPersistentSession::StartDataRead()
     SetState(State::kRead);
     m_data.SetReceiveBuffer(static_cast<char*>(m_current.buffer),
                             int(std::min<uint32_t>(m_current.number, INT_MAX)));
-    m_dataStepEvent = platform::FD_READ;
     return Code::kSuccess;
 }
 
@@ -204,7 +203,6 @@ int32_t CFtpPersistentSession::StartDataWrite()
         return Code::kConnectionClosed;
     m_data.SetSendBuffer(static_cast<const char*>(m_current.buffer), int(m_current.number));
     SetState(State::kWrite);
-    m_dataStepEvent = platform::FD_WRITE;
     return Code::kSuccess;
 }
 
@@ -344,9 +342,7 @@ int32_t CFtpPersistentSession::SendUser()
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("Enter Username:"));
             LogLine(kLogStatus, QStringLiteral("ftp> "));
-            const int depth = StepOutOfEvents();
-            user = m_services->ReadFromParent();
-            StepBackIntoEvents(depth);
+            user = AskOutsideEvents([this] { return m_services->ReadFromParent(); });
         } else if (!AskForLogin(QStringLiteral("Enter Username:"), QStringLiteral("Username"), false,
                                 user)) {
             return Code::kUserNameCancelled;
@@ -377,10 +373,7 @@ bool CFtpPersistentSession::AskForLogin(const QString& caption, const QString& p
         LogLine(kLogError, TableText(ftptext::NobodyToAnswer).arg(caption));
         return false;
     }
-    const int depth = StepOutOfEvents();
-    const bool answered = m_services->PromptText(caption, prompt, secret, answer);
-    StepBackIntoEvents(depth);
-    return answered;
+    return AskOutsideEvents([&] { return m_services->PromptText(caption, prompt, secret, answer); });
 }
 
 int32_t CFtpPersistentSession::SendFirewallUser()
@@ -396,9 +389,7 @@ int32_t CFtpPersistentSession::SendPassword(const QString& password, FtpSessionS
     if (prompt) {
         if (m_services != nullptr && m_services->HasParentChannel()) {
             LogLine(kLogStatus, QStringLiteral("ftp> "));
-            const int depth = StepOutOfEvents();
-            used = m_services->ReadFromParent();
-            StepBackIntoEvents(depth);
+            used = AskOutsideEvents([this] { return m_services->ReadFromParent(); });
         } else if (!AskForLogin(QStringLiteral("Enter Password:"), QStringLiteral("Password"), true,
                                 used)) {
             return Code::kPasswordCancelled;

@@ -627,9 +627,7 @@ int32_t CFtpPersistentSession::OnSystReply()
         m_systWarningShown = true;
         QString message = TableText(ftptext::UnknownSystem);
         message.replace(QLatin1String("%1"), system.section(u' ', 0, 0));
-        const int depth = StepOutOfEvents();
-        m_services->ShowWarning(message);
-        StepBackIntoEvents(depth);
+        AskOutsideEvents([&] { m_services->ShowWarning(message); });
     }
     return Code::kSuccess;
 }

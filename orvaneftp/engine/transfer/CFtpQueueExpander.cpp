@@ -101,15 +101,13 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         if (!FtpDropList::ReadRemoteFiles(request.list, list))
             return false;
         // A link picked is a folder only when the server changes into it, as in a walk.
-        std::vector<uint32_t> attributes;
-        for (const FtpDropList::RemoteEntry& entry : list.entries)
-            attributes.push_back(LinkAttributes(entry.path, entry.attributes));
-        for (size_t index = 0; index < list.entries.size(); ++index) {
-            const FtpDropList::RemoteEntry& entry = list.entries[index];
+        for (FtpDropList::RemoteEntry& entry : list.entries)
+            entry.attributes = LinkAttributes(entry.path, entry.attributes);
+        for (const FtpDropList::RemoteEntry& entry : list.entries) {
             QString folder, name;
             SplitRemotePath(entry.path, flags, folder, name);
             const uint32_t dateFlags = (entry.flags & CFtpDataSource::kFlagTimeValid) ? CFtpQueueFile::kDateKnown : 0;
-            if (!TransferEntry(folder, name, attributes[index], entry.size, entry.modified,
+            if (!TransferEntry(folder, name, entry.attributes, entry.size, entry.modified,
                                dateFlags, target, flags))
                 return false;
             if (m_resumed)
@@ -119,13 +117,13 @@ bool CFtpQueueExpander::Expand(const FtpTransferRequest& request)
         // listings need the session, which the run holds).
         if ((flags & CFtpQueue::TF_SUBFOLDERS) && !m_runInProgress) {
             FolderDescent descent;
-            for (size_t index = 0; index < list.entries.size(); ++index) {
-                if (!(attributes[index] & CFtpQueueFile::kFolderAttribute))
+            for (const FtpDropList::RemoteEntry& entry : list.entries) {
+                if (!(entry.attributes & CFtpQueueFile::kFolderAttribute))
                     continue;
                 QString folder, name;
-                SplitRemotePath(list.entries[index].path, flags, folder, name);
+                SplitRemotePath(entry.path, flags, folder, name);
                 if (!TransferFolder(folder, name, target, flags, descent,
-                                    (attributes[index] & FtpListingEntry::kLink) != 0))
+                                    (entry.attributes & FtpListingEntry::kLink) != 0))
                     return false;
             }
         }

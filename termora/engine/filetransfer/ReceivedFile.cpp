@@ -128,11 +128,10 @@ bool ReceivedFile::Open(const QString& pcFile, Mode mode)
             return Fail(error);
         if (OpenElsewhere(existing.st_dev, 0600))
             return true;
-        // Only the PC file itself is left; it is written when the caller says so.
-        if (::access(target.constData(), W_OK) == 0) {
-            m_inPlaceOffered = true;
-            m_createError = error;
-        }
+        // Only the PC file itself is left (writable: checked above); it is written when the
+        // caller says so.
+        m_inPlaceOffered = true;
+        m_createError = error;
         return Fail(error);
     }
     m_descriptor = descriptor;
