@@ -331,10 +331,9 @@ void CSynchroniser::DecideLinks(const QString& remoteFolder, std::vector<const C
             continue;
         QString path = remoteFolder;
         MakeRemotePath(path, item->Name, m_session.Profile().hostType);
-        // Not learnt: taken for a folder, as a transfer's walk takes it, whose listing then
-        // reports what failed.
+        // Taken for a folder or a file as a transfer's walk takes it.
         CAsyncFTPRequest request(m_session, m_stop);
-        const bool folder = request.LinkLeadsToFolder(path, m_hostTypes).value_or(true);
+        const bool folder = request.LinkTakenForFolder(path, m_hostTypes);
         CFileListItem& link = decided.emplace_back(*item);
         link.Attributes = folder ? link.Attributes | CFileListItem::kFolder
                                  : link.Attributes & ~CFileListItem::kFolder;

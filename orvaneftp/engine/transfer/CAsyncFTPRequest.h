@@ -31,6 +31,12 @@ public:
     // link's path, a file when it refuses to; unset when neither was learnt (the listing failed
     // otherwise: a stop, a lost connection). The one rule for links wherever they are met.
     std::optional<bool> LinkLeadsToFolder(const QString& path, const CHostTypeTable& hostTypes);
+    // Whether a walk takes the link for a folder: when it leads to one, and when that was not
+    // learnt (the folder's listing then reports what failed).
+    bool LinkTakenForFolder(const QString& path, const CHostTypeTable& hostTypes)
+    {
+        return LinkLeadsToFolder(path, hostTypes).value_or(true);
+    }
     // Copies a local file to the remote name (upload) or the remote file to the local path.
     bool CopyFile(const QString& localPath, const QString& remoteName, bool upload);
     // Gives the remote file a modification time (milliseconds since 1970, UTC), as the server

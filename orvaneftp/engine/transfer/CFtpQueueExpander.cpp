@@ -384,9 +384,8 @@ uint32_t CFtpQueueExpander::LinkAttributes(const QString& path, uint32_t attribu
 
 bool CFtpQueueExpander::LinkLeadsToFolder(const QString& path)
 {
-    // Not learnt: taken for a folder, whose listing in the walk then reports what failed.
     CAsyncFTPRequest request(m_session, m_run.stopEvent);
-    return request.LinkLeadsToFolder(path, m_host.HostTypes()).value_or(true);
+    return request.LinkTakenForFolder(path, m_host.HostTypes());
 }
 
 CSortedFileList* CFtpQueueExpander::ListRemoteFolder(const QString& path, int32_t* result, bool cache,
