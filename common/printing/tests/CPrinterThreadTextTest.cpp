@@ -520,7 +520,8 @@ TEST_F(TextJobFileTest, WholeOutputMeetsWhatIsUnderItsName)
         PrinterThreadJob job = fileJob("p1\fp2", 0);
         job.fileOpenMode = c.mode;
         window.onStatus = [&](PrinterThreadJob&, int status) {
-            if (status == PrinterJobStatus::PrintingPage && c.there == There::FileComesWhilePrinting)
+            if (status == PrinterJobStatus::PrintingPage
+                && c.there == There::FileComesWhilePrinting)
                 testfiles::writeBytes(named, "came\r\n");
         };
         // A pipe's reader takes what comes until the writer closes it.
