@@ -20,7 +20,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <set>
 #include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -525,17 +524,8 @@ QString CDataSocket::MakeUniqueSpoolName(const QString& name)
 {
     const int number = lpd::JobNumberOfName(name);
     if (m_collisionCounter == -1) {
-        m_collisionCounter = 0;
-        // A number is taken by a queued job, and by files in the spool that are not one yet (a
-        // job another connection is receiving).
         const CPrintQueue* queue = m_app->FindQueue(m_queueName);
-        const std::set<int> spooled = queue ? queue->SpooledJobNumbers() : std::set<int>();
-        const auto taken = [&](int candidate) {
-            return m_app->FindJob(m_queueName, candidate) || spooled.contains(candidate);
-        };
-        // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
-        while (m_collisionCounter < 65 && taken(number + 1000 * m_collisionCounter))
-            ++m_collisionCounter;
+        m_collisionCounter = queue ? queue->FreeCollisionCount(number, 0) : 0;
     }
     if (m_collisionCounter > 0)
         return FormatString(u"%d.%s", m_collisionCounter, name);

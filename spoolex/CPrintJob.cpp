@@ -390,8 +390,10 @@ void CPrintJob::StartPrintRequest(const QString& path, const DataFileEntry& entr
         if (options & CPrintQueue::CreateDiskFile)
             m_request.fileOpenMode |=
                 PrinterThreadJob::FileOpenCreate | PrinterThreadJob::FileOpenExclusive;
-        else if (!QFileInfo::exists(m_outputFileName))
-            m_request.fileOpenMode |= PrinterThreadJob::FileOpenCreate;
+        else
+            // Appended to, and made by the first job: whether the file is there is decided when
+            // the output gets its place, so a job printed before this one is never written over.
+            m_request.fileOpenMode |= PrinterThreadJob::FileOpenCreateMissing;
         m_request.outputFile = m_outputFileName;
     }
     m_request.flags = flags;

@@ -87,6 +87,8 @@ public:
     void SetJobStateField(int state) { m_jobState = state; }
     const QString& QueueName() const { return m_queueName; }
     const QString& ControlName() const { return m_controlName; }
+    // The control spool file's name in the folder, extension and all.
+    const QString& ControlFileName() const { return m_controlFileName; }
     const QString& CollisionPrefix() const { return m_collisionPrefix; }
     const QString& User() const { return m_user; }
     const QString& Class() const { return m_class; }

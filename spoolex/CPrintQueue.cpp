@@ -272,7 +272,8 @@ unsigned CPrintQueue::DefaultTextCodePage()
     return codeset && std::strcmp(codeset, "UTF-8") == 0 ? kUtf8 : kWindows1252;
 }
 
-CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
+std::unique_ptr<CPrintJob> CPrintQueue::LoadJob(const QString& controlFileName,
+                                                QString* refusal)
 {
     auto job = std::make_unique<CPrintJob>(m_queueHost);
     if (!job->LoadControlFile(this, controlFileName)) {
@@ -280,12 +281,16 @@ CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
             *refusal = job->LoadError();
         return nullptr;
     }
-    const auto key = static_cast<std::uint16_t>(job->JobNumber());
-    if (m_jobs.count(key)) {
-        if (refusal)
-            *refusal = FormatString(LoadResourceString(IDS_REFUSED_NUMBER_TAKEN), job->JobNumber());
-        return nullptr;
-    }
+    return job;
+}
+
+bool CPrintQueue::NumberTaken(const CPrintJob& job) const
+{
+    return m_jobs.count(static_cast<std::uint16_t>(job.JobNumber())) != 0;
+}
+
+CPrintJob* CPrintQueue::EnterJob(std::unique_ptr<CPrintJob> job)
+{
     if (m_options & HoldWithoutPrinting)
         job->SetJobStateField(CPrintJob::Held);
     else if (m_options & PausePrinting)
@@ -293,21 +298,164 @@ CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
     else
         job->SetJobStateField(CPrintJob::Ready);
     CPrintJob* added = job.get();
-    m_jobs.emplace(key, std::move(job));
+    m_jobs.emplace(static_cast<std::uint16_t>(added->JobNumber()), std::move(job));
     return added;
 }
 
-void CPrintQueue::LoadSpooledJobs()
+CPrintJob* CPrintQueue::AddJob(const QString& controlFileName, QString* refusal)
 {
+    std::unique_ptr<CPrintJob> job = LoadJob(controlFileName, refusal);
+    if (!job)
+        return nullptr;
+    if (NumberTaken(*job)) {
+        if (refusal)
+            *refusal = FormatString(LoadResourceString(IDS_REFUSED_NUMBER_TAKEN), job->JobNumber());
+        return nullptr;
+    }
+    return EnterJob(std::move(job));
+}
+
+std::vector<CPrintJob*> CPrintQueue::LoadSpooledJobs(bool renumberTaken)
+{
+    std::vector<CPrintJob*> loaded;
     if (m_spoolFolder.isEmpty())
-        return;
+        return loaded;
     const QDir folder(m_spoolFolder);
     // The pattern ignores case: files copied from Windows may have upper-case extensions.
     const QStringList names = folder.entryList({QStringLiteral("*.cfa")}, QDir::Files, QDir::Name);
+    const QStringList owned = OwnedSpoolFiles();
     for (const QString& name : names) {
-        if (CPrintJob* job = AddJob(name))
-            job->SetJobStateField(CPrintJob::Held);
+        if (owned.contains(name))
+            continue;
+        std::unique_ptr<CPrintJob> job = LoadJob(name, nullptr);
+        if (!job)
+            continue;
+        if (NumberTaken(*job)) {
+            if (!renumberTaken)
+                continue;
+            job = Renumbered(std::move(job));
+            if (!job)
+                continue;
+        }
+        CPrintJob* entered = EnterJob(std::move(job));
+        entered->SetJobStateField(CPrintJob::Held);
+        loaded.push_back(entered);
     }
+    return loaded;
+}
+
+int CPrintQueue::FreeCollisionCount(int number, int from) const
+{
+    // A number is taken by a queued job, and by files in the spool that are not one yet (a job
+    // another connection is receiving, a job of another queue of the folder).
+    const std::set<int> spooled = SpooledJobNumbers();
+    int count = from;
+    // Job numbers are 16-bit: past that the prefix no longer keeps them apart.
+    while (count < kCollisionCounts
+           && (FindJob(number + 1000 * count) || spooled.contains(number + 1000 * count)))
+        ++count;
+    return count;
+}
+
+std::unique_ptr<CPrintJob> CPrintQueue::Renumbered(std::unique_ptr<CPrintJob> job)
+{
+    const int formerNumber = job->JobNumber();
+    const QString formerName = job->ControlFileName();
+    QString failure;
+    const QString name = RenameToFreeNumber(*job, failure);
+    job.reset();
+    std::unique_ptr<CPrintJob> renumbered;
+    if (!name.isEmpty())
+        renumbered = LoadJob(name, &failure);
+    if (!renumbered) {
+        m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_RENUMBER_FAILED), m_name,
+                                               formerName, formerNumber, failure));
+        return nullptr;
+    }
+    m_queueHost->LogQueueLine(FormatString(LoadResourceString(IDS_JOB_RENUMBERED), m_name,
+                                           formerName, formerNumber, renumbered->JobNumber()));
+    return renumbered;
+}
+
+namespace {
+
+// Gives the file a second name (a link) or, where the file system has no links, moves it to the
+// new name; never over a file that exists. False with the reason.
+bool linkOrMove(const QString& from, const QString& to, bool& linked, QString& failure)
+{
+    linked = ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    if (linked)
+        return true;
+    const int error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK) {
+        failure = GetSystemErrorText(static_cast<std::uint32_t>(error));
+        return false;
+    }
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    failure = file.errorString();
+    return false;
+}
+
+} // namespace
+
+QString CPrintQueue::RenameToFreeNumber(const CPrintJob& job, QString& failure)
+{
+    const qsizetype formerPrefix = job.CollisionPrefix().size();
+    const QString controlFile = job.ControlFileName();
+    const int count = FreeCollisionCount(lpd::JobNumberOfName(controlFile.mid(formerPrefix)), 1);
+    if (count >= kCollisionCounts) {
+        failure = FormatString(LoadResourceString(IDS_NO_FREE_NUMBER), job.JobNumber() % 1000);
+        return QString();
+    }
+    const QString prefix = QString::number(count) + u'.';
+    const auto renamed = [&](const QString& name) { return prefix + name.mid(formerPrefix); };
+
+    // The data files first, under their new names beside the old ones while the control file
+    // still names the old: a stop at any point leaves the job whole under one of its numbers.
+    struct Step
+    {
+        QString from;
+        QString to;
+        bool linked;
+    };
+    std::vector<Step> steps;
+    const auto undo = [&] {
+        for (const Step& step : steps) {
+            if (step.linked)
+                QFile::remove(step.to);
+            else
+                QFile::rename(step.to, step.from);
+        }
+    };
+    for (const DataFileEntry& entry : job.DataFiles()) {
+        Step step{GetDataSpoolPath(entry.spoolName), GetDataSpoolPath(renamed(entry.spoolName)),
+                  false};
+        if (!linkOrMove(step.from, step.to, step.linked, failure)) {
+            undo();
+            return QString();
+        }
+        steps.push_back(step);
+    }
+    const QString name = renamed(controlFile);
+    QFile control(m_spoolFolder + controlFile);
+    if (!control.rename(m_spoolFolder + name)) {
+        failure = control.errorString();
+        undo();
+        return QString();
+    }
+    // A job stopped while printing stays marked.
+    const QString marker = m_spoolFolder + job.ControlName() + QStringLiteral(".stp");
+    if (QFileInfo::exists(marker))
+        QFile::rename(marker, m_spoolFolder + renamed(job.ControlName()) + QStringLiteral(".stp"));
+    // The old names of the data files go, unless another job names them too.
+    const QStringList owned = OwnedSpoolFiles();
+    for (const Step& step : steps) {
+        if (step.linked && !owned.contains(QFileInfo(step.from).fileName()))
+            QFile::remove(step.from);
+    }
+    return name;
 }
 
 namespace {
@@ -331,15 +479,30 @@ std::set<int> CPrintQueue::SpooledJobNumbers() const
     return numbers;
 }
 
-QStringList CPrintQueue::UnownedSpoolFiles() const
+QStringList CPrintQueue::OwnedSpoolFiles() const
 {
     QStringList owned;
     for (const auto& [number, job] : m_jobs)
         owned += job->SpoolFileNames();
+    return owned;
+}
+
+QStringList CPrintQueue::UnownedSpoolFiles()
+{
+    QStringList owned = OwnedSpoolFiles();
+    const QStringList files = spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"),
+                                                          QStringLiteral("*.dfa"),
+                                                          QStringLiteral("*.stp")});
+    // A whole job is the sender's, queued or not: its files are never taken for leftovers.
+    for (const QString& name : files) {
+        if (name.endsWith(QStringLiteral(".cfa"), Qt::CaseInsensitive) && !owned.contains(name)) {
+            CPrintJob job(m_queueHost);
+            if (job.LoadControlFile(this, name))
+                owned += job.SpoolFileNames();
+        }
+    }
     QStringList unowned;
-    for (const QString& name : spoolFilesIn(m_spoolFolder, {QStringLiteral("*.cfa"),
-                                                           QStringLiteral("*.dfa"),
-                                                           QStringLiteral("*.stp")})) {
+    for (const QString& name : files) {
         if (!owned.contains(name))
             unowned.append(name);
     }

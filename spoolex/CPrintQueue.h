@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
+#include <vector>
 
 class CPrintJob;
 class PrintQueueHost;
@@ -80,8 +81,15 @@ public:
     // A job for the control spool file (name with ".cfa"); none when the file does not make a job
     // or its number is taken; then refusal (when given) says why.
     CPrintJob* AddJob(const QString& controlFileName, QString* refusal = nullptr);
-    // Every control spool file of the folder becomes a held job.
-    void LoadSpooledJobs();
+    // Every control spool file of the folder that no job of the queue owns becomes a held job;
+    // the jobs made are given. One whose number a job of the queue has is left alone, or with
+    // renumberTaken takes a free number: its files get that number's collision count, as a job
+    // received under a taken number does, and the host's log says so.
+    std::vector<CPrintJob*> LoadSpooledJobs(bool renumberTaken = false);
+    // The first collision count from `from` on whose job number (number + 1000 x count) neither a
+    // job of the queue nor a file of the spool folder has; kCollisionCounts when there is none.
+    static constexpr int kCollisionCounts = 65;
+    int FreeCollisionCount(int number, int from) const;
     bool SetSpoolFolder(const QString& folder);
 
     // The printer and its device settings in their stored form (PrinterDevModeToBytes); empty or
@@ -126,8 +134,8 @@ public:
     // job of the queue owns them or not.
     std::set<int> SpooledJobNumbers() const;
     // The spool files of the folder (control and data files, stop markers) that no job of the
-    // queue owns.
-    QStringList UnownedSpoolFiles() const;
+    // queue owns and no whole job (a control file whose data files are all there) names.
+    QStringList UnownedSpoolFiles();
     // The jobs by number (16-bit keys), in the map's order.
     const std::map<std::uint16_t, std::unique_ptr<CPrintJob>>& Jobs() const { return m_jobs; }
     // Dequeues the job: fills the reply and marks the job removed. A job whose print request the
@@ -203,6 +211,20 @@ public:
 
 private:
     QString Section() const { return SectionOf(m_name); }
+    // The job of a control spool file, not yet the queue's; none when the file makes no job.
+    std::unique_ptr<CPrintJob> LoadJob(const QString& controlFileName, QString* refusal);
+    // Whether a job of the queue has the job's number (as a 16-bit key).
+    bool NumberTaken(const CPrintJob& job) const;
+    // Makes the job the queue's, in the state the queue's options give new jobs.
+    CPrintJob* EnterJob(std::unique_ptr<CPrintJob> job);
+    // The job loaded again under a free number, its files renamed; none when that failed. Either
+    // way a log line says what became of it.
+    std::unique_ptr<CPrintJob> Renumbered(std::unique_ptr<CPrintJob> job);
+    // Renames the job's files to the first free collision count: the new control file name, or
+    // empty with the reason (the files then stay as they were).
+    QString RenameToFreeNumber(const CPrintJob& job, QString& failure);
+    // The files of the spool folder the queue's jobs own.
+    QStringList OwnedSpoolFiles() const;
 
     PrintQueueHost* m_queueHost;
     std::map<std::uint16_t, std::unique_ptr<CPrintJob>> m_jobs;

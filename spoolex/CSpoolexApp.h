@@ -53,6 +53,9 @@ public:
     // queues. Its end: the "terminated" line and the settings (CSpoolexAppStartup.cpp).
     void StartServer();
     void StopServer();
+    // Lists every whole spooled job: one whose number another job of its queue has takes a free
+    // number (a log line says which).
+    void LoadRenumberedSpooledJobs();
     // Removes the spool files that no job of their queue owns, each with a log line.
     void RemoveUnownedSpoolFiles();
     // The jobs that print now (the printer thread holds their request and has started it).
@@ -185,6 +188,7 @@ public:
     // The queues' settings are the application's; their warnings come as message boxes.
     platform::AppBase& Settings() override { return *this; }
     void ShowQueueWarning(const QString& text) override;
+    void LogQueueLine(const QString& text) override { Log(nullptr, text); }
 
 protected:
     // The job view refills its list; the main frame shows a status text and rebuilds its queue

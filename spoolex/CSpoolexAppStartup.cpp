@@ -51,7 +51,18 @@ void CSpoolexApp::StartServer()
     Log(nullptr, FormatString(u"System version: %s %s, %s", QSysInfo::kernelType(),
                               QSysInfo::kernelVersion(), QSysInfo::prettyProductName()));
     LoadQueues();
+    LoadRenumberedSpooledJobs();
     RemoveUnownedSpoolFiles();
+}
+
+void CSpoolexApp::LoadRenumberedSpooledJobs()
+{
+    // Two whole jobs of one number (from two hosts, from before the number was made unique, from
+    // two queues of one spool folder): the sender was told both were taken, so both are listed.
+    for (const auto& [name, queue] : m_queues) {
+        for (CPrintJob* job : queue->LoadSpooledJobs(true))
+            InsertJob(job);
+    }
 }
 
 void CSpoolexApp::RemoveUnownedSpoolFiles()

@@ -32,4 +32,6 @@ public:
     virtual void SubmitPrintRequest(CPrintJob* job, PrinterThreadJob& request) = 0;
     // A queue refused a change (its spool folder): the user hears why.
     virtual void ShowQueueWarning(const QString& text) = 0;
+    // What a queue did to its spooled jobs on its own account, for the log.
+    virtual void LogQueueLine(const QString& text) = 0;
 };

@@ -141,6 +141,9 @@ const platform::StringTableEntry kSpoolexStrings[] = {
     {498, "file %s refused"},
     {499, "no control file names it"},
     {500, "Queue %s: Spool file %s removed - no job owns it"},
+    {501, "Queue %s: Job %s has number %d, which another job has - loaded as job number %d"},
+    {502, "Queue %s: Job %s has number %d, which another job has - not loaded: %s"},
+    {503, "no free job number ends in %.3d"},
 };
 
 const std::size_t kSpoolexStringCount = sizeof(kSpoolexStrings) / sizeof(kSpoolexStrings[0]);

@@ -133,4 +133,8 @@ inline constexpr std::uint16_t IDS_DROPPED_FILE_REFUSED = 498;
 inline constexpr std::uint16_t IDS_DROPPED_NOT_NAMED = 499;
 // Spool files that no job owns, removed at start.
 inline constexpr std::uint16_t IDS_UNOWNED_SPOOL_FILE = 500;
+// A spooled job whose number another job of its queue has, given a free one at start.
+inline constexpr std::uint16_t IDS_JOB_RENUMBERED = 501;
+inline constexpr std::uint16_t IDS_RENUMBER_FAILED = 502;
+inline constexpr std::uint16_t IDS_NO_FREE_NUMBER = 503;
 } // namespace spoolex_strings

@@ -167,20 +167,25 @@ int CPrinterThread::OpenOutputFile(PrinterThreadJob& job, QFile& direct, WholeOu
 {
     const bool create = (job.fileOpenMode & PrinterThreadJob::FileOpenCreate) != 0;
     const bool exclusive = create && (job.fileOpenMode & PrinterThreadJob::FileOpenExclusive);
+    const bool createMissing = (job.fileOpenMode & PrinterThreadJob::FileOpenCreateMissing) != 0;
     errno = 0;
     if (job.fileOpenMode & PrinterThreadJob::FileOpenWhole) {
         output = &whole.File();
-        return whole.Open(job.outputFile, !create   ? WholeOutputFile::Mode::Append
-                                          : exclusive ? WholeOutputFile::Mode::New
-                                                      : WholeOutputFile::Mode::Replace);
+        using Mode = WholeOutputFile::Mode;
+        return whole.Open(job.outputFile, create          ? (exclusive ? Mode::New : Mode::Replace)
+                                          : createMissing ? Mode::AppendOrNew
+                                                          : Mode::Append);
     }
     output = &direct;
     if (exclusive)
         return OpenNewOutputFile(direct, job.outputFile);
-    // Without create an existing file is written at its end; a missing one is an error.
+    // Without create an existing file is written at its end; a missing one is an error unless
+    // the job may make it.
     const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly |
-        (create ? QIODevice::Truncate : (QIODevice::Append | QIODevice::ExistingOnly));
+        QIODevice::WriteOnly
+        | (create          ? QIODevice::Truncate
+           : createMissing ? QIODevice::Append
+                           : (QIODevice::Append | QIODevice::ExistingOnly));
     direct.setFileName(job.outputFile);
     if (job.outputFile.isEmpty() || !direct.open(mode))
         return errno != 0 ? errno : ENOENT;

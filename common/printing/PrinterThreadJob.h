@@ -35,6 +35,10 @@ struct PrinterThreadJob
     // gets its place (a new file, the named file replaced, or appended to it) only when the job
     // has printed whole; a job cut short leaves the named file as it was (WholeOutputFile).
     static constexpr std::uint32_t FileOpenWhole = 0x4000;
+    // Without create: a missing file is made new instead of failing the job, when the output
+    // gets its place (with FileOpenWhole) or when the job starts; an existing one is written at
+    // its end.
+    static constexpr std::uint32_t FileOpenCreateMissing = 0x8000;
 
     PrinterThreadJob() = default;
     PrinterThreadJob(const PrinterThreadJob& other);

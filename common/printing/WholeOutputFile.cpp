@@ -33,6 +33,42 @@ int writeAll(int fd, const char* bytes, ssize_t count)
     return 0;
 }
 
+// A name for a hidden file beside the named one, one of many: the caller makes it exclusively.
+QString hiddenNameBeside(const QString& folder, const QString& fileName)
+{
+    return folder + QStringLiteral("/.") + fileName + u'.'
+           + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part");
+}
+
+// Where Replace renames its output to: the named file's own path, or for a link to a regular file
+// the file it leads to (the link stays); the path also when nothing is there yet. Empty for
+// anything else, which the output is written into.
+QString renameTargetOf(const QString& path)
+{
+    const QByteArray name = encoded(path);
+    struct stat status{};
+    if (::lstat(name.constData(), &status) != 0)
+        return errno == ENOENT ? QFileInfo(path).absoluteFilePath() : QString();
+    if (S_ISREG(status.st_mode))
+        return QFileInfo(path).absoluteFilePath();
+    if (!S_ISLNK(status.st_mode) || ::stat(name.constData(), &status) != 0
+        || !S_ISREG(status.st_mode))
+        return QString();
+    char* real = ::realpath(name.constData(), nullptr);
+    if (!real)
+        return QString();
+    const QString resolved = QFile::decodeName(real);
+    ::free(real);
+    return resolved;
+}
+
+// The owner and permission bits of `like` on the file, as far as this user may set them.
+void takeOwnerAndMode(int fd, const struct stat& like)
+{
+    (void)::fchown(fd, like.st_uid, like.st_gid);
+    (void)::fchmod(fd, like.st_mode & 07777);
+}
+
 } // namespace
 
 WholeOutputFile::~WholeOutputFile()
@@ -47,13 +83,16 @@ int WholeOutputFile::Open(const QString& path, Mode mode)
         return ENOENT;
     m_path = path;
     m_mode = mode;
-    if (mode == Mode::Append) {
-        // Opened now: a named file that is missing fails the job before it prints.
+    if (mode == Mode::Append || mode == Mode::AppendOrNew) {
+        // Opened now: a named file that is missing fails the job before it prints, unless the
+        // output may make it.
         m_target = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (m_target < 0)
+        if (m_target < 0 && (mode == Mode::Append || errno != ENOENT))
             return errno;
     }
-    const QFileInfo info(path);
+    // A file renamed over another must be in its folder.
+    m_renameTarget = mode == Mode::Replace ? renameTargetOf(path) : QString();
+    const QFileInfo info(m_renameTarget.isEmpty() ? path : m_renameTarget);
     const QString folder = info.absolutePath();
     int fd = ::open(encoded(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -63,9 +102,7 @@ int WholeOutputFile::Open(const QString& path, Mode mode)
     }
     // A file system without unnamed files: a hidden one beside the named file.
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const QString name = folder + QStringLiteral("/.") + info.fileName() + u'.'
-                             + QString::number(QRandomGenerator::global()->generate(), 36)
-                             + QStringLiteral(".part");
+        const QString name = hiddenNameBeside(folder, info.fileName());
         fd = ::open(encoded(name).constData(),
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
@@ -97,8 +134,14 @@ int WholeOutputFile::Commit(QString& path)
     // On the disk before it has a name: a crash never leaves a named file short of its end.
     else if (::fdatasync(m_file.handle()) != 0 && errno != EINVAL)
         failed = errno;
+    else if (m_mode == Mode::New)
+        failed = CommitNew(path);
+    else if (m_mode == Mode::Replace && !m_renameTarget.isEmpty())
+        failed = CommitByRename();
+    else if (m_mode == Mode::AppendOrNew && m_target < 0)
+        failed = CommitAppendOrNew();
     else
-        failed = m_mode == Mode::New ? CommitNew(path) : CommitByCopy();
+        failed = CommitByCopy();
     Discard();
     return failed;
 }
@@ -108,19 +151,7 @@ int WholeOutputFile::CommitNew(QString& path)
     // The first free name now: one that a cut print never took.
     for (int number = 1; number <= kMostOutputNumbers; ++number) {
         const QString candidate = NumberedOutputName(m_path, number);
-        int failed = LinkAs(candidate);
-        if (failed != 0 && failed != EEXIST) {
-            // Linking is not to be had here: the bytes go into a new file of the name.
-            const int fd = ::open(encoded(candidate).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            failed = fd < 0 ? errno : CopyTo(fd);
-            if (fd >= 0) {
-                if (::close(fd) != 0 && failed == 0)
-                    failed = errno;
-                if (failed != 0)
-                    ::unlink(encoded(candidate).constData());
-            }
-        }
+        const int failed = CreateAs(candidate);
         if (failed == EEXIST)
             continue;
         if (failed == 0)
@@ -128,6 +159,40 @@ int WholeOutputFile::CommitNew(QString& path)
         return failed;
     }
     return EEXIST;
+}
+
+int WholeOutputFile::CommitAppendOrNew()
+{
+    const int failed = CreateAs(m_path);
+    if (failed != EEXIST)
+        return failed;
+    // The file came while the job printed: the output goes at its end.
+    m_target = ::open(encoded(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    return m_target < 0 ? errno : CommitByCopy();
+}
+
+int WholeOutputFile::CreateAs(const QString& name)
+{
+    const int failed = LinkAs(name);
+    if (failed == 0 || failed == EEXIST)
+        return failed;
+    // Linking is not to be had here: the bytes go into a new file of the name.
+    const QByteArray target = encoded(name);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+    if (fd < 0)
+        return errno;
+    struct stat own{};
+    if (::fstat(m_file.handle(), &own) == 0)
+        takeOwnerAndMode(fd, own);
+    int copied = CopyTo(fd);
+    if (copied == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
+        copied = errno;
+    if (::close(fd) != 0 && copied == 0)
+        copied = errno;
+    if (copied != 0)
+        ::unlink(target.constData());
+    return copied;
 }
 
 int WholeOutputFile::LinkAs(const QString& name)
@@ -147,6 +212,60 @@ int WholeOutputFile::LinkAs(const QString& name)
                : errno;
 }
 
+int WholeOutputFile::CommitByRename()
+{
+    const QByteArray target = encoded(m_renameTarget);
+    struct stat before{};
+    const bool existed = ::lstat(target.constData(), &before) == 0;
+    if (!existed && errno != ENOENT)
+        return errno;
+    // What became a device or a pipe while the job printed is written into.
+    if (existed && !S_ISREG(before.st_mode))
+        return CommitByCopy();
+    // A file this user may not write stays as it is, as it would if written into.
+    if (existed && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    // The replaced file's owner and permissions go to its successor.
+    if (existed)
+        takeOwnerAndMode(m_file.handle(), before);
+    QString hidden;
+    if (const int failed = NameBeside(hidden); failed != 0)
+        return failed;
+    const QByteArray hiddenName = encoded(hidden);
+    if (::rename(hiddenName.constData(), target.constData()) != 0) {
+        const int failed = errno;
+        ::unlink(hiddenName.constData());
+        if (hidden == m_temporaryName)
+            m_temporaryName.clear();
+        return failed;
+    }
+    if (hidden == m_temporaryName)
+        m_temporaryName.clear();
+    // The new name on the disk too.
+    const int folder = ::open(encoded(QFileInfo(m_renameTarget).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+int WholeOutputFile::NameBeside(QString& hidden)
+{
+    if (!m_temporaryName.isEmpty()) {
+        hidden = m_temporaryName;
+        return 0;
+    }
+    const QFileInfo info(m_renameTarget);
+    int failed = EEXIST;
+    for (int attempt = 0; failed == EEXIST && attempt < 100; ++attempt) {
+        hidden = hiddenNameBeside(info.absolutePath(), info.fileName());
+        failed = CreateAs(hidden);
+    }
+    return failed;
+}
+
 int WholeOutputFile::CommitByCopy()
 {
     const QByteArray name = encoded(m_path);
@@ -159,14 +278,10 @@ int WholeOutputFile::CommitByCopy()
     struct stat before{};
     const bool regular = ::fstat(target, &before) == 0 && S_ISREG(before.st_mode);
     int failed = CopyTo(target);
-    if (failed != 0 && regular) {
-        // Nothing of a job that did not get there whole: an appended file is cut back to
-        // where it ended, a replaced one goes.
-        if (replace)
-            ::unlink(name.constData());
-        else
-            (void)::ftruncate(target, before.st_size);
-    }
+    // Nothing of a job that did not get there whole: an appended file is cut back to where it
+    // ended.
+    if (failed != 0 && regular && !replace)
+        (void)::ftruncate(target, before.st_size);
     if (replace && ::close(target) != 0 && failed == 0)
         failed = errno;
     return failed;

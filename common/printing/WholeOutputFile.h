@@ -6,9 +6,14 @@
 // then gives the output its place, by the open mode:
 //   New      a new file under the name, or under the first free numbered one (NumberedOutputName),
 //            never over a file that exists;
-//   Replace  the named file (created when missing) holds the output instead of what it held;
+//   Replace  the named file (created when missing) holds the output instead of what it held: a
+//            regular file by a complete file renamed over it (it keeps its permission bits; a
+//            link to it stays a link), so the old content stays whole until the new is there
+//            whole; anything else (a device, a pipe) by writing the output into it;
 //   Append   the output is added at the end of the named file, which must exist when the job
-//            starts (Open fails otherwise, as an append job always has).
+//            starts (Open fails otherwise, as an append job always has);
+//   AppendOrNew  the output is added at the end of the named file, or is a new file under the
+//            name when none is there once the job has printed.
 // A job that stops, fails or is cancelled calls Discard (or lets the object go): the named file
 // stays as it was. Worker thread of the printer only.
 
@@ -18,7 +23,7 @@
 class WholeOutputFile
 {
 public:
-    enum class Mode { New, Replace, Append };
+    enum class Mode { New, Replace, Append, AppendOrNew };
 
     WholeOutputFile() = default;
     ~WholeOutputFile();
@@ -30,8 +35,7 @@ public:
     // What the job writes its output to.
     QFile& File() { return m_file; }
     // Gives the output its place; `path` becomes the name used. 0, or the errno of the failure
-    // (the named file is then as it was, or, for Replace, gone). The temporary file is gone
-    // either way.
+    // (a named regular file is then as it was). The temporary file is gone either way.
     int Commit(QString& path);
     void Discard();
 
@@ -39,8 +43,18 @@ private:
     // Makes the temporary file a file of the name: 0, EEXIST when the name is taken, or another
     // errno when the file system cannot link it.
     int LinkAs(const QString& name);
+    // Makes the output a new file of the name, never over one that exists: linked, or copied
+    // where linking is not to be had. 0, EEXIST when the name is taken, or another errno.
+    int CreateAs(const QString& name);
     int CommitNew(QString& path);
+    // AppendOrNew without a file at the start.
+    int CommitAppendOrNew();
+    // Replace over a regular file, or where no file is: the output, under a hidden name beside
+    // the file, is renamed over it.
+    int CommitByRename();
     int CommitByCopy();
+    // The output under a hidden name in the folder of the file it replaces: 0 or the errno.
+    int NameBeside(QString& hidden);
     // Writes the temporary file's bytes to the descriptor: 0 or the errno.
     int CopyTo(int target);
 
@@ -49,6 +63,8 @@ private:
     // The hidden temporary file's name; empty for an unnamed one.
     QString m_temporaryName;
     Mode m_mode = Mode::New;
-    // Append: the named file, opened when the job starts.
+    // Replace: the file the output replaces, links resolved; empty to write into the named file.
+    QString m_renameTarget;
+    // Append (and AppendOrNew when it is there): the named file, opened when the job starts.
     int m_target = -1;
 };

@@ -295,7 +295,7 @@ TEST_F(PrintJobTest, ClientNamesStayInTheOutputFolder)
               QStringLiteral("/out/.. .. etc- etc x"));
 }
 
-TEST_F(PrintJobTest, DiskFileQueueCreatesOnceThenAppends)
+TEST_F(PrintJobTest, DiskFileQueueAppendsOrMakesANewFile)
 {
     const QString output = bed.root() + QStringLiteral("/out.txt");
     lp->SetOptions(CPrintQueue::DiskFile | CPrintQueue::SuppressBanner);
@@ -307,14 +307,11 @@ TEST_F(PrintJobTest, DiskFileQueueCreatesOnceThenAppends)
     EXPECT_TRUE(job->Request().flags & PrinterJobFlags::PrintToFile);
     EXPECT_EQ(job->Request().outputFile, output);
     // Output that looks whole only when it is: each mode writes under a temporary name first.
+    // An append queue's file is made by whichever job gets there first, not by each job that
+    // was printed before it was there.
     constexpr std::uint32_t kWrite =
         PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenWhole;
-    EXPECT_EQ(job->Request().fileOpenMode, kWrite | PrinterThreadJob::FileOpenCreate);
-
-    SpoolTestBed::write(output, "earlier job");
-    job->SetRequestPending(false);
-    job->Print();
-    EXPECT_EQ(job->Request().fileOpenMode, kWrite);
+    EXPECT_EQ(job->Request().fileOpenMode, kWrite | PrinterThreadJob::FileOpenCreateMissing);
 
     lp->SetOptions(CPrintQueue::DiskFile | CPrintQueue::CreateDiskFile);
     job->SetRequestPending(false);

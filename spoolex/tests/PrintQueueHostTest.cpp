@@ -33,6 +33,7 @@ public:
         submitted.push_back({job, request.inputFiles});
     }
     void ShowQueueWarning(const QString& text) override { warnings.append(text); }
+    void LogQueueLine(const QString& text) override { logLines.append(text); }
 
     struct Submitted
     {
@@ -41,6 +42,7 @@ public:
     };
     std::vector<Submitted> submitted;
     QStringList warnings;
+    QStringList logLines;
 
 private:
     platform::AppBase m_settings;

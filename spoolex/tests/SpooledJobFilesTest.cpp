@@ -1,6 +1,7 @@
 // Jobs found in a spool folder at start: a job removed after it was loaded takes the very files
 // it was loaded from, whatever the case of the control file's extension, so that it does not come
-// back at the next start; and the spool files that no job owns go at start.
+// back at the next start; every whole job is listed, one whose number another has under a free
+// number; and the spool files that no job owns go at start.
 #include "spoolex/CPrintJob.h"
 #include "spoolex/CPrintQueue.h"
 #include "spoolex/tests/SpoolTestBed.h"
@@ -8,11 +9,32 @@
 #include <QDir>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The program starts again on the folders of the bed.
+void startAgain(SpoolTestBed& bed)
+{
+    bed.app.reset();
+    bed.app = std::make_unique<LpdTestApp>();
+    bed.app->SetDataFolder(bed.root() + QStringLiteral("/data/"));
+    bed.app->StartServer();
+}
+
+// Each job of the queue, as "number: data" with the data of its data file, by number.
+QStringList jobsWithTheirData(const CPrintQueue* queue)
+{
+    QStringList jobs;
+    for (const auto& [key, job] : queue->Jobs())
+        jobs.append(QStringLiteral("%1: %2").arg(job->JobNumber()).arg(QString::fromLatin1(
+            SpoolTestBed::read(queue->GetDataSpoolPath(job->DataFiles().front().spoolName)))));
+    return jobs;
+}
 
 TEST(SpooledJobFiles, RemovedJobTakesAnUpperCaseControlFileAlong)
 {
@@ -48,9 +70,6 @@ TEST(SpooledJobFiles, FilesNoJobOwnsAreRemovedAtStart)
         {"dfA002left.dfa", "left"},
         // A control file whose data file never came.
         {"cfA003gone.cfa", "Pbob\nldfA003gone\n"},
-        // A job whose number the first one has.
-        {"cfA001other.cfa", "Pbob\nldfA001other\n"},
-        {"dfA001other.dfa", "other"},
         // The stop file of no job.
         {"cfA004none.stp", ""},
         {"notes.txt", "the user's"},
@@ -58,11 +77,7 @@ TEST(SpooledJobFiles, FilesNoJobOwnsAreRemovedAtStart)
     for (const auto& [name, bytes] : files)
         ASSERT_TRUE(SpoolTestBed::write(folder + QLatin1String(name), bytes));
 
-    // The program starts again.
-    bed.app.reset();
-    bed.app = std::make_unique<LpdTestApp>();
-    bed.app->SetDataFolder(bed.root() + QStringLiteral("/data/"));
-    bed.app->StartServer();
+    startAgain(bed);
 
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{"cfA001host.cfa", "cfA001host.stp", "dfA001host.dfa", "notes.txt"}));
@@ -70,12 +85,118 @@ TEST(SpooledJobFiles, FilesNoJobOwnsAreRemovedAtStart)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->Jobs().size(), 1u);
     for (const char* removed :
-         {"dfA002left.dfa", "cfA003gone.cfa", "cfA001other.cfa", "dfA001other.dfa",
-          "cfA004none.stp"})
+         {"dfA002left.dfa", "cfA003gone.cfa", "cfA004none.stp"})
         EXPECT_TRUE(bed.logText().contains(
             QStringLiteral("Queue lp: Spool file %1 removed - no job owns it")
                 .arg(QLatin1String(removed))))
             << removed << "\n" << bed.logText().toStdString();
+}
+
+// Two whole jobs of one number in a queue's spool (from two hosts, or both received under a
+// taken number) were both acknowledged to their senders: at start both are listed, the second
+// under the first free number, its files renamed to that number as a job received under a taken
+// number is named, with a log line; nothing is removed, both print, and the next start finds
+// them as they are. A job stopped while printing keeps its mark.
+TEST(SpooledJobFiles, WholeJobsOfOneNumberAreAllListedAtStart)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, QByteArray>> files;
+        QStringList jobs;
+        QStringList filesAfter;
+        QString logged;
+    } cases[] = {
+        {"from two hosts",
+         {{"cfA001host.cfa", "Pbob\nldfA001host\n"}, {"dfA001host.dfa", "first"},
+          {"cfA001other.cfa", "Pann\nldfA001other\n"}, {"dfA001other.dfa", "second"},
+          {"cfA001other.stp", ""}},
+         {"1: first", "1001: second"},
+         {"1.cfA001other.cfa", "1.cfA001other.stp", "1.dfA001other.dfa", "cfA001host.cfa",
+          "dfA001host.dfa"},
+         "Queue lp: Job cfA001other.cfa has number 1, which another job has - loaded as job "
+         "number 1001"},
+        // Renumbered on receipt both, a file of number 2001 already in the spool.
+        {"both renumbered before",
+         {{"1.cfA001a.cfa", "Pbob\nldfA001a\n"}, {"1.dfA001a.dfa", "first"},
+          {"1.cfA001b.cfa", "Pann\nldfA001b\n"}, {"1.dfA001b.dfa", "second"},
+          {"2.cfA001c.cfa", "Pcid\nldfA001c\n"}, {"2.dfA001c.dfa", "third"}},
+         {"1001: first", "2001: third", "3001: second"},
+         {"1.cfA001a.cfa", "1.dfA001a.dfa", "2.cfA001c.cfa", "2.dfA001c.dfa", "3.cfA001b.cfa",
+          "3.dfA001b.dfa"},
+         "Queue lp: Job 1.cfA001b.cfa has number 1001, which another job has - loaded as job "
+         "number 3001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolTestBed bed;
+        const QString folder = bed.queue(QStringLiteral("lp"))->SpoolFolder();
+        for (const auto& [name, bytes] : c.files)
+            ASSERT_TRUE(SpoolTestBed::write(folder + QLatin1String(name), bytes));
+
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            startAgain(bed);
+            const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+            ASSERT_NE(queue, nullptr);
+            EXPECT_EQ(jobsWithTheirData(queue), c.jobs);
+            EXPECT_EQ(bed.app->JobList().size(), std::size_t(c.jobs.size()));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), c.filesAfter);
+            EXPECT_EQ(bed.logText().count(c.logged), 1) << bed.logText().toStdString();
+            EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed")))
+                << bed.logText().toStdString();
+        }
+        const CPrintQueue* queue = bed.app->FindQueue(QStringLiteral("lp"));
+        if (std::string(c.name) == "from two hosts") {
+            const CPrintJob* stopped = queue->FindJob(1001);
+            ASSERT_NE(stopped, nullptr);
+            EXPECT_TRUE(stopped->IsStoppedMidPrint());
+        }
+        // Both print from their own data.
+        for (const auto& [key, job] : queue->Jobs())
+            bed.app->SetJobState(job.get(), CPrintJob::Ready);
+        ASSERT_EQ(bed.app->submitted.size(), std::size_t(c.jobs.size()));
+        QStringList printed;
+        for (CPrintJob* job : bed.app->submitted)
+            printed.append(QStringLiteral("%1: %2").arg(job->JobNumber()).arg(QString::fromLatin1(
+                SpoolTestBed::read(job->Request().inputFiles.value(0)))));
+        QStringList expected = c.jobs;
+        expected.sort();
+        printed.sort();
+        EXPECT_EQ(printed, expected);
+    }
+}
+
+// Two queues over one spool folder: each lists both whole jobs of one number, the second under
+// a free number given it once, and nothing is removed.
+TEST(SpooledJobFiles, TwoQueuesOverOneFolderListBothJobsOfOneNumber)
+{
+    SpoolTestBed bed;
+    const QString folder = bed.root() + QStringLiteral("/shared/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+        ASSERT_TRUE(bed.queue(name)->SetSpoolFolder(folder));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"cfA001one.cfa", "Pbob\nldfA001one\n"}, {"dfA001one.dfa", "sent to a"},
+        {"cfA001two.cfa", "Pann\nldfA001two\n"}, {"dfA001two.dfa", "sent to b"}};
+    for (const auto& [name, bytes] : files)
+        ASSERT_TRUE(SpoolTestBed::write(folder + QLatin1String(name), bytes));
+
+    startAgain(bed);
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        SCOPED_TRACE(name.toStdString());
+        const CPrintQueue* queue = bed.app->FindQueue(name);
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(queue->SpoolFolder(), folder);
+        EXPECT_EQ(jobsWithTheirData(queue), (QStringList{"1: sent to a", "1001: sent to b"}));
+    }
+    EXPECT_EQ(bed.app->JobList().size(), 4u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{"1.cfA001two.cfa", "1.dfA001two.dfa", "cfA001one.cfa",
+                           "dfA001one.dfa"}));
+    EXPECT_EQ(bed.logText().count(QStringLiteral("loaded as job number 1001")), 1)
+        << bed.logText().toStdString();
+    EXPECT_FALSE(bed.logText().contains(QStringLiteral("removed"))) << bed.logText().toStdString();
 }
 
 } // namespace

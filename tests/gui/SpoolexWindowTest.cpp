@@ -321,4 +321,53 @@ TEST_F(SpoolexWindowTest, ACutPrintLeavesNoFileAndItsReprintTakesTheName)
     EXPECT_EQ(QDir(outputs).entryList(QDir::Files), QStringList{"out-001.txt"});
 }
 
+// Two whole jobs of one number in the spool (sent from two hosts): the program starts with both
+// listed, the second under a free number; chosen together in the list and printed, each prints its
+// own data into its own file, and nothing of either was removed at the start.
+TEST_F(SpoolexWindowTest, TwoSpooledJobsOfOneNumberAreBothListedAndPrint)
+{
+    const QString outputs = root() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outputs));
+    // A queue that prints raw into a new file per job, without banner.
+    writeSettings("[Spoolex\\Queues]\r\nNames=lp\r\n[Spoolex\\Queues\\lp]\r\nOptions=266754\r\n"
+                  "PrinterFileName=" + outputs.toUtf8() + "/out-$JOBNO.txt\r\n");
+    const QString spool = root() + "/data/Orvane/Termora/lp/";
+    ASSERT_TRUE(QDir().mkpath(spool));
+    for (const QByteArray host : {"alpha", "beta"}) {
+        ASSERT_TRUE(testfiles::writeBytes(spool + "dfA001" + host + ".dfa", "from " + host + "\n"));
+        ASSERT_TRUE(testfiles::writeBytes(spool + "cfA001" + host + ".cfa",
+                                          "H" + host + "\nPbob\nldfA001" + host + "\n"));
+    }
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    CSpoolexListCtrl* list = spoolex->MainFrame()->JobView()->List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QStringList numbers;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        numbers.append(list->topLevelItem(row)->text(CSpoolexListCtrl::Job));
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{"1", "1001"}));
+    EXPECT_TRUE(logText().contains(
+        "Queue lp: Job cfA001beta.cfa has number 1, which another job has - loaded as job number "
+        "1001"))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains("removed")) << logText().toStdString();
+
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_NO_FATAL_FAILURE(
+        clickAt(list->viewport()->mapToGlobal(list->visualItemRect(row).center())));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 1; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("Edit", CSpoolexChildView::ID_SELECT_ALL));
+    ASSERT_TRUE(platform::pumpUntil([&] { return list->selectedItems().size() == 2; }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem("File", CSpoolexChildView::ID_FILE_PRINT));
+    const QString first = outputs + "/out-001.txt";
+    const QString second = outputs + "/out-1001.txt";
+    EXPECT_TRUE(platform::pumpUntil(
+        [&] {
+            return testfiles::readBytes(first) == "from alpha\n"
+                   && testfiles::readBytes(second) == "from beta\n";
+        },
+        kWaitMs))
+        << QDir(outputs).entryList(QDir::Files).join(u' ').toStdString();
+}
+
 } // namespace

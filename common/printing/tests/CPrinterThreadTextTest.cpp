@@ -15,15 +15,24 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 namespace Flag = PrinterJobFlags;
@@ -417,6 +426,9 @@ TEST_F(TextJobFileTest, WholeOutputTakesItsPlaceOnlyOnceTheJobHasPrinted)
         {"replaced file", kCreate | kWhole, u"out.txt"_s, "p1\r\np2\r\np3\r\n"},
         {"appended file", PrinterThreadJob::FileOpenWrite | kWhole, u"out.txt"_s,
          "old\r\np1\r\np2\r\np3\r\n"},
+        {"appended file that may be made",
+         PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreateMissing | kWhole,
+         u"out.txt"_s, "old\r\np1\r\np2\r\np3\r\n"},
     };
     const auto outputs = [&] {
         return QDir(folder.path()).entryList({u"out*"_s}, QDir::Files, QDir::Name);
@@ -453,6 +465,154 @@ TEST_F(TextJobFileTest, WholeOutputTakesItsPlaceOnlyOnceTheJobHasPrinted)
             EXPECT_EQ(testfiles::readBytes(folder.filePath(c.printedName)), c.printed);
         }
     }
+}
+
+// What is under the output's name when the job has printed decides how the output gets there.
+// A file replaced keeps its permission bits, and a link to it stays a link to the new output;
+// a pipe is written into; an appended file that was missing is made, and one that came while the
+// job printed is appended to. Nothing hidden stays beside it.
+TEST_F(TextJobFileTest, WholeOutputMeetsWhatIsUnderItsName)
+{
+    constexpr std::uint32_t kReplace = PrinterThreadJob::FileOpenWrite
+                                       | PrinterThreadJob::FileOpenCreate
+                                       | PrinterThreadJob::FileOpenWhole;
+    constexpr std::uint32_t kAppendOrNew = PrinterThreadJob::FileOpenWrite
+                                           | PrinterThreadJob::FileOpenCreateMissing
+                                           | PrinterThreadJob::FileOpenWhole;
+    enum class There { Nothing, File0640, LinkToFileElsewhere, Pipe, FileComesWhilePrinting };
+    const struct
+    {
+        const char* name;
+        std::uint32_t mode;
+        There there;
+        QByteArray printed;
+    } cases[] = {
+        {"replaced file", kReplace, There::File0640, "p1\r\np2\r\n"},
+        {"replaced through a link", kReplace, There::LinkToFileElsewhere, "p1\r\np2\r\n"},
+        {"replaced pipe", kReplace, There::Pipe, "p1\r\np2\r\n"},
+        {"made where nothing was", kReplace, There::Nothing, "p1\r\np2\r\n"},
+        {"made by an append", kAppendOrNew, There::Nothing, "p1\r\np2\r\n"},
+        {"appended to what came", kAppendOrNew, There::FileComesWhilePrinting,
+         "came\r\np1\r\np2\r\n"},
+    };
+    const QString named = folder.filePath(u"out.txt"_s);
+    const QString elsewhere = folder.filePath(u"elsewhere/real.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(u"elsewhere"_s)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& path : {named, elsewhere})
+            QFile::remove(path);
+        switch (c.there) {
+        case There::File0640:
+            ASSERT_TRUE(testfiles::writeBytes(named, "old\r\n"));
+            ASSERT_EQ(::chmod(QFile::encodeName(named).constData(), 0640), 0);
+            break;
+        case There::LinkToFileElsewhere:
+            ASSERT_TRUE(testfiles::writeBytes(elsewhere, "old\r\n"));
+            ASSERT_TRUE(QFile::link(elsewhere, named));
+            break;
+        case There::Pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+            break;
+        default:
+            break;
+        }
+        PrinterThreadJob job = fileJob("p1\fp2", 0);
+        job.fileOpenMode = c.mode;
+        window.onStatus = [&](PrinterThreadJob&, int status) {
+            if (status == PrinterJobStatus::PrintingPage
+                && c.there == There::FileComesWhilePrinting)
+                testfiles::writeBytes(named, "came\r\n");
+        };
+        // A pipe's reader takes what comes until the writer closes it.
+        QByteArray piped;
+        std::thread reader;
+        if (c.there == There::Pipe) {
+            reader = std::thread([&] {
+                QFile pipe(named);
+                if (pipe.open(QIODevice::ReadOnly))
+                    piped = pipe.readAll();
+            });
+        }
+        EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed);
+        if (reader.joinable())
+            reader.join();
+        EXPECT_EQ(job.outputFile, named);
+        switch (c.there) {
+        case There::File0640:
+            EXPECT_EQ(QFileInfo(named).permissions() & 0x7777,
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                          | QFile::ReadGroup);
+            break;
+        case There::LinkToFileElsewhere:
+            EXPECT_TRUE(QFileInfo(named).isSymLink());
+            EXPECT_EQ(testfiles::readBytes(elsewhere), c.printed);
+            break;
+        case There::Pipe:
+            EXPECT_EQ(piped, c.printed);
+            break;
+        default:
+            break;
+        }
+        if (c.there != There::Pipe) {
+            EXPECT_EQ(output(), c.printed);
+        }
+        for (const QString& place : {folder.path(), folder.filePath(u"elsewhere"_s)}) {
+            EXPECT_EQ(QDir(place).entryList({u".*"_s}, QDir::Files | QDir::Hidden), QStringList())
+                << place.toStdString();
+        }
+        QFile::remove(named);
+    }
+}
+
+// A file replaced on a disk that holds its output once but not twice takes the new output whole;
+// output the disk cannot hold at all fails the job and leaves the file as it was. The disk is a
+// small file system of the test's own, mounted in a mount namespace the test runs itself in.
+TEST_F(TextJobFileTest, ReplacingOnAFullDiskNeverLosesTheFile)
+{
+    static const char* const kOnSmallDisk = "WHOLE_OUTPUT_ON_SMALL_DISK";
+    if (!qEnvironmentVariableIsSet(kOnSmallDisk)) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kOnSmallDisk), u"1"_s);
+        child.setProcessEnvironment(environment);
+        child.start(u"unshare"_s,
+                    {u"--map-root-user"_s, u"--mount"_s, QFile::symLinkTarget(u"/proc/self/exe"_s),
+                     u"--gtest_filter=TextJobFileTest.ReplacingOnAFullDiskNeverLosesTheFile"_s});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
+        EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+        return;
+    }
+    const QString disk = folder.filePath(u"disk"_s);
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QByteArray mountPoint = QFile::encodeName(disk);
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k"), 0)
+        << std::strerror(errno);
+    struct Unmount
+    {
+        const QByteArray& at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const QString named = disk + u"/out.txt"_s;
+    ASSERT_TRUE(testfiles::writeBytes(named, QByteArray(8 * 1024, 'o')));
+
+    const QByteArray fitsOnce(40 * 1024, 'n');
+    PrinterThreadJob job = fileJob(fitsOnce, Flag::Raw);
+    job.outputFile = named;
+    job.fileOpenMode = PrinterThreadJob::FileOpenWrite | PrinterThreadJob::FileOpenCreate
+                       | PrinterThreadJob::FileOpenWhole;
+    EXPECT_EQ(printer.ProcessJob(job), PrinterJobStatus::Printed) << job.error;
+    EXPECT_EQ(testfiles::readBytes(named), fitsOnce);
+
+    PrinterThreadJob tooLarge = fileJob(QByteArray(80 * 1024, 'x'), Flag::Raw);
+    tooLarge.outputFile = named;
+    tooLarge.fileOpenMode = job.fileOpenMode;
+    EXPECT_EQ(printer.ProcessJob(tooLarge), PrinterJobStatus::OutputWriteFailed);
+    EXPECT_EQ(tooLarge.error, ENOSPC);
+    EXPECT_EQ(testfiles::readBytes(named), fitsOnce);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{u"out.txt"_s});
 }
 
 TEST_F(TextJobFileTest, FailuresEndWithTheirStatus)
