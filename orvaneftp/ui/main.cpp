@@ -122,6 +122,9 @@ int main(int argc, char* argv[])
     idle.start(250);
 
     QApplication::exec();
+    // The lines logged on the way out (an error that ended the run, "Script ended") reach the
+    // parent, the output log and the log files before these close.
+    doc.PassOnLogLines();
     frame.reset();
     if (seen)
         app.SetUserInterface(&ownWindows);

@@ -104,8 +104,7 @@ void CFtpDoc::FreeSessionSlot(int slot)
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
-    if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, nullptr);
+    SessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.SetChanged(false);
     session.SetDocumentState(1, 0);
@@ -206,8 +205,7 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
                          session.FilePath());
     if (slot == m_activeSlot)
         m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
-    if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, &session.Profile().name);
+    SessionLog(slot, &session.Profile().name);
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -624,8 +622,29 @@ bool CFtpDoc::HasCommandSide() const
 
 void CFtpDoc::OpenSessionLog(int slot, const QString& name)
 {
+    SessionLog(slot, &name);
+}
+
+void CFtpDoc::SessionLog(int slot, const QString* name)
+{
+    PassOnLogLines(slot);
     if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, &name);
+        windows->SessionLog(slot, name);
+}
+
+void CFtpDoc::PassOnLogLines(int slot)
+{
+    for (const auto& [kind, text] : Session(slot).TakeLogLines()) {
+        m_app.WriteToParent(text, true);
+        if (FtpUserInterface* windows = m_app.UserInterface())
+            windows->LogLine(kind, slot, text);
+    }
+}
+
+void CFtpDoc::PassOnLogLines()
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+        PassOnLogLines(slot);
 }
 
 void CFtpDoc::StartCommandLineScript(int slot)

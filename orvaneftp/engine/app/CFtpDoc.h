@@ -86,6 +86,10 @@ public:
 
     // --- Engine messages ---------------------------------------------------------------------
     void OnRequestComplete(int slot, CFtpPersistentSession* session);
+    // The lines the slot's session logged and nobody took yet, to the parent (when one drives
+    // the program) and to the windows (its output log and log file); every slot's without one.
+    void PassOnLogLines(int slot);
+    void PassOnLogLines();
     // A watched drive (a mount point, numbered by the drive list) changed.
     void OnDriveChanged(int drive, const QString& mountPoint);
     void OnStartupAction(int action, const QString& address = QString());
@@ -198,6 +202,9 @@ private:
     void SetSlotListing(int slot, CSortedFileList* listing);
     void BuildRemoteListing(int slot);
     void ShowPrompt(int slot);
+    // Opens (name) or closes (null) the slot's log file, after the lines logged before went to
+    // the file that was open then.
+    void SessionLog(int slot, const QString* name);
     // Whether nobody attends what happens on the slot: a parent drives the program, or the script
     // of its command line runs there. Such a run asks no question for the user (no save question,
     // no transfer window: a failure goes to the script).
