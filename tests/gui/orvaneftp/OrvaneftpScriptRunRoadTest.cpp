@@ -151,12 +151,18 @@ protected:
     }
     bool WaitForExit() { return m_program.waitForExit(kScriptRunWaitMs); }
 
-    // Waits for a shown window whose title matches the pattern and gives it the keyboard.
+    // Waits for a shown window whose title matches the pattern and gives it the keyboard. A
+    // search fails when a window it looks at goes meanwhile (a menu that closes): it is tried
+    // again.
     void FocusWindow(const QString& pattern)
     {
         QString failure;
-        ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--name", pattern, "windowfocus", "--sync"},
-                                 &failure, kScriptRunWaitMs))
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                return XdoTool::run({"search", "--onlyvisible", "--name", pattern, "windowfocus", "--sync"},
+                                    &failure, kScriptRunWaitMs);
+            },
+            kScriptRunWaitMs))
             << failure.toStdString() << "\n" << Describe();
     }
     // The main window's File menu, and the item of the key.
