@@ -1,11 +1,9 @@
 #include "orvaneftp/ui/CFtpWindowServices.h"
 
 #include "common/CSSLCertificateDialog.h"
-#include "common/FormatString.h"
-#include "common/ResourceText.h"
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/commands/RequireGuiThread.h"
-#include "orvaneftp/engine/text/FtpStringIds.h"
+#include "orvaneftp/engine/text/FtpProduct.h"
 #include "common/ShellCommands.h"
 #include "orvaneftp/ui/CCopyFilesDialog.h"
 #include "orvaneftp/ui/CDefaultAppDialog.h"
@@ -63,10 +61,8 @@ void CFtpWindowServices::ShowWarning(const QString& text)
 bool CFtpWindowServices::ConfirmCertificate(SSL* tls, long verifyResult)
 {
     return RunOnGuiThread([this, tls, verifyResult] {
-               CSSLCertificateDialog dialog(
-                   tls, verifyResult, m_parent,
-                   FormatString(LoadResourceString(ftptext::CertificateCaption),
-                                QString::fromLatin1(COrvaneftpApp::kProductName)));
+               CSSLCertificateDialog dialog(tls, verifyResult, m_parent,
+                                            ftpproduct::CertificateCaption());
                return platform::runModalDialog(dialog);
            })
            == QDialog::Accepted;

@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
         frame = std::make_unique<CMainFrame>(app, doc);
         // A window a person sees first offers to make the program the handler of ftp: links; a
         // run nobody attends asks nothing.
-        if (!app.IsUnattended())
+        if (!app.StartsUnattended())
             app.CheckDefaultClient();
         frame->show();
     }
@@ -107,7 +107,7 @@ int main(int argc, char* argv[])
     // A normal start without an address, a session or a script offers the Connect dialog when
     // the option says so.
     const bool named = (commandLine.m_flags & (CFtpCmdLineInfo::kSession | CFtpCmdLineInfo::kScript)) != 0;
-    if (frame != nullptr && !app.IsUnattended() && !named && !commandLine.IsAddress()
+    if (frame != nullptr && !app.StartsUnattended() && !named && !commandLine.IsAddress()
         && app.GetOption(COrvaneftpApp::kShowConnectionDialog).toInt() != 0) {
         CMainFrame* shown = frame.get();
         QTimer::singleShot(0, shown, [shown] { shown->RunToolBarCommand(CSessionCommands::kConnect); });
@@ -122,6 +122,9 @@ int main(int argc, char* argv[])
     idle.start(250);
 
     QApplication::exec();
+    // The lines logged on the way out (an error that ended the run, "Script ended") reach the
+    // parent, the output log and the log files before these close.
+    doc.PassOnLogLines();
     frame.reset();
     if (seen)
         app.SetUserInterface(&ownWindows);

@@ -1,18 +1,21 @@
 // Scripts run as a user runs them, `orvaneftp /Session NAME /Script FILE`, against proftpd on
-// loopback, with nobody at the program: a login that fails ends the run (exit code 99, the reason
-// logged); a folder download goes past the files that fail (each skipped and logged) and ends
-// failed, so the script's "if" sees it; and after a "cd" a name is looked up in the new folder,
-// by "get" (a folder there is fetched as a folder) and by "if exist" alike.
+// loopback: a folder download goes past the files that fail (each skipped and logged) and ends
+// failed, so the script's "if" sees it; after a "cd" a name is looked up in the new folder, by
+// "get" (a folder there is fetched as a folder) and by "if exist" alike; and a parent's run whose
+// login fails ends with exit code 99, the parent told why.
 
 #include "orvaneftp/engine/app/COrvaneftpApp.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/tests/FtpAppSandbox.h"
+#include "orvaneftp/engine/tests/FtpParentSide.h"
+#include "orvaneftp/engine/tests/FtpSessionLogLines.h"
+#include "tests/peers/FtpDrivenProgram.h"
 #include "testsupport/Patience.h"
 #include "testsupport/TestFiles.h"
 #include "tests/peers/ProftpdServer.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,18 +87,7 @@ protected:
         return finished && program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
-    // The lines of the session's log files, without their time stamps.
-    QStringList SessionLog() const
-    {
-        static const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d  "));
-        QStringList lines;
-        QDirIterator it(app.LogFolder(), {"*.log"}, QDir::Files);
-        while (it.hasNext()) {
-            for (QString line : QString::fromUtf8(testfiles::readBytes(it.next())).split(QStringLiteral("\r\n")))
-                lines << line.remove(stamp);
-        }
-        return lines;
-    }
+    QStringList SessionLog() const { return FtpSessionLogLines(app.LogFolder()); }
     std::string Describe() const
     {
         return (SessionLog().join(u'\n') + "\n--- program:\n" + output).toStdString();
@@ -158,29 +150,45 @@ TEST_F(FtpScriptRunPeerTest, AfterCdAGetLooksTheNameUpInTheNewFolder)
     }
 }
 
-// A run whose login fails has nobody to answer: the script does not run, the program ends with
-// exit code 99 and the log says why.
-TEST_F(FtpScriptRunPeerTest, ALoginThatFailsEndsTheRunWithExitCode99)
+// A parent's run whose login fails ends with exit code 99 before its script runs, and the parent
+// is told why: the server refused the password the run was given, or the one the parent gave
+// when the program asked it.
+TEST_F(FtpScriptRunPeerTest, ALoginThatFailsEndsAParentsRunWithExitCode99)
 {
     testfiles::writeBytes(proftpd.root() + "/marker.txt", "fetched only after a login");
-    ASSERT_NO_FATAL_FAILURE(SaveSession("/"));
-    struct Case
-    {
-        const char* what;
-        std::optional<QString> password;
-        const char* why;
-    };
-    for (const Case& c : {Case{"a refused password", QString("not the password"), "^530 "},
-                          Case{"no password", std::nullopt, "^No answer to \"Enter Password:\""}}) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunScript("get marker.txt\nexit 0\n", c.password), 99) << Describe();
-        const QStringList log = SessionLog();
-        EXPECT_EQ(log.filter(QRegularExpression(c.why)).size(), 1) << Describe();
-        EXPECT_EQ(log.filter(QRegularExpression("^nightly did not log in, and nobody is there to answer")).size(), 1)
-            << Describe();
-        EXPECT_EQ(testfiles::filesBelow(local()), QStringList()) << Describe();
-        for (const QFileInfo& file : QDir(app.LogFolder()).entryInfoList({"*.log"}, QDir::Files))
-            QFile::remove(file.filePath());
+    const QString script = work.filePath("nightly.txt");
+    testfiles::writeBytes(script, "get marker.txt\nexit 0\n");
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "the parent answers the password prompt" : "the run is given the password");
+        FtpDrivenProgram driven;
+        StartFtpDrivenProgram(app, proftpd.port(), "nightly", ProftpdServer::userName(),
+                              asked ? QString() : QString("not the password"), driven,
+                              {"/Script", script, "/Localdir", local()});
+        ASSERT_FALSE(HasFatalFailure());
+        FtpParentSide& parent = *driven.parent;
+        QStringList lines;
+        if (asked) {
+            ASSERT_TRUE(parent.readUntil("331 ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+            ASSERT_TRUE(parent.readUntil("ftp> ", lines, int(kPatience))) << lines.join(u'\n').toStdString();
+            parent.send("not the password");
+        }
+        // The parent takes every line until the program ends, and the last one it left.
+        const auto take = [&] {
+            for (QByteArray line = parent.take(0); line != "<nothing>"; line = parent.take(0))
+                lines << QString::fromUtf8(line).trimmed();
+        };
+        const QDeadlineTimer deadline(int(kPatience * 3));
+        while (!driven.program.waitForFinished(50) && !deadline.hasExpired())
+            take();
+        take();
+        const std::string told = lines.join(u'\n').toStdString();
+        ASSERT_EQ(driven.program.state(), QProcess::NotRunning) << told;
+        EXPECT_EQ(driven.program.exitCode(), 99) << told;
+        EXPECT_EQ(lines.filter(QRegularExpression("^530 ")).size(), 1) << told;
+        EXPECT_EQ(lines.filter(QRegularExpression("^nightly did not log in, and nobody is there to answer")).size(), 1)
+            << told;
+        EXPECT_TRUE(lines.filter(QRegularExpression("^Running script file ")).isEmpty()) << told;
+        EXPECT_EQ(testfiles::filesBelow(local()), QStringList()) << told;
     }
 }
 

@@ -96,15 +96,15 @@ void CFtpDoc::FreeSessionSlot(int slot)
 {
     CFtpPersistentSession& session = Session(slot);
     // A run nobody attends keeps the session file as it was: what changed came from its command
-    // line or its script.
-    if (!m_app.IsUnattended() && !m_app.IsHidden() && session.IsChanged()) {
+    // line or its script. A session without a name (a slot that only ran a script) has no file
+    // to save to.
+    if (!Unattended(slot) && !m_app.IsHidden() && session.IsChanged() && !session.Profile().name.isEmpty()) {
         const QString question = FormatString(LoadResourceString(ftptext::SaveChangesQuestion),
                                               session.Profile().name);
         if (m_app.Ask(question, platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES)
             session.Save();
     }
-    if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, nullptr);
+    SessionLog(slot, nullptr);
     session.ResetToDefaults();
     session.SetChanged(false);
     session.SetDocumentState(1, 0);
@@ -205,8 +205,7 @@ void CFtpDoc::ConnectSession(CFtpPersistentSession& session, bool quietly)
                          session.FilePath());
     if (slot == m_activeSlot)
         m_title = session.Profile().name + LoadResourceString(ftptext::ConnectingSuffix);
-    if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, &session.Profile().name);
+    SessionLog(slot, &session.Profile().name);
     if (!quietly)
         UpdateViews(kHintClearLog, slot);
     m_firstConnection = false;
@@ -279,9 +278,9 @@ bool CFtpDoc::OnRecentSession(uint32_t command)
 
 void CFtpDoc::ExitOnError()
 {
-    // A run nobody attends (a parent's, or a script's from the command line) would otherwise
-    // wait for an answer that never comes.
-    if (!m_app.IsUnattended())
+    // A parent's run would otherwise wait for an answer that never comes; a person at the window
+    // reads the error in the log and goes on.
+    if (!m_app.HasParentChannel())
         return;
     m_app.SetExitCode(99);
     PostCommand(kCommandExit);
@@ -314,9 +313,9 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             // was lost.
             const bool asked = session.State() == FtpSessionState::kCloseConnection;
             const bool scripted = ScriptRuns(slot);
-            // The session a run nobody attends was started for closed before it was opened (its
-            // login failed, or its server could not be reached): the run ends, failed.
-            const bool unopened = session.DocumentState(0) != 0 && m_app.IsUnattended();
+            // The session a parent's run was started for closed before it was opened (its login
+            // failed, or its server could not be reached): the run ends, failed.
+            const bool unopened = session.DocumentState(0) != 0 && m_app.HasParentChannel();
             if (unopened) {
                 session.LogLine(kLogError,
                                 LoadResourceString(ftptext::RunEndsNotLoggedIn).arg(session.Profile().name));
@@ -375,7 +374,7 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
             // The session of the Session switch: its script, else the parent's prompt.
             session.SetDocumentState(0, 0);
             if (HasCommandSide() && !m_app.CommandLine().m_script.isEmpty()) {
-                m_commands->StartScript(m_app.CommandLine().m_script, slot);
+                StartCommandLineScript(slot);
                 return;
             }
             session.SetDocumentState(1, 1);
@@ -435,7 +434,9 @@ void CFtpDoc::OnStartupAction(int action, const QString& address)
         }
         return;
     case COrvaneftpApp::kStartScript:
-        m_commands->StartScript(m_app.CommandLine().m_script, m_activeSlot);
+        // At start the active slot is the one a file named on the command line opened, else the
+        // first free one, where a script without a session runs.
+        StartCommandLineScript(m_activeSlot);
         return;
     case COrvaneftpApp::kStartParentPrompt:
         Session(m_activeSlot).SetDocumentState(1, 1);
@@ -621,8 +622,51 @@ bool CFtpDoc::HasCommandSide() const
 
 void CFtpDoc::OpenSessionLog(int slot, const QString& name)
 {
+    SessionLog(slot, &name);
+}
+
+void CFtpDoc::SessionLog(int slot, const QString* name)
+{
+    PassOnLogLines(slot);
     if (FtpUserInterface* windows = m_app.UserInterface())
-        windows->SessionLog(slot, &name);
+        windows->SessionLog(slot, name);
+}
+
+void CFtpDoc::PassOnLogLines(int slot)
+{
+    for (const auto& [kind, text] : Session(slot).TakeLogLines()) {
+        m_app.WriteToParent(text, true);
+        if (FtpUserInterface* windows = m_app.UserInterface())
+            windows->LogLine(kind, slot, text);
+    }
+}
+
+void CFtpDoc::PassOnLogLines()
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+        PassOnLogLines(slot);
+}
+
+void CFtpDoc::StartCommandLineScript(int slot)
+{
+    if (m_commands->StartScript(m_app.CommandLine().m_script, slot))
+        m_unattendedSlot = slot;
+}
+
+void CFtpDoc::ScriptEnded(int slot)
+{
+    // The command line's script is over: what comes after it is the user's. What the command
+    // line and the script changed in the session stays out of its file, as it would have: the
+    // save question at its close is for the user's own changes.
+    if (slot != m_unattendedSlot)
+        return;
+    m_unattendedSlot = -1;
+    Session(slot).SetChanged(false);
+}
+
+bool CFtpDoc::Unattended(int slot) const
+{
+    return m_app.HasParentChannel() || (slot >= 0 && slot == m_unattendedSlot);
 }
 
 const QString& CFtpDoc::ScriptsFolder() const
@@ -662,7 +706,7 @@ std::unique_ptr<FtpTransferWindow> CFtpDoc::TransferWindow(CFtpQueue& queue,
     // A run nobody attends transfers in the background: a failure goes to the log and to the
     // script, not to a question.
     FtpUserInterface* windows = m_app.UserInterface();
-    if (windows == nullptr || m_app.IsUnattended())
+    if (windows == nullptr || Unattended(request.slot))
         return nullptr;
     return windows->TransferWindow(queue, request);
 }

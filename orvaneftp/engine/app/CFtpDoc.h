@@ -86,6 +86,10 @@ public:
 
     // --- Engine messages ---------------------------------------------------------------------
     void OnRequestComplete(int slot, CFtpPersistentSession* session);
+    // The lines the slot's session logged and nobody took yet, to the parent (when one drives
+    // the program) and to the windows (its output log and log file); every slot's without one.
+    void PassOnLogLines(int slot);
+    void PassOnLogLines();
     // A watched drive (a mount point, numbered by the drive list) changed.
     void OnDriveChanged(int drive, const QString& mountPoint);
     void OnStartupAction(int action, const QString& address = QString());
@@ -166,6 +170,7 @@ public:
 
     // FtpCommandDocument: what the command side reaches through the document.
     void OpenSessionLog(int slot, const QString& name) override;
+    void ScriptEnded(int slot) override;
     const QString& ScriptsFolder() const override;
     bool HasParentChannel() override;
     bool ReadFromParent(QString& line) override;
@@ -197,6 +202,15 @@ private:
     void SetSlotListing(int slot, CSortedFileList* listing);
     void BuildRemoteListing(int slot);
     void ShowPrompt(int slot);
+    // Opens (name) or closes (null) the slot's log file, after the lines logged before went to
+    // the file that was open then.
+    void SessionLog(int slot, const QString* name);
+    // Whether nobody attends what happens on the slot: a parent drives the program, or the script
+    // of its command line runs there. Such a run asks no question for the user (no save question,
+    // no transfer window: a failure goes to the script).
+    bool Unattended(int slot) const;
+    // The command line's script on a slot (started there when true), which runs unattended.
+    void StartCommandLineScript(int slot);
     bool ScriptRuns(int slot) const { return m_commands->ScriptRunning(slot); }
     // A command to the document's window (CFtpDocWindow), from the event loop.
     void PostCommand(uint32_t command);
@@ -221,4 +235,6 @@ private:
     int m_deletionPosition = 0;
     int m_deletionSlot = 0;
     bool m_deleting = false;
+    // The slot the command line's script runs on, -1 once it ended.
+    int m_unattendedSlot = -1;
 };

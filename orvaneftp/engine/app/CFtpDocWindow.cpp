@@ -31,11 +31,7 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
         const int slot = int(wParam & 0xFFFF);
         if (slot >= CFtpDoc::kSlots)
             return 0;
-        for (const auto& [kind, text] : m_doc.Session(slot).TakeLogLines()) {
-            m_app.WriteToParent(text, true);
-            if (FtpUserInterface* windows = m_app.UserInterface())
-                windows->LogLine(kind, slot, text);
-        }
+        m_doc.PassOnLogLines(slot);
         return 0;
     }
     case CFtpPersistentSession::kMsgSocketEvent:

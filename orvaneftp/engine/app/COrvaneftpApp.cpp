@@ -195,7 +195,7 @@ COrvaneftpApp::StartupAction COrvaneftpApp::GetStartupAction() const
     return kStartSessions;
 }
 
-bool COrvaneftpApp::IsUnattended() const
+bool COrvaneftpApp::StartsUnattended() const
 {
     return m_channel.IsOpen()
            || (m_commandLine != nullptr && (m_commandLine->m_flags & CFtpCmdLineInfo::kScript) != 0);

@@ -115,10 +115,10 @@ public:
     const CFtpCmdLineInfo& CommandLine() const { return *m_commandLine; }
     // The password for the Session switch: the switch's value, else ORVANEFTP_PASSWORD.
     const QString& SessionPassword() const { return m_sessionPassword; }
-    // A run that nobody attends: a parent drives it, or the command line gave it a script to run.
-    // It asks nothing that nobody asked for (no offers, no Connect dialog, no save question, no
-    // question about a failed transfer: the script learns of it).
-    bool IsUnattended() const override;
+    // A run that starts with nobody at it: a parent drives it, or the command line gives it a
+    // script to run. It offers nothing at its start (no offer to handle ftp: links, no Connect
+    // dialog).
+    bool StartsUnattended() const;
 
     // --- Parent channel -----------------------------------------------------------------------
     CFtpParentChannel& ParentChannel() { return m_channel; }

@@ -445,8 +445,18 @@ void CFtpCommandRunner::RunNextScriptCommand(int slot, int32_t previousResult)
         m_doc.FreeSessionSlot(slot);
         m_doc.UpdateTitle(slot, kHintRemote);
     }
+    m_doc.ScriptEnded(slot);
     session.SetDocumentState(1, 1);
     Continue(slot, previousResult);
+}
+
+void CFtpCommandRunner::EndScript(int slot)
+{
+    const bool ran = ScriptRunning(slot);
+    m_scripts[size_t(slot)].Close();
+    m_pendingGets[size_t(slot)].clear();
+    if (ran)
+        m_doc.ScriptEnded(slot);
 }
 
 void CFtpCommandRunner::OnTimerTick()

@@ -50,11 +50,7 @@ public:
     bool StartScript(const QString& path, int slot) override;
     bool ScriptRunning(int slot) const override { return m_scripts[size_t(slot)].IsRunning(); }
     QString ScriptFileName(int slot) const override;
-    void EndScript(int slot) override
-    {
-        m_scripts[size_t(slot)].Close();
-        m_pendingGets[size_t(slot)].clear();
-    }
+    void EndScript(int slot) override;
     void RunNextScriptCommand(int slot, int32_t previousResult);
     // A request of the slot ended (or a command finished at once): the script or the prompt
     // goes on, from the event loop; a script's next line waits while the slot's session or

@@ -49,6 +49,9 @@ public:
     virtual void UpdateTitle(int slot, FtpViewHint hint) = 0;
     // The slot's log file opened under the name.
     virtual void OpenSessionLog(int slot, const QString& name) = 0;
+    // The slot's script ended (its end, an error, or it was cancelled), and what its end did
+    // (freeing a slot it had alone) is done.
+    virtual void ScriptEnded(int slot) = 0;
 
     // ---- Requests ----
     virtual int32_t SubmitRequest(CFtpPersistentSession& session, const CFtpRequest& request,

@@ -346,8 +346,9 @@ private:
     int32_t SendQuit();
     int32_t SendUser();
     int32_t SendPassword(const QString& password, FtpSessionState nextState, bool prompt);
-    // A user name or password the session lacks, asked of the user; false when none came. A run
-    // nobody attends asks nothing: its log says what could not be answered.
+    // A user name or password the session lacks, asked of the user (a parent is asked before
+    // this); false when none came. A program no one sees (hidden, or without windows) asks
+    // nothing: its log says what could not be answered.
     bool AskForLogin(const QString& caption, const QString& prompt, bool secret, QString& answer);
     int32_t SendFirewallUser();
     int32_t SendPort(FtpSessionState state);

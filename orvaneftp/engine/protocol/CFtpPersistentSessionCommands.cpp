@@ -369,7 +369,7 @@ bool CFtpPersistentSession::AskForLogin(const QString& caption, const QString& p
 {
     if (m_services == nullptr)
         return false;
-    if (m_services->IsUnattended()) {
+    if (!m_services->CanAskUser()) {
         LogLine(kLogError, TableText(ftptext::NobodyToAnswer).arg(caption));
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "orvaneftp/engine/protocol/FtpSessionInternals.h"
 #include "orvaneftp/engine/protocol/FtpSessionServices.h"
+#include "orvaneftp/engine/text/FtpProduct.h"
 #include "orvaneftp/engine/text/FtpStringIds.h"
 #include "platform/SocketError.h"
 
@@ -498,7 +499,8 @@ void CFtpPersistentSession::OnPermanentReply(int code, int closeFlag)
 
 void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
 {
-    QString line = TableText(uint16_t(code));
+    QString line = code == Code::kCertificateRefused ? ftpproduct::CertificateCaption()
+                                                     : TableText(uint16_t(code));
     if (line.isEmpty())
         line = TableText(ftptext::UnspecifiedError);
     else if (const QString words = platform::socketErrorSystemText(error); !words.isEmpty())

@@ -68,10 +68,6 @@ public:
     // for a parent answers no, and the questions only a user could answer are refused.
     virtual bool CanAskUser() { return true; }
 
-    // Whether the run is one nobody attends (a script's from the command line, or a parent's):
-    // a user name or password the session lacks is then asked of the parent, or of nobody.
-    virtual bool IsUnattended() const { return false; }
-
     // The server's certificate failed verification (verifyResult): true when the user accepts
     // it all the same.
     virtual bool ConfirmCertificate(SSL* /*tls*/, long /*verifyResult*/) { return false; }

@@ -1,5 +1,9 @@
 #include "orvaneftp/engine/text/FtpProduct.h"
 
+#include "common/FormatString.h"
+#include "common/ResourceText.h"
+#include "orvaneftp/engine/text/FtpStringIds.h"
+
 QString ftpproduct::VersionText(double version)
 {
     QString text = QString::asprintf("%.3f", version);
@@ -8,4 +12,9 @@ QString ftpproduct::VersionText(double version)
     else if (text.size() > 3)
         text.insert(3, u'.');
     return text;
+}
+
+QString ftpproduct::CertificateCaption()
+{
+    return FormatString(LoadResourceString(ftptext::CertificateCaption), QString::fromLatin1(kName));
 }
