@@ -146,6 +146,9 @@ public:
 
     // --- Texts for the panes and bars -----------------------------------------------------------
     CSortedFileList* GetSessionListing(int slot) override;
+    // The folder that listing is of; empty without one. A transfer's own listings (the folders
+    // it walks) are the session's, not the panes'.
+    QString GetSessionListingFolder(int slot) const;
     bool ListingShowsCurrentFolder(int slot) override;
     QString GetTransferModeText();
     QString GetSessionTabText(int slot) override;
