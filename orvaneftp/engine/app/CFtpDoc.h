@@ -86,6 +86,8 @@ public:
 
     // --- Engine messages ---------------------------------------------------------------------
     void OnRequestComplete(int slot, CFtpPersistentSession* session);
+    // The server closed a session's connection while no request ran: its title says so.
+    void OnConnectionLost(int slot, CFtpPersistentSession* session);
     // A watched drive (a mount point, numbered by the drive list) changed.
     void OnDriveChanged(int drive, const QString& mountPoint);
     void OnStartupAction(int action, const QString& address = QString());

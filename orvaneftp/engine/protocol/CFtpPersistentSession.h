@@ -39,6 +39,8 @@ public:
     static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot: TakeLogLines
     static constexpr uint32_t kMsgSocketEvent = 0x0405;    // wParam socket, lParam event bits
     static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam 0, lParam slot
+    // The server ended the session while no request ran: wParam slot, lParam session.
+    static constexpr uint32_t kMsgConnectionLost = 0x0408;
 
     // Option flags of the profile.
     static constexpr uint32_t kOptionLastLocalFolder = 0x1;

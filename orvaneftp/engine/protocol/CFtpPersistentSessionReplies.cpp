@@ -517,6 +517,10 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
         m_result = Code::kConnectionClosed;
         if (m_services != nullptr)
             m_services->UpdateViews(kHintRemote, m_slot);
+        // No request ends here to tell the document (the server hung up an idle connection, or
+        // its process went): it hears of the close on its own.
+        if (!HasRuntime(kRuntimeInFlight))
+            PostToMainWindow(kMsgConnectionLost, m_slot, reinterpret_cast<intptr_t>(this));
     }
     // A connect that gave up (time-out, refusal, unknown host) leaves the session disconnected,
     // not on its way in.
