@@ -399,6 +399,9 @@ private:
     bool m_listCwdRefused = false;
     bool m_systWarningShown = false;
     bool m_haltingRead = false;
+    // A write of the running upload was given up (the user's Cancel): its close resets the data
+    // connection, so the server drops what it has not stored and answers at once.
+    bool m_writeCancelled = false;
     // The final reply of the running file transfer once it came (0 before): a server may end a
     // transfer (226, or 426, 451, 552...) before the client asks for its end.
     int32_t m_transferEnd = 0;

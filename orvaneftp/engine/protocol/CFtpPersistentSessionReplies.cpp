@@ -44,7 +44,7 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
     m_receivedBytes = 0;
     switch (code / 100) {
     case 1:
-        if (m_state == State::kRetrStor && m_openMode == int32_t(Type::kOpenWrite) &&
+        if (m_state == State::kRetrStor && (uint32_t(m_openMode) & Type::kOpenWrite) != 0 &&
             m_services != nullptr) {
             const QString& name = m_current.text;
             qsizetype end = name.indexOf(u'[') >= 0 ? name.lastIndexOf(u']') + 1
@@ -270,7 +270,8 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         return;
     }
     case State::kTransferType:
-        if (m_current.offset != 0)
+        // An append goes on from the end of the server's file: it needs no restart point.
+        if (m_current.offset != 0 && (m_current.number & Type::kOpenAppend) == 0)
             HandleStep(Send(QStringLiteral("REST %1").arg(m_current.offset), State::kRest),
                        closeFlag);
         else
@@ -445,7 +446,7 @@ void CFtpPersistentSession::OnTransientReply(int code)
         CloseControl();
     }
     if (m_state == State::kListPort || m_state == State::kList || m_state == State::kListDone ||
-        m_state == State::kTransferPort || m_state == State::kRetrStor)
+        m_state == State::kTransferPort || m_state == State::kRetrStor || m_state == State::kRest)
         m_data.Close();
     EndRequest();
 }
