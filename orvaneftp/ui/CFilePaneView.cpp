@@ -106,7 +106,11 @@ CFilePaneView::SlotListing CFilePaneView::ReadSlotListing(int slot)
     CFtpPersistentSession& session = m_doc.Session(slot);
     shown.host = session.Profile().host;
     shown.current = session.m_currentFolder;
-    shown.listed = session.m_listingFolder.isEmpty() ? shown.current : session.m_listingFolder;
+    // The folder of the listing shown, not of the session's last LIST (a transfer lists the
+    // folders it walks without showing them).
+    shown.listed = m_doc.GetSessionListingFolder(slot);
+    if (shown.listed.isEmpty())
+        shown.listed = shown.current;
     shown.filter = session.Profile().remoteFilter;
     shown.listing = m_doc.GetSessionListing(slot);
     return shown;

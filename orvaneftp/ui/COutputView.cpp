@@ -52,12 +52,10 @@ void COutputView::ScrollToEnd(int slot)
 
 QString COutputView::TabText(int slot)
 {
-    if (m_doc.Session(slot).IsConnected()) {
-        const QString text = m_doc.GetSessionTabText(slot);
-        if (!text.isEmpty())
-            return text;
-    }
-    return COutputTabs::DefaultText(slot);
+    // A session keeps its name on its tab while its slot is in use, connected or not: the
+    // connection's state is the title's to tell.
+    const QString text = m_doc.GetSessionTabText(slot);
+    return text.isEmpty() ? COutputTabs::DefaultText(slot) : text;
 }
 
 void COutputView::OnUpdate(FtpViewHint hint, int slot)

@@ -171,6 +171,12 @@ void CRemoteFileTreeCtrl::WalkPieces(QTreeWidgetItem*& parent, const QString& pa
             continue;
         QTreeWidgetItem* previous = parent;
         parent = FindOrAddChild(parent, piece);
+        // A folder opened on the way shows the folder below it: the placeholder that gave it
+        // its expand button would show as a blank row.
+        for (int index = previous->childCount() - 1; index >= 0; --index) {
+            if (previous->child(index)->text(0).isEmpty())
+                delete previous->takeChild(index);
+        }
         if (expandParents)
             previous->setExpanded(true);
     }

@@ -53,10 +53,11 @@ protected:
     }
 
     // proftpd (downloads slowed to the rate, in KB a second) and a slot logged in to it.
-    int Connect(unsigned rate, uint32_t options)
+    int Connect(unsigned rate, uint32_t options) { return Connect({.downloadRate = rate}, options); }
+    int Connect(const ProftpdServer::Options& server, uint32_t options)
     {
         QString error;
-        EXPECT_TRUE(proftpd.start({.downloadRate = rate}, error)) << error.toStdString();
+        EXPECT_TRUE(proftpd.start(server, error)) << error.toStdString();
         return ConnectPeerSlot(*doc, proftpd.port(), ProftpdServer::userName(), ProftpdServer::password(),
                                CFtpPersistentSession::kOptionPassive | options,
                                [this] { return Log() + proftpd.describe().toStdString(); });
@@ -83,6 +84,30 @@ protected:
     }
 
     std::string Log() const { return log.join(u'\n').toStdString(); }
+
+    // An upload of the local file into the server's folder "drop" (which the server's user may
+    // write), made there.
+    FtpTransferRequest UploadToDrop(const QString& localFile)
+    {
+        const QString drop = proftpd.root() + "/drop";
+        EXPECT_TRUE(QDir().mkpath(drop));
+        EXPECT_TRUE(QFile::setPermissions(drop, QFileDevice::Permissions(0x7777)));
+        CFtpDataSource upload;
+        EXPECT_TRUE(upload.AddLocalFile(localFile, CFtpDataSource::kDropCopy));
+        return {.list = upload.RenderData(CFtpDataSource::kHdrop),
+                .format = CFtpDataSource::kHdrop,
+                .target = "/drop/",
+                .upload = true};
+    }
+    // Bytes that differ all along, so that a part sent twice or left out shows.
+    static QByteArray Numbered(qsizetype size)
+    {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += QByteArray::number(i) + ' ';
+        bytes.truncate(size);
+        return bytes;
+    }
 
     FtpPeerWindows peerWindows;
     QTemporaryDir local;
@@ -338,6 +363,107 @@ TEST_F(FtpQueueRunPeerTest, AFolderUploadedWhileTheRunGoesOnGoesIntoTheFolderThe
     EXPECT_EQ(testfiles::readBytes(root + "/up/old.txt"), "old");
     EXPECT_TRUE(log.filter("Could not create folder").isEmpty()) << Log();
     EXPECT_TRUE(log.filter(QRegularExpression("^MKD /?up$")).isEmpty()) << Log();
+}
+
+// An upload cut by the server's end (its session process killed) goes on, after a reconnect,
+// from what the server holds: less than the run counted as sent, since what was still on its way
+// is lost. A server that allows a restart gets REST and STOR from there; one that refuses a
+// restart (REST then STOR, and APPE) gets the file whole. Either way nothing is asked (the part
+// is the run's own) and the server's file is the local one, byte for byte.
+TEST_F(FtpQueueRunPeerTest, AnUploadCutByTheServersEndGoesOnFromWhatTheServerHas)
+{
+    for (const bool restarts : {true, false}) {
+        SCOPED_TRACE(restarts ? "restarts allowed" : "restarts refused");
+        // A server of its own, and a slot of its own.
+        proftpd.stop();
+        const int slot = Connect({.uploadRate = 4096, .storeRestart = restarts}, 0);
+        ASSERT_TRUE(slot >= 0 && doc->Session(slot).IsConnected()) << Log();
+        doc->Session(slot).SetOptionWord(0xFF, CFtpQueue::kConfirmRemote);
+        QTemporaryDir sent;
+        // More than the connection's buffers hold: the cut comes while the file is being sent.
+        const QByteArray mine = Numbered(12 << 20);
+        testfiles::writeBytes(sent.filePath("big.bin"), mine);
+        const FtpTransferRequest request = UploadToDrop(sent.filePath("big.bin"));
+        const QString target = proftpd.root() + "/drop/big.bin";
+        QFile::remove(target);
+        CFtpQueue& queue = commands->Queue(slot);
+        runs = 0;
+        WatchRuns(slot);
+        ShownRun shown;
+        log.clear();
+        peerWindows.replaceQuestions.clear();
+        peerWindows.replaceAnswers.clear();
+        queue.Start(request, &shown);
+        ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(target).size() >= (1 << 20); }, kPatience * 3))
+            << Log();
+        ASSERT_GE(proftpd.killSessions(), 1);
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+        EXPECT_FALSE(FtpResultCode::IsSuccess(worst)) << Log();
+        ASSERT_TRUE(QFile::exists(queue.QueueFileName())) << Log();
+        const qint64 held = QFileInfo(target).size();
+        ASSERT_GT(held, 0);
+        ASSERT_LT(held, mine.size());
+
+        // File > Reconnect, then the same upload again.
+        CFtpPersistentSession& session = doc->Session(slot);
+        doc->ReconnectActive();
+        ASSERT_TRUE(platform::pumpUntil([&] { return session.IsConnected() && !session.IsBusy(); }, kPatience))
+            << Log();
+        log.clear();
+        queue.Start(request, &shown);
+        ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience * 3)) << Log();
+        platform::pumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+        EXPECT_TRUE(testfiles::readBytes(target) == mine) << QFileInfo(target).size() << "\n" << Log();
+        EXPECT_TRUE(peerWindows.questionsAsked().isEmpty()) << Log();
+        EXPECT_TRUE(log.filter("Cannot restart").isEmpty()) << Log();
+        if (restarts) {
+            EXPECT_EQ(log.filter(QRegularExpression("^REST ")).join(u'|').toStdString(),
+                      QStringLiteral("REST %1").arg(held).toStdString())
+                << Log();
+        } else {
+            // Refused both ways, the file went again from its first byte.
+            EXPECT_FALSE(log.filter(QRegularExpression("^APPE ")).isEmpty()) << Log();
+            EXPECT_EQ(log.filter(QRegularExpression("^STOR ")).size(), 2) << Log();
+        }
+        EXPECT_FALSE(QFile::exists(queue.QueueFileName())) << Log();
+    }
+}
+
+// Cancel in the middle of an upload ends its transfer with the server at once: the same upload
+// started right after goes on from the server's part, without waiting for a time-out or a new
+// connection, and the server's file comes out whole.
+TEST_F(FtpQueueRunPeerTest, AnUploadStartedRightAfterACancelGoesOnAtOnce)
+{
+    const int slot = Connect({.uploadRate = 4096, .storeRestart = true}, 0);
+    ASSERT_FALSE(HasFailure());
+    QTemporaryDir sent;
+    // More than the connection's buffers hold: the Cancel comes while the file is being sent.
+    const QByteArray mine = Numbered(12 << 20);
+    testfiles::writeBytes(sent.filePath("big.bin"), mine);
+    const FtpTransferRequest request = UploadToDrop(sent.filePath("big.bin"));
+    const QString target = proftpd.root() + "/drop/big.bin";
+    CFtpQueue& queue = commands->Queue(slot);
+    WatchRuns(slot);
+    ShownRun shown;
+    queue.Start(request, &shown);
+    ASSERT_TRUE(platform::pumpUntil([&] { return QFileInfo(target).size() >= (512 << 10); }, kPatience * 3))
+        << Log();
+    queue.Stop(); // the Copy Files window's Cancel
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 1; }, kPatience)) << Log();
+    EXPECT_EQ(worst, CFtpQueue::kStopped) << Log();
+
+    log.clear();
+    queue.Start(request, &shown);
+    // Well within the session's data time-out, which a server left in the transfer would cost.
+    ASSERT_TRUE(platform::pumpUntil([&] { return runs == 2; }, kPatience)) << Log();
+    platform::pumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(FtpResultCode::IsSuccess(worst)) << worst << "\n" << Log();
+    EXPECT_TRUE(testfiles::readBytes(target) == mine) << QFileInfo(target).size() << "\n" << Log();
+    EXPECT_TRUE(log.filter("Timeout").isEmpty()) << Log();
+    // No new login: the connection the Cancel left went on.
+    EXPECT_TRUE(log.filter(QRegularExpression("^USER ")).isEmpty()) << Log();
+    EXPECT_FALSE(log.filter(QRegularExpression("^REST [1-9]")).isEmpty()) << Log();
 }
 
 } // namespace

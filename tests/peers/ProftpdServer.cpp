@@ -103,6 +103,10 @@ bool ProftpdServer::start(const Options& options, QString& error)
                                 .toUtf8();
         if (options.downloadRate != 0)
             config += "TransferRate RETR " + QByteArray::number(options.downloadRate) + "\n";
+        if (options.uploadRate != 0)
+            config += "TransferRate STOR,APPE " + QByteArray::number(options.uploadRate) + "\n";
+        if (options.storeRestart)
+            config += "AllowStoreRestart on\n";
         // -n: in the foreground, -q: no start-up chatter.
         return m_folder.write("proftpd.conf", config)
             && kUnpacked.start(m_server, kProgram, {"-n", "-q", "-c", m_folder.path("proftpd.conf")});

@@ -17,6 +17,11 @@ public:
     {
         // The most kilobytes a second one download moves; 0 without a limit.
         unsigned downloadRate = 0;
+        // The same for one upload (STOR or APPE).
+        unsigned uploadRate = 0;
+        // Whether an upload may go on from a restart point (REST before STOR, or APPE); proftpd
+        // refuses both unless told.
+        bool storeRestart = false;
     };
 
     ~ProftpdServer() { stop(); }

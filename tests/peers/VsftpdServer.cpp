@@ -122,6 +122,8 @@ bool VsftpdServer::start(const Options& options, QString& error)
     config += QStringLiteral("ssl_enable=%1\n").arg(yesNo(tls));
     if (options.localMaxRate != 0)
         config += QStringLiteral("local_max_rate=%1\n").arg(options.localMaxRate);
+    if (options.idleSeconds != 0)
+        config += QStringLiteral("idle_session_timeout=%1\n").arg(options.idleSeconds);
     if (tls)
         config += QStringLiteral("rsa_cert_file=%1\n"
                                  "rsa_private_key_file=%2\n"

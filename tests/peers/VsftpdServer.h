@@ -34,6 +34,9 @@ public:
         bool localUser = false;
         // The most bytes a second one transfer of the local user moves; 0 without a limit.
         unsigned localMaxRate = 0;
+        // Seconds an idle session is kept before the server ends it ("421 Timeout."); 0 for
+        // vsftpd's own time.
+        unsigned idleSeconds = 0;
     };
 
     ~VsftpdServer() { stop(); }

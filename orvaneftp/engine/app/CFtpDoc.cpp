@@ -178,10 +178,11 @@ void CFtpDoc::UpdateTitle(int slot, FtpViewHint hint)
         title = GetSessionTabText(m_activeSlot);
         const CFtpPersistentSession& session = Session(m_activeSlot);
         const FtpSessionState state = session.State();
-        // A login that failed leaves the session in the step it failed at, with its connection
-        // closed: it is no longer on its way in.
+        // A login that failed leaves the session in the step it failed at, and a server that
+        // ends the session leaves it in its last step, each with its connection closed: the
+        // session is no longer on its way in, nor connected.
         const bool gone = !session.m_control.HasSocket() && !session.m_control.IsLookingUp();
-        if (state == FtpSessionState::kQuit || (IsConnecting(state) && gone))
+        if (state == FtpSessionState::kQuit || (state != FtpSessionState::kIdle && gone))
             title += LoadResourceString(ftptext::DisconnectedSuffix);
         else if (IsConnecting(state))
             title += LoadResourceString(ftptext::ConnectingSuffix);
@@ -398,6 +399,13 @@ void CFtpDoc::OnRequestComplete(int slot, CFtpPersistentSession* reported)
         break;
     }
     ShowPrompt(slot);
+}
+
+void CFtpDoc::OnConnectionLost(int slot, CFtpPersistentSession* reported)
+{
+    if (slot < 0 || slot >= kSlots || reported != &Session(slot) || !InUse(slot))
+        return;
+    UpdateTitle(slot, kHintRemote);
 }
 
 void CFtpDoc::ShowPrompt(int slot)

@@ -90,6 +90,8 @@ public:
     // the program) and to the windows (its output log and log file); every slot's without one.
     void PassOnLogLines(int slot);
     void PassOnLogLines();
+    // The server closed a session's connection while no request ran: its title says so.
+    void OnConnectionLost(int slot, CFtpPersistentSession* session);
     // A watched drive (a mount point, numbered by the drive list) changed.
     void OnDriveChanged(int drive, const QString& mountPoint);
     void OnStartupAction(int action, const QString& address = QString());
@@ -150,6 +152,9 @@ public:
 
     // --- Texts for the panes and bars -----------------------------------------------------------
     CSortedFileList* GetSessionListing(int slot) override;
+    // The folder that listing is of; empty without one. A transfer's own listings (the folders
+    // it walks) are the session's, not the panes'.
+    QString GetSessionListingFolder(int slot) const;
     bool ListingShowsCurrentFolder(int slot) override;
     QString GetTransferModeText();
     QString GetSessionTabText(int slot) override;

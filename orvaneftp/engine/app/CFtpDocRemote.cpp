@@ -200,6 +200,12 @@ void CFtpDoc::BuildRemoteListing(int slot)
     m_remoteListingFolders[size_t(slot)] = Session(slot).m_listingFolder;
 }
 
+QString CFtpDoc::GetSessionListingFolder(int slot) const
+{
+    return InUse(slot) && m_remoteListings[size_t(slot)] != nullptr ? m_remoteListingFolders[size_t(slot)]
+                                                                    : QString();
+}
+
 bool CFtpDoc::ListingShowsCurrentFolder(int slot)
 {
     return InUse(slot) && m_remoteListings[size_t(slot)] != nullptr

@@ -27,6 +27,9 @@ std::intptr_t CFtpDocWindow::onMessage(std::uint32_t msg, std::uintptr_t wParam,
             windows->RequestEnded(int(wParam));
         m_doc.OnRequestComplete(int(wParam), reinterpret_cast<CFtpPersistentSession*>(lParam));
         return 0;
+    case CFtpPersistentSession::kMsgConnectionLost:
+        m_doc.OnConnectionLost(int(wParam), reinterpret_cast<CFtpPersistentSession*>(lParam));
+        return 0;
     case CFtpPersistentSession::kMsgLogLine: {
         const int slot = int(wParam & 0xFFFF);
         if (slot >= CFtpDoc::kSlots)

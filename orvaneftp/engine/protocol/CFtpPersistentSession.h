@@ -39,6 +39,8 @@ public:
     static constexpr uint32_t kMsgLogLine = 0x0401;        // wParam kind << 16 | slot: TakeLogLines
     static constexpr uint32_t kMsgSocketEvent = 0x0405;    // wParam socket, lParam event bits
     static constexpr uint32_t kMsgRequestStarted = 0x0407; // wParam 0, lParam slot
+    // The server ended the session while no request ran: wParam slot, lParam session.
+    static constexpr uint32_t kMsgConnectionLost = 0x0408;
 
     // Option flags of the profile.
     static constexpr uint32_t kOptionLastLocalFolder = 0x1;
@@ -398,6 +400,9 @@ private:
     bool m_listCwdRefused = false;
     bool m_systWarningShown = false;
     bool m_haltingRead = false;
+    // A write of the running upload was given up (the user's Cancel): its close resets the data
+    // connection, so the server drops what it has not stored and answers at once.
+    bool m_writeCancelled = false;
     // The final reply of the running file transfer once it came (0 before): a server may end a
     // transfer (226, or 426, 451, 552...) before the client asks for its end.
     int32_t m_transferEnd = 0;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
+#include <utility>
 
 using namespace FtpSessionInternals;
 
@@ -67,6 +68,11 @@ int32_t CFtpPersistentSession::StartOperation(const CFtpRequest& request)
     case Type::kCloseTransfer:
         return SendAbort();
     case Type::kCancel:
+        // A write given up sends no more of the caller's block: the buffer is the caller's.
+        if (m_state == State::kWrite) {
+            m_data.SetSendBuffer(nullptr, 0);
+            m_writeCancelled = true;
+        }
         ClearRuntime(kRuntimeBusy | kRuntimeInFlight);
         SetState(State::kAbort);
         return Code::kSuccess;
@@ -218,7 +224,7 @@ int32_t CFtpPersistentSession::SendAbort()
     const int32_t endResult = m_transferEnd == 0 ? Code::kConnectionClosed
                               : TransferFailed() ? m_transferEnd
                                                  : Code::kSuccess;
-    const bool upload = m_openMode == int32_t(Type::kOpenWrite);
+    const bool upload = (uint32_t(m_openMode) & Type::kOpenWrite) != 0;
     if (m_data.HasSocket() && !upload && !ended) {
         // A read transfer closed early: the data connection is closed and the request ends with
         // the server's one reply to that (426, or 226 when it had sent everything). An ABOR here
@@ -233,7 +239,12 @@ int32_t CFtpPersistentSession::SendAbort()
     if (m_data.HasSocket() && !upload)
         LogString(kLogStatus, ftptext::HaltingTransfer);
     // An upload's end is its closed data connection; the server's reply then ends the request.
-    m_data.Close();
+    // One given up mid-file is reset: what the server still holds unread is not stored, and its
+    // reply comes without waiting for that to arrive.
+    if (upload && std::exchange(m_writeCancelled, false))
+        m_data.Abort();
+    else
+        m_data.Close();
     if (!ended) {
         m_control.AwaitReply();
         return Code::kSuccess;
@@ -455,10 +466,15 @@ int32_t CFtpPersistentSession::SendList()
 int32_t CFtpPersistentSession::SendRetrOrStor()
 {
     m_openMode = int32_t(m_current.number);
+    m_writeCancelled = false;
     m_endReplySeen = false;
     m_transferEnd = 0;
     const bool read = m_openMode < 0;
-    return Send((read ? QStringLiteral("RETR ") : QStringLiteral("STOR ")) + m_current.text,
+    const bool append = (uint32_t(m_openMode) & Type::kOpenAppend) != 0;
+    return Send((read     ? QStringLiteral("RETR ")
+                 : append ? QStringLiteral("APPE ")
+                          : QStringLiteral("STOR "))
+                    + m_current.text,
                 State::kRetrStor);
 }
 

@@ -45,7 +45,7 @@ void CFtpPersistentSession::OnReply(int code, int closeFlag, int error)
     m_receivedBytes = 0;
     switch (code / 100) {
     case 1:
-        if (m_state == State::kRetrStor && m_openMode == int32_t(Type::kOpenWrite) &&
+        if (m_state == State::kRetrStor && (uint32_t(m_openMode) & Type::kOpenWrite) != 0 &&
             m_services != nullptr) {
             const QString& name = m_current.text;
             qsizetype end = name.indexOf(u'[') >= 0 ? name.lastIndexOf(u']') + 1
@@ -271,7 +271,8 @@ void CFtpPersistentSession::OnPositiveReply(int code, int closeFlag)
         return;
     }
     case State::kTransferType:
-        if (m_current.offset != 0)
+        // An append goes on from the end of the server's file: it needs no restart point.
+        if (m_current.offset != 0 && (m_current.number & Type::kOpenAppend) == 0)
             HandleStep(Send(QStringLiteral("REST %1").arg(m_current.offset), State::kRest),
                        closeFlag);
         else
@@ -446,7 +447,7 @@ void CFtpPersistentSession::OnTransientReply(int code)
         CloseControl();
     }
     if (m_state == State::kListPort || m_state == State::kList || m_state == State::kListDone ||
-        m_state == State::kTransferPort || m_state == State::kRetrStor)
+        m_state == State::kTransferPort || m_state == State::kRetrStor || m_state == State::kRest)
         m_data.Close();
     EndRequest();
 }
@@ -519,6 +520,10 @@ void CFtpPersistentSession::OnLocalCode(int code, int closeFlag, int error)
         m_result = Code::kConnectionClosed;
         if (m_services != nullptr)
             m_services->UpdateViews(kHintRemote, m_slot);
+        // No request ends here to tell the document (the server hung up an idle connection, or
+        // its process went): it hears of the close on its own.
+        if (!HasRuntime(kRuntimeInFlight))
+            PostToMainWindow(kMsgConnectionLost, m_slot, reinterpret_cast<intptr_t>(this));
     }
     // A connect that gave up (time-out, refusal, unknown host) leaves the session disconnected,
     // not on its way in.

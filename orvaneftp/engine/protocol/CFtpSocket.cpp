@@ -897,6 +897,15 @@ void CFtpSocket::Close()
     m_progressBytes = 0;
 }
 
+void CFtpSocket::Abort()
+{
+    if (m_socket && m_socket->handle() >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(m_socket->handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    Close();
+}
+
 void CFtpSocket::CountReceived(int count)
 {
     const std::uint32_t now = ftpTickNow();

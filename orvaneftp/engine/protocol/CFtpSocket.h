@@ -114,6 +114,8 @@ public:
     // Once a second: false when it reported a time-out.
     bool CheckTimeouts(std::uint32_t now);
     void Close();
+    // Closes with a reset rather than an orderly end: the peer drops what it has not read yet.
+    void Abort();
 
     // The usual verdict on the server certificate of a finished handshake: 200 when the chain
     // and the host name were verified; otherwise confirm asks the user (with the verify result),

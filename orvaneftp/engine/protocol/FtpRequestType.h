@@ -38,5 +38,7 @@ constexpr int32_t kLiteralBlocking = 29;
 // Open modes (number of an open-transfer request).
 constexpr uint32_t kOpenRead = 0x80000000u;
 constexpr uint32_t kOpenWrite = 0x40000000u;
+// With kOpenWrite: the bytes are added to the end of the server's file (APPE), no REST.
+constexpr uint32_t kOpenAppend = 0x20000000u;
 
 } // namespace FtpRequestType

@@ -32,7 +32,7 @@ bool CAsyncFTPRequest::WaitForCompletion(int* osError)
         && QThread::currentThread() != QCoreApplication::instance()->thread())
         return CFtpFile::WaitForCompletion(osError);
     for (;;) {
-        platform::pumpUntil([this] { return m_session.CompletionEvent().IsSet() || m_stop.IsSet(); },
+        platform::pumpUntil([this] { return m_session.CompletionEvent().IsSet() || StopWanted(); },
                             kPumpSliceMs);
         if (QCoreApplication::closingDown()) {
             m_stop.Set();

@@ -63,7 +63,14 @@ bool CFtpFile::WaitForCompletion(int* osError)
 
 bool CFtpFile::StopWanted() const
 {
-    return m_stop.IsSet() || (m_deadline && std::chrono::steady_clock::now() > *m_deadline);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_stop.IsSet()) {
+        if (!m_stopGrace)
+            return true;
+        if (!m_deadline)
+            m_deadline = now + std::chrono::milliseconds(kDrainMs);
+    }
+    return m_deadline && now > *m_deadline;
 }
 
 void CFtpFile::TakeResult()
@@ -152,13 +159,21 @@ void CFtpFile::Close()
     if (!m_open)
         return;
     m_open = false;
-    if (!(m_flags & kReading) && (m_flags & kFailed))
+    // An upload cancelled in the middle of a write is ended as well: its data connection
+    // closed and the server's reply to that taken, so the next command finds the server ready.
+    // One whose write failed otherwise has nothing left to close.
+    const bool cancelledWrite = !(m_flags & kReading) && (m_flags & kFailed) && m_cancelSubmitted;
+    if (!(m_flags & kReading) && (m_flags & kFailed) && !cancelledWrite)
         return;
     // An unfinished download: the session halts the transfer and drops what still comes, within
     // a bounded time; after it the transfer is stopped outright.
     // The stop event is cleared for the drain; a stop that was asked for (the user's Cancel) is
     // set again afterwards, so that whoever runs the transfers still sees it.
-    const bool halting = (m_flags & kReading) && !(m_flags & kEndReached);
+    const bool halting = ((m_flags & kReading) && !(m_flags & kEndReached)) || cancelledWrite;
+    // An upload whose every byte went out ends with the server's reply: what was sent is on its
+    // way to be stored, and a session that gave up the reply would take it for the next
+    // command's. A stop leaves it kDrainMs for that; the session's time-out bounds the rest.
+    m_stopGrace = !(m_flags & kReading) && !cancelledWrite;
     const bool stopWanted = m_stop.IsSet();
     if (halting) {
         m_stop.Reset();
@@ -177,6 +192,7 @@ void CFtpFile::Close()
     }
     const bool ended = submitted && WaitForCompletion(nullptr);
     m_deadline.reset();
+    m_stopGrace = false;
     if (halting && !ended && m_result == kCancelledResult)
         m_session.SubmitRequest(CFtpRequest(Type::kStop), true);
     if (stopWanted)

@@ -68,5 +68,8 @@ protected:
     bool m_open = false;
     // A cancel was submitted: from a worker thread it starts on the GUI thread a little later.
     bool m_cancelSubmitted = false;
-    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    // A stop ends the running wait only kDrainMs after it came (an upload's close, whose bytes
+    // all went out).
+    bool m_stopGrace = false;
+    mutable std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };

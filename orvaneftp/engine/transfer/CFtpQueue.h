@@ -150,7 +150,12 @@ private:
     // fail it.
     int CheckDownloadTarget();
     bool DownloadFile();
-    bool UploadFile();
+    // Opens an upload's target; `count` bytes of the source were read into the buffer.
+    bool UploadFile(int count);
+    // Opens the remote target of an upload at the restart point: REST and STOR, else APPE onto
+    // the part the server holds, else (a server that takes neither) STOR from the first byte,
+    // over that part, the buffer's `count` bytes read again from there.
+    bool OpenUploadTarget(const QString& path, uint64_t restart, int count);
     // For an upload queued without its target check: looks for the target now. False when the
     // record is to be skipped (an existing target not older, with newer-only); a target that
     // cannot be looked for counts as there.
@@ -161,7 +166,12 @@ private:
     bool WriteChunk(int count);
     // All of the bytes to the local target; false on a write error.
     bool WriteLocal(const char* data, qsizetype size);
-    void EndOfFile();
+    // False when the record stays for a restart: an upload whose end the server never
+    // confirmed (the connection went).
+    bool EndOfFile();
+    // An upload whose end the server never confirmed (the connection went, or its reply timed
+    // out) keeps its record: true when it was so.
+    bool KeepsUnconfirmedUpload(int32_t finalResult);
     // Why the file just ended did not move whole (its final result, the bytes against those
     // expected); empty when it did.
     QString IncompleteTransfer(int32_t finalResult, uint64_t expected) const;

@@ -463,7 +463,13 @@ bool CFtpQueueExpander::ResumeFromQueueFile(const CFtpQueueFile::Record& entry, 
             if (::stat(QFile::encodeName(partial).constData(), &info) == 0)
                 present = uint64_t(info.st_size);
         }
-        if (m_run.file.header.restartOffset > present) {
+        // The restart point of an upload counts what went into the data connection; a cut
+        // loses what was still on its way, so the server may hold less. What it holds is the
+        // place to go on from, as long as it is no larger than the file to send.
+        const bool refused = (flags & CFtpQueue::TF_UPLOAD) && uploadBegun
+                                 ? present > entry.size
+                                 : m_run.file.header.restartOffset > present;
+        if (refused) {
             code = 0x8007;
         } else {
             m_run.file.header.restartOffset = present;

@@ -7,6 +7,7 @@
 #include "orvaneftp/engine/listing/FtpListingEntry.h"
 #include "orvaneftp/engine/protocol/CFtpPersistentSession.h"
 #include "orvaneftp/engine/protocol/FtpRequestType.h"
+#include "orvaneftp/engine/protocol/FtpResultCode.h"
 #include "orvaneftp/engine/transfer/CAsyncFTPRequest.h"
 #include "orvaneftp/engine/transfer/CFtpFile.h"
 #include "orvaneftp/engine/transfer/FtpFileException.h"
@@ -264,7 +265,7 @@ bool CFtpQueue::WriteChunk(int count)
             m_fileBytesDone = 0;
             SaveRestartPoint(false);
         }
-        if (!(IsUpload() ? UploadFile() : DownloadFile()))
+        if (!(IsUpload() ? UploadFile(count) : DownloadFile()))
             return false;
         if (!m_haveRecord)
             return true; // skipped, or a folder made
@@ -301,8 +302,7 @@ bool CFtpQueue::WriteChunk(int count)
         ReportBackgroundProgress();
         return true;
     }
-    EndOfFile();
-    return true;
+    return EndOfFile();
 }
 
 void CFtpQueue::NoteSourceKept(const QString& why)
@@ -322,7 +322,23 @@ QString CFtpQueue::IncompleteTransfer(int32_t finalResult, uint64_t expected) co
     return QString();
 }
 
-void CFtpQueue::EndOfFile()
+bool CFtpQueue::KeepsUnconfirmedUpload(int32_t finalResult)
+{
+    if (!IsUpload()
+        || (finalResult != FtpResultCode::kConnectionClosed && finalResult != FtpResultCode::kDataTimeout))
+        return false;
+    // Every byte went out but the server's word on the file never came: the record stays, and a
+    // restart goes on from what the server holds.
+    const QString failure = QStringLiteral("it ended with %1").arg(finalResult);
+    if (m_record.flags & TF_MOVE)
+        NoteSourceKept(failure);
+    else
+        Log(kLogError, QStringLiteral("Transfer of %1 not completed: %2").arg(m_name, failure));
+    SaveRestartPoint(true);
+    return true;
+}
+
+bool CFtpQueue::EndOfFile()
 {
     const QString localPath = IsUpload() ? m_sourcePath : LocalTargetPath();
     const uint32_t flags = m_record.flags;
@@ -350,6 +366,8 @@ void CFtpQueue::EndOfFile()
         finalResult = m_remote->Result();
         NoteResult(finalResult);
     }
+    if (KeepsUnconfirmedUpload(finalResult))
+        return false;
     if (!localWritten) {
         Log(kLogError, QStringLiteral("Error writing to %1").arg(m_record.targetFolder));
         finalResult = kWriteError;
@@ -367,7 +385,7 @@ void CFtpQueue::EndOfFile()
         // Stopped as the file closed: the record stays, and a restart goes on from its part.
         SaveRestartPoint(true);
         m_partialPath.clear();
-        return;
+        return true;
     }
     if (!IsUpload() && !m_partialPath.isEmpty()) {
         if (!failure.isEmpty()) {
@@ -441,6 +459,7 @@ void CFtpQueue::EndOfFile()
     if (IsUpload())
         m_refreshRemote = true;
     CloseFiles();
+    return true;
 }
 
 void CFtpQueue::CloseFiles()

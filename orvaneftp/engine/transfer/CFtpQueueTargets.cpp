@@ -298,7 +298,7 @@ bool CFtpQueue::CheckUploadTarget(const QString& folder, uint32_t& flags)
     return true;
 }
 
-bool CFtpQueue::UploadFile()
+bool CFtpQueue::UploadFile(int count)
 {
     const QString folder = m_record.targetFolder + m_nameFolder;
     if (const QString key = m_session.IndexFolder(folder); key != m_lastUploadFolder) {
@@ -345,9 +345,7 @@ bool CFtpQueue::UploadFile()
         if (answer != FtpQueueHost::kReplaceYes)
             return false;
     }
-    m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
-    uint64_t offset = restart;
-    if (!m_remote->OpenRemote(path, Type::kOpenWrite, offset)) {
+    if (!OpenUploadTarget(path, restart, count)) {
         NoteResult(m_remote->Result());
         if (m_remote->Result() != CFtpFile::kCancelledResult) {
             Log(kLogError, QStringLiteral("Could not open target file %1: %2").arg(path).arg(m_remote->Result()));
@@ -362,6 +360,41 @@ bool CFtpQueue::UploadFile()
     m_lineEnds.Reset();
     m_targetOpen = true;
     return true;
+}
+
+bool CFtpQueue::OpenUploadTarget(const QString& path, uint64_t restart, int count)
+{
+    const auto open = [&](uint32_t mode, uint64_t offset) {
+        m_remote = std::make_unique<CFtpFile>(m_session, m_stopEvent);
+        return m_remote->OpenRemote(path, mode, offset);
+    };
+    // The server's answer to the command, not a lost connection or a stop.
+    const auto refused = [&] {
+        const int32_t result = m_remote->Result();
+        return result >= 400 && result <= 599 && result != 421 && !StopWanted();
+    };
+    if (open(Type::kOpenWrite, restart))
+        return true;
+    if (restart == 0 || !refused())
+        return false;
+    // The restart point is the size of the server's part: appended to, the file goes on there.
+    if (open(Type::kOpenWrite | Type::kOpenAppend, 0))
+        return true;
+    if (!refused())
+        return false;
+    // The server takes no restart: the file goes whole, over the part this run's transfer left;
+    // the block read from the restart point is read again from the first byte.
+    if (::lseek(m_localFd, 0, SEEK_SET) != 0)
+        return false;
+    for (int done = 0; done < count;) {
+        const ssize_t read = ::read(m_localFd, m_buffer.data() + done, size_t(count - done));
+        if (read <= 0)
+            return false;
+        done += int(read);
+    }
+    m_fileBytesDone = 0;
+    SaveRestartPoint(true);
+    return open(Type::kOpenWrite, 0);
 }
 
 void CFtpQueue::SetLocalFileTime(const QString& path, uint64_t fileTime)
