@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -114,8 +115,13 @@ void CPersistentFrame::ApplyPlacement(QMainWindow& frame, const Placement& place
     const QRect kept =
         screen ? KeepOnScreen(placement.rect, screen->availableGeometry()) : placement.rect;
     // move places the frame, title bar included; resize sizes the window inside it.
-    frame.move(kept.topLeft());
     frame.resize(kept.size());
+    frame.move(kept.topLeft());
+    // A window made but not shown yet has no frame to count: move then places the window itself
+    // there, and the window manager puts the title bar above it, off a screen's top edge. Its
+    // native window takes the position as the frame's, for the window manager to place the frame.
+    if (QWindow* native = frame.windowHandle(); native != nullptr && !frame.isVisible())
+        native->setFramePosition(kept.topLeft());
     Qt::WindowStates state = frame.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (placement.iconic)
         state |= Qt::WindowMinimized;
