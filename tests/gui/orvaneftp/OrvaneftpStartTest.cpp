@@ -118,19 +118,24 @@ TEST_F(OrvaneftpStartTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAnd
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^Orvane FTP$"));
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Return"}));
 
-    // Then the Connect dialog, for a new session typed in field after field.
+    // Then the Connect dialog, for a new session typed in field after field as Tab reaches
+    // them in the order they are drawn: session name, host, port, host type (left at
+    // "Automatic detect"), user name, "Anonymous" (left unchecked), password.
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^Connect to Host - Orvane FTP$"));
     ASSERT_NO_FATAL_FAILURE(Type("loopback"));
+    const QString skip;
     for (const QString& field :
-         {QStringLiteral("127.0.0.1"), QString::number(m_ftp.port()), m_ftp.userName(),
-          m_ftp.password()}) {
+         {QStringLiteral("127.0.0.1"), QString::number(m_ftp.port()), skip, m_ftp.userName(),
+          skip, m_ftp.password()}) {
         ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
-        ASSERT_NO_FATAL_FAILURE(Type(field));
+        if (!field.isEmpty())
+            ASSERT_NO_FATAL_FAILURE(Type(field));
     }
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Return"}));
 
     // Logged in, the folder listed for the window, whose title names the session.
     EXPECT_TRUE(ServerLogged("\"USER " + m_ftp.userName() + "\"")) << ServerLog().toStdString();
+    EXPECT_TRUE(ServerLogged("\"230 Login successful.\"")) << ServerLog().toStdString();
     EXPECT_TRUE(ServerLogged("\"LIST")) << ServerLog().toStdString();
     EXPECT_TRUE(ServerLogged("\"226 Directory send OK.\"")) << ServerLog().toStdString();
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^loopback \\(connected\\) - Orvane FTP"));

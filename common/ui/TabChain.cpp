@@ -1,0 +1,75 @@
+#include "common/ui/TabChain.h"
+
+#include <QGridLayout>
+#include <QLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <tuple>
+
+void TabChain::Order(const QList<QWidget*>& controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (previous != nullptr && control != nullptr)
+            QWidget::setTabOrder(previous, control);
+        if (control != nullptr)
+            previous = control;
+    }
+}
+
+void TabChain::MoveToEnd(QWidget& window, const QWidget& group)
+{
+    QList<QWidget*> moved;
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+         widget = widget->nextInFocusChain())
+        if (group.isAncestorOf(widget))
+            moved.append(widget);
+    for (QWidget* widget : moved) {
+        // The window's focus chain is a ring: the widget before the window is its last one,
+        // and the last one that takes the focus is where the next goes.
+        QWidget* last = window.previousInFocusChain();
+        while (last != &window && last->focusPolicy() == Qt::NoFocus)
+            last = last->previousInFocusChain();
+        if (last != widget && last != &window)
+            QWidget::setTabOrder(last, widget);
+    }
+}
+
+void TabChain::Collect(const QLayout& layout, QList<QWidget*>& controls)
+{
+    QList<QLayoutItem*> items;
+    for (int index = 0; index < layout.count(); ++index)
+        items.append(layout.itemAt(index));
+    if (const auto* grid = qobject_cast<const QGridLayout*>(&layout)) {
+        const auto cell = [grid](QLayoutItem* item) {
+            int row = 0;
+            int column = 0;
+            int rows = 0;
+            int columns = 0;
+            grid->getItemPosition(grid->indexOf(item), &row, &column, &rows, &columns);
+            return std::tuple(row, column);
+        };
+        std::stable_sort(items.begin(), items.end(),
+                         [&](QLayoutItem* a, QLayoutItem* b) { return cell(a) < cell(b); });
+    }
+    for (QLayoutItem* item : items) {
+        if (const QLayout* inner = item->layout())
+            Collect(*inner, controls);
+        QWidget* widget = item->widget();
+        if (widget == nullptr)
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            controls.append(widget);
+        else if (widget->layout() != nullptr)
+            Collect(*widget->layout(), controls);
+    }
+}
+
+void TabChain::FollowLayout(QWidget& window)
+{
+    QList<QWidget*> controls;
+    if (window.layout() != nullptr)
+        Collect(*window.layout(), controls);
+    Order(controls);
+}
