@@ -60,6 +60,8 @@ protected:
             GTEST_FAIL() << missing.toStdString();
         if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
             GTEST_FAIL() << missing.toStdString();
+        // The window manager with the system's configuration, before the programs' folders.
+        ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
         ASSERT_TRUE(m_root.isValid());
         for (const char* folder : {"config/Orvane", "system", "data", "home", "run"})
             ASSERT_TRUE(QDir(m_root.path()).mkpath(QString::fromLatin1(folder)));
@@ -72,7 +74,6 @@ protected:
               {"HOME", "home"}})
             m_environment.push_back(std::make_unique<EnvironmentGuard>(
                 variable, m_root.path() + u'/' + QString::fromLatin1(folder)));
-        ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
     }
 
     void TearDown() override

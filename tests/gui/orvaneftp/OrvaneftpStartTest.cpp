@@ -128,8 +128,9 @@ TEST_F(OrvaneftpStartTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAnd
          {QStringLiteral("127.0.0.1"), QString::number(m_ftp.port()), skip, m_ftp.userName(),
           skip, m_ftp.password()}) {
         ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
-        if (!field.isEmpty())
+        if (!field.isEmpty()) {
             ASSERT_NO_FATAL_FAILURE(Type(field));
+        }
     }
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Return"}));
 
