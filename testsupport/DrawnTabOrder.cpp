@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
@@ -41,29 +40,60 @@ QWidget* controlOf(QWidget* widget, const QWidget& window)
     return control;
 }
 
-// An unchecked button of an exclusive group of radio buttons in which another one is checked:
-// Tab goes to the checked one only (the arrow keys move within the group).
-bool skippedRadio(const QWidget& widget)
+// The exclusive group a button belongs to (its button group, else the widget that holds it when
+// it is auto-exclusive): Tab stops once in such a group, at the first of its buttons it reaches,
+// and the arrow keys move within it. Null for any other control.
+const QObject* exclusiveGroupOf(const QWidget& widget)
 {
-    const auto* radio = qobject_cast<const QRadioButton*>(&widget);
-    if (radio == nullptr || radio->isChecked() || !radio->autoExclusive())
-        return false;
-    QList<QAbstractButton*> others;
-    if (radio->group() != nullptr)
-        others = radio->group()->buttons();
-    else if (radio->parentWidget() != nullptr)
-        for (QRadioButton* sibling :
-             radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-            others.append(sibling);
-    return std::any_of(others.begin(), others.end(), [](const QAbstractButton* other) {
-        return other->isChecked() && other->isVisible() && other->isEnabled();
-    });
+    const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+    if (button == nullptr || !button->isCheckable())
+        return nullptr;
+    if (button->group() != nullptr)
+        return button->group()->exclusive() ? button->group() : nullptr;
+    return button->autoExclusive() ? button->parentWidget() : nullptr;
 }
 
+// The controls with the buttons of each exclusive group after its first one left out.
+QList<QWidget*> oneStopPerGroup(const QList<QWidget*>& controls)
+{
+    QList<QWidget*> stops;
+    QSet<const QObject*> groups;
+    for (QWidget* control : controls) {
+        const QObject* group = exclusiveGroupOf(*control);
+        if (group == nullptr || !groups.contains(group))
+            stops.append(control);
+        if (group != nullptr)
+            groups.insert(group);
+    }
+    return stops;
+}
+
+// The walked controls with each button of an exclusive group replaced by its group's stop.
+QList<QWidget*> asStops(const QList<QWidget*>& walked, const QList<QWidget*>& stops)
+{
+    QList<QWidget*> mapped;
+    for (QWidget* control : walked) {
+        const QObject* group = exclusiveGroupOf(*control);
+        const auto stop = std::find_if(stops.begin(), stops.end(), [group](QWidget* other) {
+            return group != nullptr && exclusiveGroupOf(*other) == group;
+        });
+        mapped.append(stop == stops.end() ? control : *stop);
+    }
+    return mapped;
+}
+
+// Whether Tab should stop at the control. Once a button of a button group (or an auto-exclusive
+// one) has had the focus, Qt takes Tab's focus from the other checkable buttons it counts with it
+// (those of the group, or the auto-exclusive ones anywhere in the same parent): those still ought
+// to be reached, each one unless their group is exclusive.
 bool takesTab(const QWidget& widget, const QWidget& window)
 {
-    return (widget.focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget.isVisibleTo(&window)
-           && widget.isEnabled() && widget.focusProxy() == nullptr && !skippedRadio(widget);
+    const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+    const bool grouped =
+        button != nullptr && button->isCheckable() && (button->group() || button->autoExclusive());
+    const Qt::FocusPolicy wanted = grouped ? Qt::ClickFocus : Qt::TabFocus;
+    return (widget.focusPolicy() & wanted) == wanted && widget.isVisibleTo(&window)
+           && widget.isEnabled() && widget.focusProxy() == nullptr;
 }
 
 QRect rectIn(const QWidget& widget, const QWidget& window)
@@ -271,7 +301,7 @@ QList<QWidget*> DrawnTabOrder::DrawnOrder(QWidget& window)
     QList<QWidget*> last;
     for (QWidget* control : controls)
         (closing.contains(control) ? last : body).append(control);
-    return orderWithin(&window, body, window) + orderWithin(&window, last, window);
+    return oneStopPerGroup(orderWithin(&window, body, window) + orderWithin(&window, last, window));
 }
 
 QList<QWidget*> DrawnTabOrder::TabWalk(QWidget& window)
@@ -318,7 +348,7 @@ QString DrawnTabOrder::Faults(QWidget& window)
     QSet<QString> seen;
     const auto check = [&](const QString& where) {
         const QList<QWidget*> drawn = DrawnOrder(window);
-        QList<QWidget*> walked = TabWalk(window);
+        QList<QWidget*> walked = asStops(TabWalk(window), drawn);
         const qsizetype first = drawn.isEmpty() ? -1 : walked.indexOf(drawn.first());
         if (first > 0)
             walked = walked.mid(first) + walked.mid(0, first);

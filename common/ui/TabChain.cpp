@@ -18,22 +18,15 @@ void TabChain::Order(const QList<QWidget*>& controls)
     }
 }
 
-void TabChain::MoveToEnd(QWidget& window, const QWidget& group)
+void TabChain::MoveAfter(QWidget& control, const QWidget& group)
 {
-    QList<QWidget*> moved;
-    for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+    QList<QWidget*> moved = {&control};
+    const QWidget* window = control.window();
+    for (QWidget* widget = window->nextInFocusChain(); widget != window;
          widget = widget->nextInFocusChain())
-        if (group.isAncestorOf(widget))
+        if (group.isAncestorOf(widget) && widget->focusPolicy() != Qt::NoFocus)
             moved.append(widget);
-    for (QWidget* widget : moved) {
-        // The window's focus chain is a ring: the widget before the window is its last one,
-        // and the last one that takes the focus is where the next goes.
-        QWidget* last = window.previousInFocusChain();
-        while (last != &window && last->focusPolicy() == Qt::NoFocus)
-            last = last->previousInFocusChain();
-        if (last != widget && last != &window)
-            QWidget::setTabOrder(last, widget);
-    }
+    Order(moved);
 }
 
 void TabChain::Collect(const QLayout& layout, QList<QWidget*>& controls)

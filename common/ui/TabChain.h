@@ -15,9 +15,10 @@ public:
     // Tab goes through the window's controls in the order its layouts place them: the cells of a
     // grid row by row, each row's cells left to right, the controls inside a group with it.
     static void FollowLayout(QWidget& window);
-    // The controls within the group (a dialog's buttons) become the last ones Tab reaches in the
-    // window, in the order they had: for pages made once the buttons were there.
-    static void MoveToEnd(QWidget& window, const QWidget& group);
+    // The controls within the group come right after the control, in the order they had: for
+    // pages made once the controls drawn below them were there. (A button box is a stop of its
+    // own where it was made, handing the focus to its first button.)
+    static void MoveAfter(QWidget& control, const QWidget& group);
 
 private:
     static void Collect(const QLayout& layout, QList<QWidget*>& controls);

@@ -36,6 +36,7 @@
 #include "termora/model/TransferProgressSource.h"
 #include "testsupport/ConfigSandbox.h"
 #include "testsupport/DrawnTabOrder.h"
+#include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QFont>
 #include <QListWidget>
@@ -132,9 +133,7 @@ protected:
     std::unique_ptr<CTermoraPersistentData> store;
 };
 
-// Off until the dialog's buttons come after the pages made once they were there (Tab still
-// reaches OK and Cancel before the page) and the walk counts a group of radio buttons as one stop.
-TEST_F(DialogTabOrderTest, DISABLED_EverySessionSettingsPageTabsInTheOrderItIsDrawn)
+TEST_F(DialogTabOrderTest, EverySessionSettingsPageTabsInTheOrderItIsDrawn)
 {
     const struct
     {
@@ -143,6 +142,8 @@ TEST_F(DialogTabOrderTest, DISABLED_EverySessionSettingsPageTabsInTheOrderItIsDr
     } sessions[] = {{"Display", 17}, {"Vt", 258}, {"Printer", 18}};
     for (const auto& session : sessions)
         AddProfile(QString::fromLatin1(session.session), session.family);
+    // The printer page may tell once that no print scheduler answers.
+    testsupport::ScriptedMessageBoxes boxes;
     for (const auto& session : sessions) {
         QStringList faults;
         const platform::ModalDialogHandler previous =
@@ -165,9 +166,7 @@ TEST_F(DialogTabOrderTest, DISABLED_EverySessionSettingsPageTabsInTheOrderItIsDr
     }
 }
 
-// Off until the walk counts a group of radio buttons as one stop, as Tab does (the file transfer
-// dialog's mode buttons).
-TEST_F(DialogTabOrderTest, DISABLED_EveryDialogTabsInTheOrderItIsDrawn)
+TEST_F(DialogTabOrderTest, EveryDialogTabsInTheOrderItIsDrawn)
 {
     const auto profile = AddProfile(u"Display"_s, 17);
     NoPreferencesEnvironment environment(folder);
