@@ -42,10 +42,11 @@ CTermoraScriptScanDlg::CTermoraScriptScanDlg(QWidget* parent, CTermoraScript& sc
     m_list->addItems(m_texts);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_list);
-    auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
-    DialogButtons::NameCancel(*cancelScript);
+    // Made in the order they are drawn, which is the order Tab takes.
     auto* cancelScan = new QPushButton(QStringLiteral("Cancel Scan"), this);
     SetControlId(cancelScan, Control::CancelScan);
+    auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
+    DialogButtons::NameCancel(*cancelScript);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancelScan);
