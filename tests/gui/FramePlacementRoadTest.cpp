@@ -9,10 +9,12 @@
 #include "tests/peers/PeerProcess.h"
 #include "testsupport/ClosedPort.h"
 #include "testsupport/EnvironmentGuard.h"
+#include "testsupport/LoopbackFarEnd.h"
 #include "testsupport/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,9 +33,11 @@ struct Program
     // The main window's title (a regular expression), and the settings it starts with.
     const char* title;
     const char* settings;
-    // The settings section of the stored placement; none when the program keeps none for a
-    // start without arguments.
+    // The settings section of the stored placement.
     const char* placementSection;
+    // The placement is the session's, kept under its name: the program is started on a host
+    // (a listener here that lets it wait) and its window is titled after the session.
+    bool sessionPlacement = false;
 };
 
 void PrintTo(const Program& program, std::ostream* out)
@@ -46,9 +50,10 @@ const Program kPrograms[] = {
      "[FTP\\Options]\nShow Connection Dialog=0\nShow default FTP App Dialog=0\n",
      "FTP\\Window size"},
     {"Spoolex", SPOOLEX_PROGRAM, "Orvane LPD", "", "Spoolex\\Window size"},
-    // Termora without a session keeps no placement: where the window manager puts it.
+    // Termora without a session keeps no placement: where the window manager puts it. A
+    // session's frame opens where the session's window was.
     {"Termora", TERMORA_PROGRAM, "^Termora", "[Configuration]\nPreferences=dword:00000000\n",
-     nullptr},
+     "Window size", true},
 };
 
 class FramePlacementRoadTest : public ::testing::TestWithParam<Program>
@@ -63,6 +68,7 @@ protected:
         // The window manager with the system's configuration, before the programs' folders.
         ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
         ASSERT_TRUE(m_root.isValid());
+        ASSERT_NE(m_host.port(), 0u);
         for (const char* folder : {"config/Orvane", "system", "data", "home", "run"})
             ASSERT_TRUE(QDir(m_root.path()).mkpath(QString::fromLatin1(folder)));
         ASSERT_TRUE(QFile::setPermissions(m_root.path() + "/run", QFile::ReadOwner
@@ -89,28 +95,42 @@ protected:
         const Program& program = GetParam();
         QByteArray settings = "[Spoolex\\Settings]\nPort=" + QByteArray::number(m_lpdPort.port())
                               + "\n" + program.settings;
+        QStringList arguments;
+        QString title = QString::fromLatin1(program.title);
+        QByteArray entry = "Rect";
+        if (!rect.isEmpty() && program.sessionPlacement) {
+            const QString host = QStringLiteral("127.0.0.1:%1").arg(m_host.port());
+            arguments = {QStringLiteral("Telnet"), QStringLiteral("127.0.0.1"),
+                         QString::number(m_host.port())};
+            title = u'^' + QRegularExpression::escape(host) + QStringLiteral(" - Termora$");
+            entry = host.toLatin1();
+        }
         if (!rect.isEmpty())
-            settings += "[" + QByteArray(program.placementSection) + "]\nRect=" + rect + "\n";
+            settings += "[" + QByteArray(program.placementSection) + "]\n" + entry + "=" + rect
+                        + "\n";
         EXPECT_TRUE(testfiles::writeBytes(m_root.path() + "/config/Orvane/Termora.ini", settings));
-        if (!m_program.start(QString::fromLatin1(program.path), {})) {
+        if (!m_program.start(QString::fromLatin1(program.path), arguments)) {
             ADD_FAILURE() << m_program.describe().toStdString();
             return {};
         }
         const QString window =
             XdoTool::output({"search", "--sync", "--onlyvisible", "--pid",
-                             QString::number(m_program.processId()), "--name", program.title},
+                             QString::number(m_program.processId()), "--name", title},
                             kWindowWaitMs)
                 .section(u'\n', 0, 0);
         if (window.isEmpty()) {
             ADD_FAILURE() << "no window: " << m_program.describe().toStdString();
             return {};
         }
-        // The window manager has framed it once the frame is more than the window itself.
+        // The window manager has framed it once the frame is more than the window itself; a
+        // frame that reaches past the screen's edge then is brought back onto it.
+        const QRect screen = Screen();
         QRect frame;
         platform::pumpUntil(
             [&] {
                 frame = serverFrameGeometry(window);
-                return serverWindowShown(window) && frame != serverWindowGeometry(window);
+                return serverWindowShown(window) && frame != serverWindowGeometry(window)
+                       && screen.contains(frame);
             },
             kWindowWaitMs);
         return frame;
@@ -125,6 +145,8 @@ protected:
     QTemporaryDir m_root;
     std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
     ClosedPort m_lpdPort{ClosedPort::ForOwnListener};
+    // The host a session's frame is opened on: it takes the connection and says nothing.
+    LoopbackFarEnd m_host;
     OpenboxWindowManager m_openbox;
     PeerProcess m_program;
 };
@@ -139,8 +161,6 @@ TEST_P(FramePlacementRoadTest, TheFirstWindowIsWhollyOnTheScreen)
 
 TEST_P(FramePlacementRoadTest, AStoredPlacementOffTheScreenComesBackOntoIt)
 {
-    if (GetParam().placementSection == nullptr)
-        GTEST_SKIP() << "no placement is stored for a start without a session";
     // Left top right bottom, then the iconic and maximised flags.
     for (const QByteArray& rect : {QByteArray("0100 -0300 0740 0180 0 0"),
                                    QByteArray("3000 0500 3640 0980 0 0")}) {
