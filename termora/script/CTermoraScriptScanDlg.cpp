@@ -47,6 +47,8 @@ CTermoraScriptScanDlg::CTermoraScriptScanDlg(QWidget* parent, CTermoraScript& sc
     SetControlId(cancelScan, Control::CancelScan);
     auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
     DialogButtons::NameCancel(*cancelScript);
+    // Enter cancels the script, whatever Tab reaches first.
+    cancelScript->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancelScan);

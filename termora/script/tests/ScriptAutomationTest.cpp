@@ -833,6 +833,7 @@ TEST_F(ScriptAutomationTest, ScriptWindowsTabInTheOrderTheyAreDrawn)
     auto* scan = OpenWindow<CTermoraScriptScanDlg>();
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(DrawnTabOrder::Faults(*scan).toStdString(), "") << "waiting";
+    EXPECT_TRUE(DialogButtons::Cancel(*scan)->isDefault()) << "Enter cancels the script";
     DialogButtons::Cancel(*scan)->click();
     Settle();
 }
