@@ -105,10 +105,11 @@ CSSLCertificateDialog::CSSLCertificateDialog(SSL* connection, long verifyResult,
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     m_verifyMessage->setPalette(red);
 
-    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), DialogButtons::kOkId);
-    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), DialogButtons::kCancelId);
+    // Made in the order they are drawn, which is the order Tab takes.
     m_previousButton = makeButton(this, QStringLiteral("<--"), Control::Previous);
     m_nextButton = makeButton(this, QStringLiteral("-->"), Control::Next);
+    m_acceptButton = makeButton(this, QStringLiteral("&Accept"), DialogButtons::kOkId);
+    m_rejectButton = makeButton(this, QStringLiteral("&Reject"), DialogButtons::kCancelId);
     m_acceptButton->setDefault(true);
     for (QPushButton* button : {m_rejectButton, m_previousButton, m_nextButton})
         button->setAutoDefault(false);

@@ -7,6 +7,7 @@
 #include "common/ControlId.h"
 #include "common/DialogButtons.h"
 #include "platform/StringTable.h"
+#include "testsupport/DrawnTabOrder.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -259,6 +260,19 @@ TEST_F(CertificateDialogTest, TheReasonNamesEveryFaultTheHostNameMismatchToo)
         << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("hostname mismatch"), Qt::CaseInsensitive))
         << reason.toStdString();
+}
+
+// Tab goes through the fields and buttons in the order they are drawn, for the chain with its
+// arrow buttons and for a failed verification with its reason.
+TEST_F(CertificateDialogTest, TabGoesThroughTheControlsInTheOrderTheyAreDrawn)
+{
+    MemoryTlsPair pair(leaf, {middle.certificate, root.certificate});
+    ASSERT_TRUE(pair.connected());
+    for (const long verified : {long(X509_V_OK), long(X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY)}) {
+        SSL_set_verify_result(pair.client, verified);
+        CSSLCertificateDialog dialog(pair.client, verified);
+        EXPECT_EQ(DrawnTabOrder::Faults(dialog).toStdString(), "") << verified;
+    }
 }
 
 TEST_F(CertificateDialogTest, NoConnectionLeavesTheFieldsEmpty)

@@ -1,5 +1,6 @@
 #include "common/ui/CPersistentFrame.h"
 
+#include "common/ui/FrameOnScreenKeeper.h"
 #include "platform/AppBase.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -111,11 +113,29 @@ void CPersistentFrame::ApplyPlacement(QMainWindow& frame, const Placement& place
     QScreen* screen = QGuiApplication::screenAt(placement.rect.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect kept =
-        screen ? KeepOnScreen(placement.rect, screen->availableGeometry()) : placement.rect;
+    // A window on the screen has its frame (title bar, borders) counted as well; one not shown
+    // yet has none so far.
+    QWindow* native = frame.windowHandle();
+    const bool framed = frame.isVisible() && native != nullptr && native->isExposed();
+    const QSize border = framed ? frame.frameGeometry().size() - frame.size() : QSize(0, 0);
+    QRect kept(placement.rect.topLeft(), placement.rect.size() + border);
+    if (screen)
+        kept = KeepOnScreen(kept, screen->availableGeometry());
+    kept.setSize(kept.size() - border);
     // move places the frame, title bar included; resize sizes the window inside it.
-    frame.move(kept.topLeft());
     frame.resize(kept.size());
+    frame.move(kept.topLeft());
+    if (!framed) {
+        // A window whose native window is made but not shown yet has no frame to count: move
+        // then places the window itself there, and the window manager puts the title bar above
+        // it, off a screen's top edge. Its native window takes the position as the frame's, for
+        // the window manager to place the frame; and once the frame shows, the whole of it is
+        // brought onto the area.
+        if (native != nullptr)
+            native->setFramePosition(kept.topLeft());
+        if (screen)
+            FrameOnScreenKeeper::Watch(frame, screen->availableGeometry());
+    }
     Qt::WindowStates state = frame.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (placement.iconic)
         state |= Qt::WindowMinimized;

@@ -18,8 +18,6 @@ MCustomizeToolbarDialog::MCustomizeToolbarDialog(MCCustToolBar& toolbar, QWidget
     setWindowTitle(QStringLiteral("Customize Toolbar"));
     m_available = new QListWidget(this);
     m_available->setObjectName(QLatin1String(Control::Available));
-    m_current = new QListWidget(this);
-    m_current->setObjectName(QLatin1String(Control::Current));
     const auto button = [this](const char* name, const char* text) {
         auto* made = new QPushButton(QString::fromUtf8(text), this);
         made->setObjectName(QString::fromLatin1(name));
@@ -28,6 +26,9 @@ MCustomizeToolbarDialog::MCustomizeToolbarDialog(MCCustToolBar& toolbar, QWidget
     };
     QPushButton* add = button(Control::Add, "&Add ->");
     QPushButton* remove = button(Control::Remove, "<- &Remove");
+    // The toolbar's list between the two columns of buttons, as it is drawn and Tab takes it.
+    m_current = new QListWidget(this);
+    m_current->setObjectName(QLatin1String(Control::Current));
     QPushButton* close = button(Control::Close, "&Close");
     m_reset = button(Control::Reset, "R&eset");
     QPushButton* help = button(Control::Help, "&Help");

@@ -23,19 +23,20 @@ CFoldersPropertyPage::CFoldersPropertyPage(COrvaneftpApp& app, CFtpPersistentSes
 {
     setObjectName(QStringLiteral("CFoldersPropertyPage"));
     auto* form = new QFormLayout(this);
-    m_lastLocal = NamedCheck(this, "Last opened folder", 1006);
+    // Made in the order they are drawn, which is the order Tab takes.
     m_localFolder = NamedEdit(this, 1007);
-    m_lastRemote = NamedCheck(this, "Last opened folder", 1008);
+    m_browseLocal = new QPushButton(QStringLiteral("Browse..."), this);
+    m_browseLocal->setObjectName(QStringLiteral("3"));
+    m_lastLocal = NamedCheck(this, "Last opened folder", 1006);
     m_remoteFolder = NamedEdit(this, 1009);
+    m_lastRemote = NamedCheck(this, "Last opened folder", 1008);
     m_script = NamedEdit(this, 1011);
+    auto* browseScript = new QPushButton(QStringLiteral("Browse..."), this);
+    browseScript->setObjectName(QStringLiteral("4"));
     m_localFilter = NamedEdit(this, 1067);
     m_remoteFilter = NamedEdit(this, 1069);
     m_autoRefresh = NamedCheck(this, "Automatic refresh", 1035);
     m_useIndex = NamedCheck(this, "Use index.txt", 1036);
-    m_browseLocal = new QPushButton(QStringLiteral("Browse..."), this);
-    m_browseLocal->setObjectName(QStringLiteral("3"));
-    auto* browseScript = new QPushButton(QStringLiteral("Browse..."), this);
-    browseScript->setObjectName(QStringLiteral("4"));
     auto* localRow = new QHBoxLayout;
     localRow->addWidget(m_localFolder, 1);
     localRow->addWidget(m_browseLocal);

@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QShowEvent>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,6 +51,20 @@
 #include <tuple>
 
 namespace {
+
+// The first window, before a placement is stored: five sixths of the screen's free area each
+// way (640 by 480 at least), in its middle, for the four file panes to show whole names.
+QRect FirstWindowRect()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+    const QSize size =
+        QSize(std::max(640, area.width() * 5 / 6), std::max(480, area.height() * 5 / 6))
+            .boundedTo(area.size());
+    QRect rect(QPoint(0, 0), size);
+    rect.moveCenter(area.center());
+    return rect;
+}
 
 const QString kSettings = QStringLiteral("Settings");
 
@@ -87,7 +102,7 @@ bool IsSecretCommand(const char* data, int length)
 } // namespace
 
 CMainFrame::CMainFrame(COrvaneftpApp& app, CFtpDoc& doc)
-    : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), QRect(0, 0, 640, 480)),
+    : CPersistentFrame(app, QStringLiteral("FTP\\Window size"), FirstWindowRect()),
       m_app(app), m_doc(doc), m_services(this, this), m_commands(app, doc, this),
       m_logs(app), m_idlePrompt(LoadResourceString(ftpuitext::Ready))
 {
@@ -297,9 +312,9 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::RestoreSplitterSizes()
 {
-    // The reference size of a first start: the default window less its frame and bars.
-    const int width = 620;
-    const int height = 434;
+    // The reference size of a first start: the first window less its frame and bars.
+    const int width = this->width() - 20;
+    const int height = this->height() - 46;
     QList<int> columns = LayoutNumbers(m_app.FtpString(kSettings, QStringLiteral("Columns")), 2);
     if (columns.isEmpty())
         columns = {width / 2, width / 2};

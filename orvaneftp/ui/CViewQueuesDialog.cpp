@@ -23,6 +23,9 @@ CViewQueuesDialog::CViewQueuesDialog(QWidget* parent) : QDialog(parent)
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_list->verticalHeader()->hide();
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list to read: the arrow keys move along it, and Tab goes on to the buttons (a table
+    // would otherwise take Tab from cell to cell and never give the focus up).
+    m_list->setTabKeyNavigation(false);
     layout->addWidget(m_list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);

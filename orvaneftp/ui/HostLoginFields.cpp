@@ -71,16 +71,17 @@ uint16_t HostPortOf(const QString& text)
 void HostLoginFields::Create(QWidget* parent, QFormLayout& form, const char* anonymousText,
                              const char* promptText)
 {
+    // Made in the order they are drawn, which is the order Tab takes.
     host = NamedEdit(parent, 1001);
     port = NamedEdit(parent, 1002);
-    user = NamedEdit(parent, 1003);
-    password = NamedEdit(parent, 1004);
-    password->setEchoMode(QLineEdit::Password);
-    anonymous = NamedCheck(parent, anonymousText, 1034);
-    prompt = NamedCheck(parent, promptText, 1072);
-    savePassword = NamedCheck(parent, "Save password", 1079);
     hostType = new QComboBox(parent);
     hostType->setObjectName(QStringLiteral("1113"));
+    user = NamedEdit(parent, 1003);
+    anonymous = NamedCheck(parent, anonymousText, 1034);
+    password = NamedEdit(parent, 1004);
+    password->setEchoMode(QLineEdit::Password);
+    prompt = NamedCheck(parent, promptText, 1072);
+    savePassword = NamedCheck(parent, "Save password", 1079);
     form.addRow(QStringLiteral("&Host name/address:"), host);
     form.addRow(QStringLiteral("P&ort:"), port);
     form.addRow(QStringLiteral("Host &type:"), hostType);

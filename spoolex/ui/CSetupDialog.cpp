@@ -16,6 +16,7 @@
 #include "spoolex/CSpoolexApp.h"
 #include "spoolex/SpoolexStrings.h"
 #include "common/ui/FileDialogFilters.h"
+#include "common/ui/TabChain.h"
 #include "spoolex/ui/QueueNames.h"
 #include "spoolex/ui/SpoolexHelp.h"
 #include "termora/dialogs/PrinterFontDialog.h"
@@ -170,6 +171,8 @@ CSetupDialog::CSetupDialog(CSpoolexApp& app, const QString& queueName, QWidget* 
     layout->addLayout(lines);
     layout->addLayout(strings);
     layout->addWidget(box);
+    // The buttons beside the fields were made after all fields: Tab follows the rows as drawn.
+    TabChain::FollowLayout(*this);
 
     connect(box, &QDialogButtonBox::accepted, this, &CSetupDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CSetupDialog::reject);

@@ -5,6 +5,7 @@
 #include "common/FileErrorCause.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/TabChain.h"
 #include "spoolex/ui/PlainTextOpener.h"
 #include "platform/MessageBox.h"
 #include "spoolex/CSpoolexApp.h"
@@ -95,6 +96,8 @@ CSpoolexLoggingDialog::CSpoolexLoggingDialog(CSpoolexApp& app, QWidget* parent)
     layout->addLayout(daysRow);
     layout->addLayout(filesRow);
     layout->addWidget(buttons);
+    // The days after the box they belong to, as drawn.
+    TabChain::Order({m_location, m_disabled, m_deleteOld, m_days});
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

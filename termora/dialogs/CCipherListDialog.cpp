@@ -20,8 +20,6 @@ CCipherListDialog::CCipherListDialog(const QStringList& names, const QString& in
     m_available = new QListWidget(this);
     SetControlId(m_available, Control::Available);
     m_available->setSortingEnabled(true);
-    m_chosen = new QListWidget(this);
-    SetControlId(m_chosen, Control::Chosen);
     auto button = [this](int id, const char* text) {
         auto* made = new QPushButton(QString::fromLatin1(text), this);
         SetControlId(made, id);
@@ -31,6 +29,9 @@ CCipherListDialog::CCipherListDialog(const QStringList& names, const QString& in
     m_add = button(Control::Add, "Add ->");
     m_remove = button(Control::Remove, "<- Remove");
     m_reset = button(Control::Reset, "Reset");
+    // The chosen list between the two columns of buttons, as it is drawn and Tab takes it.
+    m_chosen = new QListWidget(this);
+    SetControlId(m_chosen, Control::Chosen);
     m_up = button(Control::MoveUp, "Move Up");
     m_down = button(Control::MoveDown, "Move Down");
     m_clear = button(Control::Clear, "Clear");

@@ -51,10 +51,12 @@ CKeyMapperDialog::CKeyMapperDialog(std::shared_ptr<CTermoraKeyboardMap> map,
         made->setAutoDefault(false);
         return made;
     };
+    // Made in the order they are drawn, which is the order Tab takes.
     m_groups = new QComboBox(this);
     SetControlId(m_groups, Control::Groups);
     for (int group = 0; group < kGroupCount; ++group)
         m_groups->addItem(LoadResourceString(std::uint16_t(dialogtext::FirstKeyGroupName + group)));
+    QPushButton* listByKey = button(Control::ListByKey, "List by PC Key Assignment...");
     m_list = new QTreeWidget(this);
     SetControlId(m_list, Control::List);
     m_list->setRootIsDecorated(false);
@@ -79,7 +81,6 @@ CKeyMapperDialog::CKeyMapperDialog(std::shared_ptr<CTermoraKeyboardMap> map,
     m_ok->setDefault(true);
     QPushButton* cancel = button(DialogButtons::kCancelId, "Cancel");
     QPushButton* help = button(Control::Help, "&Help");
-    QPushButton* listByKey = button(Control::ListByKey, "List by PC Key Assignment...");
 
     auto* groupLabel = new QLabel(QStringLiteral("Function Group"), this);
     groupLabel->setBuddy(m_groups);

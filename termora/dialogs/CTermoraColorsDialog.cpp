@@ -5,6 +5,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CTermoraSaveAsDialog.h"
+#include "common/ui/TabChain.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
@@ -124,6 +125,8 @@ CTermoraColorsDialog::CTermoraColorsDialog(CTermoraSessionProfile& profile,
     connect(resetAll, &QPushButton::clicked, this, [this] { OnResetColor(-1); });
     connect(m_delete, &QPushButton::clicked, this, &CTermoraColorsDialog::OnDelete);
     connect(saveAs, &QPushButton::clicked, this, &CTermoraColorsDialog::OnSaveAs);
+    // Tab follows the rows as they are drawn.
+    TabChain::FollowLayout(*this);
     LoadScheme();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/TabChain.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/HelpTopics.h"
@@ -132,6 +133,8 @@ CTermoraDisplayDialog::CTermoraDisplayDialog(CTermoraSessionProfile& profile,
         MarkModified();
     });
     connect(change, &QPushButton::clicked, this, &CTermoraDisplayDialog::OnChangeFont);
+    // Tab follows the rows as they are drawn.
+    TabChain::FollowLayout(*this);
     Load();
 }
 

@@ -57,11 +57,12 @@ CTermoraEditMacroDialog::CTermoraEditMacroDialog(QWidget* parent) : QDialog(pare
     label->setBuddy(m_edit);
     m_emulation = new QCheckBox(QStringLiteral("Use terminal emulation keys"), this);
     SetControlId(m_emulation, Control::Emulation);
-    QPushButton* pause = MakeButton(this, Control::InsertPause, QStringLiteral("Insert Pause"));
-    QPushButton* saveAs = MakeButton(this, Control::SaveAs, QStringLiteral("Save As..."));
+    // The buttons in the order they are drawn, which is the order Tab takes.
     m_ok = MakeButton(this, DialogButtons::kOkId, QStringLiteral("OK"));
     m_ok->setDefault(true);
     QPushButton* cancel = MakeButton(this, DialogButtons::kCancelId, QStringLiteral("Cancel"));
+    QPushButton* saveAs = MakeButton(this, Control::SaveAs, QStringLiteral("Save As..."));
+    QPushButton* pause = MakeButton(this, Control::InsertPause, QStringLiteral("Insert Pause"));
     QPushButton* help = MakeButton(this, Control::Help, QStringLiteral("Help"));
 
     connect(m_edit, &QPlainTextEdit::textChanged, this, &CTermoraEditMacroDialog::UpdateOk);

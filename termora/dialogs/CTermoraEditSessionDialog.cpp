@@ -4,6 +4,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/ui/CTermoraSaveAsDialog.h"
+#include "common/ui/TabChain.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/CSetupSSLDialog.h"
@@ -165,6 +166,9 @@ void CTermoraEditSessionDialog::StartDialog()
                 LoadResourceString(dialogtext::FirstSessionPageName + 7));
         AddPage(8, new CSetupSSLDialog(m_profile, *this, area),
                 LoadResourceString(dialogtext::FirstSessionPageName + 8));
+        // Tab goes from the list of pages into the page, and from there to the dialog's
+        // buttons drawn below it.
+        TabChain::MoveAfter(*m_pageList, *m_pageFrame);
     }
     // The list is as wide as its longest name.
     m_pageList->setFixedWidth(m_pageList->sizeHintForColumn(0) + 2 * m_pageList->frameWidth() + 8);

@@ -4,6 +4,7 @@
 #include "common/DialogButtons.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/TabChain.h"
 #include "common/ui/FileDialogFilters.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalDialog.h"
@@ -180,6 +181,16 @@ CTermoraFileTransferDialog::CTermoraFileTransferDialog(CTermoraSessionProfile& p
     buttons->addWidget(cancel);
     buttons->addWidget(help);
     grid->addLayout(buttons, row, 0, 1, 3);
+
+    // Tab takes the controls as they are drawn: row by row, a group's controls together.
+    QList<QWidget*> drawn = {m_pcFile, m_receive, m_hostFile, browse, m_send};
+    drawn += QList<QWidget*>(std::begin(m_pcOption), std::end(m_pcOption));
+    drawn += QList<QWidget*>(std::begin(m_system), std::end(m_system));
+    drawn += {m_screenImages, m_wsf, m_bufferSize, m_ascii, m_crlf, m_noTrunc};
+    drawn += QList<QWidget*>(std::begin(m_format), std::end(m_format));
+    drawn += {m_lrecl, m_blksize, m_append, m_program, m_options, m_codePageName, codePageBrowse,
+              m_closeWhenComplete, cancel, help};
+    TabChain::Order(drawn);
 
     connect(m_receive, &QPushButton::clicked, this, [this] { StartTransfer(true); });
     connect(m_send, &QPushButton::clicked, this, [this] { StartTransfer(false); });

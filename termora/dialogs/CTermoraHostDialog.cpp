@@ -4,6 +4,7 @@
 #include "common/CTermoraCodePageDialog.h"
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
+#include "common/ui/TabChain.h"
 #include "platform/ModalDialog.h"
 #include "termora/dialogs/ConnectHostList.h"
 #include "termora/dialogs/DialogStringIds.h"
@@ -159,8 +160,16 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
         {Control::LogAppend, "Append to existing log file", hostopt::LogAppend},
         {Control::OpenInNewWindow, "Start in a new window", hostopt::OpenInNewWindow},
     };
+    // Tab takes the fields row by row, as they are drawn; the browse buttons were made after them.
+    QList<QWidget*> drawn = {m_host,      m_port,         m_codePageName,   m_ansiCodePage,
+                             m_codePageBrowse, m_script,  scriptBrowse,     m_log,
+                             logBrowse,   m_clipboard,    clipboardBrowse,  m_sessionNumber,
+                             m_keepAlive};
     for (const Box& b : boxes) {
         auto* box = Make<QCheckBox>(b.id, QString::fromLatin1(b.text));
+        drawn.append(box);
+        if (b.bit == hostopt::AutoReconnect)
+            drawn.append(m_delay);
         const std::uint32_t bit = b.bit;
         connect(box, &QCheckBox::clicked, this, [this, box, bit] { OnOptionBox(box, bit); });
         if (bit == hostopt::AutoReconnect) {
@@ -174,6 +183,8 @@ CTermoraHostDialog::CTermoraHostDialog(CTermoraSessionProfile& profile, SessionS
     }
     grid->addWidget(m_shortNameLabel, row, 0);
     grid->addWidget(m_shortName, row++, 1);
+    drawn.append(m_shortName);
+    TabChain::Order(drawn);
     grid->setRowStretch(row, 1);
 
     for (QLineEdit* edit : {m_host, m_port, m_script, m_log, m_sessionNumber, m_delay, m_clipboard,

@@ -93,9 +93,6 @@ CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
     SetControlId(m_secondLabel, Control::SecondLabel);
     m_first = MakeEdit(Control::First);
     m_second = MakeEdit(Control::Second);
-    m_escapeLabel = new QLabel(QStringLiteral("Escape string:"), this);
-    SetControlId(m_escapeLabel, Control::EscapeLabel);
-    m_escape = MakeEdit(Control::Escape);
     for (QPushButton* button : {pageSetup, m_browse, m_setFont})
         button->setAutoDefault(false);
 
@@ -136,6 +133,10 @@ CTermoraPrinterDialog::CTermoraPrinterDialog(CTermoraSessionProfile& profile,
         }
         ++n;
     }
+    // The escape string below the boxes, made after them for Tab to reach it last.
+    m_escapeLabel = new QLabel(QStringLiteral("Escape string:"), this);
+    SetControlId(m_escapeLabel, Control::EscapeLabel);
+    m_escape = MakeEdit(Control::Escape);
     row = boxRow + (n + 1) / 2;
     grid->addWidget(m_escapeLabel, row, 0);
     grid->addWidget(m_escape, row++, 1, 1, 3);

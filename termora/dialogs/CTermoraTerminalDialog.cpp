@@ -3,6 +3,7 @@
 #include "common/FormatString.h"
 #include "common/ResourceText.h"
 #include "common/SystemInfo.h"
+#include "common/ui/TabChain.h"
 #include "termora/dialogs/DialogStringIds.h"
 #include "termora/dialogs/HelpTopics.h"
 #include "termora/dialogs/SessionSettingsOwner.h"
@@ -205,6 +206,8 @@ CTermoraTerminalDialog::CTermoraTerminalDialog(CTermoraSessionProfile& profile,
             if (CheckNotConnected())
                 MarkModified();
         });
+    // Tab follows the rows as they are drawn.
+    TabChain::FollowLayout(*this);
     LoadPage();
 }
 

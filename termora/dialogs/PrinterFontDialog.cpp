@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -48,6 +50,12 @@ PrinterFontDialog::PrinterFontDialog(const QFont& font, std::uint32_t colour, QW
     m_font->setWindowFlags(Qt::Widget);
     m_font->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     m_font->setCurrentFont(font);
+    // The chooser's own Tab order goes from its effects to the sample and back to the writing
+    // system drawn below the effects: the writing system comes first, as drawn.
+    const QList<QComboBox*> writingSystems = m_font->findChildren<QComboBox*>();
+    for (const QGroupBox* group : m_font->findChildren<QGroupBox*>())
+        if (auto* sample = group->findChild<QLineEdit*>(); sample && writingSystems.size() == 1)
+            QWidget::setTabOrder(writingSystems.first(), sample);
 
     m_colour = new QComboBox(this);
     m_colour->setObjectName(QStringLiteral("colour"));

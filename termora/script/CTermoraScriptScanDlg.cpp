@@ -42,10 +42,13 @@ CTermoraScriptScanDlg::CTermoraScriptScanDlg(QWidget* parent, CTermoraScript& sc
     m_list->addItems(m_texts);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_list);
-    auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
-    DialogButtons::NameCancel(*cancelScript);
+    // Made in the order they are drawn, which is the order Tab takes.
     auto* cancelScan = new QPushButton(QStringLiteral("Cancel Scan"), this);
     SetControlId(cancelScan, Control::CancelScan);
+    auto* cancelScript = new QPushButton(QStringLiteral("Cancel Script"), this);
+    DialogButtons::NameCancel(*cancelScript);
+    // Enter cancels the script, whatever Tab reaches first.
+    cancelScript->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancelScan);

@@ -183,7 +183,7 @@ protected:
         m_demo.start(QStringLiteral(TERMORA_DEMO_SCRIPT), {QStringLiteral(TERMORA_PROGRAM)});
         ASSERT_TRUE(m_demo.waitForStarted()) << m_demo.errorString().toStdString();
 
-        QByteArray output;
+        QByteArray& output = m_banner;
         ASSERT_TRUE(platform::pumpUntil(
             [&] {
                 output += m_demo.readAllStandardOutput();
@@ -296,8 +296,25 @@ protected:
         EXPECT_EQ(demoFolders(), QStringList());
     }
 
+    // Ddexec run by bash as a user runs it in another shell, after the lines given; its exit
+    // code, and what it printed in `output`.
+    static int ddexecInAnotherShell(const QString& lines, const QString& arguments,
+                                    QByteArray& output)
+    {
+        QProcess shell;
+        shell.setStandardInputFile(QProcess::nullDevice());
+        shell.start(PeerProcess::find(QStringLiteral("bash")),
+                    {QStringLiteral("-c"), lines + QStringLiteral("\n'") + QStringLiteral(DDEXEC_PROGRAM)
+                                               + QStringLiteral("' ") + arguments});
+        if (!shell.waitForFinished(int(kDemoEndWaitMs)))
+            return -1;
+        output = shell.readAllStandardOutput() + shell.readAllStandardError();
+        return shell.exitCode();
+    }
+
     QTemporaryDir m_root;
     QString m_mark;
+    QByteArray m_banner;
     QProcess m_demo;
     unsigned m_consolePort = 0;
     unsigned m_shellPort = 0;
@@ -318,6 +335,36 @@ TEST_F(DemoScriptTest, BothHostsAnswerTermoraAndEndWhenTermoraIsKilled)
     ASSERT_EQ(::kill(m_termora, SIGKILL), 0);
     // The script ends with Termora's status: killed by signal 9.
     expectDemoGone(128 + SIGKILL);
+}
+
+// Another shell of the user reaches the demo's Termora with Ddexec once the line the demo prints
+// is pasted into it; without it, Ddexec finds no Termora there.
+TEST_F(DemoScriptTest, DdexecReachesTheDemoAfterThePrintedLine)
+{
+    ASSERT_NO_FATAL_FAILURE(startDemo());
+    const QRegularExpression exported(QStringLiteral("^\\s*(export XDG_RUNTIME_DIR=\\S+)$"),
+                                      QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch line = exported.match(QString::fromLocal8Bit(m_banner));
+    ASSERT_TRUE(line.hasMatch()) << m_banner.toStdString();
+
+    const QString screen = QStringLiteral("session#2 request /E '' PS");
+    QByteArray output;
+    EXPECT_EQ(ddexecInAnotherShell(QString(), screen, output), 10) << output.toStdString();
+    EXPECT_TRUE(output.contains("Termora is not running for this user")) << output.toStdString();
+
+    // The shell session's screen: its prompt (the paint may still be under way).
+    int status = -1;
+    platform::pumpUntil(
+        [&] {
+            status = ddexecInAnotherShell(line.captured(1), screen, output);
+            return status == 0 && output.contains("@demo:");
+        },
+        kDemoStartWaitMs);
+    EXPECT_EQ(status, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("@demo:")) << output.toStdString();
+
+    ASSERT_EQ(::kill(-pid_t(m_demo.processId()), SIGINT), 0);
+    expectDemoGone(128 + SIGINT);
 }
 
 TEST_F(DemoScriptTest, CtrlCEndsTermoraAndBothHosts)

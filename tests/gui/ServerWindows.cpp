@@ -47,6 +47,25 @@ QRect serverWindowGeometry(const QString& window)
     });
 }
 
+QRect serverFrameGeometry(const QString& window)
+{
+    const QString frame = ask(window, [](Display* display, Window id) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        for (Window ancestor = id; XQueryTree(display, ancestor, &root, &parent, &children, &count);
+             ancestor = parent) {
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root || parent == 0)
+                return QString::number(ancestor);
+        }
+        return QString();
+    });
+    return frame.isEmpty() ? QRect() : serverWindowGeometry(frame);
+}
+
 bool serverWindowShown(const QString& window)
 {
     return ask(window, [](Display* display, Window id) {

@@ -9,5 +9,10 @@
 // counts the decoration's offset twice for a window that a window manager has reparented.
 QRect serverWindowGeometry(const QString& window);
 
+// Where the window lies with the window manager's frame around it (title bar included), in root
+// coordinates: the geometry of its ancestor just below the root window (the window itself when
+// no window manager reparented it); empty when the server does not know the window.
+QRect serverFrameGeometry(const QString& window);
+
 // The window exists and is shown (mapped, and so are the windows around it).
 bool serverWindowShown(const QString& window);

@@ -9,6 +9,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/StringTable.h"
 #include "testsupport/ConfigSandbox.h"
+#include "testsupport/DrawnTabOrder.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -187,6 +188,20 @@ TEST(CustToolBarTest, CustomiseDialogAddsRemovesMovesAndResets)
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), bar.mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(&bar, &click);
     EXPECT_EQ(steps.shown, 1);
+}
+
+TEST(CustToolBarTest, CustomiseDialogTabsInTheOrderItIsDrawn)
+{
+    LoadedBar loaded;
+    QString faults = QStringLiteral("<not shown>");
+    DialogSteps steps([&](MCustomizeToolbarDialog& dialog) {
+        dialog.Current()->setCurrentRow(0);
+        faults = DrawnTabOrder::Faults(dialog);
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            loaded.bar.mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(&loaded.bar, &click);
+    EXPECT_EQ(faults.toStdString(), "");
 }
 
 TEST(CustToolBarTest, ChildControlFollowsItsButton)

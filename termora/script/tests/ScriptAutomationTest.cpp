@@ -15,6 +15,7 @@
 #include "termora/script/ScriptRtfText.h"
 #include "termora/script/ScriptStrings.h"
 #include "termora/script/tests/FakeScriptFrame.h"
+#include "testsupport/DrawnTabOrder.h"
 #include "testsupport/RecordingAutomation.h"
 #include "testsupport/ScriptedDialogs.h"
 #include "testsupport/ScriptedMessageBoxes.h"
@@ -808,6 +809,33 @@ TEST_F(ScriptAutomationTest, TextBoxesWaitOrLiveAloneAndCloseOnlyOurs)
     Settle();
     EXPECT_TRUE(Ended(closed));
     EXPECT_EQ(Value(closed, QStringLiteral("$r")), QStringLiteral("<unset>"));
+}
+
+// The windows a script opens: Tab goes through their controls in the order they are drawn.
+TEST_F(ScriptAutomationTest, ScriptWindowsTabInTheOrderTheyAreDrawn)
+{
+    testsupport::ScriptedMessageBoxes boxes;
+    Start(QStringLiteral("again:\naskfor \"Name?\", $name, BACKBUTTON(again:)\n"
+                         "textbox \"Read me\"\n"
+                         "waitfor \"NEVER\", there:\nthere:\n"),
+          &session);
+    Settle();
+    auto* prompt = OpenWindow<CTermoraScriptPromptDialog>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(DrawnTabOrder::Faults(*prompt).toStdString(), "") << "prompt";
+    DialogButtons::Ok(*prompt)->click();
+    Settle();
+    auto* textBox = OpenWindow<CTextBoxDialog>();
+    ASSERT_NE(textBox, nullptr);
+    EXPECT_EQ(DrawnTabOrder::Faults(*textBox).toStdString(), "") << "text box";
+    DialogButtons::Ok(*textBox)->click();
+    Settle();
+    auto* scan = OpenWindow<CTermoraScriptScanDlg>();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(DrawnTabOrder::Faults(*scan).toStdString(), "") << "waiting";
+    EXPECT_TRUE(DialogButtons::Cancel(*scan)->isDefault()) << "Enter cancels the script";
+    DialogButtons::Cancel(*scan)->click();
+    Settle();
 }
 
 TEST_F(ScriptAutomationTest, ExpressionParametersAndCommandsThatWaitInExpressions)

@@ -7,6 +7,7 @@
 // window (after the same offer) only with /Verbose. Keys are real X events from xdotool.
 
 #include "orvaneftp/engine/tests/FtpParentSide.h"
+#include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/XdoTool.h"
 #include "tests/gui/orvaneftp/OrvaneftpMenuWalk.h"
 #include "tests/peers/PeerProcess.h"
@@ -37,6 +38,13 @@ protected:
     {
         if (const QString missing = XdoTool::missingForWindowTests(); !missing.isEmpty())
             GTEST_FAIL() << missing.toStdString();
+        // The window manager, when there is one, with the system's configuration: started
+        // before the program's folders are set.
+        if (m_withOpenbox) {
+            if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
+                GTEST_FAIL() << missing.toStdString();
+            ASSERT_TRUE(m_openbox.start()) << m_openbox.describe().toStdString();
+        }
         ASSERT_TRUE(m_home.isValid());
         // The program's settings, data and desktop files in folders of the test's own, on a
         // plain desktop that knows no handler of ftp: links.
@@ -57,6 +65,7 @@ protected:
     {
         m_program.stop();
         m_ftp.stop();
+        m_openbox.stop();
     }
 
     void set(const char* name, const QString& value)
@@ -76,13 +85,20 @@ protected:
         ASSERT_EQ(QProcess::execute("chown", {"-R", m_ftp.userName() + ":", m_ftp.localRoot()}), 0);
     }
 
-    // Waits for a shown window whose title matches the pattern and gives it the keyboard.
+    // Waits for a shown window whose title matches the pattern and gives it the keyboard (a
+    // window manager gives it to the window it activates).
+    // A window that goes while xdotool looks through the windows (the box closed just before)
+    // makes it fail: it looks again.
     void FocusWindow(const QString& pattern)
     {
         QString failure;
-        ASSERT_TRUE(XdoTool::run({"search", "--sync", "--onlyvisible", "--name", pattern,
-                                  "windowfocus", "--sync"},
-                                 &failure, kProgramWaitMs))
+        ASSERT_TRUE(platform::pumpUntil(
+            [&] {
+                return XdoTool::run({"search", "--sync", "--onlyvisible", "--name", pattern,
+                                     m_withOpenbox ? "windowactivate" : "windowfocus", "--sync"},
+                                    &failure, kProgramWaitMs);
+            },
+            kProgramWaitMs))
             << failure.toStdString() << "\n" << m_program.describe().toStdString();
     }
     // Whether the program shows a window now.
@@ -103,13 +119,29 @@ protected:
         return platform::pumpUntil([&] { return ServerLog().contains(text); }, kProgramWaitMs);
     }
 
+    bool m_withOpenbox = false;
+    OpenboxWindowManager m_openbox;
     QTemporaryDir m_home;
     std::vector<std::unique_ptr<EnvironmentGuard>> m_environment;
     VsftpdServer m_ftp;
     PeerProcess m_program;
 };
 
-TEST_F(OrvaneftpStartTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAndExitQuits)
+// The first road on a bare X server and under a window manager, as on a user's desktop.
+enum class Desktop { BareX, Openbox };
+
+class OrvaneftpFirstRoadTest : public OrvaneftpStartTest,
+                               public ::testing::WithParamInterface<Desktop>
+{
+protected:
+    void SetUp() override
+    {
+        m_withOpenbox = GetParam() == Desktop::Openbox;
+        OrvaneftpStartTest::SetUp();
+    }
+};
+
+TEST_P(OrvaneftpFirstRoadTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAndExitQuits)
 {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     ASSERT_TRUE(m_program.start(ORVANEFTP_PROGRAM, {})) << m_program.describe().toStdString();
@@ -118,19 +150,25 @@ TEST_F(OrvaneftpStartTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAnd
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^Orvane FTP$"));
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Return"}));
 
-    // Then the Connect dialog, for a new session typed in field after field.
+    // Then the Connect dialog, for a new session typed in field after field as Tab reaches
+    // them in the order they are drawn: session name, host, port, host type (left at
+    // "Automatic detect"), user name, "Anonymous" (left unchecked), password.
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^Connect to Host - Orvane FTP$"));
     ASSERT_NO_FATAL_FAILURE(Type("loopback"));
+    const QString skip;
     for (const QString& field :
-         {QStringLiteral("127.0.0.1"), QString::number(m_ftp.port()), m_ftp.userName(),
-          m_ftp.password()}) {
+         {QStringLiteral("127.0.0.1"), QString::number(m_ftp.port()), skip, m_ftp.userName(),
+          skip, m_ftp.password()}) {
         ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Tab"}));
-        ASSERT_NO_FATAL_FAILURE(Type(field));
+        if (!field.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(Type(field));
+        }
     }
     ASSERT_NO_FATAL_FAILURE(XdoAct({"key", "Return"}));
 
     // Logged in, the folder listed for the window, whose title names the session.
     EXPECT_TRUE(ServerLogged("\"USER " + m_ftp.userName() + "\"")) << ServerLog().toStdString();
+    EXPECT_TRUE(ServerLogged("\"230 Login successful.\"")) << ServerLog().toStdString();
     EXPECT_TRUE(ServerLogged("\"LIST")) << ServerLog().toStdString();
     EXPECT_TRUE(ServerLogged("\"226 Directory send OK.\"")) << ServerLog().toStdString();
     ASSERT_NO_FATAL_FAILURE(FocusWindow("^loopback \\(connected\\) - Orvane FTP"));
@@ -152,6 +190,13 @@ TEST_F(OrvaneftpStartTest, NoAddressShowsTheConnectDialogThatConnectsAndListsAnd
     ASSERT_TRUE(m_program.waitForExit(kProgramWaitMs)) << m_program.describe().toStdString();
     EXPECT_EQ(m_program.exitCode(), 0) << m_program.describe().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OrvaneftpFirstRoadTest,
+                         ::testing::Values(Desktop::BareX, Desktop::Openbox),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             return std::string(info.param == Desktop::BareX ? "BareX"
+                                                                             : "Openbox");
+                         });
 
 // Started with an ftp:// address (as the desktop starts the handler of ftp: links) the program
 // logs in at the address's port, whatever follows it: a slash, a path; and with an IPv6 address
