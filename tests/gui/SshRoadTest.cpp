@@ -140,8 +140,8 @@ protected:
     void startWithBuildHost(std::shared_ptr<CTermoraSessionProfile>& profile)
     {
         ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
-        ASSERT_TRUE(platform::pumpUntil([&] { return m_termora.frame->isVisible(); },
-                                        kWindowWaitMs));
+        // Shown on the X server (a window manager maps it some time after Qt shows it).
+        ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
         CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
         profile = std::make_shared<CTermoraSessionProfile>(store);
         profile->SetName(store, QStringLiteral("Build Host"));
