@@ -12,6 +12,7 @@
 #include <libssh/libssh.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -83,6 +84,8 @@ void SshClient::setState(State state)
         return;
     qCDebug(lcSshClient, "[%s] -> [%s]", stateName(m_state), stateName(state));
     m_state = state;
+    // Each step has its own time.
+    m_stepDeadline = std::chrono::steady_clock::now() + m_stepTimeout;
 }
 
 void SshClient::setPassword(const QString& password)
@@ -203,6 +206,50 @@ void SshClient::close()
         return;
     }
     finish(false);
+}
+
+bool SshClient::checkTimeout()
+{
+    if (m_running || m_stepTimeout.count() <= 0 || !runningStep())
+        return false;
+    // Bytes that came meanwhile may have finished the step (or failed it).
+    run();
+    const std::optional<SshStep> step = runningStep();
+    if (!step || m_running || std::chrono::steady_clock::now() < m_stepDeadline)
+        return false;
+    qCDebug(lcSshClient, "[%s] timed out", stateName(m_state));
+    failAt(*step);
+    // Tells the owner (nothing is left to run).
+    run();
+    return true;
+}
+
+std::optional<SshStep> SshClient::runningStep() const
+{
+    switch (m_state) {
+    case State::Connecting:
+        // The server's version line is read before the keys are exchanged.
+        return m_serverName.isEmpty() ? SshStep::VersionExchange : SshStep::KeyExchange;
+    case State::Authenticating:
+        return SshStep::Login;
+    case State::OpeningShell:
+        return SshStep::Channel;
+    case State::Idle:
+    case State::Running:
+    case State::Closed:
+        break;
+    }
+    return std::nullopt;
+}
+
+SshClient::UserAnswer::UserAnswer(SshClient& client)
+    : m_client(client), m_start(std::chrono::steady_clock::now())
+{
+}
+
+SshClient::UserAnswer::~UserAnswer()
+{
+    m_client.m_stepDeadline += std::chrono::steady_clock::now() - m_start;
 }
 
 void SshClient::putReceived(const QByteArray& raw)

@@ -45,6 +45,12 @@
 // sends its own name, "SSH-2.0-libssh_<version>"), and send the terminal modes with the
 // pseudo-terminal request, which it does only from 0.11 on (looked up when the shell opens).
 //
+// Time-outs: each step of the connection (the key exchange, the login, the shell's set-up) may be
+// given a time; the owner's timer calls checkTimeout, which ends a connection whose step has run
+// past it with that step's error. The time the owner spends in onServerKey,
+// onAuthenticationFailed, onKeyboardInteractive and onPasswordPrompt (where it asks its user) is
+// not counted.
+//
 // Host keys: the server's key is looked up in the known-hosts file and always shown to onServerKey
 // with its SHA-256 fingerprint and whether it is unknown, known or changed; the default answer
 // accepts only a known key. Accept-and-save records the key (a changed key's old entry goes).
@@ -64,7 +70,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 struct ssh_session_struct;
 struct ssh_channel_struct;
@@ -116,6 +124,8 @@ public:
     // The host as the user named it and the port, for the known-hosts entries.
     void setHost(const QString& host, unsigned port);
     void setKnownHostsFile(const QString& file) { m_knownHostsFile = file; }
+    // The most time each step of the connection may take (zero or less: no limit).
+    void setStepTimeout(std::chrono::milliseconds timeout) { m_stepTimeout = timeout; }
 
     // From open() until the connection ends.
     bool active() const;
@@ -142,6 +152,10 @@ public:
     bool renegotiate();
     // Ends the connection (a disconnect message goes out). onClosed does not follow.
     void close();
+    // Runs the connection on with the raw bytes at hand; when its step is still not done past the
+    // step time-out, the connection ends with that step's error (onError, then onClosed) and the
+    // result is true. Inside one of the client's calls (an event of the owner) it does nothing.
+    bool checkTimeout();
 
     // Raw bytes from the server, for owners that push rather than answer onReceive. They are
     // used at the next call that runs the connection (receiveData).
@@ -194,6 +208,25 @@ private:
     void sendDisconnect();
     void releaseSession();
     void wipeLoginSecrets();
+    // The step of the connection under way, when it is one that has a time (none while the shell
+    // runs, before the start and after the end).
+    std::optional<SshStep> runningStep() const;
+    // The password login was answered with a request for a new password.
+    bool passwordChangeRequested() const;
+
+    // While one lives, the owner asks its user: the step's time stands still.
+    class UserAnswer
+    {
+    public:
+        explicit UserAnswer(SshClient& client);
+        ~UserAnswer();
+        UserAnswer(const UserAnswer&) = delete;
+        UserAnswer& operator=(const UserAnswer&) = delete;
+
+    private:
+        SshClient& m_client;
+        std::chrono::steady_clock::time_point m_start;
+    };
 
     QString m_user;
     QString m_password;
@@ -208,6 +241,8 @@ private:
     State m_state = State::Idle;
     QString m_serverName;
     int m_lastError = 0;
+    std::chrono::milliseconds m_stepTimeout {0};
+    std::chrono::steady_clock::time_point m_stepDeadline; // of the step under way
 
     ssh_session_struct* m_session = nullptr;
     ssh_channel_struct* m_channel = nullptr;

@@ -95,7 +95,10 @@ bool SshClient::checkHostKey()
         shown.status = known.status();
     bool accepted = !shown.blob.isEmpty() && shown.sha256.size() == 32;
     if (accepted) {
-        const SshHostKeyAnswer answer = onServerKey(shown);
+        const SshHostKeyAnswer answer = [&] {
+            const UserAnswer user(*this);
+            return onServerKey(shown);
+        }();
         accepted = answer != SshHostKeyAnswer::Reject && !m_closing;
         if (accepted && answer == SshHostKeyAnswer::AcceptAndSave
             && shown.status != SshHostKeyStatus::Known && !m_knownHostsFile.isEmpty())
@@ -132,7 +135,9 @@ bool SshClient::stepAuthenticate()
         fail(SSH_ERROR_AUTH_CANCELLED_BY_USER);
         return false;
     }
-    if (rc == SSH_AUTH_AGAIN)
+    // The library may go on waiting for an answer on a session that has failed under it (a
+    // message it refuses ends the session, not the call).
+    if (rc == SSH_AUTH_AGAIN && !connectionLost())
         return false;
     // The method has ended: its secret and key are no longer needed.
     wipeSecret(m_secret);
@@ -143,16 +148,23 @@ bool SshClient::stepAuthenticate()
         setState(State::OpeningShell);
         return true;
     }
-    if (rc == SSH_AUTH_ERROR) {
-        // The connection itself failed, not the login.
-        failAt(SshStep::Login);
+    if (rc == SSH_AUTH_ERROR || rc == SSH_AUTH_AGAIN) {
+        // The connection itself failed, not the login; or the server asks for a new password,
+        // which the user must set on the host.
+        if (m_method == AUTH_PASSWORD && passwordChangeRequested())
+            fail(SSH_ERROR_PASSWORD_CHANGE_REQUIRED);
+        else
+            failAt(SshStep::Login);
         return false;
     }
     if (m_method == 0) {
         listMethods();
     } else if (rc == SSH_AUTH_DENIED) {
         // Not when let through in part: the server wants another method as well.
-        onAuthenticationFailed(m_method);
+        {
+            const UserAnswer user(*this);
+            onAuthenticationFailed(m_method);
+        }
         if (m_closing)
             return false;
     }
@@ -162,6 +174,15 @@ bool SshClient::stepAuthenticate()
     }
     nextMethod();
     return true;
+}
+
+// RFC 4252 section 8: a server may answer a password with SSH_MSG_USERAUTH_PASSWD_CHANGEREQ (an
+// expired password). The library takes no such request: it refuses the message, whose number (60)
+// it takes only as an answer to other methods, and its error names that number.
+bool SshClient::passwordChangeRequested() const
+{
+    const char* error = m_session ? ssh_get_error(m_session) : nullptr;
+    return error && QByteArray(error).contains("(type 60)");
 }
 
 void SshClient::listMethods()
@@ -199,9 +220,12 @@ int SshClient::runPassword()
 {
     if (!m_methodStarted) {
         QString answer;
-        if (m_password.isEmpty()
-            && !onPasswordPrompt(QStringLiteral("Password for %1@%2:").arg(m_user, m_host),
-                                 answer)) {
+        const auto ask = [&] {
+            const UserAnswer user(*this);
+            return onPasswordPrompt(QStringLiteral("Password for %1@%2:").arg(m_user, m_host),
+                                    answer);
+        };
+        if (m_password.isEmpty() && !ask()) {
             wipeSecret(answer);
             m_cancelled = !m_closing;
             return SSH_AUTH_DENIED;
@@ -235,10 +259,13 @@ int SshClient::runKeyboardInteractive()
         const char* name = ssh_userauth_kbdint_getname(m_session);
         const char* instruction = ssh_userauth_kbdint_getinstruction(m_session);
         QStringList answers;
-        const bool answered =
-            onKeyboardInteractive(QString::fromUtf8(name ? name : ""),
-                                  QString::fromUtf8(instruction ? instruction : ""), prompts,
-                                  answers);
+        bool answered = false;
+        {
+            const UserAnswer user(*this);
+            answered = onKeyboardInteractive(QString::fromUtf8(name ? name : ""),
+                                             QString::fromUtf8(instruction ? instruction : ""),
+                                             prompts, answers);
+        }
         const bool complete = answered && answers.size() >= count && !m_closing;
         for (int i = 0; complete && i < count; ++i) {
             QByteArray text = answers[i].toUtf8();

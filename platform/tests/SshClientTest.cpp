@@ -1,5 +1,7 @@
-// The SSH client's parts that need no server: its version line, a peer that sends a broken one,
-// error codes, terminal modes, fingerprints, key file failures and the wiping of secrets.
+// The SSH client's parts that need no server: its version line, a peer that sends a broken one or
+// stops answering, error codes, terminal modes, fingerprints, key file failures and the wiping of
+// secrets.
+#include "platform/MessagePump.h"
 #include "platform/SecretWipe.h"
 #include "platform/SshClient.h"
 #include "platform/SshError.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,6 +88,41 @@ TEST(SshClientTest, ErrorCodesComeFromTheStepThatFailed)
     for (const auto& row : cases) {
         EXPECT_EQ(sshErrorAtStep(row.step, false), row.code) << int(row.step);
         EXPECT_EQ(sshErrorAtStep(row.step, true), row.codeWhenLost) << int(row.step);
+    }
+}
+
+// A server that stops answering leaves the client waiting no longer than the step's time: the
+// connection ends with the error of the step it was in, once, and only after the time.
+TEST(SshClientTest, AStepThatRunsOutOfTimeEndsTheConnectionWithItsError)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray fromServer;
+        int code;
+    } cases[] = {
+        {"no version line", "", SSH_ERROR_INVALID_IDENTIFICATION_STRING},
+        {"half a version line", "SSH-2.0-Op", SSH_ERROR_INVALID_IDENTIFICATION_STRING},
+        {"nothing after the version line", "SSH-2.0-OpenSSH_9.2\r\n", SSH_ERROR_KEY_EXCHANGE_FAILED},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        ScriptedSshClient client;
+        client.setStepTimeout(std::chrono::milliseconds(200));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(client.open());
+        client.putReceived(row.fromServer);
+        EXPECT_TRUE(client.receiveData(100).isEmpty());
+        EXPECT_FALSE(client.checkTimeout()) << "before its time";
+        EXPECT_TRUE(client.errors.isEmpty());
+        ASSERT_TRUE(pumpUntil([&] { return client.checkTimeout(); }, 5000));
+        EXPECT_GE(clock.elapsed(), 200);
+        EXPECT_EQ(client.errors, QList<int>{row.code});
+        EXPECT_EQ(client.closed, 1);
+        EXPECT_FALSE(client.active());
+        EXPECT_FALSE(client.checkTimeout()) << "ended once";
+        EXPECT_EQ(client.errors.size(), 1);
     }
 }
 

@@ -384,6 +384,9 @@ protected:
     bool StartAutomaticReconnect();
     // Writes a text onto the screen through the character families' data path.
     void WriteHostText(const QString& text);
+    // The connection cannot go on as the profile asks: the text on the status line, the
+    // connection closed at once, the session marked for closing and the text in an error box.
+    void EndConnection(const QString& message);
 
     // ---- The proxies beyond the socket's (CTermoraSessionProxy.cpp) ----
     // The command proxy's login waits for the proxy's first data.
@@ -399,10 +402,15 @@ protected:
 
     // ---- SSH internals (CTermoraSessionSsh.cpp) ----
     // Looks for the SSH server's version line in the received bytes, which stay buffered: posts
-    // the switch to SSH when it has come, or ends the wait when too much came without it.
+    // the switch to SSH when it has come, or ends the session when the host answered otherwise.
     void ReadSshBanner();
-    // No version line came: the host is a Telnet host after all, and what it sent is Telnet data.
+    // No version line came in time: the session ends, with what the host sent instead.
     void EndSshBannerWait();
+    // The host does not answer as an SSH server: the session ends with the message, and nothing
+    // goes on in the clear.
+    void RefuseSshHost(const QString& message);
+    // The seconds the version line and each SSH step may take.
+    std::int64_t SshStepSeconds() const;
     // Asks for what the profile's SSH login needs (user, password, the key's pass phrase); false
     // when the user cancels.
     bool GatherSshLogon();

@@ -343,7 +343,7 @@ void CTermoraSession::OnConnected()
         return;
     }
     if ((p.SSHOptions & sshopt::MethodMask) != 0 && !proxyPending) {
-        m_ssh->StartBannerWait(0, CurrentTime() + SshTransport::kBannerWaitSeconds);
+        m_ssh->StartBannerWait(0, CurrentTime() + SshStepSeconds());
         SetConnectionState(ConnectionState::SshBannerWait);
         return;
     }
@@ -541,6 +541,14 @@ void CTermoraSession::WriteHostText(const QString& text)
     }
 }
 
+void CTermoraSession::EndConnection(const QString& message)
+{
+    ShowStatusMessage(message);
+    CloseConnection(true);
+    MarkForClosing();
+    TellUser(message, platform::MB_ICONERROR);
+}
+
 bool CTermoraSession::ScheduleCall(std::uint32_t seconds, SessionRoutine routine)
 {
     if (m_deferredCall || !routine)
@@ -612,8 +620,15 @@ void CTermoraSession::OnTimerTickDuties()
         HandleSocketEvent(SocketEventError, platform::WSAEHOSTUNREACH);
     }
 
-    if (m_connectionState == ConnectionState::SshBannerWait && now >= m_ssh->BannerDeadline())
+    if (m_connectionState == ConnectionState::SshBannerWait && now > m_ssh->BannerDeadline())
         EndSshBannerWait();
+    if (SshActive()) {
+        // A step that ran out of time ends the connection, with boxes whose loops run messages.
+        const std::weak_ptr<const void> life = LifeToken();
+        m_ssh->CheckStepTimeout();
+        if (life.expired())
+            return;
+    }
 
     // The blink tick: a blink pass repaints only the blinking cells in the new phase.
     if (m_shown && m_presentation->Renderer().BlinkingPresent()

@@ -83,8 +83,7 @@ void CTermoraSession::RunProxyLogin()
     if (!tlsFollows && (m_profile->SSHOptions & sshopt::MethodMask) != 0) {
         // The jump host now connects to the SSH server: its version line, after whatever the
         // jump host still writes, starts SSH.
-        m_ssh->StartBannerWait(ReceivedBytes().size(),
-                               CurrentTime() + SshTransport::kBannerWaitSeconds);
+        m_ssh->StartBannerWait(ReceivedBytes().size(), CurrentTime() + SshStepSeconds());
         SetConnectionState(ConnectionState::SshBannerWait);
         ShowStatusMessage(FormatString(LoadResourceString(sessiontext::ConnectedTo),
                                        m_currentHost, m_currentPort));
@@ -101,10 +100,7 @@ void CTermoraSession::RunProxyLogin()
     const QString message =
         FormatString(LoadResourceString(sessiontext::HandshakeFailure), m_tls.protocol,
                      QStringView(kTlsNotScheduled));
-    ShowStatusMessage(message);
-    CloseConnection(true);
-    MarkForClosing();
-    TellUser(message, platform::MB_ICONERROR);
+    EndConnection(message);
 }
 
 void CTermoraSession::StartTlsAfterProxyLogin()

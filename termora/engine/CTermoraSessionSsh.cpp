@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <chrono>
+
 namespace {
 
 constexpr std::uint16_t kPassphraseLabel = 20425; // "Private key file passphrase:"
@@ -170,6 +172,7 @@ void CTermoraSession::StartSsh()
     client.setTerminalInfo(terminal);
     client.setHost(m_currentHost, unsigned(m_currentPort));
     client.setKnownHostsFile(QDir(m_store.DataFolder()).filePath(QStringLiteral("known_hosts")));
+    client.setStepTimeout(std::chrono::seconds(SshStepSeconds()));
 
     // Lines the server sent before its version line are no part of the SSH exchange.
     if (m_ssh->BannerLineStart() > 0) {
@@ -260,10 +263,15 @@ bool CTermoraSession::SshMode() const
         || m_connectionState == ConnectionState::SshActive;
 }
 
+std::int64_t CTermoraSession::SshStepSeconds() const
+{
+    return SshTransport::StepSeconds(m_profile->ConnectTimeout);
+}
+
 // RFC 4253 section 4.2: the server may send other lines (ended by CR LF) before its version
 // line, which starts with "SSH-"; no other line starts so. Lines can be split across chunks: the
 // scan goes on where it stopped, at the start of the line not yet complete. A host that is not an
-// SSH server ends the wait at its first Telnet command, or else at the time-out.
+// SSH server ends the session at its first Telnet command, or else at the time-out.
 void CTermoraSession::ReadSshBanner()
 {
     const QByteArrayView buffered = ReceivedBytes();
@@ -274,7 +282,8 @@ void CTermoraSession::ReadSshBanner()
             m_frame->PostSwitchToSsh(this);
         return;
     case SshTransport::BannerScan::TelnetHost:
-        EndSshBannerWait();
+        RefuseSshHost(FormatString(LoadResourceString(sessiontext::SshTelnetInstead),
+                                   m_currentHost, m_currentPort));
         return;
     case SshTransport::BannerScan::Wait:
         break;
@@ -287,8 +296,22 @@ void CTermoraSession::EndSshBannerWait()
 {
     if (m_connectionState != ConnectionState::SshBannerWait)
         return;
-    // A Telnet host needs no SSH login.
+    const QString sent = m_ssh->BannerExcerpt(ReceivedBytes());
+    if (sent.isEmpty())
+        RefuseSshHost(FormatString(LoadResourceString(sessiontext::SshNoVersionLine),
+                                   m_currentHost, m_currentPort, int(SshStepSeconds())));
+    else
+        RefuseSshHost(FormatString(LoadResourceString(sessiontext::SshOtherAnswer), m_currentHost,
+                                   m_currentPort, sent));
+}
+
+// A session whose profile asks for SSH never goes on as a Telnet session: a wrong port or a man in
+// the middle would have what the user types sent in the clear. What was typed while the version
+// line was awaited was not sent.
+void CTermoraSession::RefuseSshHost(const QString& message)
+{
+    if (m_connectionState != ConnectionState::SshBannerWait)
+        return;
     m_ssh->ForgetSecrets();
-    SetConnectionState(ConnectionState::Connected);
-    ParseReceivedBytes();
+    EndConnection(message);
 }

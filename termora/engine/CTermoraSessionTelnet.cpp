@@ -216,10 +216,7 @@ void CTermoraSession::TlsNotOffered()
 {
     const QString message =
         FormatString(LoadResourceString(sessiontext::TlsNotOffered), m_currentHost, m_currentPort);
-    ShowStatusMessage(message);
-    CloseConnection(true);
-    MarkForClosing();
-    TellUser(message, platform::MB_ICONERROR);
+    EndConnection(message);
 }
 
 // ---- Record mode ----

@@ -29,6 +29,11 @@ constexpr std::uint16_t ConnectedTo = 20497;           // "Connected to %s port 
 constexpr std::uint16_t ConnectedFrom = 20498;         // "Connected from %s port %d"
 constexpr std::uint16_t SecondsUntilReconnect = 20499; // "Seconds until automatic reconnect: %d"
 constexpr std::uint16_t NotConnected = 20500;          // "Not connected"
+// A session that asks for SSH ends when the host does not answer as an SSH server (numbers free
+// after the session's texts).
+constexpr std::uint16_t SshNoVersionLine = 20576;      // "No SSH version line from %s port %d ..."
+constexpr std::uint16_t SshTelnetInstead = 20577;      // "Host %s port %d answered with Telnet ..."
+constexpr std::uint16_t SshOtherAnswer = 20578;        // "Host %s port %d answered with something ..."
 // The print pane's tooltip has no number of its own in the texts; 20501 belongs to file transfer.
 constexpr std::uint16_t ScreensWaitingToPrint = 20599; // "%d screen(s) waiting to be printed"
 // File transfer.

@@ -56,6 +56,14 @@ const platform::StringTableEntry kSessionStrings[] = {
     {20572, ", underscore"},
     {20574, ", SO/SI creation enabled"},
     {20575, " (the PC file was written in place)"},
+    // A session that asks for SSH and meets a host that does not answer as an SSH server
+    {20576, "No SSH version line from %s port %d within %d seconds. The connection is closed."},
+    {20577, "Host %s port %d answered with Telnet negotiation instead of SSH. The connection is "
+            "closed."},
+    {20578, "Host %s port %d answered with something other than SSH: \"%s\". The connection is "
+            "closed."},
+    // The SSH client's error 116
+    {20579, "the password has expired and must be changed on the host"},
     // SSH client errors
     {20630, "invalid identification string"},
     {20631, "invalid version"},

@@ -3,6 +3,10 @@
 // chosen in the Connect dialog, the pass phrase of an RSA key file (PEM) typed into the login
 // dialog, the host's RSA key trusted, the shell's prompt, and `exit` typed to end it. The server
 // is OpenSSH's with its default algorithms (SHA-1 "ssh-rsa" refused) and an RSA host key only.
+// And the road of a person whose SSH session does not come about, with and without a window
+// manager: a wrong port where a Telnet login prompt answers (the password typed meanwhile is not
+// sent, and the session ends with what came instead), and a server that will not take the
+// password until it is changed.
 #include "platform/MessagePump.h"
 #include "platform/ModalDialog.h"
 #include "common/ControlId.h"
@@ -16,14 +20,18 @@
 #include "termora/shell/CMainFrame.h"
 #include "termora/shell/MainMenuResource.h"
 #include "tests/gui/GuiPatience.h"
+#include "tests/gui/OpenboxWindowManager.h"
 #include "tests/gui/ShownOnServer.h"
 #include "tests/gui/XdoTool.h"
+#include "tests/peers/GreetingHost.h"
+#include "tests/peers/ScriptedSshServer.h"
 #include "tests/peers/SshTestAccount.h"
 #include "tests/peers/SshTestServer.h"
 #include "tests/peers/TermoraSandbox.h"
 #include "testsupport/ScriptedMessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -34,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using ConnectIds = CTermoraConnectDialog::Control;
 using LoginIds = CSSHLoginDialog::Control;
@@ -126,6 +135,19 @@ protected:
         ASSERT_NO_FATAL_FAILURE(clickAt(menu->mapToGlobal(menu->actionGeometry(connect).center())));
     }
 
+    // Termora as a user starts it, and the person's session "Build Host" (VT220), for the caller
+    // to make an SSH session of and add to the settings.
+    void startWithBuildHost(std::shared_ptr<CTermoraSessionProfile>& profile)
+    {
+        ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
+        // Shown on the X server (a window manager maps it some time after Qt shows it).
+        ASSERT_TRUE(ShowOnServer(*m_termora.frame, kWindowWaitMs));
+        CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
+        profile = std::make_shared<CTermoraSessionProfile>(store);
+        profile->SetName(store, QStringLiteral("Build Host"));
+        profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+    }
+
     CTermoraSession* activeSession() const
     {
         return m_termora.frame ? m_termora.frame->GetActiveSession() : nullptr;
@@ -156,20 +178,16 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
     ASSERT_FALSE(user.isEmpty()) << error.toStdString();
     ASSERT_TRUE(m_server.start(user, error, QStringLiteral("rsa"))) << error.toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(m_termora.Start({}));
-    CMainFrame& frame = *m_termora.frame;
-    ASSERT_TRUE(platform::pumpUntil([&] { return frame.isVisible(); }, kWindowWaitMs));
     // The person's session, a Telnet session until now, whose Security page names the RSA key
     // file for SSH logins.
-    CTermoraPersistentData& store = *m_termora.app->GetPersistentData();
-    auto profile = std::make_shared<CTermoraSessionProfile>(store);
-    profile->SetName(store, QStringLiteral("Build Host"));
-    profile->SetTerminalType(store, kFamilyVt220, 24, 80);
+    std::shared_ptr<CTermoraSessionProfile> profile;
+    ASSERT_NO_FATAL_FAILURE(startWithBuildHost(profile));
+    CMainFrame& frame = *m_termora.frame;
     profile->Host = QStringLiteral("localhost:23");
     profile->SSHOptions = sshopt::AuthPublicKey;
     profile->SSHUserName = user;
     profile->SSHPrivateKeyFile = m_server.clientKeyFile(SshTestServer::ClientKey::RsaPem);
-    store.AddSessionProfile(profile, false);
+    m_termora.app->GetPersistentData()->AddSessionProfile(profile, false);
 
     testsupport::ScriptedMessageBoxes boxes {platform::IDYES}; // trust and remember the host key
     bool connectShown = false;
@@ -230,5 +248,149 @@ TEST_F(SshRoadTest, AnRsaKeyFileWithItsPassPhraseLogsInThroughTheConnectDialog)
     EXPECT_TRUE(m_server.waitForLog("Received disconnect from 127.0.0.1 port "))
         << m_server.log().toStdString();
 }
+
+// Counts the key releases the program's windows get: once the release of the last key typed has
+// come, every key typed before it has reached the session.
+class KeyReleaseCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType())
+            ++count;
+        return false;
+    }
+};
+
+class SshRefusedRoadTest : public SshRoadTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SshRoadTest::SetUp());
+        if (GetParam()) {
+            if (const QString missing = OpenboxWindowManager::missing(); !missing.isEmpty())
+                GTEST_FAIL() << missing.toStdString();
+            ASSERT_TRUE(m_windowManager.start()) << m_windowManager.describe().toStdString();
+        }
+    }
+
+    void TearDown() override
+    {
+        SshRoadTest::TearDown();
+        m_windowManager.stop();
+    }
+
+    OpenboxWindowManager m_windowManager;
+};
+
+TEST_P(SshRefusedRoadTest, AnSshSessionThatCannotBeMadeEndsWithWhatCameInstead)
+{
+    enum HostKind { TelnetLoginPrompt, PasswordExpired };
+    struct Case
+    {
+        const char* what;
+        HostKind host;
+        QString message; // %1: the port
+        bool typedDuringTheWait;
+    };
+    const Case cases[] = {
+        {"a Telnet host on the port", TelnetLoginPrompt,
+         "Host 127.0.0.1 port %1 answered with something other than SSH: \"login:\". The "
+         "connection is closed.",
+         true},
+        {"an expired password", PasswordExpired,
+         "SSH connection failed due to error (error code is 116): the password has expired and "
+         "must be changed on the host",
+         false},
+    };
+    // The person's SSH session, a password login that gives the host a few seconds.
+    std::shared_ptr<CTermoraSessionProfile> profile;
+    ASSERT_NO_FATAL_FAILURE(startWithBuildHost(profile));
+    CMainFrame& frame = *m_termora.frame;
+    profile->Host = QStringLiteral("127.0.0.1:22");
+    profile->SSHOptions = sshopt::MethodV2 | sshopt::AuthPassword;
+    profile->SSHUserName = QStringLiteral("builder");
+    profile->ConnectTimeout = 6;
+    m_termora.app->GetPersistentData()->AddSessionProfile(profile, false);
+    KeyReleaseCounter keys;
+    qApp->installEventFilter(&keys);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<GreetingHost> telnetHost;
+        std::optional<ScriptedSshServer> sshServer;
+        if (c.host == TelnetLoginPrompt)
+            telnetHost.emplace("login: ");
+        else
+            sshServer.emplace(ScriptedSshServer::PasswordAnswer::ChangeRequest);
+        const unsigned port = telnetHost ? telnetHost->port() : sshServer->port();
+        ASSERT_NE(port, 0u);
+        // The host key is taken without being remembered; the rest are the program's messages.
+        testsupport::ScriptedMessageBoxes boxes {platform::IDNO};
+        playDialogs([&](QDialog& dialog) {
+            ASSERT_NO_FATAL_FAILURE(focusWindow(dialog));
+            if (dialog.objectName() == ControlName(ConnectIds::Dialog)) {
+                ASSERT_NO_FATAL_FAILURE(
+                    retype(dialog.findChild<QLineEdit*>(ControlName(ConnectIds::Port)),
+                           QString::number(port)));
+                ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            } else if (dialog.objectName() == ControlName(LoginIds::Dialog)) {
+                ASSERT_NO_FATAL_FAILURE(
+                    retype(dialog.findChild<QLineEdit*>(ControlName(LoginIds::SecondBox)),
+                           QStringLiteral("my password")));
+                ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            } else {
+                ADD_FAILURE() << "unexpected dialog " << dialog.objectName().toStdString();
+                dialog.reject();
+            }
+        });
+        ASSERT_NO_FATAL_FAILURE(chooseHostConnect());
+        ASSERT_TRUE(platform::pumpUntil([&] { return activeSession() != nullptr; }, kHostWaitMs));
+        CTermoraSession* session = activeSession();
+        if (c.typedDuringTheWait) {
+            ASSERT_TRUE(platform::pumpUntil(
+                [&] { return frame.IsSessionOpen(session) && session->WaitingForSshBanner(); },
+                kHostWaitMs));
+            // The person types on while nothing seems to happen.
+            ASSERT_NO_FATAL_FAILURE(focusWindow(frame));
+            const int before = keys.count;
+            ASSERT_NO_FATAL_FAILURE(typeText(QStringLiteral("secret")));
+            ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+            ASSERT_TRUE(platform::pumpUntil([&] { return keys.count >= before + 7; },
+                                            kWindowWaitMs));
+            ASSERT_TRUE(frame.IsSessionOpen(session) && session->WaitingForSshBanner())
+                << "the keys came after the wait";
+        }
+        ASSERT_TRUE(platform::pumpUntil([&] { return !frame.IsSessionOpen(session); },
+                                        kHostWaitMs));
+        const QString expected = c.message.contains(u"%1") ? c.message.arg(port) : c.message;
+        const auto requests = boxes.requests();
+        QStringList texts;
+        for (const auto& request : requests)
+            texts.append(request.text);
+        EXPECT_TRUE(texts.contains(expected)) << texts.join(u'\n').toStdString();
+        // A login the host refused leaves the choice: No (the default) closes the session.
+        if (sshServer) {
+            EXPECT_TRUE(texts.last().endsWith(QStringLiteral("Reconnect?")))
+                << texts.last().toStdString();
+        }
+        if (telnetHost) {
+            EXPECT_EQ(telnetHost->heard(), 0u) << "the host received bytes of the session";
+        } else {
+            EXPECT_TRUE(sshServer->passwordHeard());
+        }
+        platform::setModalDialogHandler(nullptr);
+    }
+    qApp->removeEventFilter(&keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SshRefusedRoadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "BareXServer";
+                         });
 
 } // namespace ssh_road

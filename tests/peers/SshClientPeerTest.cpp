@@ -3,21 +3,25 @@
 // with each kind of user key, a refused password or pass phrase, host keys of each algorithm with
 // their SHA-256 fingerprints, a changed host key, known-hosts lines that cannot be read, a server
 // that knows only SHA-1 RSA signatures, and a shell: a window change, a large paste, keep-alives and
-// the disconnect the server sees.
+// the disconnect the server sees. Against a scripted server of the test's own: a password change
+// request, and a login the server never answers (timed, without the time at the prompt).
 #include "platform/MessagePump.h"
 #include "platform/SshClient.h"
 #include "platform/SshError.h"
 #include "platform/SshPrivateKey.h"
 #include "tests/peers/PeerPatience.h"
+#include "tests/peers/ScriptedSshServer.h"
 #include "tests/peers/SshTestAccount.h"
 #include "tests/peers/SshTestServer.h"
 #include "tests/peers/SocketProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 
 using namespace platform;
@@ -63,6 +67,8 @@ public:
     QString kbdAnswer;
     QList<Prompt> prompts;
     bool closeAtPrompt = false;
+    // Answers the password prompt; none: the login is cancelled.
+    std::function<bool(QString&)> passwordPrompt;
 
 protected:
     void onSend(const QByteArray& raw) override { socket.write(raw); }
@@ -86,6 +92,10 @@ protected:
         for (qsizetype i = 0; i < list.size(); ++i)
             answers.append(kbdAnswer);
         return true;
+    }
+    bool onPasswordPrompt(const QString&, QString& answer) override
+    {
+        return passwordPrompt && passwordPrompt(answer);
     }
 };
 
@@ -473,6 +483,62 @@ TEST_F(SshClientPeerTest, EveryKeepAliveReachesTheServerAndTheCloseIsClean)
     EXPECT_TRUE(server.waitForLog(kCleanDisconnect)) << server.log().toStdString();
     EXPECT_EQ(client->closed, 0);
     EXPECT_TRUE(client->errors.isEmpty());
+}
+
+// A server that answers the password with a request for a new one (an expired password): the
+// login ends at once with an error of its own, not left waiting for an answer that never comes.
+TEST(SshClientScriptedServerTest, APasswordChangeRequestEndsTheLoginWithItsOwnError)
+{
+    ScriptedSshServer server(ScriptedSshServer::PasswordAnswer::ChangeRequest);
+    ASSERT_NE(server.port(), 0u);
+    PumpedSshClient client(server.port());
+    client.setUserName(QStringLiteral("tester"));
+    client.setAuthenticationMethods(SshClient::AUTH_PASSWORD);
+    client.setPassword(QStringLiteral("expired"));
+    ASSERT_TRUE(client.open());
+    ASSERT_TRUE(pumpUntil([&] { return !client.active(); }, kWaitMs)) << server.failure();
+    EXPECT_TRUE(server.passwordHeard());
+    EXPECT_EQ(client.errors, QList<int>{SSH_ERROR_PASSWORD_CHANGE_REQUIRED});
+    EXPECT_EQ(client.closed, 1);
+}
+
+// The login's time runs while the client waits for the server, not while the user types at the
+// password prompt: a prompt that takes longer than the whole step time leaves the step its time
+// after it, and a server that never answers the password then ends the login with its error.
+TEST(SshClientScriptedServerTest, TheLoginTimesOutButNotWhileTheUserTypes)
+{
+    constexpr int kStepMs = 1000;
+    ScriptedSshServer server(ScriptedSshServer::PasswordAnswer::None);
+    ASSERT_NE(server.port(), 0u);
+    PumpedSshClient client(server.port());
+    client.setUserName(QStringLiteral("tester"));
+    client.setAuthenticationMethods(SshClient::AUTH_PASSWORD);
+    client.setStepTimeout(std::chrono::milliseconds(kStepMs));
+    bool answered = false;
+    bool timedOutAtThePrompt = false;
+    client.passwordPrompt = [&](QString& answer) {
+        QElapsedTimer typing;
+        typing.start();
+        pumpUntil([&] { return typing.elapsed() > 2 * kStepMs; }, kWaitMs);
+        timedOutAtThePrompt = client.checkTimeout();
+        answer = QStringLiteral("typed slowly");
+        answered = true;
+        return true;
+    };
+    ASSERT_TRUE(client.open());
+    ASSERT_TRUE(pumpUntil([&] { return answered || !client.active(); }, kWaitMs))
+        << server.failure();
+    EXPECT_FALSE(timedOutAtThePrompt);
+    EXPECT_FALSE(client.checkTimeout()) << "the time at the prompt was counted";
+    EXPECT_EQ(client.state(), SshClient::State::Authenticating);
+
+    QElapsedTimer waiting;
+    waiting.start();
+    ASSERT_TRUE(pumpUntil([&] { return client.checkTimeout(); }, kWaitMs));
+    EXPECT_GE(waiting.elapsed(), kStepMs / 2);
+    EXPECT_TRUE(server.passwordHeard());
+    EXPECT_EQ(client.errors, QList<int>{SSH_ERROR_AUTHENTICATION_FAILED});
+    EXPECT_EQ(client.closed, 1);
 }
 
 } // namespace

@@ -18,6 +18,8 @@ constexpr SshErrorString kSshErrorStrings[] = {
     {115, 20654},  {200, 20655},  {222, 20656},  {3329, 20657}, {3330, 20658}, {3331, 20659},
     {3332, 20660}, {3333, 20661}, {3334, 20662}, {3335, 20663}, {3336, 20664}, {3337, 20665},
     {3338, 20666},
+    // A password the server will not take until it is changed (a text of its own).
+    {116, 20579},
 };
 
 } // namespace

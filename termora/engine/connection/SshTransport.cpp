@@ -5,6 +5,8 @@
 #include "termora/engine/connection/SessionSshClient.h"
 #include "termora/engine/telnet/TelnetCodes.h"
 
+#include <QList>
+
 #include <algorithm>
 
 SshTransport::SshTransport() = default;
@@ -67,6 +69,15 @@ QByteArray SshTransport::Receive(SessionSshClient& client, int capacity)
     QByteArray chunk = client.receiveData(capacity);
     --m_callDepth;
     return chunk;
+}
+
+void SshTransport::CheckStepTimeout()
+{
+    if (!m_client)
+        return;
+    ++m_callDepth;
+    m_client->checkTimeout();
+    --m_callDepth;
 }
 
 void SshTransport::SendKeepAlive()
@@ -133,7 +144,27 @@ void SshTransport::Release(bool forgetLastError)
 void SshTransport::StartBannerWait(qsizetype lineStart, std::int64_t deadline)
 {
     m_bannerLineStart = lineStart;
+    m_bannerWaitStart = lineStart;
     m_bannerDeadline = deadline;
+}
+
+QString SshTransport::BannerExcerpt(QByteArrayView buffered) const
+{
+    constexpr qsizetype kShownCharacters = 60;
+    const QByteArrayView sent = buffered.sliced(std::min(m_bannerWaitStart, buffered.size()));
+    for (const QByteArrayView line : QByteArray::fromRawData(sent.data(), sent.size()).split('\n')) {
+        QString text = QString::fromUtf8(line).trimmed();
+        if (text.isEmpty())
+            continue;
+        // Nothing the host sent may format the message: control characters are shown as '?'.
+        for (QChar& c : text)
+            if (c.category() == QChar::Other_Control)
+                c = u'?';
+        if (text.size() > kShownCharacters)
+            text = text.left(kShownCharacters) + QStringLiteral("...");
+        return text;
+    }
+    return QString();
 }
 
 SshTransport::BannerScan SshTransport::ScanBanner(QByteArrayView buffered)

@@ -49,6 +49,9 @@ public:
     bool Open();
     // The next decrypted bytes of the client, at most `capacity`; empty when none wait.
     QByteArray Receive(SessionSshClient& client, int capacity);
+    // Ends the running client when the step of its connection has taken longer than it may
+    // (it tells the session through its events).
+    void CheckStepTimeout();
     // Keep-alive and re-key on the running client, when there is one.
     void SendKeepAlive();
     void Renegotiate();
@@ -74,17 +77,27 @@ public:
     // Whether the server's software name went to the trace for the running client.
     bool ServerNameTraced() const { return m_serverNameTraced; }
     void SetServerNameTraced(bool traced) { m_serverNameTraced = traced; }
+    // ---- How long the steps may take ----
+    // How long the session waits for the server's version line (lines may come before it), and
+    // each step of the SSH connection after it (key exchange, login, the shell's set-up) may take,
+    // when the profile sets no connect time-out.
+    static constexpr std::int64_t kDefaultStepSeconds = 30;
+    // The seconds for a profile's connect time-out.
+    static std::int64_t StepSeconds(std::int32_t connectTimeout)
+    {
+        return connectTimeout > 0 ? connectTimeout : kDefaultStepSeconds;
+    }
+
     // ---- The wait for the server's version line ----
-    // How long the session waits for an SSH server's version line (lines may come before it)
-    // before it takes the host for a Telnet host.
-    static constexpr std::int64_t kBannerWaitSeconds = 30;
-    // The most the server may send before its version line; more, and the wait ends as at the
-    // time-out.
+    // The most the server may send before its version line; more, and the host is no SSH server.
     static constexpr qsizetype kMaxPreamble = 65536;
-    // The wait starts with the line that begins at `lineStart` of the socket's buffer and ends at
-    // `deadline` (seconds since 1970).
+    // The wait starts with the line that begins at `lineStart` of the socket's buffer and lasts
+    // until `deadline` has passed (seconds since 1970).
     void StartBannerWait(qsizetype lineStart, std::int64_t deadline);
     std::int64_t BannerDeadline() const { return m_bannerDeadline; }
+    // What the host sent since the wait started instead of a version line, as the user is shown
+    // it: its first line with text, shortened; empty when nothing with text came.
+    QString BannerExcerpt(QByteArrayView buffered) const;
     enum class BannerScan { Wait, VersionLine, TelnetHost };
     // Reads the socket's buffered bytes from the line the last scan stopped at: the version line
     // has come (it starts at BannerLineStart), a line holds IAC (a Telnet host), or more is
@@ -108,5 +121,6 @@ private:
     int m_lastError = 0;
     bool m_serverNameTraced = false;
     qsizetype m_bannerLineStart = 0;
+    qsizetype m_bannerWaitStart = 0;
     std::int64_t m_bannerDeadline = 0;
 };

@@ -1307,60 +1307,82 @@ TEST_F(HttpProxyTest, BytesBehindTheHeaderAreNoHostDataWhenTlsFollows)
 // --- SSH banner --------------------------------------------------------------------------------
 
 // RFC 4253 section 4.2: the server may send lines before its version line, which starts with
-// "SSH-"; lines may be split across chunks. Without a version line the host is a Telnet host: its
-// bytes are Telnet data once the wait has timed out, or at once when more came than any preamble.
-TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
+// "SSH-"; lines may be split across chunks. A host that does not send one is no SSH server: the
+// session ends with a message that names what came instead, at once when the host answers as a
+// Telnet host or sends more than any preamble, else once the wait (the profile's connect time-out,
+// or 30 seconds) has passed. Nothing it sent is Telnet data, and nothing typed meanwhile reaches it.
+TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchOrEndsTheSession)
 {
-    enum Outcome { Ssh, TelnetAfterTimeOut, TelnetAtOnce };
+    enum Outcome { Ssh, EndsAtDeadline, EndsAtOnce };
     struct Case {
         const char* what;
         std::vector<QByteArray> pieces;
         Outcome outcome;
-        // The host data the test's family gets when not all of it is (a leading Telnet command
-        // is the parser's; the test's family takes the rest of a chunk whole).
-        const char* shown = nullptr;
+        // The message with the host's port for %1; for Ssh none.
+        QString message;
+        int connectTimeout = 0;
     };
     const QByteArray preamble = QByteArray("too long\r\n").repeated(
         int(SshTransport::kMaxPreamble / 10 + 1));
+    const QString other = QStringLiteral(
+        "Host 127.0.0.1 port %1 answered with something other than SSH: \"%2\". The connection "
+        "is closed.");
+    const QString telnet = QStringLiteral("Host 127.0.0.1 port %1 answered with Telnet "
+                                          "negotiation instead of SSH. The connection is closed.");
     const Case cases[] = {
         {"whole banner", {"SSH-2.0-OpenSSH_9.2\r\n"}, Ssh},
         {"banner in pieces", {"SS", "h-2.0-x\r\n"}, Ssh},
         {"lines before the version line",
          {"Welcome to the host\r\n", "Authorised use only\r\nSSH-2.0-x\r\n"}, Ssh},
         {"lines split across chunks", {"Hello wor", "ld\r", "\nSS", "H-2.0-x\r\n"}, Ssh},
-        {"a Telnet host", {"login: "}, TelnetAfterTimeOut},
-        {"\"SSH-\" inside a line", {"x SSH-2.0-x\r\n"}, TelnetAfterTimeOut},
-        {"lines without end", {preamble}, TelnetAtOnce},
-        {"a Telnet host that negotiates", {"\xFF\xFD\x18login: "}, TelnetAtOnce, "login: "},
-        {"negotiation after a text line", {"Welcome\r\n", "\xFF\xFB\x01"}, TelnetAtOnce},
+        {"a silent host", {}, EndsAtDeadline,
+         "No SSH version line from 127.0.0.1 port %1 within 30 seconds. The connection is closed."},
+        {"a silent host, the profile's time-out", {}, EndsAtDeadline,
+         "No SSH version line from 127.0.0.1 port %1 within 5 seconds. The connection is closed.",
+         5},
+        {"a login prompt", {"login: "}, EndsAtDeadline, other.arg("%1", "login:")},
+        {"\"SSH-\" inside a line", {"\r\n", "x SSH-2.0-x\r\n"}, EndsAtDeadline,
+         other.arg("%1", "x SSH-2.0-x")},
+        {"control characters", {"\x1b[2J\x07menu\r\n"}, EndsAtDeadline, other.arg("%1", "?[2J?menu")},
+        {"lines without end", {preamble}, EndsAtOnce, other.arg("%1", "too long")},
+        {"Telnet negotiation", {"\xFF\xFD\x18login: "}, EndsAtOnce, telnet},
+        {"negotiation after a text line", {"Welcome\r\n", "\xFF\xFB\x01"}, EndsAtOnce, telnet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bed.frame.switchToSsh.clear();
+        ScriptedMessageBoxes boxes{platform::IDOK};
         LoopbackFarEnd host;
         bed.profile->Host = Entry(host.port());
         bed.profile->SSHOptions = sshopt::MethodV2;
         bed.profile->SSHUserName = QStringLiteral("tester"); // nothing to ask before connecting
+        bed.profile->ConnectTimeout = c.connectTimeout;
         auto session = Attach();
         ASSERT_TRUE(host.accept());
         ASSERT_TRUE(platform::pumpUntil([&] { return session->HasConnected(); }, kDeadlineMs));
         EXPECT_TRUE(session->SshMode());
         EXPECT_TRUE(session->WaitingForSshBanner());
         session->CaptureHostData();
+        for (const QChar typed : QStringLiteral("secret\r"))
+            session->TypeCharacter(typed.unicode());
         QByteArray all;
         for (const QByteArray& piece : c.pieces) {
             ASSERT_TRUE(host.write(piece));
             all += piece;
             settle();
         }
-        if (c.shown)
-            all = c.shown;
-        if (c.outcome == TelnetAtOnce) {
-            platform::pumpUntil([&] { return session->hostData == all; }, kDeadlineMs);
-            ASSERT_EQ(session->hostData, all) << "the wait ends at once";
+        if (c.outcome == EndsAtOnce)
+            platform::pumpUntil([&] { return session->IsMarkedForClosing(); }, kDeadlineMs);
+        if (c.outcome == EndsAtDeadline) {
+            EXPECT_FALSE(session->IsMarkedForClosing()) << "a version line may still come";
+            session->now += c.connectTimeout > 0 ? c.connectTimeout
+                                                 : SshTransport::kDefaultStepSeconds;
+            session->Tick();
+            EXPECT_TRUE(session->WaitingForSshBanner()) << "the whole time is waited";
+            session->now += 1;
+            session->Tick();
         }
-        switch (c.outcome) {
-        case Ssh:
+        if (c.outcome == Ssh) {
             ASSERT_EQ(bed.frame.switchToSsh.size(), 1u);
             EXPECT_EQ(bed.frame.switchToSsh[0], session.get());
             EXPECT_EQ(session->ReceivedBytes().toByteArray(), all) << "the SSH layer reads them";
@@ -1369,29 +1391,19 @@ TEST_F(SessionConnectionTest, SshBannerPostsTheSwitchAndLeavesTheBytesBuffered)
             settle();
             EXPECT_EQ(session->ReceivedBytes().toByteArray(), all + "more")
                 << "nothing is taken meanwhile";
-            break;
-        case TelnetAfterTimeOut:
-            EXPECT_TRUE(session->hostData.isEmpty()) << "a version line may still come";
-            session->now += SshTransport::kBannerWaitSeconds - 1;
-            session->Tick();
-            EXPECT_TRUE(session->WaitingForSshBanner());
-            session->now += 1;
-            session->Tick();
-            EXPECT_TRUE(bed.frame.switchToSsh.empty());
-            EXPECT_EQ(session->hostData, all);
-            EXPECT_FALSE(session->WaitingForSshBanner());
-            break;
-        case TelnetAtOnce:
-            EXPECT_TRUE(bed.frame.switchToSsh.empty());
-            EXPECT_FALSE(session->WaitingForSshBanner());
-            break;
+            EXPECT_TRUE(boxes.requests().empty());
+            continue;
         }
-        if (c.outcome != Ssh) {
-            ASSERT_TRUE(host.write("more"));
-            ASSERT_TRUE(platform::pumpUntil([&] { return session->hostData == all + "more"; },
-                                            kDeadlineMs))
-                << "later bytes are Telnet data";
-        }
+        const QString message = c.message.arg(host.port());
+        EXPECT_TRUE(bed.frame.switchToSsh.empty());
+        EXPECT_TRUE(session->IsMarkedForClosing());
+        EXPECT_EQ(S(session->StatusMessage()), S(message));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(S(boxes.requests()[0].text), S(message));
+        EXPECT_EQ(session->handle(), platform::kInvalidSocket);
+        EXPECT_TRUE(session->hostData.isEmpty()) << "no Telnet data";
+        ASSERT_TRUE(host.waitForPeerClose());
+        EXPECT_TRUE(host.readAvailable().isEmpty()) << "nothing typed was sent";
     }
 }
 
