@@ -191,7 +191,11 @@ bool SshClient::sendKeepAlive()
 
 bool SshClient::renegotiate()
 {
-    return false;
+    if (m_state != State::Running || m_running)
+        return false;
+    m_rekeyWanted = true;
+    run();
+    return true;
 }
 
 void SshClient::close()

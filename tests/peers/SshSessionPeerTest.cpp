@@ -3,8 +3,8 @@
 // the key's pass phrase, the user name for keyboard-interactive), the server's prompts answered
 // through the same dialog, the host key shown for the user to trust and remembered, a changed host
 // key refused, RSA host and user keys, the shell's prompt on the screen and a typed command's
-// answer, a large paste, keep-alives at the profile's interval, SSH through a SOCKS5 proxy, and a
-// data folder whose path holds percent signs.
+// answer, a large paste, keep-alives and key re-exchanges at the profile's intervals, SSH through
+// a SOCKS5 proxy, and a data folder whose path holds percent signs.
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
@@ -406,6 +406,41 @@ TEST_F(SshSessionPeerTest, KeepAlivesGoOutAtTheProfilesIntervalAndTheEndIsClean)
         << Utf8(Screen(session)) << Utf8(session->StatusMessage());
     EXPECT_TRUE(server.waitForLog("Received disconnect from 127.0.0.1 port "))
         << server.log().toStdString();
+}
+
+// The re-key tick: with a re-key interval of one minute the session starts a key re-exchange each
+// time a minute has passed on its clock, and not before; the shell goes on through each.
+TEST_F(SshSessionPeerTest, TheKeysAreExchangedAgainAtTheProfilesInterval)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->SSHRekeyMinutes = 1;
+    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    ASSERT_NE(session, nullptr);
+    auto* timed = dynamic_cast<MarkableSession*>(session);
+    ASSERT_NE(timed, nullptr);
+    // The interval runs from the session's start; its clock has not moved since.
+    const std::int64_t opened = timed->now;
+    const QByteArray kexInit = "SSH2_MSG_KEXINIT received";
+    ASSERT_EQ(server.log().count(kexInit), 1) << server.log().toStdString();
+
+    const struct
+    {
+        int second;
+        int exchanges;
+    } ticks[] = {{59, 1}, {60, 2}, {119, 2}, {120, 3}};
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.second);
+        timed->now = opened + tick.second;
+        bed.frame->onTimer(shellmsg::kClockTimerId);
+        // A KEXINIT the tick sent goes out before the typed line, and the server reads it first.
+        RunCommand(session, QStringLiteral("echo tick-$((%1+0))").arg(tick.second),
+                   QStringLiteral("tick-%1").arg(tick.second));
+        EXPECT_EQ(server.log().count(kexInit), tick.exchanges) << server.log().toStdString();
+    }
+    EXPECT_TRUE(server.waitForLog("SSH2_MSG_NEWKEYS received", 3)) << server.log().toStdString();
 }
 
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
