@@ -16,6 +16,7 @@
 #include "termora/engine/SessionStringIds.h"
 #include "termora/engine/connection/SshEventSink.h"
 #include "termora/engine/connection/SshKeyLoader.h"
+#include "termora/engine/connection/SshTerminalName.h"
 #include "termora/engine/connection/SshTransport.h"
 #include "termora/model/CTermoraPersistentData.h"
 #include "termora/model/CTermoraSessionProfile.h"
@@ -156,10 +157,8 @@ void CTermoraSession::StartSsh()
     m_ssh->ForgetSecrets();
 
     platform::SshTerminalInfo terminal;
-    QString type = m_telnet.TerminalType();
-    if (type.isEmpty())
-        type = p.TelnetTerminalType.section(QLatin1Char(','), 0, 0).trimmed();
-    if (!type.isEmpty())
+    if (const QString type = SshTerminalName(m_requestedFamily, p.TelnetTerminalType);
+        !type.isEmpty())
         terminal.type = type;
     terminal.columns = m_columns;
     terminal.rows = m_rows;

@@ -3,8 +3,9 @@
 // the key's pass phrase, the user name for keyboard-interactive), the server's prompts answered
 // through the same dialog, the host key shown for the user to trust and remembered, a changed host
 // key refused, RSA host and user keys, the shell's prompt on the screen and a typed command's
-// answer, a large paste, keep-alives and key re-exchanges at the profile's intervals, SSH through
-// a SOCKS5 proxy, and a data folder whose path holds percent signs.
+// answer, a large paste, keep-alives and key re-exchanges at the profile's intervals, the terminal
+// type a custom-size profile sends, SSH through a SOCKS5 proxy, and a data folder whose path holds
+// percent signs.
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
@@ -441,6 +442,24 @@ TEST_F(SshSessionPeerTest, TheKeysAreExchangedAgainAtTheProfilesInterval)
         EXPECT_EQ(server.log().count(kexInit), tick.exchanges) << server.log().toStdString();
     }
     EXPECT_TRUE(server.waitForLog("SSH2_MSG_NEWKEYS received", 3)) << server.log().toStdString();
+}
+
+// A custom screen size gives a VT220 profile the Telnet type "DEC-VT220", which no Unix terminal
+// database knows: the shell's terminal gets the name it knows, and the size.
+TEST_F(SshSessionPeerTest, ACustomSizeVt220ProfileGetsATerminalTheHostKnows)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    auto profile = Profile(sshopt::AuthPublicKey);
+    profile->SetTerminalType(*bed.store, kFamilyVt220, 40, 120);
+    ASSERT_EQ(profile->TelnetTerminalType, QStringLiteral("DEC-VT220"));
+    CTermoraSession* session = OpenWithKey(dialogs, profile);
+    ASSERT_NE(session, nullptr);
+
+    RunCommand(session, QStringLiteral("echo term=$TERM"), QStringLiteral("term=vt220"));
+    RunCommand(session, QStringLiteral("echo size=$(stty size)"), QStringLiteral("size=40 120"));
+    RunCommand(session, QStringLiteral("echo cols=$(tput cols) $?"), QStringLiteral("cols=120 0"));
 }
 
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
