@@ -245,6 +245,9 @@ void CTermoraSession::ReadSshData()
     const QByteArray pending = m_ssh->TakePendingSend();
     if (!pending.isEmpty())
         m_ssh->Send(pending);
+    // The host's close (or an error) that came behind the bytes just handed on.
+    if (m_ssh->Client() == client)
+        m_ssh->ReportHeldEnd(*client);
 }
 
 bool CTermoraSession::WaitingForSshBanner() const

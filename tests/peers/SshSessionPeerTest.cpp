@@ -4,14 +4,15 @@
 // through the same dialog, the host key shown for the user to trust and remembered, a changed host
 // key refused, RSA host and user keys, the shell's prompt on the screen and a typed command's
 // answer, a large paste, keep-alives and key re-exchanges at the profile's intervals, the terminal
-// type a custom-size profile sends, SSH through a SOCKS5 proxy, and a data folder whose path holds
-// percent signs.
+// type a custom-size profile sends, the host's last output before its close, SSH through a SOCKS5
+// proxy, and a data folder whose path holds percent signs.
 #include "termora/shell/tests/FrameTestBed.h"
 
 #include "platform/MessageBox.h"
 #include "common/ControlId.h"
 #include "termora/dialogs/CSSHLoginDialog.h"
 #include "termora/engine/CTermoraSession.h"
+#include "termora/engine/printscreen/ScreenFileWriter.h"
 #include "termora/model/ProgramConfiguration.h"
 #include "termora/model/SessionProfileOptions.h"
 #include "termora/shell/ShellMessages.h"
@@ -28,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
+#include <vector>
 
 using namespace frametest;
 
@@ -460,6 +463,83 @@ TEST_F(SshSessionPeerTest, ACustomSizeVt220ProfileGetsATerminalTheHostKnows)
     RunCommand(session, QStringLiteral("echo term=$TERM"), QStringLiteral("term=vt220"));
     RunCommand(session, QStringLiteral("echo size=$(stty size)"), QStringLiteral("size=40 120"));
     RunCommand(session, QStringLiteral("echo cols=$(tput cols) $?"), QStringLiteral("cols=120 0"));
+}
+
+// The lines of a text (a log file, screen rows), blanks at their ends removed, empty ones left out.
+QStringList TextLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(u'\n'))
+        if (const QString trimmed = line.trimmed(); !trimmed.isEmpty())
+            lines.append(trimmed);
+    return lines;
+}
+
+// Whether the lines end with the numbers from `first` to `last` in order, then `lastLine`.
+::testing::AssertionResult EndWithNumbers(const QStringList& lines, int first, int last,
+                                          const QString& lastLine)
+{
+    const qsizetype start = lines.size() - (last - first + 1) - 1;
+    if (start < 0 || lines.last() != lastLine)
+        return ::testing::AssertionFailure()
+            << "ends with "
+            << lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(u'|').toStdString();
+    for (int number = first; number <= last; ++number)
+        if (const QString& line = lines[start + number - first]; line != QString::number(number))
+            return ::testing::AssertionFailure()
+                << "line " << number << " is " << line.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A host that sends a megabyte and closes the channel right behind it: every line has reached the
+// screen (and, as it left the screen, the session log) when the session asks whether to connect
+// again.
+TEST_F(SshSessionPeerTest, AllOutputBeforeTheHostsCloseIsShownBeforeTheCloseIsTold)
+{
+    if (!StartServer(false))
+        GTEST_SKIP() << "no account to log in with";
+    testsupport::ScriptedDialogs dialogs;
+    CTermoraSession* session = OpenWithKey(dialogs, Profile(sshopt::AuthPublicKey));
+    ASSERT_NE(session, nullptr);
+    bed.store->configuration.preferences |= ProgramConfiguration::kWarnWhenHostCloses;
+    const QString logFile = bed.folder + QStringLiteral("session.log");
+    session->ScreenFiles().SetLogFile(logFile, false);
+    session->ScreenFiles().StartLogging(false);
+    const auto readLog = [&] {
+        QFile file(logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+
+    struct Seen
+    {
+        QString question;
+        QString screen;
+        QString log;
+    };
+    std::vector<Seen> seen;
+    const platform::MessageBoxHandler previous =
+        platform::setMessageBoxHandler([&](const platform::MessageBoxRequest& request) {
+            seen.push_back({request.text, Screen(session), readLog()});
+            return platform::IDNO;
+        });
+    // The shell gives way to one that writes the megabyte and ends: its last line is the last
+    // thing the host sends.
+    for (const QChar c : QStringLiteral("exec sh -c 'seq 1 150000; echo last-line-$((6*7))'\r"))
+        session->TypeCharacter(c.unicode());
+    const bool closed = bed.PumpUntil([&] { return !bed.frame->IsSessionOpen(session); });
+    platform::setMessageBoxHandler(previous);
+    ASSERT_TRUE(closed) << Utf8(Screen(session));
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].question.endsWith(QStringLiteral("Reconnect?")))
+        << Utf8(seen[0].question);
+    // The lines that left the screen are in the log; the rest are on the screen.
+    const QString lastLine = QStringLiteral("last-line-42");
+    EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].screen), 149990, 150000, lastLine))
+        << Utf8(seen[0].screen);
+    EXPECT_TRUE(EndWithNumbers(TextLines(seen[0].log + seen[0].screen), 1, 150000, lastLine));
+    // The log, once it ends with the session, holds every line once.
+    EXPECT_TRUE(EndWithNumbers(TextLines(readLog()), 1, 150000, lastLine));
 }
 
 TEST_F(SshSessionPeerTest, SshRunsThroughASocks5Proxy)
