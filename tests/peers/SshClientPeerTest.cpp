@@ -37,7 +37,11 @@ public:
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
         socket.waitForConnected(int(kWaitMs));
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { output += receiveData(65536); });
+        // Each time, all the client has: a run may decrypt more than one call takes.
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+            for (QByteArray bytes; !(bytes = receiveData(65536)).isEmpty();)
+                output += bytes;
+        });
         setHost(QStringLiteral("127.0.0.1"), port);
     }
 
@@ -480,10 +484,15 @@ TEST_F(SshClientPeerTest, AKeyReexchangeInTheMiddleOfAMegabyteLosesNothing)
     ASSERT_TRUE(pumpUntil([&] { return answered() >= 131072; }, kWaitMs));
     ASSERT_FALSE(client->output.contains("done-mark")) << "the megabyte went through too soon";
     ASSERT_TRUE(client->renegotiate());
+    // As long as the machine's load makes it: the wait gives up once neither the megabyte sent nor
+    // the one coming back has moved for kWaitMs.
     ASSERT_TRUE(PumpWhileProgressing(
         [&] { return client->output.contains("done-mark\r\n"); },
-        [&] { return SocketBytesAcknowledged(client->socket.socketDescriptor()); }))
-        << client->output.right(200).toStdString();
+        [&] {
+            return SocketBytesAcknowledged(client->socket.socketDescriptor())
+                + static_cast<unsigned long long>(client->output.size());
+        }))
+        << answered() << " bytes came back; " << client->output.right(200).toStdString();
     EXPECT_EQ(answered(), 1048576);
     EXPECT_TRUE(server.waitForLog(kNewKeysReceived, 2)) << server.log().toStdString();
     EXPECT_EQ(server.log().count(kKexInitReceived), 2);
